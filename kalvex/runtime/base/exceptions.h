@@ -1,0 +1,87 @@
+// The exceptions kalvex throws and the stops that end the program.
+//
+// Failures a caller may handle are thrown by value and caught by reference:
+// km_exception (the general one), kx_BSRModularCheckFailed (a failed modular
+// check of a series merge; swap-mode stages catch it and redo the block) and
+// km_error (an unrecoverable failure wrapping a km_exception; deliberately not
+// a km_exception, so only the top level's std::exception handler sees it).
+//
+// Every other failure is a fatal stop: a red report, "Press ENTER to
+// continue . . .", the terminal's colours restored, exit status 1.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class km_exception : public std::exception {
+public:
+    km_exception(int32_t code, const char* message, std::string text = {}, std::wstring wtext = {});
+
+    // Bright red: "Exception Encountered: " name, "Error Code: " code (signed
+    // decimal), the message when present, the narrow and wide texts when not
+    // empty; then white.
+    void print() const;
+
+    int32_t code;         // errno or one of the program's own codes
+    const char* message;  // short fixed description, may be null
+    std::string text;     // free text (a report, a file name), may be empty
+    std::wstring wtext;   // free text, usually a file path, may be empty
+    const char* name;     // always "Generic Exception"
+    // what() stays the standard one ("std::exception").
+};
+
+class kx_BSRModularCheckFailed : public km_exception {
+public:
+    using km_exception::km_exception;
+};
+
+class km_error : public std::exception {
+public:
+    km_error(km_exception&& reported, const char* note);
+
+    km_exception exception;
+    const char* note;
+};
+
+// Throws km_exception(code, message by code, "", wide_text). The wide text is
+// taken over: the caller's string is left empty. Messages: 2 "File Does Not
+// Exist", 5 "Hardware Error", 12 "Not Enough Memory", 13 "Access Denied",
+// 28 "Disk is Full", any other "Unknown C/C++ Error".
+[[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text);
+[[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text);
+
+// Fatal stops, all exit status 1 unless a status is given.
+// The "Press ENTER" prompt (any line passes), kmb_CON_reset, exit(status).
+[[noreturn]] void kmb_ERR_pause_exit(int status);
+// "\n\n", the message in bright red, white, "\n\n", kmb_ERR_pause_exit(1).
+[[noreturn]] void kmb_ERR_fatal(const char* message);
+[[noreturn]] void kmb_ERR_fatal_w(const wchar_t* message);
+// "FATAL ERROR: Assertion Failure" report with the advice text; kind is one of
+// the kmb_ERR_kind_* texts below, where and what are free (may be empty).
+[[noreturn]] void kmb_ERR_assert_fail(const wchar_t* kind, const wchar_t* where, const wchar_t* what);
+// "FATAL ERROR: Limit Exceeded" report in the current colour, no advice.
+[[noreturn]] void kmb_ERR_limit_fail(const wchar_t* kind, const wchar_t* where, const wchar_t* what);
+// The message, then "Value = " value and "Limit = " limit.
+[[noreturn]] void kmb_ERR_out_of_range(uint64_t value, uint64_t limit, const wchar_t* message);
+// The failure path of waiting for a forked thread: reports the error number,
+// then the fatal stop "Possible Memory Allocation Failure.".
+[[noreturn]] void kmb_ERR_thread_wait_failed(int error_code);
+// Standard input ended (or cannot be read) while an answer was needed. No
+// ENTER can come any more, so this stops without the pause: message, colours
+// restored, exit status 1.
+[[noreturn]] void kmb_ERR_end_of_input();
+
+// The kind texts of the two report stops.
+inline constexpr const wchar_t* kmb_ERR_kind_invalid_parameters = L"Invalid Function Parameters:   ";
+inline constexpr const wchar_t* kmb_ERR_kind_impossible_result = L"Impossible Functional Result:   ";
+inline constexpr const wchar_t* kmb_ERR_kind_algorithmic_failure = L"Critical Algorithmic Failure:   ";
+inline constexpr const wchar_t* kmb_ERR_kind_redundancy_failed = L"Global Redundancy Check Failed:   ";
+inline constexpr const wchar_t* kmb_ERR_kind_algorithmic_limit = L"Algorithmic Limit Exceeded: ";
+inline constexpr const wchar_t* kmb_ERR_kind_architectural_limit = L"Architectural Limit Exceeded: ";
+
+namespace km_HNT {
+// Called by the hybrid NTT kernels on parameters outside their contract:
+// the assertion stop with "Invalid Function Parameters:   ".
+[[noreturn]] void invalid_parameters();
+}  // namespace km_HNT

@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+
+namespace {
+
+constexpr const wchar_t* assertion_advice =
+    L"If this error shows up consistantly with the current options,\n"
+    L"please report it as a bug.\n"
+    L"\n"
+    L"If this error comes and goes with the current options,\n"
+    L"please check your hardware for reliability issues.\n"
+    L"Are you overclocking?\n"
+    L"\n"
+    L"Terminating Program...\n";
+
+// Any line passes, including an empty one.
+void wait_for_enter() {
+    kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<uint64_t>::max());
+}
+
+}  // namespace
+
+void kmb_ERR_pause_exit(int status) {
+    wait_for_enter();
+    kmb_CON_reset();
+    std::exit(status);
+}
+
+void kmb_ERR_fatal(const char* message) {
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_print(message);
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_ERR_pause_exit(1);
+}
+
+void kmb_ERR_fatal_w(const wchar_t* message) {
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_wprint(message);
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_ERR_pause_exit(1);
+}
+
+void kmb_ERR_assert_fail(const wchar_t* kind, const wchar_t* where, const wchar_t* what) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nFATAL ERROR: Assertion Failure\n\n");
+    kmb_CON_wprint(kind);
+    kmb_CON_wprint(where);
+    kmb_CON_print("\n\n");
+    kmb_CON_wprint(what);
+    kmb_CON_print("\n\n\n");
+    kmb_CON_wprint(assertion_advice);
+    kmb_CON_white();
+    wait_for_enter();
+    kmb_ERR_pause_exit(1);
+}
+
+void kmb_ERR_limit_fail(const wchar_t* kind, const wchar_t* where, const wchar_t* what) {
+    kmb_CON_print("\n\nFATAL ERROR: Limit Exceeded\n\n");
+    kmb_CON_wprint(kind);
+    kmb_CON_wprint(where);
+    kmb_CON_print("\n\n");
+    kmb_CON_wprint(what);
+    kmb_CON_print("\n");
+    wait_for_enter();
+    kmb_ERR_pause_exit(1);
+}
+
+void kmb_ERR_out_of_range(uint64_t value, uint64_t limit, const wchar_t* message) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\n");
+    kmb_CON_wprint(message);
+    kmb_CON_print("\n\nValue = ");
+    kmb_CON_print_u64(value);
+    kmb_CON_print("\nLimit = ");
+    kmb_CON_print_u64(limit);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+    wait_for_enter();
+    kmb_ERR_pause_exit(1);
+}
+
+void kmb_ERR_thread_wait_failed(int error_code) {
+    kmb_CON_red(true);
+    kmb_CON_print("Thread Error: Wait for thread has failed.\n\nError Code = ");
+    kmb_CON_print_s64(error_code);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+    kmb_ERR_fatal("Possible Memory Allocation Failure.");
+}
+
+void kmb_ERR_end_of_input() {
+    const bool unreadable = std::ferror(stdin) != 0 && std::feof(stdin) == 0;
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_print(unreadable ? "Standard input cannot be read."
+                             : "End of input: no answer can be read any more.");
+    kmb_CON_print("\nTerminating Program...");
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_CON_reset();
+    std::exit(1);
+}
+
+namespace km_HNT {
+void invalid_parameters() {
+    kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"", L"");
+}
+}  // namespace km_HNT

@@ -1,0 +1,111 @@
+// Runs a piece of console code in a forked child with its standard input read
+// from a given text and its standard output captured, so that printers, prompts
+// and stops that call exit can be checked from outside. Standard streams are
+// reopened in the child, which gives them no orientation yet, exactly as at the
+// start of a real run.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+
+namespace kalvex_test {
+
+enum class Orientation { wide, narrow, unset };
+
+struct ChildRun {
+    std::string output;  // everything written to standard output, colours kept
+    std::string result;  // what the body returned (empty when it did not return)
+    int exit_status;     // -1 when the child did not exit normally
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kalvex-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline ChildRun run_in_child(const std::string& input, const std::function<std::string()>& body,
+                             Orientation orientation = Orientation::wide) {
+    ScratchDirectory scratch;
+    const auto input_path = scratch.path() / "input";
+    const auto output_path = scratch.path() / "output";
+    const auto result_path = scratch.path() / "result";
+    write_file(input_path, input);
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::freopen(input_path.c_str(), "r", stdin) == nullptr ||
+            std::freopen(output_path.c_str(), "w", stdout) == nullptr) {
+            _exit(99);
+        }
+        if (orientation == Orientation::wide) {
+            std::fwide(stdout, 1);
+        } else if (orientation == Orientation::narrow) {
+            std::fwide(stdout, -1);
+        }
+        const std::string result = body();
+        std::fflush(stdout);
+        write_file(result_path, result);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildRun run;
+    run.output = read_file(output_path);
+    run.result = read_file(result_path);
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The text a user reads: colour escapes removed.
+inline std::string strip_colours(const std::string& text) {
+    static const std::regex escape("\x1b\\[[0-9;]*m");
+    return std::regex_replace(text, escape, "");
+}
+
+inline size_t count_of(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace kalvex_test

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/tests/child_process.h"
+
+namespace {
+
+using kalvex_test::count_of;
+using kalvex_test::run_in_child;
+using kalvex_test::strip_colours;
+
+std::string prompt_once(uint64_t min, uint64_t max) {
+    return std::to_string(kmb_CON_prompt_number(L"N? ", min, max));
+}
+
+struct PromptCase {
+    const char* name;
+    std::string input;
+    uint64_t min;
+    uint64_t max;
+    uint64_t expected;
+    size_t prompts_shown;
+};
+
+TEST(ConsolePrompt, ReadsTheFirstNumberInRange) {
+    const PromptCase cases[] = {
+        {"plain", "5\n", 0, 7, 5, 1},
+        // The first non-digit ends the number; the rest waits for the next read.
+        {"digits_then_text", "12abc\n", 0, 100, 12, 1},
+        // Each of a, b, c and the newline is an answer of 0.
+        {"text_gives_zero_per_character", "abc\n4\n", 1, 7, 4, 5},
+        {"above_range_asks_again", "9\n3\n", 0, 7, 3, 2},
+        {"below_range_asks_again", "0\n2\n", 1, 7, 2, 2},
+        {"empty_line_is_zero", "\n", 0, UINT64_MAX, 0, 1},
+        // 2^64 + 1: more than 20 digits wrap modulo 2^64.
+        {"wraps_past_twenty_digits", "18446744073709551617\n", 0, UINT64_MAX, 1, 1},
+        {"largest_value", "18446744073709551615\n", 0, UINT64_MAX, UINT64_MAX, 1},
+        // A last answer without its newline still counts.
+        {"answer_without_newline", "6", 0, 7, 6, 1},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_in_child(c.input, [&] { return prompt_once(c.min, c.max); });
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_EQ(run.result, std::to_string(c.expected));
+        EXPECT_EQ(count_of(run.output, "N? "), c.prompts_shown);
+    }
+}
+
+TEST(ConsolePrompt, InputIsEchoedInTealAndEndsInWhite) {
+    const auto run = run_in_child("1\n", [] { return prompt_once(0, 7); });
+    EXPECT_EQ(run.output, "N? \x1b[01;36m\x1b[01;37m");
+}
+
+TEST(ConsolePrompt, TextAfterTheNumberIsLeftForTheNextPrompt) {
+    const auto run = run_in_child("12abc\n", [] {
+        const std::string first = prompt_once(0, 100);
+        return first + "," + prompt_once(0, 100);
+    });
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.result, "12,0");
+}
+
+// Without the end-of-input stop these would ask again for ever.
+TEST(ConsolePrompt, EndOfInputIsAFatalStop) {
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"nothing_at_all", ""},
+        {"only_out_of_range_answers", "9\n"},
+        {"out_of_range_without_newline", "9"},
+        {"only_text", "abc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_in_child(c.input, [] { return prompt_once(1, 7); });
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.result, "");
+        EXPECT_NE(strip_colours(run.output).find("End of input: no answer can be read any more."), std::string::npos);
+        // The terminal's colours are restored before the process ends.
+        EXPECT_TRUE(run.output.ends_with("\x1b[39;49m")) << run.output;
+    }
+}
+
+// A byte that is not a character in the C locale makes wide input fail for
+// good; treating it as the end of input ends the program instead of spinning.
+TEST(ConsolePrompt, UnreadableInputIsAFatalStop) {
+    const auto run = run_in_child("\xe9\n5\n", [] { return prompt_once(1, 7); });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(strip_colours(run.output).find("Standard input cannot be read."), std::string::npos);
+}
+
+std::string read_line(size_t capacity) {
+    wchar_t buffer[64];
+    kmb_CON_read_line(buffer, capacity);
+    std::string narrow;
+    for (const wchar_t* c = buffer; *c != L'\0'; ++c) {
+        narrow += static_cast<char>(*c);
+    }
+    return narrow;
+}
+
+TEST(ConsoleReadLine, ReturnsTheNextNonEmptyLine) {
+    const struct {
+        const char* name;
+        std::string input;
+        size_t capacity;
+        std::string expected;  // two reads, joined by "|"
+    } cases[] = {
+        {"pending_newline_skipped", "\nhello\nworld\n", 64, "hello|world"},
+        {"blank_lines_skipped", "\n\n\nab cd\n\nef\n", 64, "ab cd|ef"},
+        {"control_characters_end_a_line", "ab\tcd\n", 64, "ab|cd"},
+        // The rest of an over-long line is dropped, not handed to the next read.
+        {"capacity_truncates", "abcdef\nxyz\n", 4, "abc|xyz"},
+        {"last_line_without_newline", "one\ntwo", 64, "one|two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_in_child(c.input, [&] {
+            const std::string first = read_line(c.capacity);
+            return first + "|" + read_line(c.capacity);
+        });
+        ASSERT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.result, c.expected);
+    }
+}
+
+TEST(ConsoleReadLine, FollowsAPromptOnTheSameInput) {
+    const auto run = run_in_child("3\nC:/swap\n", [] {
+        const std::string number = prompt_once(0, 7);
+        return number + "|" + read_line(64);
+    });
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.result, "3|C:/swap");
+}
+
+TEST(ConsoleReadLine, EndOfInputIsAFatalStop) {
+    const auto run = run_in_child("\n\n", [] { return read_line(64); });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(strip_colours(run.output).find("End of input"), std::string::npos);
+}
+
+}  // namespace

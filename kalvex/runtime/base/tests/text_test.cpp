@@ -1,0 +1,208 @@
+#include "kalvex/runtime/base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/tests/child_process.h"
+
+namespace {
+
+using kalvex_test::count_of;
+using kalvex_test::run_in_child;
+using kalvex_test::strip_colours;
+
+struct JoinCase {
+    const char* name;
+    const wchar_t* directory;
+    const wchar_t* file;
+    const wchar_t* expected;
+};
+
+const JoinCase join_cases[] = {
+    {"empty_directory", L"", L"a.txt", L"a.txt"},
+    {"plain_directory", L"dir", L"a.txt", L"dir/a.txt"},
+    {"slash_already_there", L"dir/", L"a.txt", L"dir/a.txt"},
+    {"backslash_already_there", L"C:\\temp\\", L"a.txt", L"C:\\temp\\a.txt"},
+    {"nested", L"/mnt/swap 1", L"kxr_Q.sf", L"/mnt/swap 1/kxr_Q.sf"},
+    {"empty_file_name", L"dir", L"", L"dir/"},
+};
+
+class PathJoin : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(PathJoin, AddsOneSeparatorWhereNeeded) {
+    const JoinCase& c = GetParam();
+    std::wstring directory = c.directory;
+    EXPECT_EQ(kmb_STR_path_join(directory, c.file), c.expected);
+    EXPECT_TRUE(directory.empty());  // taken over
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathJoin, ::testing::ValuesIn(join_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DirectConversion, RoundTripsEveryAsciiCharacter) {
+    std::string ascii;
+    for (int c = 1; c < 128; c++) ascii += static_cast<char>(c);
+    std::wstring wide = kmb_STR_a_to_w_direct(ascii);
+    ASSERT_EQ(wide.size(), ascii.size());
+    for (std::size_t i = 0; i < ascii.size(); i++) EXPECT_EQ(wide[i], static_cast<wchar_t>(ascii[i]));
+    EXPECT_EQ(kmb_STR_w_to_a_direct(wide), ascii);
+    EXPECT_EQ(kmb_STR_w_to_a_direct(kmb_STR_a_to_w_direct("abc")), "abc");
+}
+
+TEST(DirectConversion, EmptyStaysEmpty) {
+    EXPECT_EQ(kmb_STR_a_to_w_direct(""), L"");
+    EXPECT_EQ(kmb_STR_w_to_a_direct(L""), "");
+}
+
+struct RefusedCase {
+    const char* name;
+    void (*convert)();
+    const char* warning;
+};
+
+class DirectConversionRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(DirectConversionRefuses, CharactersOutsideAsciiAndEndsTheProgram) {
+    const RefusedCase& c = GetParam();
+    auto run = run_in_child("\n\n", [&] {
+        c.convert();
+        return std::string("returned");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.result, "");
+    EXPECT_EQ(count_of(strip_colours(run.output), std::string("\n") + c.warning), 1u) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DirectConversionRefuses,
+    ::testing::Values(
+        RefusedCase{"narrow_byte_e9", [] { kmb_STR_a_to_w_direct("caf\xE9"); },
+                    "kmb_STR_a_to_w_direct(): Direct Conversion of > 127 char to wchar_t."},
+        RefusedCase{"narrow_byte_80", [] { kmb_STR_a_to_w_direct("\x80"); },
+                    "kmb_STR_a_to_w_direct(): Direct Conversion of > 127 char to wchar_t."},
+        RefusedCase{"wide_e_acute", [] { kmb_STR_w_to_a_direct(L"caf\u00E9"); },
+                    "kmb_STR_w_to_a_direct(): Direct Conversion of > 127 wchar_t to char."},
+        RefusedCase{"wide_negative", [] { kmb_STR_w_to_a_direct(std::wstring(1, static_cast<wchar_t>(-1))); },
+                    "kmb_STR_w_to_a_direct(): Direct Conversion of > 127 wchar_t to char."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SixteenBitUnits, ConvertOneUnitPerCharacter) {
+    EXPECT_EQ(kmb_STR_w_to_u16(L"AB"), u"AB");
+    EXPECT_EQ(kmb_STR_u16_to_w(u"AB"), L"AB");
+    // No surrogate pairs are formed or combined.
+    EXPECT_EQ(kmb_STR_w_to_u16(std::wstring(1, static_cast<wchar_t>(0x1F600))), std::u16string(1, 0xF600));
+    EXPECT_EQ(kmb_STR_u16_to_w(std::u16string(1, 0xD83D)), std::wstring(1, static_cast<wchar_t>(0xD83D)));
+    EXPECT_EQ(kmb_STR_u16_to_w(std::u16string(1, 0xFFFF)), std::wstring(1, static_cast<wchar_t>(0xFFFF)));
+    std::wstring bmp = L"Validation \u00E9\u4E2D";
+    EXPECT_EQ(kmb_STR_u16_to_w(kmb_STR_w_to_u16(bmp)), bmp);
+    EXPECT_EQ(kmb_STR_w_to_u16(L""), u"");
+}
+
+TEST(TextHeapCopies, WideDuplicateIsZeroTerminatedInTheGivenHeap) {
+    kmb_Heap heap{};
+    heap.init(nullptr, 4096);
+    wchar_t* copy = kmb_STR_wdup(&heap, L"dir/a.txt");
+    EXPECT_EQ(std::wstring(copy), L"dir/a.txt");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy) % 4, 0u);
+    EXPECT_EQ(heap.live_count, 1u);
+    kmb_ALC_free_if(copy);
+    wchar_t* empty = kmb_STR_wdup(nullptr, L"");
+    EXPECT_EQ(empty[0], 0);
+    kmb_ALC_free_if(empty);
+    EXPECT_EQ(heap.live_count, 0u);
+    heap.destroy();
+}
+
+struct Utf8Case {
+    const char* name;
+    std::wstring path;
+    const char* expected;
+};
+
+// Byte sequences worked out from the UTF-8 encoding table. The characters whose
+// low byte is '/', '.' or zero show that no character is cut to its low byte.
+const Utf8Case utf8_cases[] = {
+    {"ascii", L"swap/kxr_Q.sf", "swap/kxr_Q.sf"},
+    {"empty", L"", ""},
+    {"two_bytes", L"caf\u00E9", "caf\xC3\xA9"},
+    {"low_byte_is_slash", L"a\u012Fb", "a\xC4\xAF" "b"},
+    {"low_byte_is_dot", L"\u012E", "\xC4\xAE"},
+    {"low_byte_is_zero", L"x\u0100y", "x\xC4\x80y"},
+    {"three_bytes", L"\u4E2D", "\xE4\xB8\xAD"},
+    {"largest_three_bytes", L"\uFFFD", "\xEF\xBF\xBD"},
+    {"four_bytes", std::wstring(1, static_cast<wchar_t>(0x1F600)), "\xF0\x9F\x98\x80"},
+    {"largest_code_point", std::wstring(1, static_cast<wchar_t>(0x10FFFF)), "\xF4\x8F\xBF\xBF"},
+};
+
+class PathsForTheFileSystem : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(PathsForTheFileSystem, AreUtf8) {
+    const Utf8Case& c = GetParam();
+    kmb_Heap heap{};
+    heap.init(nullptr, 4096);
+    char* narrow = kmb_STR_w_to_a_heap(&heap, c.path.c_str());
+    EXPECT_EQ(std::string(narrow), c.expected);
+    EXPECT_EQ(heap.live_count, 1u);
+    kmb_ALC_free_if(narrow);
+    heap.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathsForTheFileSystem, ::testing::ValuesIn(utf8_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UnencodableCase {
+    const char* name;
+    wchar_t character;
+};
+
+class UnencodablePaths : public ::testing::TestWithParam<UnencodableCase> {};
+
+TEST_P(UnencodablePaths, AreAFatalStop) {
+    const UnencodableCase& c = GetParam();
+    auto run = run_in_child("\n\n", [&] {
+        std::wstring path = L"dir/";
+        path += c.character;
+        kmb_STR_w_to_a_heap(nullptr, path.c_str());
+        return std::string("returned");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(count_of(run.output, "A file path contains a character that cannot be converted to UTF-8."), 1u)
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnencodablePaths,
+                         ::testing::Values(UnencodableCase{"high_surrogate", static_cast<wchar_t>(0xD800)},
+                                           UnencodableCase{"low_surrogate", static_cast<wchar_t>(0xDFFF)},
+                                           UnencodableCase{"beyond_unicode", static_cast<wchar_t>(0x110000)},
+                                           UnencodableCase{"negative", static_cast<wchar_t>(-2)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkipTab, StepsOverOneField) {
+    const wchar_t* line = L"a\tb";
+    EXPECT_EQ(kmb_STR_skip_tab(line), line + 2);
+    const wchar_t* fields = L"\t\tname\tvalue";
+    EXPECT_EQ(kmb_STR_skip_tab(fields), fields + 1);
+    EXPECT_EQ(kmb_STR_skip_tab(fields + 1), fields + 2);
+    EXPECT_EQ(kmb_STR_skip_tab(fields + 2), fields + 7);
+}
+
+TEST(SkipTab, StopsAtTheEndOfTheLineOrString) {
+    struct Case {
+        const wchar_t* text;
+        const char* message;
+    };
+    for (Case c : {Case{L"ab\n\tc", "Unexpected end of line."}, Case{L"ab", "Unexpected end of string."}}) {
+        auto run = run_in_child("\n\n", [&] {
+            kmb_STR_skip_tab(c.text);
+            return std::string("returned");
+        });
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(count_of(run.output, c.message), 1u) << run.output;
+    }
+}
+
+}  // namespace

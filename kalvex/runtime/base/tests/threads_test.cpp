@@ -1,0 +1,174 @@
+#include "kalvex/runtime/base/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kalvex/runtime/base/tests/child_process.h"
+
+namespace {
+
+using kalvex_test::count_of;
+using kalvex_test::run_in_child;
+
+// The argument block of one half of a recursive sum over [first, last).
+struct SumTask {
+    const std::uint64_t* values;
+    std::uint64_t first;
+    std::uint64_t last;
+    int depth;  // splits still allowed; shrinks by one per fork
+    std::uint64_t sum;
+    pthread_t ran_on;
+};
+
+void sum_range(SumTask& task);
+
+void sum_task(kmb_Thread& thread) { sum_range(*static_cast<SumTask*>(thread.data)); }
+
+void sum_range(SumTask& task) {
+    task.ran_on = pthread_self();
+    if (task.depth == 0 || task.last - task.first < 2) {
+        task.sum = 0;
+        for (std::uint64_t i = task.first; i < task.last; i++) task.sum += task.values[i];
+        return;
+    }
+    std::uint64_t middle = task.first + (task.last - task.first) / 2;
+    SumTask left{task.values, task.first, middle, task.depth - 1, 0, {}};
+    SumTask right{task.values, middle, task.last, task.depth - 1, 0, {}};
+    kmb_Thread thread;
+    kmb_THR_fork(thread, sum_task, &left);
+    sum_range(right);
+    kmb_THR_wait(thread);
+    task.sum = left.sum + right.sum;
+}
+
+std::vector<std::uint64_t> one_to(std::uint64_t n) {
+    std::vector<std::uint64_t> values(n);
+    for (std::uint64_t i = 0; i < n; i++) values[i] = i + 1;
+    return values;
+}
+
+int refuse_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+int join_calls = 0;
+int counting_join(pthread_t handle, void** result) {
+    join_calls++;
+    return pthread_join(handle, result);
+}
+
+int failing_join(pthread_t handle, void** result) {
+    pthread_join(handle, result);
+    return EINVAL;
+}
+
+// Puts the real thread primitives back after every test.
+class ForkJoin : public ::testing::Test {
+protected:
+    void SetUp() override { join_calls = 0; }
+    void TearDown() override {
+        kmb_THR_create_thread = pthread_create;
+        kmb_THR_join_thread = pthread_join;
+    }
+};
+
+TEST_F(ForkJoin, RunsTheForkedHalfOnAnotherThread) {
+    std::vector<std::uint64_t> values = one_to(1000);
+    SumTask left{values.data(), 0, 500, 0, 0, {}};
+    kmb_THR_join_thread = counting_join;
+    kmb_Thread thread;
+    kmb_THR_fork(thread, sum_task, &left);
+    SumTask right{values.data(), 500, 1000, 0, 0, {}};
+    sum_range(right);
+    kmb_THR_wait(thread);
+    EXPECT_EQ(thread.done, 1u);
+    EXPECT_EQ(thread.ran_inline, 0u);
+    EXPECT_EQ(thread.data, &left);
+    EXPECT_EQ(join_calls, 1);
+    EXPECT_FALSE(pthread_equal(left.ran_on, pthread_self()));
+    EXPECT_EQ(left.sum + right.sum, 1000u * 1001u / 2);
+}
+
+TEST_F(ForkJoin, RecursiveSplitsMatchTheClosedForm) {
+    constexpr std::uint64_t n = 100000;
+    std::vector<std::uint64_t> values = one_to(n);
+    for (int depth : {0, 1, 3, 5}) {
+        SumTask task{values.data(), 0, n, depth, 0, {}};
+        sum_range(task);
+        EXPECT_EQ(task.sum, n * (n + 1) / 2) << "depth " << depth;
+    }
+}
+
+TEST_F(ForkJoin, WithoutAThreadTheHalfRunsInlineAfterAWarning) {
+    auto run = run_in_child("", [] {
+        kmb_THR_create_thread = refuse_thread;
+        kmb_THR_join_thread = counting_join;
+        std::vector<std::uint64_t> values = one_to(10);
+        SumTask left{values.data(), 0, 10, 0, 0, {}};
+        kmb_Thread thread;
+        kmb_THR_fork(thread, sum_task, &left);
+        // Already done before the fork returned, on this thread.
+        bool finished_at_fork = thread.done == 1 && left.sum == 55 && pthread_equal(left.ran_on, pthread_self());
+        kmb_THR_wait(thread);
+        return std::to_string(finished_at_fork) + " " + std::to_string(thread.ran_inline) + " " +
+               std::to_string(join_calls);
+    });
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.result, "1 1 0");  // the wait did not call the POSIX join
+    EXPECT_EQ(run.output, "\x1b[01;31mWarning: Unable to create thread.\n\x1b[01;37m");
+}
+
+TEST_F(ForkJoin, TheStatusLineFormPutsABlankLineBeforeTheWarning) {
+    auto run = run_in_child("", [] {
+        kmb_THR_create_thread = refuse_thread;
+        std::vector<std::uint64_t> values = one_to(4);
+        SumTask left{values.data(), 0, 4, 0, 0, {}};
+        kmb_Thread thread;
+        kmb_THR_fork_nl(thread, sum_task, &left);
+        kmb_THR_wait(thread);
+        return std::to_string(left.sum);
+    });
+    EXPECT_EQ(run.result, "10");
+    EXPECT_EQ(run.output, "\n\x1b[01;31mWarning: Unable to create thread.\n\x1b[01;37m");
+}
+
+TEST_F(ForkJoin, EveryComputationCompletesWhenNoThreadCanBeMade) {
+    auto run = run_in_child("", [] {
+        kmb_THR_create_thread = refuse_thread;
+        constexpr std::uint64_t n = 1000;
+        std::vector<std::uint64_t> values = one_to(n);
+        SumTask task{values.data(), 0, n, 3, 0, {}};
+        sum_range(task);
+        return std::to_string(task.sum);
+    });
+    EXPECT_EQ(run.result, std::to_string(1000 * 1001 / 2));
+    // Depth 3 forks once at the top, twice below, four times below that.
+    EXPECT_EQ(count_of(run.output, "Warning: Unable to create thread."), 7u);
+}
+
+TEST_F(ForkJoin, AFailedWaitIsAFatalStop) {
+    auto run = run_in_child("\n", [] {
+        kmb_THR_join_thread = failing_join;
+        std::vector<std::uint64_t> values = one_to(4);
+        SumTask left{values.data(), 0, 4, 0, 0, {}};
+        kmb_Thread thread;
+        kmb_THR_fork(thread, sum_task, &left);
+        kmb_THR_wait(thread);
+        return std::string("returned");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.result, "");
+    std::string text = kalvex_test::strip_colours(run.output);
+    EXPECT_EQ(count_of(text, "Thread Error: Wait for thread has failed.\n\nError Code = 22\n"), 1u) << text;
+    EXPECT_EQ(count_of(text, "Possible Memory Allocation Failure."), 1u) << text;
+}
+
+TEST(ProcessorCount, CountsTheOnlineProcessors) {
+    EXPECT_GE(kmb_SYS_processor_count(), 1u);
+    EXPECT_EQ(kmb_SYS_processor_count(), std::thread::hardware_concurrency());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "kalvex/runtime/base/text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <utility>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
+
+namespace {
+
+constexpr std::uint32_t ascii_limit = 127;
+constexpr std::uint32_t largest_code_point = 0x10FFFF;
+constexpr std::uint32_t surrogate_first = 0xD800;
+constexpr std::uint32_t surrogate_last = 0xDFFF;
+
+// wchar_t is signed here; a negative character is as far outside ASCII as any.
+std::uint32_t code_of(wchar_t character) { return static_cast<std::uint32_t>(character); }
+
+[[noreturn]] void direct_conversion_failed(const char* warning) {
+    kmb_CON_warning(warning);
+    kmb_CON_print("\n\n");
+    kmb_ERR_pause_exit(1);
+}
+
+std::uint64_t utf8_length(std::uint32_t code) {
+    if (code < 0x80) return 1;
+    if (code < 0x800) return 2;
+    if (code < 0x10000) return 3;
+    return 4;
+}
+
+bool has_utf8_form(std::uint32_t code) {
+    return code <= largest_code_point && (code < surrogate_first || code > surrogate_last);
+}
+
+char* put_utf8(char* out, std::uint32_t code) {
+    switch (utf8_length(code)) {
+        case 1:
+            *out++ = static_cast<char>(code);
+            break;
+        case 2:
+            *out++ = static_cast<char>(0xC0 | (code >> 6));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            break;
+        case 3:
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            break;
+        default:
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring kmb_STR_path_join(std::wstring& directory, const std::wstring& file_name) {
+    std::wstring path = std::move(directory);
+    directory.clear();
+    if (!path.empty() && path.back() != L'/' && path.back() != L'\\') path += L'/';
+    path += file_name;
+    return path;
+}
+
+std::wstring kmb_STR_a_to_w_direct(const std::string& text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (char character : text) {
+        if (static_cast<unsigned char>(character) > ascii_limit) {
+            direct_conversion_failed("kmb_STR_a_to_w_direct(): Direct Conversion of > 127 char to wchar_t.");
+        }
+        wide += static_cast<wchar_t>(character);
+    }
+    return wide;
+}
+
+std::string kmb_STR_w_to_a_direct(const std::wstring& text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (wchar_t character : text) {
+        if (code_of(character) > ascii_limit) {
+            direct_conversion_failed("kmb_STR_w_to_a_direct(): Direct Conversion of > 127 wchar_t to char.");
+        }
+        narrow += static_cast<char>(character);
+    }
+    return narrow;
+}
+
+std::wstring kmb_STR_u16_to_w(const std::u16string& text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (char16_t unit : text) wide += static_cast<wchar_t>(unit);
+    return wide;
+}
+
+std::u16string kmb_STR_w_to_u16(const std::wstring& text) {
+    std::u16string units;
+    units.reserve(text.size());
+    for (wchar_t character : text) units += static_cast<char16_t>(code_of(character) & 0xFFFF);
+    return units;
+}
+
+wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text) {
+    std::size_t length = std::wcslen(text);
+    auto* copy = static_cast<wchar_t*>(kmb_ALC_alloc(heap, (length + 1) * sizeof(wchar_t), alignof(wchar_t)));
+    std::memcpy(copy, text, (length + 1) * sizeof(wchar_t));
+    return copy;
+}
+
+char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
+    std::uint64_t bytes = 0;
+    for (const wchar_t* p = text; *p != 0; p++) {
+        std::uint32_t code = code_of(*p);
+        if (!has_utf8_form(code)) {
+            kmb_ERR_fatal("A file path contains a character that cannot be converted to UTF-8.");
+        }
+        bytes += utf8_length(code);
+    }
+    auto* narrow = static_cast<char*>(kmb_ALC_alloc(heap, bytes + 1, 1));
+    char* out = narrow;
+    for (const wchar_t* p = text; *p != 0; p++) out = put_utf8(out, code_of(*p));
+    *out = 0;
+    return narrow;
+}
+
+const wchar_t* kmb_STR_skip_tab(const wchar_t* position) {
+    for (;; position++) {
+        if (*position == L'\t') return position + 1;
+        if (*position == L'\n') kmb_ERR_fatal("Unexpected end of line.");
+        if (*position == 0) kmb_ERR_fatal("Unexpected end of string.");
+    }
+}

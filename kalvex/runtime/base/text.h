@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+struct kmb_Heap;
+
+// Conversions between the narrow texts of kalvex (messages, names, the event log),
+// its wide texts (paths, checkpoint and validation texts) and the 16-bit units
+// written to files. The "direct" conversions know no code page: ASCII only.
+
+// directory + "/" (unless the directory is empty or already ends in "/" or "\")
+// + file_name. The directory is taken over and left empty.
+std::wstring kmb_STR_path_join(std::wstring& directory, const std::wstring& file_name);
+
+// A byte or character above 127 prints a warning naming the conversion and ends
+// the program with exit status 1: no part of kalvex can go on with a text it
+// cannot represent.
+std::wstring kmb_STR_a_to_w_direct(const std::string& text);
+std::string kmb_STR_w_to_a_direct(const std::wstring& text);
+
+// Unit for character: each unit zero-extended, each character cut to its low 16
+// bits; surrogate pairs are neither combined nor formed.
+std::wstring kmb_STR_u16_to_w(const std::u16string& text);
+std::u16string kmb_STR_w_to_u16(const std::wstring& text);
+
+// Zero-terminated copy from kmb_ALC_alloc (alignment 4) on the heap (null = C
+// heap); free it with kmb_ALC_free_if.
+wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text);
+
+// The narrow name handed to the C library for a wide path: UTF-8, zero-terminated,
+// from kmb_ALC_alloc (alignment 1) on the heap (null = C heap). A character that
+// has no UTF-8 form (a surrogate, or a value above 0x10FFFF) is a fatal stop,
+// because any lossy substitute could name another file.
+char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text);
+
+// The position just after the next TAB. A line feed or the terminating zero
+// before it is a fatal stop ("Unexpected end of line." / "Unexpected end of
+// string.").
+const wchar_t* kmb_STR_skip_tab(const wchar_t* position);

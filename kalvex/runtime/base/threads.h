@@ -1,0 +1,53 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+
+// Two-way fork and join: a task starts one piece of work on a new thread, does
+// another piece itself, then waits for the first. No pool, no mutex, no
+// condition variable: the pieces work on disjoint data, and the forking thread
+// reads the forked piece's results only after the wait.
+//
+//     kmb_Thread thread;
+//     kmb_THR_fork(thread, left_half, &left_arguments);
+//     right_half_inline(&right_arguments);
+//     kmb_THR_wait(thread);
+//
+// Exceptions must not leave a task function; tasks that can meet one catch it.
+
+struct kmb_Thread;
+using kmb_THR_task = void (*)(kmb_Thread& thread);
+
+// One per forked piece, owned by the forking caller (usually on its stack) until
+// the wait.
+struct kmb_Thread {
+    pthread_t handle;        // valid only when the thread was created
+    void* data;              // the task's argument block
+    std::uint32_t done;      // cleared by fork, set to 1 when the task has returned
+    std::uint32_t ran_inline;  // 1 when no thread could be made and the task already ran
+    kmb_THR_task task;
+};
+
+// Starts the task on a new thread. When no thread can be created it prints
+// "Warning: Unable to create thread." and runs the task itself before returning,
+// so the work is done, only not in parallel.
+void kmb_THR_fork(kmb_Thread& thread, kmb_THR_task task, void* data);
+// The same with a blank line before the warning, for forks that may interrupt a
+// status line.
+void kmb_THR_fork_nl(kmb_Thread& thread, kmb_THR_task task, void* data);
+
+// Waits for the task unless it ran inline.
+void kmb_THR_wait(kmb_Thread& thread);
+// Waits for the thread; a failed wait is a fatal stop.
+void kmb_THR_join(kmb_Thread& thread);
+
+// The number of online processors: the default thread count of a computation.
+std::uint64_t kmb_SYS_processor_count();
+
+// Seams for tests, so that a refused thread creation and a failed wait can be
+// exercised. They hold pthread_create and pthread_join; nothing else sets them.
+using kmb_THR_create_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+using kmb_THR_join_function = int (*)(pthread_t, void**);
+extern kmb_THR_create_function kmb_THR_create_thread;
+extern kmb_THR_join_function kmb_THR_join_thread;

@@ -1,0 +1,50 @@
+#include "kalvex/runtime/front/main_menu.h"
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/front/information_screens.h"
+
+namespace {
+
+// Entries whose machinery is not part of this build yet end the run plainly
+// (status 0: nothing failed, the user only asked for something absent).
+void entry_not_available() {
+    kmb_CON_yellow(true);
+    kmb_CON_print("This entry is not available in this build yet.\n");
+    kmb_CON_white();
+}
+
+}  // namespace
+
+void kxr_menu_main() {
+    kxr_print_banner();
+
+    kmb_CON_teal(true);
+    kmb_CON_print("  0         Benchmark Pi  (all in ram)\n");
+    kmb_CON_print("  1         Component Stress Tester\n");
+    kmb_CON_print("  2         Run I/O Performance Analysis\n");
+    kmb_CON_print("\n");
+    kmb_CON_yellow(true);
+    kmb_CON_print("  3         Custom Compute a Constant\n");
+    kmb_CON_print("                -   Compute other constants (e, Golden Ratio, etc...)\n");
+    kmb_CON_print("                -   Choose your own settings (use disk for large computations)\n");
+    kmb_CON_print("\n");
+    kmb_CON_green(true);
+    kmb_CON_print("  4         Benchmark Validator\n");
+    kmb_CON_print("  5         Advanced Options\n");
+    kmb_CON_print("\n");
+    kmb_CON_teal(false);
+    kmb_CON_print("  6         About\n");
+    kmb_CON_print("  7         A Word of Warning...\n");
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("Enter your choice:\n");
+
+    const uint64_t choice = kmb_CON_prompt_number(L"option: ", 0, 7);
+    kmb_CON_print("\n");
+
+    switch (choice) {
+        case 6: kxr_print_about(); break;
+        case 7: kxr_print_word_of_warning(); break;
+        default: entry_not_available(); break;
+    }
+}

@@ -1,0 +1,69 @@
+#include "kalvex/runtime/front/top_level.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <exception>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/front/feature_check.h"
+#include "kalvex/runtime/front/main_menu.h"
+
+namespace {
+
+constexpr const char* checkpoint_file_name = "kalvex Checkpoint File.txt";
+
+bool checkpoint_file_exists() {
+    std::FILE* file = std::fopen(checkpoint_file_name, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+bool kxr_resume_checkpoint() {
+    if (!checkpoint_file_exists()) {
+        return false;
+    }
+    kmb_CON_yellow(true);
+    kmb_CON_print("An unfinished computation has been found.\n");
+    kmb_CON_white();
+    // Resuming needs the checkpoint reader and the swap-mode computation.
+    // Going on to the menu instead would let a new run overwrite the
+    // checkpoint of the unfinished one, so this stops.
+    kmb_ERR_fatal("Resuming a computation is not available in this build yet.");
+}
+
+int kxr_run_top_level(void (*program)()) {
+    int status = 0;
+    try {
+        program();
+    } catch (const km_exception& e) {
+        e.print();
+        status = 1;
+    } catch (const std::exception& e) {
+        kmb_CON_red(true);
+        kmb_CON_print("Uncaught std exception: ");
+        kmb_CON_print(e.what());
+        kmb_CON_print("\n");
+        kmb_CON_white();
+        status = 1;
+    }
+    kmb_CON_reset();
+    return status;
+}
+
+int kxr_main() {
+    return kxr_run_top_level([] {
+        // The very first output is wide: it fixes standard output as
+        // wide-oriented for the whole run.
+        std::wprintf(L"\n");
+        check_processor_features();
+        if (!kxr_resume_checkpoint()) {
+            kxr_menu_main();
+        }
+    });
+}
