@@ -1,0 +1,154 @@
+#include "commands/vexmar_library.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+using InitStatusEntry = std::uint32_t (*)();
+using OpenObjectEntry = std::uint32_t (*)(void*, std::uint32_t, void**, std::uint32_t, std::uint32_t);
+using CloseObjectEntry = std::uint32_t (*)(void*);
+using EnumObjectEntry = std::uint32_t (*)(void*, std::uint32_t, std::uint32_t, void**, std::uint32_t, std::uint32_t);
+using GetObjectInfoEntry = std::uint32_t (*)(void*, std::uint32_t, std::uint32_t, void*, std::uint32_t*);
+using SetObjectInfoEntry = std::uint32_t (*)(void*, std::uint32_t, std::uint32_t, const void*, std::uint32_t*);
+using ControlObjectEntry = std::uint32_t (*)(void*, std::uint32_t, std::uint32_t, void*, std::uint32_t*, void*,
+                                             std::uint32_t);
+using UnregisterObjectEntry = std::uint32_t (*)(void*, void*);
+using RegisterObjectEntry = std::uint32_t (*)(void*, void*, void*, void*);
+using LockObjectEntry = std::uint32_t (*)(void*, void*, void*);
+using GetVersionEntry = std::uint32_t (*)(char*, std::uint32_t);
+using OptionEntry = std::uint32_t (*)(std::uint32_t, std::uint32_t*, std::uint32_t);
+using SupportsEVsEntry = std::uint32_t (*)();
+
+// The entry-point table, all null at start, in binding order.
+struct EntryPoints {
+    InitStatusEntry initStatus = nullptr;
+    OpenObjectEntry openObject = nullptr;
+    CloseObjectEntry closeObject = nullptr;
+    EnumObjectEntry enumObject = nullptr;
+    GetObjectInfoEntry getObjectInfo = nullptr;
+    SetObjectInfoEntry setObjectInfo = nullptr;
+    ControlObjectEntry controlObject = nullptr;
+    UnregisterObjectEntry unregisterObject = nullptr;
+    RegisterObjectEntry registerObject = nullptr;
+    LockObjectEntry lockObject = nullptr;
+    LockObjectEntry unlockObject = nullptr;
+    GetVersionEntry getVersion = nullptr;
+    OptionEntry option = nullptr;
+    SupportsEVsEntry supportsEVs = nullptr;
+};
+
+EntryPoints g_entries;
+
+// Looks one entry up and stores the result, null included; true when found.
+template <typename Entry>
+bool bind(void* library, const char* name, Entry& slot) {
+    slot = reinterpret_cast<Entry>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+void bindTable() {
+    // The library stays open for the life of the process: its handles and
+    // entries are used until exit.
+    void* library = dlopen(VexmarLibrary::FILE_NAME, RTLD_LAZY);
+    if (library == nullptr) return;
+    // Required entries in a fixed order, stopping at the first that is
+    // missing; those bound before it stay bound.
+    const bool required = bind(library, "VexmarInitStatus", g_entries.initStatus) &&
+                          bind(library, "VexmarOpenObject", g_entries.openObject) &&
+                          bind(library, "VexmarCloseObject", g_entries.closeObject) &&
+                          bind(library, "VexmarEnumObject", g_entries.enumObject) &&
+                          bind(library, "VexmarGetObjectInfo", g_entries.getObjectInfo) &&
+                          bind(library, "VexmarSetObjectInfo", g_entries.setObjectInfo) &&
+                          bind(library, "VexmarControlObject", g_entries.controlObject) &&
+                          bind(library, "VexmarUnregisterObject", g_entries.unregisterObject) &&
+                          bind(library, "VexmarRegisterObject", g_entries.registerObject) &&
+                          bind(library, "VexmarLockObject", g_entries.lockObject) &&
+                          bind(library, "VexmarUnlockObject", g_entries.unlockObject);
+    if (!required) return;
+    // A missing optional entry stays null and is no error.
+    bind(library, "VexmarGetVersion", g_entries.getVersion);
+    bind(library, "VexmarOption", g_entries.option);
+    bind(library, "VexmarSupportsEVs", g_entries.supportsEVs);
+}
+
+}  // namespace
+
+std::uint32_t VexmarLibrary::load() {
+    if (!isBound()) bindTable();
+    return g_entries.initStatus != nullptr ? g_entries.initStatus() : STATUS_NOT_LOADED;
+}
+
+bool VexmarLibrary::isBound() { return g_entries.unlockObject != nullptr; }
+
+// The required entries are forwarded only while the whole table is bound: a
+// library that lacks one of them is of another make or version, and no
+// command is sent through the entries it does have.
+
+std::uint32_t VexmarLibrary::openObject(void* parent, std::uint32_t type, void** handle, std::uint32_t reserved1,
+                                        std::uint32_t reserved2) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.openObject(parent, type, handle, reserved1, reserved2);
+}
+
+std::uint32_t VexmarLibrary::closeObject(void* handle) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.closeObject(handle);
+}
+
+std::uint32_t VexmarLibrary::enumObject(void* parent, std::uint32_t childType, std::uint32_t index, void** child,
+                                        std::uint32_t reserved1, std::uint32_t reserved2) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.enumObject(parent, childType, index, child, reserved1, reserved2);
+}
+
+std::uint32_t VexmarLibrary::getObjectInfo(void* handle, std::uint32_t infoClass, std::uint32_t reserved,
+                                           void* buffer, std::uint32_t* length) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.getObjectInfo(handle, infoClass, reserved, buffer, length);
+}
+
+std::uint32_t VexmarLibrary::setObjectInfo(void* handle, std::uint32_t infoClass, std::uint32_t reserved,
+                                           const void* buffer, std::uint32_t* length) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.setObjectInfo(handle, infoClass, reserved, buffer, length);
+}
+
+std::uint32_t VexmarLibrary::controlObject(void* handle, std::uint32_t code, std::uint32_t mode, void* request,
+                                           std::uint32_t* requestLength, void* reserved1, std::uint32_t reserved2) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.controlObject(handle, code, mode, request, requestLength, reserved1, reserved2);
+}
+
+std::uint32_t VexmarLibrary::unregisterObject(void* argument1, void* argument2) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.unregisterObject(argument1, argument2);
+}
+
+std::uint32_t VexmarLibrary::registerObject(void* argument1, void* argument2, void* argument3, void* argument4) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.registerObject(argument1, argument2, argument3, argument4);
+}
+
+std::uint32_t VexmarLibrary::lockObject(void* argument1, void* argument2, void* argument3) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.lockObject(argument1, argument2, argument3);
+}
+
+std::uint32_t VexmarLibrary::unlockObject(void* argument1, void* argument2, void* argument3) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    return g_entries.unlockObject(argument1, argument2, argument3);
+}
+
+bool VexmarLibrary::getVersion(char* buffer, std::uint32_t size) {
+    return g_entries.getVersion != nullptr && g_entries.getVersion(buffer, size) != 0;
+}
+
+std::uint32_t VexmarLibrary::option(std::uint32_t number, std::uint32_t* value, std::uint32_t set) {
+    if (g_entries.option == nullptr) return STATUS_NOT_BOUND;
+    return g_entries.option(number, value, set);
+}
+
+std::uint32_t VexmarLibrary::supportsEVs() {
+    if (g_entries.supportsEVs == nullptr) return STATUS_NOT_BOUND;
+    return g_entries.supportsEVs();
+}

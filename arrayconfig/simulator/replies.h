@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "json_values.h"
+#include "object_model.h"
+
+// The bytes the stand-in answers with, built from the document by byte offset:
+// the library's information records and the payloads of the BMIC commands it
+// knows. Each payload starts from values derived from the configuration, then
+// takes the members that the domain's entry gives, then those of the
+// controller entry, so a fixture can set any member it wants to test.
+namespace StandIn::Replies {
+
+// Information classes the stand-in answers.
+namespace InfoClass {
+constexpr std::uint32_t HOST_DEVICE = 1;
+constexpr std::uint32_t FIBRE_DEVICE = 2;
+constexpr std::uint32_t REMOTE_DEVICE = 6;
+constexpr std::uint32_t LOGICAL_DRIVE = 7;
+constexpr std::uint32_t DRIVER_CAPABILITY = 8;
+constexpr std::uint32_t OBJECT_NUMBER = 11;
+constexpr std::uint32_t CSMI_DEVICE = 17;
+}  // namespace InfoClass
+
+// The record of one information class for one object; nullopt when the
+// object has no record of that class.
+std::optional<std::vector<std::uint8_t>> infoRecord(const Json& document, const SimObject& object,
+                                                    std::uint32_t infoClass);
+
+std::vector<std::uint8_t> identifyController(const Json& domain, const Json& head);
+std::vector<std::uint8_t> controllerParameters(const Json& domain, const Json& head);
+std::vector<std::uint8_t> subsystemParameters(const Json& domain, const Json& head);
+std::vector<std::uint8_t> redundantParameters(const Json& domain, const Json& head);
+// A logical-drive number the configuration does not hold answers all zeros,
+// as an unused unit does.
+std::vector<std::uint8_t> logicalDriveConfig(const Json& domain, std::uint64_t number);
+std::vector<std::uint8_t> identifyLogicalDrive(const Json& domain, std::uint64_t number);
+
+}  // namespace StandIn::Replies

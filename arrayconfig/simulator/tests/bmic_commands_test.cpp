@@ -1,0 +1,109 @@
+#include "bmic_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "state_store.h"
+#include "test_support.h"
+
+using namespace StandIn;
+using StandInTest::get;
+using StandInTest::text;
+
+namespace {
+
+class BmicCommands : public ::testing::Test {
+protected:
+    void load(const std::string& name) {
+        std::string source;
+        m_document = StateStore::load(StandInTest::fixturePath(name), "", source);
+        m_model.build(m_document);
+    }
+    BmicResult send(const std::string& target, std::uint8_t opcode, std::uint32_t mode, std::vector<std::uint8_t>& data,
+                    std::uint16_t unit = 0) {
+        BmicCall call;
+        call.opcode = opcode;
+        call.unit = unit;
+        call.mode = mode;
+        call.data = data.data();
+        call.dataLength = static_cast<std::uint32_t>(data.size());
+        const SimObject object = *m_model.find(m_model.handleOf(target));
+        return executeBmic(m_document, object, call);
+    }
+    Json m_document;
+    ObjectModel m_model;
+};
+
+TEST_F(BmicCommands, SenseCommandsFillTheWholeTransfer) {
+    load("raid_levels.json");
+    std::vector<std::uint8_t> data(512, 0xEE);
+    const auto result = send("slot3", 0x11, Mode::DATA_IN, data);
+    EXPECT_EQ(result.completion.commandStatus, CommandStatus::SUCCESS);
+    EXPECT_EQ(result.completion.scsiStatus, 0);
+    EXPECT_FALSE(result.changed);
+    EXPECT_EQ(get(data.data(), 196, 4), 512u);
+    EXPECT_EQ(data[511], 0);  // reserved bytes are zero, not left as they were
+}
+
+TEST_F(BmicCommands, TransferLengthsOtherThanThePayloadsAreReported) {
+    load("raid_levels.json");
+    std::vector<std::uint8_t> shorter(100, 0);
+    EXPECT_EQ(send("slot3", 0x11, Mode::DATA_IN, shorter).completion.commandStatus, CommandStatus::DATA_OVERRUN);
+    EXPECT_EQ(shorter[5], '5');
+    std::vector<std::uint8_t> longer(2048, 0xEE);
+    EXPECT_EQ(send("slot3", 0x11, Mode::DATA_IN, longer).completion.commandStatus, CommandStatus::DATA_UNDERRUN);
+    EXPECT_EQ(longer[511], 0);
+    EXPECT_EQ(longer[512], 0xEE);  // nothing written beyond the payload
+}
+
+TEST_F(BmicCommands, UnknownOpcodesWrongDirectionsAndNonRaidTargetsAreInvalid) {
+    load("external_storage.json");
+    std::vector<std::uint8_t> data(512, 0);
+    struct Case {
+        const char* name;
+        const char* target;
+        std::uint8_t opcode;
+        std::uint32_t mode;
+    };
+    const Case cases[] = {
+        {"unknown opcode", "vault1-A@fc0", 0xEB, Mode::DATA_IN},
+        {"sense sent as data out", "vault1-A@fc0", 0x11, Mode::DATA_OUT},
+        {"set sent as data in", "vault1-A@fc0", 0x63, Mode::DATA_IN},
+        {"host device answers no BMIC", "fc0", 0x11, Mode::DATA_IN},
+        {"drive answers no BMIC", "vault1:pd0", 0x11, Mode::DATA_IN},
+    };
+    for (const auto& entry : cases) {
+        const auto result = send(entry.target, entry.opcode, entry.mode, data);
+        EXPECT_EQ(result.completion.commandStatus, CommandStatus::INVALID) << entry.name;
+        EXPECT_FALSE(result.completion.hasSense) << entry.name;
+        EXPECT_FALSE(result.changed) << entry.name;
+    }
+}
+
+TEST_F(BmicCommands, SetControllerParametersChangesWhatBothControllersOfASystemSense) {
+    load("external_storage.json");
+    std::vector<std::uint8_t> parameters(512, 0);
+    ASSERT_EQ(send("vault1-A@fc0", 0x64, Mode::DATA_IN, parameters).completion.commandStatus, 0);
+    EXPECT_EQ(text(parameters.data(), 82, 32), "VAULT 2040");
+    const char access[] = "NEW-ACCESS";
+    std::copy(access, access + sizeof access - 1, parameters.begin() + 140);
+    parameters[14] = 3;  // rebuild priority
+    const auto set = send("vault1-A@fc0", 0x63, Mode::DATA_OUT, parameters);
+    EXPECT_EQ(set.completion.commandStatus, 0);
+    EXPECT_TRUE(set.changed);
+    std::vector<std::uint8_t> readBack(512, 0);
+    ASSERT_EQ(send("vault1-B@fc0", 0x64, Mode::DATA_IN, readBack).completion.commandStatus, 0);
+    EXPECT_EQ(readBack, parameters);
+    EXPECT_EQ(m_document["storage_systems"][0]["controller_parameters"]["sAccessID"], "NEW-ACCESS");
+}
+
+TEST_F(BmicCommands, LogicalDriveCommandsAreAddressedByUnit) {
+    load("raid_levels.json");
+    std::vector<std::uint8_t> config(512, 0);
+    ASSERT_EQ(send("slot3", 0x50, Mode::DATA_IN, config, 3).completion.commandStatus, 0);
+    EXPECT_EQ(get(config.data(), 46, 4), 0x780u);
+    std::vector<std::uint8_t> identify(512, 0);
+    ASSERT_EQ(send("slot3", 0x10, Mode::DATA_IN, identify, 2).completion.commandStatus, 0);
+    EXPECT_EQ(text(identify.data(), 30, 64), "archive");
+}
+
+}  // namespace

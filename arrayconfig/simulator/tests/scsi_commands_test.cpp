@@ -1,0 +1,127 @@
+#include "scsi_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using namespace StandIn;
+using StandInTest::text;
+
+namespace {
+
+ScsiDevice drive() {
+    ScsiDevice device;
+    device.peripheralType = 0;
+    device.vendor = "VXW";
+    device.product = "VXD1000S";
+    device.revision = "HPD4";
+    device.serial = "KD3B0007";
+    device.naa = {0x50, 0x00, 0xC5, 0x00, 0x12, 0x34, 0x56, 0x78};
+    device.blocks = 0x1'2345'6789ull;
+    return device;
+}
+
+Completion send(const ScsiDevice& device, std::vector<std::uint8_t> cdb, std::uint32_t mode,
+                std::vector<std::uint8_t>& data) {
+    ScsiCall call;
+    call.cdb = cdb.data();
+    call.cdbLength = static_cast<std::uint8_t>(cdb.size());
+    call.mode = mode;
+    call.data = data.data();
+    call.dataLength = static_cast<std::uint32_t>(data.size());
+    return executeScsi(device, call);
+}
+
+TEST(ScsiCommands, StandardInquiryIsBlankPaddedAtItsOffsets) {
+    std::vector<std::uint8_t> data(96, 0xEE);
+    const auto completion = send(drive(), {0x12, 0, 0, 0, 96, 0}, Mode::DATA_IN, data);
+    EXPECT_EQ(completion.commandStatus, 0);
+    EXPECT_EQ(completion.scsiStatus, 0);
+    EXPECT_EQ(data[0], 0x00);
+    EXPECT_EQ(data[4], 91);
+    EXPECT_EQ(std::string(data.begin() + 8, data.begin() + 16), "VXW     ");
+    EXPECT_EQ(std::string(data.begin() + 16, data.begin() + 32), "VXD1000S        ");
+    EXPECT_EQ(std::string(data.begin() + 32, data.begin() + 36), "HPD4");
+}
+
+TEST(ScsiCommands, AllocationLengthLimitsTheTransferAndAShortReplyIsAnUnderrun) {
+    std::vector<std::uint8_t> data(292, 0xEE);
+    // The allocation byte holds only the low byte of 292: 0x24 = 36 bytes.
+    const auto completion = send(drive(), {0x12, 0, 0, 0, 0x24, 0}, Mode::DATA_IN, data);
+    EXPECT_EQ(completion.commandStatus, CommandStatus::DATA_UNDERRUN);
+    EXPECT_EQ(data[35], '4');  // last byte of the revision
+    EXPECT_EQ(data[36], 0xEE);
+}
+
+TEST(ScsiCommands, VitalProductDataPages) {
+    std::vector<std::uint8_t> supported(255, 0);
+    send(drive(), {0x12, 1, 0x00, 0, 255, 0}, Mode::DATA_IN, supported);
+    EXPECT_EQ(supported[1], 0x00);
+    EXPECT_EQ(supported[3], 3);
+    EXPECT_EQ(supported[4], 0x00);
+    EXPECT_EQ(supported[5], 0x80);
+    EXPECT_EQ(supported[6], 0x83);
+    std::vector<std::uint8_t> serial(255, 0);
+    send(drive(), {0x12, 1, 0x80, 0, 255, 0}, Mode::DATA_IN, serial);
+    EXPECT_EQ(serial[1], 0x80);
+    EXPECT_EQ(serial[3], 8);
+    EXPECT_EQ(text(serial.data(), 4, 8), "KD3B0007");
+    std::vector<std::uint8_t> identification(157, 0);
+    send(drive(), {0x12, 1, 0x83, 0, 157, 0}, Mode::DATA_IN, identification);
+    EXPECT_EQ(identification[1], 0x83);
+    EXPECT_EQ(identification[3], 12);
+    EXPECT_EQ(identification[5] & 0x0F, 3);  // NAA
+    EXPECT_EQ(identification[7], 8);
+    EXPECT_EQ(identification[8], 0x50);
+    EXPECT_EQ(identification[15], 0x78);
+    std::vector<std::uint8_t> data(255, 0);
+    const auto unknown = send(drive(), {0x12, 1, 0xB1, 0, 255, 0}, Mode::DATA_IN, data);
+    EXPECT_EQ(unknown.scsiStatus, SCSI_CHECK_CONDITION);
+    EXPECT_EQ(unknown.senseKey, 5);
+    EXPECT_EQ(unknown.asc, 0x24);
+}
+
+TEST(ScsiCommands, ReadCapacityIsBigEndian) {
+    std::vector<std::uint8_t> ten(8, 0);
+    EXPECT_EQ(send(drive(), {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Mode::DATA_IN, ten).commandStatus, 0);
+    EXPECT_EQ(StandInTest::get(ten.data(), 0, 4), 0xFFFFFFFFu);  // beyond 32 bits: ask the 16-byte form
+    EXPECT_EQ(ten[6], 0x02);                                     // 512 = 0x00000200, big-endian
+    std::vector<std::uint8_t> sixteen(32, 0);
+    const std::vector<std::uint8_t> cdb = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
+    EXPECT_EQ(send(drive(), cdb, Mode::DATA_IN, sixteen).commandStatus, 0);
+    const std::vector<std::uint8_t> last = {0x00, 0x00, 0x00, 0x01, 0x23, 0x45, 0x67, 0x88};
+    EXPECT_EQ(std::vector<std::uint8_t>(sixteen.begin(), sixteen.begin() + 8), last);
+    EXPECT_EQ(sixteen[10], 0x02);
+}
+
+TEST(ScsiCommands, UnknownCommandsAndWrongDirections) {
+    std::vector<std::uint8_t> data(8, 0);
+    const auto unknown = send(drive(), {0xC7, 0, 0, 0, 0, 0}, Mode::DATA_IN, data);
+    EXPECT_EQ(unknown.commandStatus, CommandStatus::TARGET_STATUS);
+    EXPECT_EQ(unknown.scsiStatus, SCSI_CHECK_CONDITION);
+    EXPECT_EQ(unknown.senseKey, 5);
+    EXPECT_EQ(unknown.asc, 0x20);
+    EXPECT_EQ(unknown.ascq, 0);
+    ScsiDevice controller;
+    controller.peripheralType = 0x0C;
+    EXPECT_EQ(send(controller, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Mode::DATA_IN, data).asc, 0x20);
+    EXPECT_EQ(send(drive(), {0x12, 0, 0, 0, 8, 0}, Mode::DATA_OUT, data).commandStatus, CommandStatus::INVALID);
+    std::vector<std::uint8_t> none;
+    EXPECT_EQ(send(drive(), {0x00, 0, 0, 0, 0, 0}, Mode::NO_DATA, none).commandStatus, 0);
+}
+
+TEST(Sense, FixedFormatWithinTheCapacity) {
+    const auto completion = Completion::checkCondition(6, 0x29, 0x02);
+    std::uint8_t sense[32] = {};
+    EXPECT_EQ(writeSense(completion, sense, 32), 18u);
+    EXPECT_EQ(sense[0], 0x70);
+    EXPECT_EQ(sense[2], 6);
+    EXPECT_EQ(sense[7], 10);
+    EXPECT_EQ(sense[12], 0x29);
+    EXPECT_EQ(sense[13], 0x02);
+    std::uint8_t small[4] = {};
+    EXPECT_EQ(writeSense(completion, small, 4), 4u);
+    EXPECT_EQ(writeSense(Completion{}, sense, 32), 0u);
+}
+
+}  // namespace
