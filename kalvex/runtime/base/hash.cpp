@@ -80,8 +80,7 @@ std::uint64_t kmb_HSH_hash_c64(const std::uint64_t* words, std::uint64_t n, std:
     return h;
 }
 
-std::uint64_t kmb_HSH_hash_base(std::uint32_t base, const std::uint32_t* words, std::uint64_t n,
-                                std::uint64_t start) {
+std::uint64_t kmb_HSH_hash_base(std::uint32_t base, const std::uint32_t* words, std::uint64_t n, std::uint64_t start) {
     std::uint64_t h = start;
     for (std::uint64_t i = n; i-- > 0;) h = reduce(static_cast<unsigned __int128>(h) * base + words[i]);
     return h;

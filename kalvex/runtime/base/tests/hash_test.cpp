@@ -30,6 +30,16 @@ std::uint64_t power_by_division(std::uint64_t a, std::uint64_t e) {
     return static_cast<std::uint64_t>(result);
 }
 
+// The same memory read as 32-bit words, low half first.
+std::vector<std::uint32_t> halves_of(const std::vector<std::uint64_t>& words) {
+    std::vector<std::uint32_t> halves;
+    for (std::uint64_t w : words) {
+        halves.push_back(static_cast<std::uint32_t>(w));
+        halves.push_back(static_cast<std::uint32_t>(w >> 32));
+    }
+    return halves;
+}
+
 std::vector<std::uint64_t> awkward_words(std::size_t n, std::mt19937_64& random) {
     // Words at and around M and 2^64 as well as random ones.
     const std::uint64_t special[] = {0, 1, M - 1, M, M + 1, 2 * M, ~std::uint64_t{0}, std::uint64_t{1} << 63};
@@ -46,8 +56,7 @@ TEST(HashResidues, WordArraysMatchDivision) {
             const std::vector<std::uint64_t> words = awkward_words(n, random);
             EXPECT_EQ(kmb_HSH_hash_c64(words.data(), n, start), residue_by_division(words.data(), n, base_64, start));
 
-            std::vector<std::uint32_t> halves(2 * n);
-            std::memcpy(halves.data(), words.data(), 8 * n);
+            const std::vector<std::uint32_t> halves = halves_of(words);
             EXPECT_EQ(kmb_HSH_hash_c32(halves.data(), 2 * n, start),
                       residue_by_division(halves.data(), 2 * n, std::uint64_t{1} << 32, start));
             EXPECT_EQ(kmb_HSH_hash_c32(halves.data(), 2 * n, start), kmb_HSH_hash_c64(words.data(), n, start));
@@ -162,8 +171,7 @@ TEST(HashFiles, EveryBufferSizeGivesTheResidueInMemory) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(words.data());
     file.contents.assign(word_zero_at, 0xEE);
     file.contents.insert(file.contents.end(), bytes, bytes + 8 * words.size());
-    std::vector<std::uint32_t> halves(2 * words.size());
-    std::memcpy(halves.data(), words.data(), 8 * words.size());
+    const std::vector<std::uint32_t> halves = halves_of(words);
 
     for (std::uint64_t buffer_words : {1, 5, 36, 37, 64}) {
         SCOPED_TRACE(buffer_words);
@@ -189,8 +197,7 @@ TEST(HashFiles, EveryBufferSizeGivesTheResidueInMemory) {
 TEST(HashTasks, ForkedResiduesMatchTheDirectOnes) {
     std::mt19937_64 random(1127);
     const std::vector<std::uint64_t> words = awkward_words(20, random);
-    std::vector<std::uint32_t> halves(40);
-    std::memcpy(halves.data(), words.data(), 160);
+    const std::vector<std::uint32_t> halves = halves_of(words);
     kmb_HSH_c32_args c32{halves.data(), 40, 5, 0};
     kmb_HSH_c64_args c64{words.data(), 20, 6, 0};
     kmb_HSH_base_args base{10, halves.data(), 40, 7, 0};
@@ -221,9 +228,10 @@ TEST(Sha256, FipsTestVectors) {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(sha256_hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopq"
-                         "rsmnopqrstnopqrstu"),
-              "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
+    EXPECT_EQ(
+        sha256_hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopq"
+                   "rsmnopqrstnopqrstu"),
+        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
     EXPECT_EQ(sha256_hex(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }

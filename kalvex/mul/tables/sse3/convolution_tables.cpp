@@ -1,0 +1,8 @@
+#include "kalvex/mul/tables/build_tables.h"
+
+// The tables of this executable, built on first use (thread-safe) and kept
+// until the program ends.
+const km_MULv3::AlgorithmTables& km_MULv3::convolution_tables() {
+    static const BuildTables tables(table_values_sse3);
+    return tables;
+}
