@@ -1,0 +1,63 @@
+#include "core/operation_return.h"
+
+namespace Core {
+
+namespace Result = Interface::QORLMod::OperationReturn;
+
+OperationReturn::OperationReturn()
+{
+    AttributeSource::publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, Result::ATTR_VALUE_STATUS_SUCCESS));
+}
+
+OperationReturn::OperationReturn(const Common::string& status)
+{
+    AttributeSource::publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, AttributeValue(status)));
+}
+
+OperationReturn::OperationReturn(const char* status)
+{
+    AttributeSource::publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, AttributeValue(status)));
+}
+
+bool OperationReturn::isSuccess() const
+{
+    return getValueString(Result::ATTR_NAME_STATUS) == Result::ATTR_VALUE_STATUS_SUCCESS;
+}
+
+}  // namespace Core
+
+namespace Common {
+
+string AnyValueTraits<Common::list<Core::OperationReturn> >::toString(const Common::list<Core::OperationReturn>& value)
+{
+    string text;
+    bool first = true;
+    for (const Core::OperationReturn& element : value) {
+        if (!first)
+            text += " ";
+        text += element.toString();
+        first = false;
+    }
+    return text;
+}
+
+bool AnyValueTraits<Common::list<Core::OperationReturn> >::equals(const Common::list<Core::OperationReturn>& left,
+                                                                  const Common::list<Core::OperationReturn>& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (const Core::OperationReturn& element : left) {
+        bool found = false;
+        for (const Core::OperationReturn& candidate : right) {
+            if (candidate.isSuccess() == element.isSuccess()) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace Common

@@ -1,0 +1,113 @@
+#include "core/registration_steps.h"
+
+#include "common/containers.h"
+
+namespace Schema {
+class ModRoot;
+class StorageSystem;
+class ArrayController;
+class NonBrivaneController;
+class HostBusAdapter;
+class StorageEnclosure;
+class DriveCage;
+class Expander;
+class SEP;
+class Array;
+class LogicalDrive;
+class MirrorGroup;
+class ParityGroup;
+class PhysicalDrive;
+class NonBrivanePhysicalDrive;
+class Initiator;
+class TapeDrive;
+}  // namespace Schema
+
+namespace Core {
+
+namespace RegisteredClasses {
+
+// Constant-initialised (texts and function addresses only), so operation
+// modules may register from their own static initialisers.
+const RegistrationClass ModRoot{"ATTR_VALUE_TYPE_MOD_ROOT", &DeviceOperationRegistry<Schema::ModRoot>::classOperations};
+const RegistrationClass StorageSystem{"ATTR_VALUE_TYPE_STORAGE_SYSTEM",
+                                      &DeviceOperationRegistry<Schema::StorageSystem>::classOperations};
+const RegistrationClass ArrayController{"ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                                        &DeviceOperationRegistry<Schema::ArrayController>::classOperations};
+const RegistrationClass NonBrivaneController{"ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER",
+                                             &DeviceOperationRegistry<Schema::NonBrivaneController>::classOperations};
+const RegistrationClass HostBusAdapter{"ATTR_VALUE_TYPE_HBA",
+                                       &DeviceOperationRegistry<Schema::HostBusAdapter>::classOperations};
+const RegistrationClass StorageEnclosure{"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
+                                         &DeviceOperationRegistry<Schema::StorageEnclosure>::classOperations};
+const RegistrationClass DriveCage{"ATTR_VALUE_TYPE_DRIVE_CAGE",
+                                  &DeviceOperationRegistry<Schema::DriveCage>::classOperations};
+const RegistrationClass Expander{"ATTR_VALUE_TYPE_EXPANDER",
+                                 &DeviceOperationRegistry<Schema::Expander>::classOperations};
+const RegistrationClass SEP{"ATTR_VALUE_TYPE_SEP", &DeviceOperationRegistry<Schema::SEP>::classOperations};
+const RegistrationClass Array{"ATTR_VALUE_TYPE_ARRAY", &DeviceOperationRegistry<Schema::Array>::classOperations};
+const RegistrationClass LogicalDrive{"ATTR_VALUE_TYPE_LOGICAL_DRIVE",
+                                     &DeviceOperationRegistry<Schema::LogicalDrive>::classOperations};
+const RegistrationClass MirrorGroup{"ATTR_VALUE_TYPE_MIRROR_GROUP",
+                                    &DeviceOperationRegistry<Schema::MirrorGroup>::classOperations};
+const RegistrationClass ParityGroup{"ATTR_VALUE_TYPE_PARITY_GROUP",
+                                    &DeviceOperationRegistry<Schema::ParityGroup>::classOperations};
+const RegistrationClass PhysicalDrive{"ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+                                      &DeviceOperationRegistry<Schema::PhysicalDrive>::classOperations};
+const RegistrationClass NonBrivanePhysicalDrive{
+    "ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE",
+    &DeviceOperationRegistry<Schema::NonBrivanePhysicalDrive>::classOperations};
+const RegistrationClass Initiator{"ATTR_VALUE_TYPE_INITIATOR",
+                                  &DeviceOperationRegistry<Schema::Initiator>::classOperations};
+const RegistrationClass TapeDrive{"ATTR_VALUE_TYPE_TAPE_DRIVE",
+                                  &DeviceOperationRegistry<Schema::TapeDrive>::classOperations};
+
+}  // namespace RegisteredClasses
+
+namespace {
+
+typedef Common::map<Common::string, OperationCreatorSlots::CreatorMaker> SlotTable;
+
+// Made on first use: operation modules may fill slots from static
+// initialisers of their own, in any order relative to this file's.
+SlotTable& slotTable()
+{
+    static SlotTable slots;
+    return slots;
+}
+
+}  // namespace
+
+void OperationCreatorSlots::fill(const Common::string& operationName, const CreatorMaker& maker)
+{
+    slotTable()[operationName] = maker;
+}
+
+bool OperationCreatorSlots::isFilled(const Common::string& operationName)
+{
+    const SlotTable& slots = slotTable();
+    SlotTable::const_iterator slot = slots.find(operationName);
+    return slot != slots.end() && static_cast<bool>(slot->second);
+}
+
+DeviceOperationCreatorBase* OperationCreatorSlots::makeCreator(const Common::string& operationName)
+{
+    const SlotTable& slots = slotTable();
+    SlotTable::const_iterator slot = slots.find(operationName);
+    if (slot == slots.end() || !slot->second)
+        return nullptr;
+    return slot->second();
+}
+
+void performRegistrationSteps(const RegistrationStep* steps, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const RegistrationStep& step = steps[i];
+        const Common::string deviceType(step.deviceClass->deviceType);
+        OperationRegistry::registerDeviceType(deviceType, &step.deviceClass->classOperations());
+        DeviceOperationCreatorBase* creator = OperationCreatorSlots::makeCreator(step.operationName);
+        if (creator != nullptr)
+            OperationRegistry::registerCreator(deviceType, creator);
+    }
+}
+
+}  // namespace Core

@@ -1,0 +1,177 @@
+// Support for the checks of the operation families' registrations: stand-in
+// operations that report a given name, slots filled with them, the storage
+// device classes by their class lists, and a way to run a check in a process
+// of its own.
+#ifndef ARRAYCONFIG_CORE_TESTS_REGISTRATION_TEST_SUPPORT_H
+#define ARRAYCONFIG_CORE_TESTS_REGISTRATION_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/pointers.h"
+#include "common/string.h"
+#include "core/device_operation.h"
+#include "core/operation_registry.h"
+#include "core/registration_steps.h"
+
+namespace Schema {
+class ModRoot;
+class StorageSystem;
+class ArrayController;
+class NonBrivaneController;
+class HostBusAdapter;
+class StorageEnclosure;
+class DriveCage;
+class Expander;
+class SEP;
+class Array;
+class LogicalDrive;
+class MirrorGroup;
+class ParityGroup;
+class PhysicalDrive;
+class NonBrivanePhysicalDrive;
+class Initiator;
+class TapeDrive;
+}  // namespace Schema
+
+namespace RegistrationTest {
+
+// Stands for an operation class of a later layer: only its name matters here.
+class NamedOperation : public Core::DeviceOperation {
+public:
+    explicit NamedOperation(const std::string& name) : Core::DeviceOperation(7), m_name(name.c_str()) {}
+    Common::string getName() const override { return m_name; }
+    int getKind() const override { return 1; }
+
+private:
+    Common::string m_name;
+};
+
+class NamedCreator : public DeviceOperationCreatorBase {
+public:
+    explicit NamedCreator(const std::string& name) : m_name(name) {}
+    Common::shared_ptr<Core::DeviceOperation> create() override
+    {
+        return Common::shared_ptr<Core::DeviceOperation>(new NamedOperation(m_name));
+    }
+
+private:
+    std::string m_name;
+};
+
+inline void fillSlot(const std::string& operationName)
+{
+    Core::OperationCreatorSlots::fill(operationName.c_str(),
+                                      [operationName]() -> DeviceOperationCreatorBase* {
+                                          return new NamedCreator(operationName);
+                                      });
+}
+
+// What one device class must offer: its type text, its class list and the
+// names of its operations in registration order.
+struct ExpectedClass {
+    const char* deviceType;
+    Core::OperationRegistry::OperationList& (*classOperations)();
+    std::vector<std::string> operationNames;
+};
+
+inline std::vector<std::string> namesIn(const Core::OperationRegistry::OperationList& list)
+{
+    std::vector<std::string> names;
+    for (const Common::shared_ptr<Core::DeviceOperation>& operation : list)
+        names.push_back(operation->getName().c_str());
+    return names;
+}
+
+// The steps, grouped by device type in order of first appearance, name the
+// expected classes with the expected operations in the expected order, and
+// each step hands over the class list of its type.
+inline void expectStepsDeclare(const Core::RegistrationStep* steps, std::size_t count,
+                               const std::vector<ExpectedClass>& expected)
+{
+    std::vector<std::string> typeOrder;
+    std::vector<std::vector<std::string> > namesByType;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string type = steps[i].deviceClass->deviceType;
+        std::size_t index = 0;
+        while (index < typeOrder.size() && typeOrder[index] != type)
+            ++index;
+        if (index == typeOrder.size()) {
+            typeOrder.push_back(type);
+            namesByType.emplace_back();
+        }
+        namesByType[index].push_back(steps[i].operationName);
+
+        for (const ExpectedClass& row : expected) {
+            if (type == row.deviceType) {
+                EXPECT_EQ(&steps[i].deviceClass->classOperations(), &row.classOperations()) << type;
+            }
+        }
+    }
+
+    ASSERT_EQ(typeOrder.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].deviceType);
+        EXPECT_EQ(typeOrder[i], expected[i].deviceType);
+        EXPECT_EQ(namesByType[i], expected[i].operationNames);
+    }
+}
+
+// Enabling every expected name for its type appends operations of exactly
+// those names, in that order, to the class list of that type.
+inline void expectRegistryOffers(const std::vector<ExpectedClass>& expected)
+{
+    for (const ExpectedClass& row : expected) {
+        SCOPED_TRACE(row.deviceType);
+        Core::OperationRegistry::OperationList& list = row.classOperations();
+        const std::size_t before = list.size();
+        for (const std::string& name : row.operationNames)
+            Core::OperationRegistry::enableOperation(row.deviceType, name.c_str());
+        std::vector<std::string> appended = namesIn(list);
+        appended.erase(appended.begin(), appended.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(appended, row.operationNames);
+    }
+}
+
+inline std::size_t distinctNames(const std::vector<ExpectedClass>& expected)
+{
+    std::vector<std::string> names;
+    for (const ExpectedClass& row : expected)
+        for (const std::string& name : row.operationNames)
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    return names.size();
+}
+
+inline void fillSlotsFor(const std::vector<ExpectedClass>& expected)
+{
+    for (const ExpectedClass& row : expected)
+        for (const std::string& name : row.operationNames)
+            fillSlot(name);
+}
+
+// The registry's tables are process-wide and never emptied, and the test
+// schema of the other device-model tests binds the same type texts to classes
+// of its own. A check that registers the program's families therefore runs in
+// a freshly started copy of this test program (the thread-safe death-test
+// style re-executes it), so it neither sees nor leaves other tests' entries.
+template <class Check>
+void runInFreshProcess(Check check)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            check();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace RegistrationTest
+
+#endif

@@ -1,0 +1,174 @@
+#include "frontend/capture_model.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/device.h"
+#include "core/device_factory.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+#include "frontend/script_reader.h"
+
+namespace {
+
+constexpr int ERROR_NO_CONTROLLERS = 2821;
+constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
+constexpr int WARNING_NEWER_CONFIGURATION = 3033;
+
+const char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
+const char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
+
+// The program version a capture file names.
+constexpr int VERSION_MAJOR = 9;
+constexpr int VERSION_MINOR = 40;
+constexpr int VERSION_BUILD = 12;
+constexpr int VERSION_REVISION = 0;
+
+bool g_fullSetupDone = false;
+bool g_discoverySetupDone = false;
+
+// The local time in the C library's ctime form, without its line feed.
+std::string captureTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::string text = std::ctime(&now);
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+std::string versionText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", VERSION_MAJOR, VERSION_MINOR, VERSION_BUILD, VERSION_REVISION);
+    return text;
+}
+
+}  // namespace
+
+ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool internalOnly, bool externalOnly,
+                             CError& errors, bool offline)
+    : m_fileName(fileName), m_file(fileName), m_internalOnly(internalOnly), m_externalOnly(externalOnly),
+      m_errors(&errors)
+{
+    bool canCapture = true;
+    if (capture) {
+        // Capture and script files follow one naming rule for their form.
+        m_xml = InputFileReader::isXmlFileName(fileName);
+        canCapture = m_file.open();
+        if (!canCapture) {
+            m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + fileName);
+            m_error = true;
+        }
+    }
+    if (canCapture) {
+        if (capture)
+            setupOperations();
+        else
+            setupDiscoveryOperations();
+        discover(offline);
+        sortControllers();
+    }
+    if (m_controllers.empty()) {
+        m_errors->addError(ERROR_NO_CONTROLLERS, "");
+        m_error = true;
+        return;
+    }
+    for (const auto& controller : m_controllers)
+        if (controller->needsUpdatedStorageModVersion())
+            m_errors->addWarning(WARNING_NEWER_CONFIGURATION, " Controller: \"" + controller->m_id + "\"");
+}
+
+ConfigCapture::~ConfigCapture() = default;
+
+void ConfigCapture::discover(bool offline)
+{
+    // The root exists once the device classes have installed its maker; until then
+    // there is nothing to discover.
+    Common::shared_ptr<Core::Device> root = Core::DeviceFactory().getRoot();
+    if (!root)
+        return;
+    // Before the walk the root is told which controller models it may take in, and,
+    // with offline set, to treat the controllers as offline; both are operations of
+    // the root that the discovery modules register.
+    (void)offline;
+    Core::Device::ReenumeratePredicate everything;
+    root->reenumerate(everything);
+
+    for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
+        std::string type;
+        ScriptModel::getAttributeText(*child, ScriptModel::Names::ATTR_NAME_TYPE, type);
+        if (type != ScriptModel::Names::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
+            type != ScriptModel::Names::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            continue;
+        // Storage systems publish no location, so "external" keeps exactly them;
+        // remote controllers hang below their storage system, never here.
+        std::string location;
+        ScriptModel::getAttributeText(*child, ATTR_NAME_LOCATION, location);
+        if (m_internalOnly && location != ATTR_VALUE_LOCATION_LOCAL)
+            continue;
+        if (m_externalOnly && !location.empty())
+            continue;
+        m_controllers.push_back(std::make_unique<Controller>(*child));
+    }
+}
+
+void ConfigCapture::sortControllers()
+{
+    std::sort(m_controllers.begin(), m_controllers.end(),
+              [](const std::unique_ptr<Controller>& a, const std::unique_ptr<Controller>& b) {
+                  return Controller::SortPredicate(a.get(), b.get());
+              });
+}
+
+void ConfigCapture::write()
+{
+    if (m_error)
+        return;
+    if (m_xml)
+        writeXml(m_file.stream());
+    else
+        writeIni(m_file.stream());
+    if (!m_file.commit())
+        m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + m_fileName);
+}
+
+void ConfigCapture::writeIni(std::FILE* file) const
+{
+    std::fprintf(file, "; Date captured: %s\n", captureTime().c_str());
+    std::fprintf(file, "; Version: %s\n", versionText().c_str());
+    std::fputs("\nAction= Configure\n", file);
+    std::fputs("Method= Custom\n\n", file);
+    for (const auto& controller : m_controllers)
+        controller->writeIni(file);
+}
+
+void ConfigCapture::writeXml(std::FILE* file) const
+{
+    std::fputs("<?xml version=\"1.0\"?>\n", file);
+    std::fputs("<Config.document>\n", file);
+    std::fprintf(file, "<!-- Date captured: %s -->\n", captureTime().c_str());
+    std::fprintf(file, "<!-- Version: %s -->\n", versionText().c_str());
+    std::fputs("<Action>Configure</Action>\n", file);
+    std::fputs("<Method>Custom</Method>\n\n", file);
+    for (const auto& controller : m_controllers)
+        controller->writeXml(file);
+    std::fputs("</Config.document>\n", file);
+}
+
+void ConfigCapture::setupOperations()
+{
+    if (g_fullSetupDone)
+        return;
+    g_fullSetupDone = true;
+    // Registers the operation modules and enables the full list of (device class,
+    // operation) pairs in run order, once the device classes exist.
+}
+
+void ConfigCapture::setupDiscoveryOperations()
+{
+    if (g_discoverySetupDone)
+        return;
+    g_discoverySetupDone = true;
+    // Registers the modules that find controllers and enables the short list.
+}

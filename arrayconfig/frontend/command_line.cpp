@@ -1,0 +1,143 @@
+#include "frontend/command_line.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "frontend/error_collector.h"
+
+bool DOTIMER = false;
+bool OFFLINE = false;
+
+namespace {
+
+constexpr int ERROR_INVALID_ACTION = 2817;
+constexpr int ERROR_INVALID_METHOD = 2818;
+constexpr int ERROR_INPUT_FILE_OPEN = 2867;
+
+const char* const USAGE_LINES[] = {
+    "usage: ( [-c filename] | [ -i filename] ) [-e filename ] [-internal | -external] [ -reset ]",
+    "\t-c \tCaptures configuration to filename. Default output file is zrqoutput.ini",
+    "\t-i \tCreates configuration from filename. Default input file is zrqinput.ini",
+    "\t-e \tSets the error filename. Default error file is error.ini",
+    "\t-internal \tRestricts operations to internal controllers",
+    "\t-external \tRestricts operations to external controllers",
+    "\t-reset \tResets the controller configuration before applying a new one. Used with -i option",
+};
+
+bool isOption(const char* argument, const char* option)
+{
+    return ::strcasecmp(argument, option) == 0;
+}
+
+// The file name that follows the option at index, or fallback when there is none;
+// index is moved past a name that was taken.
+std::string takeFileName(int argc, const char* const* argv, int& index, const char* fallback)
+{
+    const int next = index + 1;
+    if (next < argc && argv[next][0] != '\0' && argv[next][0] != '-') {
+        index = next;
+        return argv[next];
+    }
+    return fallback;
+}
+
+bool inputFileOpens(const std::string& name)
+{
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+CommandLineCheck checkCommandLine(int argc, const char* const* argv, CommandLineSettings& settings,
+                                  CError& startupErrors)
+{
+    settings.capture = false;
+    settings.reset = false;
+    settings.internalOnly = false;
+    settings.externalOnly = false;
+    settings.errorFileName = DEFAULT_ERROR_FILE_NAME;
+    bool inputSeen = false;
+    bool captureSeen = false;
+
+    if (argc < 2)
+        return CommandLineCheck::SHOW_USAGE;
+    for (int index = 1; index < argc; ++index) {
+        const char* argument = argv[index];
+        if (isOption(argument, "-i")) {
+            settings.capture = false;
+            inputSeen = true;
+            settings.inputFileName = takeFileName(argc, argv, index, DEFAULT_INPUT_FILE_NAME);
+        } else if (isOption(argument, "-c")) {
+            settings.capture = true;
+            captureSeen = true;
+            settings.captureFileName = takeFileName(argc, argv, index, DEFAULT_CAPTURE_FILE_NAME);
+        } else if (isOption(argument, "-e")) {
+            settings.errorFileName = takeFileName(argc, argv, index, DEFAULT_ERROR_FILE_NAME);
+        } else if (isOption(argument, "-reset") || isOption(argument, "-i-with-reset")) {
+            settings.reset = true;
+        } else if (isOption(argument, "-internal")) {
+            settings.internalOnly = true;
+        } else if (isOption(argument, "-external")) {
+            settings.externalOnly = true;
+        } else if (isOption(argument, "-timer")) {
+            DOTIMER = true;
+        } else if (isOption(argument, "-offline")) {
+            OFFLINE = true;
+        } else {
+            return CommandLineCheck::SHOW_USAGE;
+        }
+    }
+
+    if (inputSeen == captureSeen || (settings.internalOnly && settings.externalOnly) ||
+        settings.inputFileName.empty() == settings.captureFileName.empty())
+        return CommandLineCheck::SHOW_USAGE;
+    if (settings.capture)
+        return CommandLineCheck::VALID;
+    if (!inputFileOpens(settings.inputFileName)) {
+        startupErrors.addError(ERROR_INPUT_FILE_OPEN, ", File: " + settings.inputFileName);
+        return CommandLineCheck::INPUT_FILE_MISSING;
+    }
+    return CommandLineCheck::VALID;
+}
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLineSettings& settings, CError& startupErrors)
+{
+    const CommandLineCheck check = checkCommandLine(argc, argv, settings, startupErrors);
+    if (check == CommandLineCheck::SHOW_USAGE)
+        printUsage();
+    return check == CommandLineCheck::VALID;
+}
+
+void printUsage()
+{
+    for (const char* line : USAGE_LINES)
+        std::puts(line);
+    std::fflush(stdout);
+    // One byte straight from the descriptor: the C library's buffered read would
+    // take more of the input than the one character the user is asked for.
+    char answer = 0;
+    while (::read(STDIN_FILENO, &answer, 1) < 0 && errno == EINTR) {
+    }
+}
+
+ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool reset, CError& errors)
+{
+    if (actionConfigure)
+        return methodCustom ? ActioneerChoice::CONFIGURE : ActioneerChoice::AUTO_CONFIGURE;
+    if (!methodCustom) {
+        errors.addError(ERROR_INVALID_METHOD, ", Not valid for Action= Reconfigure");
+        return ActioneerChoice::NONE;
+    }
+    if (reset) {
+        errors.addError(ERROR_INVALID_ACTION, ", -reset cannot be combined with Action= Reconfigure");
+        return ActioneerChoice::NONE;
+    }
+    return ActioneerChoice::RECONFIGURE;
+}

@@ -1,0 +1,53 @@
+// The program's command line: the settings of one run and the two process-wide
+// switches.
+#pragma once
+
+#include <string>
+
+class CError;
+
+// "-timer": time the run and wait for the user at the end. Set only by the parser.
+extern bool DOTIMER;
+// "-offline": the controllers are treated as offline. Set only by the parser.
+extern bool OFFLINE;
+
+inline constexpr const char* DEFAULT_ERROR_FILE_NAME = "error.ini";
+inline constexpr const char* DEFAULT_INPUT_FILE_NAME = "zrqinput.ini";
+inline constexpr const char* DEFAULT_CAPTURE_FILE_NAME = "zrqoutput.ini";
+
+struct CommandLineSettings {
+    std::string inputFileName;
+    std::string captureFileName;
+    std::string errorFileName = DEFAULT_ERROR_FILE_NAME;
+    bool capture = false;  // capture run ("-c"); an input run ("-i") otherwise
+    bool reset = false;
+    bool internalOnly = false;
+    bool externalOnly = false;
+};
+
+enum class CommandLineCheck {
+    VALID,
+    SHOW_USAGE,          // incomplete, contradictory or unknown options
+    INPUT_FILE_MISSING,  // error 2867 has been added
+};
+
+// Reads and checks the arguments after the program name into settings, without
+// printing anything; may set DOTIMER and OFFLINE. An input file that does not open
+// for reading is reported into startupErrors.
+CommandLineCheck checkCommandLine(int argc, const char* const* argv, CommandLineSettings& settings,
+                                  CError& startupErrors);
+
+// checkCommandLine, printing the usage (and waiting for one character) when the
+// command line is refused for its form. True when the run may go on.
+bool parseCommandLine(int argc, const char* const* argv, CommandLineSettings& settings, CError& startupErrors);
+
+// The seven usage lines on standard output, then one character read from standard
+// input.
+void printUsage();
+
+// The actioneer an input script asks for.
+enum class ActioneerChoice { CONFIGURE, AUTO_CONFIGURE, RECONFIGURE, NONE };
+
+// From the script's Action ("CONFIGURE" or not) and Method ("CUSTOM" or not) and
+// "-reset": NONE, with error 2817 or 2818 added, for a combination that is refused.
+ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool reset, CError& errors);

@@ -1,0 +1,77 @@
+// CError: the numbered errors and warnings of one run, written to the run's
+// error file when the collector ends.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CError {
+public:
+    struct Entry {
+        bool isError;         // false for a warning
+        int code;
+        std::string text;     // the code's standard text when added; empty for a code without one
+        std::string detail;   // as the reporter passed it
+        std::string context;  // the collector's controller context when added
+    };
+
+    explicit CError(const std::string& fileName);
+    // Writes the error file (when there are entries).
+    ~CError();
+    CError(const CError&) = delete;
+    CError& operator=(const CError&) = delete;
+
+    void addError(int code, const std::string& detail);
+    void addWarning(int code, const std::string& detail);
+    // The detail becomes " Line = <line>" followed by detail.
+    void addWarningAtLine(int code, int line, const std::string& detail);
+
+    // Every entry added from now on carries "\tController VXW <name>, <identifier>",
+    // or nothing when identifier is empty.
+    void setControllerContext(const std::string& identifier, const std::string& name);
+
+    // The message fragment for an operation's unavailable reason (an attribute value
+    // such as ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING).
+    static std::string getUnavailableReasonText(const std::string& value);
+
+    // "ERROR: (code) text detail context\n" or the same with "Warning".
+    static std::string formatEntry(const Entry& entry);
+
+    // Nothing when the collector holds no entry, so an earlier run's file survives.
+    // The file is replaced as a whole, never truncated in place; when it cannot be
+    // written the lines go to standard error.
+    void writeErrorFile() const;
+
+    const std::string& fileName() const { return m_fileName; }
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+    bool hasErrors() const { return m_hasErrors; }
+    bool hasWarnings() const { return m_hasWarnings; }
+    // The code of the most recent error, 0 when none; warnings leave it alone.
+    int lastErrorCode() const { return m_lastErrorCode; }
+
+private:
+    void add(bool isError, int code, const std::string& detail);
+
+    // Reason value to fragment, process-wide; every constructor assigns its pairs
+    // again, so it never holds more than those.
+    static std::map<std::string, std::string> m_unavailableMap;
+
+    std::string m_fileName;
+    bool m_hasErrors = false;
+    bool m_hasWarnings = false;
+    int m_lastErrorCode = 0;
+    std::string m_context;
+    std::string m_controllerIdentifier;
+    std::string m_controllerName;
+    std::map<int, std::string> m_codeTexts;
+    std::vector<Entry> m_entries;
+};
+
+// The standard text of every code, in ascending order of code.
+const std::map<int, std::string>& standardErrorTexts();
+
+// The process exit status for a last error code. The system keeps eight bits of it,
+// so a non-zero code whose low byte is 0 would read as success: it exits with 1.
+int exitStatusForErrorCode(int code);

@@ -1,0 +1,45 @@
+#include "frontend/initiator_model.h"
+
+#include "frontend/script_model_readers.h"
+
+namespace {
+
+const char ATTR_NAME_CONNECTION_NAME[] = "ATTR_NAME_CONNECTION_NAME";
+const char ATTR_NAME_HOST_MODE[] = "ATTR_NAME_HOST_MODE";
+const char ATTR_NAME_INITIATOR_ID[] = "ATTR_NAME_INITIATOR_ID";
+
+}  // namespace
+
+Initiator::Initiator(Common::shared_ptr<Core::Device> device)
+{
+    readDevice(device);
+}
+
+void Initiator::readDevice(Common::shared_ptr<Core::Device> device)
+{
+    ScriptModel::getAttributeText(device, ATTR_NAME_CONNECTION_NAME, m_connectionName);
+    ScriptModel::getAttributeText(device, ATTR_NAME_HOST_MODE, m_hostMode);
+    ScriptModel::getAttributeText(device, ATTR_NAME_INITIATOR_ID, m_initiatorId);
+}
+
+void Initiator::printIni(std::FILE* file) const
+{
+    if (m_connectionName.empty())
+        return;
+    std::fprintf(file, "\n; HBA SSP Specifications\n");
+    std::fprintf(file, "HBA_WW_ID= %s\n", m_initiatorId.c_str());
+    std::fprintf(file, "ConnectionName= %s\n", m_connectionName.c_str());
+    std::fprintf(file, "HostMode= %s\n", m_hostMode.c_str());
+}
+
+void Initiator::printXml(std::FILE* file) const
+{
+    if (m_connectionName.empty())
+        return;
+    std::fprintf(file, "\n<!-- HBA SSP Specifications -->\n");
+    std::fprintf(file, "<Initiator>\n");
+    std::fprintf(file, "\t<HBA_WW_ID>%s</HBA_WW_ID>\n", m_initiatorId.c_str());
+    std::fprintf(file, "\t<ConnectionName>%s</ConnectionName>\n", m_connectionName.c_str());
+    std::fprintf(file, "\t<HostMode>%s</HostMode>\n", m_hostMode.c_str());
+    std::fprintf(file, "</Initiator>\n");
+}

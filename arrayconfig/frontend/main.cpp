@@ -1,0 +1,113 @@
+// vxwzrqscripting: captures the configuration of the array controllers into a
+// script file, or applies such a script to them.
+#include <cstdio>
+#include <ctime>
+
+#include "frontend/app_lock.h"
+#include "frontend/capture_model.h"
+#include "frontend/command_line.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_reader.h"
+#include "frontend/system_helpers.h"
+
+namespace {
+
+constexpr int ERROR_INVALID_ACTION = 2817;
+constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
+constexpr int ERROR_NOT_ROOT = 3026;
+constexpr int ERROR_ALREADY_RUNNING = 3027;
+
+void runCapture(const CommandLineSettings& settings, CError& errors)
+{
+    if (settings.reset) {
+        errors.addError(ERROR_INVALID_ACTION, ", -reset cannot be combined with a Capture");
+        return;
+    }
+    if (settings.captureFileName.empty()) {
+        errors.addError(ERROR_CAPTURE_FILE_OPEN, "");
+        return;
+    }
+    ConfigCapture capture(settings.captureFileName, true, settings.internalOnly, settings.externalOnly, errors,
+                          OFFLINE);
+    if (!capture.hasError())
+        capture.write();
+}
+
+// Hands the script to the actioneer of the chosen kind, which matches its controllers
+// to the discovered ones and applies it. No actioneer is linked into this build yet,
+// so a script whose controllers were found is not applied.
+void applyScript(ActioneerChoice /*choice*/, ConfigCapture& /*capture*/, InputFileReader& /*reader*/,
+                 CError& /*errors*/)
+{
+}
+
+void runInput(const CommandLineSettings& settings, CError& errors)
+{
+    InputFileReader reader(settings.inputFileName, settings.reset, errors);
+    if (!reader.m_readOk)
+        return;
+    ConfigCapture capture("", false, settings.internalOnly, settings.externalOnly, errors, OFFLINE);
+    if (capture.hasError())
+        return;
+    const ActioneerChoice choice =
+        chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors);
+    if (choice != ActioneerChoice::NONE && !errors.hasErrors())
+        applyScript(choice, capture, reader, errors);
+}
+
+// Waits until the user has entered a line of any length, or the input has ended.
+void waitForLine()
+{
+    int c = 0;
+    while ((c = std::getchar()) != EOF && c != '\n') {
+    }
+}
+
+// The last error code of the run; the collectors write their files as they end.
+int runProgram(int argc, char** argv)
+{
+    CError startupErrors(DEFAULT_ERROR_FILE_NAME);
+    CommandLineSettings settings;
+    if (!parseCommandLine(argc, argv, settings, startupErrors))
+        return startupErrors.lastErrorCode();
+
+    CError errors(settings.errorFileName);
+    if (!isRoot()) {
+        errors.addError(ERROR_NOT_ROOT, "");
+        return errors.lastErrorCode();
+    }
+    // Handlers first: a signal between taking the lock and installing them would
+    // end the process with the name still on the system. Before the lock is taken
+    // the handler has no name to release.
+    installSignalHandlers();
+    if (!appLock().create(true)) {
+        errors.addError(ERROR_ALREADY_RUNNING, "");
+        return errors.lastErrorCode();
+    }
+    const std::time_t started = DOTIMER ? std::time(nullptr) : 0;
+
+    if (settings.capture)
+        runCapture(settings, errors);
+    else
+        runInput(settings, errors);
+
+    if (DOTIMER) {
+        std::printf("Configuration completed in %d seconds\n", static_cast<int>(std::time(nullptr) - started));
+        if (errors.hasErrors())
+            std::puts("Completed with errors");
+        if (errors.hasWarnings())
+            std::puts("Completed with warnings");
+        // The user must see the summary before being asked for the line.
+        std::fflush(stdout);
+        waitForLine();
+    }
+    appLock().destroy(false);
+    return errors.lastErrorCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return exitStatusForErrorCode(runProgram(argc, argv));
+}
