@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "byte_layout.h"
+#include "configuration.h"
 #include "payload_fields.h"
 #include "replies.h"
 
@@ -11,15 +15,82 @@ namespace StandIn {
 
 namespace {
 
+// READ and WRITE LOGICAL DRIVE (0x20, 0x30) are answered before these, by
+// logical_drive_blocks.cpp.
 namespace Opcode {
 constexpr std::uint8_t IDENTIFY_LOGICAL_DRIVE = 0x10;
 constexpr std::uint8_t IDENTIFY_CONTROLLER = 0x11;
+constexpr std::uint8_t SENSE_LOGICAL_DRIVE_STATUS = 0x12;
+constexpr std::uint8_t IDENTIFY_PHYSICAL_DRIVE = 0x15;
+constexpr std::uint8_t SET_MAINTENANCE = 0x16;
+constexpr std::uint8_t SENSE_MAINTENANCE = 0x17;
+constexpr std::uint8_t SENSE_DEFERRED_UPDATE_STATUS = 0x27;
+constexpr std::uint8_t SOFT_RESET = 0x40;
+constexpr std::uint8_t NVRAM_PASS_THROUGH = 0x46;
 constexpr std::uint8_t SENSE_LOGICAL_DRIVE_CONFIGURATION = 0x50;
+constexpr std::uint8_t SET_LOGICAL_DRIVE_CONFIGURATION = 0x51;
+constexpr std::uint8_t BYPASS_VOLUME_STATE = 0x52;
+constexpr std::uint8_t CHANGE_LOGICAL_DRIVE_CONFIGURATION = 0x54;
+constexpr std::uint8_t SENSE_ORIGINAL_CONFIGURATION = 0x55;
+constexpr std::uint8_t REORDER_LOGICAL_DRIVES = 0x56;
+constexpr std::uint8_t LABEL_LOGICAL_DRIVE = 0x57;
+constexpr std::uint8_t SENSE_EXPANSION_ABILITY = 0x59;
+constexpr std::uint8_t MIRROR_DRIVE_PAIR_INFO = 0x5D;
+constexpr std::uint8_t JOIN_SPLIT_LOGICAL_DRIVE = 0x5E;
+constexpr std::uint8_t SET_SURFACE = 0x60;  // status (1536 bytes) or delay (512)
+constexpr std::uint8_t SET_MNP_DELAY = 0x62;
 constexpr std::uint8_t SET_CONTROLLER_PARAMETERS = 0x63;
 constexpr std::uint8_t SENSE_CONTROLLER_PARAMETERS = 0x64;
+constexpr std::uint8_t SENSE_BUS_PARAMETERS = 0x65;
 constexpr std::uint8_t SENSE_SUBSYSTEM_INFORMATION = 0x66;
+constexpr std::uint8_t SENSE_EXTERNAL_BOX_PARAMETERS = 0x67;
+constexpr std::uint8_t FLASH_IMAGE = 0x6C;  // cache module, or drive carrier with parameter bit 16
+constexpr std::uint8_t SENSE_SURFACE_STATUS = 0x70;
+constexpr std::uint8_t SENSE_MNP_STATUS = 0x72;
+constexpr std::uint8_t SET_REDUNDANT_PARAMETERS = 0x81;
 constexpr std::uint8_t SENSE_REDUNDANT_PARAMETERS = 0x82;
+constexpr std::uint8_t DISABLE_OTHER_CONTROLLER = 0x89;
+constexpr std::uint8_t PASS_THROUGH_SPECIAL_INQUIRY = 0x92;
+constexpr std::uint8_t PAUSE_BACKGROUND_ACTIVITY = 0x98;
+constexpr std::uint8_t RESUME_BACKGROUND_ACTIVITY = 0x99;
+constexpr std::uint8_t MNP_STATISTICS = 0xA0;  // sense (data in) or reset (data out)
+constexpr std::uint8_t SET_CACHE_CONFIGURATION = 0xC0;
+constexpr std::uint8_t SENSE_CACHE_CONFIGURATION = 0xC1;
+constexpr std::uint8_t FLUSH_DISABLE_CACHE = 0xC2;
+constexpr std::uint8_t COLLECT_BUFFER = 0xD2;
+constexpr std::uint8_t FREE_COLLECTED_BUFFER = 0xD3;
+constexpr std::uint8_t LOCK_MANAGEMENT = 0xD4;
+constexpr std::uint8_t WRITE_SERVER_NAME = 0xD6;
+constexpr std::uint8_t READ_SERVER_NAME = 0xD7;
+constexpr std::uint8_t ACCEPT_MEDIA_EXCHANGE = 0xE0;
+constexpr std::uint8_t ERASE_DRIVE = 0xE4;
+constexpr std::uint8_t SENSE_ERASE_PROGRESS = 0xE5;
+constexpr std::uint8_t SET_MNP_STATISTICS = 0xF3;
+constexpr std::uint8_t FLASH_CONTROLLER_FIRMWARE = 0xF7;
+constexpr std::uint8_t TOGGLE_ACTIVE_ROM = 0xFC;
 }  // namespace Opcode
+
+// Sizes of the records that travel without a layout of their own.
+constexpr std::size_t SERVER_NAME_TABLE_SIZE = 2048;
+constexpr std::size_t NVRAM_PAGE_SIZE = 256;
+
+// The caching logical-unit commands put a 1 in the low byte of the unit
+// field and a sub-operation in the parameter's upper half.
+constexpr std::uint16_t CACHE_UNIT_LOW_BYTE = 0x0001;
+constexpr std::uint32_t CACHE_STATISTICS = 1;
+constexpr std::uint32_t CACHE_RAM_INFO = 3;
+constexpr std::uint32_t CACHE_CREATE = 1;
+constexpr std::uint32_t CACHE_DESTROY_FLAGGED = 2;
+constexpr std::uint32_t CACHE_DESTROY = 3;
+constexpr std::uint32_t CACHE_CHANGE_PARAMETERS = 5;
+
+// The configuration lock of a storage system: taken and released by parameter.
+constexpr std::uint32_t TAKE_CONFIGURATION_LOCK = 0x80002400;
+constexpr std::uint32_t RELEASE_CONFIGURATION_LOCK = 0x80000000;
+// NVRAM pass-through: the device in the parameter's top byte, bit 16 for a write.
+constexpr std::uint32_t NVRAM_WRITE_BIT = 0x10000;
+// Drive-carrier images are told from cache-module images by bit 16.
+constexpr std::uint32_t DRIVE_CARRIER_IMAGE_BIT = 0x10000;
 
 Completion replyIn(const std::vector<std::uint8_t>& reply, const BmicCall& call) {
     const auto count = std::min<std::size_t>(reply.size(), call.dataLength);
@@ -30,12 +101,178 @@ Completion replyIn(const std::vector<std::uint8_t>& reply, const BmicCall& call)
     return completion;
 }
 
-// The payload of a data-out command, zero-extended to the layout's size.
-std::vector<std::uint8_t> payloadOut(const PayloadLayout& layout, const BmicCall& call) {
-    std::vector<std::uint8_t> payload(layout.size, 0);
-    const auto count = std::min<std::size_t>(layout.size, call.dataLength);
+// The payload of a data-out command, zero-extended to `size`.
+std::vector<std::uint8_t> payloadOut(std::size_t size, const BmicCall& call) {
+    std::vector<std::uint8_t> payload(size, 0);
+    const auto count = std::min<std::size_t>(size, call.dataLength);
     if (count > 0 && call.data != nullptr) std::memcpy(payload.data(), call.data, count);
     return payload;
+}
+
+Json& objectMember(Json& entry, const char* key) {
+    if (!entry.contains(key) || !entry[key].is_object()) entry[key] = Json::object();
+    return entry[key];
+}
+
+std::uint16_t driveIndexOf(const BmicCall& call) {
+    return static_cast<std::uint16_t>((call.parameter >> 24) | (call.unit & 0xFF00));
+}
+
+Json* physicalDrive(Json& domain, std::uint64_t index) {
+    if (!domain.contains("physical_drives")) return nullptr;
+    for (auto& drive : domain["physical_drives"])
+        if (memberNumber(drive, "index", ~std::uint64_t{0}) == index) return &drive;
+    return nullptr;
+}
+
+Json* logicalDrive(Json& domain, std::uint64_t number) {
+    if (!domain.contains("arrays")) return nullptr;
+    for (auto& array : domain["arrays"])
+        if (array.contains("logical_drives"))
+            for (auto& entry : array["logical_drives"])
+                if (memberNumber(entry, "number", ~std::uint64_t{0}) == number) return &entry;
+    return nullptr;
+}
+
+std::vector<std::uint64_t> mapMembers(const std::string& hex) {
+    const auto bytes = hexBytes(hex, "drive map");
+    std::vector<std::uint64_t> members;
+    for (std::size_t n = 0; n < bytes.size() * 8; ++n)
+        if (bytes[n / 8] & (1u << (n % 8))) members.push_back(n);
+    return members;
+}
+
+// The RAID level a configuration record describes (the inverse of
+// Configuration::raidGeometry); empty when it names none.
+std::string raidLevel(const Json& fields, std::size_t driveCount) {
+    constexpr std::uint64_t STRIPED_GROUPS = 1;
+    const auto fault = jsonNumber(fields["wFaultToleranceMode"], "mode");
+    const auto consumed = jsonNumber(fields["wDrivesConsumedForFaultTolerance"], "consumed");
+    const bool groups = jsonNumber(fields["bDataDistributionMode"], "distribution") == STRIPED_GROUPS;
+    switch (fault) {
+    case 0: return "0";
+    case 1: return "4";
+    case 2: return driveCount == 2 && consumed == 1 ? "1" : "10";
+    case 3: return groups ? "50" : "5";
+    case 5: return groups ? "60" : "6";
+    case 6: return driveCount == 3 ? "1ADM" : "10ADM";
+    default: return "";
+    }
+}
+
+void dropEmptyArrays(Json& domain) {
+    if (!domain.contains("arrays")) return;
+    Json kept = Json::array();
+    for (auto& array : domain["arrays"])
+        if (array.contains("logical_drives") && !array["logical_drives"].empty()) kept.push_back(array);
+    domain["arrays"] = kept;
+}
+
+// A data-out configuration record for one unit: creates the logical drive
+// (on the array whose data drives it names, or on a new array of unassigned
+// drives), changes it, or deletes it when it names no drives and no blocks.
+// Whatever a controller would refuse (a level the drives cannot carry,
+// drives of another array) is refused with the state unchanged.
+BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload) {
+    const Json fields = readFields(logicalDriveConfigLayout(), payload.data());
+    const auto drives = mapMembers(fields["pbBigDriveAssignmentMap"].get<std::string>());
+    const auto spares = mapMembers(fields["pbBigSpareAssignmentMap"].get<std::string>());
+    const auto blocks = jsonNumber(fields["qwBigBlocksInLogicalDrive"], "blocks");
+    Json candidate = domain;
+    if (!candidate.contains("arrays")) candidate["arrays"] = Json::array();
+
+    Json entry = {{"number", unit}};
+    Json* existing = logicalDrive(candidate, unit);
+    if (existing) {
+        entry = *existing;
+        for (auto& array : candidate["arrays"]) {
+            auto& members = array["logical_drives"];
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (&members[i] == existing) {
+                    members.erase(i);
+                    break;
+                }
+        }
+    }
+    if (drives.empty() && blocks == 0) {
+        if (!existing) return {Completion::invalidCommand(), false};
+    } else {
+        const auto raid = raidLevel(fields, drives.size());
+        if (raid.empty() || blocks == 0) return {Completion::invalidCommand(), false};
+        entry["raid"] = raid;
+        entry["blocks"] = blocks;
+        if (const auto stripe = jsonNumber(fields["wDistribution"], "stripe"); stripe != 0) entry["stripe_blocks"] = stripe;
+        if (const auto groups = jsonNumber(fields["bNumberOfParityGroups"], "groups"); groups != 0)
+            entry["parity_groups"] = groups;
+        if (const auto signature = jsonNumber(fields["dwSignature"], "signature"); signature != 0)
+            entry["signature"] = signature;
+        Json* home = nullptr;
+        for (auto& array : candidate["arrays"]) {
+            std::vector<std::uint64_t> arrayDrives;
+            for (const auto& drive : array.value("drives", Json::array())) arrayDrives.push_back(jsonNumber(drive, "drive"));
+            std::sort(arrayDrives.begin(), arrayDrives.end());
+            if (arrayDrives == drives) home = &array;
+        }
+        if (home == nullptr) {
+            candidate["arrays"].push_back({{"drives", drives}, {"spares", Json::array()}, {"logical_drives", Json::array()}});
+            home = &candidate["arrays"].back();
+        }
+        (*home)["spares"] = spares;
+        (*home)["logical_drives"].push_back(entry);
+    }
+    dropEmptyArrays(candidate);
+    try {
+        Configuration::check(candidate, "configuration");
+    } catch (const FixtureError&) {
+        return {Completion::invalidCommand(), false};
+    }
+    domain = std::move(candidate);
+    return {Completion{}, true};
+}
+
+// The new number of each logical drive below 32 is byte n of the record.
+BmicResult reorderLogicalDrives(Json& domain, const std::vector<std::uint8_t>& payload) {
+    constexpr std::size_t FIXED_UNITS = 32;
+    Json candidate = domain;
+    if (candidate.contains("arrays"))
+        for (auto& array : candidate["arrays"])
+            for (auto& entry : array["logical_drives"]) {
+                const auto number = jsonNumber(entry["number"], "number");
+                if (number < FIXED_UNITS) entry["number"] = payload[number];
+            }
+    try {
+        Configuration::check(candidate, "configuration");
+    } catch (const FixtureError&) {
+        return {Completion::invalidCommand(), false};
+    }
+    domain = std::move(candidate);
+    return {Completion{}, true};
+}
+
+// Controller-level pages the stand-in keeps as sent, by opcode pair.
+struct StoredPage {
+    std::uint8_t senseOpcode;
+    std::uint8_t setOpcode;  // 0: read only
+    const PayloadLayout& (*layout)();
+    const char* key;
+};
+
+constexpr StoredPage kStoredPages[] = {
+    {Opcode::SENSE_REDUNDANT_PARAMETERS, Opcode::SET_REDUNDANT_PARAMETERS, &redundantParametersLayout,
+     "redundant_parameters"},
+    {Opcode::SENSE_EXPANSION_ABILITY, 0, &expansionAbilityLayout, "expansion_ability"},
+    {Opcode::SENSE_EXTERNAL_BOX_PARAMETERS, 0, &externalBoxParametersLayout, "external_box_parameters"},
+    {Opcode::SENSE_MNP_STATUS, 0, &mnpStatusLayout, "mnp_status"},
+    {Opcode::SENSE_SURFACE_STATUS, 0, &surfaceStatusLayout, "surface_status"},
+    {Opcode::SENSE_MAINTENANCE, Opcode::SET_MAINTENANCE, &maintenanceLayout, "maintenance"},
+    {Opcode::SENSE_ERASE_PROGRESS, Opcode::ERASE_DRIVE, &eraseStateLayout, "erase_state"},
+};
+
+// Stores a data-out page for the whole domain: both controllers of a storage
+// system answer the new values.
+void storePage(Json& domain, Json& head, const char* key, Json members) {
+    domain[key] = std::move(members);
+    if (&head != &domain) head.erase(key);
 }
 
 }  // namespace
@@ -46,11 +283,28 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     if (!arrayController) return {Completion::invalidCommand(), false};
     Json& domain = document[target.domain];
     Json& head = document[target.head];
+    const bool dataIn = call.mode == Mode::DATA_IN;
+    const bool dataOut = call.mode == Mode::DATA_OUT;
+    const bool noData = call.mode == Mode::NO_DATA;
+    const BmicResult invalid{Completion::invalidCommand(), false};
+    const BmicResult done{Completion{}, true};
 
     auto senseIn = [&](const std::vector<std::uint8_t>& reply) -> BmicResult {
-        if (call.mode != Mode::DATA_IN) return {Completion::invalidCommand(), false};
+        if (!dataIn) return invalid;
         return {replyIn(reply, call), false};
     };
+
+    for (const auto& page : kStoredPages) {
+        if (call.opcode == page.senseOpcode) {
+            if (call.opcode == Opcode::SENSE_REDUNDANT_PARAMETERS) break;  // derived below
+            return senseIn(Replies::lengthStatedPayload(page.layout(), domain, head, page.key));
+        }
+        if (page.setOpcode != 0 && call.opcode == page.setOpcode) {
+            if (!dataOut) return invalid;
+            storePage(domain, head, page.key, readFields(page.layout(), payloadOut(page.layout().size, call).data()));
+            return done;
+        }
+    }
 
     switch (call.opcode) {
     case Opcode::IDENTIFY_CONTROLLER:
@@ -61,21 +315,232 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         return senseIn(Replies::subsystemParameters(domain, head));
     case Opcode::SENSE_REDUNDANT_PARAMETERS:
         return senseIn(Replies::redundantParameters(domain, head));
+    case Opcode::SENSE_BUS_PARAMETERS:
+        return senseIn(Replies::busParameters(domain, head));
     case Opcode::SENSE_LOGICAL_DRIVE_CONFIGURATION:
+    case Opcode::SENSE_ORIGINAL_CONFIGURATION:
         return senseIn(Replies::logicalDriveConfig(domain, call.unit));
     case Opcode::IDENTIFY_LOGICAL_DRIVE:
         return senseIn(Replies::identifyLogicalDrive(domain, call.unit));
     case Opcode::SET_CONTROLLER_PARAMETERS: {
-        if (call.mode != Mode::DATA_OUT) return {Completion::invalidCommand(), false};
+        if (!dataOut) return invalid;
         const auto& layout = controllerParametersLayout();
-        // The parameters belong to the whole domain: both controllers of a
-        // storage system answer the new values.
-        domain["controller_parameters"] = readFields(layout, payloadOut(layout, call).data());
-        if (&head != &domain) head.erase("controller_parameters");
-        return {Completion{}, true};
+        storePage(domain, head, "controller_parameters", readFields(layout, payloadOut(layout.size, call).data()));
+        return done;
+    }
+    case Opcode::SET_MNP_DELAY: {
+        if (!dataOut) return invalid;
+        const Json delay = readFields(mnpDelayLayout(), payloadOut(mnpDelayLayout().size, call).data());
+        objectMember(domain, "mnp_status")["wMNPDelay"] = delay["wDelay"];
+        return done;
+    }
+    case Opcode::SET_SURFACE: {
+        if (!dataOut) return invalid;
+        // The surface-status record and the delay record share the opcode;
+        // only their lengths tell them apart.
+        if (call.dataLength >= surfaceStatusLayout().size) {
+            storePage(domain, head, "surface_status",
+                      readFields(surfaceStatusLayout(), payloadOut(surfaceStatusLayout().size, call).data()));
+        } else {
+            const Json delay = readFields(surfaceDelayLayout(), payloadOut(surfaceDelayLayout().size, call).data());
+            objectMember(domain, "surface_status")["wSurfaceDelay"] = delay["wDelay"];
+        }
+        return done;
+    }
+    case Opcode::SENSE_CACHE_CONFIGURATION: {
+        if ((call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE)
+            return senseIn(Replies::lengthStatedPayload(cacheConfigStatusLayout(), domain, head, "cache_config_status"));
+        const std::uint32_t operation = call.parameter >> 16;
+        const std::string index = std::to_string(call.parameter & 0xFFFF);
+        if (operation == CACHE_RAM_INFO)
+            return senseIn(Replies::composePayload(luCacheRamInfoLayout(), Json::object(), domain, head, "lu_cache_ram_info"));
+        if (operation == CACHE_STATISTICS) {
+            const Json& caches = domain.contains("lu_caches") ? domain["lu_caches"] : Json::object();
+            if (!caches.contains(index)) return invalid;
+            return senseIn(Replies::drivePayload(luCacheStatsLayout(), {{"bCacheState", 1}}, caches[index], "statistics"));
+        }
+        return invalid;
+    }
+    case Opcode::SET_CACHE_CONFIGURATION: {
+        if (!dataOut) return invalid;
+        if ((call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE) {
+            storePage(domain, head, "cache_config_status",
+                      readFields(cacheConfigStatusLayout(), payloadOut(cacheConfigStatusLayout().size, call).data()));
+            return done;
+        }
+        const std::uint32_t operation = call.parameter >> 16;
+        const std::string index = std::to_string(call.parameter & 0xFFFF);
+        Json& caches = objectMember(domain, "lu_caches");
+        const Json settings = readFields(luCacheCreateLayout(), payloadOut(luCacheCreateLayout().size, call).data());
+        if (operation == CACHE_CREATE) {
+            if (caches.contains(index)) return invalid;
+            caches[index] = {{"settings", settings}};
+        } else if (operation == CACHE_CHANGE_PARAMETERS) {
+            if (!caches.contains(index)) return invalid;
+            caches[index]["settings"] = settings;
+        } else if (operation == CACHE_DESTROY || operation == CACHE_DESTROY_FLAGGED) {
+            if (!caches.contains(index)) return invalid;
+            caches.erase(index);
+        } else {
+            return invalid;
+        }
+        return done;
+    }
+    case Opcode::FLUSH_DISABLE_CACHE: {
+        if (!dataOut) return invalid;
+        const Json flush = readFields(flushDisableCacheLayout(), payloadOut(flushDisableCacheLayout().size, call).data());
+        objectMember(domain, "cache_config_status")["bDisableFlag"] = jsonNumber(flush["wDisableFlag"], "flag") ? 1 : 0;
+        return done;
+    }
+    case Opcode::LOCK_MANAGEMENT: {
+        if (!dataIn) return invalid;
+        if (call.parameter == TAKE_CONFIGURATION_LOCK) {
+            if (memberFlag(domain, "configuration_locked", false)) return invalid;
+            domain["configuration_locked"] = true;
+        } else if (call.parameter == RELEASE_CONFIGURATION_LOCK) {
+            domain["configuration_locked"] = false;
+        } else {
+            return invalid;
+        }
+        const Json lock = {{"dwLock", memberFlag(domain, "configuration_locked", false) ? 1 : 0}};
+        return {replyIn(Replies::drivePayload(lockManagementLayout(), lock, Json::object(), "none"), call), true};
+    }
+    case Opcode::READ_SERVER_NAME: {
+        std::vector<std::uint8_t> table(SERVER_NAME_TABLE_SIZE, 0);
+        if (domain.contains("server_names")) {
+            const auto stored = hexBytes(domain["server_names"].get<std::string>(), "server_names");
+            std::memcpy(table.data(), stored.data(), std::min(stored.size(), table.size()));
+        }
+        return senseIn(table);
+    }
+    case Opcode::WRITE_SERVER_NAME: {
+        if (!dataOut) return invalid;
+        const auto table = payloadOut(SERVER_NAME_TABLE_SIZE, call);
+        domain["server_names"] = hexText(table.data(), table.size());
+        return done;
+    }
+    case Opcode::NVRAM_PASS_THROUGH: {
+        const std::string device = std::to_string(call.parameter >> 24);
+        const bool write = (call.parameter & NVRAM_WRITE_BIT) != 0;
+        if (write) {
+            if (!dataOut) return invalid;
+            const auto page = payloadOut(NVRAM_PAGE_SIZE, call);
+            objectMember(domain, "nvram")[device] = hexText(page.data(), page.size());
+            return done;
+        }
+        std::vector<std::uint8_t> page(NVRAM_PAGE_SIZE, 0);
+        if (domain.contains("nvram") && domain["nvram"].contains(device)) {
+            const auto stored = hexBytes(domain["nvram"][device].get<std::string>(), "nvram");
+            std::memcpy(page.data(), stored.data(), std::min(stored.size(), page.size()));
+        }
+        return senseIn(page);
+    }
+    case Opcode::IDENTIFY_PHYSICAL_DRIVE:
+    case Opcode::PASS_THROUGH_SPECIAL_INQUIRY:
+    case Opcode::SENSE_DEFERRED_UPDATE_STATUS:
+    case Opcode::MNP_STATISTICS:
+    case Opcode::SET_MNP_STATISTICS: {
+        Json* drive = physicalDrive(domain, driveIndexOf(call));
+        if (drive == nullptr) return invalid;
+        if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE) return senseIn(Replies::identifyPhysicalDrive(*drive));
+        if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY) return senseIn(Replies::specialInquiry(*drive));
+        if (call.opcode == Opcode::SENSE_DEFERRED_UPDATE_STATUS)
+            return senseIn(Replies::drivePayload(deferredUpdateStatusLayout(), Json::object(), *drive, "deferred_update_status"));
+        if (call.opcode == Opcode::MNP_STATISTICS && dataIn) return senseIn(Replies::mnpStatistics(*drive));
+        if (!dataOut) return invalid;
+        if (call.opcode == Opcode::MNP_STATISTICS) {
+            // A reset erases the drive's monitoring data.
+            drive->erase("mnp_statistics");
+        } else {
+            (*drive)["mnp_statistics"] =
+                readFields(mnpStatisticsLayout(), payloadOut(mnpStatisticsLayout().size, call).data());
+        }
+        return done;
+    }
+    case Opcode::SET_LOGICAL_DRIVE_CONFIGURATION:
+    case Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION:
+    case Opcode::JOIN_SPLIT_LOGICAL_DRIVE:
+        if (!dataOut) return invalid;
+        return configureLogicalDrive(domain, call.unit, payloadOut(logicalDriveConfigLayout().size, call));
+    case Opcode::REORDER_LOGICAL_DRIVES:
+        if (!dataOut) return invalid;
+        return reorderLogicalDrives(domain, payloadOut(reorderLogicalDrivesLayout().size, call));
+    case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
+    case Opcode::MIRROR_DRIVE_PAIR_INFO:
+    case Opcode::LABEL_LOGICAL_DRIVE:
+    case Opcode::BYPASS_VOLUME_STATE:
+    case Opcode::ACCEPT_MEDIA_EXCHANGE: {
+        Json* entry = logicalDrive(domain, call.unit);
+        if (entry == nullptr) return invalid;
+        switch (call.opcode) {
+        case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
+            return senseIn(Replies::logicalDriveStatus(domain, *entry));
+        case Opcode::MIRROR_DRIVE_PAIR_INFO: {
+            const Json derived = {{"dwTotalStructureLength", mirrorDrivePairInfoLayout().size},
+                                  {"dwFixedStructureLength", mirrorDrivePairInfoLayout().size}};
+            return senseIn(Replies::drivePayload(mirrorDrivePairInfoLayout(), derived, *entry, "mirror_drive_pair_info"));
+        }
+        case Opcode::LABEL_LOGICAL_DRIVE: {
+            if (!dataOut) return invalid;
+            const Json label = readFields(labelLogicalDriveLayout(), payloadOut(labelLogicalDriveLayout().size, call).data());
+            (*entry)["label"] = label["pbLogicalDriveLabel"];
+            return done;
+        }
+        default:
+            // Re-enabling a failed logical drive: its unit status becomes OK.
+            if (!noData) return invalid;
+            (*entry)["unit_status"] = 0;
+            return done;
+        }
+    }
+    case Opcode::DISABLE_OTHER_CONTROLLER:
+    case Opcode::PAUSE_BACKGROUND_ACTIVITY:
+    case Opcode::RESUME_BACKGROUND_ACTIVITY:
+    case Opcode::SOFT_RESET:
+    case Opcode::TOGGLE_ACTIVE_ROM:
+    case Opcode::FLASH_CONTROLLER_FIRMWARE:
+    case Opcode::FREE_COLLECTED_BUFFER: {
+        if (!noData) return invalid;
+        Json& state = objectMember(domain, "controller_state");
+        switch (call.opcode) {
+        case Opcode::DISABLE_OTHER_CONTROLLER: state["other_controller_disabled"] = true; break;
+        case Opcode::PAUSE_BACKGROUND_ACTIVITY: state["background_activity_paused"] = true; break;
+        case Opcode::RESUME_BACKGROUND_ACTIVITY: state["background_activity_paused"] = false; break;
+        case Opcode::SOFT_RESET: state["soft_resets"] = memberNumber(state, "soft_resets", 0) + 1; break;
+        case Opcode::FLASH_CONTROLLER_FIRMWARE: state["firmware_flash_step"] = call.parameter; break;
+        case Opcode::FREE_COLLECTED_BUFFER: state["collected_bytes"] = 0; break;
+        default: {
+            // The active and the inactive ROM images change places.
+            const auto reply = Replies::identifyController(domain, head);
+            const Json current = readFields(identifyControllerLayout(), reply.data());
+            Json& identify = objectMember(domain, "identify_controller");
+            identify["sROMFirmwareRev"] = current["sROMInactiveRev"];
+            identify["sROMInactiveRev"] = current["sROMFirmwareRev"];
+            if (&head != &domain && head.contains("identify_controller")) {
+                head["identify_controller"].erase("sROMFirmwareRev");
+                head["identify_controller"].erase("sROMInactiveRev");
+            }
+        }
+        }
+        return done;
+    }
+    case Opcode::COLLECT_BUFFER:
+    case Opcode::FLASH_IMAGE: {
+        if (!dataOut) return invalid;
+        Json& state = objectMember(domain, "controller_state");
+        if (call.opcode == Opcode::COLLECT_BUFFER) {
+            state["collected_bytes"] = memberNumber(state, "collected_bytes", 0) + call.dataLength;
+        } else if (call.parameter & DRIVE_CARRIER_IMAGE_BIT) {
+            Json* drive = physicalDrive(domain, driveIndexOf(call));
+            if (drive == nullptr) return invalid;
+            (*drive)["carrier_image_bytes"] = memberNumber(*drive, "carrier_image_bytes", 0) + call.dataLength;
+        } else {
+            state["cache_module_image_bytes"] = memberNumber(state, "cache_module_image_bytes", 0) + call.dataLength;
+        }
+        return done;
     }
     default:
-        return {Completion::invalidCommand(), false};
+        return invalid;
     }
 }
 

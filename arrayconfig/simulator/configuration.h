@@ -10,8 +10,9 @@
 // drives and its arrays with their logical drives, as the fixture gives them.
 namespace StandIn::Configuration {
 
-// Physical-drive indexes are bits of the 32- and 128-drive maps; the extended
-// maps of larger controllers are not simulated.
+// Physical-drive indexes are bits of the 32- and 128-drive maps. A controller
+// that claims more indexes answers the extended drive-present map as well,
+// but its drives still have indexes below 128.
 constexpr std::uint64_t MAX_DRIVE_INDEX = 127;
 constexpr std::uint32_t BLOCK_SIZE = 512;
 

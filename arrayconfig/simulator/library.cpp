@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bmic_commands.h"
+#include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
 #include "rom_variables.h"
@@ -49,8 +50,9 @@ std::string environment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// Access-control keys inside a CDB never reach the log.
 std::string cdbText(const std::uint8_t* cdb, std::uint32_t length) {
-    return cdb == nullptr ? std::string("none") : hexText(cdb, length);
+    return maskedCdbText(cdb, length);
 }
 
 const char* directionName(std::uint32_t mode) {
@@ -339,7 +341,8 @@ std::uint32_t Library::controlBmic(void* handle, std::uint32_t mode, std::uint8_
     } else {
         const SimObject object = *target;  // the model may be rebuilt below
         Json snapshot = mode == Mode::DATA_OUT ? m_document : Json();
-        const BmicResult result = executeBmic(m_document, object, bmic);
+        const auto blocks = executeLogicalDriveBlocks(m_document, object, bmic);
+        const BmicResult result = blocks ? *blocks : executeBmic(m_document, object, bmic);
         if (result.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
         completion = result.completion;
     }

@@ -51,6 +51,15 @@ void checkControllerPayloads(const Json& entry, const std::string& where) {
         {"host_device_info", &hostDeviceInfoLayout()},
         {"fibre_device_info", &fibreDeviceInfoLayout()},
         {"remote_device_info", &remoteDeviceInfoLayout()},
+        {"expansion_ability", &expansionAbilityLayout()},
+        {"external_box_parameters", &externalBoxParametersLayout()},
+        {"bus_parameters", &busParametersLayout()},
+        {"mnp_status", &mnpStatusLayout()},
+        {"surface_status", &surfaceStatusLayout()},
+        {"cache_config_status", &cacheConfigStatusLayout()},
+        {"lu_cache_ram_info", &luCacheRamInfoLayout()},
+        {"maintenance", &maintenanceLayout()},
+        {"erase_state", &eraseStateLayout()},
     };
     for (const auto& [key, layout] : payloads)
         if (entry.contains(key)) checkFields(*layout, entry[key], where + "." + key);
@@ -61,6 +70,19 @@ void checkLogicalDrivePayloads(const Json& entry, const std::string& where) {
         {"logical_drive_config", &logicalDriveConfigLayout()},
         {"identify_logical_drive", &identifyLogicalDriveLayout()},
         {"logical_drive_record", &logicalDriveRecordLayout()},
+        {"logical_drive_status", &logicalDriveStatusLayout()},
+        {"mirror_drive_pair_info", &mirrorDrivePairInfoLayout()},
+    };
+    for (const auto& [key, layout] : payloads)
+        if (entry.contains(key)) checkFields(*layout, entry[key], where + "." + key);
+}
+
+void checkDrivePayloads(const Json& entry, const std::string& where) {
+    const std::pair<const char*, const PayloadLayout*> payloads[] = {
+        {"identify_physical_drive", &physicalDriveStatusLayout()},
+        {"special_inquiry", &specialInquiryLayout()},
+        {"mnp_statistics", &mnpStatisticsLayout()},
+        {"deferred_update_status", &deferredUpdateStatusLayout()},
     };
     for (const auto& [key, layout] : payloads)
         if (entry.contains(key)) checkFields(*layout, entry[key], where + "." + key);
@@ -109,6 +131,7 @@ void ObjectModel::build(const Json& document) {
             const auto pointer = domainPointer / "physical_drives" / i;
             const auto index = jsonNumber(drives[i]["index"], "physical drive index");
             const auto id = idOr(drives[i], domainId + ":pd" + std::to_string(index));
+            checkDrivePayloads(drives[i], id);
             addObject({ObjectKind::PhysicalDrive, id, pointer, domainPointer, Json::json_pointer(), {}}, parent, ObjectType::PHYSICAL_DRIVE);
         }
         const auto& tapes = listMember(domain, "tape_drives");

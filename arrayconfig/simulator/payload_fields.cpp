@@ -297,6 +297,245 @@ constexpr PayloadField kIdentifyLogicalDriveFields[] = {
     {"bPage83Identifier", 102, FieldKind::Bytes, 16},
 };
 
+// The payloads below name the members the stand-in derives, stores or is
+// asked to set by fixtures; the catalogue's other members stay zero.
+// SENSE_EXPANSION_ABILITY, 512 bytes.
+constexpr PayloadField kExpansionAbilityFields[] = {
+    {"dwSupportFlags", 0, FieldKind::U32, 4},
+    {"dwExpansionMemorySize", 4, FieldKind::U32, 4},
+    {"pbTransformationCapabilityStatus", 8, FieldKind::Bytes, 32},
+    {"wOffsetToExtendedTransformationCapabilityStatus", 40, FieldKind::U16, 2},
+    {"wMaximumLogicalDevicesSupported", 42, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 44, FieldKind::U32, 4},
+    {"dwFixedStructureLength", 48, FieldKind::U32, 4},
+};
+
+// EXTERNAL_BOX_PARAMETERS, 512 bytes.
+constexpr PayloadField kExternalBoxParametersFields[] = {
+    {"bFanStatus", 0, FieldKind::Bytes, 8},
+    {"bPowerSupplyStatus", 8, FieldKind::Bytes, 8},
+    {"bVoltageRegulatorModuleStatus", 16, FieldKind::Bytes, 8},
+    {"bTemperatureTripPoint", 24, FieldKind::U8, 1},
+    {"bTemperatureAlarmPoint", 25, FieldKind::U8, 1},
+    {"bTemperatureHysteresis", 26, FieldKind::U8, 1},
+    {"wTemperatureSensorStatus", 28, FieldKind::U16Array, 16},
+    {"boxInquiryData", 44, FieldKind::Bytes, 36},
+};
+
+// SENSE_BUS_PARAMETERS, 1024 bytes.
+constexpr PayloadField kBusParametersFields[] = {
+    {"boxInquiryData", 0, FieldKind::Bytes, 36},
+    {"bInquiryValid", 36, FieldKind::U8, 1},
+    {"dwInstalledDriveMap", 37, FieldKind::U32, 4},
+    {"bPhysicalBox", 105, FieldKind::U8, 1},
+    {"wConnectionFlags", 128, FieldKind::U16, 2},
+    {"dwBusMap", 200, FieldKind::U32, 4},
+    {"sPhysicalPort", 214, FieldKind::Text, 2},
+    {"pbBigInstalledDriveMap", 216, FieldKind::Bytes, 16},
+    {"pbBigBusMap", 232, FieldKind::Bytes, 16},
+    {"bBayCount", 266, FieldKind::U8, 1},
+    {"sChassisSerialNumber", 268, FieldKind::Text, 40},
+    {"wOffsetToExtendedBusMap", 407, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 412, FieldKind::U32, 4},
+};
+
+// MNP_STATUS, 512 bytes.
+constexpr PayloadField kMnpStatusFields[] = {
+    {"wCurrentDrive", 0, FieldKind::U16, 2},
+    {"wTimerRemaining", 2, FieldKind::U16, 2},
+    {"wMNPDelay", 4, FieldKind::U16, 2},
+};
+
+// MNP_DELAY and SURFACE_DELAY, 512 bytes each.
+constexpr PayloadField kDelayFields[] = {
+    {"wDelay", 0, FieldKind::U16, 2},
+};
+
+// SENSE_MNP_STATISTICS, 512 bytes.
+constexpr PayloadField kMnpStatisticsFields[] = {
+    {"bSerialNumber", 0, FieldKind::Text, 20},
+    {"bFirmwareRevision", 20, FieldKind::Text, 8},
+    {"bProductRevision", 28, FieldKind::Text, 40},
+    {"dwReferenceTime", 68, FieldKind::U32, 4},
+    {"qwSectorsRead", 72, FieldKind::U64, 8},
+    {"dwReadErrorsHard", 80, FieldKind::U32, 4},
+    {"qwSectorsWritten", 96, FieldKind::U64, 8},
+    {"dwWriteErrorsHard", 104, FieldKind::U32, 4},
+    {"wSpinUpTime", 132, FieldKind::U16, 2},
+    {"wMediaFailures", 198, FieldKind::U16, 2},
+    {"dwPredictiveFailureErrors", 208, FieldKind::U32, 4},
+};
+
+// SURFACE_STATUS, 1536 bytes.
+constexpr PayloadField kSurfaceStatusFields[] = {
+    {"wCurrentDrive", 0, FieldKind::U16, 2},
+    {"wTimerRemaining", 98, FieldKind::U16, 2},
+    {"wSurfaceDelay", 100, FieldKind::U16, 2},
+    {"wCurrentVolume", 1390, FieldKind::U16, 2},
+    {"bInitializationPercentageComplete", 1392, FieldKind::U8, 1},
+    {"dwTotalStructureLength", 1422, FieldKind::U32, 4},
+    {"wMaximumLogicalDevicesSupported", 1426, FieldKind::U16, 2},
+    {"wMaximumPhysicalDevicesSupported", 1428, FieldKind::U16, 2},
+    {"dwFixedStructureLength", 1430, FieldKind::U32, 4},
+};
+
+// CACHE_CONFIG_STATUS, 512 bytes.
+constexpr PayloadField kCacheConfigStatusFields[] = {
+    {"dwCacheDisabledMap", 0, FieldKind::U32, 4},
+    {"wReadCacheSize", 4, FieldKind::U16, 2},
+    {"wWriteCacheSize", 6, FieldKind::U16, 2},
+    {"bDisableFlag", 8, FieldKind::U8, 1},
+    {"wOffsetToExtendedCacheDisabledMap", 9, FieldKind::U16, 2},
+    {"bCacheConfigurationFlags", 15, FieldKind::U8, 1},
+    {"dwTotalStructureLength", 16, FieldKind::U32, 4},
+    {"wMaximumLogicalDevicesSupported", 20, FieldKind::U16, 2},
+    {"dwFixedStructureLength", 24, FieldKind::U32, 4},
+    {"dwCacheFlags", 32, FieldKind::U32, 4},
+    {"wCacheDisableCode", 36, FieldKind::U16, 2},
+    {"wTotalMemorySize", 38, FieldKind::U16, 2},
+    {"wBatteryCount", 40, FieldKind::U16, 2},
+    {"wBatteryStatus", 42, FieldKind::U16, 2},
+};
+
+// FLUSH_DISABLE_CACHE, 512 bytes.
+constexpr PayloadField kFlushDisableCacheFields[] = {
+    {"wDisableFlag", 0, FieldKind::U16, 2},
+};
+
+// LU_CACHE_SENSE / LU_CACHE_CREATE, 512 bytes.
+constexpr PayloadField kLuCacheCreateFields[] = {
+    {"wValidDataLength", 0, FieldKind::U16, 2},
+    {"bVersion", 2, FieldKind::U8, 1},
+    {"bCachingAlgorithm", 3, FieldKind::U8, 1},
+    {"bWritePolicy", 4, FieldKind::U8, 1},
+    {"wPrimaryLUN", 5, FieldKind::U16, 2},
+    {"dwCacheLineSizeBlocks", 7, FieldKind::U32, 4},
+    {"bMaxWriteCommands", 11, FieldKind::U8, 1},
+    {"bMaxReadCommands", 12, FieldKind::U8, 1},
+    {"bWarmDepth", 75, FieldKind::U8, 1},
+};
+
+// LU_CACHE_STATS, 512 bytes.
+constexpr PayloadField kLuCacheStatsFields[] = {
+    {"wValidDataLength", 0, FieldKind::U16, 2},
+    {"bVersion", 2, FieldKind::U8, 1},
+    {"bCacheState", 3, FieldKind::U8, 1},
+    {"dwDirtyCacheLines", 4, FieldKind::U32, 4},
+    {"qwReadCacheHits", 8, FieldKind::U64, 8},
+    {"qwWriteCacheHits", 40, FieldKind::U64, 8},
+};
+
+// LU_CACHE_RAM_INFO, 512 bytes.
+constexpr PayloadField kLuCacheRamInfoFields[] = {
+    {"wValidDataLength", 0, FieldKind::U16, 2},
+    {"bVersion", 2, FieldKind::U8, 1},
+    {"dwMemoryUsedForLUCacheBytes", 3, FieldKind::U32, 4},
+    {"dwMemoryAvailableForLUCacheBytes", 7, FieldKind::U32, 4},
+};
+
+// LOCK_MANAGEMENT_BUFFER, 4 bytes.
+constexpr PayloadField kLockManagementFields[] = {
+    {"dwLock", 0, FieldKind::U32, 4},
+};
+
+// SENSE_DEFERRED_UPDATE_STATUS, 156 bytes: the nested DDFF_STATUS and
+// DDFF_REQUEST records as byte strings.
+constexpr PayloadField kDeferredUpdateStatusFields[] = {
+    {"DDFFStatus", 0, FieldKind::Bytes, 44},
+    {"DDFFREquest", 44, FieldKind::Bytes, 112},
+};
+
+// PHYSICAL_DRIVE_STATUS, 2048 bytes.
+constexpr PayloadField kPhysicalDriveStatusFields[] = {
+    {"bSCSIBus", 0, FieldKind::U8, 1},
+    {"bSCSIID", 1, FieldKind::U8, 1},
+    {"wBlockSize", 2, FieldKind::U16, 2},
+    {"dwTotalBlocks", 4, FieldKind::U32, 4},
+    {"dwReservedBlocks", 8, FieldKind::U32, 4},
+    {"sDriveModel", 12, FieldKind::Text, 40},
+    {"sDriveSerialNumber", 52, FieldKind::Text, 40},
+    {"sDriveFirmwareRevision", 92, FieldKind::Text, 8},
+    {"bDeviceFlags", 103, FieldKind::U8, 1},
+    {"sPhysicalPort", 112, FieldKind::Text, 2},
+    {"bPhysicalBox", 114, FieldKind::U8, 1},
+    {"bPhysicalBay", 115, FieldKind::U8, 1},
+    {"dwRPM", 116, FieldKind::U32, 4},
+    {"bDeviceType", 120, FieldKind::U8, 1},
+    {"qwBIGTotalBlockCount", 122, FieldKind::U64, 8},
+    {"wPHYCount", 194, FieldKind::U16, 2},
+};
+
+// PASS_THROUGH_SPECIAL_INQUIRY, 802 bytes (the standard inquiry data at 14).
+constexpr PayloadField kSpecialInquiryFields[] = {
+    {"dwNumberInquiryCommands", 0, FieldKind::U32, 4},
+    {"bInquirySCSIStatus", 5, FieldKind::U8, 1},
+    {"bInquirySenseKey", 7, FieldKind::U8, 1},
+    {"standardInquiryResponse", 14, FieldKind::Bytes, 256},
+};
+
+// MAINTENANCE_OPERATION, 512 bytes.
+constexpr PayloadField kMaintenanceFields[] = {
+    {"dwDuration", 0, FieldKind::U32, 4},
+    {"dwElapsed", 4, FieldKind::U32, 4},
+    {"pbMaintenanceFlags", 8, FieldKind::Bytes, 256},
+    {"wOffsetToExtendedMaintenanceFlags", 264, FieldKind::U16, 2},
+    {"wMaximumPhysicalDevicesSupported", 266, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 268, FieldKind::U32, 4},
+    {"dwFixedStructureLength", 272, FieldKind::U32, 4},
+};
+
+// ERASE_STATE, 512 bytes.
+constexpr PayloadField kEraseStateFields[] = {
+    {"wOffsetToPhysicalDriveEraseState", 0, FieldKind::U32, 4},
+    {"wOffsetToLogicalDriveEraseState", 4, FieldKind::U32, 4},
+    {"wMaximumPhysicalDevicesSupported", 8, FieldKind::U16, 2},
+    {"wMaximumLogicalDevicesSupported", 10, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 12, FieldKind::U32, 4},
+    {"dwFixedStructureLength", 16, FieldKind::U32, 4},
+    {"bSupportFlags", 20, FieldKind::U8, 1},
+    {"bOptionFlags", 21, FieldKind::U8, 1},
+};
+
+// REORDER_LOGICAL_DRIVES, 512 bytes.
+constexpr PayloadField kReorderLogicalDrivesFields[] = {
+    {"pbUnitNumber", 0, FieldKind::Bytes, 32},
+    {"wOffsetToExtendedUnitNumber", 32, FieldKind::U16, 2},
+    {"wMaximumLogicalDevicesSupported", 34, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 36, FieldKind::U32, 4},
+    {"dwFixedStructureLength", 40, FieldKind::U32, 4},
+};
+
+// LOGICAL_DRIVE_STATUS, 1536 bytes.
+constexpr PayloadField kLogicalDriveStatusFields[] = {
+    {"bUnitStatus", 0, FieldKind::U8, 1},
+    {"dwDriveFailureMap", 1, FieldKind::U32, 4},
+    {"dwBlocksLeftToRecover", 421, FieldKind::U32, 4},
+    {"bDriveRebuilding", 425, FieldKind::U8, 1},
+    {"dwActiveSpareMap", 494, FieldKind::U32, 4},
+    {"bSpareStatus", 498, FieldKind::U8, 1},
+    {"pbBigDriveFailureMap", 539, FieldKind::Bytes, 16},
+    {"pbBigActiveSpareMap", 827, FieldKind::Bytes, 16},
+    {"qwBigBlocksLeftToRecover", 988, FieldKind::U64, 8},
+    {"wOffsetToExtendedDriveFailureMap", 1004, FieldKind::U16, 2},
+    {"wMaximumPhysicalDevicesSupported", 1018, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 1020, FieldKind::U32, 4},
+};
+
+// LABEL_LOGICAL_DRIVE, 512 bytes.
+constexpr PayloadField kLabelLogicalDriveFields[] = {
+    {"dwLogicalDriveIdentifier", 0, FieldKind::U32, 4},
+    {"pbLogicalDriveLabel", 4, FieldKind::Text, 64},
+};
+
+// MIRROR_DRIVE_PAIR_INFO, 1024 bytes.
+constexpr PayloadField kMirrorDrivePairInfoFields[] = {
+    {"pwPairedDrive", 0, FieldKind::U16Array, 512},
+    {"wOffsetToExtendedPairedDrive", 512, FieldKind::U16, 2},
+    {"wMaximumPhysicalDrivesPerLogicalUnit", 514, FieldKind::U16, 2},
+    {"dwTotalStructureLength", 516, FieldKind::U32, 4},
+    {"dwFixedStructureLength", 520, FieldKind::U32, 4},
+};
+
 constexpr PayloadField kHostDeviceInfoFields[] = {
     {"bus_type", 0, FieldKind::U32, 4},
     {"location_form", 4, FieldKind::U32, 4},
@@ -430,6 +669,29 @@ STANDIN_LAYOUT(redundantParametersLayout, "REDUNDANT_CONTROLLER_PARAMETERS", 512
 STANDIN_LAYOUT(subsystemParametersLayout, "SUBSYSTEM_PARAMETERS", 1600, kSubsystemParametersFields)
 STANDIN_LAYOUT(logicalDriveConfigLayout, "LOGICAL_DRIVE_CONFIG", 512, kLogicalDriveConfigFields)
 STANDIN_LAYOUT(identifyLogicalDriveLayout, "IDENTIFY_LOGICAL_DRIVE", 512, kIdentifyLogicalDriveFields)
+STANDIN_LAYOUT(expansionAbilityLayout, "SENSE_EXPANSION_ABILITY", 512, kExpansionAbilityFields)
+STANDIN_LAYOUT(externalBoxParametersLayout, "EXTERNAL_BOX_PARAMETERS", 512, kExternalBoxParametersFields)
+STANDIN_LAYOUT(busParametersLayout, "SENSE_BUS_PARAMETERS", 1024, kBusParametersFields)
+STANDIN_LAYOUT(mnpStatusLayout, "MNP_STATUS", 512, kMnpStatusFields)
+STANDIN_LAYOUT(mnpDelayLayout, "MNP_DELAY", 512, kDelayFields)
+STANDIN_LAYOUT(mnpStatisticsLayout, "SENSE_MNP_STATISTICS", 512, kMnpStatisticsFields)
+STANDIN_LAYOUT(surfaceStatusLayout, "SURFACE_STATUS", 1536, kSurfaceStatusFields)
+STANDIN_LAYOUT(surfaceDelayLayout, "SURFACE_DELAY", 512, kDelayFields)
+STANDIN_LAYOUT(cacheConfigStatusLayout, "CACHE_CONFIG_STATUS", 512, kCacheConfigStatusFields)
+STANDIN_LAYOUT(flushDisableCacheLayout, "FLUSH_DISABLE_CACHE", 512, kFlushDisableCacheFields)
+STANDIN_LAYOUT(luCacheCreateLayout, "LU_CACHE_CREATE", 512, kLuCacheCreateFields)
+STANDIN_LAYOUT(luCacheStatsLayout, "LU_CACHE_STATS", 512, kLuCacheStatsFields)
+STANDIN_LAYOUT(luCacheRamInfoLayout, "LU_CACHE_RAM_INFO", 512, kLuCacheRamInfoFields)
+STANDIN_LAYOUT(lockManagementLayout, "LOCK_MANAGEMENT_BUFFER", 4, kLockManagementFields)
+STANDIN_LAYOUT(deferredUpdateStatusLayout, "SENSE_DEFERRED_UPDATE_STATUS", 156, kDeferredUpdateStatusFields)
+STANDIN_LAYOUT(physicalDriveStatusLayout, "PHYSICAL_DRIVE_STATUS", 2048, kPhysicalDriveStatusFields)
+STANDIN_LAYOUT(specialInquiryLayout, "PASS_THROUGH_SPECIAL_INQUIRY", 802, kSpecialInquiryFields)
+STANDIN_LAYOUT(maintenanceLayout, "MAINTENANCE_OPERATION", 512, kMaintenanceFields)
+STANDIN_LAYOUT(eraseStateLayout, "ERASE_STATE", 512, kEraseStateFields)
+STANDIN_LAYOUT(reorderLogicalDrivesLayout, "REORDER_LOGICAL_DRIVES", 512, kReorderLogicalDrivesFields)
+STANDIN_LAYOUT(logicalDriveStatusLayout, "LOGICAL_DRIVE_STATUS", 1536, kLogicalDriveStatusFields)
+STANDIN_LAYOUT(labelLogicalDriveLayout, "LABEL_LOGICAL_DRIVE", 512, kLabelLogicalDriveFields)
+STANDIN_LAYOUT(mirrorDrivePairInfoLayout, "MIRROR_DRIVE_PAIR_INFO", 1024, kMirrorDrivePairInfoFields)
 STANDIN_LAYOUT(hostDeviceInfoLayout, "host_device_info", 624, kHostDeviceInfoFields)
 STANDIN_LAYOUT(fibreDeviceInfoLayout, "fibre_device_info", 24, kFibreDeviceInfoFields)
 STANDIN_LAYOUT(remoteDeviceInfoLayout, "remote_device_info", 76, kRemoteDeviceInfoFields)

@@ -35,6 +35,29 @@ const PayloadLayout& redundantParametersLayout();      // REDUNDANT_CONTROLLER_P
 const PayloadLayout& subsystemParametersLayout();      // SUBSYSTEM_PARAMETERS, 1600
 const PayloadLayout& logicalDriveConfigLayout();       // LOGICAL_DRIVE_CONFIG, 512
 const PayloadLayout& identifyLogicalDriveLayout();     // IDENTIFY_LOGICAL_DRIVE, 512
+const PayloadLayout& expansionAbilityLayout();         // SENSE_EXPANSION_ABILITY, 512
+const PayloadLayout& externalBoxParametersLayout();    // EXTERNAL_BOX_PARAMETERS, 512
+const PayloadLayout& busParametersLayout();            // SENSE_BUS_PARAMETERS, 1024
+const PayloadLayout& mnpStatusLayout();                // MNP_STATUS, 512
+const PayloadLayout& mnpDelayLayout();                 // MNP_DELAY, 512
+const PayloadLayout& mnpStatisticsLayout();            // SENSE_MNP_STATISTICS, 512
+const PayloadLayout& surfaceStatusLayout();            // SURFACE_STATUS, 1536
+const PayloadLayout& surfaceDelayLayout();             // SURFACE_DELAY, 512
+const PayloadLayout& cacheConfigStatusLayout();        // CACHE_CONFIG_STATUS, 512
+const PayloadLayout& flushDisableCacheLayout();        // FLUSH_DISABLE_CACHE, 512
+const PayloadLayout& luCacheCreateLayout();            // LU_CACHE_CREATE (and LU_CACHE_SENSE), 512
+const PayloadLayout& luCacheStatsLayout();             // LU_CACHE_STATS, 512
+const PayloadLayout& luCacheRamInfoLayout();           // LU_CACHE_RAM_INFO, 512
+const PayloadLayout& lockManagementLayout();           // LOCK_MANAGEMENT_BUFFER, 4
+const PayloadLayout& deferredUpdateStatusLayout();     // SENSE_DEFERRED_UPDATE_STATUS, 156
+const PayloadLayout& physicalDriveStatusLayout();      // PHYSICAL_DRIVE_STATUS, 2048
+const PayloadLayout& specialInquiryLayout();           // PASS_THROUGH_SPECIAL_INQUIRY, 802
+const PayloadLayout& maintenanceLayout();              // MAINTENANCE_OPERATION, 512
+const PayloadLayout& eraseStateLayout();               // ERASE_STATE, 512
+const PayloadLayout& reorderLogicalDrivesLayout();     // REORDER_LOGICAL_DRIVES, 512
+const PayloadLayout& logicalDriveStatusLayout();       // LOGICAL_DRIVE_STATUS, 1536
+const PayloadLayout& labelLogicalDriveLayout();        // LABEL_LOGICAL_DRIVE, 512
+const PayloadLayout& mirrorDrivePairInfoLayout();      // MIRROR_DRIVE_PAIR_INFO, 1024
 
 // The library's information records.
 const PayloadLayout& hostDeviceInfoLayout();      // class 1, 624

@@ -67,7 +67,23 @@ std::vector<std::uint8_t> identifyController(const Json& domain, const Json& hea
         {"dwTotalStructureLength", identifyControllerLayout().size},
         {"dwFixedStructureLength", identifyControllerLayout().size},
     };
-    return compose(identifyControllerLayout(), derived, domain, head, "identify_controller");
+    auto reply = compose(identifyControllerLayout(), derived, domain, head, "identify_controller");
+    // A controller whose fixture claims more than 128 drive indexes answers
+    // the extended drive-present map too, behind the fixed record, and states
+    // the longer length.
+    const auto& layout = identifyControllerLayout();
+    const auto* maxField = findField(layout, "wMaximumPhysicalDevicesSupported");
+    const auto maxDrives = Bytes::getLe(reply.data(), maxField->offset, maxField->width);
+    if (maxDrives > DEFAULT_MAX_PHYSICAL_DRIVES) {
+        const std::size_t extendedOffset = reply.size();
+        reply.resize(extendedOffset + (maxDrives + 7) / 8, 0);
+        for (const auto index : Configuration::physicalDriveIndexes(domain)) setMapBit(reply.data() + extendedOffset, index);
+        const auto* offsetField = findField(layout, "wOffsetToExtendedDrivePresentMap");
+        const auto* lengthField = findField(layout, "dwTotalStructureLength");
+        Bytes::putLe(reply.data(), offsetField->offset, offsetField->width, extendedOffset);
+        Bytes::putLe(reply.data(), lengthField->offset, lengthField->width, reply.size());
+    }
+    return reply;
 }
 
 std::vector<std::uint8_t> controllerParameters(const Json& domain, const Json& head) {
@@ -144,6 +160,96 @@ std::vector<std::uint8_t> identifyLogicalDrive(const Json& domain, std::uint64_t
     writeFields(layout, derived, payload.data());
     writeFields(layout, member(*view->logicalDrive, "identify_logical_drive"), payload.data());
     return payload;
+}
+
+std::vector<std::uint8_t> composePayload(const PayloadLayout& layout, const Json& derived, const Json& domain,
+                                         const Json& head, const char* key) {
+    return compose(layout, derived, domain, head, key);
+}
+
+std::vector<std::uint8_t> drivePayload(const PayloadLayout& layout, const Json& derived, const Json& drive,
+                                       const char* key) {
+    std::vector<std::uint8_t> payload(layout.size, 0);
+    writeFields(layout, derived, payload.data());
+    writeFields(layout, member(drive, key), payload.data());
+    return payload;
+}
+
+std::vector<std::uint8_t> lengthStatedPayload(const PayloadLayout& layout, const Json& domain, const Json& head,
+                                              const char* key) {
+    Json derived = Json::object();
+    if (findField(layout, "dwTotalStructureLength")) derived["dwTotalStructureLength"] = layout.size;
+    if (findField(layout, "dwFixedStructureLength")) derived["dwFixedStructureLength"] = layout.size;
+    if (findField(layout, "wMaximumPhysicalDevicesSupported"))
+        derived["wMaximumPhysicalDevicesSupported"] = DEFAULT_MAX_PHYSICAL_DRIVES;
+    if (findField(layout, "wMaximumLogicalDevicesSupported"))
+        derived["wMaximumLogicalDevicesSupported"] = DEFAULT_MAX_LOGICAL_DRIVES;
+    return compose(layout, derived, domain, head, key);
+}
+
+std::vector<std::uint8_t> busParameters(const Json& domain, const Json& head) {
+    const auto [busMap, bigBusMap] = driveMaps(Configuration::physicalDriveIndexes(domain));
+    const Json derived = {
+        {"dwInstalledDriveMap", busMap},      {"pbBigInstalledDriveMap", bigBusMap},
+        {"dwBusMap", busMap},                 {"pbBigBusMap", bigBusMap},
+        {"dwTotalStructureLength", busParametersLayout().size},
+    };
+    return compose(busParametersLayout(), derived, domain, head, "bus_parameters");
+}
+
+std::vector<std::uint8_t> logicalDriveStatus(const Json& domain, const Json& logicalDrive) {
+    // Failed drives are those the fixture marks so, among the logical drive's own.
+    std::vector<std::uint64_t> failed;
+    const auto view = Configuration::findLogicalDrive(domain, memberNumber(logicalDrive, "number", 0));
+    if (view)
+        for (const auto& drive : member(domain, "physical_drives"))
+            if (memberFlag(drive, "failed", false) &&
+                std::count(view->drives.begin(), view->drives.end(), memberNumber(drive, "index", 0)))
+                failed.push_back(memberNumber(drive, "index", 0));
+    const auto [failureMap, bigFailureMap] = driveMaps(failed);
+    const Json derived = {
+        {"bUnitStatus", memberNumber(logicalDrive, "unit_status", 0)},
+        {"dwDriveFailureMap", failureMap},
+        {"pbBigDriveFailureMap", bigFailureMap},
+        {"wMaximumPhysicalDevicesSupported", DEFAULT_MAX_PHYSICAL_DRIVES},
+        {"dwTotalStructureLength", logicalDriveStatusLayout().size},
+    };
+    return drivePayload(logicalDriveStatusLayout(), derived, logicalDrive, "logical_drive_status");
+}
+
+std::vector<std::uint8_t> identifyPhysicalDrive(const Json& drive) {
+    const auto blocks = memberNumber(drive, "blocks", 0);
+    const Json& inquiry = member(drive, "inquiry");
+    const Json derived = {
+        {"wBlockSize", memberNumber(drive, "block_size", Configuration::BLOCK_SIZE)},
+        {"dwTotalBlocks", std::min<std::uint64_t>(blocks, 0xFFFFFFFFu)},
+        {"qwBIGTotalBlockCount", blocks},
+        {"sDriveModel", memberText(inquiry, "product", "")},
+        {"sDriveSerialNumber", memberText(inquiry, "serial", "")},
+        {"sDriveFirmwareRevision", memberText(inquiry, "revision", "")},
+    };
+    return drivePayload(physicalDriveStatusLayout(), derived, drive, "identify_physical_drive");
+}
+
+std::vector<std::uint8_t> specialInquiry(const Json& drive) {
+    // The standard inquiry data the drive answers: vendor at 8, product at
+    // 16, revision at 32.
+    constexpr std::size_t VENDOR = 8, PRODUCT = 16, REVISION = 32, INQUIRY_LENGTH = 256;
+    const Json& inquiry = member(drive, "inquiry");
+    std::uint8_t standard[INQUIRY_LENGTH] = {};
+    standard[0] = static_cast<std::uint8_t>(memberNumber(inquiry, "peripheral_type", 1));
+    Bytes::putText(standard, VENDOR, 8, memberText(inquiry, "vendor", ""), ' ');
+    Bytes::putText(standard, PRODUCT, 16, memberText(inquiry, "product", ""), ' ');
+    Bytes::putText(standard, REVISION, 4, memberText(inquiry, "revision", ""), ' ');
+    const Json derived = {{"dwNumberInquiryCommands", 1}, {"standardInquiryResponse", hexText(standard, sizeof standard)}};
+    return drivePayload(specialInquiryLayout(), derived, drive, "special_inquiry");
+}
+
+std::vector<std::uint8_t> mnpStatistics(const Json& drive) {
+    const Json& inquiry = member(drive, "inquiry");
+    const Json derived = {{"bSerialNumber", memberText(inquiry, "serial", "").substr(0, 20)},
+                          {"bFirmwareRevision", memberText(inquiry, "revision", "").substr(0, 8)}};
+    return drivePayload(mnpStatisticsLayout(), derived, drive, "mnp_statistics");
 }
 
 std::optional<std::vector<std::uint8_t>> infoRecord(const Json& document, const SimObject& object,

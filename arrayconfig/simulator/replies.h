@@ -5,6 +5,7 @@
 
 #include "json_values.h"
 #include "object_model.h"
+#include "payload_fields.h"
 
 // The bytes the stand-in answers with, built from the document by byte offset:
 // the library's information records and the payloads of the BMIC commands it
@@ -37,5 +38,23 @@ std::vector<std::uint8_t> redundantParameters(const Json& domain, const Json& he
 // as an unused unit does.
 std::vector<std::uint8_t> logicalDriveConfig(const Json& domain, std::uint64_t number);
 std::vector<std::uint8_t> identifyLogicalDrive(const Json& domain, std::uint64_t number);
+
+// A controller-level payload: the derived members, then the domain's entry
+// under `key`, then the head's.
+std::vector<std::uint8_t> composePayload(const PayloadLayout& layout, const Json& derived, const Json& domain,
+                                         const Json& head, const char* key);
+// A drive-level payload: the derived members, then the drive entry's under `key`.
+std::vector<std::uint8_t> drivePayload(const PayloadLayout& layout, const Json& derived, const Json& drive,
+                                       const char* key);
+
+// Payloads derived from the configuration.
+std::vector<std::uint8_t> busParameters(const Json& domain, const Json& head);
+std::vector<std::uint8_t> logicalDriveStatus(const Json& domain, const Json& logicalDrive);
+std::vector<std::uint8_t> identifyPhysicalDrive(const Json& drive);
+std::vector<std::uint8_t> specialInquiry(const Json& drive);
+std::vector<std::uint8_t> mnpStatistics(const Json& drive);
+// Payloads with a length member: the fixture's members, the lengths set.
+std::vector<std::uint8_t> lengthStatedPayload(const PayloadLayout& layout, const Json& domain, const Json& head,
+                                              const char* key);
 
 }  // namespace StandIn::Replies

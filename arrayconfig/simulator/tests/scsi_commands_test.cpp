@@ -69,11 +69,14 @@ TEST(ScsiCommands, VitalProductDataPages) {
     std::vector<std::uint8_t> identification(157, 0);
     send(drive(), {0x12, 1, 0x83, 0, 157, 0}, Mode::DATA_IN, identification);
     EXPECT_EQ(identification[1], 0x83);
-    EXPECT_EQ(identification[3], 12);
+    EXPECT_EQ(identification[3], 12 + 8 + 8);  // NAA, relative target port, vendor identifier
     EXPECT_EQ(identification[5] & 0x0F, 3);  // NAA
     EXPECT_EQ(identification[7], 8);
     EXPECT_EQ(identification[8], 0x50);
     EXPECT_EQ(identification[15], 0x78);
+    EXPECT_EQ(identification[17] & 0x0F, 4);  // relative target port
+    EXPECT_EQ(identification[25] & 0x0F, 0);  // vendor specific
+    EXPECT_EQ(text(identification.data(), 28, 4), "VXW1");
     std::vector<std::uint8_t> data(255, 0);
     const auto unknown = send(drive(), {0x12, 1, 0xB1, 0, 255, 0}, Mode::DATA_IN, data);
     EXPECT_EQ(unknown.scsiStatus, SCSI_CHECK_CONDITION);
@@ -122,6 +125,71 @@ TEST(Sense, FixedFormatWithinTheCapacity) {
     std::uint8_t small[4] = {};
     EXPECT_EQ(writeSense(completion, small, 4), 4u);
     EXPECT_EQ(writeSense(Completion{}, sense, 32), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScsiCommands, TheLogNeverShowsAManagementKey) {
+    const std::vector<std::uint8_t> in = {0x86, 0x18, 'T', 'O', 'M', 'V', 'E', 'R', 'A', 'L', 0, 0, 0x0A, 0x1C, 0, 0};
+    EXPECT_EQ(maskedCdbText(in.data(), 16), "8618****************00000A1C0000");
+    std::vector<std::uint8_t> wrapped = {0xC5, 0x12, 0x00};
+    wrapped.insert(wrapped.end(), in.begin(), in.begin() + 13);
+    EXPECT_EQ(maskedCdbText(wrapped.data(), 16), "C512008618****************00000A");
+    const std::vector<std::uint8_t> out = {0x87, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x84, 0, 0};
+    EXPECT_EQ(maskedCdbText(out.data(), 16), "87000000000000000000000000840000");
+}
+
+TEST(ScsiCommands, ModeSelectKeepsWellFormedPagesAndRefusesCutOnes) {
+    ScsiDevice device = drive();
+    device.stateKey = "mode-select-test";
+    std::vector<std::uint8_t> list(8 + 12, 0);
+    list[8] = 0x0A;
+    list[9] = 10;
+    list[10] = 0x77;
+    EXPECT_EQ(send(device, {0x55, 0x10, 0, 0, 0, 0, 0, 0, 20, 0}, Mode::DATA_OUT, list).scsiStatus, SCSI_GOOD);
+    std::vector<std::uint8_t> sense(64, 0);
+    send(device, {0x5A, 0x08, 0x0A, 0, 0, 0, 0, 0, 64, 0}, Mode::DATA_IN, sense);
+    EXPECT_EQ(sense[8], 0x0A);
+    EXPECT_EQ(sense[10], 0x77);
+    list[9] = 30;  // runs past the list
+    const auto refused = send(device, {0x55, 0x10, 0, 0, 0, 0, 0, 0, 20, 0}, Mode::DATA_OUT, list);
+    EXPECT_EQ(refused.scsiStatus, SCSI_CHECK_CONDITION);
+    EXPECT_EQ(refused.asc, 0x26);
+}
+
+TEST(ScsiCommands, AccessControlNeedsTheTargetsKey) {
+    ScsiDevice device = drive();
+    device.stateKey = "access-control-test";
+    device.settings = Json::parse(R"({"management_key": "SECRET12"})");
+    std::vector<std::uint8_t> reply(8, 0);
+    std::vector<std::uint8_t> cdb = {0x86, 0x00, 'W', 'R', 'O', 'N', 'G', 0, 0, 0, 0, 0, 0, 8, 0, 0};
+    const auto wrong = send(device, cdb, Mode::DATA_IN, reply);
+    EXPECT_EQ(wrong.senseKey, SENSE_ILLEGAL_REQUEST);
+    EXPECT_EQ(wrong.asc, ASC_INVALID_FIELD_IN_CDB);
+    std::copy_n("SECRET12", 8, cdb.begin() + 2);
+    EXPECT_EQ(send(device, cdb, Mode::DATA_IN, reply).scsiStatus, SCSI_GOOD);
+    EXPECT_EQ(reply[3], 4);  // no ACE pages yet
+    EXPECT_EQ(reply[7], 1);  // generation
+}
+
+TEST(ScsiCommands, EnclosureDownloadsAppendStepsSentAtOffsetZero) {
+    ScsiDevice sep = drive();
+    sep.peripheralType = 0x0D;
+    sep.stateKey = "download-test";
+    std::vector<std::uint8_t> first(100, 0x11), second(50, 0x22);
+    send(sep, {0x3B, 0x07, 0, 0, 0, 0, 0, 0, 100, 0}, Mode::DATA_OUT, first);
+    send(sep, {0x3B, 0x07, 0, 0, 0, 0, 0, 0, 50, 0}, Mode::DATA_OUT, second);
+    std::vector<std::uint8_t> record(16, 0);
+    send(sep, {0x3C, 0x01, 0xF0, 0, 0, 0, 0, 0, 16, 0}, Mode::DATA_IN, record);
+    EXPECT_EQ(record[3], 150);
+    EXPECT_EQ(record[7], 2);
+    EXPECT_EQ(record[8], 0x07);
+    std::vector<std::uint8_t> image(150, 0);
+    send(sep, {0x3C, 0x02, 0, 0, 0, 0, 0, 0, 150, 0}, Mode::DATA_IN, image);
+    EXPECT_EQ(image[99], 0x11);
+    EXPECT_EQ(image[100], 0x22);
 }
 
 }  // namespace

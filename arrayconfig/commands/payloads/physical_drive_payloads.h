@@ -1,0 +1,684 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Physical-drive, device and enclosure payloads: drive status, erase state,
+// error logs, maintenance and fault requests, combined inquiry data, bus,
+// enclosure, alarm and external-box parameters.
+//
+// Every record is packed: members follow one another without padding, so
+// multi-byte members may start at odd offsets. Numbers are little-endian as the
+// controller sends them; payload_byte_order.h converts them. Member names are
+// the payload catalogue's, irregular spellings included. Each record also has
+// the name with a leading underscore, the form the command traits hold.
+
+#pragma pack(push, 1)
+
+// The first 8 bytes of SCSI standard INQUIRY data, kept whole: the catalogue
+// names this type but does not register it.
+struct _SCSI_DEVICE_INFO {
+    std::uint8_t bytes[8];
+};
+typedef _SCSI_DEVICE_INFO SCSI_DEVICE_INFO;
+
+// IdentifyPhysicalDriveTrait.
+struct _PHYSICAL_DRIVE_STATUS {
+    std::uint8_t bSCSIBus;
+    std::uint8_t bSCSIID;
+    std::uint16_t wBlockSize;
+    std::uint32_t dwTotalBlocks;
+    std::uint32_t dwReservedBlocks;
+    char sDriveModel[40];
+    char sDriveSerialNumber[40];
+    char sDriveFirmwareRevision[8];
+    std::uint8_t bSCSIInquiryBits;
+    std::uint8_t bKorrinDriveStamped;
+    std::uint8_t bLastFailureReason;
+    std::uint8_t bDeviceFlags;
+    std::uint8_t bMoreDeviceFlags;
+    std::uint8_t bSCSILun;
+    std::uint8_t bYetMoreDeviceFlags;
+    std::uint8_t bEvenMoreDeviceFlags;
+    std::uint32_t dwSpiSpeedRules;
+    char sPhysicalPort[2];
+    std::uint8_t bPhysicalBox;
+    std::uint8_t bPhysicalBay;
+    std::uint32_t dwRPM;
+    std::uint8_t bDeviceType;
+    std::uint8_t bSATAVersion;
+    std::uint64_t qwBIGTotalBlockCount;
+    std::uint64_t qwRISStartingLBA;
+    std::uint32_t dwRISSize;
+    std::uint8_t bWWID[20];
+    std::uint8_t bControllerPHYMap[32];
+    std::uint16_t wPHYCount;
+    std::uint8_t bPHYConnectedDeviceType[256];
+    std::uint8_t bPHYToDriveBayNumber[256];
+    std::uint16_t wPHYToAttachedDeviceIndex[256];
+    std::uint8_t bBoxIndex;
+    std::uint8_t bQMASupport;
+    std::uint16_t wExtraDeviceFlags;
+    std::uint8_t bNegotiatedLinkRate[256];
+    std::uint8_t bPhyToPhyMap[256];
+    std::uint8_t bRedundantPathPresentMap;
+    std::uint8_t bRedundantPathFailureMap;
+    std::uint8_t bActivePathNumber;
+    char sMultiPathPort1[2];
+    char sMultiPathPort2[2];
+    char sMultiPathPort3[2];
+    char sMultiPathPort4[2];
+    char sMultiPathPort5[2];
+    char sMultiPathPort6[2];
+    char sMultiPathPort7[2];
+    char sMultiPathPort8[2];
+    std::uint8_t bMultiPathBox1;
+    std::uint8_t bMultiPathBox2;
+    std::uint8_t bMultiPathBox3;
+    std::uint8_t bMultiPathBox4;
+    std::uint8_t bMultiPathBox5;
+    std::uint8_t bMultiPathBox6;
+    std::uint8_t bMultiPathBox7;
+    std::uint8_t bMultiPathBox8;
+    std::uint8_t bMultiLUNDeviceLUNCount;
+    char sMinimumGoodFirmwareRevision[8];
+    std::uint8_t bVendorUniqueInquiryBytes[20];
+    std::uint8_t bCurrentTemperature;
+    std::uint8_t bTemperatureThreshold;
+    std::uint8_t bMaximumTemperature;
+    std::uint8_t bLogicalBlocksPerPhysicalBlock;
+    std::uint16_t wCurrentQDepthLimit;
+    std::uint8_t pbSwitchName[10];
+    std::uint16_t wSwitchPort;
+    std::uint8_t pbAlternatePathsSwitchName[40];
+    std::uint8_t pbAlternatePathsSwitchPort[8];
+    std::uint16_t wPowerOnHours;
+    std::uint16_t wPercentEnduranceUsed;
+    std::uint8_t bDriveAuthentication;
+    std::uint8_t bPellhornAuthentication;
+    std::uint8_t bPellhornApplicationVersion;
+    std::uint8_t bPellhornBootloaderVersion;
+    std::uint8_t bSanititzeEraseSupport;
+    std::uint8_t bEncryptionFlags;
+    char sEncryptionKeyName[64];
+    std::uint8_t reserved1[116];
+};
+typedef _PHYSICAL_DRIVE_STATUS PHYSICAL_DRIVE_STATUS;
+
+// EraseDriveTrait / SenseDriveEraseProgressTrait. The two offset members are
+// DWORDs despite their prefix.
+struct _ERASE_STATE {
+    std::uint32_t wOffsetToPhysicalDriveEraseState;
+    std::uint32_t wOffsetToLogicalDriveEraseState;
+    std::uint16_t wMaximumPhysicalDevicesSupported;
+    std::uint16_t wMaximumLogicalDevicesSupported;
+    std::uint32_t dwTotalStructureLength;
+    std::uint32_t dwFixedStructureLength;
+    std::uint8_t bSupportFlags;
+    std::uint8_t bOptionFlags;
+    std::uint8_t reserved[490];
+};
+typedef _ERASE_STATE ERASE_STATE;
+
+struct _PHYSICAL_DRIVE_ERROR_LOG_ENTRY {
+    std::uint8_t bErrorType;
+    std::uint8_t bSCSIOperationCode;
+    std::uint8_t bSCSIStatus;
+    std::uint8_t bCAMStatus;
+    std::uint8_t bSenseKey;
+    std::uint8_t bQualifier;
+    std::uint8_t bSenseCode;
+    std::uint8_t bBlockValid;
+    std::uint32_t dwBlock;
+    std::uint32_t dwReferenceTime;
+    std::uint16_t wAdditionalInformation;
+    std::uint8_t reserved[2];
+};
+typedef _PHYSICAL_DRIVE_ERROR_LOG_ENTRY PHYSICAL_DRIVE_ERROR_LOG_ENTRY;
+
+struct _PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG {
+    std::uint8_t bEntrySize;
+    std::uint16_t wEntryCount;
+    std::uint8_t bNextEntryOffset;
+    std::uint32_t dwErrorsLogged;
+    PHYSICAL_DRIVE_ERROR_LOG_ENTRY PhysicalDriveErrorLogEntries[20];
+    std::uint32_t dwReferenceTime;
+    std::uint8_t reserved[100];
+};
+typedef _PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG;
+
+struct _SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG {
+    std::uint8_t bEntrySize;
+    std::uint16_t wEntryCount;
+    std::uint8_t bNextEntryOffset;
+    std::uint32_t dwErrorsLogged;
+    PHYSICAL_DRIVE_ERROR_LOG_ENTRY PhysicalDriveErrorLogEntries[64];
+    std::uint32_t dwReferenceTime;
+    std::uint8_t reserved[244];
+};
+typedef _SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG;
+
+// SenseMaintenanceTrait / SetMaintenanceTrait.
+struct _MAINTENANCE_OPERATION {
+    std::uint32_t dwDuration;
+    std::uint32_t dwElapsed;
+    std::uint8_t pbMaintenanceFlags[256];
+    std::uint16_t wOffsetToExtendedMaintenanceFlags;
+    std::uint16_t wMaximumPhysicalDevicesSupported;
+    std::uint32_t dwTotalStructureLength;
+    std::uint32_t dwFixedStructureLength;
+    std::uint8_t reserved[236];
+};
+typedef _MAINTENANCE_OPERATION MAINTENANCE_OPERATION;
+
+struct _FAIL_PHYSICAL_DRIVE_OPERATION {
+    std::uint16_t wPhysicalDrive;
+    std::uint8_t reserved[510];
+};
+typedef _FAIL_PHYSICAL_DRIVE_OPERATION FAIL_PHYSICAL_DRIVE_OPERATION;
+
+struct _RESET_SCSI_DEVICE_OPERATION {
+    std::uint8_t bSCSIBus;
+    std::uint8_t bSCSIID;
+    std::uint8_t reserved[510];
+};
+typedef _RESET_SCSI_DEVICE_OPERATION RESET_SCSI_DEVICE_OPERATION;
+
+struct _INJECT_FAULT {
+    std::uint32_t dwTimeToFirstFault;
+    std::uint32_t dwTimeBetweenFaults;
+    std::uint32_t dwFailureTypes;
+    std::uint32_t dwErrorTypes;
+    std::uint32_t dwBusMap;
+    std::uint8_t pbDriveMap[16];
+    std::uint8_t reserved[2];
+    std::uint8_t bCAMStatus;
+    std::uint8_t bSCSIStatus;
+    std::uint8_t bSenseKey;
+    std::uint8_t bSenseCode;
+    std::uint8_t bSenseCodeQualifier;
+    std::uint8_t bSenseByte0;
+    std::uint32_t dwSenseDataInfo;
+};
+typedef _INJECT_FAULT INJECT_FAULT;
+
+struct _MARK_BAD_SECTOR {
+    std::uint8_t bDriveNumber;
+    std::uint8_t bBytesToInvert;
+    std::uint16_t wStartingByteToInvert;
+    std::uint32_t dwTargetBlock;
+};
+typedef _MARK_BAD_SECTOR MARK_BAD_SECTOR;
+
+struct _SCSI_STANDARD_INQUIRY_DATA {
+    SCSI_DEVICE_INFO deviceInfo;
+    char sVendorID[8];
+    char sProductID[16];
+    char sProductRevisionLevel[4];
+    std::uint8_t bVendorSpecific1[8];
+    std::uint8_t bVendorSpecific2[12];
+    std::uint8_t reserved[200];
+};
+typedef _SCSI_STANDARD_INQUIRY_DATA SCSI_STANDARD_INQUIRY_DATA;
+
+struct _SCSI_DEVICE_INFORMATION {
+    std::uint8_t bDeviceType;
+    std::uint8_t bPageCode;
+    std::uint8_t reserved2;
+    std::uint8_t bPageLength;
+    char sSerialNumber[64];
+    std::uint8_t reserved1[188];
+};
+typedef _SCSI_DEVICE_INFORMATION SCSI_DEVICE_INFORMATION;
+
+struct _SCSI_KORRIN_INQUIRY_DATA {
+    SCSI_DEVICE_INFO deviceInfo;
+    char sVendorID[8];
+    char sProductID[16];
+    char sProductRevisionLevel[4];
+    std::uint8_t reserved[220];
+};
+typedef _SCSI_KORRIN_INQUIRY_DATA SCSI_KORRIN_INQUIRY_DATA;
+
+// PassThroughSpecialInquiryTrait. 802 bytes, not a multiple of 4.
+struct _PASS_THROUGH_SPECIAL_INQUIRY {
+    std::uint32_t dwNumberInquiryCommands;
+    std::uint8_t bInquiryCAMStatus;
+    std::uint8_t bInquirySCSIStatus;
+    std::uint8_t bInquirySenseErrorCode;
+    std::uint8_t bInquirySenseKey;
+    std::uint32_t dwInquirySenseInfo;
+    std::uint8_t bInquiryAdditionalSenseCode;
+    std::uint8_t bInquiryAdditionalSenseCodeQualifier;
+    SCSI_STANDARD_INQUIRY_DATA standardInquiryResponse;
+    std::uint8_t bDeviceInformationPageCAMStatus;
+    std::uint8_t bDeviceInformationPageSCSIStatus;
+    std::uint8_t bDeviceInformationPageSenseErrorCode;
+    std::uint8_t bDeviceInformationPageSenseKey;
+    std::uint32_t dwDeviceInformationPageSenseInfo;
+    std::uint8_t bDeviceInformationPageAdditionalSenseCode;
+    std::uint8_t bDeviceInformationPageAdditionalSenseCodeQualifier;
+    SCSI_DEVICE_INFORMATION deviceInformationResponse;
+    std::uint8_t bKorrinInquiryPageCAMStatus;
+    std::uint8_t bKorrinInquiryPageSCSIStatus;
+    std::uint8_t bKorrinInquiryPageSenseErrorCode;
+    std::uint8_t bKorrinInquiryPageSenseKey;
+    std::uint32_t dwKorrinInquiryPageSenseInfo;
+    std::uint8_t bKorrinInquiryPageAdditionalSenseCode;
+    std::uint8_t bKorrinInquiryPageAdditionalSenseCodeQualifier;
+    SCSI_KORRIN_INQUIRY_DATA korrinInquiryResponse;
+};
+typedef _PASS_THROUGH_SPECIAL_INQUIRY PASS_THROUGH_SPECIAL_INQUIRY;
+
+// The first 36 bytes of an enclosure's SCSI standard INQUIRY data.
+struct _BOX_INQUIRY_DATA {
+    std::uint8_t bPeripheralType;
+    std::uint8_t bRMB;
+    std::uint8_t bVersions;
+    std::uint8_t bMisc;
+    std::uint8_t bAdditionalLength;
+    std::uint8_t reserved[2];
+    std::uint8_t bSupportBits;
+    char sVendorID[8];
+    char sProductID[16];
+    char sProductRevision[4];
+};
+typedef _BOX_INQUIRY_DATA BOX_INQUIRY_DATA;
+
+struct _ALARM_STRUCTURE {
+    std::uint8_t bAlarmStatus;
+    std::uint8_t bTempStatus;
+    std::uint8_t bValidAlarmBits;
+    std::uint16_t wAlarmCount;
+    std::uint16_t wSpecificAlarmCounts[8];
+};
+typedef _ALARM_STRUCTURE ALARM_STRUCTURE;
+
+// SenseBusParametersTrait.
+struct _SENSE_BUS_PARAMETERS {
+    BOX_INQUIRY_DATA boxInquiryData;
+    std::uint8_t bInquiryValid;
+    std::uint32_t dwInstalledDriveMap;
+    std::uint16_t wHotPlugCount[32];
+    std::uint8_t bPhysicalBox;
+    std::uint8_t reserved3;
+    ALARM_STRUCTURE alarmData;
+    std::uint16_t wConnectionFlags;
+    std::uint8_t bSCSIDeviceRevision;
+    std::uint8_t bFanStatus;
+    std::uint8_t bMoreInquiryData[64];
+    std::uint32_t dwSCSIDeviceType;
+    std::uint32_t dwBusMap;
+    std::uint32_t dwInterruptCount;
+    std::uint32_t dwUltraBusFaults;
+    std::uint8_t bSCSIInitiatorID;
+    std::uint8_t bSCSITargetID;
+    char sPhysicalPort[2];
+    std::uint8_t pbBigInstalledDriveMap[16];
+    std::uint8_t pbBigBusMap[16];
+    std::uint8_t pbBigBoxMap[16];
+    std::uint8_t bInstalledBoxMap;
+    std::uint8_t bMoreConnectionFlags;
+    std::uint8_t bBayCount;
+    std::uint8_t bExpanderCount;
+    char sChassisSerialNumber[40];
+    std::uint32_t dwFastBusFaults;
+    std::uint32_t dwUltra2BusFaults;
+    std::uint32_t dwUltra3BusFaults;
+    std::uint32_t dwUltra320BusFaults;
+    std::uint8_t bSEPCount;
+    std::uint8_t bSEPDeviceTypes[16];
+    std::uint16_t wSEPDeviceNumbers[16];
+    std::uint16_t wExpanderDeviceNumbers[16];
+    std::uint16_t wOffsetToExtendedInstalledDriveMap;
+    std::uint16_t wOffsetToExtendedBusMap;
+    std::uint16_t wOffsetToExtendedBoxMap;
+    std::uint8_t reserved2;
+    std::uint32_t dwTotalStructureLength;
+    std::uint16_t wOffsetToElementTypeModules;
+    std::uint16_t wMaximumPhysicalDevicesSupported;
+    std::uint8_t bIOModulePresentMap;
+    std::uint8_t bActiveIOModuleNumber;
+    std::uint8_t bIOModuleFailureMap;
+    std::uint8_t bRedundantPathPresentMap;
+    std::uint8_t bRedundantPathFailureMap;
+    std::uint8_t bActivePathNumber;
+    char sMultiPathPort1[2];
+    char sMultiPathPort2[2];
+    char sMultiPathPort3[2];
+    char sMultiPathPort4[2];
+    char sMultiPathPort5[2];
+    char sMultiPathPort6[2];
+    char sMultiPathPort7[2];
+    char sMultiPathPort8[2];
+    std::uint8_t bMultiPathBox1;
+    std::uint8_t bMultiPathBox2;
+    std::uint8_t bMultiPathBox3;
+    std::uint8_t bMultiPathBox4;
+    std::uint8_t bMultiPathBox5;
+    std::uint8_t bMultiPathBox6;
+    std::uint8_t bMultiPathBox7;
+    std::uint8_t bMultiPathBox8;
+    std::uint8_t pbZonedInEnclosureBayMap[32];
+    std::uint32_t dwFixedStructureLength;
+    std::uint16_t wBigHotPlugCount[256];
+    std::uint8_t reserved1[26];
+};
+typedef _SENSE_BUS_PARAMETERS SENSE_BUS_PARAMETERS;
+
+// SenseExternalBoxParametersTrait.
+struct _EXTERNAL_BOX_PARAMETERS {
+    std::uint8_t bFanStatus[8];
+    std::uint8_t bPowerSupplyStatus[8];
+    std::uint8_t bVoltageRegulatorModuleStatus[8];
+    std::uint8_t bTemperatureTripPoint;
+    std::uint8_t bTemperatureAlarmPoint;
+    std::uint8_t bTemperatureHysteresis;
+    std::uint8_t reserved2;
+    std::uint16_t wTemperatureSensorStatus[8];
+    BOX_INQUIRY_DATA boxInquiryData;
+    std::uint8_t reserved1[432];
+};
+typedef _EXTERNAL_BOX_PARAMETERS EXTERNAL_BOX_PARAMETERS;
+
+#pragma pack(pop)
+
+// Sizes and member offsets as the payload catalogue registers them.
+static_assert(sizeof(SCSI_DEVICE_INFO) == 8);
+static_assert(offsetof(SCSI_DEVICE_INFO, bytes) == 0);
+static_assert(sizeof(PHYSICAL_DRIVE_STATUS) == 2048);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bSCSIBus) == 0);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bSCSIID) == 1);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wBlockSize) == 2);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, dwTotalBlocks) == 4);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, dwReservedBlocks) == 8);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sDriveModel) == 12);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sDriveSerialNumber) == 52);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sDriveFirmwareRevision) == 92);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bSCSIInquiryBits) == 100);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bKorrinDriveStamped) == 101);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bLastFailureReason) == 102);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bDeviceFlags) == 103);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMoreDeviceFlags) == 104);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bSCSILun) == 105);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bYetMoreDeviceFlags) == 106);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bEvenMoreDeviceFlags) == 107);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, dwSpiSpeedRules) == 108);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sPhysicalPort) == 112);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPhysicalBox) == 114);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPhysicalBay) == 115);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, dwRPM) == 116);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bDeviceType) == 120);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bSATAVersion) == 121);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, qwBIGTotalBlockCount) == 122);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, qwRISStartingLBA) == 130);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, dwRISSize) == 138);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bWWID) == 142);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bControllerPHYMap) == 162);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wPHYCount) == 194);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPHYConnectedDeviceType) == 196);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPHYToDriveBayNumber) == 452);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wPHYToAttachedDeviceIndex) == 708);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bBoxIndex) == 1220);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bQMASupport) == 1221);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wExtraDeviceFlags) == 1222);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bNegotiatedLinkRate) == 1224);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPhyToPhyMap) == 1480);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bRedundantPathPresentMap) == 1736);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bRedundantPathFailureMap) == 1737);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bActivePathNumber) == 1738);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort1) == 1739);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort2) == 1741);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort3) == 1743);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort4) == 1745);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort5) == 1747);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort6) == 1749);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort7) == 1751);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMultiPathPort8) == 1753);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox1) == 1755);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox2) == 1756);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox3) == 1757);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox4) == 1758);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox5) == 1759);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox6) == 1760);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox7) == 1761);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiPathBox8) == 1762);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMultiLUNDeviceLUNCount) == 1763);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sMinimumGoodFirmwareRevision) == 1764);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bVendorUniqueInquiryBytes) == 1772);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bCurrentTemperature) == 1792);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bTemperatureThreshold) == 1793);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bMaximumTemperature) == 1794);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bLogicalBlocksPerPhysicalBlock) == 1795);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wCurrentQDepthLimit) == 1796);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, pbSwitchName) == 1798);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wSwitchPort) == 1808);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, pbAlternatePathsSwitchName) == 1810);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, pbAlternatePathsSwitchPort) == 1850);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wPowerOnHours) == 1858);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, wPercentEnduranceUsed) == 1860);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bDriveAuthentication) == 1862);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPellhornAuthentication) == 1863);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPellhornApplicationVersion) == 1864);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bPellhornBootloaderVersion) == 1865);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bSanititzeEraseSupport) == 1866);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, bEncryptionFlags) == 1867);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, sEncryptionKeyName) == 1868);
+static_assert(offsetof(PHYSICAL_DRIVE_STATUS, reserved1) == 1932);
+static_assert(sizeof(ERASE_STATE) == 512);
+static_assert(offsetof(ERASE_STATE, wOffsetToPhysicalDriveEraseState) == 0);
+static_assert(offsetof(ERASE_STATE, wOffsetToLogicalDriveEraseState) == 4);
+static_assert(offsetof(ERASE_STATE, wMaximumPhysicalDevicesSupported) == 8);
+static_assert(offsetof(ERASE_STATE, wMaximumLogicalDevicesSupported) == 10);
+static_assert(offsetof(ERASE_STATE, dwTotalStructureLength) == 12);
+static_assert(offsetof(ERASE_STATE, dwFixedStructureLength) == 16);
+static_assert(offsetof(ERASE_STATE, bSupportFlags) == 20);
+static_assert(offsetof(ERASE_STATE, bOptionFlags) == 21);
+static_assert(offsetof(ERASE_STATE, reserved) == 22);
+static_assert(sizeof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY) == 20);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bErrorType) == 0);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bSCSIOperationCode) == 1);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bSCSIStatus) == 2);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bCAMStatus) == 3);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bSenseKey) == 4);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bQualifier) == 5);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bSenseCode) == 6);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, bBlockValid) == 7);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, dwBlock) == 8);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, dwReferenceTime) == 12);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, wAdditionalInformation) == 16);
+static_assert(offsetof(PHYSICAL_DRIVE_ERROR_LOG_ENTRY, reserved) == 18);
+static_assert(sizeof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG) == 512);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, bEntrySize) == 0);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, wEntryCount) == 1);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, bNextEntryOffset) == 3);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, dwErrorsLogged) == 4);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, PhysicalDriveErrorLogEntries) == 8);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, dwReferenceTime) == 408);
+static_assert(offsetof(PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, reserved) == 412);
+static_assert(sizeof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG) == 1536);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, bEntrySize) == 0);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, wEntryCount) == 1);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, bNextEntryOffset) == 3);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, dwErrorsLogged) == 4);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, PhysicalDriveErrorLogEntries) == 8);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, dwReferenceTime) == 1288);
+static_assert(offsetof(SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, reserved) == 1292);
+static_assert(sizeof(MAINTENANCE_OPERATION) == 512);
+static_assert(offsetof(MAINTENANCE_OPERATION, dwDuration) == 0);
+static_assert(offsetof(MAINTENANCE_OPERATION, dwElapsed) == 4);
+static_assert(offsetof(MAINTENANCE_OPERATION, pbMaintenanceFlags) == 8);
+static_assert(offsetof(MAINTENANCE_OPERATION, wOffsetToExtendedMaintenanceFlags) == 264);
+static_assert(offsetof(MAINTENANCE_OPERATION, wMaximumPhysicalDevicesSupported) == 266);
+static_assert(offsetof(MAINTENANCE_OPERATION, dwTotalStructureLength) == 268);
+static_assert(offsetof(MAINTENANCE_OPERATION, dwFixedStructureLength) == 272);
+static_assert(offsetof(MAINTENANCE_OPERATION, reserved) == 276);
+static_assert(sizeof(FAIL_PHYSICAL_DRIVE_OPERATION) == 512);
+static_assert(offsetof(FAIL_PHYSICAL_DRIVE_OPERATION, wPhysicalDrive) == 0);
+static_assert(offsetof(FAIL_PHYSICAL_DRIVE_OPERATION, reserved) == 2);
+static_assert(sizeof(RESET_SCSI_DEVICE_OPERATION) == 512);
+static_assert(offsetof(RESET_SCSI_DEVICE_OPERATION, bSCSIBus) == 0);
+static_assert(offsetof(RESET_SCSI_DEVICE_OPERATION, bSCSIID) == 1);
+static_assert(offsetof(RESET_SCSI_DEVICE_OPERATION, reserved) == 2);
+static_assert(sizeof(INJECT_FAULT) == 48);
+static_assert(offsetof(INJECT_FAULT, dwTimeToFirstFault) == 0);
+static_assert(offsetof(INJECT_FAULT, dwTimeBetweenFaults) == 4);
+static_assert(offsetof(INJECT_FAULT, dwFailureTypes) == 8);
+static_assert(offsetof(INJECT_FAULT, dwErrorTypes) == 12);
+static_assert(offsetof(INJECT_FAULT, dwBusMap) == 16);
+static_assert(offsetof(INJECT_FAULT, pbDriveMap) == 20);
+static_assert(offsetof(INJECT_FAULT, reserved) == 36);
+static_assert(offsetof(INJECT_FAULT, bCAMStatus) == 38);
+static_assert(offsetof(INJECT_FAULT, bSCSIStatus) == 39);
+static_assert(offsetof(INJECT_FAULT, bSenseKey) == 40);
+static_assert(offsetof(INJECT_FAULT, bSenseCode) == 41);
+static_assert(offsetof(INJECT_FAULT, bSenseCodeQualifier) == 42);
+static_assert(offsetof(INJECT_FAULT, bSenseByte0) == 43);
+static_assert(offsetof(INJECT_FAULT, dwSenseDataInfo) == 44);
+static_assert(sizeof(MARK_BAD_SECTOR) == 8);
+static_assert(offsetof(MARK_BAD_SECTOR, bDriveNumber) == 0);
+static_assert(offsetof(MARK_BAD_SECTOR, bBytesToInvert) == 1);
+static_assert(offsetof(MARK_BAD_SECTOR, wStartingByteToInvert) == 2);
+static_assert(offsetof(MARK_BAD_SECTOR, dwTargetBlock) == 4);
+static_assert(sizeof(SCSI_STANDARD_INQUIRY_DATA) == 256);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, deviceInfo) == 0);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, sVendorID) == 8);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, sProductID) == 16);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, sProductRevisionLevel) == 32);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, bVendorSpecific1) == 36);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, bVendorSpecific2) == 44);
+static_assert(offsetof(SCSI_STANDARD_INQUIRY_DATA, reserved) == 56);
+static_assert(sizeof(SCSI_DEVICE_INFORMATION) == 256);
+static_assert(offsetof(SCSI_DEVICE_INFORMATION, bDeviceType) == 0);
+static_assert(offsetof(SCSI_DEVICE_INFORMATION, bPageCode) == 1);
+static_assert(offsetof(SCSI_DEVICE_INFORMATION, reserved2) == 2);
+static_assert(offsetof(SCSI_DEVICE_INFORMATION, bPageLength) == 3);
+static_assert(offsetof(SCSI_DEVICE_INFORMATION, sSerialNumber) == 4);
+static_assert(offsetof(SCSI_DEVICE_INFORMATION, reserved1) == 68);
+static_assert(sizeof(SCSI_KORRIN_INQUIRY_DATA) == 256);
+static_assert(offsetof(SCSI_KORRIN_INQUIRY_DATA, deviceInfo) == 0);
+static_assert(offsetof(SCSI_KORRIN_INQUIRY_DATA, sVendorID) == 8);
+static_assert(offsetof(SCSI_KORRIN_INQUIRY_DATA, sProductID) == 16);
+static_assert(offsetof(SCSI_KORRIN_INQUIRY_DATA, sProductRevisionLevel) == 32);
+static_assert(offsetof(SCSI_KORRIN_INQUIRY_DATA, reserved) == 36);
+static_assert(sizeof(PASS_THROUGH_SPECIAL_INQUIRY) == 802);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, dwNumberInquiryCommands) == 0);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bInquiryCAMStatus) == 4);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bInquirySCSIStatus) == 5);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bInquirySenseErrorCode) == 6);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bInquirySenseKey) == 7);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, dwInquirySenseInfo) == 8);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bInquiryAdditionalSenseCode) == 12);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bInquiryAdditionalSenseCodeQualifier) == 13);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, standardInquiryResponse) == 14);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bDeviceInformationPageCAMStatus) == 270);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bDeviceInformationPageSCSIStatus) == 271);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bDeviceInformationPageSenseErrorCode) == 272);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bDeviceInformationPageSenseKey) == 273);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, dwDeviceInformationPageSenseInfo) == 274);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bDeviceInformationPageAdditionalSenseCode) == 278);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bDeviceInformationPageAdditionalSenseCodeQualifier) == 279);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, deviceInformationResponse) == 280);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bKorrinInquiryPageCAMStatus) == 536);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bKorrinInquiryPageSCSIStatus) == 537);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bKorrinInquiryPageSenseErrorCode) == 538);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bKorrinInquiryPageSenseKey) == 539);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, dwKorrinInquiryPageSenseInfo) == 540);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bKorrinInquiryPageAdditionalSenseCode) == 544);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, bKorrinInquiryPageAdditionalSenseCodeQualifier) == 545);
+static_assert(offsetof(PASS_THROUGH_SPECIAL_INQUIRY, korrinInquiryResponse) == 546);
+static_assert(sizeof(BOX_INQUIRY_DATA) == 36);
+static_assert(offsetof(BOX_INQUIRY_DATA, bPeripheralType) == 0);
+static_assert(offsetof(BOX_INQUIRY_DATA, bRMB) == 1);
+static_assert(offsetof(BOX_INQUIRY_DATA, bVersions) == 2);
+static_assert(offsetof(BOX_INQUIRY_DATA, bMisc) == 3);
+static_assert(offsetof(BOX_INQUIRY_DATA, bAdditionalLength) == 4);
+static_assert(offsetof(BOX_INQUIRY_DATA, reserved) == 5);
+static_assert(offsetof(BOX_INQUIRY_DATA, bSupportBits) == 7);
+static_assert(offsetof(BOX_INQUIRY_DATA, sVendorID) == 8);
+static_assert(offsetof(BOX_INQUIRY_DATA, sProductID) == 16);
+static_assert(offsetof(BOX_INQUIRY_DATA, sProductRevision) == 32);
+static_assert(sizeof(ALARM_STRUCTURE) == 21);
+static_assert(offsetof(ALARM_STRUCTURE, bAlarmStatus) == 0);
+static_assert(offsetof(ALARM_STRUCTURE, bTempStatus) == 1);
+static_assert(offsetof(ALARM_STRUCTURE, bValidAlarmBits) == 2);
+static_assert(offsetof(ALARM_STRUCTURE, wAlarmCount) == 3);
+static_assert(offsetof(ALARM_STRUCTURE, wSpecificAlarmCounts) == 5);
+static_assert(sizeof(SENSE_BUS_PARAMETERS) == 1024);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, boxInquiryData) == 0);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bInquiryValid) == 36);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwInstalledDriveMap) == 37);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wHotPlugCount) == 41);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bPhysicalBox) == 105);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, reserved3) == 106);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, alarmData) == 107);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wConnectionFlags) == 128);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bSCSIDeviceRevision) == 130);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bFanStatus) == 131);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMoreInquiryData) == 132);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwSCSIDeviceType) == 196);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwBusMap) == 200);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwInterruptCount) == 204);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwUltraBusFaults) == 208);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bSCSIInitiatorID) == 212);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bSCSITargetID) == 213);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sPhysicalPort) == 214);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, pbBigInstalledDriveMap) == 216);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, pbBigBusMap) == 232);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, pbBigBoxMap) == 248);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bInstalledBoxMap) == 264);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMoreConnectionFlags) == 265);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bBayCount) == 266);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bExpanderCount) == 267);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sChassisSerialNumber) == 268);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwFastBusFaults) == 308);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwUltra2BusFaults) == 312);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwUltra3BusFaults) == 316);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwUltra320BusFaults) == 320);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bSEPCount) == 324);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bSEPDeviceTypes) == 325);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wSEPDeviceNumbers) == 341);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wExpanderDeviceNumbers) == 373);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wOffsetToExtendedInstalledDriveMap) == 405);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wOffsetToExtendedBusMap) == 407);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wOffsetToExtendedBoxMap) == 409);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, reserved2) == 411);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwTotalStructureLength) == 412);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wOffsetToElementTypeModules) == 416);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wMaximumPhysicalDevicesSupported) == 418);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bIOModulePresentMap) == 420);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bActiveIOModuleNumber) == 421);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bIOModuleFailureMap) == 422);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bRedundantPathPresentMap) == 423);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bRedundantPathFailureMap) == 424);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bActivePathNumber) == 425);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort1) == 426);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort2) == 428);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort3) == 430);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort4) == 432);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort5) == 434);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort6) == 436);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort7) == 438);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, sMultiPathPort8) == 440);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox1) == 442);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox2) == 443);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox3) == 444);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox4) == 445);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox5) == 446);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox6) == 447);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox7) == 448);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, bMultiPathBox8) == 449);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, pbZonedInEnclosureBayMap) == 450);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, dwFixedStructureLength) == 482);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, wBigHotPlugCount) == 486);
+static_assert(offsetof(SENSE_BUS_PARAMETERS, reserved1) == 998);
+static_assert(sizeof(EXTERNAL_BOX_PARAMETERS) == 512);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, bFanStatus) == 0);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, bPowerSupplyStatus) == 8);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, bVoltageRegulatorModuleStatus) == 16);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, bTemperatureTripPoint) == 24);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, bTemperatureAlarmPoint) == 25);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, bTemperatureHysteresis) == 26);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, reserved2) == 27);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, wTemperatureSensorStatus) == 28);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, boxInquiryData) == 44);
+static_assert(offsetof(EXTERNAL_BOX_PARAMETERS, reserved1) == 80);
