@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <ctime>
 
+#include "commands/vexmar_library.h"
+#include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_factory.h"
+#include "core/operation_return.h"
 #include "frontend/error_collector.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr int ERROR_NO_CONTROLLERS = 2821;
 constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
 constexpr int WARNING_NEWER_CONFIGURATION = 3033;
+// No code of its own says that the discovery failed; the general one does.
+constexpr int ERROR_COMMAND_FAILED = 3002;
 
 const char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
 const char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
@@ -24,9 +29,6 @@ constexpr int VERSION_MINOR = 40;
 constexpr int VERSION_BUILD = 12;
 constexpr int VERSION_REVISION = 0;
 
-bool g_fullSetupDone = false;
-bool g_discoverySetupDone = false;
-
 // The local time in the C library's ctime form, without its line feed.
 std::string captureTime()
 {
@@ -35,6 +37,19 @@ std::string captureTime()
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
+}
+
+// The re-enumeration reports on itself in an entry of its own, which is a failure
+// when some discovery came back incomplete.
+bool reenumerationFailed(const Common::list<Core::OperationReturn>& results)
+{
+    for (const Core::OperationReturn& result : results) {
+        namespace Names = Interface::QORLMod;
+        const Common::string name = result.getValueString(Names::OperationReturn::ATTR_NAME_OPERATION_NAME);
+        if (name == Common::string(Names::Device::OPERATION_DEVICE_INTERFACE) && !result.isSuccess())
+            return true;
+    }
+    return false;
 }
 
 std::string versionText()
@@ -83,6 +98,10 @@ ConfigCapture::~ConfigCapture() = default;
 
 void ConfigCapture::discover(bool offline)
 {
+    // The driver library is opened on its first use and stays open; the discovery
+    // is that first use, and a library that is missing or fails to initialise
+    // leaves the machine without controllers.
+    VexmarLibrary::load();
     // The root exists once the device classes have installed its maker; until then
     // there is nothing to discover.
     Common::shared_ptr<Core::Device> root = Core::DeviceFactory().getRoot();
@@ -93,7 +112,10 @@ void ConfigCapture::discover(bool offline)
     // the root that the discovery modules register.
     (void)offline;
     Core::Device::ReenumeratePredicate everything;
-    root->reenumerate(everything);
+    // A tree that some discovery left incomplete must not be captured or
+    // configured as if it were the whole machine.
+    if (reenumerationFailed(root->reenumerate(everything)))
+        m_errors->addError(ERROR_COMMAND_FAILED, ", Discovery of the controllers failed");
 
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
         std::string type;
@@ -154,21 +176,4 @@ void ConfigCapture::writeXml(std::FILE* file) const
     for (const auto& controller : m_controllers)
         controller->writeXml(file);
     std::fputs("</Config.document>\n", file);
-}
-
-void ConfigCapture::setupOperations()
-{
-    if (g_fullSetupDone)
-        return;
-    g_fullSetupDone = true;
-    // Registers the operation modules and enables the full list of (device class,
-    // operation) pairs in run order, once the device classes exist.
-}
-
-void ConfigCapture::setupDiscoveryOperations()
-{
-    if (g_discoverySetupDone)
-        return;
-    g_discoverySetupDone = true;
-    // Registers the modules that find controllers and enables the short list.
 }

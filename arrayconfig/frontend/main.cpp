@@ -14,6 +14,7 @@ namespace {
 
 constexpr int ERROR_INVALID_ACTION = 2817;
 constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
+constexpr int ERROR_COMMAND_FAILED = 3002;
 constexpr int ERROR_NOT_ROOT = 3026;
 constexpr int ERROR_ALREADY_RUNNING = 3027;
 
@@ -34,11 +35,12 @@ void runCapture(const CommandLineSettings& settings, CError& errors)
 }
 
 // Hands the script to the actioneer of the chosen kind, which matches its controllers
-// to the discovered ones and applies it. No actioneer is linked into this build yet,
-// so a script whose controllers were found is not applied.
+// to the discovered ones and applies it. No actioneer is linked into this build yet:
+// a script that was not applied must never end as a success.
 void applyScript(ActioneerChoice /*choice*/, ConfigCapture& /*capture*/, InputFileReader& /*reader*/,
-                 CError& /*errors*/)
+                 CError& errors)
 {
+    errors.addError(ERROR_COMMAND_FAILED, ", Applying a script is not available in this build");
 }
 
 void runInput(const CommandLineSettings& settings, CError& errors)

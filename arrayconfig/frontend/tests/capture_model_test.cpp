@@ -9,7 +9,10 @@
 
 #include "core/device_factory.h"
 #include "frontend/error_collector.h"
+#include "core/device_operation.h"
+#include "core/operation_registry.h"
 #include "program_process.h"
+#include "registration_test_support.h"
 #include "script_model_devices.h"
 
 namespace {
@@ -156,6 +159,54 @@ TEST_F(ConfigCaptureTest, CaptureFileThatCannotBeMadeStopsBeforeDiscovery)
     EXPECT_EQ(errors.entries()[0].detail, ", File name: " + m_directory.file("missing/capture.ini"));
     EXPECT_EQ(errors.entries()[1].code, 2821);
     EXPECT_EQ(errors.lastErrorCode(), 2821);
+}
+
+// A discovery that fails leaves the tree incomplete; the capture must say so rather
+// than go on as if the machine had been seen whole.
+class FailingDiscovery : public Core::DeviceOperation {
+public:
+    FailingDiscovery() : Core::DeviceOperation(1) {}
+    Common::string getName() const override { return "OPERATION_DISCOVER_ARRAY_CONTROLLERS"; }
+    int getKind() const override { return 2; }
+    Core::OperationReturn visit(Core::Device&) override
+    {
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    }
+};
+
+Common::shared_ptr<Core::Device> g_failingRoot;
+
+// A root that runs the device model's own re-enumeration over a class list whose one
+// discovery fails.
+class FailingRoot : public ScriptModelTest::TestDevice, public DeviceOperationRegistry<FailingRoot> {
+public:
+    Common::shared_ptr<Core::Device> getSharedThis() const override { return g_failingRoot; }
+};
+
+Core::Device* makeFailingRoot()
+{
+    DeviceOperationRegistry<FailingRoot>::classOperations().push_back(
+        Common::shared_ptr<Core::DeviceOperation>(new FailingDiscovery()));
+    FailingRoot* root = new FailingRoot();
+    g_failingRoot = Common::shared_ptr<Core::Device>(root);
+    return root;
+}
+
+TEST(ConfigCaptureDiscoveryTest, FailedDiscoveryIsReportedBeforeNoControllers)
+{
+    // The root is made once per process, so this root needs a process of its own.
+    RegistrationTest::runInFreshProcess([] {
+        Core::DeviceFactory::setRootMaker(&makeFailingRoot);
+        TemporaryDirectory directory;
+        CError errors(directory.file("error.ini"));
+        ConfigCapture capture("", false, false, false, errors, false);
+        EXPECT_TRUE(capture.hasError());
+        ASSERT_EQ(errors.entries().size(), 2u);
+        EXPECT_TRUE(errors.entries()[0].isError);
+        EXPECT_EQ(errors.entries()[0].code, 3002);
+        EXPECT_EQ(errors.entries()[0].detail, ", Discovery of the controllers failed");
+        EXPECT_EQ(errors.entries()[1].code, 2821);
+    });
 }
 
 }  // namespace

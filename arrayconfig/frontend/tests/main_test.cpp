@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -309,5 +311,74 @@ TEST_F(ProgramTest, TerminationWhileReadingTheScriptReleasesTheLock)
     EXPECT_FALSE(semaphoreExists(APP_LOCK_NAME));
     EXPECT_EQ(m_directory.names(), std::vector<std::string>{"script.ini"});
 }
+
+#ifdef KRNVXM_DIRECTORY
+// Runs with the driver-library stand-in on the library path and its command log in
+// the test's directory; the stand-in without a fixture is a machine without
+// controllers. The environment the tests found is put back afterwards.
+class ProgramWithStandInTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        for (const char* name : VARIABLES) {
+            const char* value = std::getenv(name);
+            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+        for (const char* name : {"KRNVXM_FIXTURE", "KRNVXM_STATE", "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"})
+            ::unsetenv(name);
+        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+        ::setenv("KRNVXM_LOG", m_log.file("commands.log").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i])
+                ::setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
+            else
+                ::unsetenv(VARIABLES[i]);
+        }
+        ProgramTest::TearDown();
+    }
+
+    static constexpr const char* VARIABLES[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG", "KRNVXM_FIXTURE", "KRNVXM_STATE",
+                                                "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
+    std::vector<std::optional<std::string>> m_saved;
+    // Apart from the run's working directory, whose files the tests list.
+    TemporaryDirectory m_log;
+};
+
+TEST_F(ProgramWithStandInTest, RunsOnAMachineWithoutControllersReportNoControllers)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool withScript;                 // in.ini holds a script the run could apply
+        std::vector<std::string> files;  // the working directory afterwards
+    };
+    const Case cases[] = {
+        {"Capture", {"-c", "out.ini"}, false, {"error.ini"}},
+        {"Input", {"-i", "in.ini"}, true, {"error.ini", "in.ini"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory directory;
+        if (c.withScript)
+            writeFile(directory.file("in.ini"), "Action= Configure\nMethod= Custom\n");
+        ::unlink(m_log.file("commands.log").c_str());
+
+        const Outcome outcome = runProgram(c.arguments, directory.path());
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, STATUS_2821);
+        EXPECT_EQ(readFile(directory.file("error.ini")), LINE_2821);
+        EXPECT_EQ(directory.names(), c.files);
+        EXPECT_FALSE(semaphoreExists(APP_LOCK_NAME));
+        // The program found and initialised the library, and it answered success.
+        const std::string log = readFile(m_log.file("commands.log"));
+        EXPECT_TRUE(std::regex_search(log, std::regex("entry=init status=0x00000000\n"))) << log;
+    }
+}
+#endif
 
 }  // namespace
