@@ -1,26 +1,7 @@
 #include "core/registration_steps.h"
 
 #include "common/containers.h"
-
-namespace Schema {
-class ModRoot;
-class StorageSystem;
-class ArrayController;
-class NonBrivaneController;
-class HostBusAdapter;
-class StorageEnclosure;
-class DriveCage;
-class Expander;
-class SEP;
-class Array;
-class LogicalDrive;
-class MirrorGroup;
-class ParityGroup;
-class PhysicalDrive;
-class NonBrivanePhysicalDrive;
-class Initiator;
-class TapeDrive;
-}  // namespace Schema
+#include "core/schema_classes.h"
 
 namespace Core {
 

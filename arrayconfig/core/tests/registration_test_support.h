@@ -18,26 +18,8 @@
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
 #include "core/registration_steps.h"
+#include "core/schema_classes.h"
 
-namespace Schema {
-class ModRoot;
-class StorageSystem;
-class ArrayController;
-class NonBrivaneController;
-class HostBusAdapter;
-class StorageEnclosure;
-class DriveCage;
-class Expander;
-class SEP;
-class Array;
-class LogicalDrive;
-class MirrorGroup;
-class ParityGroup;
-class PhysicalDrive;
-class NonBrivanePhysicalDrive;
-class Initiator;
-class TapeDrive;
-}  // namespace Schema
 
 namespace RegistrationTest {
 
