@@ -1,7 +1,9 @@
 #include "kalvex/runtime/front/main_menu.h"
 
 #include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/front/advanced_options.h"
 #include "kalvex/runtime/front/information_screens.h"
+#include "kalvex/runtime/front/stress_tester.h"
 
 namespace {
 
@@ -43,6 +45,8 @@ void kxr_menu_main() {
     kmb_CON_print("\n");
 
     switch (choice) {
+        case 1: kxr_menu_stress_tester(); break;
+        case 5: kxr_menu_advanced(); break;
         case 6: kxr_print_about(); break;
         case 7: kxr_print_word_of_warning(); break;
         default: entry_not_available(); break;

@@ -1,97 +1,21 @@
 // The five executables run the way a user runs them: answers on standard
 // input, the screen and the exit status checked from outside.
-#include <cpuid.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/runtime/front/tests/program_runner.h"
 
 namespace {
 
+using kalvex_test::avx2_build;
+using kalvex_test::Build;
+using kalvex_test::builds;
 using kalvex_test::count_of;
-using kalvex_test::read_file;
-using kalvex_test::ScratchDirectory;
-using kalvex_test::strip_colours;
+using kalvex_test::ProgramRun;
+using kalvex_test::run_program;
 using kalvex_test::write_file;
-
-struct Build {
-    const char* executable;
-    const char* label;
-    const char* features;
-    // The compiler's own detection decides whether this machine has what the
-    // build needs, independently of the program's check.
-    bool (*machine_has_features)();
-};
-
-bool has_sse3() {
-    return __builtin_cpu_supports("sse3");
-}
-bool has_sse41() {
-    return has_sse3() && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
-}
-bool has_avx() {
-    return has_sse41() && __builtin_cpu_supports("avx");
-}
-bool has_lzcnt() {
-    // ABM (LZCNT): extended leaf 0x80000001, ECX bit 5.
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && ((ecx >> 5) & 1);
-}
-bool has_avx2() {
-    return has_avx() && has_lzcnt() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-           __builtin_cpu_supports("bmi2");
-}
-bool has_xop() {
-    return has_avx() && has_lzcnt() && __builtin_cpu_supports("xop") && __builtin_cpu_supports("fma4");
-}
-
-const Build builds[] = {
-    {"x64 SSE3 ~ Pelrix", "x64 SSE3 - Linux ~ Pelrix", "    x64, SSE, SSE2, SSE3", has_sse3},
-    {"x64 SSE4.1 ~ Brenk", "x64 SSE4.1 - Linux ~ Brenk", "    x64, SSE, SSE2, SSE3, SSSE3, SSE4.1", has_sse41},
-    {"x64 AVX ~ Dals", "x64 AVX - Linux ~ Dals", "    x64, SSE, SSE2, SSE3, SSSE3, SSE4.1, AVX/XSAVE", has_avx},
-    {"x64 AVX2 ~ Quon", "x64 AVX2 - Linux ~ Quon",
-     "    x64, SSE, SSE2, SSE3, SSSE3, SSE4.1, AVX/XSAVE, ABM, FMA3, AVX2, BMI2", has_avx2},
-    {"x64 XOP ~ Fesk", "x64 XOP - Linux ~ Fesk", "    x64, SSE, SSE2, SSE3, SSSE3, SSE4.1, AVX/XSAVE, ABM, FMA4, XOP",
-     has_xop},
-};
-
-const Build& avx2_build = builds[3];
-
-struct ProgramRun {
-    std::string output;  // colours kept
-    std::string shown;   // colours stripped
-    int exit_status;
-};
-
-ProgramRun run_program(const Build& build, const std::string& input, const std::filesystem::path& directory) {
-    const std::filesystem::path executable = std::filesystem::path(KALVEX_BIN_DIR) / build.executable;
-    ScratchDirectory streams;
-    const auto input_path = streams.path() / "input";
-    const auto output_path = streams.path() / "output";
-    write_file(input_path, input);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0 || std::freopen(input_path.c_str(), "r", stdin) == nullptr ||
-            std::freopen(output_path.c_str(), "w", stdout) == nullptr) {
-            _exit(98);
-        }
-        execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
-        _exit(97);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun run;
-    run.output = read_file(output_path);
-    run.shown = strip_colours(run.output);
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 class Program : public ::testing::Test {
 protected:
@@ -100,7 +24,7 @@ protected:
         const std::string input = (build.machine_has_features() ? "" : "\n") + answers;
         return run_program(build, input, directory_.path());
     }
-    ScratchDirectory directory_;
+    kalvex_test::ScratchDirectory directory_;
 };
 
 const std::string feature_warning =
@@ -190,7 +114,7 @@ TEST_F(Program, OutOfRangeChoiceAsksAgain) {
 
 TEST_F(Program, EntriesNotBuiltYetSaySoAndEnd) {
     __builtin_cpu_init();
-    for (const char* choice : {"0", "1", "2", "3", "4", "5"}) {
+    for (const char* choice : {"0", "2", "3", "4"}) {
         SCOPED_TRACE(choice);
         const ProgramRun r = run(avx2_build, std::string(choice) + "\n");
         EXPECT_EQ(r.exit_status, 0);

@@ -1,0 +1,19 @@
+// Modular redundancy checks of series merges. Every exact number of a merge
+// carries the residue modulo 2^61 - 1 that it should have, computed from the
+// residues of its parts; these checks recompute the residue from the words.
+// A mismatch means a product or sum wrote wrong words (a hardware error or a
+// defect): the check logs it, prints it in red and throws
+// kx_BSRModularCheckFailed (code 2, the report as its text).
+#pragma once
+
+#include "kalvex/bignum/series_numbers.h"
+
+class kxr_EventLog;
+
+// a and b are the first and last term index of the merged range; log may be
+// null. They return normally when every carried residue is intact.
+void kx_BSR_check2(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y);
+void kx_BSR_check3(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
+                   const kob_cdi_EFPh& Z);
+void kx_BSR_check4(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
+                   const kob_cdi_EFPh& Z, const kob_cdi_EFPh& W);

@@ -1,0 +1,935 @@
+#include "kalvex/constants/series_recursion.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/bignum/products.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/threads.h"
+
+kx_BSR_merge_hook kx_BSR_after_merge = nullptr;
+
+namespace {
+
+using Transform = kob_cdi_EFPh::Transform;
+using km_MULv3::abstract_btp;
+using km_MULv3::ParameterHolder;
+using km_MULv3::TwiddleTables;
+
+[[noreturn]] void invalid_parameters() { kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"", L""); }
+
+void require(bool condition) {
+    if (!condition) invalid_parameters();
+}
+
+// Offsets into buffers stay even, so every number keeps the 16-byte alignment
+// of its buffer that the product kernels rely on.
+km_u64 even_up(km_u64 n) { return (n + 1) & ~km_u64{1}; }
+
+km_u64* byte_offset(void* base, km_u64 bytes) { return reinterpret_cast<km_u64*>(static_cast<unsigned char*>(base) + bytes); }
+
+// ---- Views -------------------------------------------------------------------
+
+km_u64 used_words(const kob_cdi_EFPh& x) { return static_cast<km_u64>(x.T - x.B) + x.L; }
+km_u64 used_words(const kob_cdi_GFP& x) { return static_cast<km_u64>(x.T - x.B) + x.L; }
+
+// A view of the buffer's words [offset, offset + length).
+kob_cdi_EFPh efp_view(km_u64* buffer, km_u64 offset, km_u64 length) { return kob_cdi_EFPh(buffer + offset, length); }
+kob_cdi_GFP gfp_view(km_u64* buffer, km_u64 offset, km_u64 length) { return kob_cdi_GFP(buffer + offset, length); }
+
+// The rest of x's buffer behind its significant words: where a serial
+// recursion puts the right half's number.
+kob_cdi_EFPh efp_after(const kob_cdi_EFPh& x) {
+    const km_u64 offset = even_up(used_words(x));
+    require(offset <= x.AL);
+    return efp_view(x.B, offset, x.AL - offset);
+}
+kob_cdi_GFP gfp_after(const kob_cdi_GFP& x) {
+    const km_u64 offset = even_up(used_words(x));
+    require(offset <= x.AL);
+    return gfp_view(x.B, offset, x.AL - offset);
+}
+
+// The leaf integers as exact numbers with exponent 0, keeping the leaf's hash.
+void take_int(kob_cdi_EFPh& x, const kob_cdi_Int& i) {
+    x.T = i.T;
+    x.exp = 0;
+    x.L = i.L;
+    x.stored_hash = i.hash;
+}
+void take_int(kob_cdi_GFP& x, const kob_cdi_Int& i) {
+    x.T = i.T;
+    x.exp = 0;
+    x.L = i.L;
+    x.sign = 1;
+    x.stored_hash = i.hash;
+}
+
+// Split point of a serial recursion: by size for long ranges, else the middle.
+km_u64 serial_split(const kx_BSS& series, km_u64 a, km_u64 b) {
+    return b - a > kx_BSR_size_split_threshold ? series.find_split(a, b) : (a + b) >> 1;
+}
+
+bool sign_rule(const kx_BSS& series, km_u64 a, km_u64 m) { return series.alternating != 0 && ((m - a) & 1) != 0; }
+
+void after_merge(km_u64 a, km_u64 b, kob_cdi_EFPh* n0, kob_cdi_EFPh* n1, kob_cdi_EFPh* n2, kob_cdi_EFPh* n3) {
+    if (kx_BSR_after_merge != nullptr) kx_BSR_after_merge(a, b, n0, n1, n2, n3);
+}
+
+// ---- Products with shared transforms -------------------------------------------
+
+// The memory of one transform product: two transform areas, then the scratch.
+struct Layout {
+    const abstract_btp* params;
+    void* D1;
+    void* D2;
+    void* S;
+};
+
+Layout lay_out(const ParameterHolder& holder, void* memory) {
+    const abstract_btp& params = *holder.params;
+    return {&params, memory, byte_offset(memory, params.transform_bytes),
+            byte_offset(memory, 2 * params.transform_bytes)};
+}
+
+Layout exact_layout(ParameterHolder& holder, const TwiddleTables* tables, void* scratch, km_u64 bytes, km_u64 length,
+                    km_u64 threads) {
+    km_MULv3::make_tp_c64(holder, length, threads, tables);
+    const abstract_btp& params = *holder.params;
+    require(bytes >= 2 * params.transform_bytes + params.scratch_bytes);
+    return lay_out(holder, scratch);
+}
+
+Transform forward(const kob_cdi_EFPh& x, const Layout& layout, void* D) {
+    layout.params->forward_c64(D, x.T, x.L, layout.S);
+    return {D, layout.params, x.exp, x.L, x.stored_hash};
+}
+
+// One exact product of the pair below: out = other * shared, the result
+// exponent lowered to e when ext is set.
+struct ExactProduct {
+    kob_cdi_EFPh* out;
+    const kob_cdi_EFPh* other;
+    bool ext;
+    std::int64_t e;
+};
+
+void inverse_into(const ExactProduct& p, void* S, const Transform& other, const Transform& shared) {
+    // An inverse may overwrite its first transform only: the shared one stays
+    // second so it survives for the next product.
+    if (p.ext) {
+        p.out->set_inverse_fmul_ext(S, other, shared, p.e);
+    } else {
+        p.out->set_inverse_fmul(S, other, shared);
+    }
+}
+
+// first.out = first.other * shared, then second.out = second.other * shared,
+// transforming shared once when both lengths get equal parameters. Outputs may
+// lie over any operand: each product's operands are transformed before its
+// inverse writes, and the first product's output must not hold the second
+// product's operands.
+void shared_products(const TwiddleTables* tables, void* scratch, km_u64 bytes, const kob_cdi_EFPh& shared,
+                     const ExactProduct& first, const ExactProduct& second, km_u64 threads) {
+    const km_u64 length1 = shared.L + first.other->L;
+    const km_u64 length2 = shared.L + second.other->L;
+    ParameterHolder holder1;
+    ParameterHolder holder2;
+    const Layout layout1 = exact_layout(holder1, tables, scratch, bytes, length1, threads);
+    const Layout layout2 = exact_layout(holder2, tables, scratch, bytes, length2, threads);
+    if (km_MULv3::ftp_equal(*layout1.params, *layout2.params)) {
+        const Layout& layout = length1 >= length2 ? layout1 : layout2;
+        const Transform ts = forward(shared, layout, layout.D2);
+        inverse_into(first, layout.S, forward(*first.other, layout, layout.D1), ts);
+        inverse_into(second, layout.S, forward(*second.other, layout, layout.D1), ts);
+        return;
+    }
+    const Transform ts1 = forward(shared, layout1, layout1.D2);
+    inverse_into(first, layout1.S, forward(*first.other, layout1, layout1.D1), ts1);
+    const Transform ts2 = forward(shared, layout2, layout2.D2);
+    inverse_into(second, layout2.S, forward(*second.other, layout2, layout2.D1), ts2);
+}
+
+// The same two products through one plan for the longer: shared is
+// transformed once whatever the lengths, so the first product's output may
+// hold the shared operand.
+void one_plan_products(const TwiddleTables* tables, void* scratch, km_u64 bytes, const kob_cdi_EFPh& shared,
+                       const ExactProduct& first, const ExactProduct& second, km_u64 threads) {
+    const km_u64 length = shared.L + std::max(first.other->L, second.other->L);
+    ParameterHolder holder;
+    const Layout layout = exact_layout(holder, tables, scratch, bytes, length, threads);
+    const Transform ts = forward(shared, layout, layout.D2);
+    inverse_into(first, layout.S, forward(*first.other, layout, layout.D1), ts);
+    inverse_into(second, layout.S, forward(*second.other, layout, layout.D1), ts);
+}
+
+// x = x + y or x - y where y lies within x's positions; a sum whose addend
+// reaches above x is formed in the scratch (free again once the products are
+// done) and copied back.
+void add_or_subtract(kob_cdi_EFPh& x, const kob_cdi_EFPh& y, bool subtract, void* scratch, km_u64 bytes) {
+    if (subtract) {
+        x.sub_int(y);
+        return;
+    }
+    if (y.L <= x.L && y.exp >= x.exp && y.mag() <= x.mag() && x.T + x.L < x.B + x.AL) {
+        x.add_int(y);
+        return;
+    }
+    kob_cdi_EFPh sum(static_cast<km_u64*>(scratch), bytes / sizeof(km_u64));
+    sum.set_add(x, y);
+    x.set(sum);
+}
+
+// ---- Fork and join -------------------------------------------------------------
+
+// The left half of a parallel split: its arguments, its status and an
+// exception it met, carried to the forking thread.
+struct HalfResult {
+    int status = 0;
+    std::exception_ptr failure;
+};
+
+template <class Body>
+void run_half(HalfResult& result, Body&& body) {
+    try {
+        result.status = body();
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+}
+
+// Runs left on a new thread and right here; joins before anything leaves,
+// also when the right half throws. Returns the left status, else the right.
+template <class Record, class Right>
+int fork_join(Record& left, kmb_THR_task task, Right&& right) {
+    kmb_Thread thread;
+    kmb_THR_fork(thread, task, &left);
+    int right_status = 0;
+    try {
+        right_status = right();
+    } catch (...) {
+        kmb_THR_wait(thread);
+        throw;
+    }
+    kmb_THR_wait(thread);
+    if (left.result.failure) std::rethrow_exception(left.result.failure);
+    if (left.result.status != 0) return left.result.status;
+    return right_status;
+}
+
+km_u64 half_words(km_u64 capacity) { return (capacity >> 1) & ~km_u64{1}; }
+km_u64 half_bytes(km_u64 bytes) { return (bytes >> 1) & ~km_u64{15}; }
+
+}  // namespace
+
+km_u64 kx_BSR_initial_tasks(km_u64 threads) { return threads < 2 ? threads : 2 * threads; }
+
+// ==== Exact three-number family ================================================
+
+namespace {
+
+struct P2B3Half {
+    const kx_BSS_P2B3_Type0* series;
+    const TwiddleTables* tables;
+    void* scratch;
+    km_u64 bytes;
+    kob_cdi_EFPh* T;
+    kob_cdi_EFPh* Q;
+    kob_cdi_EFPh* P;
+    kob_cdi_EFPh* temp;
+    km_u64 a, b, capacity, tasks, threads;
+    HalfResult result;
+};
+
+}  // namespace
+
+int kx_BSS_P2B3_Type0::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                           kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
+                           km_u64 capacity, km_u64 tasks, km_u64 threads) const {
+    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+        return BSR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, b);
+    }
+    return BSR_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, tasks, threads);
+}
+
+int kx_BSS_P2B3_Type0::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                  kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp, km_u64 a,
+                                  km_u64 b) const {
+    // A one-term range has no split point inside it, whatever the threshold.
+    if (b - a < end_threshold || b - a < 2) {
+        kob_cdi_Int iT(T.B, T.AL);
+        kob_cdi_Int iQ(Q.B, Q.AL);
+        kob_cdi_Int iP(P.B, P.AL);
+        kob_cdi_Int i1(temp.B, temp.AL);
+        // The second work integer is the scratch, as long as the temp's
+        // capacity but never beyond the scratch itself.
+        kob_cdi_Int i2(static_cast<km_u64*>(scratch), std::min<km_u64>(temp.AL, scratch_bytes / sizeof(km_u64)));
+        bsr_leaf(iT, iQ, iP, i1, i2, a, b);
+        take_int(T, iT);
+        take_int(Q, iQ);
+        take_int(P, iP);
+        return 0;
+    }
+    const km_u64 m = serial_split(*this, a, b);
+    int status = BSR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, m);
+    if (status != 0) return status;
+    kob_cdi_EFPh T_R = efp_after(T);
+    kob_cdi_EFPh Q_R = efp_after(Q);
+    kob_cdi_EFPh P_R = efp_after(P);
+    status = BSR_serial(tables, scratch, scratch_bytes, T_R, Q_R, P_R, temp, m, b);
+    if (status != 0) return status;
+    status = BSR_merge(tables, scratch, scratch_bytes, T, Q, P, temp, T_R, Q_R, P_R, sign_rule(*this, a, m));
+    after_merge(a, b, &T, &Q, &P, nullptr);
+    return status;
+}
+
+void kx_BSS_P2B3_Type0::BSR_task(kmb_Thread& thread) {
+    auto& h = *static_cast<P2B3Half*>(thread.data);
+    run_half(h.result, [&] {
+        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.P, *h.temp, h.a, h.b, h.capacity,
+                             h.tasks, h.threads);
+    });
+}
+
+int kx_BSS_P2B3_Type0::BSR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                    kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp, km_u64 a,
+                                    km_u64 b, km_u64 capacity, km_u64 tasks, km_u64 threads) const {
+    const km_u64 m = find_split(a, b);
+    const km_u64 h = half_words(capacity);
+    const km_u64 sh = half_bytes(scratch_bytes);
+    require(T.AL >= 2 * h && Q.AL >= 2 * h && P.AL >= 2 * h && temp.AL >= 2 * h);
+    kob_cdi_EFPh T_L = efp_view(T.B, 0, h), Q_L = efp_view(Q.B, 0, h), P_L = efp_view(P.B, 0, h);
+    kob_cdi_EFPh temp_L = efp_view(temp.B, 0, h);
+    kob_cdi_EFPh T_R = efp_view(T.B, h, h), Q_R = efp_view(Q.B, h, h), P_R = efp_view(P.B, h, h);
+    kob_cdi_EFPh temp_R = efp_view(temp.B, h, h);
+
+    P2B3Half left{this, tables, scratch, sh, &T_L, &Q_L, &P_L, &temp_L, a, m, h, tasks - tasks / 2, threads, {}};
+    const int status = fork_join(left, BSR_task, [&] {
+        return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, tasks / 2, threads);
+    });
+    if (status != 0) return status;
+    const int merged = BSR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R,
+                                          P_R, sign_rule(*this, a, m), std::min(threads, tasks));
+    after_merge(a, b, &T, &Q, &P, nullptr);
+    return merged;
+}
+
+int kx_BSS_P2B3_Type0::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                                 kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp, const kob_cdi_EFPh& T_R,
+                                 const kob_cdi_EFPh& Q_R, const kob_cdi_EFPh& P_R, bool subtract) const {
+    return BSR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T, Q, P, T_R, Q_R, P_R, subtract, 1);
+}
+
+int kx_BSS_P2B3_Type0::BSR_merge_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                          kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp,
+                                          const kob_cdi_EFPh& T_L, const kob_cdi_EFPh& Q_L,
+                                          const kob_cdi_EFPh& P_L, const kob_cdi_EFPh& T_R,
+                                          const kob_cdi_EFPh& Q_R, const kob_cdi_EFPh& P_R, bool subtract,
+                                          km_u64 threads) const {
+    // The outputs may be the left inputs themselves: keep the inputs' records.
+    const kob_cdi_EFPh tl = T_L, ql = Q_L, pl = P_L, tr = T_R, qr = Q_R, pr = P_R;
+    // temp = P_L T_R, then P = P_L P_R (P_L transformed once).
+    shared_products(tables, scratch, scratch_bytes, pl, {&temp, &tr, false, 0}, {&P, &pr, false, 0}, threads);
+    P.strip_low_zeros();
+    // T = T_L Q_R kept at exponent 0, so the temp's words lie inside it; then
+    // Q = Q_L Q_R (Q_R transformed once).
+    shared_products(tables, scratch, scratch_bytes, qr, {&T, &tl, true, 0}, {&Q, &ql, false, 0}, threads);
+    Q.strip_low_zeros();
+    add_or_subtract(T, temp, subtract, scratch, scratch_bytes);
+    return 0;
+}
+
+// ==== Truncated three-number family (ASR rows) ===================================
+
+namespace {
+
+struct ASRHalf {
+    const kx_BSS_P2B3_Type0* series;
+    const TwiddleTables* tables;
+    void* scratch;
+    km_u64 bytes;
+    kob_cdi_GFP* T;
+    kob_cdi_GFP* Q;
+    kob_cdi_GFP* P;
+    kob_cdi_GFP* temp;
+    km_u64 a, b, capacity, precision, reference, tasks, threads;
+    HalfResult result;
+};
+
+// Words kept of an operand of a product to precision p.
+km_u64 kept(const kob_cdi_GFP& x, km_u64 p) { return std::min(x.L, p + kob_cdi_GFP::extra_precision); }
+
+// Products of truncated numbers are sized for their operands plus this margin.
+constexpr km_u64 truncated_plan_margin = 6;
+
+Layout truncated_layout(ParameterHolder& holder, const TwiddleTables* tables, void* scratch, km_u64 length,
+                        km_u64 threads) {
+    km_MULv3::make_tp_c64(holder, length + truncated_plan_margin, threads, tables);
+    return lay_out(holder, scratch);
+}
+
+struct TruncatedProduct {
+    kob_cdi_GFP* out;
+    const kob_cdi_GFP* other;
+    km_u64 precision;
+};
+
+// first.out = first.other * shared and second.out = second.other * shared,
+// each to its own precision, shared transformed once when the plans agree.
+// The first product's output must not hold the shared operand or the second
+// product's operand.
+void shared_truncated(const TwiddleTables* tables, void* scratch, const kob_cdi_GFP& shared,
+                      const TruncatedProduct& first, const TruncatedProduct& second, km_u64 threads) {
+    auto product = [](const TruncatedProduct& p, const Layout& layout, const kob_Transform& ts) {
+        kob_Transform to;
+        kob_cdi_GFP::make_transform(to, *p.other, layout.S, *layout.params, layout.D1, p.precision);
+        p.out->set_inverse_fmul_p(layout.S, to, ts, p.precision);
+    };
+    // The shared operand keeps the words the more precise product needs.
+    const km_u64 p_shared = std::max(first.precision, second.precision);
+    const km_u64 shared_words = kept(shared, p_shared);
+    const km_u64 length1 = shared_words + kept(*first.other, first.precision);
+    const km_u64 length2 = shared_words + kept(*second.other, second.precision);
+    ParameterHolder holder1;
+    ParameterHolder holder2;
+    const Layout layout1 = truncated_layout(holder1, tables, scratch, length1, threads);
+    const Layout layout2 = truncated_layout(holder2, tables, scratch, length2, threads);
+    if (km_MULv3::ftp_equal(*layout1.params, *layout2.params)) {
+        const Layout& layout = length1 >= length2 ? layout1 : layout2;
+        kob_Transform ts;
+        kob_cdi_GFP::make_transform(ts, shared, layout.S, *layout.params, layout.D2, p_shared);
+        product(first, layout, ts);
+        product(second, layout, ts);
+        return;
+    }
+    kob_Transform ts1;
+    kob_cdi_GFP::make_transform(ts1, shared, layout1.S, *layout1.params, layout1.D2, first.precision);
+    product(first, layout1, ts1);
+    kob_Transform ts2;
+    kob_cdi_GFP::make_transform(ts2, shared, layout2.S, *layout2.params, layout2.D2, second.precision);
+    product(second, layout2, ts2);
+}
+
+}  // namespace
+
+int kx_BSS_P2B3_Type0::ASR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_GFP& T,
+                           kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, km_u64 a, km_u64 b, km_u64 capacity,
+                           km_u64 precision, km_u64 reference, km_u64 tasks, km_u64 threads) const {
+    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+        return ASR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, precision, reference);
+    }
+    return ASR_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, precision, reference, tasks,
+                        threads);
+}
+
+namespace {
+
+// The right half's precision: what the series needs at the split, at most 2^63.
+km_u64 right_precision(const kx_BSS& series, km_u64 m, km_u64 reference) {
+    return std::min(series.PrecisionAtIndex(m, reference), km_u64{1} << 63);
+}
+
+}  // namespace
+
+int kx_BSS_P2B3_Type0::ASR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_GFP& T,
+                                  kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, km_u64 a, km_u64 b,
+                                  km_u64 precision, km_u64 reference) const {
+    if (b - a < end_threshold || b - a < 2) {
+        kob_cdi_Int iT(T.B, T.AL);
+        kob_cdi_Int iQ(Q.B, Q.AL);
+        kob_cdi_Int iP(P.B, P.AL);
+        kob_cdi_Int i1(temp.B, temp.AL);
+        kob_cdi_Int i2(static_cast<km_u64*>(scratch), std::min<km_u64>(temp.AL, scratch_bytes / sizeof(km_u64)));
+        bsr_leaf(iT, iQ, iP, i1, i2, a, b);
+        take_int(T, iT);
+        take_int(Q, iQ);
+        take_int(P, iP);
+        return 0;
+    }
+    const km_u64 m = serial_split(*this, a, b);
+    const km_u64 p = right_precision(*this, m, reference);
+    int status = ASR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, m, precision, reference);
+    if (status != 0) return status;
+    kob_cdi_GFP T_R = gfp_after(T);
+    kob_cdi_GFP Q_R = gfp_after(Q);
+    kob_cdi_GFP P_R = gfp_after(P);
+    status = ASR_serial(tables, scratch, scratch_bytes, T_R, Q_R, P_R, temp, m, b, p, reference);
+    if (status != 0) return status;
+    return ASR_merge(tables, scratch, scratch_bytes, T, Q, P, temp, T_R, Q_R, P_R, sign_rule(*this, a, m),
+                     precision, p);
+}
+
+void kx_BSS_P2B3_Type0::ASR_task(kmb_Thread& thread) {
+    auto& h = *static_cast<ASRHalf*>(thread.data);
+    run_half(h.result, [&] {
+        return h.series->ASR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.P, *h.temp, h.a, h.b, h.capacity,
+                             h.precision, h.reference, h.tasks, h.threads);
+    });
+}
+
+int kx_BSS_P2B3_Type0::ASR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                    kob_cdi_GFP& T, kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, km_u64 a,
+                                    km_u64 b, km_u64 capacity, km_u64 precision, km_u64 reference, km_u64 tasks,
+                                    km_u64 threads) const {
+    const km_u64 m = find_split(a, b);
+    const km_u64 p = right_precision(*this, m, reference);
+    const km_u64 h = half_words(capacity);
+    const km_u64 sh = half_bytes(scratch_bytes);
+    require(T.AL >= 2 * h && Q.AL >= 2 * h && P.AL >= 2 * h && temp.AL >= 2 * h);
+    kob_cdi_GFP T_L = gfp_view(T.B, 0, h), Q_L = gfp_view(Q.B, 0, h), P_L = gfp_view(P.B, 0, h);
+    kob_cdi_GFP temp_L = gfp_view(temp.B, 0, h);
+    kob_cdi_GFP T_R = gfp_view(T.B, h, h), Q_R = gfp_view(Q.B, h, h), P_R = gfp_view(P.B, h, h);
+    kob_cdi_GFP temp_R = gfp_view(temp.B, h, h);
+
+    ASRHalf left{this, tables, scratch, sh, &T_L, &Q_L, &P_L, &temp_L, a, m, h, precision, reference,
+                 tasks - tasks / 2, threads, {}};
+    const int status = fork_join(left, ASR_task, [&] {
+        return ASR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, p, reference, tasks / 2,
+                   threads);
+    });
+    if (status != 0) return status;
+    return ASR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R, P_R,
+                              sign_rule(*this, a, m), precision, p, std::min(threads, tasks));
+}
+
+int kx_BSS_P2B3_Type0::ASR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_GFP& T,
+                                 kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, const kob_cdi_GFP& T_R,
+                                 const kob_cdi_GFP& Q_R, const kob_cdi_GFP& P_R, bool subtract, km_u64 c,
+                                 km_u64 p) const {
+    return ASR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T, Q, P, T_R, Q_R, P_R, subtract, c, p,
+                              1);
+}
+
+int kx_BSS_P2B3_Type0::ASR_merge_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                          kob_cdi_GFP& T, kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp,
+                                          const kob_cdi_GFP& T_L, const kob_cdi_GFP& Q_L, const kob_cdi_GFP& P_L,
+                                          const kob_cdi_GFP& T_R, const kob_cdi_GFP& Q_R, const kob_cdi_GFP& P_R,
+                                          bool subtract, km_u64 c, km_u64 p, km_u64 threads) const {
+    const kob_cdi_GFP tl = T_L, ql = Q_L, pl = P_L, tr = T_R, qr = Q_R, pr = P_R;
+    // temp = P_L T_R to the right half's precision, P = P_L P_R to c.
+    shared_truncated(tables, scratch, pl, {&temp, &tr, p}, {&P, &pr, c}, threads);
+    P.strip_low_zeros();
+    shared_truncated(tables, scratch, qr, {&T, &tl, c}, {&Q, &ql, c}, threads);
+    Q.strip_low_zeros();
+    // T is copied, truncated to c, into the scratch (free once the products
+    // are done), and the sum written back over it.
+    kob_cdi_GFP copy(static_cast<km_u64*>(scratch), scratch_bytes / sizeof(km_u64));
+    copy.set_truncated(T, c);
+    if (subtract) {
+        T.set_sub(copy, temp, c);
+    } else {
+        T.set_add(copy, temp, c);
+    }
+    return 0;
+}
+
+int kx_BSS_P2B3_Type0::PSR_merge(const TwiddleTables* tables, void* scratch, const kob_cdi_GFP& T_c,
+                                 const kob_cdi_GFP& Q_c, const kob_cdi_GFP& P_c, kob_cdi_GFP& T_acc,
+                                 kob_cdi_GFP& Q_acc, kob_cdi_GFP& temp1, kob_cdi_GFP& temp2, bool subtract,
+                                 km_u64 precision, km_u64 threads) {
+    const km_u64 d = precision;
+    // temp1 = Q_acc T_c and Q_acc = Q_acc Q_c, sharing Q_acc's transform; the
+    // old Q_acc is read from its transform only, so the product may overwrite it.
+    shared_truncated(tables, scratch, Q_acc, {&temp1, &T_c, d}, {&Q_acc, &Q_c, d}, threads);
+    temp2.set_mul(tables, scratch, T_acc, P_c, d, threads);
+    if (subtract) {
+        T_acc.set_sub(temp1, temp2, d);
+    } else {
+        T_acc.set_add(temp1, temp2, d);
+    }
+    return 0;
+}
+
+// ==== Two-number family ==========================================================
+
+namespace {
+
+struct P2B2Half {
+    const kx_BSS_P2B2_BBP* series;
+    const TwiddleTables* tables;
+    void* scratch;
+    km_u64 bytes;
+    kob_cdi_EFPh* T;
+    kob_cdi_EFPh* Q;
+    kob_cdi_EFPh* temp;
+    km_u64 a, b, capacity, tasks, threads;
+    HalfResult result;
+};
+
+}  // namespace
+
+int kx_BSS_P2B2_BBP::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                         kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b, km_u64 capacity, km_u64 tasks,
+                         km_u64 threads) const {
+    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+        return BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, b);
+    }
+    return BSR_parallel(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads);
+}
+
+int kx_BSS_P2B2_BBP::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                                kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b) const {
+    if (b - a < end_threshold || b - a < 2) {
+        T.T = T.B;
+        Q.T = Q.B;
+        bsr_leaf(T, Q, temp, a, b);
+        return 0;
+    }
+    const km_u64 m = serial_split(*this, a, b);
+    int status = BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, m);
+    if (status != 0) return status;
+    kob_cdi_EFPh T_R = efp_after(T);
+    kob_cdi_EFPh Q_R = efp_after(Q);
+    status = BSR_serial(tables, scratch, scratch_bytes, T_R, Q_R, temp, m, b);
+    if (status != 0) return status;
+    status = BSR_merge(tables, scratch, scratch_bytes, T, Q, temp, T, Q, T_R, Q_R, sign_rule(*this, a, m), 1);
+    after_merge(a, b, &T, &Q, nullptr, nullptr);
+    return status;
+}
+
+void kx_BSS_P2B2_BBP::BSR_task(kmb_Thread& thread) {
+    auto& h = *static_cast<P2B2Half*>(thread.data);
+    run_half(h.result, [&] {
+        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.temp, h.a, h.b, h.capacity, h.tasks,
+                             h.threads);
+    });
+}
+
+int kx_BSS_P2B2_BBP::BSR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                  kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
+                                  km_u64 capacity, km_u64 tasks, km_u64 threads) const {
+    const km_u64 m = find_split(a, b);
+    const km_u64 h = half_words(capacity);
+    const km_u64 sh = half_bytes(scratch_bytes);
+    require(T.AL >= 2 * h && Q.AL >= 2 * h && temp.AL >= 2 * h);
+    kob_cdi_EFPh T_L = efp_view(T.B, 0, h), Q_L = efp_view(Q.B, 0, h), temp_L = efp_view(temp.B, 0, h);
+    kob_cdi_EFPh T_R = efp_view(T.B, h, h), Q_R = efp_view(Q.B, h, h), temp_R = efp_view(temp.B, h, h);
+
+    P2B2Half left{this, tables, scratch, sh, &T_L, &Q_L, &temp_L, a, m, h, tasks - tasks / 2, threads, {}};
+    const int status = fork_join(left, BSR_task, [&] {
+        return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, temp_R, m, b, h, tasks / 2, threads);
+    });
+    if (status != 0) return status;
+    const int merged = BSR_merge(tables, scratch, scratch_bytes, T, Q, temp, T_L, Q_L, T_R, Q_R,
+                                 sign_rule(*this, a, m), std::min(threads, tasks));
+    after_merge(a, b, &T, &Q, nullptr, nullptr);
+    return merged;
+}
+
+int kx_BSS_P2B2_BBP::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                               kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, const kob_cdi_EFPh& T_L,
+                               const kob_cdi_EFPh& Q_L, const kob_cdi_EFPh& T_R, const kob_cdi_EFPh& Q_R,
+                               bool subtract, km_u64 threads) {
+    const kob_cdi_EFPh tl = T_L, ql = Q_L, tr = T_R, qr = Q_R;
+    const km_u64 length = std::max({qr.L + ql.L, qr.L + tl.L, ql.L + tr.L});
+    ParameterHolder holder;
+    const Layout layout = exact_layout(holder, tables, scratch, scratch_bytes, length, threads);
+    // Each operand is transformed once. Q_L waits in D2 for its second
+    // product, then Q_R in D1 for its.
+    const Transform t_ql = forward(ql, layout, layout.D2);
+    temp.set_inverse_fmul(layout.S, forward(tr, layout, layout.D1), t_ql);
+    const Transform t_qr = forward(qr, layout, layout.D1);
+    Q.set_inverse_fmul(layout.S, t_ql, t_qr);
+    // Zero words below T when its exponent is above the temp's, so the temp's
+    // words lie inside T.
+    T.set_inverse_fmul_ext(layout.S, forward(tl, layout, layout.D2), t_qr, temp.exp);
+    add_or_subtract(T, temp, subtract, scratch, scratch_bytes);
+    return 0;
+}
+
+// ==== P = 1 family (e) ===========================================================
+
+namespace {
+
+struct EHalf {
+    const Series_E_Taylor* series;
+    const TwiddleTables* tables;
+    void* scratch;
+    km_u64 bytes;
+    kob_cdi_EFPh* T;
+    kob_cdi_EFPh* Q;
+    kob_cdi_EFPh* temp;
+    km_u64 a, b, capacity, tasks, threads;
+    HalfResult result;
+};
+
+}  // namespace
+
+int Series_E_Taylor::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                         kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b, km_u64 capacity, km_u64 tasks,
+                         km_u64 threads) const {
+    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+        return BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, b);
+    }
+    return BSR_parallel(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads);
+}
+
+int Series_E_Taylor::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                                kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b) const {
+    if (b - a <= kx_BSR_exp_leaf_terms) {
+        kob_cdi_Int iT(T.B, T.AL);
+        kob_cdi_Int iQ(Q.B, Q.AL);
+        if (alternating) {
+            int_split_expm1(iT, iQ, a, b);
+        } else {
+            int_split_exp1(iT, iQ, a, b);
+        }
+        take_int(T, iT);
+        take_int(Q, iQ);
+        return 0;
+    }
+    const km_u64 m = serial_split(*this, a, b);
+    int status = BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, m);
+    if (status != 0) return status;
+    // The right half's T goes to the temp; its Q, and its own temp in T's
+    // buffer, behind the longer of the left's numbers.
+    const km_u64 w = even_up(std::max(used_words(T), used_words(Q)));
+    require(w <= T.AL && w <= Q.AL);
+    kob_cdi_EFPh T_R = efp_view(temp.B, 0, temp.AL);
+    kob_cdi_EFPh Q_R = efp_view(Q.B, w, Q.AL - w);
+    kob_cdi_EFPh temp_R = efp_view(T.B, w, T.AL - w);
+    status = BSR_serial(tables, scratch, scratch_bytes, T_R, Q_R, temp_R, m, b);
+    if (status != 0) return status;
+    status = BSR_merge(tables, scratch, scratch_bytes, T, Q, T, Q, T_R, Q_R, sign_rule(*this, a, m), 1);
+    after_merge(a, b, &T, &Q, nullptr, nullptr);
+    return status;
+}
+
+void Series_E_Taylor::BSR_task(kmb_Thread& thread) {
+    auto& h = *static_cast<EHalf*>(thread.data);
+    run_half(h.result, [&] {
+        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.temp, h.a, h.b, h.capacity, h.tasks,
+                             h.threads);
+    });
+}
+
+int Series_E_Taylor::BSR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                  kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
+                                  km_u64 capacity, km_u64 tasks, km_u64 threads) const {
+    const km_u64 m = find_split(a, b);
+    const km_u64 h = half_words(capacity);
+    const km_u64 sh = half_bytes(scratch_bytes);
+    require(T.AL >= 2 * h && Q.AL >= 2 * h && temp.AL >= 2 * h);
+    // Placed so the merge can write Q over the children's temporaries and T
+    // over the left's numbers: left T and Q in T's buffer, right T and Q in the
+    // temp's, the two temps in Q's.
+    kob_cdi_EFPh T_L = efp_view(T.B, 0, h), Q_L = efp_view(T.B, h, h), temp_L = efp_view(Q.B, 0, h);
+    kob_cdi_EFPh T_R = efp_view(temp.B, 0, h), Q_R = efp_view(temp.B, h, h), temp_R = efp_view(Q.B, h, h);
+
+    EHalf left{this, tables, scratch, sh, &T_L, &Q_L, &temp_L, a, m, h, tasks - tasks / 2, threads, {}};
+    const int status = fork_join(left, BSR_task, [&] {
+        return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, temp_R, m, b, h, tasks / 2, threads);
+    });
+    if (status != 0) return status;
+    const int merged = BSR_merge(tables, scratch, scratch_bytes, T, Q, T_L, Q_L, T_R, Q_R, sign_rule(*this, a, m),
+                                 std::min(threads, tasks));
+    after_merge(a, b, &T, &Q, nullptr, nullptr);
+    return merged;
+}
+
+int Series_E_Taylor::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
+                               kob_cdi_EFPh& Q, const kob_cdi_EFPh& T_L, const kob_cdi_EFPh& Q_L,
+                               const kob_cdi_EFPh& T_R, const kob_cdi_EFPh& Q_R, bool subtract, km_u64 threads) {
+    const kob_cdi_EFPh tl = T_L, ql = Q_L, tr = T_R, qr = Q_R;
+    // Q first: in the parallel layout Q_L lies in T's buffer, which T's
+    // product then overwrites.
+    one_plan_products(tables, scratch, scratch_bytes, qr, {&Q, &ql, false, 0}, {&T, &tl, true, 0}, threads);
+    Q.strip_low_zeros();
+    add_or_subtract(T, tr, subtract, scratch, scratch_bytes);
+    return 0;
+}
+
+// ==== Four-number family (Brent-McMillan A and B) ================================
+
+namespace {
+
+struct BMHalf {
+    const Series_EulerGamma_BM_AB* series;
+    const TwiddleTables* tables;
+    void* scratch;
+    km_u64 bytes;
+    kob_cdi_EFPh *D, *Q, *B, *A, *temp1, *temp2, *temp3;
+    km_u64 a, b, capacity, tasks, threads;
+    HalfResult result;
+};
+
+// Splits fall on even indices; a split that would leave a half empty moves
+// inside the range.
+km_u64 even_split(km_u64 m, km_u64 a, km_u64 b) {
+    m &= ~km_u64{1};
+    if (m <= a || m >= b) m = a + 1 + ((b - a - 1) >> 1);
+    return m;
+}
+
+// Words a product of x and y takes.
+km_u64 product_words(const kob_cdi_EFPh& x, const kob_cdi_EFPh& y) { return x.L + y.L; }
+
+}  // namespace
+
+int Series_EulerGamma_BM_AB::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& D,
+                                 kob_cdi_EFPh& Q, kob_cdi_EFPh& B, kob_cdi_EFPh& A, kob_cdi_EFPh& temp1,
+                                 kob_cdi_EFPh& temp2, kob_cdi_EFPh& temp3, km_u64 a, km_u64 b, km_u64 capacity,
+                                 km_u64 tasks, km_u64 threads) const {
+    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+        return BSR_serial(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, a, b);
+    }
+    const km_u64 m = even_split(find_split(a, b), a, b);
+    // D and Q buffers hold half the capacity of the others.
+    const km_u64 part = (capacity / 4) & ~km_u64{1};
+    const km_u64 half = 2 * (capacity / 4);
+    const km_u64 sh = half_bytes(scratch_bytes);
+    require(D.AL >= 2 * part && Q.AL >= 2 * part && B.AL >= 2 * half && A.AL >= 2 * half &&
+            temp1.AL >= 2 * half && temp2.AL >= 2 * half && temp3.AL >= 2 * half);
+    // D and Q cross over in the right half, as in the serial layout.
+    kob_cdi_EFPh D_L = efp_view(D.B, 0, part), Q_L = efp_view(Q.B, 0, part);
+    kob_cdi_EFPh D_R = efp_view(Q.B, part, part), Q_R = efp_view(D.B, part, part);
+    kob_cdi_EFPh B_L = efp_view(B.B, 0, half), B_R = efp_view(B.B, half, half);
+    kob_cdi_EFPh A_L = efp_view(A.B, 0, half), A_R = efp_view(A.B, half, half);
+    kob_cdi_EFPh t1_L = efp_view(temp1.B, 0, half), t1_R = efp_view(temp1.B, half, half);
+    kob_cdi_EFPh t2_L = efp_view(temp2.B, 0, half), t2_R = efp_view(temp2.B, half, half);
+    kob_cdi_EFPh t3_L = efp_view(temp3.B, 0, half), t3_R = efp_view(temp3.B, half, half);
+
+    BMHalf left{this, tables, scratch, sh, &D_L, &Q_L, &B_L, &A_L, &t1_L, &t2_L, &t3_L,
+                a, m, half, tasks - tasks / 2, threads, {}};
+    const int status = fork_join(left, BSR_task, [&] {
+        return BSR(tables, byte_offset(scratch, sh), sh, D_R, Q_R, B_R, A_R, t1_R, t2_R, t3_R, m, b, half,
+                   tasks / 2, threads);
+    });
+    if (status != 0) return status;
+    const int merged = BSR_merge(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, D_L, Q_L, B_L, A_L,
+                                 D_R, Q_R, B_R, A_R, std::min(threads, tasks));
+    after_merge(a, b, &D, &Q, &B, &A);
+    return merged;
+}
+
+void Series_EulerGamma_BM_AB::BSR_task(kmb_Thread& thread) {
+    auto& h = *static_cast<BMHalf*>(thread.data);
+    run_half(h.result, [&] {
+        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.D, *h.Q, *h.B, *h.A, *h.temp1, *h.temp2, *h.temp3,
+                             h.a, h.b, h.capacity, h.tasks, h.threads);
+    });
+}
+
+int Series_EulerGamma_BM_AB::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                        kob_cdi_EFPh& D, kob_cdi_EFPh& Q, kob_cdi_EFPh& B, kob_cdi_EFPh& A,
+                                        kob_cdi_EFPh& temp1, kob_cdi_EFPh& temp2, kob_cdi_EFPh& temp3, km_u64 a,
+                                        km_u64 b) const {
+    if (b - a <= 2) {
+        D.T = D.B;
+        Q.T = Q.B;
+        B.T = B.B;
+        A.T = A.B;
+        require(b - a >= 1);
+        if (b - a == 1) {
+            term1(log2_n, D, Q, B, A, b);
+        } else {
+            term2(log2_n, D, Q, B, A, b);
+        }
+        return 0;
+    }
+    const km_u64 m = even_split(b - a > kx_BSR_size_split_threshold ? find_split(a, b) : (a + b + 1) >> 1, a, b);
+    int status = BSR_serial(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, a, m);
+    if (status != 0) return status;
+    // The right D behind the left Q and the right Q behind the left D.
+    kob_cdi_EFPh D_R = efp_after(Q);
+    kob_cdi_EFPh Q_R = efp_after(D);
+    kob_cdi_EFPh B_R = efp_after(B);
+    kob_cdi_EFPh A_R = efp_after(A);
+    status = BSR_serial(tables, scratch, scratch_bytes, D_R, Q_R, B_R, A_R, temp1, temp2, temp3, m, b);
+    if (status != 0) return status;
+    status = BSR_merge(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, D, Q, B, A, D_R, Q_R, B_R,
+                       A_R, 1);
+    after_merge(a, b, &D, &Q, &B, &A);
+    return status;
+}
+
+int Series_EulerGamma_BM_AB::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                       kob_cdi_EFPh& D, kob_cdi_EFPh& Q, kob_cdi_EFPh& B, kob_cdi_EFPh& A,
+                                       kob_cdi_EFPh& temp1, kob_cdi_EFPh& temp2, kob_cdi_EFPh& temp3,
+                                       const kob_cdi_EFPh& D_L, const kob_cdi_EFPh& Q_L, const kob_cdi_EFPh& B_L,
+                                       const kob_cdi_EFPh& A_L, const kob_cdi_EFPh& D_R, const kob_cdi_EFPh& Q_R,
+                                       const kob_cdi_EFPh& B_R, kob_cdi_EFPh& A_R, km_u64 threads) {
+    const kob_cdi_EFPh x0 = D_L, x1 = Q_L, x2 = B_L, x3 = A_L, y0 = D_R, y1 = Q_R, y2 = B_R;
+    kob_cdi_EFPh y3 = A_R;
+    // Where the intermediates live: two per temporary buffer, each region
+    // sized from its operands (D's and Q's buffers hold the inputs x0, y1 and
+    // x1, y0; B's x2, y2; A's x3, y3).
+    //   temp1: t1 = y3 x1, t2 = x1 y0; later t6 = x3 y1^3 over the whole buffer
+    //   temp2: t3 = x0 y1, s = y1^2
+    //   temp3: t4 = y2 t3 (later y1 s), t5 = x2 s (later t4 + t1)
+    const km_u64 n1 = even_up(product_words(y3, x1));
+    const km_u64 n3 = even_up(product_words(x0, y1));
+    const km_u64 n4 = even_up(y2.L + x0.L + y1.L);
+    require(n1 <= temp1.AL && n3 <= temp2.AL && n4 <= temp3.AL);
+    kob_cdi_EFPh t1 = efp_view(temp1.B, 0, n1), t2 = efp_view(temp1.B, n1, temp1.AL - n1);
+    kob_cdi_EFPh t3 = efp_view(temp2.B, 0, n3), s = efp_view(temp2.B, n3, temp2.AL - n3);
+    kob_cdi_EFPh t4 = efp_view(temp3.B, 0, n4), t5 = efp_view(temp3.B, n4, temp3.AL - n4);
+
+    t1.set_mul(tables, scratch, y3, x1, threads);
+
+    const km_u64 length = std::max({y1.L + x1.L, y1.L + x0.L, x1.L + y0.L, 2 * y1.L});
+    ParameterHolder holder;
+    const Layout layout = exact_layout(holder, tables, scratch, scratch_bytes, length, threads);
+    // x1, y0, y1 and x0 are each transformed once; an operand needed again
+    // stays the second transform of the inverse, which leaves it intact.
+    const Transform t_x1 = forward(x1, layout, layout.D2);
+    t2.set_inverse_fmul(layout.S, forward(y0, layout, layout.D1), t_x1);
+    const Transform t_y1 = forward(y1, layout, layout.D1);
+    Q.set_inverse_fmul(layout.S, t_x1, t_y1);  // Q's buffer held x1 and y0, both read
+    Q.strip_low_zeros();
+    t3.set_inverse_fmul(layout.S, forward(x0, layout, layout.D2), t_y1);
+    s.set_inverse_fsqr(layout.S, t_y1);
+
+    t4.set_mul(tables, scratch, y2, t3, threads);
+    t5.set_mul(tables, scratch, x2, s, threads);
+    // B's buffer holds x2 and y2: y2 moves into y3's storage so the sum can
+    // be written there.
+    y3 = efp_view(y3.B, 0, y3.AL);
+    y3.set(y2);
+    B.set_add(t5, y3);
+    B.strip_low_zeros();
+    t5.set_add(t4, t1);
+    t4.set_mul(tables, scratch, y1, s, threads);
+    // y1 (in D's buffer behind x0) is read for the last time above; t3 and t2
+    // are summed into D, which frees temp1 for t6.
+    D.set_add(t3, t2);
+    kob_cdi_EFPh t6 = efp_view(temp1.B, 0, temp1.AL);
+    t6.set_mul(tables, scratch, x3, t4, threads);
+    A.set_add(t6, t5);
+    A.strip_low_zeros();
+    return 0;
+}
+
+int Series_EulerGamma_BM_AB::PSR_merge(const TwiddleTables* tables, void* scratch, kob_cdi_GFP& D_c,
+                                       const kob_cdi_GFP& Q_c, const kob_cdi_GFP& B_c, kob_cdi_GFP& A_c,
+                                       kob_cdi_GFP& Q_acc, kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc, kob_cdi_GFP& temp1,
+                                       kob_cdi_GFP& temp2, kob_cdi_GFP& temp3, km_u64 precision, km_u64 threads) {
+    const km_u64 d = precision;
+    // (x0, x1, x2, x3) = (D_c, Q_c, B_c, A_c), (y1, y2, y3) = (Q_acc, B_acc, A_acc).
+    temp1.set_mul(tables, scratch, B_acc, D_c, d, threads);   // y2 x0
+    temp3.set_mul(tables, scratch, Q_acc, temp1, d, threads);  // t = y1 y2 x0
+    temp2.set_sqr(tables, scratch, Q_acc, d, threads);         // s = y1^2
+    temp1.set_mul(tables, scratch, Q_acc, temp2, d, threads);  // u = y1^3
+    D_c.set_mul(tables, scratch, A_c, temp1, d, threads);      // x3 y1^3 (x0 is used up)
+    A_c.set_add(D_c, temp3, d);                                // u = x3 y1^3 + x0 y1 y2 (x3 is used up)
+    temp3.set_mul(tables, scratch, B_c, temp2, d, threads);    // x2 y1^2
+    temp1.set_add(temp3, B_acc, d);
+    B_acc.set_truncated(temp1, d);                             // y2 = x2 y1^2 + y2
+    temp3.set_mul(tables, scratch, A_acc, Q_c, d, threads);    // y3 x1
+    temp2.set_mul(tables, scratch, Q_acc, Q_c, d, threads);    // y1 x1 (s is used up)
+    Q_acc.set_truncated(temp2, d);
+    A_acc.set_add(temp3, A_c, d);                              // y3 = x3 y1^3 + x0 y1 y2 + x1 y3
+    return 0;
+}
+
+// ==== Memory bound of the A and B series =========================================
+
+kx_BSS_Memory Series_EulerGamma_BM_AB::get_memory(const kx_BSS_Table& table, km_u64 first_row,
+                                                  km_u64 threads) const {
+    const kx_BSS_Chunk& first = table.rows.at(first_row);
+    const km_u64 fold = km_MULv3::memory_c64(2 * (memory_overhead + first.precision), threads);
+    kx_BSS_Memory memory = get_memory_from(table, first_row, threads, fold);
+    memory.chunk_words = std::max(memory.chunk_words, memory.accumulator_words);
+    return memory;
+}

@@ -1,0 +1,127 @@
+// Compressed digit files (".kxd"): a CR LF text header ended by one 0x00 byte,
+// then little-endian 64-bit words of 19 decimal or 16 hexadecimal digits each.
+// One stream may be split over files of a fixed digit count, numbered from 0;
+// only a stream's last, partial file (or a single-file stream) records the total.
+//
+// DigitIO::DigitWriter is the writer interface shared with the text writer
+// (text_writer.h); the computation's digit output creates one and hands it raw
+// digits (one digit value per byte, first digit after the point first).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kalvex/digits/digit_kernels.h"
+#include "kalvex/runtime/base/files.h"
+
+namespace DigitIO {
+
+// Every failure is a km_exception. Destroying a writer finishes its output
+// (last partial word, recorded total, file close); a failure there is thrown
+// from the destructor unless another exception is already unwinding.
+class DigitWriter {
+public:
+    DigitWriter() = default;
+    DigitWriter(const DigitWriter&) = delete;
+    DigitWriter& operator=(const DigitWriter&) = delete;
+    virtual ~DigitWriter() noexcept(false);
+
+    // Raw digits (characters for a text writer made with convert false) straight
+    // to the output. The array may be converted in place (text writer), so it is
+    // not const.
+    virtual void write(char* digits, std::uint64_t count) = 0;
+
+    // Buffered path: copies into a 64 MiB buffer, written whenever it fills.
+    void push(const char* digits, std::uint64_t count);
+    void flush();
+    std::uint64_t total_pushed() const { return m_total; }
+
+    static constexpr std::uint64_t push_buffer_bytes = 67108864;  // 64 MiB
+
+protected:
+    char* m_buffer = nullptr;  // 16-byte aligned, from the general heap
+    std::uint64_t m_buffer_size = 0;
+    std::uint64_t m_total = 0;
+    std::uint64_t m_fill = 0;
+};
+
+}  // namespace DigitIO
+
+// One ".kxd" file being written. Owns its file handle; a closed object has none.
+class KXDOutputFile {
+public:
+    KXDOutputFile() = default;
+    // Creates (truncates) the file and writes the header with a zeroed total.
+    KXDOutputFile(std::wstring path, const std::string& first_digits, std::uint64_t digits_per_file,
+                  std::uint64_t file_id, int radix);
+    KXDOutputFile(const KXDOutputFile&) = delete;
+    KXDOutputFile& operator=(const KXDOutputFile&) = delete;
+    KXDOutputFile(KXDOutputFile&& other) noexcept;
+    // Closes this object's file first.
+    KXDOutputFile& operator=(KXDOutputFile&& other);
+    ~KXDOutputFile() noexcept(false);
+
+    bool is_open() const { return m_file.stream != nullptr; }
+    // Packs and writes as many digits as still fit; returns how many were
+    // consumed (fewer than count only when the file became full and closed).
+    std::uint64_t write(const char* digits, std::uint64_t count, std::uint64_t* buffer, std::uint64_t buffer_words);
+    void write_words(const std::uint64_t* words, std::uint64_t count);
+    void flush_partial();
+    void close();
+
+private:
+    std::wstring m_path;
+    kmb_File m_file;
+    int m_radix = 0;
+    std::uint64_t m_digits_per_word = 0;
+    kmh_CVN_packer m_packer = nullptr;
+    std::uint64_t m_words_per_file = 0;
+    std::uint64_t m_digits_per_file = 0;
+    std::uint64_t m_file_id = 0;
+    std::uint64_t m_total_field_offset = 0;
+    std::uint64_t m_words_written = 0;
+    std::uint64_t m_digits_written = 0;
+    char m_partial[kmh_CVN_digits_per_word_dec] = {};
+    std::uint64_t m_partial_count = 0;
+};
+
+namespace DigitIO {
+
+// digits_per_file for a stream written as one file.
+inline constexpr std::uint64_t kxd_single_file = ~std::uint64_t{0};
+// Below this a writer or reader buffer is refused.
+inline constexpr std::uint64_t kxd_min_buffer_bytes = 4096;
+
+class KXDWriter : public DigitWriter {
+public:
+    using release_function = void (*)(std::uint64_t* buffer);
+
+    // buffer may be null (the writer allocates buffer_bytes itself); release,
+    // when set, is called with the caller's buffer at destruction. A split
+    // stream (digits_per_file not kxd_single_file) goes to the folder
+    // path + name, created here.
+    KXDWriter(std::wstring path, std::wstring name, std::string first_digits, std::uint64_t digits_per_file,
+              std::uint64_t first_file_id, int radix, std::uint64_t buffer_bytes, std::uint64_t* buffer,
+              release_function release);
+    ~KXDWriter() noexcept(false) override;
+
+    void write(char* digits, std::uint64_t count) override;
+    void start_file(std::uint64_t id);
+
+private:
+    void release_binary() noexcept;
+
+    std::wstring m_path;
+    std::wstring m_name;
+    int m_radix;
+    std::string m_first_digits;
+    std::uint64_t m_digits_per_file;
+    std::uint64_t m_next_file_id;
+    KXDOutputFile m_current;
+    bool m_buffer_is_callers = false;
+    std::uint64_t* m_binary = nullptr;
+    std::uint64_t m_binary_words = 0;
+    release_function m_release = nullptr;
+};
+
+}  // namespace DigitIO

@@ -1,0 +1,86 @@
+#include "kalvex/digits/digit_output.h"
+
+#include <algorithm>
+
+#include "kalvex/digits/digit_kernels.h"
+#include "kalvex/digits/text_writer.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/text.h"
+
+namespace {
+
+// Kept back from the heap's free space when the compressed writer takes the
+// rest: room for the block's guard words and its table entry.
+constexpr km_u64 writer_buffer_reserve = 80;
+constexpr km_u64 hex_digits_per_word = 16;
+
+void release_to_heap(std::uint64_t* buffer) {
+    kmb_ALC_free_if(buffer);
+}
+
+// Free bytes between the highest block and the allocation table.
+km_u64 heap_free_bytes(const kmb_Heap* heap) {
+    if (heap == nullptr || heap->table_bottom <= heap->usage_end) return 0;
+    return heap->table_bottom - heap->usage_end;
+}
+
+}  // namespace
+
+std::wstring kxr_digit_file_name(const kxr_Computation& computation, int radix) {
+    const char* separator = radix == 10 ? " - Dec - " : " - Hex - ";
+    return kmb_STR_a_to_w_direct(computation.name_short + separator + computation.algorithm_short);
+}
+
+std::unique_ptr<DigitIO::DigitWriter> kxr_open_digit_writer(kxr_Computation& computation, kxr_DigitFiles& files,
+                                                            int radix, const std::string& first_digits) {
+    if (radix != 10 && radix != 16) kmb_ERR_fatal("Invalid Base");
+    const std::wstring name = kxr_digit_file_name(computation, radix);
+    std::wstring folder = files.path;
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'/';
+    if (files.digits_per_file != 0) {
+        const km_u64 free_bytes = heap_free_bytes(computation.heap);
+        // The writer refuses a buffer below its minimum; whole 16-byte units.
+        const km_u64 bytes =
+            free_bytes > writer_buffer_reserve ? (free_bytes - writer_buffer_reserve) & ~km_u64{15} : 0;
+        std::uint64_t* buffer = nullptr;
+        if (bytes != 0) buffer = static_cast<std::uint64_t*>(kmb_ALC_alloc(computation.heap, bytes, 16));
+        const std::uint64_t per_file = files.digits_per_file < 0 ? DigitIO::kxd_single_file
+                                                                  : static_cast<std::uint64_t>(files.digits_per_file);
+        return std::make_unique<DigitIO::KXDWriter>(folder, name, first_digits, per_file, 0, radix, bytes, buffer,
+                                                    release_to_heap);
+    }
+    return std::make_unique<DigitIO::TextWriter>(folder + name + L".txt", first_digits, true, radix);
+}
+
+void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x) {
+    if (computation.hex == 0) return;
+    kmb_CON_print("Writing Hexadecimal Digits:   ");
+    kxr_EventLog::log(&computation.event_log, "Writing hexadecimal Digits");
+    if (x.mag() > 1) kmb_ERR_fatal("Number is out of range.");
+    const km_u64 integer = x.mag() == 1 ? x.word_at(0) : 0;
+    // Positions -4 .. -1 in number order (zero outside the stored words).
+    km_u64 top[4];
+    x.read_words(top, -4, 4);
+    const std::string first = kmh_CVN_first_digits_hex(computation.hex, top + 4, integer);
+    const km_u64 words = x.exp < 0 ? static_cast<km_u64>(-x.exp) : 0;
+    char* digits = nullptr;
+    if (words != 0) {
+        km_u64* fraction = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, 8 * words, 16));
+        x.read_words(fraction, x.exp, words);
+        digits = static_cast<char*>(kmb_ALC_alloc(computation.heap, hex_digits_per_word * words, 16));
+        kmh_CVN_u64_to_raw_hex(digits, fraction, words);
+        kmb_ALC_free(fraction);
+    }
+    const km_u64 count = std::min(computation.hex, hex_digits_per_word * words);
+    for (km_u64 i = 0; i < count; i++) files.hex_counts[static_cast<unsigned char>(digits[i])]++;
+    {
+        std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 16, first);
+        if (count != 0) writer->write(digits, count);
+    }
+    kmb_ALC_free_if(digits);
+    kmb_CON_print_u64_commas(computation.hex, 0);
+    kmb_CON_print("  digits written\n\n");
+}

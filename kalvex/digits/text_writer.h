@@ -1,0 +1,29 @@
+// Text digit files: the integer part, "." and one character per digit, with
+// no header and no line end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kalvex/digits/compressed_writer.h"
+#include "kalvex/digits/digit_kernels.h"
+#include "kalvex/runtime/base/files.h"
+
+namespace DigitIO {
+
+class TextWriter : public DigitWriter {
+public:
+    // convert true: the caller passes raw digits of the radix (10 or 16), which
+    // write() turns into characters in the caller's array. An empty
+    // first_digits writes no integer part.
+    TextWriter(const std::wstring& path, const std::string& first_digits, bool convert, int radix);
+    ~TextWriter() noexcept(false) override;
+
+    void write(char* digits, std::uint64_t count) override;
+
+private:
+    kmb_File m_file;
+    kmh_CVN_to_str m_convert = nullptr;
+};
+
+}  // namespace DigitIO
