@@ -14,6 +14,7 @@
 // operands are transformed, so each buffer must also hold precision + 3 words.
 // The four-number layout is given with its walk.
 #include <algorithm>
+#include <cstring>
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/products.h"
@@ -566,7 +567,7 @@ int kx_BSS_P2B2_BBP::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void*
 namespace {
 
 // Regions of the three chunk buffers left free after an A and B row, handed
-// out first fit.
+// out first fit; take answers nullptr when no single region holds the words.
 class FreeRegions {
 public:
     void add(km_u64* start, km_u64 words) { m_regions[m_count++] = {start, words}; }
@@ -580,7 +581,7 @@ public:
                 return start;
             }
         }
-        invalid_parameters(L"Series_EulerGamma_BM_AB::B_PSR");
+        return nullptr;
     }
 
 private:
@@ -592,12 +593,33 @@ private:
     km_u64 m_count = 0;
 };
 
+// Where the fold of an A and B row puts the chunk's Q and its three
+// temporaries (each of `temp_words`).
+struct FoldPlaces {
+    km_u64* Q = nullptr;
+    km_u64* temps[3] = {};
+};
+
+// The temporaries are as large as a folded number, so each buffer holds one
+// or two of them and only a few words beside; Q, small, goes into whatever is
+// left. Placing Q first is tried too, for when it fits only ahead of them.
+bool place_fold(FreeRegions regions, km_u64 q_words, km_u64 temp_words, bool q_first, FoldPlaces& places) {
+    if (q_first) places.Q = regions.take(q_words);
+    for (km_u64*& t : places.temps) t = regions.take(temp_words);
+    if (!q_first) places.Q = regions.take(q_words);
+    return places.Q != nullptr && places.temps[0] != nullptr && places.temps[1] != nullptr &&
+           places.temps[2] != nullptr;
+}
+
 }  // namespace
 
 // Chunk buffers of an A and B row (K words per number; D and Q take K / 2):
-//   chunk 1 = [Q | D | work 1], chunk 2 = [B | work 2], chunk 3 = [A | work 3].
-// For the fold, D and A (written over by it) get precision + 3 words in place
-// and the three fold temporaries take what is left of the buffers.
+//   chunk 1 = [D | Q | work 1], chunk 2 = [B | work 2], chunk 3 = [A | work 3].
+// For the fold, D and A (written over by it) get precision + 3 words in place.
+// When the precision dominates the chunk bound, each buffer's rest holds
+// about one temporary and a few words, however much a row leaves in total:
+// Q therefore moves out of D's way and is placed with the three fold
+// temporaries, wherever each fits whole.
 int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void* scratch,
                                    km_u64 scratch_bytes, const kx_BSS_Table& table, km_u64 first_row,
                                    kob_cdi_GFP& Q_acc, kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc, kob_cdi_GFP& chunk1,
@@ -644,7 +666,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         require(chunk1.AL >= 2 * K && chunk1.AL >= even_down(d + fold_extra_words) + K, where);
         require(chunk2.AL >= 2 * K && chunk3.AL >= 2 * K, where);
 
-        kob_cdi_EFPh Q = efp_slot(chunk1.B, 0, half), D = efp_slot(chunk1.B, half, half);
+        kob_cdi_EFPh D = efp_slot(chunk1.B, 0, half), Q = efp_slot(chunk1.B, half, half);
         kob_cdi_EFPh B = efp_slot(chunk2.B, 0, K), A = efp_slot(chunk3.B, 0, K);
         kob_cdi_EFPh w1 = efp_slot(chunk1.B, K, K), w2 = efp_slot(chunk2.B, K, K), w3 = efp_slot(chunk3.B, K, K);
         const int code = B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
@@ -653,24 +675,34 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         kx_BSR_check4(log, row.first, row.end, D, Q, B, A);
 
         // The work numbers are free now. D and A are written over by the fold:
-        // their views grow in place to hold a folded number, each leaving its
-        // buffer's rest to the temporaries.
+        // their views grow in place to hold a folded number, D over Q's words,
+        // so Q is moved first.
         const km_u64 d_offset = static_cast<km_u64>(D.T - chunk1.B);
         const km_u64 d_words = std::max(even_up(d_offset + D.L), d_offset + fold_words) - d_offset;
         const km_u64 a_offset = static_cast<km_u64>(A.T - chunk3.B);
         const km_u64 a_words = std::max(even_up(a_offset + A.L), a_offset + fold_words) - a_offset;
         const km_u64 b_end = even_up(static_cast<km_u64>(B.T - chunk2.B) + B.L);
         require(d_offset + d_words <= chunk1.AL && a_offset + a_words <= chunk3.AL && b_end <= chunk2.AL, where);
-        kob_cdi_GFP D_c = as_gfp(D), Q_c = as_gfp(Q), B_c = as_gfp(B), A_c = as_gfp(A);
-        D_c.AL = d_words + static_cast<km_u64>(D_c.T - D_c.B);
-        A_c.AL = a_words + static_cast<km_u64>(A_c.T - A_c.B);
         FreeRegions regions;
         regions.add(chunk1.B + d_offset + d_words, chunk1.AL - d_offset - d_words);
         regions.add(chunk2.B + b_end, chunk2.AL - b_end);
         regions.add(chunk3.B + a_offset + a_words, chunk3.AL - a_offset - a_words);
-        kob_cdi_GFP t1(regions.take(fold_words), fold_words);
-        kob_cdi_GFP t2(regions.take(fold_words), fold_words);
-        kob_cdi_GFP t3(regions.take(fold_words), fold_words);
+        const km_u64 q_words = even_up(Q.L);
+        FoldPlaces places;
+        require(place_fold(regions, q_words, fold_words, false, places) ||
+                    place_fold(regions, q_words, fold_words, true, places),
+                where);
+        // Q's new place lies clear of D's words but may overlap its old one.
+        std::memmove(places.Q, Q.T, Q.L * sizeof(km_u64));
+        kob_cdi_GFP D_c = as_gfp(D), Q_c = as_gfp(Q), B_c = as_gfp(B), A_c = as_gfp(A);
+        Q_c.B = places.Q;
+        Q_c.T = places.Q;
+        Q_c.AL = q_words;
+        D_c.AL = d_words + static_cast<km_u64>(D_c.T - D_c.B);
+        A_c.AL = a_words + static_cast<km_u64>(A_c.T - A_c.B);
+        kob_cdi_GFP t1(places.temps[0], fold_words);
+        kob_cdi_GFP t2(places.temps[1], fold_words);
+        kob_cdi_GFP t3(places.temps[2], fold_words);
 
         labels.push("  ", yellow, quiet);
         labels.push_count(digits_of_words(A_acc.L), yellow, throttled);

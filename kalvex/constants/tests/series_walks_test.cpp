@@ -45,37 +45,63 @@ TEST(SeriesWalks, HuventWalkSumsToCatalan) {
     }
 }
 
+// Walks the A and B series over the table and checks
+// U/V = A / (Q (Q^2 + B)) = gamma + ln n, to within e^(-4n), to the table's words.
+void expect_walk_gives_eulers_constant(const Series_EulerGamma_BM_AB& series, std::int32_t k0,
+                                       const kx_BSS_Table& table, km_u64 threads) {
+    const km_u64 words = table.words;
+    WalkMemory m(series, table, threads, 3);
+    kob_cdi_GFP Qv = m.acc(0), B = m.acc(1), A = m.acc(2);
+    kob_cdi_GFP c1 = m.chunk_number(0), c2 = m.chunk_number(1), c3 = m.chunk_number(2);
+    ASSERT_EQ(series.B_PSR(nullptr, &no_tables, m.scratch.data, m.sizes.scratch_bytes, table, 0, Qv, B, A, c1, c2, c3,
+                           threads, nullptr),
+              0);
+    const mpfr_prec_t bits = reference_bits(words);
+    F q(reference_bits(Qv.L)), b(reference_bits(B.L)), a(reference_bits(A.L)), v(bits), want(bits), ln(bits);
+    set_value(q.v, Qv);
+    set_value(b.v, B);
+    set_value(a.v, A);
+    mpfr_sqr(v.v, q.v, MPFR_RNDN);
+    mpfr_add(v.v, v.v, b.v, MPFR_RNDN);
+    mpfr_mul(v.v, v.v, q.v, MPFR_RNDN);
+    mpfr_div(v.v, a.v, v.v, MPFR_RNDN);
+    mpfr_const_euler(want.v, MPFR_RNDN);
+    mpfr_const_log2(ln.v, MPFR_RNDN);
+    mpfr_mul_ui(ln.v, ln.v, k0, MPFR_RNDN);
+    mpfr_add(want.v, want.v, ln.v, MPFR_RNDN);
+    mpfr_sub(v.v, v.v, want.v, MPFR_RNDN);
+    EXPECT_LT(mpfr_get_exp(v.v), -64 * static_cast<long>(words - 2)) << threads << " threads";
+}
+
 TEST(SeriesWalks, BrentMcMillanWalkGivesEulersConstant) {
-    // U/V = A / (Q (Q^2 + B)) = gamma + ln n, to within e^(-4n).
     const std::int32_t k0 = 10;
     for (km_u64 threads : {1ul, 3ul}) {
-        const km_u64 words = words_for_digits(1000);
         const Series_EulerGamma_BM_AB series(false, 16, 1, k0);
         kx_BSS_Table table;
-        table.build(series, words, 1.0);
+        table.build(series, words_for_digits(1000), 1.0);
         ASSERT_GT(table.rows.size(), 1u);
-        WalkMemory m(series, table, threads, 3);
-        kob_cdi_GFP Qv = m.acc(0), B = m.acc(1), A = m.acc(2);
-        kob_cdi_GFP c1 = m.chunk_number(0), c2 = m.chunk_number(1), c3 = m.chunk_number(2);
-        ASSERT_EQ(series.B_PSR(nullptr, &no_tables, m.scratch.data, m.sizes.scratch_bytes, table, 0, Qv, B, A, c1, c2,
-                               c3, threads, nullptr),
-                  0);
-        const mpfr_prec_t bits = reference_bits(words);
-        F q(reference_bits(Qv.L)), b(reference_bits(B.L)), a(reference_bits(A.L)), v(bits), want(bits), ln(bits);
-        set_value(q.v, Qv);
-        set_value(b.v, B);
-        set_value(a.v, A);
-        mpfr_sqr(v.v, q.v, MPFR_RNDN);
-        mpfr_add(v.v, v.v, b.v, MPFR_RNDN);
-        mpfr_mul(v.v, v.v, q.v, MPFR_RNDN);
-        mpfr_div(v.v, a.v, v.v, MPFR_RNDN);
-        mpfr_const_euler(want.v, MPFR_RNDN);
-        mpfr_const_log2(ln.v, MPFR_RNDN);
-        mpfr_mul_ui(ln.v, ln.v, k0, MPFR_RNDN);
-        mpfr_add(want.v, want.v, ln.v, MPFR_RNDN);
-        mpfr_sub(v.v, v.v, want.v, MPFR_RNDN);
-        EXPECT_LT(mpfr_get_exp(v.v), -64 * static_cast<long>(words - 2)) << threads << " threads";
+        expect_walk_gives_eulers_constant(series, k0, table, threads);
     }
+}
+
+TEST(SeriesWalks, BrentMcMillanFoldFitsWhenThePrecisionSetsTheChunkBound) {
+    // Folding the first row at 5,000 words, far above what its numbers need,
+    // makes the accumulator bound the chunk bound, as in runs of a million
+    // digits: every chunk buffer then keeps room for about one fold temporary
+    // beside its row's numbers, and the chunk's Q must be placed with them.
+    const std::int32_t k0 = 10;
+    const km_u64 fold_precision = 5000;
+    const Series_EulerGamma_BM_AB series(false, 16, 1, k0);
+    kx_BSS_Table table;
+    table.build(series, words_for_digits(1000), 1.0);
+    ASSERT_GT(table.rows.size(), 1u);
+    table.rows[0].precision = fold_precision;
+    const kx_BSS_Memory m = series.get_memory(table, 0, 1);
+    ASSERT_EQ(m.chunk_words, m.accumulator_words);
+    ASSERT_LT(m.chunk_words, fold_precision + 32);
+    // The row's Q and B take more than the few words beside one temporary.
+    ASSERT_GT(series.recursion_memory(table.rows[0].size, 1, 1).words / 2, 2 * (m.chunk_words - fold_precision));
+    expect_walk_gives_eulers_constant(series, k0, table, 1);
 }
 
 TEST(SeriesWalks, ETopSumsTheTaylorSeries) {
