@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* program_version = "1.0.0 Build 1001";
+constexpr const char* program_version = kxr_program_version;
 constexpr const char* rule = "================================================================\n";
 
 // The menu numbers are right-aligned in this many columns, then this many

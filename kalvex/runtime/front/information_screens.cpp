@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* program_name = "kalvex";
-constexpr const char* program_version = "1.0.0 Build 1001";
+constexpr const char* program_version = kxr_program_version;
 // The banner pads the version to this width before the web address.
 constexpr size_t banner_version_width = 32;
 constexpr const char* web_address = "https://kalvex.example";

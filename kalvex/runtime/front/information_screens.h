@@ -3,6 +3,9 @@
 
 #include "kalvex/runtime/base/cpu_features.h"
 
+// The version every screen shows.
+inline constexpr const char* kxr_program_version = "1.0.0 Build 1001";
+
 void kxr_print_banner();
 void kxr_print_about();
 void kxr_print_word_of_warning();
