@@ -11,14 +11,18 @@ constexpr km_u64 vst_limit_bits = 633'318'697'598'976;
 
 }  // namespace
 
-BuildTables::BuildTables(const TableValues& values)
+KaratsubaFft::KaratsubaFft(const TableValues& values)
+    : c32(values.fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT"),
+      c64(values.fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT") {}
+
+BuildTables::BuildTables(const TableValues& values, FftAlgorithms fft)
     : basecase_c32(values.basecase_limit_c32_bits, "BKT", "Basecase/Karatsuba", "BKT", "Basecase/Karatsuba"),
-      fft_c32(values.fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT"),
+      fft_c32(fft.c32),
       hnt_c32(hnt_limit_bits, "HNT", "Hybrid NTT", "HNT", "Hybrid NTT"),
       vst_c32(vst_limit_bits, "VST", "Vector Transform", "VST", "Vector Transform"),
       vstv2_c32(vst_limit_bits, "VST", "VST Algorithm", "VST", "VST Algorithm"),
       basecase_c64(values.basecase_limit_c64_bits, "BKT", "Basecase/Karatsuba", "BKT", "Basecase/Karatsuba"),
-      fft_c64(values.fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT"),
+      fft_c64(fft.c64),
       hnt_c64(hnt_limit_bits, "HNT", "Hybrid NTT", "HNT", "Hybrid NTT"),
       vst_c64(vst_limit_bits, "VST", "Vector Transform", "VST", "Vector Transform"),
       vstv2_c64(vst_limit_bits, "VST", "VST Algorithm", "VST", "VST Algorithm") {

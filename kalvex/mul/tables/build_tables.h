@@ -5,7 +5,7 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/basecase_algorithm.h"
-#include "kalvex/mul/fft/algorithm.h"
+#include "kalvex/mul/fft/karatsuba_fft.h"
 #include "kalvex/mul/hnt/algorithm.h"
 #include "kalvex/mul/vst/algorithm.h"
 
@@ -37,20 +37,38 @@ extern const TableValues table_values_xop;
 
 // The ten algorithm objects (five per word size) and the tables whose rows
 // point at them. Built once, never copied or changed.
+// The floating-point FFT differs between builds (its kernels are compiled for
+// the build's own instruction set), so each build hands in its own two objects;
+// they must outlive the tables.
+struct FftAlgorithms {
+    const algorithm_p<unsigned int>& c32;
+    const algorithm_p<unsigned long>& c64;
+};
+
+// The FFT objects of a build whose FFT kernels do not exist yet: products run
+// through the Karatsuba kernels.
+struct KaratsubaFft {
+    explicit KaratsubaFft(const TableValues& values);
+    FftAlgorithms algorithms() const { return {c32, c64}; }
+
+    km_FFTv2::karatsuba_fft<unsigned int> c32;
+    km_FFTv2::karatsuba_fft<unsigned long> c64;
+};
+
 class BuildTables : public AlgorithmTables {
 public:
-    explicit BuildTables(const TableValues& values);
+    BuildTables(const TableValues& values, FftAlgorithms fft);
     BuildTables(const BuildTables&) = delete;
     BuildTables& operator=(const BuildTables&) = delete;
 
     km_MULB::algorithm_c32_p basecase_c32;
-    km_FFTv2::algorithm<unsigned int> fft_c32;
+    const algorithm_p<unsigned int>& fft_c32;
     km_HNT::algorithm<unsigned int> hnt_c32;
     km_VST::algorithm<unsigned int> vst_c32;
     km_VSTv2::algorithm<unsigned int> vstv2_c32;
 
     km_MULB::algorithm_c64_p basecase_c64;
-    km_FFTv2::algorithm<unsigned long> fft_c64;
+    const algorithm_p<unsigned long>& fft_c64;
     km_HNT::algorithm<unsigned long> hnt_c64;
     km_VST::algorithm<unsigned long> vst_c64;
     km_VSTv2::algorithm<unsigned long> vstv2_c64;

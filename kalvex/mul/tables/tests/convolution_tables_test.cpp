@@ -136,7 +136,8 @@ LEVEL_TEST(KALVEX_TEST_SUITE, BuildsNoTestProgramRuns) {
     };
     for (const auto& [name, values] : others) {
         SCOPED_TRACE(name);
-        const km_MULv3::BuildTables tables(*values);
+        const km_MULv3::KaratsubaFft fft(*values);
+        const km_MULv3::BuildTables tables(*values, fft.algorithms());
         expect_printout(tables, builds().at(name));
         expect_switches(tables, builds().at(name));
     }
