@@ -779,16 +779,20 @@ int Series_EulerGamma_BM_AB::BSR(const TwiddleTables* tables, void* scratch, km_
     const km_u64 part = (capacity / 4) & ~km_u64{1};
     const km_u64 half = 2 * (capacity / 4);
     const km_u64 sh = half_bytes(scratch_bytes);
-    require(D.AL >= 2 * part && Q.AL >= 2 * part && B.AL >= 2 * half && A.AL >= 2 * half &&
-            temp1.AL >= 2 * half && temp2.AL >= 2 * half && temp3.AL >= 2 * half);
+    // A merge needs its temporaries twice the size of its node's B (a
+    // product of B's half by Q's half squared, next to one of three halves),
+    // so each half gets half of the temporaries it has, not a share sized
+    // from the node's capacity.
+    const km_u64 t_half = std::min({temp1.AL, temp2.AL, temp3.AL}) / 2 & ~km_u64{1};
+    require(D.AL >= 2 * part && Q.AL >= 2 * part && B.AL >= 2 * half && A.AL >= 2 * half && t_half >= half);
     // D and Q cross over in the right half, as in the serial layout.
     kob_cdi_EFPh D_L = efp_view(D.B, 0, part), Q_L = efp_view(Q.B, 0, part);
     kob_cdi_EFPh D_R = efp_view(Q.B, part, part), Q_R = efp_view(D.B, part, part);
     kob_cdi_EFPh B_L = efp_view(B.B, 0, half), B_R = efp_view(B.B, half, half);
     kob_cdi_EFPh A_L = efp_view(A.B, 0, half), A_R = efp_view(A.B, half, half);
-    kob_cdi_EFPh t1_L = efp_view(temp1.B, 0, half), t1_R = efp_view(temp1.B, half, half);
-    kob_cdi_EFPh t2_L = efp_view(temp2.B, 0, half), t2_R = efp_view(temp2.B, half, half);
-    kob_cdi_EFPh t3_L = efp_view(temp3.B, 0, half), t3_R = efp_view(temp3.B, half, half);
+    kob_cdi_EFPh t1_L = efp_view(temp1.B, 0, t_half), t1_R = efp_view(temp1.B, t_half, t_half);
+    kob_cdi_EFPh t2_L = efp_view(temp2.B, 0, t_half), t2_R = efp_view(temp2.B, t_half, t_half);
+    kob_cdi_EFPh t3_L = efp_view(temp3.B, 0, t_half), t3_R = efp_view(temp3.B, t_half, t_half);
 
     BMHalf left{this, tables, scratch, sh, &D_L, &Q_L, &B_L, &A_L, &t1_L, &t2_L, &t3_L,
                 a, m, half, tasks - tasks / 2, threads, {}};
@@ -858,10 +862,15 @@ int Series_EulerGamma_BM_AB::BSR_merge(const TwiddleTables* tables, void* scratc
     //   temp1: t1 = y3 x1, t2 = x1 y0; later t6 = x3 y1^3 over the whole buffer
     //   temp2: t3 = x0 y1, s = y1^2
     //   temp3: t4 = y2 t3 (later y1 s), t5 = x2 s (later t4 + t1)
+    // Every region is checked against its buffer before anything is written:
+    // a region that does not fit is a fatal stop, never an overrun.
     const km_u64 n1 = even_up(product_words(y3, x1));
     const km_u64 n3 = even_up(product_words(x0, y1));
-    const km_u64 n4 = even_up(y2.L + x0.L + y1.L);
+    const km_u64 n4 = even_up(std::max(y2.L + x0.L + y1.L, 3 * y1.L));
     require(n1 <= temp1.AL && n3 <= temp2.AL && n4 <= temp3.AL);
+    require(x1.L + y0.L <= temp1.AL - n1 && 2 * y1.L <= temp2.AL - n3);
+    require(std::max({x2.L + 2 * y1.L, n4 + 1, n1 + 1}) <= temp3.AL - n4);
+    require(x3.L + 3 * y1.L <= temp1.AL);
     kob_cdi_EFPh t1 = efp_view(temp1.B, 0, n1), t2 = efp_view(temp1.B, n1, temp1.AL - n1);
     kob_cdi_EFPh t3 = efp_view(temp2.B, 0, n3), s = efp_view(temp2.B, n3, temp2.AL - n3);
     kob_cdi_EFPh t4 = efp_view(temp3.B, 0, n4), t5 = efp_view(temp3.B, n4, temp3.AL - n4);
@@ -929,7 +938,9 @@ kx_BSS_Memory Series_EulerGamma_BM_AB::get_memory(const kx_BSS_Table& table, km_
                                                   km_u64 threads) const {
     const kx_BSS_Chunk& first = table.rows.at(first_row);
     const km_u64 fold = km_MULv3::memory_c64(2 * (memory_overhead + first.precision), threads);
-    kx_BSS_Memory memory = get_memory_from(table, first_row, threads, fold);
+    kx_BSS_Table nodes = table;
+    for (kx_BSS_Chunk& row : nodes.rows) row.size = node_words(row.size);
+    kx_BSS_Memory memory = get_memory_from(nodes, first_row, threads, fold);
     memory.chunk_words = std::max(memory.chunk_words, memory.accumulator_words);
     return memory;
 }

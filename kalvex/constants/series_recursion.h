@@ -302,5 +302,10 @@ public:
               kob_cdi_EFPh& work3, km_u64 a, km_u64 b, km_u64 capacity, km_u64 serial_levels, km_u64 threads,
               kmb_StatusLine* status) const;
 
+    // The buffer bound of a node whose A is estimated at size words. A merge
+    // holds y2 x0 y1 and x2 y1^2 side by side in one temporary, each about two
+    // thirds of A, so every buffer is sized at four thirds of A.
+    static km_u64 node_words(km_u64 size) { return size + size / 3 + 4; }
+
     std::int32_t log2_n;  // k0: the Brent-McMillan parameter is n = 2^k0
 };

@@ -634,7 +634,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
     {
         const kx_BSS_Chunk& row = table.rows[R - 1];
         const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
+        const km_u64 K = even_down(recursion_memory(node_words(row.size), levels, threads).words);
         const km_u64 half = even_down(K / 2);
         log_row(log, "Series A and B: ", R - 1, 0, N);
         StatusLabels labels(status);
@@ -656,7 +656,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
     for (km_u64 i = R - 1; i-- > first_row;) {
         const kx_BSS_Chunk& row = table.rows[i];
         const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
+        const km_u64 K = even_down(recursion_memory(node_words(row.size), levels, threads).words);
         const km_u64 half = even_down(K / 2);
         const km_u64 d = row.precision;
         const km_u64 fold_words = even_up(d + fold_extra_words);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -17,6 +18,23 @@ constexpr const wchar_t* assertion_advice =
     L"\n"
     L"Terminating Program...\n";
 
+// A fatal stop may come from any worker thread while the others keep
+// computing. The first stop owns the console until the process ends; a second
+// one waits here for ever rather than interleave its report or race the exit.
+void claim_fatal_stop() {
+    static std::recursive_mutex stop;
+    stop.lock();  // never released: the process ends under it
+}
+
+// std::exit would run the static destructors (tables, heap, console state)
+// while other threads still use them, and crash instead of ending with the
+// report shown. Output is flushed by hand instead.
+[[noreturn]] void end_process(int status) {
+    kmb_CON_reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // Any line passes, including an empty one.
 void wait_for_enter() {
     kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<uint64_t>::max());
@@ -25,12 +43,13 @@ void wait_for_enter() {
 }  // namespace
 
 void kmb_ERR_pause_exit(int status) {
+    claim_fatal_stop();
     wait_for_enter();
-    kmb_CON_reset();
-    std::exit(status);
+    end_process(status);
 }
 
 void kmb_ERR_fatal(const char* message) {
+    claim_fatal_stop();
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
     kmb_CON_print(message);
@@ -40,6 +59,7 @@ void kmb_ERR_fatal(const char* message) {
 }
 
 void kmb_ERR_fatal_w(const wchar_t* message) {
+    claim_fatal_stop();
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
     kmb_CON_wprint(message);
@@ -49,6 +69,7 @@ void kmb_ERR_fatal_w(const wchar_t* message) {
 }
 
 void kmb_ERR_assert_fail(const wchar_t* kind, const wchar_t* where, const wchar_t* what) {
+    claim_fatal_stop();
     kmb_CON_red(true);
     kmb_CON_print("\n\nFATAL ERROR: Assertion Failure\n\n");
     kmb_CON_wprint(kind);
@@ -63,6 +84,7 @@ void kmb_ERR_assert_fail(const wchar_t* kind, const wchar_t* where, const wchar_
 }
 
 void kmb_ERR_limit_fail(const wchar_t* kind, const wchar_t* where, const wchar_t* what) {
+    claim_fatal_stop();
     kmb_CON_print("\n\nFATAL ERROR: Limit Exceeded\n\n");
     kmb_CON_wprint(kind);
     kmb_CON_wprint(where);
@@ -74,6 +96,7 @@ void kmb_ERR_limit_fail(const wchar_t* kind, const wchar_t* where, const wchar_t
 }
 
 void kmb_ERR_out_of_range(uint64_t value, uint64_t limit, const wchar_t* message) {
+    claim_fatal_stop();
     kmb_CON_red(true);
     kmb_CON_print("\n\n");
     kmb_CON_wprint(message);
@@ -88,6 +111,7 @@ void kmb_ERR_out_of_range(uint64_t value, uint64_t limit, const wchar_t* message
 }
 
 void kmb_ERR_thread_wait_failed(int error_code) {
+    claim_fatal_stop();
     kmb_CON_red(true);
     kmb_CON_print("Thread Error: Wait for thread has failed.\n\nError Code = ");
     kmb_CON_print_s64(error_code);
@@ -97,6 +121,7 @@ void kmb_ERR_thread_wait_failed(int error_code) {
 }
 
 void kmb_ERR_end_of_input() {
+    claim_fatal_stop();
     const bool unreadable = std::ferror(stdin) != 0 && std::feof(stdin) == 0;
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
@@ -105,8 +130,7 @@ void kmb_ERR_end_of_input() {
     kmb_CON_print("\nTerminating Program...");
     kmb_CON_white();
     kmb_CON_print("\n\n");
-    kmb_CON_reset();
-    std::exit(1);
+    end_process(1);
 }
 
 namespace km_HNT {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/tests/child_process.h"
@@ -102,6 +104,34 @@ TEST(FatalStops, EndOfInputStopsAtOnce) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(strip_colours(run.output),
               "\n\nEnd of input: no answer can be read any more.\nTerminating Program...\n\n");
+}
+
+// Stands for the tables and buffers that other threads still compute with
+// when one of them stops: tearing it down under them is a crash.
+struct InUseUntilTheEnd {
+    ~InUseUntilTheEnd() { std::abort(); }
+};
+
+// Two workers fail at once while a third keeps computing: one report, one
+// prompt, status 1, and nothing torn down under the threads still running.
+TEST(FatalStops, StopsFromWorkerThreadsReportOnceAndEndTheProcessCleanly) {
+    const auto run = run_in_child("\n\n\n\n", [] {
+        static InUseUntilTheEnd shared_state;
+        std::thread busy([] {
+            for (;;) std::this_thread::yield();
+        });
+        std::thread first([] { kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"first", L""); });
+        std::thread second([] { kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"second", L""); });
+        first.join();
+        second.join();
+        busy.join();
+        return std::string("returned");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.result, "");
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(count_of(shown, "FATAL ERROR"), 1u) << shown;
+    EXPECT_EQ(count_of(shown, press_enter), 2u) << shown;
 }
 
 }  // namespace
