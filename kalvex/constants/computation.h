@@ -1,15 +1,22 @@
-// One running computation, as far as the runs of the constants use it: the
-// size, the threads, the working heap every buffer comes from, the
-// multiplication tables every product is handed, the event log, the stopwatch
-// and the status line, and the constant's parameter and names.
+// The settings of one computation and the computation while it runs.
 //
-// The settings record and the compute driver above this layer fill it and own
-// its resources; the run operations only read it, allocate from its heap and
-// hand their binary result to the digit output.
+// kxr_ComputeParameters is what the menus edit: which constant, how many
+// digits, where the digit files go, threads, mode, and the memory figures
+// derived from these. Its setters keep the derived fields in step (size in
+// words, table, I/O and working memory); the dialogues that call them and the
+// compute driver live in the front end (kalvex/runtime/front), which alone
+// talks to the user.
+//
+// kxr_Computation is built from the settings when a computation starts. The
+// runs of the constants only read it, allocate from its heap and hand their
+// binary result to the digit output; the digit output fills the statistics,
+// the compute driver the times.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/bignum/mul_interface.h"
@@ -19,6 +26,7 @@
 
 struct kmb_Heap;
 class kmb_StatusLine;
+class kxr_Constant;
 
 class kxr_Computation;
 
@@ -32,8 +40,149 @@ struct kxr_DigitOutput {
     void (*decimal_B)(kxr_Computation& computation, const kob_cdi_GFP& result);
 };
 
+// Where the digit files go and what the digit output records beyond the
+// running computation: the digit statistics and the hash that the validation
+// file reports.
+struct kxr_DigitFiles {
+    std::wstring path;                 // output folder; empty: the current one
+    std::int64_t digits_per_file = 0;  // 0 text, -1 one compressed file, N compressed files of N digits
+    km_u64 hex_counts[16] = {};
+    km_u64 dec_counts[10] = {};
+    // Up to 100 decimal digits ending at the last one, from this position.
+    km_u64 last_digits_position = 0;
+    char last_digits[101] = {};
+    km_u64 binary_hash = 0;            // floor(x * 10^dec) modulo 2^61 - 1
+};
+
+// The swap settings the requirements read. Swap files are not part of this
+// build; the figures are kept so that the settings screen can show them.
+struct kxr_SwapSettings {
+    km_u64 minIO_global = 1'048'576;       // minimum sequential block over all paths
+    km_u64 buffer_total = 67'108'864;      // I/O buffer bytes of a swap computation
+    bool ready = false;                    // buffers allocated
+};
+
+class kxr_ComputeParameters {
+public:
+    kxr_ComputeParameters();
+    kxr_ComputeParameters(const kxr_ComputeParameters&) = delete;
+    kxr_ComputeParameters& operator=(const kxr_ComputeParameters&) = delete;
+    ~kxr_ComputeParameters();
+
+    // Every default: Pi, algorithm 0, 50,000,000 digits, RAM mode, one text
+    // file in the working directory, one thread per online processor.
+    void init();
+    // Releases the constant object and the path.
+    void destroy();
+
+    // Memory of the tables, the working memory and the I/O buffers for the
+    // current size, algorithm and mode. A size no multiplication of this
+    // build serves leaves an all-ones working memory: the computation cannot
+    // start.
+    void update_requirements();
+
+    // Setters: null on success, else the error text the menus print.
+    void set_decimal_digits(km_u64 digits);  // no checks
+    const char* set_decimal_digits_checked(km_u64 digits);
+    const char* set_hex_digits_checked(km_u64 digits);
+    const char* set_algorithm(std::uint32_t algorithm_index);
+    const char* set_mode(std::uint32_t new_mode);
+    const char* set_path(const std::wstring& directory);
+    void set_min_io_size(km_u64 bytes);
+    const char* set_threads_checked(km_u64 threads);
+    // A memory cap for everything (tables, buffers, working memory).
+    void set_memory_cap(km_u64 cap);
+    void fit_swap_memory();
+    void refit();
+
+    // Replaces the constant object (no checks) and brings algorithm, digits
+    // and mode into line with it.
+    void make_constant(std::int32_t id, std::uint64_t parameter);
+    // The checked choice of a constant.
+    const char* set_constant(std::int32_t id, std::uint64_t parameter);
+
+    // The dialogues and the driver, in the front end.
+    void print_constant() const;
+    void print_algorithm() const;
+    // The settings screen; the lowest option that may be chosen (1 when the
+    // computation cannot start).
+    std::uint64_t print_menu() const;
+    void menu_constant();
+    void menu_algorithm();
+    void menu_decimal_digits();
+    void menu_hex_digits();
+    void menu_threads();
+    void menu_path();
+    void menu_output_format();
+    void menu_mode();
+    void menu_min_io_size();
+    void menu_memory_cap();
+    // Runs the computation; the computation seconds. With a buffer, its 101
+    // bytes receive the last decimal digits and a terminating zero.
+    double compute(char* last_digits);
+
+private:
+    void derive_requirements();
+
+public:
+    std::int32_t constant_id = 3;
+    std::unique_ptr<kxr_Constant> constant;
+    std::uint64_t param = 2;
+    std::uint32_t algorithm = 0;
+    std::int32_t mode = 0;         // 0 RAM only, 1 swap mode
+    km_u64 p = 0;                  // precision in 64-bit words
+    km_u64 dec = 0;
+    km_u64 hex = 0;                // 0: no hexadecimal output
+    std::wstring path;             // empty: the working directory
+    std::int64_t digits_per_file = 0;
+    km_u64 tds = 1;
+    km_u64 minIO = 1'048'576;
+    kxr_SwapSettings swap_descriptor;
+    km_u64 ML = 0;
+    km_u64 memTW = 0;
+    km_u64 memIO = 0;
+    km_u64 Osize = 0;
+    km_u64 Msize = 0;
+    km_u64 Fsize = 0;
+};
+
+// Thresholds of the settings.
+inline constexpr km_u64 kxr_default_decimal_digits = 50'000'000;
+inline constexpr double kxr_hex_digits_per_decimal = 0.8304820237218407;  // log 10 / log 16
+inline constexpr km_u64 kxr_smallest_digits = 100;
+inline constexpr km_u64 kxr_smallest_words = 5;
+inline constexpr km_u64 kxr_largest_ram_only_digits = 9'999'999;
+inline constexpr km_u64 kxr_smallest_swap_digits = 1'000'000;
+// Compression needs more digits than this in each base it writes.
+inline constexpr km_u64 kxr_largest_uncompressed_digits = 1'048'575;
+inline constexpr km_u64 kxr_largest_thread_count = 256;
+inline constexpr km_u64 kxr_smallest_min_io = 262'144;
+
+// The twiddle tables of the build's algorithms for products of up to bits
+// bits: their total size (each table 16-byte aligned) and their construction
+// into a block of that size.
+km_u64 kxr_table_memory(km_u64 bits);
+void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits);
+
+// One clock sample of a computation.
+struct kxr_ClockSample {
+    std::int64_t seconds;
+    std::int64_t microseconds;
+    std::uint64_t ticks;  // processor time-stamp counter
+};
+
+// The brand text of 48 bytes without leading spaces and with runs of spaces
+// collapsed, zero-filled to 48 bytes and terminated.
+void kxr_normalise_cpu_name(const char raw[48], char name[49]);
+
 class kxr_Computation {
 public:
+    // Copies the settings, names the run, takes the start time and the first
+    // clock sample and reads the machine's figures (the frequency measurement
+    // takes a sixteenth of a second). The driver starts the stopwatch.
+    void init(const kxr_ComputeParameters& settings);
+    void sample_clock();
+
     // The two calls every RAM run makes with its result, hexadecimal first.
     void output_hex_B(const kob_cdi_GFP& result);
     void output_decimal_B(const kob_cdi_GFP& result);
@@ -57,6 +206,19 @@ public:
     kmb_StatusLine* status = nullptr;  // null: no progress line
     kmb_Stopwatch stopwatch;
     kxr_EventLog event_log;
+
+    // Output settings and the digit statistics of the result.
+    kxr_DigitFiles files;
+
+    // Filled for the end of the run and the validation file.
+    std::wstring time_start;
+    std::wstring time_end;
+    double total_time = 0;
+    std::vector<kxr_ClockSample> samples;
+    char cpu_name[49] = {};
+    km_u64 logical_cores = 0;
+    km_u64 physical_memory = 0;
+    km_u64 cpu_frequency = 0;  // hertz of the time-stamp counter
 
     // Registered by the digit layer; shared by every computation.
     static kxr_DigitOutput digit_output;

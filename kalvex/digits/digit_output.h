@@ -11,19 +11,8 @@
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/compressed_writer.h"
 
-// What the digit output reads and records beyond the running computation: the
-// output settings and the digit statistics and hash that the validation file
-// reports.
-struct kxr_DigitFiles {
-    std::wstring path;                 // output folder; empty: the current one
-    std::int64_t digits_per_file = 0;  // 0 text, -1 one compressed file, N compressed files of N digits
-    km_u64 hex_counts[16] = {};
-    km_u64 dec_counts[10] = {};
-    // Up to 100 decimal digits ending at the last one, from this position.
-    km_u64 last_digits_position = 0;
-    char last_digits[101] = {};
-    km_u64 binary_hash = 0;            // floor(x * 10^dec) modulo 2^61 - 1
-};
+// kxr_DigitFiles (output settings, digit statistics, hash) is part of the
+// running computation (kalvex/constants/computation.h).
 
 // The writer of the computation's digit files of radix 10 or 16; any other
 // radix is a fatal stop. A compressed writer takes the heap's remaining space

@@ -2,20 +2,19 @@
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/front/advanced_options.h"
+#include "kalvex/runtime/front/custom_compute.h"
+#include "kalvex/runtime/front/pi_benchmark.h"
+#include "kalvex/runtime/front/validation_file.h"
 #include "kalvex/runtime/front/information_screens.h"
 #include "kalvex/runtime/front/stress_tester.h"
 
-namespace {
-
 // Entries whose machinery is not part of this build yet end the run plainly
 // (status 0: nothing failed, the user only asked for something absent).
-void entry_not_available() {
+void kxr_entry_not_available() {
     kmb_CON_yellow(true);
     kmb_CON_print("This entry is not available in this build yet.\n");
     kmb_CON_white();
 }
-
-}  // namespace
 
 void kxr_menu_main() {
     kxr_print_banner();
@@ -45,10 +44,13 @@ void kxr_menu_main() {
     kmb_CON_print("\n");
 
     switch (choice) {
+        case 0: kxr_benchmark_pi(); break;
         case 1: kxr_menu_stress_tester(); break;
+        case 3: kxr_menu_custom_compute(); break;
+        case 4: kxr_ValidationFile::menu_validate(); break;
         case 5: kxr_menu_advanced(); break;
         case 6: kxr_print_about(); break;
         case 7: kxr_print_word_of_warning(); break;
-        default: entry_not_available(); break;
+        default: kxr_entry_not_available(); break;
     }
 }

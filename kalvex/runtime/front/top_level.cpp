@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "kalvex/runtime/base/console.h"
+#include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/front/feature_check.h"
 #include "kalvex/runtime/front/main_menu.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr const char* checkpoint_file_name = "kalvex Checkpoint File.txt";
+
+bool failure_reported = false;
 
 bool checkpoint_file_exists() {
     std::FILE* file = std::fopen(checkpoint_file_name, "rb");
@@ -23,6 +26,10 @@ bool checkpoint_file_exists() {
 }
 
 }  // namespace
+
+void kxr_report_failure() {
+    failure_reported = true;
+}
 
 bool kxr_resume_checkpoint() {
     if (!checkpoint_file_exists()) {
@@ -53,7 +60,7 @@ int kxr_run_top_level(void (*program)()) {
         status = 1;
     }
     kmb_CON_reset();
-    return status;
+    return failure_reported ? 1 : status;
 }
 
 int kxr_main() {
@@ -62,6 +69,7 @@ int kxr_main() {
         // wide-oriented for the whole run.
         std::wprintf(L"\n");
         check_processor_features();
+        kxr_register_digit_output();
         if (!kxr_resume_checkpoint()) {
             kxr_menu_main();
         }

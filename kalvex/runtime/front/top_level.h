@@ -13,5 +13,9 @@ int kxr_main();
 // restored in every case. Returns the exit status.
 int kxr_run_top_level(void (*program)());
 
+// Marks the run as failed without stopping it: the program ends through its
+// top level as usual and then reports status 1 (a failed benchmark verdict).
+void kxr_report_failure();
+
 // True when an unfinished computation was found; the program then ends.
 bool kxr_resume_checkpoint();

@@ -112,15 +112,12 @@ TEST_F(Program, OutOfRangeChoiceAsksAgain) {
     EXPECT_NE(r.shown.find("(x64 AVX2 - Linux ~ Quon)"), std::string::npos);
 }
 
-TEST_F(Program, EntriesNotBuiltYetSaySoAndEnd) {
+TEST_F(Program, SwapAnalysisEntryIsNotBuiltYetAndSaysSo) {
     __builtin_cpu_init();
-    for (const char* choice : {"0", "2", "3", "4"}) {
-        SCOPED_TRACE(choice);
-        const ProgramRun r = run(avx2_build, std::string(choice) + "\n");
-        EXPECT_EQ(r.exit_status, 0);
-        EXPECT_NE(r.shown.find("option: \nThis entry is not available in this build yet.\n"), std::string::npos)
-            << r.shown;
-    }
+    const ProgramRun r = run(avx2_build, "2\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.shown.find("option: \nThis entry is not available in this build yet.\n"), std::string::npos)
+        << r.shown;
 }
 
 TEST_F(Program, EndOfInputAtTheMenuIsAFatalStop) {

@@ -1,0 +1,264 @@
+// kxr_ComputeParameters::compute: one computation from finished settings to
+// its digit files, timings, last digits and validation file.
+#include <cstring>
+#include <string>
+
+#include "kalvex/constants/computation.h"
+#include "kalvex/constants/constant.h"
+#include "kalvex/runtime/base/build_level.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/status_line.h"
+#include "kalvex/runtime/base/stopwatch.h"
+#include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/front/compute_driver.h"
+#include "kalvex/runtime/front/custom_compute.h"
+#include "kalvex/runtime/front/information_screens.h"
+#include "kalvex/runtime/front/validation_file.h"
+
+namespace {
+
+// The working heap holds the working memory plus 1 MiB and 16 bytes: room for
+// the heap's own table and the 16-byte rounding of its base.
+constexpr std::uint64_t heap_margin = 1'048'592;
+constexpr std::uint64_t table_alignment = 16;
+constexpr std::uint64_t table_bits_per_word = 128;
+constexpr std::uint64_t table_slack_words = 100;
+// The status line: 79 columns, redrawn at most once a second.
+constexpr std::uint64_t status_width = 79;
+constexpr double status_interval = 1.0;
+
+void print_seconds_line(const char* label, double seconds) {
+    kmb_CON_green();
+    kmb_CON_print(label);
+    kmb_CON_yellow();
+    kmb_TIM_print_seconds(seconds);
+    kmb_CON_wprint(L"\n");
+}
+
+}  // namespace
+
+void kxr_print_last_digits(const char* digits, std::uint64_t dec) {
+    const std::uint64_t first = kxr_last_digits_start(dec);
+    std::uint64_t in_line = 0;
+    for (std::uint64_t i = first + 1; i <= dec; i++) {
+        const char digit[2] = {digits[i - first - 1], '\0'};
+        kmb_CON_yellow();
+        kmb_CON_print(digit);
+        kmb_CON_white();
+        in_line++;
+        if (in_line % 10 == 0) kmb_CON_wprint(L" ");
+        if (in_line == 50) {
+            kmb_CON_wprint(L" :  ");
+            kmb_CON_green();
+            kmb_CON_print_u64_commas(i, 0);
+            kmb_CON_white();
+            kmb_CON_wprint(L"\n");
+            in_line = 0;
+        }
+    }
+    if (in_line != 0) kmb_CON_print("\n");
+    kmb_CON_print("\n");
+}
+
+std::uint64_t kxr_last_digits_start(std::uint64_t dec) {
+    return dec <= 99 ? 0 : (dec - 51) / 50 * 50;
+}
+
+void kxr_print_system_info(const kxr_Computation& computation) {
+    kmb_CON_teal(false);
+    kmb_CON_print("Version:          ");
+    kmb_CON_print(kxr_program_version);
+    kmb_CON_print(" (");
+    kmb_CON_print(kxr_build_level().build_label);
+    kmb_CON_print(")\n");
+    kmb_CON_print("Processor(s):     ");
+    kmb_CON_print(computation.cpu_name[0] == '\0' ? "Unable to Detect" : computation.cpu_name);
+    kmb_CON_print("\n");
+    kmb_CON_print("Logical Cores:    ");
+    if (computation.logical_cores == 0) {
+        kmb_CON_print("Unable to Detect");
+    } else {
+        kmb_CON_print_u64_commas(computation.logical_cores, 0);
+    }
+    kmb_CON_print("\n");
+    kmb_CON_print("Physical Memory:  ");
+    if (computation.physical_memory == 0) {
+        kmb_CON_print("Unable to Detect\n");
+    } else {
+        kmb_CON_print_u64_commas(computation.physical_memory, 0);
+        kmb_CON_print(" ( ");
+        kmb_CON_print_bytes(computation.physical_memory, -1);
+        kmb_CON_print(" )\n");
+    }
+    kmb_CON_print("CPU Frequency:    ");
+    if (computation.cpu_frequency == 0) {
+        kmb_CON_print("Unable to Detect\n");
+    } else {
+        kmb_CON_print_u64_commas(computation.cpu_frequency, 0);
+        kmb_CON_print(" Hz  (frequency may be inaccurate)\n");
+    }
+    kmb_CON_white();
+}
+
+double kxr_ComputeParameters::compute(char* last_digits) {
+    kmb_CON_print("\n\n");
+    const std::uint64_t available = kmb_SYS_available_memory();
+    if (available != 0 && available < Osize + ML) {
+        kmb_CON_warning(
+            "Warning:\nThere is insufficient available physical memory to perform this computation.\n\n"
+            "Insufficient memory may lead to virtual memory thrashing which can cause severe\n"
+            "performance degradation and/or system unresponsiveness.\n\n");
+        kxr_wait_for_enter();
+        kmb_CON_print("\n\n");
+    }
+
+    kxr_Computation computation;
+    computation.init(*this);
+
+    kmb_CON_print("Constant :  ");
+    print_constant();
+    kmb_CON_print("\n");
+    kmb_CON_print("Algorithm:  ");
+    print_algorithm();
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Decimal Digits    :   ");
+    kmb_CON_green();
+    kmb_CON_print_u64_commas(dec, 0);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("Hexadecimal Digits:   ");
+    kmb_CON_green();
+    if (hex == 0) {
+        kmb_CON_print("Disabled");
+    } else {
+        kmb_CON_print_u64_commas(hex, 0);
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Threads:    ");
+    kmb_CON_teal();
+    kmb_CON_print_u64(tds);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("Mode   :    ");
+    kmb_CON_teal();
+    kmb_CON_print(mode == 0 ? "Ram Only" : "Swap Mode");
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    const kmb_TIM_Stamp started = kmb_TIM_now();
+    kmb_CON_print("Start Time: ");
+    kmb_CON_yellow();
+    kmb_CON_wprint(computation.time_start.c_str());
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    kmb_CON_print("Reserving Working Memory...         ");
+    kxr_EventLog::log(&computation.event_log, "Reserving Working Memory");
+    kmb_Heap heap;
+    heap.init(nullptr, ML + heap_margin);
+    kmb_CON_green();
+    kxr_print_byte_size(ML + heap_margin);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+
+    kmb_CON_print("Constructing Twiddle Tables...      ");
+    kxr_EventLog::log(&computation.event_log, "Constructing Twiddle Tables");
+    const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
+    const std::uint64_t table_bytes = kxr_table_memory(table_bits);
+    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_alignment) : nullptr;
+    km_MULv3::TwiddleTables tables{};
+    kxr_build_tables(tables, table_block, table_bits);
+    kmb_CON_green();
+    kxr_print_byte_size(memTW);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+
+    kmb_CON_print("Allocating I/O Buffers...           ");
+    kxr_EventLog::log(&computation.event_log, "Allocating I/O Buffers");
+    kmb_CON_green(memIO != 0);
+    kxr_print_byte_size(memIO);
+    kmb_CON_white();
+
+    kmb_StatusLine status(status_width, false, status_interval);
+    computation.tables = &tables;
+    computation.heap = &heap;
+    computation.status = &status;
+
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Begin Computation:\n\n");
+    kxr_EventLog::log(&computation.event_log, "Begin Computation");
+    computation.stopwatch.start();
+    if (mode == 0) {
+        constant->run_B(static_cast<std::int32_t>(algorithm), computation);
+    } else {
+        constant->run_S(static_cast<std::int32_t>(algorithm), computation);
+    }
+
+    const kmb_TIM_Stamp ended = kmb_TIM_now();
+    computation.total_time = kmb_TIM_seconds_between(started, ended);
+    kmb_TIM_date_text(computation.time_end);
+    computation.sample_clock();
+    kxr_EventLog::log(&computation.event_log, "End Computation");
+
+    kmb_CON_print("\n");
+    kmb_CON_print("Start Time: ");
+    kmb_CON_yellow();
+    kmb_CON_wprint(computation.time_start.c_str());
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("End Time:   ");
+    kmb_CON_yellow();
+    kmb_CON_wprint(computation.time_end.c_str());
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    const double wall = computation.stopwatch.m_bench_wall_time;
+    const double cpu = computation.stopwatch.m_bench_cpu_time;
+    print_seconds_line("Total Computation Time:             ", wall);
+    print_seconds_line("Total Time (with output + verify):  ", computation.total_time);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+
+    kmb_CON_print("CPU Utilization:        ");
+    kmb_CON_yellow();
+    if (cpu > 0) {
+        const double utilisation = cpu * 100 / wall;
+        kmb_CON_print_g(utilisation);
+        kmb_CON_print(" %");
+        kmb_CON_white();
+        kmb_CON_print("\n");
+        kmb_CON_print("Multi-core Efficiency:  ");
+        kmb_CON_yellow();
+        kmb_CON_print_g(utilisation / static_cast<double>(kmb_SYS_processor_count()));
+        kmb_CON_print(" %");
+    } else {
+        kmb_CON_print("Not Available");
+        kmb_CON_white();
+        kmb_CON_print("\n");
+        kmb_CON_print("Multi-core Efficiency:  ");
+        kmb_CON_yellow();
+        kmb_CON_print("Not Available");
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    kmb_CON_print("Last Digits:  ");
+    print_constant();
+    kmb_CON_print("\n");
+    kxr_print_last_digits(computation.files.last_digits, dec);
+    if (last_digits != nullptr) std::memcpy(last_digits, computation.files.last_digits, 101);
+
+    kxr_print_system_info(computation);
+
+    kxr_ValidationFile validation;
+    validation.build(computation, true);
+    validation.write();
+
+    if (table_block != nullptr) kmb_ALC_free(table_block);
+    heap.destroy();
+    computation.event_log.close();
+    return wall;
+}

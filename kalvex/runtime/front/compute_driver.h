@@ -1,0 +1,15 @@
+// The pieces of the compute driver's report that other screens share.
+#pragma once
+
+#include <cstdint>
+
+#include "kalvex/constants/computation.h"
+
+// Position before the first of the last digits shown: 0 below 100 digits,
+// else the multiple of 50 that leaves 51 to 100 digits.
+std::uint64_t kxr_last_digits_start(std::uint64_t dec);
+// The last digits in lines of five groups of ten, each full line ending with
+// the position of its last digit.
+void kxr_print_last_digits(const char* digits, std::uint64_t dec);
+// Version, processor, cores, memory and frequency after a computation.
+void kxr_print_system_info(const kxr_Computation& computation);

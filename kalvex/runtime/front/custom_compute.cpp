@@ -1,0 +1,442 @@
+#include "kalvex/runtime/front/custom_compute.h"
+
+#include <limits>
+#include <string>
+
+#include "kalvex/constants/catalogue.h"
+#include "kalvex/constants/constant.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/parse_size.h"
+#include "kalvex/runtime/base/stopwatch.h"
+#include "kalvex/runtime/front/main_menu.h"
+
+namespace {
+
+constexpr std::uint64_t largest_ram_option = 8;
+constexpr std::uint64_t largest_swap_option = 13;
+constexpr std::size_t path_capacity = 1025;
+// Digits of one compressed file: at least this many.
+constexpr std::uint64_t smallest_digits_per_file = 1'000'000;
+
+void print_error(const char* error) {
+    kmb_CON_yellow();
+    kmb_CON_print("Error: ");
+    kmb_CON_print(error);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+}
+
+// The sum of two byte counts, held at the largest value instead of wrapping
+// (an unsizable computation has an all-ones working memory).
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+void print_mode(std::int32_t mode) {
+    kmb_CON_print(mode == 0 ? "Ram Only" : "Swap Mode");
+}
+
+}  // namespace
+
+void kxr_wait_for_enter() {
+    kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<std::uint64_t>::max());
+}
+
+void kxr_print_byte_size(std::uint64_t bytes) {
+    kmb_CON_print_bytes(bytes, 0);
+}
+
+void kxr_ComputeParameters::print_constant() const {
+    kmb_CON_set_colour(constant->get_color());
+    kmb_CON_print(constant->get_name().c_str());
+    kmb_CON_white();
+}
+
+void kxr_ComputeParameters::print_algorithm() const {
+    kmb_CON_yellow();
+    kmb_CON_print(constant->get_algorithm_names(static_cast<std::int32_t>(algorithm), p).c_str());
+    kmb_CON_white();
+}
+
+std::uint64_t kxr_ComputeParameters::print_menu() const {
+    kmb_CON_purple();
+    kmb_CON_print("Custom Compute a Constant\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Current Settings: (select option # to change setting)\n\n");
+
+    kmb_CON_print("  1     Constant:    ");
+    print_constant();
+    kmb_CON_print("\n");
+    kmb_CON_print("  2     Algorithm:   ");
+    print_algorithm();
+    kmb_CON_print("\n\n");
+
+    kmb_CON_print("  3     Decimal Digits:        ");
+    kmb_CON_green();
+    kmb_CON_print_u64_commas(dec, 0);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("  4     Hexadecimal Digits:    ");
+    kmb_CON_green();
+    if (hex == 0) {
+        kmb_CON_print("Disabled");
+    } else {
+        kmb_CON_print_u64_commas(hex, 0);
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    kmb_CON_print("  5     Multi-Threading:   ");
+    kmb_CON_teal();
+    kmb_CON_print_u64(tds);
+    kmb_CON_print(" thread");
+    if (tds > 1) kmb_CON_print("s");
+    kmb_CON_white();
+    kmb_CON_wprint(L"\n");
+
+    kmb_CON_print("  6     Write Digits To:   ");
+    kmb_CON_teal();
+    if (path.empty()) {
+        kmb_CON_print("Default Path");
+    } else {
+        kmb_CON_wprint(path.c_str());
+    }
+    kmb_CON_white();
+    kmb_CON_wprint(L"\n");
+
+    kmb_CON_print("  7     Compress Output:   ");
+    kmb_CON_teal();
+    if (digits_per_file == 0) {
+        kmb_CON_print("No - Write digits to a text file.");
+    } else if (digits_per_file < 0) {
+        kmb_CON_print("Yes - Compress digits into one .kxd file.");
+    } else {
+        kmb_CON_print("Yes - Compress digits and split them into multiple");
+        kmb_CON_print("\n");
+        kmb_CON_print("                           files with  ");
+        kmb_CON_yellow();
+        kmb_CON_print_u64_commas(static_cast<std::uint64_t>(digits_per_file), 0);
+        kmb_CON_teal();
+        kmb_CON_print("  digits per file.");
+    }
+    kmb_CON_white();
+    kmb_CON_wprint(L"\n\n");
+
+    kmb_CON_print("  8     Computation Mode:  ");
+    kmb_CON_teal();
+    print_mode(mode);
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    if (mode != 0) {
+        kmb_CON_print("  9     ");
+        kmb_CON_green(false);
+        kmb_CON_print("View Swap Configuration\n");
+        kmb_CON_white();
+        kmb_CON_print(" 10     ");
+        kmb_CON_green(false);
+        kmb_CON_print("Change Swap Configuration\n");
+        kmb_CON_white();
+        kmb_CON_print(" 11     ");
+        kmb_CON_yellow();
+        kmb_CON_print("Run I/O Benchmark   \n\n");
+        kmb_CON_white();
+        kmb_CON_print(" 12     Min I/O Size:      ");
+        kmb_CON_green();
+        kxr_print_byte_size(minIO);
+        kmb_CON_white();
+        kmb_CON_print("  per smallest unit. ( ");
+        kmb_CON_purple();
+        kxr_print_byte_size(swap_descriptor.minIO_global);
+        kmb_CON_white();
+        kmb_CON_print(" global )\n\n");
+        kmb_CON_print(" 13     Memory Needed:     ");
+        kmb_CON_yellow();
+        kxr_print_byte_size(saturated_sum(Osize, ML));
+        kmb_CON_white();
+        kmb_CON_print("  ( Minimum = ");
+        kmb_CON_yellow();
+        kxr_print_byte_size(saturated_sum(Osize, Msize));
+        kmb_CON_white();
+        kmb_CON_print(" )\n");
+    } else {
+        kmb_CON_print("        Memory Needed:     ");
+        kmb_CON_yellow();
+        kxr_print_byte_size(saturated_sum(Osize, ML));
+        kmb_CON_print("\n");
+        kmb_CON_white();
+    }
+
+    kmb_CON_print("        Disk Needed:       ");
+    kmb_CON_yellow(mode != 0);
+    kxr_print_byte_size(Fsize);
+    kmb_CON_white();
+    kmb_CON_print("  +  ");
+    kmb_CON_purple();
+    const std::uint64_t output_bytes = digits_per_file != 0 ? hex / 2 + (dec / 19) * 8 : hex + dec;
+    kxr_print_byte_size(output_bytes);
+    kmb_CON_white();
+    kmb_CON_print(" for output\n\n");
+
+    kmb_CON_print("  0     ");
+    if (static_cast<std::int64_t>(ML) < 0) {
+        kmb_CON_red();
+        kmb_CON_print("Cannot Start: 64-bit is required to use more than 2GB of memory.\n\n");
+        kmb_CON_white();
+        return 1;
+    }
+    const std::uint64_t needed = saturated_sum(Osize, ML);
+    const std::uint64_t physical = kmb_SYS_physical_memory();
+    const std::uint64_t available = kmb_SYS_available_memory();
+    kmb_CON_print("Start Computation!\n");
+    if (physical != 0 && physical < needed) {
+        kmb_CON_red();
+        kmb_CON_print("        Warning: There is insufficient physical memory.\n\n");
+        kmb_CON_white();
+    } else if (available != 0 && available < needed) {
+        kmb_CON_red();
+        kmb_CON_print("        Warning: There is insufficient available physical memory.\n\n");
+        kmb_CON_white();
+    }
+    return 0;
+}
+
+void kxr_ComputeParameters::menu_constant() {
+    const kxr_ConstantChoice choice = kxr_menu_constant_choice();
+    if (const char* error = set_constant(choice.id, choice.parameter)) kxr_menu_constant_error(error);
+}
+
+void kxr_ComputeParameters::menu_algorithm() {
+    kmb_CON_print("\n\nSelect the algorithm:\n\n");
+    for (std::int32_t i = 0; i < constant->algorithm_count; i++) {
+        kmb_CON_print_u64_commas(static_cast<std::uint64_t>(i), 4);
+        kmb_CON_print("    ");
+        kmb_CON_teal();
+        kmb_CON_print(constant->get_algorithm_descriptions(i, p).c_str());
+        kmb_CON_print("\n");
+        kmb_CON_white();
+    }
+    kmb_CON_print("\n");
+    for (;;) {
+        const std::uint64_t index =
+            kmb_CON_prompt_number(L"Algorithm: ", 0, static_cast<std::uint64_t>(constant->algorithm_count - 1));
+        kmb_CON_print("\n");
+        const char* error = set_algorithm(static_cast<std::uint32_t>(index));
+        if (error == nullptr) return;
+        print_error(error);
+    }
+}
+
+void kxr_ComputeParameters::menu_decimal_digits() {
+    kmb_CON_print("Select the # of decimal digits to compute:\n");
+    for (;;) {
+        const std::uint64_t digits = kmb_CON_prompt_number(L"Digits: ", 0, std::numeric_limits<std::uint64_t>::max());
+        kmb_CON_print("\n");
+        const char* error = set_decimal_digits_checked(digits);
+        if (error == nullptr) return;
+        print_error(error);
+    }
+}
+
+void kxr_ComputeParameters::menu_hex_digits() {
+    kmb_CON_print("Select the # of hexadecimal digits to compute: (0 to disable)\n");
+    for (;;) {
+        const std::uint64_t digits = kmb_CON_prompt_number(L"Digits: ", 0, std::numeric_limits<std::uint64_t>::max());
+        kmb_CON_print("\n");
+        const char* error = set_hex_digits_checked(digits);
+        if (error == nullptr) return;
+        print_error(error);
+    }
+}
+
+void kxr_ComputeParameters::menu_threads() {
+    kmb_CON_print("Select the # of threads to use:\n");
+    for (;;) {
+        const std::uint64_t threads =
+            kmb_CON_prompt_number(L"Threads: ", 0, std::numeric_limits<std::uint64_t>::max());
+        const char* error = set_threads_checked(threads);
+        if (error == nullptr) break;
+        kmb_CON_print("\n");
+        print_error(error);
+    }
+    kmb_CON_print("\n");
+}
+
+void kxr_ComputeParameters::menu_path() {
+    kmb_CON_print("Enter the path to write the digits to. (e.g. \"C:\" or \"C:/temp\" )\n\n");
+    for (;;) {
+        kmb_CON_print("Path: ");
+        wchar_t line[path_capacity] = {};
+        kmb_CON_read_line(line, path_capacity);
+        const char* error = set_path(line);
+        if (error == nullptr) return;
+        print_error(error);
+    }
+}
+
+void kxr_ComputeParameters::menu_output_format() {
+    const bool large_enough = dec > kxr_largest_uncompressed_digits &&
+                              (hex == 0 || hex > kxr_largest_uncompressed_digits);
+    if (!large_enough) {
+        digits_per_file = 0;
+        kmb_CON_print("Computation is too small for compression.\n\n");
+        kxr_wait_for_enter();
+        kmb_CON_print("\n");
+        return;
+    }
+    kmb_CON_print("Select an Output Format:\n\n");
+    kmb_CON_green();
+    kmb_CON_print("  0     Write to a text file. Do not compress.\n");
+    kmb_CON_print("  1     Compress digits into a single .kxd file.\n");
+    kmb_CON_print("  2     Compress digits into multiple .kxd files with a user-specified\n");
+    kmb_CON_print("        number of digits per file.\n\n");
+    kmb_CON_white();
+    const std::uint64_t option = kmb_CON_prompt_number(L"option: ", 0, 2);
+    if (option == 0) {
+        digits_per_file = 0;
+    } else if (option == 1) {
+        digits_per_file = -1;
+    } else {
+        const std::uint64_t largest = (hex != 0 ? hex : dec) - 1;
+        digits_per_file = static_cast<std::int64_t>(
+            kmb_CON_prompt_number(L"Digits per file: ", smallest_digits_per_file, largest));
+        kmb_CON_print("\n");
+    }
+}
+
+void kxr_ComputeParameters::menu_mode() {
+    kmb_CON_print("Select a Mode:\n\n");
+    kmb_CON_print("Option      Mode            Memory    Disk Memory\n\n");
+    km_u64 ram_memory = 0;
+    try {
+        constant->get_memory_B(static_cast<std::int32_t>(algorithm), p, dec, tds, ram_memory);
+    } catch (const km_exception&) {
+        // Beyond every multiplication of this build: shown as the largest size.
+        ram_memory = std::numeric_limits<std::uint64_t>::max();
+    }
+    kmb_CON_green();
+    kmb_CON_print(" 1      Ram Only            ");
+    kmb_CON_yellow();
+    kxr_print_byte_size(saturated_sum(memTW, ram_memory));
+    kmb_CON_print("\n");
+    std::uint64_t options = 1;
+    km_u64 memory = 0, disk = 0;
+    bool sized = false;
+    if (constant->get_memory_S(static_cast<std::int32_t>(algorithm), 0, 0, 0, 0, 0, memory, disk)) {
+        try {
+            constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, 0, swap_descriptor.minIO_global,
+                                   tds, memory, disk);
+            sized = true;
+        } catch (const km_exception&) {
+            // No swap-mode multiplication of this build reaches this size:
+            // swap mode is not offered rather than ending the program.
+        }
+    }
+    if (sized) {
+        kmb_CON_green();
+        kmb_CON_print(" 2      Disk Swapping      >");
+        kmb_CON_yellow();
+        kxr_print_byte_size(saturated_sum(swap_descriptor.buffer_total + memTW, memory));
+        kmb_CON_print("    ");
+        kmb_CON_teal();
+        kxr_print_byte_size(disk);
+        options = 2;
+    }
+    kmb_CON_print("\n\n");
+    for (;;) {
+        kmb_CON_white();
+        const std::uint64_t option = kmb_CON_prompt_number(L"option: ", 1, options);
+        const char* error = set_mode(static_cast<std::uint32_t>(option - 1));
+        kmb_CON_print("\n");
+        if (error == nullptr) return;
+        print_error(error);
+    }
+}
+
+void kxr_ComputeParameters::menu_min_io_size() {
+    kmb_CON_print("\n\n");
+    kmb_CON_purple();
+    kmb_CON_print("Advanced Swap I/O Blocksize:\n\n");
+    kmb_CON_white();
+    kmb_CON_print("This setting controls the minimum sequential access block when\n");
+    kmb_CON_print("performing non-sequential access to disk.\n\n");
+    kmb_CON_yellow();
+    kmb_CON_print("  This setting is used to determine when the program should trade disk seeks\n");
+    kmb_CON_print("for more I/Os. This setting only matters on extremely large computations\n");
+    kmb_CON_print("where disk access becomes extremely non-sequential.\n\n");
+    kmb_CON_white();
+    kmb_CON_print("  Generally speaking, you want this value to be as small as possible without\n");
+    kmb_CON_print("incurring significant seek penalty.\n\n");
+    kmb_CON_print("  If you are using SSDs (Solid State Disks), feel free to decrease this\n");
+    kmb_CON_print("value (to its minimum of 256KB). Note that the use of SSDs is not recommended\n");
+    kmb_CON_print("due to the amount of write-wear that this program may subject them to.\n\n");
+    kmb_CON_red();
+    kmb_CON_print("  Unless you know what you are doing, it's best to leave this option at its\n");
+    kmb_CON_print("default. Nevertheless, it can be tuned to increase performance.\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Current Size: ");
+    kmb_CON_yellow();
+    kxr_print_byte_size(minIO);
+    kmb_CON_wprint(L"\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Enter a minimum sequential access size: (e.g. 32MB, 64MB, etc...)\n");
+    kmb_CON_print("Bytes: ");
+    const std::uint64_t size = kmb_STR_parse_size();
+    kmb_CON_white();
+    kmb_CON_wprint(L"\n\n");
+    set_min_io_size(size < kxr_smallest_min_io ? kxr_smallest_min_io : size);
+}
+
+void kxr_ComputeParameters::menu_memory_cap() {
+    kmb_CON_print("\n\nPlease Select a Memory Cap:\n\n");
+    kmb_CON_print("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)\n");
+    kmb_CON_print("Bytes: ");
+    set_memory_cap(kmb_STR_parse_size());
+    kmb_CON_print("\n");
+}
+
+void kxr_menu_custom_compute() {
+    kxr_ComputeParameters settings;
+    settings.init();
+    for (;;) {
+        kmb_CON_print("\n\n");
+        const std::uint64_t lowest = settings.print_menu();
+        std::uint64_t highest = largest_ram_option;
+        if (settings.mode != 0) {
+            kmb_CON_print("\n");
+            highest = largest_swap_option;
+        } else {
+            kmb_CON_print("\n\n\n");
+        }
+        const std::uint64_t option = kmb_CON_prompt_number(L"option: ", lowest, highest);
+        kmb_CON_print("\n");
+        switch (option) {
+            case 0: settings.compute(nullptr); return;
+            case 1: settings.menu_constant(); break;
+            case 2: settings.menu_algorithm(); break;
+            case 3: settings.menu_decimal_digits(); break;
+            case 4: settings.menu_hex_digits(); break;
+            case 5: settings.menu_threads(); break;
+            case 6: settings.menu_path(); break;
+            case 7: settings.menu_output_format(); break;
+            case 8: settings.menu_mode(); break;
+            case 9:
+                // No swap configuration can be set in this build.
+                kmb_CON_red();
+                kmb_CON_print("\n\nNo swap configuration set. Will use default path.\n\n");
+                kmb_CON_white();
+                kxr_wait_for_enter();
+                break;
+            case 10: kxr_entry_not_available(); break;
+            case 11:
+                kmb_CON_print("\n\n");
+                kxr_entry_not_available();
+                kxr_wait_for_enter();
+                break;
+            case 12: settings.menu_min_io_size(); break;
+            default: settings.menu_memory_cap(); break;
+        }
+    }
+}

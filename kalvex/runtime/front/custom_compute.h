@@ -1,0 +1,15 @@
+// Main-menu entry 3: the settings screen of one computation, the screens that
+// change each setting, and the start of the computation.
+#pragma once
+
+#include <cstdint>
+
+#include "kalvex/constants/computation.h"
+
+void kxr_menu_custom_compute();
+
+// The "Press ENTER to continue . . ." pause (any line passes).
+void kxr_wait_for_enter();
+
+// Bytes, three significant digits, binary units.
+void kxr_print_byte_size(std::uint64_t bytes);

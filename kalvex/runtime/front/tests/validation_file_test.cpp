@@ -1,0 +1,262 @@
+// The validation file: its seal, its user-name line, its layout, and the
+// Benchmark Validator (main-menu entry 4) reading files the program wrote.
+#include "kalvex/runtime/front/validation_file.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/runtime/front/tests/program_runner.h"
+
+namespace {
+
+using kalvex_test::ProgramRun;
+using kalvex_test::read_file;
+using kalvex_test::run_program;
+using kalvex_test::ScratchDirectory;
+using kalvex_test::write_file;
+
+std::uint32_t pattern(float seconds) {
+    return std::bit_cast<std::uint32_t>(seconds);
+}
+
+TEST(Seal, OpensToTheSealedTimesWhateverTheSalt) {
+    const std::uint64_t digest[4] = {0x0123456789abcdefULL, 0xfedcba9876543210ULL, 0x1111222233334444ULL,
+                                     0x5555666677778888ULL};
+    const struct {
+        std::uint64_t salt1, salt2;
+        float computation, total;
+    } rows[] = {
+        {0, 0, 1.5f, 2.25f},
+        {0x0fffffffffffffffULL, 1, 1234.567f, 1300.0f},
+        {0xffffffffffffffffULL, 0xa5a5a5a5a5a5a5a5ULL, 0.001f, 0.012f},
+    };
+    for (const auto& row : rows) {
+        const std::string checksum = kxr_seal(digest, row.salt1, row.salt2, pattern(row.computation), pattern(row.total));
+        ASSERT_EQ(checksum.size(), 64u);
+        EXPECT_EQ(checksum.find_first_not_of("0123456789abcdef"), std::string::npos) << checksum;
+        float computation = 0, total = 0;
+        ASSERT_TRUE(kxr_unseal(checksum, digest, computation, total)) << checksum;
+        EXPECT_EQ(computation, row.computation);
+        EXPECT_EQ(total, row.total);
+    }
+}
+
+TEST(Seal, AnotherTextOrAnUpperCaseChecksumFails) {
+    const std::uint64_t digest[4] = {1, 2, 3, 4};
+    const std::string checksum = kxr_seal(digest, 77, 99, pattern(3.0f), pattern(4.0f));
+    float computation = 0, total = 0;
+    const std::uint64_t other[4] = {1, 2, 3, 5 + (std::uint64_t{1} << 40)};
+    EXPECT_FALSE(kxr_unseal(checksum, other, computation, total));
+    std::string upper = checksum;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, checksum);
+    EXPECT_FALSE(kxr_unseal(upper, digest, computation, total));
+}
+
+TEST(UserName, TakenFromTheLabelOnALaterLine) {
+    const struct {
+        const char* name;
+        const char16_t* file;
+        const wchar_t* line;
+    } rows[] = {
+        {"label on the first line", u"Username: Alice\r\n", L"Invalid Username"},
+        {"after a comment line", u"# comment\r\nUsername: Alice Smith\r\nmore", L"Alice Smith"},
+        {"name ends the file", u"x\nUsername:Bob", L"Bob"},
+        {"colon disarms the label", u"x\nUser:name Bob\r\n", L"Invalid Username"},
+        {"nothing after the label", u"x\nUsername:   \r\n", L"Invalid Username"},
+        {"control character in the name", u"x\nUsername: A\tB\r\n", L"Invalid Username"},
+        {"no label", u"x\nnothing here\r\n", L"Invalid Username"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(kxr_ValidationFile::user_name(row.file), row.line);
+    }
+    EXPECT_EQ(kxr_ValidationFile::user_name(u"x\nUsername: " + std::u16string(1000, u'a')),
+              std::wstring(1000, L'a'));
+    EXPECT_EQ(kxr_ValidationFile::user_name(u"x\nUsername: " + std::u16string(1001, u'a')), L"Invalid Username");
+}
+
+// A computation record as the driver leaves it, for the layout checks.
+kxr_Computation finished_computation(std::uint64_t dec) {
+    kxr_Computation c;
+    c.name_short = "Pi";
+    c.name = "Pi";
+    c.algorithm_name = "Chudnovsky Formula";
+    c.dec = dec;
+    c.hex = 0;
+    c.threads = 2;
+    c.stopwatch.m_bench_wall_time = 12.5;
+    c.total_time = 13.25;
+    for (std::uint64_t i = 0; i < 100; i++) c.files.last_digits[i] = static_cast<char>('0' + i % 10);
+    c.event_log.open(nullptr);
+    return c;
+}
+
+std::string narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t unit : text) out += static_cast<char>(unit);
+    return out;
+}
+
+TEST(ValidationText, LastDigitLinesEndWithTheirPositions) {
+    const struct {
+        std::uint64_t dec;
+        const char* lines;
+    } rows[] = {
+        {75,
+         "Last Digits:\r\n"
+         "0123456789 0123456789 0123456789 0123456789 0123456789  :  50\r\n"
+         "0123456789 0123456789 01234\r\n\r\nDec Counts:"},
+        {1'000'000,
+         "Last Digits:\r\n"
+         "0123456789 0123456789 0123456789 0123456789 0123456789  :  999,950\r\n"
+         "0123456789 0123456789 0123456789 0123456789 0123456789  :  1,000,000\r\n\r\nDec Counts:"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dec);
+        kxr_Computation computation = finished_computation(row.dec);
+        kxr_ValidationFile file;
+        file.build(computation, true);
+        computation.event_log.close();
+        const std::string text = narrow(file.text);
+        EXPECT_EQ(file.text[0], u'\xFEFF');
+        EXPECT_NE(text.find(row.lines), std::string::npos) << text;
+        EXPECT_NE(text.find("Computation Time:      12.500 seconds\r\n"), std::string::npos);
+        EXPECT_NE(text.find("Hexadecimal Digits:    Disabled\r\n"), std::string::npos);
+        EXPECT_EQ(text.find("Hex Counts"), std::string::npos);
+    }
+}
+
+TEST(ValidationText, ResumedRunSaysSoAndSealsTheTimes) {
+    kxr_Computation computation = finished_computation(1000);
+    kxr_ValidationFile file;
+    file.build(computation, false);
+    computation.event_log.close();
+    const std::string text = narrow(file.text);
+    EXPECT_NE(text.find("Total Time:            13.250 seconds (since last checkpoint)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Timer Sanity Check:        Disabled due to checkpoint restart\r\n"), std::string::npos);
+    const std::size_t end = text.find("\r\n----") + 6;
+    const std::size_t checksum = text.find("Checksum:   ");
+    ASSERT_NE(checksum, std::string::npos);
+    EXPECT_EQ(text.substr(end, checksum - end), "\r\n\r\n");
+    std::uint64_t digest[4];
+    kxr_seal_digest(file.text.substr(0, end), digest);
+    float computation_seconds = 0, total_seconds = 0;
+    ASSERT_TRUE(kxr_unseal(text.substr(checksum + 12, 64), digest, computation_seconds, total_seconds));
+    EXPECT_EQ(computation_seconds, 12.5f);
+    EXPECT_EQ(total_seconds, 13.25f);
+}
+
+// The validator run by the executable on files it wrote.
+class Validator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ProgramRun run = run_program(kalvex_test::sse3_build,
+                                           kalvex_test::answers_for(kalvex_test::sse3_build, "3\n3\n1000\n0\n"),
+                                           directory_.path());
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        original_ = read_file(path());
+        ASSERT_GT(original_.size(), 1000u);
+    }
+    std::filesystem::path path() const { return directory_.path() / "Validation - Pi - 1,000.txt"; }
+    ProgramRun validate(const std::string& answer) {
+        return run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "4\n" + answer + "\n"),
+                           directory_.path());
+    }
+    // Replaces the first occurrence of an ASCII text in the UTF-16 file.
+    std::string edited(const std::string& from, const std::string& to) const {
+        const auto utf16 = [](const std::string& s) {
+            std::string out;
+            for (char c : s) {
+                out += c;
+                out += '\0';
+            }
+            return out;
+        };
+        std::string text = original_;
+        const std::size_t at = text.find(utf16(from));
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, 2 * from.size(), utf16(to));
+        return text;
+    }
+    ScratchDirectory directory_;
+    std::string original_;
+};
+
+const char* const tampered = "Validation Failed - File is either invalid or has been tampered with.";
+
+TEST_F(Validator, AcceptsTheFileAndShowsItsTimes) {
+    for (const char* answer : {"Validation - Pi - 1,000", "Validation - Pi - 1,000.txt"}) {
+        SCOPED_TRACE(answer);
+        const ProgramRun run = validate(answer);
+        EXPECT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_NE(run.shown.find("Version 1.0.0 Validation\n\n\nValidation Passed!\n\nComputation Time: "),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_NE(run.shown.find("Total Time:       "), std::string::npos);
+    }
+}
+
+TEST_F(Validator, OneChangedCharacterFails) {
+    const std::size_t at = original_.find(std::string("C\0o\0m\0p\0u\0t\0a\0t\0i\0o\0n\0 \0T\0i\0m\0e\0:", 34));
+    ASSERT_NE(at, std::string::npos);
+    std::string text = original_;
+    // The first digit of the computation time, 23 characters after the label.
+    char& digit = text[at + 2 * 23];
+    digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+    write_file(path(), text);
+    const ProgramRun run = validate("Validation - Pi - 1,000");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.shown.find(tampered), std::string::npos) << run.shown;
+}
+
+TEST_F(Validator, TextAfterTheChecksumDoesNotMatter) {
+    write_file(path(), original_ + std::string("x\0y\0", 4));
+    const ProgramRun run = validate("Validation - Pi - 1,000");
+    EXPECT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("Validation Passed!"), std::string::npos);
+}
+
+TEST_F(Validator, VersionsOtherThanOursStopBeforeTheSeal) {
+    const struct {
+        const char* version;
+        const char* message;
+    } rows[] = {
+        {"1.1", "This validation file version is too old."},
+        {"1.3", "This validation file version is too new."},
+        // Same version: the check passes, the edited text then fails the seal.
+        {"1.20", tampered},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        write_file(path(), edited("Validation Version:    1.2", std::string("Validation Version:    ") + row.version));
+        const ProgramRun run = validate("Validation - Pi - 1,000");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_NE(run.shown.find(row.message), std::string::npos) << run.shown;
+    }
+}
+
+TEST_F(Validator, NotUtf16IsRefused) {
+    // The same text in single bytes.
+    std::string bytes;
+    for (std::size_t i = 2; i < original_.size(); i += 2) bytes += original_[i];
+    write_file(path(), bytes);
+    const ProgramRun run = validate("Validation - Pi - 1,000");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.shown.find("Please re-save this validation file in UTF-16."), std::string::npos) << run.shown;
+}
+
+TEST_F(Validator, FileWithoutTheDashLineIsInvalid) {
+    write_file(path(), original_.substr(0, original_.find(std::string("-\0-\0-\0-\0", 8))));
+    const ProgramRun run = validate("Validation - Pi - 1,000");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.shown.find("Invalid File"), std::string::npos) << run.shown;
+}
+
+}  // namespace

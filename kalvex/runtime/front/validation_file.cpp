@@ -1,0 +1,429 @@
+#include "kalvex/runtime/front/validation_file.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "kalvex/runtime/base/build_level.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/hash.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/runtime/front/compute_driver.h"
+#include "kalvex/runtime/front/information_screens.h"
+
+namespace {
+
+constexpr std::uint64_t low60 = (std::uint64_t{1} << 60) - 1;
+constexpr std::uint64_t top4 = ~low60;
+constexpr char16_t byte_order_mark = 0xFEFF;
+// A user name this long is not one.
+constexpr std::size_t longest_user_name = 1000;
+// The timer check: allowed gap between wall clock and tick counter, and the
+// least ratio of the two over runs long enough for the ratio to matter.
+constexpr double timer_tolerance_seconds = 0.1;
+constexpr double timer_least_ratio = 0.99;
+constexpr double timer_short_run_seconds = 16;
+constexpr std::size_t checksum_characters = 64;
+constexpr std::size_t version_capacity = 1000;
+constexpr std::size_t path_capacity = 1020;
+
+const wchar_t* const crlf = L"\r\n";
+
+std::wstring widen(const std::string& text) {
+    return kmb_STR_a_to_w_direct(text);
+}
+
+std::wstring commas(std::uint64_t value) {
+    return widen(kmb_STR_commas_u64(value));
+}
+
+std::wstring plain(std::uint64_t value) {
+    return std::to_wstring(value);
+}
+
+std::wstring fixed3(double value) {
+    return kmb_STR_fixed3_w(value);
+}
+
+// The "Username.txt" matcher: a line feed arms it; while armed, the next
+// character of the label advances the match; the stop characters disarm it.
+// The match count is never reset. Returns the index after the label's last
+// character, or the length when the label is not found.
+std::size_t find_label(const std::u16string& units, std::size_t from, const char* label, bool armed,
+                       const char* stops) {
+    std::size_t matched = 0;
+    const std::size_t length = std::char_traits<char>::length(label);
+    for (std::size_t i = from; i < units.size(); i++) {
+        const char16_t c = units[i];
+        if (c == u'\n') {
+            armed = true;
+        } else if (c < 128 && std::char_traits<char>::find(stops, std::char_traits<char>::length(stops),
+                                                           static_cast<char>(c)) != nullptr) {
+            armed = false;
+        } else if (armed && c == static_cast<char16_t>(label[matched])) {
+            if (++matched == length) return i + 1;
+        }
+    }
+    return units.size();
+}
+
+std::u16string read_units(const wchar_t* path, bool& found) {
+    kmb_File file;
+    std::u16string units;
+    found = kmb_FIL_try_open(nullptr, file, path) == 0;
+    if (!found) return units;
+    unsigned char pair[2];
+    while (kmb_FIL_read(file, pair, 2) == 2) units.push_back(static_cast<char16_t>(pair[0] | pair[1] << 8));
+    kmb_FIL_close(&file);
+    return units;
+}
+
+std::uint32_t single_pattern(double seconds) {
+    return std::bit_cast<std::uint32_t>(static_cast<float>(seconds));
+}
+
+void append_last_digits(std::wstring& text, const char* digits, std::uint64_t dec) {
+    const std::uint64_t first = dec >= 100 ? 50 * ((dec - 51) / 50) : 0;
+    std::uint64_t in_line = 0;
+    for (std::uint64_t i = first + 1; i <= dec; i++) {
+        text += static_cast<wchar_t>(digits[i - first - 1]);
+        in_line++;
+        if (in_line % 10 == 0) text += L' ';
+        if (in_line == 50) {
+            text += L" :  " + commas(i) + crlf;
+            in_line = 0;
+        }
+    }
+    if (in_line != 0) text += crlf;
+}
+
+}  // namespace
+
+void kxr_seal_digest(const std::u16string& units, std::uint64_t digest[4]) {
+    std::uint32_t state[8];
+    kmb_SHA256(units.data(), 16 * units.size(), state);
+    for (int i = 0; i < 4; i++) {
+        digest[i] = static_cast<std::uint64_t>(state[2 * i]) | static_cast<std::uint64_t>(state[2 * i + 1]) << 32;
+    }
+}
+
+std::string kxr_seal(const std::uint64_t digest[4], std::uint64_t salt1, std::uint64_t salt2,
+                     std::uint32_t computation_seconds, std::uint32_t total_seconds) {
+    const std::uint64_t x = digest[0] ^ digest[3] ^ computation_seconds;
+    const std::uint64_t y = digest[1] ^ digest[2] ^ total_seconds;
+    const std::uint64_t s1 = salt1 & low60;
+    const std::uint64_t s2 = salt2 & low60;
+    const std::uint64_t p1 = s1 | (x & top4);
+    const std::uint64_t p2 = s2 | (y & top4);
+    const auto inverse_power = [](std::uint64_t s) {
+        return kmb_HSH_pow(kxr_seal_base, static_cast<std::int64_t>(kxr_seal_modulus - 1 - s));
+    };
+    const std::uint64_t j = kmb_HSH_mulmod(x & low60, inverse_power(s1));
+    const std::uint64_t i = kmb_HSH_mulmod(y & low60, inverse_power(s2));
+    char text[checksum_characters + 1];
+    std::snprintf(text, sizeof text, "%016llx%016llx%016llx%016llx", static_cast<unsigned long long>(~p1),
+                  static_cast<unsigned long long>(j), static_cast<unsigned long long>(~p2),
+                  static_cast<unsigned long long>(i));
+    return text;
+}
+
+bool kxr_unseal(const std::string& checksum, const std::uint64_t digest[4], float& computation_seconds,
+                float& total_seconds) {
+    std::uint64_t words[4] = {};
+    for (std::size_t k = 0; k < checksum_characters && k < checksum.size(); k++) {
+        const char c = checksum[k];
+        // Lower-case digits are expected; anything else decodes to some other value.
+        const std::uint64_t digit = c <= '`' ? static_cast<std::uint64_t>(c - '0') : static_cast<std::uint64_t>(c - 'a' + 10);
+        words[k / 16] = (words[k / 16] << 4) + digit;
+    }
+    const std::uint64_t p1 = ~words[0];
+    const std::uint64_t p2 = ~words[2];
+    const std::uint64_t s1 = p1 & low60;
+    const std::uint64_t s2 = p2 & low60;
+    const std::uint64_t x =
+        (kmb_HSH_mulmod(words[1] % kxr_seal_modulus, kmb_HSH_pow(kxr_seal_base, static_cast<std::int64_t>(s1))) &
+         low60) |
+        (p1 & top4);
+    const std::uint64_t y =
+        (kmb_HSH_mulmod(words[3] % kxr_seal_modulus, kmb_HSH_pow(kxr_seal_base, static_cast<std::int64_t>(s2))) &
+         low60) |
+        (p2 & top4);
+    const std::uint64_t c = x ^ digest[0] ^ digest[3];
+    const std::uint64_t t = y ^ digest[1] ^ digest[2];
+    if ((c >> 32) != 0) return false;
+    computation_seconds = std::bit_cast<float>(static_cast<std::uint32_t>(c));
+    total_seconds = std::bit_cast<float>(static_cast<std::uint32_t>(t));
+    return true;
+}
+
+std::wstring kxr_ValidationFile::user_name(const std::u16string& units) {
+    const std::wstring invalid = L"Invalid Username";
+    std::size_t i = find_label(units, 0, "Username", false, ":#");
+    if (i >= units.size()) return invalid;
+    while (i < units.size() && (units[i] == u':' || units[i] == u' ')) i++;
+    if (i >= units.size()) return invalid;
+    // A line end right after the label leaves no name: recorded as invalid.
+    if (units[i] == u'\r' || units[i] == u'\n') return invalid;
+    std::wstring name(1, static_cast<wchar_t>(units[i++]));
+    for (; i < units.size() && units[i] != u'\r' && units[i] != u'\n'; i++) {
+        if (units[i] < 32 || units[i] == 127) return invalid;
+        name += static_cast<wchar_t>(units[i]);
+        if (name.size() > longest_user_name) return invalid;
+    }
+    return name;
+}
+
+int kxr_ValidationFile::timer_check(const std::vector<kxr_ClockSample>& samples, const kxr_Computation& computation) {
+    if (samples.size() < 2) return 0;
+    const double rate = static_cast<double>(computation.cpu_frequency) + 1;
+    double largest_gap = 0;
+    double largest_ratio = 0;
+    for (std::size_t i = 1; i < samples.size(); i++) {
+        std::int64_t seconds = samples[i].seconds - samples[0].seconds;
+        std::int64_t micro = samples[i].microseconds - samples[0].microseconds;
+        if (micro < 0) {
+            seconds -= 1;
+            micro += 1'000'000;
+        }
+        const double wall = static_cast<double>(seconds) + static_cast<double>(micro) * 0.000001;
+        const double ticks = static_cast<double>(samples[i].ticks - samples[0].ticks) / rate;
+        const double lo = wall < ticks ? wall : ticks;
+        const double hi = wall < ticks ? ticks : wall;
+        if (lo == 0) return -1;
+        if (hi - lo > largest_gap) largest_gap = hi - lo;
+        if (lo / hi > largest_ratio) largest_ratio = lo / hi;
+    }
+    if (computation.total_time < timer_short_run_seconds) return largest_gap > timer_tolerance_seconds ? 1 : 0;
+    return largest_gap > timer_tolerance_seconds && largest_ratio < timer_least_ratio ? 1 : 0;
+}
+
+void kxr_ValidationFile::append_checksum(std::wstring& text, const kxr_Computation& computation) {
+    std::uint64_t digest[4];
+    kxr_seal_digest(kmb_STR_w_to_u16(text), digest);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::uint64_t salts[2] = {};
+    for (int s = 0; s < 2; s++) {
+        for (int k = 0; k < 8; k++) salts[s] |= static_cast<std::uint64_t>(std::rand() & 0xFF) << (8 * k);
+    }
+    const std::string checksum =
+        kxr_seal(digest, salts[0], salts[1], single_pattern(computation.stopwatch.m_bench_wall_time),
+                 single_pattern(computation.total_time));
+    text += L"\r\n\r\nChecksum:   " + widen(checksum) + crlf;
+}
+
+void kxr_ValidationFile::build(const kxr_Computation& computation, bool uninterrupted) {
+    name_short = computation.name_short;
+    dec = computation.dec;
+    std::wstring t(1, static_cast<wchar_t>(byte_order_mark));
+    const auto line = [&t](const std::wstring& content) { t += content + crlf; };
+    line(L"Validation Version:    " + widen(kxr_validation_version));
+    line(L"");
+    line(L"Program:               kalvex - a multi-threaded computer of mathematical constants");
+    line(L"                       Written by the kalvex developers");
+    line(L"");
+    line(L"");
+    bool found = false;
+    const std::u16string user = read_units(L"Username.txt", found);
+    line(L"User:                  " + (found ? user_name(user) : std::wstring(L"\"Username.txt\" Not found.")));
+    line(L"");
+    line(L"");
+    const std::wstring undetected = L"Unable to Detect";
+    line(L"Processor(s):          " + (computation.cpu_name[0] == '\0' ? undetected : widen(computation.cpu_name)));
+    line(L"Logical Cores:         " + (computation.logical_cores == 0 ? undetected : commas(computation.logical_cores)));
+    line(L"Physical Memory:       " +
+         (computation.physical_memory == 0 ? undetected
+                                           : commas(computation.physical_memory) + L" bytes  ( " +
+                                                 kmb_STR_bytes_w(computation.physical_memory, -1) + L" )"));
+    line(L"CPU Frequency:         " +
+         (computation.cpu_frequency == 0 ? undetected : commas(computation.cpu_frequency) + L" Hz"));
+    line(L"");
+    line(L"Program Version:       " + widen(kxr_program_version) + L" (" + widen(kxr_build_level().build_label) +
+         L")");
+    line(L"Constant:              " + widen(computation.name));
+    line(L"Algorithm:             " + widen(computation.algorithm_name));
+    line(L"Decimal Digits:        " + commas(computation.dec));
+    line(L"Hexadecimal Digits:    " + (computation.hex == 0 ? std::wstring(L"Disabled") : commas(computation.hex)));
+    line(L"Threading Mode:        " + commas(computation.threads) + L" threads");
+    line(L"Computation Mode:      " + std::wstring(computation.mode == 0 ? L"Ram Only" : L"Swap Mode"));
+    line(L"Working Memory:        " + commas(computation.memory_bytes) + L" bytes  ( " +
+         kmb_STR_bytes_w(computation.memory_bytes, 0) + L" )");
+    // No swap files in a RAM computation: no logical disk use.
+    line(L"Logical Disk Usage:    " + commas(0) + L" bytes  ( " + kmb_STR_bytes_w(0, 0) + L" )");
+    line(L"");
+    line(L"Start Date:            " + computation.time_start);
+    line(L"End Date:              " + computation.time_end);
+    line(L"");
+    const double wall = computation.stopwatch.m_bench_wall_time;
+    const double cpu = computation.stopwatch.m_bench_cpu_time;
+    line(L"Computation Time:      " + fixed3(wall) + L" seconds");
+    line(L"Total Time:            " + fixed3(computation.total_time) + L" seconds" +
+         (uninterrupted ? L"" : L" (since last checkpoint)"));
+    line(L"");
+    const double utilisation = wall > 0 ? 100 * cpu / wall : 0;
+    const bool measured = cpu > 0 && utilisation != 0;
+    const double efficiency =
+        computation.logical_cores != 0 ? utilisation / static_cast<double>(computation.logical_cores) : 0;
+    line(L"CPU Utilization:           " + (measured ? fixed3(utilisation) + L" %" : L"Not Available"));
+    line(L"Multi-core Efficiency:     " +
+         (measured && efficiency != 0 ? fixed3(efficiency) + L" %" : L"Not Available"));
+    line(L"");
+    line(L"Last Digits:");
+    append_last_digits(t, computation.files.last_digits, computation.dec);
+    line(L"");
+    std::wstring counts = L"Dec Counts: {";
+    for (int d = 0; d < 10; d++) counts += (d ? L"," : L"") + plain(computation.files.dec_counts[d]);
+    line(counts + L"}");
+    if (computation.hex != 0) {
+        counts = L"Hex Counts: {";
+        for (int d = 0; d < 16; d++) counts += (d ? L"," : L"") + plain(computation.files.hex_counts[d]);
+        line(counts + L"}");
+    }
+    line(L"");
+    line(L"Binary Hash: Floor(bin * 10^dec) mod (2^61 - 1) = " + plain(computation.files.binary_hash));
+    line(L"");
+    std::wstring timer = L"Disabled due to checkpoint restart";
+    if (uninterrupted) {
+        const int check = timer_check(computation.samples, computation);
+        timer = check == 0 ? L"Passed" : check == 1 ? L"Failed" : L"Unable to Validate";
+    }
+    line(L"Timer Sanity Check:        " + timer);
+    line(L"Frequency Sanity Check:    Disabled in this version of kalvex");
+    // Nothing in this program recovers from a memory error, so nothing counts one.
+    line(L"ECC Recovered Errors:      0");
+    line(L"");
+    line(L"Event Log:");
+    t += widen(computation.event_log.contents());
+    line(L"");
+    t += L"----";
+    append_checksum(t, computation);
+    text = kmb_STR_w_to_u16(t);
+}
+
+void kxr_ValidationFile::write() {
+    const std::wstring file_name =
+        L"Validation - " + widen(name_short) + L" - " + commas(dec) + L".txt";
+    kmb_File file;
+    kmb_FIL_create(nullptr, file, file_name.c_str());
+    std::string bytes;
+    bytes.reserve(2 * text.size());
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
+        kmb_ERR_fatal("Unable to write to file.");
+    }
+    kmb_FIL_close(&file);
+    kmb_CON_print("\n");
+    kmb_CON_green();
+    kmb_CON_print("Result File: ");
+    kmb_CON_purple();
+    kmb_CON_wprint(file_name.c_str());
+    kmb_CON_white();
+}
+
+void kxr_ValidationFile::menu_validate() {
+    kmb_CON_purple();
+    kmb_CON_print("Benchmark Validator");
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Enter Path of Validation File:");
+    kmb_CON_print("\n");
+    wchar_t line[path_capacity + 1] = {};
+    kmb_CON_read_line(line, path_capacity);
+    std::wstring name = line;
+    if (!(name.size() > 4 && name.ends_with(L"txt"))) name += L".txt";
+
+    kmb_File file;
+    kmb_FIL_open(nullptr, file, name.c_str());
+    unsigned char pair[2];
+    if (kmb_FIL_read(file, pair, 2) != 2) kmb_ERR_fatal_w(L"Invalid File");
+    kmb_FIL_seek(file, 0);
+    if ((pair[0] | pair[1] << 8) != byte_order_mark) kmb_ERR_fatal("Please re-save this validation file in UTF-16.");
+    std::u16string units;
+    while (kmb_FIL_read(file, pair, 2) == 2) units.push_back(static_cast<char16_t>(pair[0] | pair[1] << 8));
+    kmb_FIL_close(&file);
+
+    std::size_t i = find_label(units, 0, "Validation Version", true, ":");
+    if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");
+    while (i < units.size() && (units[i] == u':' || units[i] == u' ')) i++;
+    std::string version;
+    for (; i < units.size() && units[i] != u'\r'; i++) {
+        version += static_cast<char>(units[i] & 0xFF);
+        if (version.size() > version_capacity) kmb_ERR_fatal_w(L"Invalid File");
+    }
+    if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");
+    const auto scaled = [](const char* text) {
+        return static_cast<std::int64_t>(std::strtod(text, nullptr) * 100000 + 0.5);
+    };
+    const std::int64_t found = scaled(version.c_str());
+    const std::int64_t ours = scaled(kxr_validation_version);
+    if (found < ours) kmb_ERR_fatal("This validation file version is too old.");
+    if (found > ours) kmb_ERR_fatal("This validation file version is too new.");
+    verify(name);
+}
+
+void kxr_ValidationFile::verify(const std::wstring& file_name) {
+    kmb_CON_print("\n\nVersion 1.0.0 Validation\n\n");
+    kmb_File file;
+    kmb_FIL_open(nullptr, file, file_name.c_str());
+    std::u16string units;
+    unsigned char pair[2];
+    while (kmb_FIL_read(file, pair, 2) == 2) units.push_back(static_cast<char16_t>(pair[0] | pair[1] << 8));
+    kmb_FIL_close(&file);
+
+    // The sealed text: every unit through the fourth dash of the first line
+    // that begins with "----".
+    std::size_t i = 0;
+    bool line_start = false;
+    int dashes = 0;
+    for (;; i++) {
+        if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");
+        const char16_t c = units[i];
+        if (c == u'\n') {
+            line_start = true;
+            dashes = 0;
+        } else if (c == u'-' && line_start) {
+            if (++dashes == 4) break;
+        } else {
+            line_start = false;
+            dashes = 0;
+        }
+    }
+    const std::u16string sealed = units.substr(0, i + 1);
+    i = find_label(units, i + 1, "Checksum", false, ":");
+    if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");
+    i++;  // the ':'
+    std::string checksum;
+    for (; checksum.size() < checksum_characters; i++) {
+        if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");
+        if (units[i] != u' ') checksum += static_cast<char>(units[i] & 0xFF);
+    }
+
+    std::uint64_t digest[4];
+    kxr_seal_digest(sealed, digest);
+    float computation_seconds = 0;
+    float total_seconds = 0;
+    kmb_CON_print("\n");
+    if (!kxr_unseal(checksum, digest, computation_seconds, total_seconds)) {
+        kmb_ERR_fatal_w(L"Validation Failed - File is either invalid or has been tampered with.");
+    }
+    kmb_CON_green();
+    kmb_CON_print("Validation Passed!");
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Computation Time: ");
+    kmb_CON_yellow();
+    kmb_CON_print_g(computation_seconds);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("Total Time:       ");
+    kmb_CON_yellow();
+    kmb_CON_print_g(total_seconds);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+}
