@@ -246,13 +246,21 @@ bool kxr_Constant_Log::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 dig
     }
     memory = 0;
     if (offers(algorithm)) {
-        kx_BSS_Table table;
-        const kx_BSS_Memory m = first_row_memory(kxr_series_arccoth(first_argument(*this, algorithm)), w, threads,
-                                                 table);
-        // The accumulated sum of the earlier terms lies beside every phase.
-        memory = std::max(summation_bytes(m) + 8 * (w + guard_words),
-                          MUL(w + 109, threads) + 16 * (m.accumulator_words + m.chunk_words) +
-                              8 * (kxr_division_words(w + guard_words) + w + guard_words));
+        // Every term's series is summed in turn. The smallest argument has the
+        // most terms, but product memory does not grow evenly with length (a
+        // transform length steps up where a shorter row's does not), so every
+        // term's need is taken, not only the first one's.
+        const kxr_LogTermList& terms = formula(algorithm);
+        const km_u64 count = std::max<km_u64>(terms.count, 1);
+        for (km_u64 i = 0; i < count; ++i) {
+            const km_u64 x = terms.count > 0 ? terms.pairs[i].key : first_argument(*this, algorithm);
+            kx_BSS_Table table;
+            const kx_BSS_Memory m = first_row_memory(kxr_series_arccoth(x), w, threads, table);
+            // The accumulated sum of the earlier terms lies beside every phase.
+            memory = std::max({memory, summation_bytes(m) + 8 * (w + guard_words),
+                               MUL(w + 109, threads) + 16 * (m.accumulator_words + m.chunk_words) +
+                                   8 * (kxr_division_words(w + guard_words) + w + guard_words)});
+        }
     }
     kxr_memory_conversion_B(w + guard_words, digits, threads, memory);
     return true;

@@ -38,6 +38,12 @@ TEST(StressSizing, LengthIsTheLargestWhoseTestFits) {
                 SCOPED_TRACE(std::string(algorithm.long_name) + " threads " + std::to_string(threads) +
                              " memory " + std::to_string(memory));
                 const std::uint64_t n = kxr_stress_length_for(algorithm, memory, threads);
+                if (n == 0) {
+                    // Too little memory for even the shortest test of this
+                    // algorithm on these threads: the tester skips it.
+                    EXPECT_GT(kxr_stress_memory_for(algorithm, 4, threads).total, memory);
+                    continue;
+                }
                 ASSERT_GE(n, 4u);
                 const kxr_StressMemory sizes = kxr_stress_memory_for(algorithm, n, threads);
                 EXPECT_LE(sizes.total, memory);

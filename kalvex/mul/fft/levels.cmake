@@ -1,0 +1,51 @@
+# The FFTv2 transform kernels of each build that multiplies with them, compiled
+# with that build's instruction-set flags. The SSE3 kernels are the reference:
+# a build whose folder holds no sources of its own compiles the SSE3 sources
+# with its own flags (the two-lane set), and must give the same bits.
+# The kernels rely on exact double rounding: -ffp-contract=off comes from the
+# kalvex CMake for every file, and -ffast-math must never be added here.
+set(fftv2_levels sse3 sse41 avx)
+file(GLOB fftv2_reference_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/sse3/*.cpp)
+foreach(level IN LISTS fftv2_levels)
+  if(NOT fftv2_reference_sources)
+    break()
+  endif()
+  file(GLOB fftv2_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/${level}/*.cpp)
+  if(NOT fftv2_sources)
+    set(fftv2_sources ${fftv2_reference_sources})
+  endif()
+  set(fftv2_target kalvex_fftv2_${level})
+  add_library(${fftv2_target} OBJECT ${fftv2_sources})
+  target_compile_options(${fftv2_target} PRIVATE ${KALVEX_FLAGS_${level}})
+  target_include_directories(${fftv2_target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${fftv2_target} PUBLIC kalvex_mul)
+  # Object files, not an archive: the drivers in kalvex_mul that call these
+  # kernels come later on the link line than an archive would be scanned.
+  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:${fftv2_target}>)
+  add_dependencies(kalvex_level_${level} ${fftv2_target})
+endforeach()
+
+if(BUILD_TESTING)
+  find_library(GMP_LIBRARY gmp REQUIRED)
+  # Tests answer as the SSE3 build, whose kernels every processor that runs
+  # them can execute; GMP's products are their oracle.
+  foreach(group IN ITEMS transforms framework)
+    if(group STREQUAL "transforms")
+      file(GLOB fftv2_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/tests/transform_*_test.cpp)
+    else()
+      file(GLOB fftv2_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/tests/*_test.cpp)
+      list(FILTER fftv2_tests EXCLUDE REGEX "/transform_[^/]*_test\\.cpp$")
+    endif()
+    if(fftv2_tests)
+      project_add_test(kalvex_fftv2_${group}_test
+        SOURCES ${fftv2_tests} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+        LIBS kalvex_level_sse3 ${GMP_LIBRARY}
+        DEFINITIONS KALVEX_LEVEL_sse3=1)
+    endif()
+  endforeach()
+endif()
+
+# The product benchmark times the SSE3 build's FFT beside Karatsuba and GMP.
+if(TARGET kalvex_bignum_bench)
+  target_link_libraries(kalvex_bignum_bench PRIVATE kalvex_level_sse3)
+endif()

@@ -1,0 +1,31 @@
+// The last step of an inverse transform: each finished element becomes one
+// coefficient of the product, added into the product words with the carry
+// words that the previous coefficient left behind.
+//
+// Element j holds 2^depth z_j; the product is the sum of z_j 2^(32 c j).
+// Coefficients overlap their successors by n - c words (c + 2 for the
+// shapes in use), which travel as carry words in the element's own first
+// n - c words from one position to the next.
+#pragma once
+
+#include "kalvex/bignum/words.h"
+
+namespace km_HNT {
+
+struct OutputBlocks {
+    km_u32* product;       // product word start + i at index i
+    km_u64 end;            // first product word after the window
+    km_u64 start;          // first product word of the window
+    km_u64 block_words;    // c
+    unsigned depth;        // log2 of the transform length
+    km_u64 ring_words;     // n
+    km_u64 element_words;  // stride of the transform
+
+    // Stores position j from element p; back is the distance in words to the
+    // element of position j - 1 whose carry words are added (0: none). S is a
+    // scratch element. Returns 1 when the coefficient does not fit below word
+    // n - 1 (nothing written then), else 0.
+    km_u32 store_block(km_u32* p, km_u64 j, km_u64 back, km_u32* S) const;
+};
+
+}  // namespace km_HNT

@@ -1,0 +1,225 @@
+#include "kalvex/mul/hnt/recursion.h"
+
+#include <algorithm>
+
+#include "kalvex/mul/hnt/leaf.h"
+#include "kalvex/mul/hnt/transform.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/threads.h"
+
+namespace km_HNT {
+namespace {
+
+// Below this depth a leaf transform finishes the transform in one call.
+constexpr unsigned first_split_depth = 9;
+// A radix block of elements and the two scratch elements stay within this.
+constexpr km_u64 radix_block_bytes = 1'572'863;
+// Element words of work below which a batch or transform stays on one thread.
+constexpr km_u64 smallest_threaded_words = 249'999;
+
+km_u64 root_exponent(km_u64 n, unsigned depth) { return (32 * n) >> (depth - 2); }
+
+// A run of transforms: count of them at distance apart, offsets first + i step.
+struct Job {
+    km_u32* T;
+    km_u64 n;
+    km_u64 stride;
+    km_u64 distance;
+    unsigned depth;
+    km_u64 first;
+    km_u64 step;
+    km_u64 count;
+    km_u32* scratch;
+    int thread_depth;
+    bool inverse;
+};
+
+void run_job(const Job& job);
+
+void job_task(kmb_Thread& thread) { run_job(*static_cast<const Job*>(thread.data)); }
+
+void run_serial(const Job& job) {
+    for (km_u64 i = 0; i < job.count; ++i) {
+        km_u32* T = job.T + i * job.distance;
+        const km_u64 offset = job.first + i * job.step;
+        if (job.inverse) {
+            inverse_offset(T, job.n, job.stride, job.depth, offset, job.scratch);
+        } else {
+            forward_offset(T, job.n, job.stride, job.depth, offset, job.scratch);
+        }
+    }
+}
+
+// One transform split into columns and rows, each run as a job of its own
+// with the whole thread depth (the jobs split their counts).
+void run_single(const Job& job) {
+    const km_u64 n = job.n;
+    const unsigned depth = job.depth;
+    if (depth <= 4 || job.thread_depth == 0 || depth * (n << depth) <= smallest_threaded_words) {
+        run_serial(job);
+        return;
+    }
+    const unsigned r = split_levels(depth, n, job.stride);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    const Job column_job{job.T,  n,       job.stride * columns, job.stride, r, job.first, root_exponent(n, depth),
+                         columns, job.scratch, job.thread_depth, job.inverse};
+    const Job row_job{job.T,   n,       job.stride, job.stride * columns, depth - r, job.first << r, 0,
+                      km_u64{1} << r, job.scratch, job.thread_depth, job.inverse};
+    if (job.inverse) {
+        run_job(row_job);
+        run_job(column_job);
+    } else {
+        run_job(column_job);
+        run_job(row_job);
+    }
+}
+
+void run_job(const Job& job) {
+    if (job.thread_depth == 0 || job.count * (job.n << job.depth) <= smallest_threaded_words) {
+        run_serial(job);
+        return;
+    }
+    if (job.count == 1) {
+        run_single(job);
+        return;
+    }
+    const km_u64 half = job.count / 2;
+    Job forked = job;
+    forked.count = half;
+    forked.thread_depth = job.thread_depth - 1;
+    Job here = forked;
+    here.count = job.count - half;
+    here.T = job.T + half * job.distance;
+    here.first = job.first + half * job.step;
+    here.scratch = job.scratch + ((2 * job.n + 2) << (job.thread_depth - 1));
+    kmb_Thread thread{};
+    kmb_THR_fork(thread, job_task, &forked);
+    run_job(here);
+    kmb_THR_wait(thread);
+}
+
+int limited(int thread_depth, unsigned depth) { return std::min(thread_depth, static_cast<int>(depth)); }
+
+}  // namespace
+
+unsigned split_levels(unsigned depth, km_u64 n, km_u64) {
+    if (depth <= 3) {
+        invalid_parameters();
+    }
+    if (depth <= 5) {
+        return 2;
+    }
+    const km_u64 element_bytes = 4 * (n + 1);
+    if (10 * element_bytes > radix_block_bytes) {
+        return 2;
+    }
+    unsigned levels = 3;
+    for (unsigned c = 3; c <= depth / 2; ++c) {
+        if (element_bytes * ((km_u64{1} << c) + 2) <= radix_block_bytes) {
+            levels = c;
+        }
+    }
+    return levels;
+}
+
+void forward_offset(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u64 offset, km_u32* scratch) {
+    if (depth < first_split_depth) {
+        if (depth > 0) {
+            forward_leaf_offset(T, n, stride, depth, offset, scratch);
+        }
+        return;
+    }
+    const unsigned r = split_levels(depth, n, stride);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    const km_u64 f = root_exponent(n, depth);
+    for (km_u64 j = 0; j < columns; ++j) {
+        forward_offset(T + j * stride, n, stride * columns, r, offset + j * f, scratch);
+    }
+    for (km_u64 i = 0; i < (km_u64{1} << r); ++i) {
+        forward_offset(T + i * stride * columns, n, stride, depth - r, offset << r, scratch);
+    }
+}
+
+void inverse_offset(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u64 offset, km_u32* scratch) {
+    if (depth < first_split_depth) {
+        if (depth > 0) {
+            inverse_leaf_offset(T, n, stride, depth, offset, scratch);
+        }
+        return;
+    }
+    const unsigned r = split_levels(depth, n, stride);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    const km_u64 f = root_exponent(n, depth);
+    for (km_u64 i = 0; i < (km_u64{1} << r); ++i) {
+        inverse_offset(T + i * stride * columns, n, stride, depth - r, offset << r, scratch);
+    }
+    for (km_u64 j = 0; j < columns; ++j) {
+        inverse_offset(T + j * stride, n, stride * columns, r, offset + j * f, scratch);
+    }
+}
+
+void forward(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) {
+    forward_offset(T, n, stride, depth, 0, scratch);
+}
+
+void inverse(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) {
+    inverse_offset(T, n, stride, depth, 0, scratch);
+}
+
+void forward_columns(km_u32* T, km_u64 n, km_u64 distance, km_u64 stride, unsigned depth, km_u64 first,
+                     km_u64 step, km_u64 count, km_u32* scratch, int thread_depth) {
+    run_job({T, n, stride, distance, depth, first, step, count, scratch, thread_depth, false});
+}
+
+void inverse_columns(km_u32* T, km_u64 n, km_u64 distance, km_u64 stride, unsigned depth, km_u64 first,
+                     km_u64 step, km_u64 count, km_u32* scratch, int thread_depth) {
+    run_job({T, n, stride, distance, depth, first, step, count, scratch, thread_depth, true});
+}
+
+void forward_batch(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch, km_u64 count,
+                   int thread_depth) {
+    if (count == 0) {
+        invalid_parameters();
+    }
+    run_job({T, n, stride, stride << depth, depth, 0, 0, count, scratch, limited(thread_depth, depth), false});
+}
+
+void inverse_batch(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch, km_u64 count,
+                   int thread_depth) {
+    if (count == 0) {
+        invalid_parameters();
+    }
+    run_job({T, n, stride, stride << depth, depth, 0, 0, count, scratch, limited(thread_depth, depth), true});
+}
+
+void forward_batch_checked(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch, km_u64 count,
+                           int thread_depth) {
+    check_transform(n, stride, depth);
+    forward_batch(T, n, stride, depth, scratch, count, thread_depth);
+}
+
+void inverse_batch_checked(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch, km_u64 count,
+                           int thread_depth) {
+    check_transform(n, stride, depth);
+    inverse_batch(T, n, stride, depth, scratch, count, thread_depth);
+}
+
+void forward_parallel(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch, int thread_depth) {
+    forward_offset_parallel(T, n, stride, depth, 0, scratch, thread_depth);
+}
+
+void inverse_parallel(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch, int thread_depth) {
+    inverse_offset_parallel(T, n, stride, depth, 0, scratch, thread_depth);
+}
+
+void forward_offset_parallel(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u64 offset, km_u32* scratch,
+                             int thread_depth) {
+    run_job({T, n, stride, 0, depth, offset, 0, 1, scratch, limited(thread_depth, depth), false});
+}
+
+void inverse_offset_parallel(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u64 offset, km_u32* scratch,
+                             int thread_depth) {
+    run_job({T, n, stride, 0, depth, offset, 0, 1, scratch, limited(thread_depth, depth), true});
+}
+
+}  // namespace km_HNT
