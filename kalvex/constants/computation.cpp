@@ -40,6 +40,10 @@ km_u64 round_up(km_u64 x, km_u64 granule) {
 struct TableAlgorithm {
     const km_MULv3::algorithm_base* algorithm;
     bool c64;
+    // The largest product any of its rows hands it: its table need cover no
+    // more, however long the computation's products grow (a transform table
+    // planned for a product that a later row serves would be wasted memory).
+    km_u64 largest_bits;
 };
 
 std::vector<TableAlgorithm> table_algorithms() {
@@ -48,10 +52,17 @@ std::vector<TableAlgorithm> table_algorithms() {
     const std::pair<const km_MULv3::AlgorithmTable*, bool> tables[] = {
         {&all.multiply_c32, false}, {&all.forward_c32, false}, {&all.multiply_c64, true}, {&all.forward_c64, true}};
     for (const auto& [table, c64] : tables) {
+        const km_u64 word_bits = c64 ? 64 : 32;
         for (const km_MULv3::AlgorithmRow& row : table->rows) {
-            const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const TableAlgorithm& a) { return a.algorithm == row.algorithm; });
-            if (!seen) found.push_back({row.algorithm, c64});
+            const km_u64 row_bits =
+                row.max_length > ~km_u64{0} / word_bits ? ~km_u64{0} : row.max_length * word_bits;
+            const auto seen = std::find_if(found.begin(), found.end(),
+                                           [&](const TableAlgorithm& a) { return a.algorithm == row.algorithm; });
+            if (seen == found.end()) {
+                found.push_back({row.algorithm, c64, row_bits});
+            } else {
+                seen->largest_bits = std::max(seen->largest_bits, row_bits);
+            }
         }
     }
     return found;
@@ -75,7 +86,7 @@ void build_table_of(const TableAlgorithm& entry, km_MULv3::TwiddleTables& tables
 km_u64 kxr_table_memory(km_u64 bits) {
     km_u64 total = 0;
     for (const TableAlgorithm& algorithm : table_algorithms()) {
-        total += round_up(table_size_of(algorithm, bits), table_alignment);
+        total += round_up(table_size_of(algorithm, std::min(bits, algorithm.largest_bits)), table_alignment);
     }
     return total;
 }
@@ -86,9 +97,10 @@ void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits)
     tables.granule = km_MULv3::twiddle_granule;
     auto* next = static_cast<unsigned char*>(block);
     for (const TableAlgorithm& algorithm : table_algorithms()) {
-        const km_u64 bytes = round_up(table_size_of(algorithm, bits), table_alignment);
+        const km_u64 reach = std::min(bits, algorithm.largest_bits);
+        const km_u64 bytes = round_up(table_size_of(algorithm, reach), table_alignment);
         if (bytes == 0) continue;
-        build_table_of(algorithm, tables, bits, next);
+        build_table_of(algorithm, tables, reach, next);
         next += bytes;
     }
 }

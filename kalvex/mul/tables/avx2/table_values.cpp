@@ -1,6 +1,6 @@
 #include "kalvex/mul/tables/build_tables.h"
 
-// "x64 AVX2 ~ Quon". Its second-generation FFT module takes products up to
+// "x64 AVX2 ~ Quon". Its FFTv3 module takes products up to
 // 3 * 2^25 bits, and the hybrid NTT hands over to the Vector Transform at
 // 10^9 bits.
 const km_MULv3::TableValues km_MULv3::table_values_avx2 = {

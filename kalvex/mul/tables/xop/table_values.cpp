@@ -1,6 +1,6 @@
 #include "kalvex/mul/tables/build_tables.h"
 
-// "x64 XOP ~ Fesk". Its second-generation FFT module takes products up to
+// "x64 XOP ~ Fesk". Its FFTv3 module takes products up to
 // 3 * 2^25 bits.
 const km_MULv3::TableValues km_MULv3::table_values_xop = {
     .basecase_limit_c32_bits = 14'848,

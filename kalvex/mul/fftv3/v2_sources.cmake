@@ -1,0 +1,40 @@
+# Operand conversion kernels and the 128-bit build's recursion wrappers, added
+# to the FFTv3 object libraries of levels.cmake, and the test program that runs
+# the XOP build's code on a processor without FMA4 and XOP.
+#
+# Kernel widths: the one-group (64-bit integer) and two-group (128-bit) kernels
+# go into both builds; the eight-group (256-bit) ones only into the AVX2 build,
+# whose loaders and storers use them (kernels.h: has_eight_group_kernels).
+set(fftv3_kernels_dir ${fftv3_dir}/kernels)
+set(fftv3_kernels_both
+  ${fftv3_kernels_dir}/unpack_x1.cpp ${fftv3_kernels_dir}/pack_x1.cpp
+  ${fftv3_kernels_dir}/unpack_x2.cpp ${fftv3_kernels_dir}/pack_x2.cpp
+  ${fftv3_kernels_dir}/field_masks.cpp ${fftv3_kernels_dir}/halfword_kernels.cpp)
+set(fftv3_kernels_avx2 ${fftv3_kernels_dir}/unpack_x8.cpp ${fftv3_kernels_dir}/pack_x8.cpp)
+set(fftv3_xop_sources ${fftv3_dir}/xop/recursion_wrappers.cpp)
+
+target_sources(kalvex_fftv3_avx2 PRIVATE ${fftv3_kernels_both} ${fftv3_kernels_avx2})
+target_sources(kalvex_fftv3_xop PRIVATE ${fftv3_kernels_both} ${fftv3_xop_sources})
+
+if(BUILD_TESTING)
+  find_library(GMP_LIBRARY gmp REQUIRED)
+  # The XOP build's sources (two-lane transforms, no eight-group kernels, the
+  # recursion wrappers) compiled for this processor: -mavx -mfma in place of
+  # -mavx -mxop -mfma4, with every FMA4/XOP intrinsic mapped onto an exact
+  # stand-in by the force-included emulation header. The AVX2 flags are left
+  # out on purpose, so that the build takes the XOP walks. Its products are
+  # checked against GMP, as the AVX2 build's are, so the two builds agree.
+  # The conversion tests run here too: the XOP build's walks (no eight-group
+  # step) must give the same bytes.
+  file(GLOB fftv3_xop_tests CONFIGURE_DEPENDS ${fftv3_dir}/xop/tests/*_test.cpp)
+  set(fftv3_conversion_tests
+    ${fftv3_dir}/tests/words_to_points_test.cpp ${fftv3_dir}/tests/points_to_words_test.cpp
+    ${fftv3_dir}/tests/conversion_kernels_test.cpp)
+  project_add_test(kalvex_fftv3_xop_emulation_test
+    SOURCES ${fftv3_xop_tests} ${fftv3_conversion_tests}
+            ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources} ${fftv3_test_level}
+    LIBS kalvex_mul ${GMP_LIBRARY}
+    DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)
+  target_compile_options(kalvex_fftv3_xop_emulation_test PRIVATE
+    -mavx -mfma -include ${fftv3_dir}/tests/xop_emulation.h)
+endif()
