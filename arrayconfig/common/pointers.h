@@ -59,9 +59,33 @@ public:
 private:
     template <typename U>
     friend class shared_ptr;
+    template <typename U>
+    friend class weak_ref;
+
+    explicit shared_ptr(std::shared_ptr<T> owner) : m_ptr(std::move(owner)) {}
 
     // Never without a control block, so useCount() is at least 1.
     std::shared_ptr<T> m_ptr;
+};
+
+// A reference to an object that some shared pointers own, which does not
+// keep it alive: an object that hands out pointers to itself holds one of
+// these, since a shared pointer to itself would never let it be deleted.
+template <typename T>
+class weak_ref {
+public:
+    weak_ref() = default;
+    explicit weak_ref(const shared_ptr<T>& owner) : m_ptr(owner.m_ptr) {}
+
+    // A sharer of the owners' count; null once the last owner has gone.
+    shared_ptr<T> lock() const
+    {
+        std::shared_ptr<T> owner = m_ptr.lock();
+        return owner ? shared_ptr<T>(std::move(owner)) : shared_ptr<T>();
+    }
+
+private:
+    std::weak_ptr<T> m_ptr;
 };
 
 // An owning pointer to a controller-command payload: a record of type T, or a

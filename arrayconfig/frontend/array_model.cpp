@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/size_utils.h"
+#include "frontend/capture_text.h"
 #include "frontend/script_model_readers.h"
 
 namespace {
@@ -75,21 +76,27 @@ void Array::readDevice(Common::shared_ptr<Core::Device> device)
 
 void Array::printIni(std::FILE* file) const
 {
+    using CaptureText::iniValue;
     if (isCachingArray()) {
         std::fprintf(file, "\n; Caching Array Specifications\n");
-        std::fprintf(file, "CachingArray= %s\n", m_id.c_str());
+        std::fprintf(file, "CachingArray= %s\n", iniValue(m_id).c_str());
     } else {
         std::fprintf(file, "\n; Array Specifications\n");
-        std::fprintf(file, "Array= %s\n", m_id.c_str());
+        std::fprintf(file, "Array= %s\n", iniValue(m_id).c_str());
     }
     if (m_status != STATUS_OK_TEXT)
-        std::fprintf(file, "; Array Status is %s\n", m_status.c_str());
-    std::fprintf(file, "; Array Drive Type is %s\n", m_driveType.c_str());
-    for (const std::string& warning : m_authenticationWarnings)
-        std::fprintf(file, "%s", warning.c_str());
+        std::fprintf(file, "; Array Status is %s\n", iniValue(m_status).c_str());
+    std::fprintf(file, "; Array Drive Type is %s\n", iniValue(m_driveType).c_str());
+    for (const std::string& warning : m_authenticationWarnings) {
+        // Each warning is one whole comment line with its line feed.
+        std::string line = warning;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::fprintf(file, "%s\n", iniValue(line).c_str());
+    }
     if (!m_dataDrives.empty()) {
-        std::fprintf(file, "; %s", join(m_dataDriveDetails, ", ").c_str());
-        std::fprintf(file, "\nDrive= %s", join(m_dataDrives, ", ").c_str());
+        std::fprintf(file, "; %s", iniValue(join(m_dataDriveDetails, ", ")).c_str());
+        std::fprintf(file, "\nDrive= %s", iniValue(join(m_dataDrives, ", ")).c_str());
         std::fprintf(file, "\n");
     }
     if (m_spareDrives.empty()) {
@@ -97,7 +104,7 @@ void Array::printIni(std::FILE* file) const
     } else {
         if (m_spareRebuildMode == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             std::fprintf(file, "OnlineSpareMode= AutoReplace\n");
-        std::fprintf(file, "OnlineSpare= %s\n", join(m_spareDrives, ", ").c_str());
+        std::fprintf(file, "OnlineSpare= %s\n", iniValue(join(m_spareDrives, ", ")).c_str());
     }
     for (const LogicalDrive& drive : m_logicalDrives)
         drive.printIni(file);
@@ -105,17 +112,19 @@ void Array::printIni(std::FILE* file) const
 
 void Array::printXml(std::FILE* file) const
 {
+    using CaptureText::xmlComment;
+    using CaptureText::xmlText;
     const bool caching = isCachingArray();
-    std::fprintf(file, caching ? "\t<CachingArray ID=\"%s\">\n" : "\t<Array ID=\"%s\">\n", m_id.c_str());
+    std::fprintf(file, caching ? "\t<CachingArray ID=\"%s\">\n" : "\t<Array ID=\"%s\">\n", xmlText(m_id).c_str());
     if (m_status != STATUS_OK_TEXT)
-        std::fprintf(file, "\t\t<!-- Array Status is %s -->\n", m_status.c_str());
-    std::fprintf(file, "\t\t<!-- Array Drive Type is %s -->\n", m_driveType.c_str());
+        std::fprintf(file, "\t\t<!-- Array Status is %s -->\n", xmlComment(m_status).c_str());
+    std::fprintf(file, "\t\t<!-- Array Drive Type is %s -->\n", xmlComment(m_driveType).c_str());
     const double freeGigabytes =
         std::ldexp(SizeUtils::parseDouble(Common::string(m_freeBlocks.c_str())), -BLOCKS_PER_GB_EXPONENT);
     std::fprintf(file, "\t\t<!-- Free space %3.0f GBytes -->\n", freeGigabytes);
     if (!m_dataDrives.empty()) {
-        std::fprintf(file, "\t\t<!-- %s -->\n", join(m_dataDriveDetails, ",").c_str());
-        std::fprintf(file, "\t\t<Drive>%s</Drive>\n", join(m_dataDrives, ", ").c_str());
+        std::fprintf(file, "\t\t<!-- %s -->\n", xmlComment(join(m_dataDriveDetails, ",")).c_str());
+        std::fprintf(file, "\t\t<Drive>%s</Drive>\n", xmlText(join(m_dataDrives, ", ")).c_str());
     }
     if (m_spareDrives.empty()) {
         std::fprintf(file, "\t\t<OnlineSpare>No</OnlineSpare>\n");
@@ -123,7 +132,7 @@ void Array::printXml(std::FILE* file) const
         // No line end: the capture puts the spares on the same line as the mode.
         if (m_spareRebuildMode == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             std::fprintf(file, "\t\t<OnlineSpareMode>AutoReplace</OnlineSpareMode>");
-        std::fprintf(file, "\t\t<OnlineSpare>%s</OnlineSpare>\n", join(m_spareDrives, " ").c_str());
+        std::fprintf(file, "\t\t<OnlineSpare>%s</OnlineSpare>\n", xmlText(join(m_spareDrives, " ")).c_str());
     }
     for (const LogicalDrive& drive : m_logicalDrives)
         drive.printXml(file);

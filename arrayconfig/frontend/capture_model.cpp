@@ -8,6 +8,7 @@
 #include "core/device.h"
 #include "core/device_factory.h"
 #include "core/operation_return.h"
+#include "frontend/discovery_masks.h"
 #include "frontend/error_collector.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
@@ -108,9 +109,10 @@ void ConfigCapture::discover(bool offline)
     if (!root)
         return;
     // Before the walk the root is told which controller models it may take in, and,
-    // with offline set, to treat the controllers as offline; both are operations of
-    // the root that the discovery modules register.
-    (void)offline;
+    // with offline set, to treat the controllers as offline.
+    maskControllers(root, "VXWZRQSCRIPTING");
+    if (offline)
+        enableOfflineCapability(root);
     Core::Device::ReenumeratePredicate everything;
     // A tree that some discovery left incomplete must not be captured or
     // configured as if it were the whole machine.
@@ -145,7 +147,10 @@ void ConfigCapture::sortControllers()
 
 void ConfigCapture::write()
 {
-    if (m_error)
+    // Any error of the run (a discovery that came back incomplete, above all)
+    // leaves the earlier capture in place: an incomplete capture applied later
+    // would configure the machine as if the missing parts did not exist.
+    if (m_error || m_errors->hasErrors())
         return;
     if (m_xml)
         writeXml(m_file.stream());

@@ -3,6 +3,8 @@
 #include <tuple>
 
 #include "common/string_utils.h"
+#include "frontend/capture_setting.h"
+#include "frontend/capture_text.h"
 #include "frontend/script_model_readers.h"
 
 namespace {
@@ -103,6 +105,23 @@ void printIfSet(std::FILE* file, const char* format, const std::string& value)
     if (!value.empty())
         std::fprintf(file, format, value.c_str());
 }
+
+// A controller setting line, when the value is set.
+void printIfSetting(std::FILE* file, const char* key, const std::string& value)
+{
+    if (!value.empty())
+        CaptureSetting::writeIni(file, key, value);
+}
+
+void printIfSettingXml(std::FILE* file, const char* element, const std::string& value)
+{
+    if (!value.empty())
+        CaptureSetting::writeXml(file, "\t", element, value);
+}
+
+using CaptureText::iniValue;
+using CaptureText::xmlComment;
+using CaptureText::xmlText;
 
 }  // namespace
 
@@ -295,26 +314,31 @@ void Controller::writeHeading(std::FILE* file, bool xml) const
     const char* label =
         m_firmwareFamily == ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK ? "RAID Stack Version" : "FirmwareVersion";
     if (xml) {
-        std::fprintf(file, "<Controller ID=\"%s\">\n", m_id.c_str());
-        std::fprintf(file, "\t<!-- Controller VXW %s, %s %s", m_name.c_str(), label, m_firmwareVersion.c_str());
-        printIfSet(file, ", Build %s", m_firmwareBuild);
+        std::fprintf(file, "<Controller ID=\"%s\">\n", xmlText(m_id).c_str());
+        std::fprintf(file, "\t<!-- Controller VXW %s, %s %s", xmlComment(m_name).c_str(), label,
+                     xmlComment(m_firmwareVersion).c_str());
+        printIfSet(file, ", Build %s", xmlComment(m_firmwareBuild));
         std::fprintf(file, " -->\n");
         if (!m_optionRomVersion.empty())
-            std::fprintf(file, "\t<!-- Option ROM Firmware Version %s-%s -->\n", m_optionRomVersion.c_str(),
-                         m_optionRomBuild.c_str());
-        printIfSet(file, "\t<!-- Active Array Controller for this Storage System: %s -->\n", m_activeControllerWwn);
-        printIfSet(file, "\t<!-- %s -->\n", m_serialNumber);
+            // Made safe as a whole: a version ending in "-" would otherwise meet the
+            // joining dash as "--".
+            std::fprintf(file, "\t<!-- Option ROM Firmware Version %s -->\n",
+                         xmlComment(m_optionRomVersion + "-" + m_optionRomBuild).c_str());
+        printIfSet(file, "\t<!-- Active Array Controller for this Storage System: %s -->\n",
+                   xmlComment(m_activeControllerWwn));
+        printIfSet(file, "\t<!-- %s -->\n", xmlComment(m_serialNumber));
         return;
     }
     std::fprintf(file, "\n; Controller Specifications\n");
-    std::fprintf(file, "; Controller VXW %s, %s %s", m_name.c_str(), label, m_firmwareVersion.c_str());
-    printIfSet(file, ", Build %s", m_firmwareBuild);
+    std::fprintf(file, "; Controller VXW %s, %s %s", iniValue(m_name).c_str(), label,
+                 iniValue(m_firmwareVersion).c_str());
+    printIfSet(file, ", Build %s", iniValue(m_firmwareBuild));
     std::fprintf(file, "\n");
     if (!m_optionRomVersion.empty())
-        std::fprintf(file, "; Option ROM Firmware Version %s-%s\n", m_optionRomVersion.c_str(),
-                     m_optionRomBuild.c_str());
-    printIfSet(file, "; Active Array Controller for this Storage System: %s\n", m_activeControllerWwn);
-    printIfSet(file, "; %s\n", m_serialNumber);
+        std::fprintf(file, "; Option ROM Firmware Version %s-%s\n", iniValue(m_optionRomVersion).c_str(),
+                     iniValue(m_optionRomBuild).c_str());
+    printIfSet(file, "; Active Array Controller for this Storage System: %s\n", iniValue(m_activeControllerWwn));
+    printIfSet(file, "; %s\n", iniValue(m_serialNumber));
 }
 
 void Controller::writeIni(std::FILE* file) const
@@ -340,40 +364,40 @@ void Controller::writeIni(std::FILE* file) const
 
 void Controller::writeSettingsIni(std::FILE* file) const
 {
-    std::fprintf(file, "Controller= %s\n", m_id.c_str());
+    std::fprintf(file, "Controller= %s\n", iniValue(m_id).c_str());
     if (m_hasSplitCache == ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
-        std::fprintf(file, "; ReadCache= %s\n", m_readCache.c_str());
-        std::fprintf(file, "; WriteCache= %s\n", m_writeCache.c_str());
+        std::fprintf(file, "; ReadCache= %s\n", iniValue(m_readCache).c_str());
+        std::fprintf(file, "; WriteCache= %s\n", iniValue(m_writeCache).c_str());
     } else if (!m_readCache.empty() && !m_writeCache.empty()) {
-        std::fprintf(file, "ReadCache= %s\n", m_readCache.c_str());
-        std::fprintf(file, "WriteCache= %s\n", m_writeCache.c_str());
+        CaptureSetting::writeIni(file, "ReadCache", m_readCache);
+        CaptureSetting::writeIni(file, "WriteCache", m_writeCache);
     }
-    std::fprintf(file, "RebuildPriority= %s\n", m_rebuildPriority.c_str());
-    std::fprintf(file, "ExpandPriority= %s\n", m_expandPriority.c_str());
+    CaptureSetting::writeIni(file, "RebuildPriority", m_rebuildPriority);
+    CaptureSetting::writeIni(file, "ExpandPriority", m_expandPriority);
     if (m_surfaceScanMode == "1") {
         std::fprintf(file, "SurfaceScanMode= High\n");
     } else if (m_surfaceScanMode == "0") {
         std::fprintf(file, "SurfaceScanMode= Disabled\n");
     } else {
         std::fprintf(file, "SurfaceScanMode= Idle\n");
-        std::fprintf(file, "SurfaceScanDelay= %s\n", m_surfaceScanDelay.c_str());
+        CaptureSetting::writeIni(file, "SurfaceScanDelay", m_surfaceScanDelay);
     }
-    printIfSet(file, "DriveWriteCache= %s\n", m_driveWriteCache);
+    printIfSetting(file, "DriveWriteCache", m_driveWriteCache);
     if (m_noBatteryWriteCacheSupported == ATTR_VALUE_NO_BATTERY_WRITE_CACHE_SUPPORTED)
-        printIfSet(file, "NoBatteryWriteCache= %s\n", m_noBatteryWriteCache);
-    printIfSet(file, "BootVolumePrimary= %s\n", m_bootVolumePrimary);
-    printIfSet(file, "BootVolumeSecondary= %s\n", m_bootVolumeSecondary);
+        printIfSetting(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
+    printIfSetting(file, "BootVolumePrimary", m_bootVolumePrimary);
+    printIfSetting(file, "BootVolumeSecondary", m_bootVolumeSecondary);
     if (m_aceEnabled == ATTR_VALUE_ACE_ENABLED_TRUE) {
-        printIfSet(file, "MNPDelay= %s\n", m_mnpDelay);
-        printIfSet(file, "IRPEnable= %s\n", m_irpEnable);
-        printIfSet(file, "DPOEnable= %s\n", m_dpoEnable);
-        printIfSet(file, "ElevatorSortEnable= %s\n", m_elevatorSort);
-        printIfSet(file, "QueueDepth= %s\n", m_queueDepth);
+        printIfSetting(file, "MNPDelay", m_mnpDelay);
+        printIfSetting(file, "IRPEnable", m_irpEnable);
+        printIfSetting(file, "DPOEnable", m_dpoEnable);
+        printIfSetting(file, "ElevatorSortEnable", m_elevatorSort);
+        printIfSetting(file, "QueueDepth", m_queueDepth);
     }
-    printIfSet(file, "ChassisName= %s\n", m_chassisName);
+    printIfSetting(file, "ChassisName", m_chassisName);
     if (!m_sspState.empty()) {
-        std::fprintf(file, "SSPState= %s\n", m_sspState.c_str());
-        printIfSet(file, "PreferredPathMode= %s\n", m_preferredPathMode);
+        CaptureSetting::writeIni(file, "SSPState", m_sspState);
+        printIfSetting(file, "PreferredPathMode", m_preferredPathMode);
     }
     if (!m_predictiveSpareRebuild.empty())
         std::fprintf(file, "PredictiveSpareActivation= %s\n",
@@ -382,7 +406,7 @@ void Controller::writeSettingsIni(std::FILE* file) const
         std::fprintf(file, "; Unassigned Drives\n; ");
         for (size_t i = 0; i < m_unassignedDrives.size(); ++i) {
             const char* format = i == 0 ? "%s" : (i % UNASSIGNED_DRIVES_PER_LINE == 0 ? "\n; %s" : ", %s");
-            std::fprintf(file, format, m_unassignedDrives[i].c_str());
+            std::fprintf(file, format, iniValue(m_unassignedDrives[i]).c_str());
         }
         std::fprintf(file, "\n");
     }
@@ -415,46 +439,46 @@ void Controller::writeXml(std::FILE* file) const
 void Controller::writeSettingsXml(std::FILE* file) const
 {
     if (m_hasSplitCache == ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
-        std::fprintf(file, "\t<!-- ReadCache %s -->\n", m_readCache.c_str());
-        std::fprintf(file, "\t<!-- WriteCache %s -->\n", m_writeCache.c_str());
+        std::fprintf(file, "\t<!-- ReadCache %s -->\n", xmlComment(m_readCache).c_str());
+        std::fprintf(file, "\t<!-- WriteCache %s -->\n", xmlComment(m_writeCache).c_str());
     } else if (!m_readCache.empty() && !m_writeCache.empty()) {
-        std::fprintf(file, "\t<ReadCache>%s</ReadCache>\n", m_readCache.c_str());
-        std::fprintf(file, "\t<WriteCache>%s</WriteCache>\n", m_writeCache.c_str());
+        CaptureSetting::writeXml(file, "\t", "ReadCache", m_readCache);
+        CaptureSetting::writeXml(file, "\t", "WriteCache", m_writeCache);
     }
-    std::fprintf(file, "\t<RebuildPriority>%s</RebuildPriority>\n", m_rebuildPriority.c_str());
-    std::fprintf(file, "\t<ExpandPriority>%s</ExpandPriority>\n", m_expandPriority.c_str());
+    CaptureSetting::writeXml(file, "\t", "RebuildPriority", m_rebuildPriority);
+    CaptureSetting::writeXml(file, "\t", "ExpandPriority", m_expandPriority);
     if (m_surfaceScanMode == "1") {
         std::fprintf(file, "\t<SurfaceScanMode>High</SurfaceScanMode>\n");
     } else if (m_surfaceScanMode == "0") {
         std::fprintf(file, "\t<SurfaceScanMode>Disabled</SurfaceScanMode>\n");
     } else {
         std::fprintf(file, "\t<SurfaceScanMode>Idle</SurfaceScanMode>\n");
-        std::fprintf(file, "\t<SurfaceScanDelay>%s</SurfaceScanDelay>\n", m_surfaceScanDelay.c_str());
+        CaptureSetting::writeXml(file, "\t", "SurfaceScanDelay", m_surfaceScanDelay);
     }
-    printIfSet(file, "\t<DriveWriteCache>%s</DriveWriteCache>\n", m_driveWriteCache);
+    printIfSettingXml(file, "DriveWriteCache", m_driveWriteCache);
     if (m_noBatteryWriteCacheSupported == ATTR_VALUE_NO_BATTERY_WRITE_CACHE_SUPPORTED)
-        printIfSet(file, "\t<NoBatteryWriteCache>%s</NoBatteryWriteCache>\n", m_noBatteryWriteCache);
-    printIfSet(file, "\t<BootVolumePrimary>%s</BootVolumePrimary>\n", m_bootVolumePrimary);
-    printIfSet(file, "\t<BootVolumeSecondary>%s</BootVolumeSecondary>\n", m_bootVolumeSecondary);
+        printIfSettingXml(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
+    printIfSettingXml(file, "BootVolumePrimary", m_bootVolumePrimary);
+    printIfSettingXml(file, "BootVolumeSecondary", m_bootVolumeSecondary);
     if (m_aceEnabled == ATTR_VALUE_ACE_ENABLED_TRUE) {
-        printIfSet(file, "\t<MNPDelay>%s</MNPDelay>\n", m_mnpDelay);
-        printIfSet(file, "\t<IRPEnable>%s</IRPEnable>\n", m_irpEnable);
-        printIfSet(file, "\t<DPOEnable>%s</DPOEnable>\n", m_dpoEnable);
-        printIfSet(file, "\t<ElevatorSortEnable>%s</ElevatorSortEnable>\n", m_elevatorSort);
-        printIfSet(file, "\t<QueueDepth>%s</QueueDepth>\n", m_queueDepth);
+        printIfSettingXml(file, "MNPDelay", m_mnpDelay);
+        printIfSettingXml(file, "IRPEnable", m_irpEnable);
+        printIfSettingXml(file, "DPOEnable", m_dpoEnable);
+        printIfSettingXml(file, "ElevatorSortEnable", m_elevatorSort);
+        printIfSettingXml(file, "QueueDepth", m_queueDepth);
     }
     if (!m_predictiveSpareRebuild.empty())
         std::fprintf(file, "\t<PredictiveSpareActivation>%s</PredictiveSpareActivation>\n",
                      m_predictiveSpareRebuild == ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED ? "Enable" : "Disable");
-    printIfSet(file, "\t<ChassisName>%s</ChassisName>\n", m_chassisName);
+    printIfSettingXml(file, "ChassisName", m_chassisName);
     if (!m_sspState.empty()) {
-        std::fprintf(file, "\t<SSPState>%s</SSPState>\n", m_sspState.c_str());
-        printIfSet(file, "\t<PreferredPathMode>%s</PreferredPathMode>\n", m_preferredPathMode);
+        CaptureSetting::writeXml(file, "\t", "SSPState", m_sspState);
+        printIfSettingXml(file, "PreferredPathMode", m_preferredPathMode);
     }
     if (!m_unassignedDrives.empty()) {
-        std::fprintf(file, "\t<!-- Unassigned Drives %s", m_unassignedDrives[0].c_str());
+        std::fprintf(file, "\t<!-- Unassigned Drives %s", xmlComment(m_unassignedDrives[0]).c_str());
         for (size_t i = 1; i < m_unassignedDrives.size(); ++i)
-            std::fprintf(file, ", %s", m_unassignedDrives[i].c_str());
+            std::fprintf(file, ", %s", xmlComment(m_unassignedDrives[i]).c_str());
         std::fprintf(file, " -->\n");
     }
     for (const Array& array : m_arrays)

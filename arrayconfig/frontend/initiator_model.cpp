@@ -1,5 +1,6 @@
 #include "frontend/initiator_model.h"
 
+#include "frontend/capture_text.h"
 #include "frontend/script_model_readers.h"
 
 namespace {
@@ -27,9 +28,11 @@ void Initiator::printIni(std::FILE* file) const
     if (m_connectionName.empty())
         return;
     std::fprintf(file, "\n; HBA SSP Specifications\n");
-    std::fprintf(file, "HBA_WW_ID= %s\n", m_initiatorId.c_str());
-    std::fprintf(file, "ConnectionName= %s\n", m_connectionName.c_str());
-    std::fprintf(file, "HostMode= %s\n", m_hostMode.c_str());
+    // The connection name is set by whichever host owns the initiator.
+    using CaptureText::iniValue;
+    std::fprintf(file, "HBA_WW_ID= %s\n", iniValue(m_initiatorId).c_str());
+    std::fprintf(file, "ConnectionName= %s\n", iniValue(m_connectionName).c_str());
+    std::fprintf(file, "HostMode= %s\n", iniValue(m_hostMode).c_str());
 }
 
 void Initiator::printXml(std::FILE* file) const
@@ -38,8 +41,9 @@ void Initiator::printXml(std::FILE* file) const
         return;
     std::fprintf(file, "\n<!-- HBA SSP Specifications -->\n");
     std::fprintf(file, "<Initiator>\n");
-    std::fprintf(file, "\t<HBA_WW_ID>%s</HBA_WW_ID>\n", m_initiatorId.c_str());
-    std::fprintf(file, "\t<ConnectionName>%s</ConnectionName>\n", m_connectionName.c_str());
-    std::fprintf(file, "\t<HostMode>%s</HostMode>\n", m_hostMode.c_str());
+    using CaptureText::xmlText;
+    std::fprintf(file, "\t<HBA_WW_ID>%s</HBA_WW_ID>\n", xmlText(m_initiatorId).c_str());
+    std::fprintf(file, "\t<ConnectionName>%s</ConnectionName>\n", xmlText(m_connectionName).c_str());
+    std::fprintf(file, "\t<HostMode>%s</HostMode>\n", xmlText(m_hostMode).c_str());
     std::fprintf(file, "</Initiator>\n");
 }

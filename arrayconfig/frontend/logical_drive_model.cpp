@@ -5,6 +5,8 @@
 
 #include "common/size_utils.h"
 #include "core/device_finder.h"
+#include "frontend/capture_setting.h"
+#include "frontend/capture_text.h"
 #include "frontend/script_model_readers.h"
 
 namespace {
@@ -177,12 +179,13 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
 
 void LogicalDrive::printIni(std::FILE* file) const
 {
+    using CaptureText::iniValue;
     const bool caching = isCachingLogicalDrive();
     if (caching) {
         std::fprintf(file, "\n; Caching Logical Drive Specifications\n");
-        std::fprintf(file, "CachingLogicalDrive= %s\n", m_number.c_str());
+        std::fprintf(file, "CachingLogicalDrive= %s\n", iniValue(m_number).c_str());
         if (!m_primaryLun.empty())
-            std::fprintf(file, "CachedLogicalDrive= %s\n", incrementNumberText(m_primaryLun).c_str());
+            std::fprintf(file, "CachedLogicalDrive= %s\n", iniValue(incrementNumberText(m_primaryLun)).c_str());
     } else {
         std::fprintf(file, "\n; Logical Drive Specifications");
         if (m_hidden == ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
@@ -190,55 +193,59 @@ void LogicalDrive::printIni(std::FILE* file) const
         if (m_rpiInProgress)
             std::fprintf(file, " (This drive is undergoing Rapid Parity Initialization)");
         std::fprintf(file, "\n");
-        std::fprintf(file, "LogicalDrive= %s\n", m_number.c_str());
+        std::fprintf(file, "LogicalDrive= %s\n", iniValue(m_number).c_str());
     }
-    std::fprintf(file, "RAID= %s\n", m_raid.c_str());
+    CaptureSetting::writeIni(file, "RAID", m_raid);
     if (!m_parityGroups.empty())
-        std::fprintf(file, "NumberOfParityGroups= %s\n", m_parityGroups.c_str());
-    std::fprintf(file, "Size= %s\n", m_sizeMB.c_str());
+        CaptureSetting::writeIni(file, "NumberOfParityGroups", m_parityGroups);
+    std::fprintf(file, "Size= %s\n", iniValue(m_sizeMB).c_str());
     if (!caching) {
-        std::fprintf(file, "; SizeBlocks= %s\n", m_sizeBlocks.c_str());
-        std::fprintf(file, "Sectors= %s\n", m_sectors.c_str());
-        std::fprintf(file, "StripSize= %s\n", m_stripSizeKB.c_str());
+        std::fprintf(file, "; SizeBlocks= %s\n", iniValue(m_sizeBlocks).c_str());
+        CaptureSetting::writeIni(file, "Sectors", m_sectors);
+        CaptureSetting::writeIni(file, "StripSize", m_stripSizeKB);
         std::string word;
         if (cachingWord(*this, false, word))
-            std::fprintf(file, "Caching= %s\n", word.c_str());
+            CaptureSetting::writeIni(file, "Caching", word);
     }
+    // A script names one controller of a pair; a path of several controllers
+    // stays a comment.
     if (!m_preferredPath.empty())
-        std::fprintf(file, "PreferredPath= %s\n", m_preferredPath.c_str());
+        CaptureSetting::writeIni(file, "PreferredPath", m_preferredPath);
     if (!m_initiatorsWithAccess.empty())
-        std::fprintf(file, "SSPAdaptersWithAccess = %s\n", join(m_initiatorsWithAccess, ", ").c_str());
+        std::fprintf(file, "SSPAdaptersWithAccess = %s\n", iniValue(join(m_initiatorsWithAccess, ", ")).c_str());
 }
 
 void LogicalDrive::printXml(std::FILE* file) const
 {
+    using CaptureText::xmlComment;
+    using CaptureText::xmlText;
     const bool caching = isCachingLogicalDrive();
     if (caching) {
-        std::fprintf(file, "\t\t<CachingLogicalDrive ID=\"%s\">\n", m_number.c_str());
+        std::fprintf(file, "\t\t<CachingLogicalDrive ID=\"%s\">\n", xmlText(m_number).c_str());
         if (!m_primaryLun.empty())
             std::fprintf(file, "\t\t\t<CachedLogicalDrive>%s</CachedLogicalDrive>\n",
-                         incrementNumberText(m_primaryLun).c_str());
+                         xmlText(incrementNumberText(m_primaryLun)).c_str());
     } else {
-        std::fprintf(file, "\t\t<LogicalDrive ID=\"%s\">\n", m_number.c_str());
+        std::fprintf(file, "\t\t<LogicalDrive ID=\"%s\">\n", xmlText(m_number).c_str());
         if (m_hidden == ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
             std::fprintf(file, "\t\t\t<!--this LogicalDrive is hidden from the OS-->\n");
     }
-    std::fprintf(file, "\t\t\t<Raid>%s</Raid>\n", m_raid.c_str());
+    CaptureSetting::writeXml(file, "\t\t\t", "Raid", m_raid);
     if (!m_parityGroups.empty())
-        std::fprintf(file, "\t\t\t<NumberOfParityGroups>%s</NumberOfParityGroups>\n", m_parityGroups.c_str());
-    std::fprintf(file, "\t\t\t<Size>%s</Size>\n", m_sizeMB.c_str());
+        CaptureSetting::writeXml(file, "\t\t\t", "NumberOfParityGroups", m_parityGroups);
+    std::fprintf(file, "\t\t\t<Size>%s</Size>\n", xmlText(m_sizeMB).c_str());
     if (!caching) {
-        std::fprintf(file, "\t\t\t<!--SizeBlocks= %s -->\n", m_sizeBlocks.c_str());
-        std::fprintf(file, "\t\t\t<Sectors>%s</Sectors>\n", m_sectors.c_str());
-        std::fprintf(file, "\t\t\t<StripeSize>%s</StripeSize>\n", m_stripSizeKB.c_str());
+        std::fprintf(file, "\t\t\t<!--SizeBlocks= %s -->\n", xmlComment(m_sizeBlocks).c_str());
+        CaptureSetting::writeXml(file, "\t\t\t", "Sectors", m_sectors);
+        CaptureSetting::writeXml(file, "\t\t\t", "StripeSize", m_stripSizeKB);
         std::string word;
         if (cachingWord(*this, true, word))
-            std::fprintf(file, "\t\t\t<Caching>%s</Caching>\n", word.c_str());
+            CaptureSetting::writeXml(file, "\t\t\t", "Caching", word);
     }
     if (!m_preferredPath.empty())
-        std::fprintf(file, "\t\t\t<PreferredPath>%s</PreferredPath>\n", m_preferredPath.c_str());
+        CaptureSetting::writeXml(file, "\t\t\t", "PreferredPath", m_preferredPath);
     if (!m_initiatorsWithAccess.empty())
         std::fprintf(file, "\t\t\t<SSPAdaptersWithAccess>%s</SSPAdaptersWithAccess>\n",
-                     join(m_initiatorsWithAccess, ", ").c_str());
+                     xmlText(join(m_initiatorsWithAccess, ", ")).c_str());
     std::fprintf(file, caching ? "\t\t</CachingLogicalDrive>\n" : "\t\t</LogicalDrive>\n");
 }

@@ -7,8 +7,11 @@
 #include "frontend/capture_model.h"
 #include "frontend/command_line.h"
 #include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
 #include "frontend/system_helpers.h"
+#include "schema/mod_root.h"
+#include "texts/attribute_value_format.h"
 
 namespace {
 
@@ -55,6 +58,15 @@ void runInput(const CommandLineSettings& settings, CError& errors)
         chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors);
     if (choice != ActioneerChoice::NONE && !errors.hasErrors())
         applyScript(choice, capture, reader, errors);
+}
+
+// The capture shows values such as priorities and locations in the words of the
+// string mapper; the device type is not needed for the attributes it shows.
+std::string displayText(const std::string& attributeName, const std::string& valueText)
+{
+    const Common::string text = ::formatAttributeValueText(Common::string(attributeName.c_str()),
+                                                           Common::string(valueText.c_str()), Common::string());
+    return std::string(text.c_str(), text.length());
 }
 
 // Waits until the user has entered a line of any length, or the input has ended.
@@ -111,5 +123,8 @@ int runProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The device tree's root is the storage device classes' root device.
+    Schema::installRootMaker();
+    ScriptModel::setDisplayTextFormatter(displayText);
     return exitStatusForErrorCode(runProgram(argc, argv));
 }

@@ -10,7 +10,10 @@
 #include "core/module.h"
 #include "core/operation_registry.h"
 #include "core/storage_registration.h"
+#include "discovery/discovery_registration.h"
 #include "frontend/capture_model.h"
+#include "reads/reads_registration.h"
+#include "texts/presentation_operations.h"
 
 namespace {
 
@@ -160,8 +163,23 @@ void enableAll(const EnabledPair (&pairs)[N])
 // layer's lists must be plugged in first or those mappings are lost.
 void registerStorageModule()
 {
+    // The discovery and read operations fill their creator slots before the
+    // storage module's steps take creators from them.
+    Operations::provideDiscoveryOperations();
+    Operations::provideControllerReadOperations();
     SCSIStatus::connectModuleStatusMappings();
     Interface::StorageMod::registerOperations();
+}
+
+// The display names' operations go straight into the registry, so they are
+// declared once per process whichever set-up runs first.
+void registerPresentationModule()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    Operations::registerPresentationOperations();
 }
 
 // Each list runs once per process, independently of the other.
@@ -170,10 +188,10 @@ bool g_discoverySetupDone = false;
 
 }  // namespace
 
-// The flash, presentation and cache modules declare their own operations (the
-// firmware flash, the display names, the cache settings) from their start-up
-// calls, which are added here when they are linked in. Until then those pairs are
-// undeclared and enabling them adds nothing.
+// The flash and cache modules declare their own operations (the firmware flash,
+// the cache settings) from their start-up calls, which are added here when they
+// are linked in. Until then those pairs are undeclared and enabling them adds
+// nothing.
 void ConfigCapture::setupOperations()
 {
     if (g_fullSetupDone)
@@ -183,6 +201,7 @@ void ConfigCapture::setupOperations()
     Interface::QORLMod::initialize(false, false);
     registerStorageModule();
     Interface::ConfigMod::registerOperations();
+    registerPresentationModule();
     enableAll(FULL_LIST);
 }
 
@@ -193,5 +212,6 @@ void ConfigCapture::setupDiscoveryOperations()
     g_discoverySetupDone = true;
     Interface::QORLMod::initialize(false, false);
     registerStorageModule();
+    registerPresentationModule();
     enableAll(SHORT_LIST);
 }

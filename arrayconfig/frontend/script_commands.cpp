@@ -77,6 +77,36 @@ size_t ScriptCommandTable::findKeyword(const std::string& key) const
     return NO_KEYWORD;
 }
 
+bool ScriptCommandTable::valueAccepted(const ScriptCommand& definition, std::string& value)
+{
+    bool ok = true;
+    switch (definition.form) {
+    case FORM_LISTED:
+        ok = definition.valueSet->normalise(value);
+        break;
+    case FORM_NUMBER:
+        ok = StringUtils::isNumber(value) ||
+             (definition.kind == CommandType::LOGICAL_DRIVE && value == NEXT_LOGICAL_DRIVE);
+        break;
+    case FORM_TEXT:
+    case FORM_RAW_TEXT:
+        break;
+    }
+    if (ok && definition.kind == CommandType::SURFACE_SCAN_DELAY)
+        ok = digitsAtMost(value, MAX_SURFACE_SCAN_DELAY);
+    return ok;
+}
+
+bool ScriptCommandTable::acceptsValue(const std::string& key, const std::string& value) const
+{
+    const size_t index = findKeyword(StringUtils::trim(key));
+    if (index == NO_KEYWORD)
+        return false;
+    // The reader trims and upper-cases a value before it is checked.
+    std::string checked = upperCaseAscii(StringUtils::trim(value));
+    return valueAccepted(keywords[index], checked);
+}
+
 bool ScriptCommandTable::addLine(const std::string& key, std::string& value, const std::string& rawValue,
                                  int lineNumber, CError& errors)
 {
@@ -90,23 +120,7 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
     }
 
     const ScriptCommand* definition = &keywords[index];
-    bool ok = true;
-    switch (definition->form) {
-    case FORM_LISTED:
-        ok = definition->valueSet->normalise(value);
-        break;
-    case FORM_NUMBER:
-        ok = StringUtils::isNumber(value) ||
-             (definition->kind == CommandType::LOGICAL_DRIVE && value == NEXT_LOGICAL_DRIVE);
-        break;
-    case FORM_TEXT:
-    case FORM_RAW_TEXT:
-        break;
-    }
-    if (ok && definition->kind == CommandType::SURFACE_SCAN_DELAY)
-        ok = digitsAtMost(value, MAX_SURFACE_SCAN_DELAY);
-
-    if (!ok) {
+    if (!valueAccepted(*definition, value)) {
         errors.addError(definition->errorCode, lineDetail(lineNumber, key, value));
         return false;
     }

@@ -54,6 +54,10 @@ public:
     bool addLine(const std::string& key, std::string& value, const std::string& rawValue, int lineNumber,
                  CError& errors);
 
+    // True when addLine would accept key= value as a setting; adds nothing and
+    // reports nothing. The capture asks before it writes a setting line.
+    bool acceptsValue(const std::string& key, const std::string& value) const;
+
     unsigned getSectionCount() const;
     // Null when index is not below the count.
     ScriptSection* getSection(unsigned index);
@@ -74,6 +78,8 @@ private:
     static constexpr size_t NO_KEYWORD = static_cast<size_t>(-1);
     // The index of the definition whose keyword equals the upper-cased key.
     size_t findKeyword(const std::string& key) const;
+    // The value check of addLine; value (upper-cased) may be rewritten (form listed).
+    static bool valueAccepted(const ScriptCommand& definition, std::string& value);
 
     // Deques, because handed-out pointers must survive later additions.
     std::deque<ScriptValueSet> valueSets;

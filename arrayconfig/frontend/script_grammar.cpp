@@ -268,6 +268,11 @@ const ScriptValuePair RAID_PAIRS[] = {
     {"ADG", "ATTR_VALUE_RAID_6"},
     {"50", "ATTR_VALUE_RAID_50"},
     {"60", "ATTR_VALUE_RAID_60"},
+    // Levels a controller can report; a capture names them, and re-reading the
+    // capture must accept what it wrote.
+    {"1E", "ATTR_VALUE_RAID_1E"},
+    {"51", "ATTR_VALUE_RAID_51"},
+    {"61", "ATTR_VALUE_RAID_61"},
     {nullptr, nullptr},
 };
 const ScriptValuePair ARRAY_ACCELERATOR_PAIRS[] = {
@@ -275,6 +280,17 @@ const ScriptValuePair ARRAY_ACCELERATOR_PAIRS[] = {
     {"ENABLED", "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
     {"DISABLE", "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"},
     {"DISABLED", "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"},
+    {nullptr, nullptr},
+};
+// The array-accelerator words, and the I/O bypass a capture writes as "IOBypass"
+// (INI) or "IOACCEL" (XML) for a logical drive that bypasses the controller cache.
+const ScriptValuePair CACHING_PAIRS[] = {
+    {"ENABLE", "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
+    {"ENABLED", "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
+    {"DISABLE", "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"},
+    {"DISABLED", "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"},
+    {"IOBYPASS", "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS"},
+    {"IOACCEL", "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS"},
     {nullptr, nullptr},
 };
 const ScriptValuePair RPI_PAIRS[] = {
@@ -349,7 +365,7 @@ const ScriptGrammarRow GRAMMAR[] = {
     {"STRIPSIZE", K::STRIPSIZE, L, FORM_LISTED, STRIPE_WORDS, nullptr, INVALID_STRIP_SIZE},
     {"ARRAYACCELERATOR", K::ARRAY_ACCELERATOR, L, FORM_LISTED, nullptr, ARRAY_ACCELERATOR_PAIRS, INVALID_OPTION},
     {"RPI", K::RPI, L, FORM_LISTED, nullptr, RPI_PAIRS, INVALID_OPTION},
-    {"CACHING", K::CACHING, L, FORM_LISTED, nullptr, ARRAY_ACCELERATOR_PAIRS, INVALID_OPTION},
+    {"CACHING", K::CACHING, L, FORM_LISTED, nullptr, CACHING_PAIRS, INVALID_OPTION},
     {"RESOURCEVOLUMEOWNER", K::RES_VOL_OWNER, L, FORM_NUMBER, nullptr, nullptr, INVALID_OPTION},
     {"LOGICALDRIVESSPSTATE", K::LDRIVE_SSP_STATE, L, FORM_LISTED, nullptr, SSP_STATE_PAIRS, INVALID_SSP_STATE},
     {"SSPADAPTERSWITHACCESS", K::SSP_ADAPT_ACCESS, L, FORM_TEXT, nullptr, nullptr, INVALID_OPTION},

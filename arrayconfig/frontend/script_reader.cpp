@@ -8,6 +8,7 @@
 #include "common/streams.h"
 #include "common/string.h"
 #include "common/string_utils.h"
+#include "frontend/capture_text.h"
 #include "frontend/error_collector.h"
 
 namespace {
@@ -155,8 +156,13 @@ void InputFileReader::addXmlElements(Common::shared_ptr<Common::XmlElement> elem
         Common::shared_ptr<Common::XmlElement> child = *it;
         const std::string key = upperCaseAscii(StringUtils::trim(toStdString(child->getName())));
         if (key != INITIATOR_CONTAINER) {
-            const std::string rawValue = StringUtils::trim(toStdString(child->getText()));
-            const std::string id = toStdString(child->getAttribute(Common::string(ID_ATTRIBUTE)));
+            // The XML tree keeps entities as written; a capture writes "&", "<" and
+            // the quotes of its values as entities, and they must read back as the
+            // characters they stand for.
+            const std::string rawValue =
+                CaptureText::decodeXmlEntities(StringUtils::trim(toStdString(child->getText())));
+            const std::string id =
+                CaptureText::decodeXmlEntities(toStdString(child->getAttribute(Common::string(ID_ATTRIBUTE))));
             std::string value = id.empty() ? upperCaseAscii(rawValue) : id;
             if (!m_commandTable.addLine(key, value, rawValue, line, *m_errors))
                 failed = true;

@@ -8,6 +8,7 @@
 
 #include "byte_layout.h"
 #include "configuration.h"
+#include "device_discovery_logins.h"
 #include "payload_fields.h"
 #include "replies.h"
 
@@ -125,6 +126,16 @@ Json* physicalDrive(Json& domain, std::uint64_t index) {
     return nullptr;
 }
 
+// Drive-addressed commands name a drive of a controller without the SAS
+// features by its index plus 128 (one byte of drive number): such a number
+// that no drive has is read back as the index it stands for.
+Json* addressedDrive(Json& domain, const BmicCall& call) {
+    const std::uint16_t index = driveIndexOf(call);
+    Json* drive = physicalDrive(domain, index);
+    if (drive == nullptr && index >= 128 && index < 256) drive = physicalDrive(domain, index - 128);
+    return drive;
+}
+
 Json* logicalDrive(Json& domain, std::uint64_t number) {
     if (!domain.contains("arrays")) return nullptr;
     for (auto& array : domain["arrays"])
@@ -171,6 +182,8 @@ void dropEmptyArrays(Json& domain) {
 // A data-out configuration record for one unit: creates the logical drive
 // (on the array whose data drives it names, or on a new array of unassigned
 // drives), changes it, or deletes it when it names no drives and no blocks.
+// An existing drive is also deleted by its own record sent back with
+// wAssignedDrives 0, the way controllers retire a drive.
 // Whatever a controller would refuse (a level the drives cannot carry,
 // drives of another array) is refused with the state unchanged.
 BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload) {
@@ -178,6 +191,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
     const auto drives = mapMembers(fields["pbBigDriveAssignmentMap"].get<std::string>());
     const auto spares = mapMembers(fields["pbBigSpareAssignmentMap"].get<std::string>());
     const auto blocks = jsonNumber(fields["qwBigBlocksInLogicalDrive"], "blocks");
+    const auto assigned = jsonNumber(fields["wAssignedDrives"], "assigned drives");
     Json candidate = domain;
     if (!candidate.contains("arrays")) candidate["arrays"] = Json::array();
 
@@ -194,7 +208,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
                 }
         }
     }
-    if (drives.empty() && blocks == 0) {
+    if ((drives.empty() && blocks == 0) || (existing && assigned == 0)) {
         if (!existing) return {Completion::invalidCommand(), false};
     } else {
         const auto raid = raidLevel(fields, drives.size());
@@ -405,6 +419,7 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         const Json lock = {{"dwLock", memberFlag(domain, "configuration_locked", false) ? 1 : 0}};
         return {replyIn(Replies::drivePayload(lockManagementLayout(), lock, Json::object(), "none"), call), true};
     }
+    case DeviceDiscovery::GET_LOGGED_IN_DEVICES_OPCODE: return senseIn(DeviceDiscovery::loggedInDevices(domain, call.parameter));
     case Opcode::READ_SERVER_NAME: {
         std::vector<std::uint8_t> table(SERVER_NAME_TABLE_SIZE, 0);
         if (domain.contains("server_names")) {
@@ -440,7 +455,7 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::SENSE_DEFERRED_UPDATE_STATUS:
     case Opcode::MNP_STATISTICS:
     case Opcode::SET_MNP_STATISTICS: {
-        Json* drive = physicalDrive(domain, driveIndexOf(call));
+        Json* drive = addressedDrive(domain, call);
         if (drive == nullptr) return invalid;
         if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE) return senseIn(Replies::identifyPhysicalDrive(*drive));
         if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY) return senseIn(Replies::specialInquiry(*drive));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bmic_commands.h"
+#include "device_discovery_adapter_devices.h"
 #include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
@@ -382,7 +383,8 @@ std::uint32_t Library::controlScsi(void* handle, std::uint32_t mode, std::uint8_
         completion = action->completion;
     } else {
         const auto device = scsiDevice(m_document, *target);
-        completion = device ? executeScsi(*device, scsi) : Completion::invalidCommand();
+        const auto ata = device ? DeviceDiscovery::executeAdapterDevice(m_document[target->node], *device, scsi) : std::nullopt;
+        completion = ata ? *ata : device ? executeScsi(*device, scsi) : Completion::invalidCommand();
     }
     complete(request, ScsiField::SCSI_STATUS, ScsiField::COMMAND_STATUS, ScsiField::SENSE, ScsiField::SENSE_LENGTH,
              completion, line);

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "configuration.h"
+#include "device_discovery_adapter_devices.h"
+#include "device_discovery_extents.h"
 #include "payload_fields.h"
 
 namespace StandIn {
@@ -158,6 +160,8 @@ void ObjectModel::build(const Json& document) {
             checkLogicalDrivePayloads(entry, id);
             addObject({ObjectKind::LogicalDrive, id, pointer, domainPointer, Json::json_pointer(), {}}, parent, ObjectType::LOGICAL_DRIVE);
             const auto handle = reinterpret_cast<void*>(m_handleOfId[id]);
+            for (std::size_t e = 0; e < listMember(entry, "disk_extents").size(); ++e)
+                addObject({ObjectKind::DiskExtent, id + ":de" + std::to_string(e), pointer / "disk_extents" / e, domainPointer, Json::json_pointer(), {}}, handle, DeviceDiscovery::DISK_EXTENT_OBJECT_TYPE);
             const bool remote = memberFlag(entry, "remote", false);
             m_children[{reinterpret_cast<std::uintptr_t>(parent),
                         remote ? ObjectType::REMOTE_LOGICAL_DRIVE : ObjectType::LOCAL_LOGICAL_DRIVE}]
@@ -192,6 +196,9 @@ void ObjectModel::build(const Json& document) {
             addObject({ObjectKind::CsmiDevice, csmiId, pointer / "csmi_devices" / c, pointer, Json::json_pointer(), {}}, handle,
                       ObjectType::CSMI_DEVICE);
         }
+        const auto& adapterDevices = listMember(entry, "adapter_devices");
+        for (std::size_t d = 0; d < adapterDevices.size(); ++d)
+            addObject({ObjectKind::PhysicalDrive, idOr(adapterDevices[d], id + ":dev" + std::to_string(d)), pointer / "adapter_devices" / d, pointer, Json::json_pointer(), {}}, handle, DeviceDiscovery::ADAPTER_DEVICE_OBJECT_TYPE);
     }
     // The top-level listing below a root is rebuilt per root kind from the
     // host devices; the entries added under the null parent are not used.

@@ -26,7 +26,7 @@ constexpr std::uint32_t CSMI_DEVICE = 0x800E;
 constexpr std::uint32_t REMOTE_DEVICE = 0xC001;
 }  // namespace ObjectType
 
-enum class ObjectKind { Root, Controller, RemoteController, LogicalDrive, PhysicalDrive, TapeDrive, CsmiDevice };
+enum class ObjectKind { Root, Controller, RemoteController, LogicalDrive, PhysicalDrive, TapeDrive, CsmiDevice, DiskExtent };
 
 // One object the library shows. `node` is the object's own fixture entry;
 // `domain` the controller or storage system whose configuration answers its

@@ -463,6 +463,12 @@ constexpr PayloadField kPhysicalDriveStatusFields[] = {
     {"bDeviceType", 120, FieldKind::U8, 1},
     {"qwBIGTotalBlockCount", 122, FieldKind::U64, 8},
     {"wPHYCount", 194, FieldKind::U16, 2},
+    {"bPHYConnectedDeviceType", 196, FieldKind::Bytes, 256},
+    {"wPHYToAttachedDeviceIndex", 708, FieldKind::U16Array, 512},
+    {"bBoxIndex", 1220, FieldKind::U8, 1},
+    {"wExtraDeviceFlags", 1222, FieldKind::U16, 2},
+    {"bNegotiatedLinkRate", 1224, FieldKind::Bytes, 256},
+    {"bLogicalBlocksPerPhysicalBlock", 1795, FieldKind::U8, 1},
 };
 
 // PASS_THROUGH_SPECIAL_INQUIRY, 802 bytes (the standard inquiry data at 14).
@@ -471,6 +477,7 @@ constexpr PayloadField kSpecialInquiryFields[] = {
     {"bInquirySCSIStatus", 5, FieldKind::U8, 1},
     {"bInquirySenseKey", 7, FieldKind::U8, 1},
     {"standardInquiryResponse", 14, FieldKind::Bytes, 256},
+    {"deviceInformationResponse", 280, FieldKind::Bytes, 256},
 };
 
 // MAINTENANCE_OPERATION, 512 bytes.

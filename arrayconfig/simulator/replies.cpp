@@ -4,6 +4,8 @@
 
 #include "byte_layout.h"
 #include "configuration.h"
+#include "device_discovery_adapter_devices.h"
+#include "device_discovery_extents.h"
 #include "payload_fields.h"
 
 namespace StandIn::Replies {
@@ -305,6 +307,10 @@ std::optional<std::vector<std::uint8_t>> infoRecord(const Json& document, const 
             return std::nullopt;
         return layoutRecord(objectNumberLayout(), {{"object_number", number}});
     }
+    case DeviceDiscovery::ADAPTER_DEVICE_INFO_CLASS:
+        return node.contains("device_kind") ? std::optional(DeviceDiscovery::adapterDeviceRecord(node)) : std::nullopt;
+    case DeviceDiscovery::DISK_EXTENT_INFO_CLASS:
+        return object.kind == ObjectKind::DiskExtent ? std::optional(DeviceDiscovery::diskExtentRecord(node)) : std::nullopt;
     case InfoClass::CSMI_DEVICE: {
         if (object.kind != ObjectKind::CsmiDevice) return std::nullopt;
         Json members = node;

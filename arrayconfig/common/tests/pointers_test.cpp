@@ -83,6 +83,26 @@ TEST(CommonSharedPtr, DeletesTheWholeDerivedObject)
     EXPECT_EQ(live, 0);
 }
 
+// An object holding a weak reference to itself is still deleted with its
+// last owner, and the reference then gives a null pointer, not a dangling one.
+TEST(CommonWeakRef, SharesTheOwnersCountWithoutKeepingTheObject)
+{
+    std::atomic<int> live{0};
+    Common::weak_ref<Tracked> weak;
+    EXPECT_TRUE(weak.lock().isNull());
+    {
+        Common::shared_ptr<Tracked> owner(new Tracked(live));
+        weak = Common::weak_ref<Tracked>(owner);
+        Common::shared_ptr<Tracked> again = weak.lock();
+        EXPECT_EQ(again.get(), owner.get());
+        EXPECT_EQ(owner.useCount(), 2);
+    }
+    EXPECT_EQ(live, 0);
+    const Common::shared_ptr<Tracked> gone = weak.lock();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(gone.useCount(), 1);
+}
+
 // Two threads copy, assign and drop sharers of one object at once. With a
 // plain counter the count tears: the object is freed twice or never (the
 // sanitizer build reports either).

@@ -31,6 +31,15 @@ const InitiatorCase CASES[] = {
      "\n; HBA SSP Specifications\nHBA_WW_ID= \nConnectionName= Host Two\nHostMode= \n",
      "\n<!-- HBA SSP Specifications -->\n<Initiator>\n\t<HBA_WW_ID></HBA_WW_ID>\n"
      "\t<ConnectionName>Host Two</ConnectionName>\n\t<HostMode></HostMode>\n</Initiator>\n"},
+    // Set by another host: it must neither start a new script line nor break the XML.
+    {"connection_name_with_line_feed_and_markup",
+     {{"ATTR_NAME_INITIATOR_ID", "50014380ABCD"},
+      {"ATTR_NAME_CONNECTION_NAME", "db<1> & \"x\"\nClearConfigurationWithDataLoss= Yes"}},
+     "\n; HBA SSP Specifications\nHBA_WW_ID= 50014380ABCD\n"
+     "ConnectionName= db<1> & \"x\"?ClearConfigurationWithDataLoss= Yes\nHostMode= \n",
+     "\n<!-- HBA SSP Specifications -->\n<Initiator>\n\t<HBA_WW_ID>50014380ABCD</HBA_WW_ID>\n"
+     "\t<ConnectionName>db&lt;1&gt; &amp; &quot;x&quot;?ClearConfigurationWithDataLoss= Yes</ConnectionName>\n"
+     "\t<HostMode></HostMode>\n</Initiator>\n"},
 };
 
 TEST(InitiatorModelTest, WritesBothForms)

@@ -93,12 +93,12 @@ TEST(LogicalDriveModelTest, HiddenDriveUnderRapidParityInitialization)
     const LogicalDrive drive(tree.drive);
     EXPECT_EQ(ini(drive),
               "\n; Logical Drive Specifications (This drive is hidden from the OS) (This drive is undergoing Rapid "
-              "Parity Initialization)\nLogicalDrive= 1\nRAID= \nSize= 0\n; SizeBlocks= 0\nSectors= \n"
-              "StripSize= 0\n");
+              "Parity Initialization)\nLogicalDrive= 1\n; RAID= \nSize= 0\n; SizeBlocks= 0\n; Sectors= \n"
+              "; StripSize= 0\n");
     EXPECT_EQ(xml(drive),
               "\t\t<LogicalDrive ID=\"1\">\n\t\t\t<!--this LogicalDrive is hidden from the OS-->\n"
-              "\t\t\t<Raid></Raid>\n\t\t\t<Size>0</Size>\n\t\t\t<!--SizeBlocks= 0 -->\n\t\t\t<Sectors></Sectors>\n"
-              "\t\t\t<StripeSize>0</StripeSize>\n\t\t</LogicalDrive>\n");
+              "\t\t\t<!-- Raid  -->\n\t\t\t<Size>0</Size>\n\t\t\t<!--SizeBlocks= 0 -->\n\t\t\t<!-- Sectors  -->\n"
+              "\t\t\t<!-- StripeSize 0 -->\n\t\t</LogicalDrive>\n");
 }
 
 TEST(LogicalDriveModelTest, CachingLogicalDrive)

@@ -171,6 +171,9 @@ const ValueCase VALUE_CASES[] = {
     {"raid_6", "RAID", "6", OK, K::RAID, 4, "ATTR_VALUE_RAID_6"},
     {"raid_1adm", "RAID", "1adm", OK, K::RAID, 4, "ATTR_VALUE_RAID_1ADM"},
     {"raid_50", "RAID", "50", OK, K::RAID, 4, "ATTR_VALUE_RAID_50"},
+    {"raid_1e", "RAID", "1e", OK, K::RAID, 4, "ATTR_VALUE_RAID_1E"},
+    {"raid_51", "RAID", "51", OK, K::RAID, 4, "ATTR_VALUE_RAID_51"},
+    {"raid_61", "RAID", "61", OK, K::RAID, 4, "ATTR_VALUE_RAID_61"},
     {"raid_3", "RAID", "3", 2842, K::RAID, 4, ""},
     {"parity_groups", "NumberOfParityGroups", "2", OK, K::NPG, 4, "2"},
     {"npg_bad", "NPG", "two", 3006, K::NPG, 4, ""},
@@ -182,7 +185,10 @@ const ValueCase VALUE_CASES[] = {
     {"accelerator", "ArrayAccelerator", "enable", OK, K::ARRAY_ACCELERATOR, 4,
      "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
     {"caching_disabled", "Caching", "Disabled", OK, K::CACHING, 4, "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"},
-    {"caching_io_bypass", "Caching", "IOBypass", 3000, K::CACHING, 4, ""},
+    {"caching_io_bypass", "Caching", "IOBypass", OK, K::CACHING, 4, "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS"},
+    {"caching_io_accel", "Caching", "ioaccel", OK, K::CACHING, 4, "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS"},
+    {"caching_bad", "Caching", "maybe", 3000, K::CACHING, 4, ""},
+    {"accelerator_io_bypass_bad", "ArrayAccelerator", "IOBypass", 3000, K::ARRAY_ACCELERATOR, 4, ""},
     {"rpi", "RPI", "enable", OK, K::RPI, 4, "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID"},
     {"resource_owner", "ResourceVolumeOwner", "1", OK, K::RES_VOL_OWNER, 4, "1"},
     {"ld_ssp_state", "LogicalDriveSSPState", "enabled", OK, K::LDRIVE_SSP_STATE, 4, "ATTR_VALUE_SSP_STATE_ENABLED"},
@@ -201,6 +207,8 @@ TEST_F(ScriptCommandTableTest, ValueFormsRangesAndAcceptedWords)
     for (const ValueCase& c : VALUE_CASES) {
         SCOPED_TRACE(c.name);
         ScriptCommandTable table;
+        // The capture's question gets the answer the line itself gets.
+        EXPECT_EQ(table.acceptsValue(c.key, c.written), c.errorCode == OK);
         CError errors(m_directory + "/" + c.name + ".ini");
         std::string value = upper(c.written);
         const bool accepted = table.addLine(upper(c.key), value, c.written, 7, errors);

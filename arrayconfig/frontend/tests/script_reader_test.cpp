@@ -134,6 +134,15 @@ const std::vector<ReaderCase> CASES = {
          return crlf;
      }(),
      true, "CONFIGURE", "CUSTOM", CAPTURE_XML_SECTIONS, {}},
+    // A capture writes "&", "<", ">" and quotes of its values as entities.
+    {"xml_entities_read_as_their_characters", "script.xml",
+     "<Config.document>\n<Controller ID=\"Box &amp; &quot;1&quot;\">\n<Array>a&lt;b&gt;</Array>\n"
+     "<Initiator>\n<ConnectionName>db &amp; web&apos;s &copy;</ConnectionName>\n</Initiator>\n"
+     "</Controller>\n</Config.document>\n",
+     true, "", "",
+     {{{K::CONTROLLER, "Box & \"1\"", "", 0}, {K::ARRAY, "A<B>", "a<b>", 0},
+       {K::CONNECTION_NAME, "db & web's &copy;", "db & web's &copy;", 0}}},
+     {}},
     {"xml_without_declaration", "script.XML",
      "<Config.document>\n<Action>Configure</Action>\n<Controller ID=\"Slot 2\">\n"
      "<Array>a</Array>\n</Controller>\n</Config.document>\n",

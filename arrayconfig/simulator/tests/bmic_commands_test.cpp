@@ -106,4 +106,23 @@ TEST_F(BmicCommands, LogicalDriveCommandsAreAddressedByUnit) {
     EXPECT_EQ(text(identify.data(), 30, 64), "archive");
 }
 
+TEST_F(BmicCommands, ADrivesOwnRecordWithNoAssignedDrivesDeletesIt) {
+    load("logical_drive_deletion.json");
+    auto drivesOfArrayA = [this]() {
+        std::vector<std::uint64_t> numbers;
+        for (const auto& drive : m_document["controllers"][0]["arrays"][0]["logical_drives"])
+            numbers.push_back(drive["number"].get<std::uint64_t>());
+        return numbers;
+    };
+    std::vector<std::uint8_t> config(512, 0);
+    ASSERT_EQ(send("slot1", 0x50, Mode::DATA_IN, config, 2).completion.commandStatus, 0);
+    ASSERT_NE(get(config.data(), 10, 2), 0u);
+    StandInTest::put(config.data(), 10, 2, 0);  // wAssignedDrives
+    const auto result = send("slot1", 0x51, Mode::DATA_OUT, config, 2);
+    EXPECT_EQ(result.completion.commandStatus, 0);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(drivesOfArrayA(), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(m_document["controllers"][0]["arrays"].size(), 3u);
+}
+
 }  // namespace

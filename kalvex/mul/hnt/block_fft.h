@@ -1,7 +1,8 @@
 // The products of ring elements of 32 words or more: exact-length FFTs modulo
 // 2^(32 n) + 1. Each build defines these in its own folder (hnt/<level>/):
-// the builds that run the FFTv2 kernels compute them with those, the others
-// report that they have none, and their block products stay with Karatsuba.
+// the SSE3, SSE4.1 and AVX builds compute them with the FFTv2 drivers, the
+// AVX2 and XOP builds with FFTv3's fused products; a ring length that has no
+// exact transform stays with Karatsuba.
 #pragma once
 
 #include "kalvex/bignum/mul_interface.h"

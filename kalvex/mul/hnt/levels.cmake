@@ -1,6 +1,6 @@
 # The block products of each build (hnt/<folder>/): the builds that run the
-# FFTv2 kernels multiply ring elements with them; the FFTv3 builds keep
-# Karatsuba block products until FFTv3 block products exist.
+# FFTv2 kernels multiply ring elements with them; the FFTv3 builds
+# multiply ring elements with their FFTv3 module.
 set(hnt_block_folder_sse3 sse3)
 set(hnt_block_folder_sse41 sse3)
 set(hnt_block_folder_avx sse3)
@@ -8,6 +8,7 @@ set(hnt_block_folder_avx2 avx2)
 set(hnt_block_folder_xop avx2)
 foreach(level IN LISTS KALVEX_LEVELS)
   file(GLOB hnt_level_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hnt/${hnt_block_folder_${level}}/*.cpp)
+  set(hnt_level_sources_${level} ${hnt_level_sources})
   set(hnt_target kalvex_hnt_${level})
   add_library(${hnt_target} OBJECT ${hnt_level_sources})
   target_compile_options(${hnt_target} PRIVATE ${KALVEX_FLAGS_${level}})
@@ -30,6 +31,33 @@ if(BUILD_TESTING)
       LIBS kalvex_level_sse3 ${GMP_LIBRARY}
       DEFINITIONS KALVEX_LEVEL_sse3=1)
   endif()
+  # The same products answered as the AVX2 build (FFTv3 block products), with
+  # the tests of its own seam. The FFTv2 table test and the block-mode test
+  # (whose first FFT ring, 32 words, has no exact FFTv3 shape and stays in
+  # Karatsuba here) run in the SSE3 program only.
+  set(hnt_avx2_tests ${hnt_tests})
+  list(FILTER hnt_avx2_tests EXCLUDE REGEX "/(twiddle_table|block_product)_test\\.cpp$")
+  file(GLOB hnt_avx2_seam_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hnt/avx2/tests/*_test.cpp)
+  if(hnt_avx2_tests AND TARGET kalvex_fftv3_avx2)
+    project_add_test(kalvex_hnt_avx2_test
+      SOURCES ${hnt_avx2_tests} ${hnt_avx2_seam_tests} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+      LIBS kalvex_level_avx2 ${GMP_LIBRARY}
+      DEFINITIONS KALVEX_LEVEL_avx2=1 KALVEX_FFTV3_LANES=4)
+  endif()
+  # The XOP build's block products on this processor: its FFTv3 sources as
+  # the FFTv3 emulation program compiles them (fftv3/v2_sources.cmake), with
+  # this seam and the product tests.
+  if(fftv3_xop_sources)
+    project_add_test(kalvex_hnt_xop_emulation_test
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/hnt/tests/product_test.cpp
+              ${hnt_avx2_seam_tests} ${hnt_level_sources_avx2}
+              ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources}
+              ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+      LIBS kalvex_mul ${GMP_LIBRARY}
+      DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)
+    target_compile_options(kalvex_hnt_xop_emulation_test PRIVATE
+      -mavx -mfma -include ${fftv3_dir}/tests/xop_emulation.h)
+  endif()
 endif()
 
 # Product timings beside GMP's; built with the rest, never run as a test.
@@ -38,4 +66,29 @@ if(BUILD_TESTING)
                  ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
   target_compile_definitions(kalvex_hnt_bench PRIVATE KALVEX_LEVEL_sse3=1)
   target_link_libraries(kalvex_hnt_bench PRIVATE kalvex_level_sse3 ${GMP_LIBRARY} Threads::Threads)
+endif()
+
+# The AVX2 build's Pi and products beside Arb (FLINT), MPFR and GMP; built
+# with the rest when those libraries are found, never run as a test.
+if(BUILD_TESTING AND TARGET kalvex_fftv3_avx2)
+  find_library(MPFR_LIBRARY mpfr)
+  # Arb is part of FLINT from version 3 (<flint/arb.h>, libflint); before
+  # that a library of its own beside FLINT (<arb.h>).
+  find_path(KALVEX_ARB_INCLUDE_DIR arb.h PATH_SUFFIXES flint)
+  find_library(KALVEX_ARB_LIBRARY NAMES flint-arb arb)
+  find_library(KALVEX_FLINT_LIBRARY flint)
+  if(MPFR_LIBRARY AND KALVEX_ARB_INCLUDE_DIR AND KALVEX_FLINT_LIBRARY)
+    add_executable(kalvex_pi_peers_bench ${CMAKE_CURRENT_SOURCE_DIR}/hnt/bench/pi_peers_bench.cpp
+                   ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
+    target_compile_definitions(kalvex_pi_peers_bench PRIVATE KALVEX_LEVEL_avx2=1)
+    target_include_directories(kalvex_pi_peers_bench SYSTEM PRIVATE ${KALVEX_ARB_INCLUDE_DIR})
+    set(arb_libraries ${KALVEX_FLINT_LIBRARY})
+    if(KALVEX_ARB_LIBRARY)
+      list(PREPEND arb_libraries ${KALVEX_ARB_LIBRARY})
+    endif()
+    target_link_libraries(kalvex_pi_peers_bench PRIVATE kalvex_roof kalvex_level_avx2 kalvex_floor
+      ${arb_libraries} ${MPFR_LIBRARY} ${GMP_LIBRARY} Threads::Threads)
+  else()
+    message(STATUS "kalvex_pi_peers_bench left out: Arb (FLINT) or MPFR not found")
+  endif()
 endif()

@@ -1,0 +1,78 @@
+#include "discovery/devices/discover_remote_volume.h"
+
+#include "commands/drive_iterators.h"
+#include "discovery/devices/discovery_support.h"
+#include "schema/remote_volume.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace DiscoverySupport;
+namespace RV = Interface::StorageMod::RemoteVolume;
+namespace Status = Interface::QORLMod::OperationReturn;
+
+constexpr int DISCOVER_KIND = 2;
+constexpr int ALL_DISCOVERY_PASSES = 7;
+
+void publish(Core::Device& device, const char* name, const Common::string& value)
+{
+    Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
+}
+
+// The texts come from another host's records: kept printable.
+Common::string printable(const Common::string& text)
+{
+    return printableText(text.c_str(), text.length());
+}
+
+class DiscoverRemoteVolumeFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device>) override { return Core::FilterReturn(); }
+};
+
+}  // namespace
+
+DiscoverRemoteVolumes::DiscoverRemoteVolumes() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
+
+DiscoverRemoteVolumes::~DiscoverRemoteVolumes() = default;
+
+Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& controller)
+{
+    RemoteLogicalDriveIterator volumes(controller.ConcreteBMICDevice::handle());
+    for (auto handle = volumes.begin(); handle != volumes.end(); ++handle) {
+        const LogicalDriveIterator::_LOGICAL_DRIVE_INFO& info = volumes.info(*handle);
+        Common::shared_ptr<Core::Device> volume(new Schema::RemoteVolume());
+        publish(*volume, RV::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, printable(info.uniqueIdentifier));
+        publish(*volume, RV::ATTR_NAME_VOLUME_BUS_ID, printable(info.busId));
+        publish(*volume, RV::ATTR_NAME_VOLUME_TARGET_ID, printable(info.targetId));
+        publish(*volume, RV::ATTR_NAME_VOLUME_LUN_ID, printable(info.lunId));
+        publish(*volume, RV::ATTR_NAME_VOLUME_DISK_ID, printable(info.diskId));
+        Core::AttributePublisher::publishAttribute(
+            *volume, Core::AttributePair(RV::ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue(Common::Any(info.number))));
+        publish(*volume, "ATTR_NAME_VOLUME_IN_USE",
+                info.inUse ? "ATTR_VALUE_VOLUME_IN_USE_TRUE" : "ATTR_VALUE_VOLUME_IN_USE_FALSE");
+        publish(*volume, "ATTR_NAME_VOLUME_ACCESS_NAME", printable(info.accessName));
+        publish(*volume, "ATTR_NAME_VOLUME_ENCLOSURE_PRODUCT_ID", printable(info.enclosureProductId));
+        publish(*volume, "ATTR_NAME_VOLUME_ENCLOSURE_WWID", printable(info.enclosureWWID));
+        controller.publishDevice(volume);
+    }
+    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+Common::string DiscoverRemoteVolumes::getName() const
+{
+    return Common::string("OPERATION_DISCOVER_REMOTE_VOLUMES");
+}
+
+int DiscoverRemoteVolumes::getKind() const
+{
+    return DISCOVER_KIND;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverRemoteVolumes::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new DiscoverRemoteVolumeFilter());
+}
+
+}  // namespace Operations

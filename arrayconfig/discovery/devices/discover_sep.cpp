@@ -1,0 +1,266 @@
+#include "discovery/devices/discover_sep.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/ciss_commands.h"
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "core/device_finder.h"
+#include "discovery/devices/discovery_support.h"
+#include "discovery/devices/enclosure_names.h"
+#include "schema/controller_devices.h"
+#include "schema/filters/controller_feature_filters.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+#include "schema/sep.h"
+#include "schema/storage_system.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace DiscoverySupport;
+namespace Reason = Interface::QORLMod::UnavailableOperationReason;
+namespace Status = Interface::QORLMod::OperationReturn;
+namespace Type = Interface::QORLMod::Device;
+
+constexpr int DISCOVER_KIND = 2;
+constexpr int ALL_DISCOVERY_PASSES = 7;
+constexpr std::uint8_t CONTROLLER_BOX = 255;
+constexpr std::uint8_t NO_BOX = 0;
+constexpr std::uint8_t LUN_TYPE_SEP = 6;
+constexpr std::size_t LUN_DEVICE_TYPE = 16;
+constexpr std::size_t LUN_LEVEL_BYTE = 3;
+constexpr std::uint8_t LUN_LEVEL_MASK = 0x3F;
+constexpr std::size_t LUN_ADDRESS_LENGTH = 8;
+// The reply has room for 16 device numbers; a larger count would read the
+// numbers from the bytes after the field.
+constexpr std::uint8_t SEP_NUMBER_SLOTS = 16;
+constexpr std::uint8_t PATH_COUNT = 8;
+constexpr std::size_t VENDOR_LENGTH = 8;
+constexpr std::size_t PRODUCT_LENGTH = 16;
+constexpr std::size_t WWID_BYTES = 8;
+
+const char ATTR_NAME_VENDOR_ID[] = "ATTR_NAME_VENDOR_ID";
+const char ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
+const char ATTR_NAME_PORT[] = "ATTR_NAME_PORT";
+const char ATTR_NAME_BOX[] = "ATTR_NAME_BOX";
+const char ATTR_NAME_WWID[] = "ATTR_NAME_WWID";
+const char ATTR_NAME_ACTIVE_PATH_PORT[] = "ATTR_NAME_ACTIVE_PATH_PORT";
+const char ATTR_NAME_ACTIVE_PATH_BOX[] = "ATTR_NAME_ACTIVE_PATH_BOX";
+const char ATTR_VALUE_PORT_UNKNOWN[] = "ATTR_VALUE_PORT_UNKNOWN";
+const char ATTR_NAME_MULTI_PATH_SUPPORTED[] = "ATTR_NAME_MULTI_PATH_SUPPORTED";
+const char ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE[] = "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE";
+
+void publishText(Core::Device& device, const char* name, const Common::string& value)
+{
+    if (!value.empty())
+        device.publishAttribute(Core::AttributePair(Common::string(name), Core::AttributeValue(value)));
+}
+
+Common::string decimal(unsigned value)
+{
+    return Common::string(std::to_string(value).c_str());
+}
+
+// A reply text field: at most its width, up to its first NUL, control
+// characters dropped, blanks kept.
+Common::string field(const char* at, std::size_t width)
+{
+    return printableText(at, width);
+}
+
+Common::string portText(const char* at)
+{
+    const Common::string port = field(at, 2);
+    if (port == "??")
+        return Common::string(ATTR_VALUE_PORT_UNKNOWN);
+    if (port == "  ")
+        return Common::string();
+    return port;
+}
+
+bool multiPathSupported(const Common::shared_ptr<Core::Device>& owner)
+{
+    if (!owner)
+        return false;
+    Core::DeviceFinder finder(owner);
+    finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
+        Type::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    return controller &&
+           controller->hasPrivateAttributeWithValue(ATTR_NAME_MULTI_PATH_SUPPORTED, ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+}
+
+struct Step {
+    Core::Device& visited;
+    Common::shared_ptr<Core::Device> owner;
+    BMICDevice& access;
+    std::uint8_t box;
+};
+
+Core::OperationReturn examine(const Step& step, Schema::SEP* made)
+{
+    const Common::shared_ptr<Core::Device> sep(made);
+    Common::copy_ptr<PHYSICAL_DRIVE_STATUS> reply(1, false, sizeof(PHYSICAL_DRIVE_STATUS));
+    std::memset(reply.get(), 0, sizeof(PHYSICAL_DRIVE_STATUS));
+    const Core::OperationReturn result =
+        Schema::PhysicalDrive::identifyPhysicalDrive(step.owner, step.access, made->getDeviceNumber(), reply);
+    if (!result.isSuccess())
+        return result;
+    if (reply->bBoxIndex != step.box)
+        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    publishSEPIdentity(*made, *reply, multiPathSupported(step.owner));
+    step.visited.publishDevice(sep);
+    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+// A candidate list that cannot be read, or a processor that does not answer,
+// says nothing about the processors known from earlier passes: they are kept
+// (not detached as stale) and the failure stays in the result, so that it
+// reaches the error file instead of ending as a silent omission.
+Core::OperationReturn keepKnown(Core::Device& visited, const Core::OperationReturn& result)
+{
+    keepKnownChildren(visited, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+    return result;
+}
+
+Core::OperationReturn discover(Core::Device& visited, BMICDevice& bmic, SCSIDevice& scsi, void* handle,
+                               std::uint8_t box)
+{
+    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::shared_ptr<Core::Device> self = sharedOf(visited);
+    const Step step{visited, self ? findOwningController(self) : self, bmic, box};
+    if (step.owner &&
+        hasText(*step.owner, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
+        SenseControllerCommand<SenseBusParametersTrait> sense;
+        sense.m_parameter = box;
+        if (!sendCommandPublishStatus(sense, bmic, result))
+            return keepKnown(visited, result);
+        const SENSE_BUS_PARAMETERS& bus = *sense.payload();
+        const std::uint8_t count = bus.bSEPCount < SEP_NUMBER_SLOTS ? bus.bSEPCount : SEP_NUMBER_SLOTS;
+        for (std::uint8_t i = 0; i < count && result.isSuccess(); ++i)
+            result = examine(step, new Schema::SEP(static_cast<unsigned short>(bus.wSEPDeviceNumbers[i])));
+        return result.isSuccess() ? result : keepKnown(visited, result);
+    }
+    ReportPhysicalLunsType2 luns;
+    if (!sendCommandPublishStatus(luns, scsi, result))
+        return keepKnown(visited, result);
+    for (auto entry = luns.begin(); entry != luns.end() && result.isSuccess(); ++entry) {
+        if ((*entry)[LUN_DEVICE_TYPE] != LUN_TYPE_SEP || ((*entry)[LUN_LEVEL_BYTE] & LUN_LEVEL_MASK) != 0)
+            continue;
+        ConcretePassThruDevice::Target target;
+        target.controllerHandle = handle;
+        std::memcpy(&target.address, entry->data(), LUN_ADDRESS_LENGTH);
+        result = examine(step, new Schema::SEP(target));
+    }
+    return result.isSuccess() ? result : keepKnown(visited, result);
+}
+
+class DiscoverSEPFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn answer;
+        if (!device)
+            return answer;
+        if (hasText(*device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+            if (!hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL)) {
+                answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                return answer;
+            }
+            return FilterSASControllerFeatures().apply(device);
+        }
+        if (hasText(*device, Type::ATTR_NAME_TYPE,
+                    Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
+            const Common::shared_ptr<Core::Device> parent = device->getParent();
+            if (parent && hasText(*parent, Type::ATTR_NAME_TYPE, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA))
+                return answer;
+            if (!device->hasPrivateAttribute(EnclosureNames::ATTR_NAME_BOX_INDEX))
+                answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        }
+        return answer;
+    }
+};
+
+}  // namespace
+
+void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, bool multiPath)
+{
+    publishText(sep, ATTR_NAME_PORT, portText(reply.sPhysicalPort));
+    if (reply.bPhysicalBox != NO_BOX && reply.bPhysicalBox != CONTROLLER_BOX)
+        publishText(sep, ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
+    publishText(sep, ATTR_NAME_VENDOR_ID, field(reply.sDriveModel, VENDOR_LENGTH));
+    publishText(sep, ATTR_NAME_PRODUCT_ID, field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
+    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
+                field(reply.sDriveFirmwareRevision, sizeof reply.sDriveFirmwareRevision));
+    std::string wwid;
+    for (std::size_t i = 0; i < WWID_BYTES; ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", reply.bWWID[i]);
+        wwid += digits;
+    }
+    publishText(sep, ATTR_NAME_WWID, Common::string(wwid.c_str()));
+    const std::uint8_t path = reply.bActivePathNumber;
+    if (!multiPath || path >= PATH_COUNT || (reply.bRedundantPathPresentMap & (1u << path)) == 0)
+        return;
+    const char* ports[PATH_COUNT] = {reply.sMultiPathPort1, reply.sMultiPathPort2, reply.sMultiPathPort3,
+                                     reply.sMultiPathPort4, reply.sMultiPathPort5, reply.sMultiPathPort6,
+                                     reply.sMultiPathPort7, reply.sMultiPathPort8};
+    const std::uint8_t boxes[PATH_COUNT] = {reply.bMultiPathBox1, reply.bMultiPathBox2, reply.bMultiPathBox3,
+                                            reply.bMultiPathBox4, reply.bMultiPathBox5, reply.bMultiPathBox6,
+                                            reply.bMultiPathBox7, reply.bMultiPathBox8};
+    publishText(sep, ATTR_NAME_ACTIVE_PATH_PORT, field(ports[path], 2));
+    publishText(sep, ATTR_NAME_ACTIVE_PATH_BOX, decimal(boxes[path]));
+}
+
+DiscoverSEP::DiscoverSEP() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
+
+DiscoverSEP::~DiscoverSEP() = default;
+
+Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller)
+{
+    auto* bmic = dynamic_cast<ConcreteBMICDevice*>(&controller);
+    auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(&controller);
+    if (bmic == nullptr || scsi == nullptr)
+        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_FAILURE);
+    return discover(controller, *bmic, *scsi, scsi->handle(), CONTROLLER_BOX);
+}
+
+Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure)
+{
+    const Common::shared_ptr<Core::Device> parent = enclosure.getParent();
+    const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
+    if (owner && hasText(*owner, Type::ATTR_NAME_TYPE, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
+        if (enclosure.m_enclosureProcessor)
+            enclosure.publishDevice(enclosure.m_enclosureProcessor);
+        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    }
+    auto* bmic = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
+    auto* scsi = owner ? dynamic_cast<ConcreteSCSIDevice*>(owner.get()) : nullptr;
+    if (bmic == nullptr || scsi == nullptr)
+        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_FAILURE);
+    const Common::Any boxIndex = enclosure.getPrivateAttribute(EnclosureNames::ATTR_NAME_BOX_INDEX);
+    const std::uint8_t* box = boxIndex.get<std::uint8_t>();
+    return discover(enclosure, *bmic, *scsi, scsi->handle(), box != nullptr ? *box : NO_BOX);
+}
+
+Common::string DiscoverSEP::getName() const
+{
+    return Common::string("OPERATION_DISCOVER_SEPS");
+}
+
+int DiscoverSEP::getKind() const
+{
+    return DISCOVER_KIND;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverSEP::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new DiscoverSEPFilter());
+}
+
+}  // namespace Operations

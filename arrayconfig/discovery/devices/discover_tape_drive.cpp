@@ -1,0 +1,251 @@
+#include "discovery/devices/discover_tape_drive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/controller_commands.h"
+#include "commands/drive_iterators.h"
+#include "commands/drive_map_instances.h"
+#include "commands/scsi_status.h"
+#include "core/device_finder.h"
+#include "discovery/devices/discovery_support.h"
+#include "discovery/devices/enclosure_names.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+#include "schema/tape_drive.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace DiscoverySupport;
+namespace Names = EnclosureNames;
+namespace Status = Interface::QORLMod::OperationReturn;
+namespace Reason = Interface::QORLMod::UnavailableOperationReason;
+namespace Type = Interface::QORLMod::Device;
+
+constexpr int DISCOVER_KIND = 2;
+constexpr int ALL_DISCOVERY_PASSES = 7;
+constexpr std::uint32_t PARALLEL_OBJECT_NUMBER_BASE = 128;
+constexpr std::uint8_t DEVICE_TYPE_MASK = 0x7F;
+constexpr std::uint8_t SEQUENTIAL_ACCESS = 1;
+constexpr std::uint8_t CD_DVD = 5;
+constexpr std::uint8_t PERIPHERAL_TYPE_MASK = 0x1F;
+constexpr std::uint8_t UNKNOWN_POSITION = 255;
+constexpr unsigned PATHS = 8;
+constexpr const char* OBDR_VENDORS[] = {"KORRIN  ", "VXW     "};
+// Offsets in the special-inquiry reply of the one-button disaster-recovery
+// mark of the standard inquiry.
+constexpr std::size_t OBDR_MARK_OFFSET = 58;
+constexpr char OBDR_MARK[] = "DR-";
+
+bool bit(std::uint64_t value, unsigned n)
+{
+    return ((value >> n) & 1u) != 0;
+}
+
+Common::string decimalByte(std::uint8_t value)
+{
+    char text[4];
+    std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
+    return Common::string(text);
+}
+
+void publish(Core::Device& device, const char* name, const Common::string& value)
+{
+    Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
+}
+
+Common::string positionText(std::uint8_t value, const char* unknown)
+{
+    return value == UNKNOWN_POSITION ? Common::string(unknown) : decimalByte(value);
+}
+
+const char* obdrMode(const PASS_THROUGH_SPECIAL_INQUIRY& inquiry)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&inquiry);
+    bool vendor = false;
+    for (const char* name : OBDR_VENDORS)
+        vendor = vendor || std::memcmp(inquiry.standardInquiryResponse.sVendorID, name, 8) == 0;
+    if (!vendor || std::memcmp(bytes + OBDR_MARK_OFFSET, OBDR_MARK, 3) != 0)
+        return "ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED";
+    return (bytes[14] & PERIPHERAL_TYPE_MASK) == CD_DVD ? "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED"
+                                                        : "ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED";
+}
+
+Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
+{
+    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
+    if (!sendCommandPublishStatus(identifyCommand, access, result)) {
+        keepKnownChildren(device, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
+        return result;
+    }
+    const IDENTIFY_CONTROLLER& identify = *identifyCommand.payload();
+    const bool sas = hasSasFeatures(identify);
+    PhysicalDriveMap cages(access);
+    buildCageMap(device, access, identify, sas, cages);
+    DriveMaps::NonDiskDevices nonDisk(access);
+    nonDisk.readFrom(identifyCommand.m_payload);
+
+    const Common::shared_ptr<Core::Device> self = sharedOf(device);
+    const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
+    const bool ownerIsSystem =
+        owner && hasText(*owner, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    const bool location = sas || ownerIsSystem;
+    bool multiPath = false;
+    if (owner) {
+        Core::DeviceFinder finder(owner);
+        finder.addCriterion(Core::AttributePair(
+            Type::ATTR_NAME_TYPE, Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+        multiPath = controller && controller->hasPrivateAttributeWithValue("ATTR_NAME_MULTI_PATH_SUPPORTED",
+                                                                           "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE");
+    }
+    Common::map<std::uint32_t, void*> objects;
+    if (auto* ownerAccess = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr) {
+        TapeDriveIterator tapes(ownerAccess->handle());
+        for (auto handle = tapes.begin(); handle != tapes.end(); ++handle)
+            if (objects.find(tapes.info(*handle)) == objects.end())
+                objects[tapes.info(*handle)] = *handle;
+    }
+
+    const bool onCage = hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const bool onController =
+        hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+        hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    for (std::uint64_t index = 0; index < nonDisk.entryCount(); ++index) {
+        if (!nonDisk.isSet(index))
+            continue;
+        if (!(onController && !cages.isSet(index)) && !(onCage && cages.isSet(index)))
+            continue;
+        const auto number = static_cast<std::uint16_t>(index + (sas ? 0 : PARALLEL_OBJECT_NUMBER_BASE));
+        SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, false> inquiry(PASS_THROUGH_SPECIAL_INQUIRY{}, number);
+        if (!inquiry.execute(access))
+            continue;
+        const PASS_THROUGH_SPECIAL_INQUIRY& reply = *inquiry.payload();
+        const std::uint8_t type = reply.deviceInformationResponse.bDeviceType & DEVICE_TYPE_MASK;
+        if (type != SEQUENTIAL_ACCESS && type != CD_DVD)
+            continue;
+        Common::copy_ptr<PHYSICAL_DRIVE_STATUS> status(1, false, sizeof(PHYSICAL_DRIVE_STATUS));
+        std::memset(status.get(), 0, sizeof(PHYSICAL_DRIVE_STATUS));
+        Schema::PhysicalDrive::identifyPhysicalDrive(owner, access, static_cast<std::uint16_t>(index), status);
+        const PHYSICAL_DRIVE_STATUS& drive = *status;
+        auto object = objects.find(number);
+        Common::shared_ptr<Core::Device> tape(new Schema::TapeDrive(object == objects.end() ? nullptr : object->second,
+                                                                   static_cast<std::uint16_t>(index)));
+        if (sas) {
+            const Common::string port = printableText(drive.sPhysicalPort, sizeof(drive.sPhysicalPort));
+            publish(*tape, "ATTR_NAME_PORT",
+                    port.length() == 0 || port == "??" || port == "  " ? Common::string("ATTR_VALUE_PORT_UNKNOWN") : port);
+        }
+        if (location) {
+            publish(*tape, "ATTR_NAME_BOX", positionText(drive.bPhysicalBox, "ATTR_VALUE_BOX_UNKNOWN"));
+            publish(*tape, "ATTR_NAME_BAY", positionText(drive.bPhysicalBay, "ATTR_VALUE_BAY_UNKNOWN"));
+        }
+        if (!sas) {
+            publish(*tape, "ATTR_NAME_SCSI_BUS", decimalByte(drive.bSCSIBus));
+            publish(*tape, "ATTR_NAME_SCSI_ID", decimalByte(drive.bSCSIID));
+        }
+        const std::uint8_t listed = drive.bRedundantPathPresentMap | drive.bRedundantPathFailureMap;
+        if (sas && multiPath) {
+            const char* ports[PATHS] = {drive.sMultiPathPort1, drive.sMultiPathPort2, drive.sMultiPathPort3,
+                                        drive.sMultiPathPort4, drive.sMultiPathPort5, drive.sMultiPathPort6,
+                                        drive.sMultiPathPort7, drive.sMultiPathPort8};
+            const std::uint8_t boxes[PATHS] = {drive.bMultiPathBox1, drive.bMultiPathBox2, drive.bMultiPathBox3,
+                                               drive.bMultiPathBox4, drive.bMultiPathBox5, drive.bMultiPathBox6,
+                                               drive.bMultiPathBox7, drive.bMultiPathBox8};
+            Common::list<Core::AttributeValue> paths;
+            for (unsigned p = 0; p < PATHS; ++p) {
+                if (!bit(listed, p))
+                    continue;
+                Common::map<Common::string, Core::AttributeValue> entry;
+                entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[p], 2));
+                entry[Common::string("ATTR_NAME_BOX")] = Core::AttributeValue(decimalByte(boxes[p]));
+                entry[Common::string("ATTR_NAME_BAY")] = Core::AttributeValue(decimalByte(drive.bPhysicalBay));
+                entry[Common::string(Names::ATTR_NAME_MULTI_DOMAIN_STATUS)] = Core::AttributeValue(
+                    bit(drive.bRedundantPathFailureMap, p) ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                           : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+                entry[Common::string(Names::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(
+                    drive.bActivePathNumber == p ? Names::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : Names::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
+                paths.push_back(Core::AttributeValue(Common::Any(entry)));
+            }
+            Core::AttributePublisher::publishAttribute(
+                *tape, Core::AttributePair(Names::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
+        }
+        const SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
+        publish(*tape, "ATTR_NAME_PRODUCT_ID", printableText(standard.sProductID, sizeof(standard.sProductID)));
+        publish(*tape, "ATTR_NAME_VENDOR_ID", printableText(standard.sVendorID, sizeof(standard.sVendorID)));
+        publish(*tape, "ATTR_NAME_REVISION_LEVEL",
+                printableText(standard.sProductRevisionLevel, sizeof(standard.sProductRevisionLevel)));
+        const auto& korrin = reply.korrinInquiryResponse;
+        publish(*tape, "ATTR_NAME_KORRIN_PRODUCT_ID", printableText(korrin.sProductID, sizeof(korrin.sProductID)));
+        publish(*tape, "ATTR_NAME_KORRIN_VENDOR_ID", printableText(korrin.sVendorID, sizeof(korrin.sVendorID)));
+        publish(*tape, "ATTR_NAME_KORRIN_REVISION_LEVEL",
+                printableText(korrin.sProductRevisionLevel, sizeof(korrin.sProductRevisionLevel)));
+        publish(*tape, "ATTR_NAME_SERIAL_NUMBER",
+                printableText(reply.deviceInformationResponse.sSerialNumber,
+                              sizeof(reply.deviceInformationResponse.sSerialNumber)));
+        const char* mode = obdrMode(reply);
+        publish(*tape, "ATTR_NAME_OBDR_MODE", mode);
+        publish(*tape, "ATTR_NAME_STATUS",
+                std::strcmp(mode, "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED") == 0 ? "ATTR_VALUE_STATUS_OK_OBDR_MODE"
+                                                                                : "ATTR_VALUE_STATUS_OK");
+        if (listed != 0)
+            publish(*tape, Names::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    drive.bRedundantPathFailureMap != 0 ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                        : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        device.publishDevice(tape);
+    }
+    return result;
+}
+
+class DiscoverTapeDriveFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn answer;
+        if (hasText(*device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+            !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL))
+            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return answer;
+    }
+};
+
+}  // namespace
+
+DiscoverTapeDrive::DiscoverTapeDrive() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
+
+DiscoverTapeDrive::~DiscoverTapeDrive() = default;
+
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::ArrayController& device)
+{
+    return discoverTapes(device, device);
+}
+
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::DriveCage& device)
+{
+    return discoverTapes(device, device);
+}
+
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::StorageSystem& device)
+{
+    return discoverTapes(device, device);
+}
+
+Common::string DiscoverTapeDrive::getName() const
+{
+    return Common::string("OPERATION_DISCOVER_TAPE_DRIVES");
+}
+
+int DiscoverTapeDrive::getKind() const
+{
+    return DISCOVER_KIND;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverTapeDrive::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new DiscoverTapeDriveFilter());
+}
+
+}  // namespace Operations

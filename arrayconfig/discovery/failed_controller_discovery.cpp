@@ -1,0 +1,122 @@
+#include "discovery/failed_controller_discovery.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "commands/command_cache.h"
+#include "common/rom_variables.h"
+#include "discovery/allowed_controller_discovery.h"
+#include "discovery/attribute_text.h"
+#include "discovery/bounded_enumeration.h"
+#include "discovery/discovery_names.h"
+#include "discovery/product_table.h"
+#include "schema/controller_devices.h"
+
+namespace Operations {
+
+namespace {
+
+using AttributeText::decimal;
+using AttributeText::publish;
+
+namespace Names = Operations::DiscoveryNames;
+namespace Result = Interface::QORLMod::OperationReturn;
+
+constexpr std::uint32_t ROOT_ARRAY_CONTROLLERS = 0x4002;
+constexpr std::uint32_t FAILED_HOST_DEVICE = 0x800B;
+constexpr std::uint32_t HOST_DEVICE_INFO_CLASS = 1;
+constexpr std::uint32_t BUS_TYPE_EISA = 1;
+constexpr std::uint32_t BUS_TYPE_PCI = 2;
+constexpr std::uint32_t LOCATION_FORM_CABINET = 0;
+constexpr std::uint32_t LOCATION_FORM_PLAIN_SLOT = 1;
+constexpr std::uint16_t NO_SLOT = 255;
+constexpr std::uint16_t NOT_A_BLADE = 255;
+constexpr std::uint16_t NO_PCI_DOMAIN = 0xFFFF;
+constexpr std::uint8_t NO_PCI_PART = 0xFF;
+// The lockup code sits in the record's tail, behind the blade slot.
+constexpr std::size_t LOCKUP_CODE_OFFSET = 618;
+
+const char ATTR_NAME_IS_BOOT_CONTROLLER[] = "ATTR_NAME_IS_BOOT_CONTROLLER";
+const char ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE[] = "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE";
+const char ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE[] = "ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE";
+const char ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE[] = "ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE";
+
+} // namespace
+
+DiscoverFailedArrayController::DiscoverFailedArrayController() : Core::DeviceOperation(7) {}
+
+DiscoverFailedArrayController::~DiscoverFailedArrayController() = default;
+
+Common::string DiscoverFailedArrayController::getName() const
+{
+    return "OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS";
+}
+
+int DiscoverFailedArrayController::getKind() const
+{
+    return 2;
+}
+
+void DiscoverFailedArrayController::discoverFailedController(Core::Device& root, const _VEXMAR_HOST_DEVICE_INFO& record,
+                                                             void* handle)
+{
+    Common::shared_ptr<Core::Device> device(
+        new Schema::FailedArrayController(decimal(reinterpret_cast<std::uintptr_t>(handle))));
+    Core::Device& controller = *device;
+    const std::uint32_t board = record.busType == BUS_TYPE_EISA ? record.eisaBoardId : record.pciSubsystemId;
+    if (record.bladeSlot != NOT_A_BLADE)
+        publish(controller, Names::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
+    if (record.busType == BUS_TYPE_PCI) {
+        if (record.pciDomain != NO_PCI_DOMAIN)
+            publish(controller, Names::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
+        if (record.pciBus != NO_PCI_PART)
+            publish(controller, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+        if (record.pciDevice != NO_PCI_PART)
+            publish(controller, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+        if (record.pciFunction != NO_PCI_PART)
+            publish(controller, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+    }
+    if (record.locationForm == LOCATION_FORM_CABINET) {
+        publish(controller, Names::ATTR_NAME_SLOT, decimal(record.slot));
+        publish(controller, Names::ATTR_NAME_CABINET, decimal(record.cabinet));
+        publish(controller, Names::ATTR_NAME_CELL, decimal(record.cell));
+        publish(controller, Names::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
+        publish(controller, Names::ATTR_NAME_IO_BAY, decimal(record.ioBay));
+        publish(controller, Names::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
+    } else if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
+        publish(controller, Names::ATTR_NAME_SLOT,
+                record.slot == NO_SLOT ? Common::string(Names::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
+        if (Common::romVariablesSupported()) {
+            const bool boot = Common::BootUtils::isFirstRecord(static_cast<std::uint8_t>(record.slot & 0xFF), board);
+            publish(controller, ATTR_NAME_IS_BOOT_CONTROLLER,
+                    boot ? ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+        }
+    }
+    publish(controller, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    const Common::string slot = controller.getValueString(Names::ATTR_NAME_SLOT);
+    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot != Names::ATTR_VALUE_SLOT_UNKNOWN)
+        publish(controller, Names::ATTR_NAME_SLOT, slot + "b");
+    const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
+        controller.getValueString(Names::ATTR_NAME_SUBSYSTEM_ID));
+    if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
+        publish(controller, Names::ATTR_NAME_CONTROLLER_NAME, model);
+    std::uint16_t lockup = 0;
+    std::memcpy(&lockup, reinterpret_cast<const unsigned char*>(&record) + LOCKUP_CODE_OFFSET, sizeof lockup);
+    if (lockup != 0)
+        publish(controller, ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE, decimal(lockup));
+    root.publishDevice(device);
+}
+
+Core::OperationReturn DiscoverFailedArrayController::visit(Schema::ModRoot& root)
+{
+    BoundedEnumeration::forEachChild(ROOT_ARRAY_CONTROLLERS, FAILED_HOST_DEVICE, [&root](void* child) {
+        _VEXMAR_HOST_DEVICE_INFO record{};
+        std::uint32_t length = sizeof record;
+        if (CacheMod::getObjectInfo(child, HOST_DEVICE_INFO_CLASS, 0, &record, &length) == 0)
+            discoverFailedController(root, record, child);
+    });
+    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+} // namespace Operations

@@ -1,0 +1,224 @@
+#include "discovery/host_bus_adapter_discovery.h"
+
+#include <cinttypes>
+#include <cstddef>
+#include <cstdio>
+
+#include "commands/controller_commands.h"
+#include "commands/controller_iterators.h"
+#include "commands/vexmar_library.h"
+#include "discovery/attribute_text.h"
+#include "discovery/device_text.h"
+#include "discovery/discovery_names.h"
+#include "discovery/product_table.h"
+#include "schema/controller_devices.h"
+
+namespace Operations {
+
+namespace {
+
+using AttributeText::decimal;
+using AttributeText::hexBytes;
+using AttributeText::publish;
+
+namespace Names = Operations::DiscoveryNames;
+namespace Result = Interface::QORLMod::OperationReturn;
+
+inline constexpr char ATTR_NAME_WWN_NODE[] = "ATTR_NAME_WWN_NODE";
+inline constexpr char ATTR_NAME_WWN_PORT[] = "ATTR_NAME_WWN_PORT";
+inline constexpr char ATTR_NAME_SUBSYSTEM_ID_HEX[] = "ATTR_NAME_SUBSYSTEM_ID_HEX";
+inline constexpr char ATTR_NAME_STATUS[] = "ATTR_NAME_STATUS";
+inline constexpr char ATTR_VALUE_STATUS_OK[] = "ATTR_VALUE_STATUS_OK";
+inline constexpr char ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS[] = "ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS";
+inline constexpr char ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID[] = "ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID";
+inline constexpr char ATTR_NAME_OPTION_ROM_VERSION[] = "ATTR_NAME_OPTION_ROM_VERSION";
+inline constexpr char ATTR_NAME_SERIAL_NUMBER[] = "ATTR_NAME_SERIAL_NUMBER";
+inline constexpr char ATTR_NAME_SAS_ADDRESS[] = "ATTR_NAME_SAS_ADDRESS";
+inline constexpr char ATTR_NAME_ACCESS_ID[] = "ATTR_NAME_ACCESS_ID";
+
+constexpr std::uint32_t BUS_TYPE_EISA = 1;
+constexpr std::uint32_t BUS_TYPE_PCI = 2;
+constexpr std::uint32_t LOCATION_FORM_CABINET = 0;
+constexpr std::uint32_t LOCATION_FORM_PLAIN_SLOT = 1;
+constexpr std::uint16_t NO_SLOT = 255;
+constexpr std::uint16_t NO_PCI_DOMAIN = 0xFFFF;
+constexpr std::uint8_t NO_PCI_PART = 0xFF;
+constexpr std::uint16_t DEFAULT_LOGICAL_DRIVES = 32;
+constexpr std::uint16_t DEFAULT_PHYSICAL_DRIVES = 128;
+constexpr std::uint32_t VERSION_BUFFER_SIZE = 32;
+
+// Texts of the host-device record that its declared layout keeps in its
+// reserved area: offset and width.
+constexpr std::size_t SERIAL_NUMBER_OFFSET = 40;
+constexpr std::size_t SERIAL_NUMBER_WIDTH = 64;
+constexpr std::size_t FIRMWARE_VERSION_OFFSET = 104;
+constexpr std::size_t OPTION_ROM_VERSION_OFFSET = 360;
+constexpr std::size_t VERSION_TEXT_WIDTH = 256;
+
+// IDENTIFY CONTROLLER's bMoreControllerFlags: the controller is known by its
+// ports' SAS addresses.
+constexpr std::uint8_t IDENTIFIED_BY_SAS_ADDRESS = 0x20;
+
+// SUBSYSTEM_PARAMETERS: the port counts and the two tables of additional
+// port information, eight 32-byte entries each, the SAS address first.
+constexpr std::size_t INTERNAL_PORT_COUNT_OFFSET = 492;
+constexpr std::size_t EXTERNAL_PORT_COUNT_OFFSET = 493;
+constexpr std::size_t INTERNAL_PORT_TABLE_OFFSET = 708;
+constexpr std::size_t EXTERNAL_PORT_TABLE_OFFSET = 964;
+constexpr std::size_t PORT_ENTRY_SIZE = 32;
+constexpr std::size_t PORT_TABLE_ENTRIES = 8;
+constexpr std::size_t SAS_ADDRESS_SIZE = 8;
+
+Common::string recordText(const _VEXMAR_HOST_DEVICE_INFO& record, std::size_t offset, std::size_t width)
+{
+    return DeviceText::field(reinterpret_cast<const char*>(&record) + offset, width);
+}
+
+} // namespace
+
+Common::map<unsigned int, Common::string> DiscoverHostBusAdapter::sm_busTypeNames;
+
+DiscoverHostBusAdapter::DiscoverHostBusAdapter() : Core::DeviceOperation(7) {}
+
+DiscoverHostBusAdapter::~DiscoverHostBusAdapter() = default;
+
+Common::string DiscoverHostBusAdapter::getName() const
+{
+    return "OPERATION_DISCOVER_HOST_BUS_ADAPTERS";
+}
+
+int DiscoverHostBusAdapter::getKind() const
+{
+    return 2;
+}
+
+void DiscoverHostBusAdapter::publishHostDeviceAttributes(Core::Device& adapter, const _VEXMAR_HOST_DEVICE_INFO& record)
+{
+    if (sm_busTypeNames.empty()) {
+        sm_busTypeNames[0] = Names::ATTR_VALUE_BUS_TYPE_ISA;
+        sm_busTypeNames[1] = Names::ATTR_VALUE_BUS_TYPE_EISA;
+        sm_busTypeNames[2] = Names::ATTR_VALUE_BUS_TYPE_PCI;
+    }
+    auto bus = sm_busTypeNames.find(record.busType);
+    if (bus != sm_busTypeNames.end())
+        publish(adapter, Names::ATTR_NAME_BUS_TYPE, bus->second);
+    if (record.busType == BUS_TYPE_PCI) {
+        if (record.pciDomain != NO_PCI_DOMAIN)
+            publish(adapter, Names::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
+        if (record.pciBus != NO_PCI_PART)
+            publish(adapter, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+        if (record.pciDevice != NO_PCI_PART)
+            publish(adapter, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+        if (record.pciFunction != NO_PCI_PART)
+            publish(adapter, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+    }
+    if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
+        publish(adapter, Names::ATTR_NAME_SLOT,
+                record.slot == NO_SLOT ? Common::string(Names::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
+    } else if (record.locationForm == LOCATION_FORM_CABINET) {
+        publish(adapter, Names::ATTR_NAME_SLOT, decimal(record.slot));
+        publish(adapter, Names::ATTR_NAME_CABINET, decimal(record.cabinet));
+        publish(adapter, Names::ATTR_NAME_CELL, decimal(record.cell));
+        publish(adapter, Names::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
+        publish(adapter, Names::ATTR_NAME_IO_BAY, decimal(record.ioBay));
+        publish(adapter, Names::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
+    }
+    const std::uint32_t board = record.busType == BUS_TYPE_PCI    ? record.pciSubsystemId
+                                : record.busType == BUS_TYPE_EISA ? record.eisaBoardId
+                                                                  : 0;
+    publish(adapter, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08" PRIX32, board);
+    publish(adapter, ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
+    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID) {
+        const Common::string slot = adapter.getValueString(Names::ATTR_NAME_SLOT);
+        if (slot != Names::ATTR_VALUE_SLOT_UNKNOWN)
+            publish(adapter, Names::ATTR_NAME_SLOT, slot + "b");
+    }
+    publish(adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+}
+
+Common::list<Core::AttributeValue> DiscoverHostBusAdapter::sasAddresses(const unsigned char* reply, std::size_t length)
+{
+    Common::list<Core::AttributeValue> addresses;
+    if (length <= EXTERNAL_PORT_COUNT_OFFSET)
+        return addresses;
+    const std::size_t tables[2][2] = {{reply[INTERNAL_PORT_COUNT_OFFSET], INTERNAL_PORT_TABLE_OFFSET},
+                                      {reply[EXTERNAL_PORT_COUNT_OFFSET], EXTERNAL_PORT_TABLE_OFFSET}};
+    const Common::string zero("0000000000000000");
+    for (const auto& table : tables) {
+        for (std::size_t i = 0; i < table[0] && i < PORT_TABLE_ENTRIES; ++i) {
+            const std::size_t offset = table[1] + PORT_ENTRY_SIZE * i;
+            if (offset + SAS_ADDRESS_SIZE > length)
+                break;
+            const Common::string address = hexBytes(reply + offset, SAS_ADDRESS_SIZE);
+            if (address != zero)
+                addresses.push_back(Core::AttributeValue(address));
+        }
+    }
+    return addresses;
+}
+
+Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
+{
+    HostDeviceIterator hostDevices;
+    char version[VERSION_BUFFER_SIZE] = {};
+    if (VexmarLibrary::getVersion(version, VERSION_BUFFER_SIZE))
+        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(version, VERSION_BUFFER_SIZE - 1));
+
+    for (void* handle : hostDevices) {
+        const _VEXMAR_FIBRE_DEVICE_INFO fibre = hostDevices.fibreDeviceInfo(handle);
+        const _VEXMAR_HOST_DEVICE_INFO record = hostDevices.hostDeviceInfo(handle);
+        Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
+        publish(*adapter, ATTR_NAME_WWN_NODE, hexBytes(fibre.nodeWorldWideName, sizeof fibre.nodeWorldWideName));
+        publish(*adapter, ATTR_NAME_WWN_PORT, hexBytes(fibre.portWorldWideName, sizeof fibre.portWorldWideName));
+        publishHostDeviceAttributes(*adapter, record);
+        if (adapter->hasAttribute(ATTR_NAME_WWN_PORT))
+            root.publishDevice(adapter);
+    }
+
+    HostBusAdapterIterator listed;
+    for (void* handle : listed) {
+        const _VEXMAR_HOST_DEVICE_INFO record = listed.hostDeviceInfo(handle);
+        Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
+        publishHostDeviceAttributes(*adapter, record);
+        publish(*adapter, Names::ATTR_NAME_FIRMWARE_VERSION,
+                recordText(record, FIRMWARE_VERSION_OFFSET, VERSION_TEXT_WIDTH));
+        publish(*adapter, ATTR_NAME_OPTION_ROM_VERSION,
+                recordText(record, OPTION_ROM_VERSION_OFFSET, VERSION_TEXT_WIDTH));
+        publish(*adapter, ATTR_NAME_SERIAL_NUMBER, recordText(record, SERIAL_NUMBER_OFFSET, SERIAL_NUMBER_WIDTH));
+        root.publishDevice(adapter);
+    }
+
+    ArrayControllerIterator controllers;
+    for (void* handle : controllers) {
+        const _VEXMAR_HOST_DEVICE_INFO record = controllers.hostDeviceInfo(handle);
+        Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
+        ConcreteBMICDevice access(handle, false, DEFAULT_LOGICAL_DRIVES, DEFAULT_PHYSICAL_DRIVES);
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        identify.execute(access);
+        const bool bySasAddress = (identify.payload()->bMoreControllerFlags & IDENTIFIED_BY_SAS_ADDRESS) != 0;
+        publishHostDeviceAttributes(*adapter, record);
+        if (bySasAddress) {
+            SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
+            if (subsystem.execute(access)) {
+                const Common::list<Core::AttributeValue> addresses = sasAddresses(
+                    reinterpret_cast<const unsigned char*>(subsystem.payload()), subsystem.m_payload.size());
+                if (!addresses.empty())
+                    Core::AttributePublisher::publishAttribute(
+                        *adapter, Core::AttributePair(ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(addresses)));
+            }
+            if (!adapter->hasAttribute(ATTR_NAME_SAS_ADDRESS))
+                publish(*adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
+        } else {
+            publish(*adapter, ATTR_NAME_ACCESS_ID,
+                    DeviceText::field(controllers.accessID(handle).c_str(), controllers.accessID(handle).length()));
+            if (!adapter->hasAttribute(ATTR_NAME_ACCESS_ID))
+                publish(*adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
+        }
+        root.publishDevice(adapter);
+    }
+    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+} // namespace Operations

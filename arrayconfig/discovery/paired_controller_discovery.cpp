@@ -1,0 +1,102 @@
+#include "discovery/paired_controller_discovery.h"
+
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "discovery/device_text.h"
+#include "discovery/product_table.h"
+#include "schema/controller_devices.h"
+
+namespace {
+
+namespace Result = Interface::QORLMod::OperationReturn;
+namespace CoreReasons = Interface::QORLMod::UnavailableOperationReason;
+
+const char ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY[] = "ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY";
+const char ATTR_NAME_CONTROLLER_NAME[] = "ATTR_NAME_CONTROLLER_NAME";
+const char TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+const char ATTR_NAME_PAIRING_STATUS[] = "ATTR_NAME_PAIRING_STATUS";
+const char ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER[] = "ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER";
+const char ATTR_VALUE_PAIRING_STATUS_PAIRED[] = "ATTR_VALUE_PAIRING_STATUS_PAIRED";
+
+// bControllerStatus: a partner is reported; with the second bit, the pair is
+// formed.
+constexpr std::uint8_t PARTNER_REPORTED = 0x08;
+constexpr std::uint8_t PAIR_FORMED = 0x0A;
+
+// bRedundantFailureReason 1 to 4, in order.
+const char* const FAILURE_STATUSES[] = {
+    "ATTR_VALUE_PAIRING_STATUS_FAIL_NOT_INSTALLED",
+    "ATTR_VALUE_PAIRING_STATUS_FAIL_MODEL_MISMATCH",
+    "ATTR_VALUE_PAIRING_STATUS_FAIL_ICL_NOT_ESTABLISHED",
+    "ATTR_VALUE_PAIRING_STATUS_FAIL_FIRMWARE_MISMATCH",
+};
+const char FAIL_UNKNOWN_REASON[] = "ATTR_VALUE_PAIRING_STATUS_FAIL_UNKNOWN_REASON";
+
+} // namespace
+
+Core::FilterReturn FilterIsPairableController::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    const bool passes =
+        device->getValueString("ATTR_NAME_TYPE") == TYPE_ARRAY_CONTROLLER &&
+        device->getPrivateAttribute(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
+            Discovery::ProductTable::PAIRABLE_FIRMWARE_FAMILY &&
+        device->getValueString(ATTR_NAME_CONTROLLER_NAME) != Discovery::ProductTable::UNPAIRABLE_CONTROLLER_NAME;
+    if (!passes)
+        result.setUnavailableReason(CoreReasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    return result;
+}
+
+namespace Operations {
+
+DiscoverPairedController::DiscoverPairedController() : Core::DeviceOperation(7) {}
+
+DiscoverPairedController::~DiscoverPairedController() = default;
+
+Common::string DiscoverPairedController::getName() const
+{
+    return "OPERATION_DISCOVER_PAIRED_CONTROLLERS";
+}
+
+int DiscoverPairedController::getKind() const
+{
+    return 2;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverPairedController::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new FilterIsPairableController());
+}
+
+const char* DiscoverPairedController::pairingStatus(std::uint8_t controllerStatus, std::uint8_t failureReason)
+{
+    if ((controllerStatus & PAIR_FORMED) == PAIR_FORMED)
+        return ATTR_VALUE_PAIRING_STATUS_PAIRED;
+    if (failureReason >= 1 && failureReason <= std::size(FAILURE_STATUSES))
+        return FAILURE_STATUSES[failureReason - 1];
+    return FAIL_UNKNOWN_REASON;
+}
+
+Core::OperationReturn DiscoverPairedController::visit(Schema::ArrayController& controller)
+{
+    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    SenseControllerCommand<SenseRedundantParameterTrait> redundant;
+    if (!sendCommandPublishStatus(redundant, controller, result))
+        return result;
+    const REDUNDANT_CONTROLLER_PARAMETERS& parameters = *redundant.payload();
+    if ((parameters.bControllerStatus & PARTNER_REPORTED) == 0)
+        return result;
+    Common::shared_ptr<Core::Device> device(new Schema::PairedController());
+    const char* status = pairingStatus(parameters.bControllerStatus, parameters.bRedundantFailureReason);
+    if (Common::string(status) == ATTR_VALUE_PAIRING_STATUS_PAIRED)
+        Core::AttributePublisher::publishAttribute(
+            *device,
+            Core::AttributePair(ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER,
+                                Core::AttributeValue(DeviceText::field(parameters.sLinkedControllerIdentifier))));
+    Core::AttributePublisher::publishAttribute(
+        *device, Core::AttributePair(ATTR_NAME_PAIRING_STATUS, Core::AttributeValue(status)));
+    controller.publishDevice(device);
+    return result;
+}
+
+} // namespace Operations

@@ -1,0 +1,188 @@
+#include "reads/array_information_read.h"
+
+#include "common/string_utils.h"
+#include "core/device_finder.h"
+#include "core/registration_steps.h"
+#include "reads/array_read_names.h"
+#include "reads/attribute_publishing.h"
+#include "schema/device_types.h"
+#include "schema/logical_drive.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace AttributePublishing;
+namespace Names = ArrayReadNames;
+namespace AR = Interface::StorageMod::Array;
+namespace LD = Interface::StorageMod::LogicalDrive;
+namespace PD = Interface::StorageMod::PhysicalDrive;
+namespace Status = Interface::QORLMod::OperationReturn;
+
+constexpr int READ_KIND = 0;
+// Bits 0 and 1: the discovery-and-read pass; bit 3: the late read pass.
+constexpr int FIRST_AND_LATE_PASSES = 15;
+
+// The physical drives of one drive type at or below the array's owning
+// controller, depth-first; none for an array outside a controller.
+Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array, const char* driveType)
+{
+    Common::list<Common::shared_ptr<Core::Device>> drives;
+    const Common::shared_ptr<Core::Device> self = array.getSharedThis();
+    const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
+    if (!owner)
+        return drives;
+    Core::DeviceFinder finder(owner);
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(PD::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType)));
+    finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+    return drives;
+}
+
+std::uint64_t parsedNumber(const Core::Device& device, const char* name)
+{
+    std::int64_t value = 0;
+    StringUtils::toInt64(value, device.getValueString(name));
+    return static_cast<std::uint64_t>(value);
+}
+
+const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool sparesLargeEnough, bool initializing)
+{
+    if (!array.getFailedDriveMap().empty())
+        return Names::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
+    if (!drivesGood)
+        return Names::ATTR_VALUE_STATUS_FAILED;
+    if (erasing)
+        return Names::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
+    if (hasText(array, Names::ATTR_NAME_ARRAY_HAS_GAPS, Names::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
+        return Names::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
+    if (!sparesLargeEnough)
+        return Names::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
+    if (initializing)
+        return AR::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
+    return AR::ATTR_VALUE_STATUS_OK;
+}
+
+const char* splitMirrorArrayType(const Common::string& logicalDriveType)
+{
+    if (logicalDriveType == Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
+        return Names::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
+    if (logicalDriveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
+        return AR::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
+    if (logicalDriveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
+        return AR::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
+    return nullptr;
+}
+
+}  // namespace
+
+ReadArrayInfo::ReadArrayInfo() : Core::DeviceOperation(FIRST_AND_LATE_PASSES) {}
+
+ReadArrayInfo::~ReadArrayInfo() = default;
+
+Common::string ReadArrayInfo::getName() const
+{
+    return Common::string(Names::OPERATION_READ_ARRAY_INFO);
+}
+
+int ReadArrayInfo::getKind() const
+{
+    return READ_KIND;
+}
+
+Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
+{
+    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    // Run by name, outside a re-enumeration, the read counts as a first pass.
+    const Common::shared_ptr<Core::OperationContext> context = getContext();
+    if (context && context->isLatePass()) {
+        publishArrayType(array);
+        return result;
+    }
+    bool erasing = false;
+    bool initializing = false;
+    const bool drivesGood = surveyDataDrives(array, erasing);
+    publishLogicalDriveLayout(array, !drivesGood, erasing, initializing, result);
+    const bool sparesLargeEnough = areSparesLargeEnough(array);
+    if (result.isSuccess())
+        publishText(array, AR::ATTR_NAME_STATUS, statusOf(array, drivesGood, erasing, sparesLargeEnough, initializing));
+
+    const Common::shared_ptr<Core::Device> self = array.getSharedThis();
+    const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
+    if (owner && hasPrivateText(*owner, Names::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+        publishText(array, Names::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
+                    hasDrivesFailedByPredictiveSpare(array)
+                        ? Names::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
+                        : Names::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
+    return result;
+}
+
+bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
+{
+    const std::uint64_t needed = parsedNumber(array, Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, PD::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
+        const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
+        if (drive == nullptr || !array.getSpareDriveMap().isSet(drive->getDriveIndex()) ||
+            !device->hasAttribute(Names::ATTR_NAME_TOTAL_BLOCKS))
+            continue;
+        if (parsedNumber(*device, Names::ATTR_NAME_TOTAL_BLOCKS) < needed)
+            return false;
+    }
+    return true;
+}
+
+bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
+{
+    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, PD::ATTR_VALUE_DRIVE_TYPE_DATA)) {
+        const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
+        if (drive != nullptr && hasText(*device, LD::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
+            array.getDataDriveMap().isSet(drive->getDriveIndex()))
+            return true;
+    }
+    return false;
+}
+
+void ReadArrayInfo::publishArrayType(Schema::Array& array)
+{
+    if (hasText(array, AR::ATTR_NAME_ARRAY_TYPE, AR::ATTR_VALUE_ARRAY_TYPE_CACHE))
+        return;
+    remove(array, AR::ATTR_NAME_ARRAY_TYPE);
+    const char* type = AR::ATTR_VALUE_ARRAY_TYPE_DATA;
+    bool first = true;
+    for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
+        Core::Device& drive = **child;
+        if (!hasText(drive, Interface::QORLMod::Device::ATTR_NAME_TYPE, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            continue;
+        const Common::string driveType = drive.getValueString(LD::ATTR_NAME_LOGICAL_DRIVE_TYPE);
+        if (!drive.hasAttribute(LD::ATTR_NAME_LOGICAL_DRIVE_TYPE) ||
+            driveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
+            type = AR::ATTR_VALUE_ARRAY_TYPE_DATA;
+            break;
+        }
+        const char* splitMirror = splitMirrorArrayType(driveType);
+        if (first) {
+            first = false;
+            if (splitMirror != nullptr)
+                type = splitMirror;
+            else if (driveType == Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
+                type = AR::ATTR_VALUE_ARRAY_TYPE_CACHE;
+            continue;
+        }
+        if (splitMirror != nullptr && Common::string(type) != splitMirror) {
+            type = AR::ATTR_VALUE_ARRAY_TYPE_DATA;
+            break;
+        }
+    }
+    publishText(array, AR::ATTR_NAME_ARRAY_TYPE, type);
+}
+
+void provideArrayReadOperations()
+{
+    Core::OperationCreatorSlots::provide<ReadArrayInfo>();
+}
+
+}  // namespace Operations

@@ -1,0 +1,183 @@
+// A logical drive's status and the progress of what the controller is doing
+// with it, from its status block; the physical drives being rebuilt for it
+// are marked.
+#include <cstdio>
+
+#include "commands/drive_map_instances.h"
+#include "common/string_utils.h"
+#include "core/device_finder.h"
+#include "reads/attribute_publishing.h"
+#include "reads/logical_drive_information_read.h"
+#include "reads/logical_drive_read_names.h"
+#include "schema/device_types.h"
+#include "schema/filters/controller_feature_filters.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace AttributePublishing;
+namespace Names = LogicalDriveReadNames;
+namespace LD = Interface::StorageMod::LogicalDrive;
+namespace PD = Interface::StorageMod::PhysicalDrive;
+namespace Ctl = Interface::StorageMod::ArrayController;
+
+constexpr std::uint32_t FIELD_32_FULL = 0xFFFFFFFFu;
+constexpr std::uint8_t NO_DRIVE_8 = 0xFF;
+constexpr std::uint16_t NO_DRIVE_16 = 0xFFFF;
+// bRedundantCablingFlags bit 1: a redundant path has failed.
+constexpr std::uint8_t CABLING_PATH_FAILED = 0x02;
+// bEncryptionFlags.
+constexpr std::uint8_t ENCRYPTED = 0x01;
+constexpr std::uint8_t WAITING_FOR_KEY = 0x02;
+constexpr std::uint8_t WAITING_TO_REKEY = 0x04;
+constexpr std::uint8_t REKEYING = 0x08;
+
+Common::shared_ptr<Core::Device> findDown(const Common::shared_ptr<Core::Device>& start, const char* type,
+                                          const char* name = nullptr, const Common::string& value = Common::string())
+{
+    Core::DeviceFinder finder(start);
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    if (name != nullptr)
+        finder.addCriterion(Core::AttributePair(name, Core::AttributeValue(value)));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+Common::shared_ptr<Core::Device> arrayControllerOf(const Core::Device& logicalDrive)
+{
+    const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
+    const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
+    return owner ? findDown(owner, Ctl::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) : owner;
+}
+
+void flag(Core::Device& device, const char* name, bool set, const char* whenSet, const char* otherwise)
+{
+    publishText(device, name, set ? whenSet : otherwise);
+}
+
+std::uint64_t attributeNumber(const Core::Device& device, const char* name)
+{
+    std::int64_t value = 0;
+    StringUtils::toInt64(value, device.getValueString(name));
+    return static_cast<std::uint64_t>(value);
+}
+
+Common::string fixed6(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", value);
+    return Common::string(text);
+}
+
+void markRebuilding(Schema::LogicalDrive& logicalDrive, const Common::copy_ptr<LOGICAL_DRIVE_STATUS>& payload)
+{
+    const Common::shared_ptr<Core::Device> self = logicalDrive.getSharedThis();
+    const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
+    if (!owner)
+        return;
+    FilterSASControllerFeatures sas;
+    const std::uint16_t base = sas.apply(owner).isAvailable() ? 0 : ReadLogicalDriveInfo::NON_SAS_DRIVE_INDEX_BASE;
+
+    const LOGICAL_DRIVE_STATUS& status = *payload;
+    Common::list<std::uint16_t> indexes;
+    if (status.bBigDriveRebuilding != NO_DRIVE_8) {
+        indexes.push_back(status.bBigDriveRebuilding);
+    } else if (status.wExtendedDriveRebuilding != NO_DRIVE_16) {
+        indexes.push_back(status.wExtendedDriveRebuilding);
+    } else {
+        DriveMaps::DriveRebuildPercentage percentages(logicalDrive);
+        if (percentages.readFrom(payload))
+            for (std::uint64_t i = 0; i < percentages.entryCount(); ++i)
+                if (percentages.bytes()[i] >= 1 && percentages.bytes()[i] <= 99)
+                    indexes.push_back(static_cast<std::uint16_t>(i));
+    }
+    for (const std::uint16_t index : indexes) {
+        const Common::shared_ptr<Core::Device> drive =
+            findDown(owner, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, PD::ATTR_NAME_DEVICE_NUMBER,
+                     decimal(static_cast<std::uint16_t>(index - base)));
+        if (drive)
+            publishText(*drive, LD::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_REBUILDING);
+    }
+}
+
+// Share of `total` done with `left` blocks to go. A total the drive does
+// not (yet) report, or one the controller's count exceeds, shows no
+// progress instead of a division by zero or a negative share.
+double percentDone(std::uint64_t total, std::uint64_t left)
+{
+    if (total == 0 || left > total)
+        return 0.0;
+    return static_cast<double>(total - left) * 100.0 / static_cast<double>(total);
+}
+
+}  // namespace
+
+void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logicalDrive,
+                                                    const Common::copy_ptr<LOGICAL_DRIVE_STATUS>& payload)
+{
+    const LOGICAL_DRIVE_STATUS& status = *payload;
+    const Common::shared_ptr<Core::Device> controller = arrayControllerOf(logicalDrive);
+    publishText(logicalDrive, LD::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(status));
+
+    if (controller &&
+        hasText(*controller, Names::ATTR_NAME_ENCRYPTION_ENABLED, Names::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
+        const std::uint8_t bits = status.bEncryptionFlags;
+        flag(logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, bits & ENCRYPTED,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON, Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
+        flag(logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT, bits & WAITING_FOR_KEY,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE);
+        flag(logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT, bits & WAITING_TO_REKEY,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_FALSE);
+        flag(logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING, bits & REKEYING,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_TRUE,
+             Names::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE);
+    }
+    if (controller &&
+        hasPrivateText(*controller, Names::ATTR_NAME_MULTI_PATH_SUPPORTED, Names::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))
+        flag(logicalDrive, Names::ATTR_NAME_MULTI_DOMAIN_STATUS, status.bRedundantCablingFlags & CABLING_PATH_FAILED,
+             Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE, Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+
+    std::uint64_t left = status.dwBlocksLeftToRecover;
+    if (status.dwBlocksLeftToRecover == FIELD_32_FULL && status.qwBigBlocksLeftToRecover != 0)
+        left = status.qwBigBlocksLeftToRecover;
+
+    remove(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    remove(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    remove(logicalDrive, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE);
+    remove(logicalDrive, Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE);
+    remove(logicalDrive, Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED);
+
+    const Common::string now = logicalDrive.getValueString(LD::ATTR_NAME_STATUS);
+    if (now == LD::ATTR_VALUE_STATUS_RECOVERING) {
+        markRebuilding(logicalDrive, payload);
+        publishNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
+        publishText(logicalDrive, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+                    fixed6(percentDone(attributeNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
+    } else if (now == LD::ATTR_VALUE_STATUS_READY_FOR_RECOVERY) {
+        publishNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
+        publishText(logicalDrive, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE, fixed6(0.0));
+    } else if (now == LD::ATTR_VALUE_STATUS_EXPANDING) {
+        publishNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
+        publishText(logicalDrive, Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                    fixed6(percentDone(attributeNumber(logicalDrive, LD::ATTR_NAME_USEABLE_BLOCKS), left)));
+    } else if (now == LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION) {
+        publishNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
+        publishText(logicalDrive, Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, fixed6(0.0));
+    } else if (now == LD::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) {
+        publishValue(logicalDrive, Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
+                     Common::Any(percentDone(attributeNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
+    }
+
+    remove(logicalDrive, Names::ATTR_NAME_MEDIA_EXCHANGE_READY);
+    if (status.bMediaExchanged != 0)
+        publishText(logicalDrive, Names::ATTR_NAME_MEDIA_EXCHANGE_READY, Names::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
+    remove(logicalDrive, Names::ATTR_NAME_EXPAND_FAILURE);
+    if (status.bExpandFailure != 0)
+        publishText(logicalDrive, Names::ATTR_NAME_EXPAND_FAILURE, Names::ATTR_VALUE_EXPAND_FAILURE_TRUE);
+}
+
+}  // namespace Operations

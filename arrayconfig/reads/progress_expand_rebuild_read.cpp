@@ -1,0 +1,133 @@
+#include "reads/progress_expand_rebuild_read.h"
+
+#include <cstdio>
+
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "common/string_utils.h"
+#include "reads/attribute_publishing.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace AttributePublishing;
+namespace Names = ProgressReadNames;
+namespace LD = Interface::StorageMod::LogicalDrive;
+namespace Status = Interface::QORLMod::OperationReturn;
+namespace Reason = Interface::QORLMod::UnavailableOperationReason;
+
+constexpr int READ_KIND = 0;
+// Runs in no re-enumeration pass: only when performed by name.
+constexpr int NO_PASS = 0;
+constexpr std::uint32_t ALL_32_BITS = 0xFFFFFFFFu;
+
+class ReadExpandRebuildInfoFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn answer;
+        const bool ready = device->hasAttribute(LD::ATTR_NAME_STATUS) &&
+                           device->hasAttribute(Names::ATTR_NAME_BLOCKS_PER_DRIVE) &&
+                           device->hasAttribute(LD::ATTR_NAME_USEABLE_BLOCKS) &&
+                           (device->hasAttribute(Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
+                            device->hasAttribute(Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
+        if (!ready)
+            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return answer;
+    }
+};
+
+std::uint64_t numberOf(const Core::Device& device, const char* name)
+{
+    std::int64_t value = 0;
+    StringUtils::toInt64(value, device.getValueString(name));
+    return static_cast<std::uint64_t>(value);
+}
+
+void publishBoth(Core::Device& logicalDrive, Core::OperationReturn& result, const char* name,
+                 const Common::string& value)
+{
+    publishText(logicalDrive, name, value);
+    Core::AttributePublisher::publishAttribute(result, Core::AttributePair(name, Core::AttributeValue(value)));
+}
+
+Common::string percentText(double percent)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "%f", percent);
+    return Common::string(text);
+}
+
+// A count beyond the total (among them the saturated count kept when the
+// controller gives none) or a zero total has no meaningful percentage: only
+// the count is published then, never a wrapped or infinite figure.
+void publishRunning(Core::Device& logicalDrive, Core::OperationReturn& result, std::uint64_t total,
+                    std::uint64_t left, const char* percentName, const char* leftName)
+{
+    if (total != 0 && left <= total)
+        publishBoth(logicalDrive, result, percentName, percentText(static_cast<double>(total - left) * 100.0 / total));
+    publishBoth(logicalDrive, result, leftName, decimal(left));
+}
+
+}  // namespace
+
+ReadExpandRebuildInfo::ReadExpandRebuildInfo() : Core::DeviceOperation(NO_PASS) {}
+
+ReadExpandRebuildInfo::~ReadExpandRebuildInfo() = default;
+
+Common::string ReadExpandRebuildInfo::getName() const
+{
+    return Common::string(Names::OPERATION_READ_EXPAND_REBUILD_INFO);
+}
+
+int ReadExpandRebuildInfo::getKind() const
+{
+    return READ_KIND;
+}
+
+Common::shared_ptr<Core::Filter> ReadExpandRebuildInfo::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new ReadExpandRebuildInfoFilter());
+}
+
+std::uint64_t ReadExpandRebuildInfo::blocksLeft(const LOGICAL_DRIVE_STATUS& status)
+{
+    if (status.dwBlocksLeftToRecover == ALL_32_BITS && status.qwBigBlocksLeftToRecover != 0)
+        return status.qwBigBlocksLeftToRecover;
+    return status.dwBlocksLeftToRecover;
+}
+
+void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uint64_t left,
+                                            Core::OperationReturn& result)
+{
+    const Common::string status = logicalDrive.getValueString(LD::ATTR_NAME_STATUS);
+    if (status == LD::ATTR_VALUE_STATUS_RECOVERING)
+        publishRunning(logicalDrive, result, numberOf(logicalDrive, Names::ATTR_NAME_BLOCKS_PER_DRIVE), left,
+                       Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    else if (status == LD::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
+        publishBoth(logicalDrive, result, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
+    else if (status == LD::ATTR_VALUE_STATUS_EXPANDING)
+        publishRunning(logicalDrive, result, numberOf(logicalDrive, LD::ATTR_NAME_USEABLE_BLOCKS), left,
+                       Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    else if (status == LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+        publishBoth(logicalDrive, result, Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
+}
+
+Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logicalDrive)
+{
+    for (const char* name : {Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
+                             Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
+        remove(logicalDrive, name);
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(Schema::LogicalDrive::getDriveNumber(logicalDrive));
+    command.setBypassCacheLookup(true);
+    command.setMergeIntoCache(true);
+    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    if (!sendCommandPublishStatus(command, logicalDrive, result))
+        return result;
+    publishText(logicalDrive, LD::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(*command.payload()));
+    publishProgress(logicalDrive, blocksLeft(*command.payload()), result);
+    return result;
+}
+
+}  // namespace Operations

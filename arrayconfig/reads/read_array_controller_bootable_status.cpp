@@ -1,0 +1,88 @@
+#include "reads/read_array_controller_bootable_status.h"
+
+#include "common/rom_variables.h"
+#include "discovery/discovery_names.h"
+#include "discovery/product_table.h"
+#include "reads/attribute_publishing.h"
+#include "reads/controller_read_names.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace AttributePublishing;
+namespace Names = ControllerReadNames;
+namespace Found = DiscoveryNames;
+namespace Reason = Interface::QORLMod::UnavailableOperationReason;
+namespace Status = Interface::QORLMod::OperationReturn;
+
+constexpr int READ_KIND = 0;
+constexpr int ALL_DISCOVERY_PASSES = 7;
+
+class ReadArrayControllerBootableStatusFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn answer;
+        if (!Common::romVariablesSupported()) {
+            answer.setUnavailableReason(Names::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
+            return answer;
+        }
+        if (!device->hasAttribute(Found::ATTR_NAME_SLOT) || !device->hasAttribute(Found::ATTR_NAME_SUBSYSTEM_ID) ||
+            hasText(*device, Found::ATTR_NAME_SLOT, Found::ATTR_VALUE_SLOT_UNKNOWN) ||
+            device->hasAttribute(Found::ATTR_NAME_CABINET))
+            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return answer;
+    }
+};
+
+}  // namespace
+
+std::uint32_t ReadArrayControllerBootableStatus::decimalNumber(const Common::string& text)
+{
+    const char* c = text.c_str();
+    while (*c == ' ' || *c == '\t')
+        ++c;
+    bool negative = false;
+    if (*c == '+' || *c == '-')
+        negative = *c++ == '-';
+    std::uint32_t value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c)
+        value = value * 10u + static_cast<std::uint32_t>(*c - '0');
+    return negative ? 0u - value : value;
+}
+
+ReadArrayControllerBootableStatus::ReadArrayControllerBootableStatus() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
+
+ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = default;
+
+Common::string ReadArrayControllerBootableStatus::getName() const
+{
+    return Common::string(Names::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
+}
+
+int ReadArrayControllerBootableStatus::getKind() const
+{
+    return READ_KIND;
+}
+
+Common::shared_ptr<Core::Filter> ReadArrayControllerBootableStatus::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new ReadArrayControllerBootableStatusFilter());
+}
+
+Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayController& controller)
+{
+    Common::string slot = controller.getValueString(Found::ATTR_NAME_SLOT);
+    const std::uint32_t id = decimalNumber(controller.getValueString(Found::ATTR_NAME_SUBSYSTEM_ID));
+    // That board reports its slot with a trailing letter.
+    if (id == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot.length() > 1)
+        slot = Common::string(slot, 0, slot.length() - 1);
+    const auto slotNumber = static_cast<std::uint8_t>(decimalNumber(slot));
+    const bool boot = Common::BootUtils::isFirstRecord(slotNumber, id);
+    publishText(controller, Names::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? Names::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : Names::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+}  // namespace Operations

@@ -1,0 +1,66 @@
+// The read that fills a storage system with what its own controller reports:
+// drive counts, box name, redundancy mode and supported modes, node name and
+// the controller attributes it shares with the array-controller read, and
+// keeps the record of which controller owns which logical drive.
+#ifndef ARRAYCONFIG_READS_STORAGE_SYSTEM_READ_H
+#define ARRAYCONFIG_READS_STORAGE_SYSTEM_READ_H
+
+#include "commands/payloads/controller_payloads.h"
+#include "common/pointers.h"
+#include "core/attributes.h"
+#include "core/capability.h"
+#include "core/device_operation.h"
+#include "schema/storage_system.h"
+
+namespace Operations {
+
+namespace StorageSystemReadNames {
+CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_STORAGE_SYSTEM_INFO);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVE_COUNT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PHYSICAL_DRIVE_COUNT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOX_NAME);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_NODE_NAME);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REDUNDANCY_MODE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REDUNDANCY_MODES_SUPPORTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
+}  // namespace StorageSystemReadNames
+
+class ReadStorageSystemInfo : public Schema::VisitorStorageSystem,
+                              public Core::CapabilityPublisher,
+                              public Core::DeviceOperation {
+public:
+    ReadStorageSystemInfo();
+    ~ReadStorageSystemInfo() override;
+
+    Core::OperationReturn visit(Schema::StorageSystem& system) override;
+    using Core::DeviceOperation::visit;
+
+    // The RAID-level and stripe-size tree of the storage system's first array
+    // controller.
+    Common::shared_ptr<Core::Capability> buildCapabilities(Common::shared_ptr<Core::Device> device) override;
+
+    Common::string getName() const override;
+    int getKind() const override;
+
+    static void publishDriveCounts(Schema::StorageSystem& system, const Common::copy_ptr<IDENTIFY_CONTROLLER>& identify);
+    static void publishBoxName(Core::Device& system, const CONTROLLER_PARAMETERS& parameters);
+    static void publishRedundancy(Schema::StorageSystem& system, const IDENTIFY_CONTROLLER& identify,
+                                  const Common::copy_ptr<REDUNDANT_CONTROLLER_PARAMETERS>& redundant);
+    static void publishNodeName(Core::Device& system, const SUBSYSTEM_PARAMETERS& subsystem);
+};
+
+}  // namespace Operations
+
+#endif

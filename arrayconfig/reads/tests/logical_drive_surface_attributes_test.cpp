@@ -1,0 +1,160 @@
+// Surface status -> parity-initialisation and surface-scan attributes of a
+// logical drive, and the predictive spare-rebuild flags. Percentages are
+// worked out by hand.
+#include <gtest/gtest.h>
+
+#include "reads/logical_drive_information_read.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/tests/logical_drive_tree.h"
+#include "schema/array.h"
+
+namespace {
+
+using LogicalDriveTree::Expectations;
+using LogicalDriveTree::Tree;
+using Operations::ReadLogicalDriveInfo;
+namespace Names = Operations::LogicalDriveReadNames;
+namespace LD = Interface::StorageMod::LogicalDrive;
+
+void set(Core::Device& device, const char* name, const char* value)
+{
+    device.publishAttribute(Core::AttributePair(name, Core::AttributeValue(value)));
+}
+
+Common::copy_ptr<SURFACE_STATUS> surfaceFor(std::uint16_t drive, std::uint8_t flags)
+{
+    Common::copy_ptr<SURFACE_STATUS> surface(1, false, 1536);
+    auto* bytes = reinterpret_cast<unsigned char*>(surface.get());
+    bytes[1230 + drive] = flags;
+    bytes[270 + 4 * drive] = 11;  // pass time
+    bytes[398 + 4 * drive] = 22;  // pass count
+    bytes[590 + 4 * drive] = 33;  // blocks reassigned
+    surface->wCurrentVolume = 7;
+    surface->bInitializationPercentageComplete = 40;
+    return surface;
+}
+
+TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
+{
+    struct Row {
+        const char* name;
+        std::uint8_t flags;
+        Expectations expected;
+    };
+    const Row rows[] = {
+        {"completed", 0x05,
+         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
+          {Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
+          {Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
+          {Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
+          {Names::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
+        {"not started", 0x04,
+         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
+        {"running, no percentages", 0x84,
+         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+        {"failed", 0x06,
+         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
+        {"errors in both passes", 0x31,
+         {{Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Names::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
+        {"error in the current pass", 0x21,
+         {{Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Names::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
+        {"error in the previous pass", 0x11,
+         {{Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Names::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
+        {"another drive being initialised", 0x00,
+         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+    };
+    for (const Row& row : rows) {
+        Tree tree(32, 128, 3);
+        set(*tree.drive, Names::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_5);
+        ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, row.flags));
+        tree.expect(row.expected, row.name);
+    }
+}
+
+TEST(LogicalDriveSurfaceStatus, MirrorsAndFailedDrivesLoseTheirSurfaceAttributes)
+{
+    for (const char* raid : {LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10, LD::ATTR_VALUE_RAID_5}) {
+        Tree tree(32, 128, 3);
+        set(*tree.drive, Names::ATTR_NAME_RAID, raid);
+        set(*tree.drive, Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
+        if (std::string(raid) == LD::ATTR_VALUE_RAID_5)
+            set(*tree.drive, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_FAILED);
+        ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, 0x05));
+        tree.expect({{Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
+                     {Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
+                    raid);
+    }
+}
+
+TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
+{
+    Tree tree(32, 128, 7);
+    ConcreteBMICDevice limits(nullptr, false, 32, 128);
+    PhysicalDriveMap data(limits);
+    for (unsigned index : {0u, 1u, 2u})
+        data.set(index);
+    const PhysicalDriveMap none(limits);
+    Common::shared_ptr<Core::Device> array(new Schema::Array(0, LogicalDriveMap(limits), data, none, none, none, none,
+                                                             Schema::Array::LogicalDriveRecords(), 0, 0));
+    Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(7, "", "", "", "", nullptr, false, ""));
+    tree.controller->publishDevice(array);
+    array->publishDevice(drive);
+    set(*drive, Names::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_5);
+    set(*drive, LD::ATTR_NAME_DATA_OFFSET, "1000");
+    set(*drive, Names::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
+    auto surface = surfaceFor(7, 0x00);
+    auto* bytes = reinterpret_cast<unsigned char*>(surface.get());
+    const std::uint32_t current[] = {1500, 1250, 5000};  // the last lies outside the extent
+    for (unsigned i = 0; i < 3; ++i)
+        for (unsigned b = 0; b < 4; ++b)
+            bytes[718 + 4 * i + b] = static_cast<unsigned char>(current[i] >> (8 * b));
+    ReadLogicalDriveInfo::publishSurfaceStatus(dynamic_cast<Schema::LogicalDrive&>(*drive), surface);
+    EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE).c_str()), "40");
+    EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED).c_str()),
+              "25.000000");
+    EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
+              Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
+}
+
+TEST(LogicalDriveSpareStatus, PredictiveFlagsOnlyWhereTheControllerRebuildsPredictively)
+{
+    struct Row {
+        const char* name;
+        bool enabled;
+        std::uint8_t spare;
+        Expectations expected;
+    };
+    const Row rows[] = {
+        {"both", true, 0xC0,
+         {{Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
+           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE},
+          {Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
+           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_TRUE}}},
+        {"active only", true, 0x40,
+         {{Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
+           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE},
+          {Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
+           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_FALSE}}},
+        {"not enabled", false, 0xC0,
+         {{Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE, ""},
+          {Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE, ""}}},
+    };
+    for (const Row& row : rows) {
+        Tree tree;
+        if (row.enabled)
+            tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
+                Names::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                Common::Any(Common::string(Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))));
+        Common::copy_ptr<LOGICAL_DRIVE_STATUS> status(1, false, 1536);
+        status->bSpareStatus = row.spare;
+        ReadLogicalDriveInfo::publishSpareStatus(tree.get(), status);
+        tree.expect(row.expected, row.name);
+    }
+}
+
+}  // namespace

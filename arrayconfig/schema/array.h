@@ -1,0 +1,120 @@
+// One array of an array controller: a group of physical drives that carries
+// logical drives. It is matched to its rediscovered twin by its data drives,
+// not by its number, which may change under it.
+#ifndef ARRAYCONFIG_SCHEMA_ARRAY_H
+#define ARRAYCONFIG_SCHEMA_ARRAY_H
+
+#include <cstdint>
+
+#include "commands/drive_maps.h"
+#include "commands/forward_devices.h"
+#include "common/containers.h"
+#include "schema/device_class.h"
+
+namespace Interface::StorageMod::Array {
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ARRAY_NUMBER);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SPARE_REBUILD_MODE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ARRAY_TYPE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_TYPE_DATA);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_TYPE_CACHE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_FREE_BLOCKS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_IS_ARRAY_TRANSFORMING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_NEXT_DATA_OFFSET);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED);
+}  // namespace Interface::StorageMod::Array
+
+namespace Schema {
+
+class Array : public DeviceBase<Array, Core::DeviceComposite>,
+              public BMICForwardDevice,
+              public DeviceOperationRegistry<Array>,
+              public PoolMarker<Array, 33> {
+public:
+    // What discovery knows of one logical drive of the array.
+    struct LogicalDriveRecord {
+        std::uint16_t number = 0;
+        Common::string busId;
+        Common::string targetId;
+        Common::string lunId;
+        Common::string diskId;
+        void* handle = nullptr;
+        std::uint8_t inUse = 0;
+        Common::string accessName;
+    };
+    typedef Common::list<LogicalDriveRecord> LogicalDriveRecords;
+
+    static constexpr std::int32_t SPARE_REBUILD_MODE_DEDICATED = 0;
+    static constexpr std::int32_t SPARE_REBUILD_MODE_ROAMING = 1;
+
+    Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDrives, const PhysicalDriveMap& dataDrives,
+          const PhysicalDriveMap& transientDataDrives, const PhysicalDriveMap& spareDrives,
+          const PhysicalDriveMap& activeSpares, const PhysicalDriveMap& failedDrives,
+          const LogicalDriveRecords& records, std::int32_t spareRebuildMode, std::uint8_t accelerationMode);
+    Array(const Array& other);
+    ~Array() override;
+
+    // Same data drives (byte size and bytes); the number plays no part.
+    bool isSameDevice(const Core::Device* other) const override;
+    Common::string buildUniqueId() const override;
+    void updateFrom(Common::shared_ptr<Core::Device> twin) override;
+    Core::OperationReturn accept(Core::VisitorDevice* visitor) override;
+
+    std::uint16_t getArrayNumber() const { return m_arrayNumber; }
+    LogicalDriveMap& getLogicalDriveMap() { return m_logicalDriveMap; }
+    PhysicalDriveMap& getDataDriveMap() { return m_dataDriveMap; }
+    PhysicalDriveMap& getTransientDataDriveMap() { return m_transientDataDriveMap; }
+    PhysicalDriveMap& getSpareDriveMap() { return m_spareDriveMap; }
+    PhysicalDriveMap& getActiveSpareDriveMap() { return m_activeSpareDriveMap; }
+    PhysicalDriveMap& getFailedDriveMap() { return m_failedDriveMap; }
+    const LogicalDriveMap& getLogicalDriveMap() const { return m_logicalDriveMap; }
+    const PhysicalDriveMap& getDataDriveMap() const { return m_dataDriveMap; }
+    const PhysicalDriveMap& getTransientDataDriveMap() const { return m_transientDataDriveMap; }
+    const PhysicalDriveMap& getSpareDriveMap() const { return m_spareDriveMap; }
+    const PhysicalDriveMap& getActiveSpareDriveMap() const { return m_activeSpareDriveMap; }
+    const PhysicalDriveMap& getFailedDriveMap() const { return m_failedDriveMap; }
+    const LogicalDriveRecords& getLogicalDriveRecords() const { return m_records; }
+
+    // A number outside the map changes nothing.
+    void addLogicalDrive(std::uint16_t number);
+    void removeLogicalDrive(std::uint16_t number);
+    void setSpareDriveMap(const PhysicalDriveMap& map);
+
+    std::int32_t getSpareRebuildMode() const { return m_spareRebuildMode; }
+    void setSpareRebuildMode(std::int32_t mode) { m_spareRebuildMode = mode; }
+    std::uint8_t getAccelerationMode() const { return m_accelerationMode; }
+    void setAccelerationMode(std::uint8_t flag) { m_accelerationMode = flag; }
+    bool isDeleted() const { return m_deleted != 0; }
+    void setDeleted(bool flag) { m_deleted = flag ? 1 : 0; }
+
+    static Common::string driveTypeMixingText(std::uint8_t code);
+
+private:
+    LogicalDriveRecords m_records;
+    std::uint16_t m_arrayNumber;
+    LogicalDriveMap m_logicalDriveMap;
+    PhysicalDriveMap m_dataDriveMap;
+    PhysicalDriveMap m_transientDataDriveMap;
+    PhysicalDriveMap m_spareDriveMap;
+    PhysicalDriveMap m_activeSpareDriveMap;
+    PhysicalDriveMap m_failedDriveMap;
+    std::int32_t m_spareRebuildMode;
+    std::uint8_t m_accelerationMode;
+    std::uint8_t m_deleted;
+};
+
+}  // namespace Schema
+
+#endif

@@ -1,0 +1,57 @@
+#include "schema/controller_status_filters.h"
+
+#include "commands/device_access.h"
+#include "core/device_finder.h"
+#include "schema/array_controller.h"
+#include "schema/command_cache_state.h"
+#include "schema/owning_controller.h"
+#include "schema/unavailable_reasons.h"
+
+namespace {
+
+namespace AC = Interface::StorageMod::ArrayController;
+namespace SR = Interface::StorageMod::UnavailableOperationReason;
+
+}  // namespace
+
+Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    Common::list<Common::shared_ptr<Core::Device> > controllers;
+    Common::shared_ptr<Core::Device> owner = Operations::findOwningController(device);
+    if (owner) {
+        Core::DeviceFinder finder(owner);
+        finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                Core::AttributeValue(AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
+    }
+    if (controllers.empty()) {
+        result.setUnavailableReason(SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        return result;
+    }
+    for (const Common::shared_ptr<Core::Device>& controller : controllers) {
+        if (controller->getValueString(AC::ATTR_NAME_STATUS) == AC::ATTR_VALUE_STATUS_OK)
+            continue;
+        // A controller reported absent does not hold the others back.
+        if (controller->hasAttributeWithValue(AC::ATTR_NAME_CONTROLLER_STATE,
+                                              AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            continue;
+        result.setUnavailableReason(SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
+        break;
+    }
+    return result;
+}
+
+Core::FilterReturn FilterIsVirtualStateCacheEmpty::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    Common::shared_ptr<Core::Device> owner = Operations::findOwningController(device);
+    const ConcreteBMICDevice* access = dynamic_cast<const ConcreteBMICDevice*>(owner.get());
+    if (access == nullptr)
+        return result;
+    std::uint16_t hasUnsaved = 0;
+    if (CacheMod::hasUnsavedCommands(access->handle(), &hasUnsaved, nullptr) == CacheMod::CACHE_STATUS_SUCCESS &&
+        hasUnsaved != 0)
+        result.setUnavailableReason(SR::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
+    return result;
+}

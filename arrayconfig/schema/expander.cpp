@@ -1,0 +1,47 @@
+#include "schema/expander.h"
+
+#include "schema/pass_through_address.h"
+
+namespace Schema {
+
+namespace EX = Interface::StorageMod::Expander;
+
+Expander::Expander(const ConcretePassThruDevice::Target& target) : ConcretePassThruDevice(target)
+{
+    publishType(*this, EX::ATTR_VALUE_TYPE_EXPANDER);
+    publishAttribute(Core::AttributePair(EX::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+}
+
+Expander::Expander(const Expander& other)
+    : DeviceBase<Expander, Core::DeviceComposite>(other),
+      BMICForwardDevice(other),
+      ConcretePassThruDevice(other),
+      DeviceOperationRegistry<Expander>(other),
+      PoolMarker<Expander, 1>(other)
+{
+}
+
+Expander::~Expander() = default;
+
+unsigned short Expander::getDeviceNumber() const
+{
+    return deviceNumberFromAddress(target().address);
+}
+
+bool Expander::isSameDevice(const Core::Device* other) const
+{
+    const Expander* expander = dynamic_cast<const Expander*>(other);
+    return expander != nullptr && expander->target().address == target().address;
+}
+
+Common::string Expander::buildUniqueId() const
+{
+    return owningControllerIdOfParent(*this) + ",E:" + decimalText(getDeviceNumber());
+}
+
+Core::OperationReturn Expander::accept(Core::VisitorDevice* visitor)
+{
+    return acceptVisitor<VisitorExpander>(*this, visitor);
+}
+
+}  // namespace Schema

@@ -1,0 +1,86 @@
+#include "schema/filters/split_mirror_filters.h"
+
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
+#include "schema/filters/filter_support.h"
+#include "schema/global_capability_mask.h"
+#include "schema/unavailable_reasons.h"
+
+using namespace FilterSupport;
+
+namespace {
+
+namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+namespace ControllerAttr = Interface::StorageMod::ArrayController;
+
+bool offlineSupport()
+{
+    return Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport;
+}
+
+bool isMirrorGroupInfoSupported(const Common::shared_ptr<Core::Device>& device)
+{
+    const Schema::ArrayController* controller = dynamic_cast<const Schema::ArrayController*>(device.get());
+    return controller != nullptr && controller->isMirrorGroupInfoSupported();
+}
+
+}  // namespace
+
+Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    const Common::shared_ptr<Core::Device> owner = owningController(device);
+    const Common::shared_ptr<Core::Device> controller =
+        findFirstOfType(owner, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+
+    if (hasPrivateValue(controller, ControllerAttr::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                        ControllerAttr::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
+        if (!hasPrivateValue(controller, ControllerAttr::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+                             ControllerAttr::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
+            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
+        if (result.isAvailable() && !offlineSupport() &&
+            !hasPrivateValue(controller, ControllerAttr::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+                             ControllerAttr::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
+            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+        return result;
+    }
+
+    // The controller information has not been read (or there is no array
+    // controller): fall back on the mirror-group capability bit.
+    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    const DeviceList controllers = findAllOfType(owner, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    if (controllers.empty())
+        return result;
+    result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
+    for (const Common::shared_ptr<Core::Device>& candidate : controllers) {
+        if (result.isAvailable())
+            break;
+        if (!isMirrorGroupInfoSupported(candidate))
+            continue;
+        if (offlineSupport())
+            makeAvailable(result);
+        else
+            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+    }
+    return result;
+}
+
+Core::FilterReturn FilterMirrorBackupAndRollbackSupported::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    for (const Common::shared_ptr<Core::Device>& controller :
+         findAllOfType(owningController(device), ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        if (result.isAvailable())
+            break;
+        if (!hasPrivateValue(controller, ControllerAttr::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+                             ControllerAttr::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
+            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
+            continue;
+        }
+        FilterSplitMirrorSupported splitMirror;
+        adopt(result, splitMirror, controller);
+    }
+    return result;
+}

@@ -1,0 +1,94 @@
+#include "schema/filters/transformation_filters.h"
+
+#include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
+#include "schema/filters/filter_support.h"
+#include "schema/logical_drive.h"
+#include "schema/unavailable_reasons.h"
+
+using namespace FilterSupport;
+
+namespace {
+
+namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+namespace ArrayAttr = Interface::StorageMod::Array;
+namespace ControllerAttr = Interface::StorageMod::ArrayController;
+namespace LogicalAttr = Interface::StorageMod::LogicalDrive;
+
+// The nearest device at or above the device that is an array, following the
+// parent links; empty when the top is reached first.
+Common::shared_ptr<Core::Device> arrayAtOrAbove(Common::shared_ptr<Core::Device> device)
+{
+    while (device && !isOfType(device, ArrayAttr::ATTR_VALUE_TYPE_ARRAY))
+        device = device->getParent();
+    return device;
+}
+
+}  // namespace
+
+Core::FilterReturn FilterIsNotCaching::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    Common::shared_ptr<Core::Device> controller = device;
+    if (!isOfType(device, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        controller = owningController(device);
+        // Only one controller answers for the whole owner, even when a
+        // storage system holds several.
+        if (!isOfType(controller, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            controller = findFirstOfType(controller, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    }
+    const short cacheArrays = toShort(text(controller, ControllerAttr::ATTR_NAME_CACHE_ARRAY_COUNT));
+    const short cacheLogicalDrives = toShort(text(controller, ControllerAttr::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
+    if (cacheArrays != 0 || cacheLogicalDrives != 0)
+        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE);
+    return result;
+}
+
+Core::FilterReturn FilterTransformationCapable::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    if (hasValue(arrayAtOrAbove(device), ArrayAttr::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                 ArrayAttr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)) {
+        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+        return result;
+    }
+    if (hasValue(device, LogicalAttr::ATTR_NAME_STATUS, LogicalAttr::ATTR_VALUE_STATUS_NOT_CONFIGURED)) {
+        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        return result;
+    }
+    for (const Common::shared_ptr<Core::Device>& controller :
+         findAllOfType(owningController(device), ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        // The comparison is textual: only the exact text "0" means no cache.
+        if (!hasAttribute(controller, ControllerAttr::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+            text(controller, ControllerAttr::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0") {
+            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
+            break;
+        }
+    }
+    return result;
+}
+
+Core::FilterReturn FilterCacheStatus::apply(Common::shared_ptr<Core::Device> device)
+{
+    Core::FilterReturn result;
+    const DeviceList controllers =
+        findAllOfType(owningController(device), ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    if (controllers.empty()) {
+        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        return result;
+    }
+    for (const Common::shared_ptr<Core::Device>& controller : controllers) {
+        if (hasValue(controller, ControllerAttr::ATTR_NAME_CONTROLLER_STATE,
+                     ControllerAttr::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            continue;
+        if (!hasValue(controller, ControllerAttr::ATTR_NAME_CACHE_STATUS, ControllerAttr::ATTR_VALUE_CACHE_STATUS_OK) &&
+            !hasValue(controller, ControllerAttr::ATTR_NAME_CACHE_STATUS,
+                      ControllerAttr::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) {
+            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK);
+            break;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+#include "schema/initiator.h"
+
+namespace Schema {
+
+namespace IN = Interface::StorageMod::Initiator;
+
+Initiator::Initiator(const Common::string& initiatorId) : m_initiatorId(initiatorId)
+{
+    publishType(*this, IN::ATTR_VALUE_TYPE_INITIATOR);
+    publishAttribute(Core::AttributePair(IN::ATTR_NAME_INITIATOR_ID, initiatorId));
+}
+
+Initiator::Initiator(const Initiator& other)
+    : DeviceBase<Initiator, Core::Device>(other),
+      BMICForwardDevice(other),
+      SCSIForwardDevice(other),
+      DeviceOperationRegistry<Initiator>(other),
+      PoolMarker<Initiator, 1>(other),
+      m_initiatorId(other.m_initiatorId)
+{
+}
+
+Initiator::~Initiator() = default;
+
+bool Initiator::isSameDevice(const Core::Device* other) const
+{
+    return hasType(other, IN::ATTR_VALUE_TYPE_INITIATOR) && hasAttribute(IN::ATTR_NAME_INITIATOR_ID) &&
+           other->hasAttribute(IN::ATTR_NAME_INITIATOR_ID) &&
+           other->getValueString(IN::ATTR_NAME_INITIATOR_ID) == getValueString(IN::ATTR_NAME_INITIATOR_ID);
+}
+
+Common::string Initiator::buildUniqueId() const
+{
+    return owningControllerIdOfParent(*this) + ",I:" + getValueString(IN::ATTR_NAME_INITIATOR_ID);
+}
+
+Core::OperationReturn Initiator::accept(Core::VisitorDevice* visitor)
+{
+    return acceptVisitor<VisitorInitiator>(*this, visitor);
+}
+
+}  // namespace Schema

@@ -1,0 +1,188 @@
+// One logical drive (a volume the controller presents to the host). The
+// object holds nothing beyond its bases; what it knows is published as
+// attributes. The class also carries the static routines that work on
+// logical drives by number: the code-to-text mappers, deletion, the geometry
+// and configuration-record helpers and the disk-signature stamp.
+#ifndef ARRAYCONFIG_SCHEMA_LOGICAL_DRIVE_H
+#define ARRAYCONFIG_SCHEMA_LOGICAL_DRIVE_H
+
+#include <cstdint>
+
+#include "commands/device_access.h"
+#include "commands/forward_devices.h"
+#include "commands/payloads/logical_drive_payloads.h"
+#include "common/containers.h"
+#include "schema/device_class.h"
+
+namespace Interface::StorageMod::LogicalDrive {
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DRIVE_NUMBER);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_BUS_ID);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_TARGET_ID);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_LUN_ID);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_DISK_ID);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DRIVE_IN_USE_BY_OS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DRIVE_ACCESS_NAME);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DATA_OFFSET);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_USEABLE_BLOCKS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVE_TYPE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHING_ASSOCIATION);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHE_LUN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PRIMARY_LUN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHE_DESTROY_TYPE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE);
+
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_FAILED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_NOT_CONFIGURED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_INTERIM_RECOVERY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_READY_FOR_RECOVERY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_RECOVERING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HARDWARE_IS_OVERHEATING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HARDWARE_HAS_OVERHEATED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_EXPANDING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_NOT_YET_AVAILABLE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_EJECTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_UNKNOWN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_RPI_IN_PROGRESS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_RPI_QUEUED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_PLAINTEXT_VOLUME_REJECTED_IN_ENCRYPTING_MODE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ENCRYPTION_MIGRATION);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
+
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_0);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_1);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_1ADM);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_1E);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_10);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_10ADM);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_4);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_5);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_50);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_51);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_6);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_60);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAID_61);
+
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_UNKNOWN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_OS_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_DIRECT_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_BLOCK_INTERLEAVE_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_BLOCK_INTERLEAVE_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_BLOCK_INTERLEAVE_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_MULTI_BLOCK_INTERLEAVE_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_MIXED_DRIVE_CAPACITY_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_PARITY_GROUP_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_GROUP_INTERLEAVE_MAPPING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_CACHE_BOARD_MISSING);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_PROGRESS_DATA_INVALID);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_SET_CONFIG_ISSUED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_CACHE_ERROR);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EXPAND_FAILURE_REASON_ANY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS);
+}  // namespace Interface::StorageMod::LogicalDrive
+
+namespace Schema {
+
+class LogicalDrive : public DeviceBase<LogicalDrive, Core::DeviceComposite>,
+                     public BMICForwardDevice,
+                     public ConcreteSCSIDevice,
+                     public DeviceOperationRegistry<LogicalDrive>,
+                     public PoolMarker<LogicalDrive, 33> {
+public:
+    static constexpr std::uint16_t MAX_CYLINDERS = 0xFFFF;
+    static constexpr std::uint64_t MAX_BOOT_BOUNDARY_32 = 32ULL * 255 * 65535;
+    static constexpr std::uint64_t MAX_BOOT_BOUNDARY_63 = 63ULL * 255 * 65535;
+    static constexpr std::uint64_t MAX_LOGICAL_DRIVE_BOUNDARY = 0xFFFFFFFFULL;
+
+    LogicalDrive(std::uint16_t driveNumber, const Common::string& busId, const Common::string& targetId,
+                 const Common::string& lunId, const Common::string& diskId, void* handle, bool inUseByOS,
+                 const Common::string& accessName);
+    LogicalDrive(const LogicalDrive& other);
+    ~LogicalDrive() override;
+
+    // Same type text and same drive-number text; the controller plays no
+    // part, the unique ids tell drives of different controllers apart.
+    bool isSameDevice(const Core::Device* other) const override;
+    Common::string buildUniqueId() const override;
+    Core::OperationReturn accept(Core::VisitorDevice* visitor) override;
+
+    // --- Attributes and code-to-text mappers. ---
+    // 0 when absent or not a number.
+    static std::uint16_t getDriveNumber(const Core::Device& device);
+    static bool isAccessible(const Core::Device& device);
+    static bool isInUseByOS(const Core::Device& device);
+    static Common::string statusText(const LOGICAL_DRIVE_STATUS& status);
+    static Common::string raidLevelText(std::uint8_t faultTolerance, std::uint8_t distributionMode,
+                                        std::uint16_t drivesConsumed);
+    // Appends one value to the ATTR_NAME_STATE list.
+    static void publishStateList(Core::Device& device, const Common::string& state);
+    static Common::string dataDistributionModeText(std::uint8_t mode);
+    static Common::string expandFailureReasonText(std::uint8_t code);
+    static Common::string transformationCapabilityText(std::uint8_t code);
+
+    // --- Deletion. ---
+    // Deletes every logical drive at or below start, the one placed last on
+    // its array first, taking down caching relationships and retiring the
+    // drives' signatures. The access argument is not used: each command goes
+    // through the BMIC access of the drive it concerns.
+    static Core::OperationReturn deleteLogicalDrive(Common::shared_ptr<Core::Device> start, BMICDevice* access,
+                                                    bool forced, bool skipCaching);
+    static Core::OperationReturn removeConfiguration(LogicalDrive& drive);
+    // True when the drive was a primary and its destroy command went out.
+    static bool destroySSDCache(LogicalDrive& drive, bool forced);
+    static void retireGPTHeaders(LogicalDrive& drive);
+    static void sortDevicesByAttribute(Common::list<Common::shared_ptr<Core::Device> >& devices,
+                                       const Common::string& attributeName, bool descending);
+
+    // --- Geometry and configuration record. ---
+    static bool computeDataDrives(const Common::string& raidLevel, std::uint16_t driveCount,
+                                  std::uint8_t parityGroups, std::uint16_t& dataDrives);
+    static void limitSizeToGeometry(bool largeDrivesSupported, bool boundaryMode, bool cap2Pow31,
+                                    std::uint64_t sizeBlocks, std::uint32_t sectorsPerTrack,
+                                    std::uint32_t stripeSize, std::uint16_t driveCount, std::uint16_t dataDrives,
+                                    std::uint64_t& usableBlocks, bool bootCap);
+    static void initParameterTable(DRIVE_PARAM_TABLE& table, std::uint8_t heads, std::uint8_t sectorsPerTrack,
+                                   std::uint16_t cylinders);
+    static bool requiresExtendedFields(const BMICDevice& controller, const LOGICAL_DRIVE_CONFIG& config);
+    static void prepareConfiguration(const BMICDevice& controller, LOGICAL_DRIVE_CONFIG& config, bool alignment);
+    static void readDataExtent(Common::shared_ptr<Core::Device> device, const LOGICAL_DRIVE_CONFIG& config,
+                               std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive);
+    static void writeDataOffset(Common::shared_ptr<Core::Device> device, LOGICAL_DRIVE_CONFIG& config,
+                                std::uint64_t dataOffset);
+    static std::uint16_t getMaximumRAID6StripeSize(Common::shared_ptr<Core::Device> device,
+                                                   std::uint16_t defaultStripe);
+    static void stampConfigTime(std::uint32_t& word);
+    static void packedDateStamp(std::uint32_t& word);
+
+    // --- Block access. ---
+    // Writes the four signature bytes, most significant first, at offsets
+    // 440 to 443 of block 0 when they are all zero there.
+    static void stampDiskSignature(BMICDevice& access, std::uint16_t driveNumber, bool isStorageSystem,
+                                   const void* signature);
+};
+
+}  // namespace Schema
+
+#endif

@@ -1,0 +1,51 @@
+// One phy (link) of an expander, physical drive or enclosure processor. No
+// operation visits a phy: it exists to be listed with its link state.
+#ifndef ARRAYCONFIG_SCHEMA_PHY_H
+#define ARRAYCONFIG_SCHEMA_PHY_H
+
+#include <cstdint>
+
+#include "commands/forward_devices.h"
+#include "schema/device_class.h"
+
+namespace Interface::StorageMod::Phy {
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PHY_NUMBER);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_NEGOTIATED_LINK_RATE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_6_0_GBPS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN);
+}  // namespace Interface::StorageMod::Phy
+
+namespace Schema {
+
+class Phy : public DeviceBase<Phy, Core::Device>,
+            public BMICForwardDevice,
+            public DeviceOperationRegistry<Phy>,
+            public PoolMarker<Phy, 1> {
+public:
+    explicit Phy(std::uint16_t number);
+    Phy(const Phy& other);
+    ~Phy() override;
+
+    std::uint16_t getPhyNumber() const { return m_number; }
+
+    // The negotiated physical link rate code of the serial-attached-SCSI
+    // protocol as its attribute value.
+    static Common::string negotiatedLinkRateText(std::uint8_t code);
+
+    // The number alone: phys of one number below different devices match.
+    bool isSameDevice(const Core::Device* other) const override;
+    Common::string buildUniqueId() const override;
+    Core::OperationReturn accept(Core::VisitorDevice* visitor) override;
+
+private:
+    std::uint16_t m_number;
+};
+
+}  // namespace Schema
+
+#endif

@@ -1,0 +1,541 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/filters/creation_filters.h"
+#include "schema/filters/filter_attributes.h"
+#include "schema/global_capability_mask.h"
+#include "schema/logical_drive.h"
+#include "schema/tests/filter_test_tree.h"
+#include "schema/unavailable_reasons.h"
+
+namespace {
+
+using namespace FilterTestTree;
+namespace Ctl = Interface::StorageMod::ArrayController;
+namespace Arr = Interface::StorageMod::Array;
+namespace Ld = Interface::StorageMod::LogicalDrive;
+namespace Pd = Interface::StorageMod::PhysicalDrive;
+namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+namespace GeneralReason = Interface::QORLMod::UnavailableOperationReason;
+using Interface::StorageMod::GlobalCapabilityMaskClass;
+
+void set(const Ptr& device, const char* name, const char* value)
+{
+    device->publishAttribute(Core::AttributePair(name, value));
+}
+
+void unset(const Ptr& device, const char* name)
+{
+    device->unpublishAttribute(name);
+}
+
+// Sets the process-wide alignment switch for one scope.
+class AlignmentSupport {
+public:
+    explicit AlignmentSupport(bool on) : m_saved(GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
+    {
+        GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport = on;
+    }
+    ~AlignmentSupport() { GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport = m_saved; }
+
+private:
+    bool m_saved;
+};
+
+const Attributes CONTROLLER_OK = {{Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_OK}};
+const Attributes UNASSIGNED_OK = {{Pd::ATTR_NAME_DRIVE_TYPE, Pd::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+                                  {Pd::ATTR_NAME_STATUS, Pd::ATTR_VALUE_STATUS_OK}};
+const Attributes UNASSIGNED_PREDICTIVE = {{Pd::ATTR_NAME_DRIVE_TYPE, Pd::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+                                          {Pd::ATTR_NAME_STATUS, Pd::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}};
+
+Ptr driveBelowAdapter(const Ptr& root)
+{
+    return addPhysicalDrive(addHostBusAdapter(root, "3"), "0");
+}
+
+// --- FilterIsDataLogicalDevice ---
+
+std::function<Ptr(const Ptr&)> arrayOfType(const char* type)
+{
+    return [type](const Ptr& root) {
+        const Ptr array = addArray(addController(root, "1"), 0, {0});
+        if (type != nullptr)
+            set(array, Arr::ATTR_NAME_ARRAY_TYPE, type);
+        return array;
+    };
+}
+
+std::function<Ptr(const Ptr&)> logicalDriveOfType(const char* type)
+{
+    return [type](const Ptr& root) {
+        const Ptr drive = addLogicalDrive(addArray(addController(root, "1"), 0, {0}), 0);
+        if (type != nullptr)
+            set(drive, Ld::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
+        return drive;
+    };
+}
+
+TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
+{
+    const std::string refused = Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    checkCases<FilterIsDataLogicalDevice>({
+        {"data array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
+        {"cache array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_CACHE), refused},
+        {"array without a type", arrayOfType(nullptr), refused},
+        {"data logical drive", logicalDriveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
+        {"backup logical drive", logicalDriveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP),
+         refused},
+        {"logical drive without a type", logicalDriveOfType(nullptr), refused},
+        {"physical drive", [](const Ptr& root) { return addPhysicalDrive(addController(root, "1"), "0"); }, ""},
+        {"controller", [](const Ptr& root) { return addController(root, "1"); }, ""},
+    });
+}
+
+TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
+{
+    const std::string refused = Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    checkCases<FilterIsDataLogicalDevice>(
+        {
+            {"cache array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
+            {"data array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_DATA), refused},
+            {"data logical drive", logicalDriveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
+            {"logical drive of another type", logicalDriveOfType("ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"), refused},
+        },
+        [] { return FilterIsDataLogicalDevice(true); });
+}
+
+// --- FilterControllerStatusHBAMode ---
+
+TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
+{
+    const Attributes hbaMode = {{Ctl::ATTR_NAME_HBA_MODE_ENABLED, Ctl::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
+    checkCases<FilterControllerStatusHBAMode>({
+        {"controller not in HBA mode", [](const Ptr& root) { return addController(root, "1"); }, ""},
+        {"the status is not looked at",
+         [](const Ptr& root) {
+             return addController(root, "1", {{Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK}});
+         },
+         ""},
+        {"controller in HBA mode",
+         [&](const Ptr& root) { return addPhysicalDrive(addController(root, "1", hbaMode), "0"); },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+        {"second controller of a storage system in HBA mode",
+         [&](const Ptr& root) {
+             const Ptr system = addStorageSystem(root, "CHASSIS1");
+             addController(system, "1");
+             addController(system, "2", hbaMode);
+             return system;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+        {"no array controller", driveBelowAdapter,
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+    });
+}
+
+// --- FilterCreateArray ---
+
+// A controller in order (limit of 32 logical drives) with one unassigned drive
+// in good status; cases change one thing.
+struct ArrayScenario {
+    Ptr controller, drive;
+};
+
+ArrayScenario arrayScenario(const Ptr& root, std::uint16_t maxLogicalDrives = 32)
+{
+    ArrayScenario tree;
+    tree.controller = addController(root, "1", CONTROLLER_OK, maxLogicalDrives);
+    tree.drive = addPhysicalDrive(tree.controller, "0", UNASSIGNED_OK);
+    return tree;
+}
+
+TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
+{
+    checkCases<FilterCreateArray>({
+        {"all in order", [](const Ptr& root) { return arrayScenario(root).controller; }, ""},
+        {"no owning controller", driveBelowAdapter,
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+        {"controller in HBA mode",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_HBA_MODE_ENABLED, Ctl::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             return tree.controller;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+        {"remote controller",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE);
+             return tree.controller;
+         },
+         GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"remote controller in HBA mode",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, Ctl::ATTR_NAME_HBA_MODE_ENABLED, Ctl::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             return tree.controller;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+        {"controller status not OK",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK);
+             return tree.controller;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"as many arrays as the limit",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root, 2);
+             addArray(tree.controller, 0, {1});
+             addArray(tree.controller, 1, {2});
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+        {"31 arrays but 32 logical drives of 32",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             for (unsigned number = 0; number < 31; ++number) {
+                 const Ptr array = addArray(tree.controller, static_cast<std::uint16_t>(number), {number + 1});
+                 addLogicalDrive(array, number);
+                 if (number == 30)
+                     addLogicalDrive(array, 31);
+             }
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+        {"one array below the limit",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root, 2);
+             addLogicalDrive(addArray(tree.controller, 0, {1}), 0);
+             return tree.controller;
+         },
+         ""},
+        {"no unassigned drive",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.drive, Pd::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA");
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+        {"an unassigned drive that failed",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.drive, Pd::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+        {"only a predictive-failure drive, no predictive spare rebuild",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.drive, Pd::ATTR_NAME_STATUS, Pd::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+             return tree.controller;
+         },
+         ""},
+        {"only a predictive-failure drive, predictive spare rebuild on",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.drive, Pd::ATTR_NAME_STATUS, Pd::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+             publishPrivate(*tree.controller, {{Ctl::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                Ctl::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+        {"encryption configuration locked out",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 Ctl::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
+        {"locked out and no drive: the drive reason comes first",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 Ctl::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             unset(tree.drive, Pd::ATTR_NAME_DRIVE_TYPE);
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+        {"storage system counts against its own limit",
+         [](const Ptr& root) {
+             const Ptr system = addStorageSystem(root, "CHASSIS1", 1);
+             const Ptr controller = addController(system, "1", CONTROLLER_OK);
+             addPhysicalDrive(controller, "0", UNASSIGNED_OK);
+             addArray(controller, 0, {1});
+             return system;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+    });
+}
+
+// --- FilterCreateLogicalDrive ---
+
+// A controller in order with data array 0 on drives 0 and 1: next data offset
+// 0 and 64260 free blocks. The stripe maximum of a controller that answers no
+// IDENTIFY CONTROLLER is 512 blocks, so the room is P = 32130 per drive,
+// R = 32130 mod 512 = 386, U = (32130 - 386) x 2 + 386 = 63874, rounded down
+// to whole 16065-block cylinders: 48195, above the two-cylinder minimum.
+struct DriveScenario {
+    Ptr controller, array;
+};
+
+DriveScenario driveScenario(const Ptr& root, std::uint16_t maxLogicalDrives = 32)
+{
+    DriveScenario tree;
+    tree.controller = addController(root, "1", CONTROLLER_OK, maxLogicalDrives);
+    tree.array = addArray(tree.controller, 0, {0, 1},
+                          {{Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_DATA},
+                           {Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_OK},
+                           {Arr::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                           {Arr::ATTR_NAME_FREE_BLOCKS, "64260"}});
+    return tree;
+}
+
+// The scenario's array with one attribute replaced.
+std::function<Ptr(const Ptr&)> arrayWith(const char* name, const char* value)
+{
+    return [=](const Ptr& root) {
+        const DriveScenario tree = driveScenario(root);
+        set(tree.array, name, value);
+        return tree.array;
+    };
+}
+
+std::function<Ptr(const Ptr&)> bigDriveArrayWith(const char* name, const char* value)
+{
+    return [=](const Ptr& root) {
+        const DriveScenario tree = driveScenario(root);
+        publishPrivate(*tree.controller, {{Ctl::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                           Ctl::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
+        set(tree.array, name, value);
+        return tree.array;
+    };
+}
+
+TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
+{
+    AlignmentSupport alignment(false);
+    const std::string noSpace = Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
+    const std::string offsetReached = Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
+    checkCases<FilterCreateLogicalDrive>({
+        {"all in order", [](const Ptr& root) { return driveScenario(root).array; }, ""},
+        {"cache array", arrayWith(Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_CACHE),
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+        {"no owning controller",
+         [](const Ptr& root) {
+             return addArray(addHostBusAdapter(root, "3"), 0, {0},
+                             {{Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_DATA}});
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+        {"controller status not OK",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK);
+             return tree.array;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"controller in HBA mode",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_HBA_MODE_ENABLED, Ctl::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             return tree.array;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+        {"initialising drive without enhanced rapid parity initialisation",
+         arrayWith(Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE),
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"initialising drive with enhanced rapid parity initialisation",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             publishPrivate(*tree.controller,
+                            {{Ctl::ATTR_NAME_ENHANCED_RPI_SUPPORTED, Ctl::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
+             set(tree.array, Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+             return tree.array;
+         },
+         ""},
+        {"array status not OK", arrayWith(Arr::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"array status absent counts as OK",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             unset(tree.array, Arr::ATTR_NAME_STATUS);
+             return tree.array;
+         },
+         ""},
+        {"no next data offset",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             unset(tree.array, Arr::ATTR_NAME_NEXT_DATA_OFFSET);
+             return tree.array;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"no free blocks",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             unset(tree.array, Arr::ATTR_NAME_FREE_BLOCKS);
+             return tree.array;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"as many logical drives as the limit",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root, 2);
+             addLogicalDrive(tree.array, 0);
+             addLogicalDrive(tree.array, 1);
+             return tree.array;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED},
+        {"one logical drive below the limit",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root, 2);
+             addLogicalDrive(tree.array, 0);
+             return tree.array;
+         },
+         ""},
+        {"offset 2^32 - 1 without large drives", arrayWith(Arr::ATTR_NAME_NEXT_DATA_OFFSET, "4294967295"), ""},
+        {"offset 2^32 without large drives", arrayWith(Arr::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), offsetReached},
+        {"offset 2^32 with large drives", bigDriveArrayWith(Arr::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), ""},
+        // A negative offset read as unsigned lies beyond every 32-bit block.
+        {"offset -1 without large drives", arrayWith(Arr::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), offsetReached},
+        {"offset -1 with large drives", bigDriveArrayWith(Arr::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), ""},
+        // P = 16256, R = 384, U = 15872 x 2 + 384 = 32128: one cylinder.
+        {"one cylinder of room", arrayWith(Arr::ATTR_NAME_FREE_BLOCKS, "32512"), noSpace},
+        // P = 16384, R = 0, U = 32768: exactly two cylinders, 32130 blocks.
+        {"exactly two cylinders of room", arrayWith(Arr::ATTR_NAME_FREE_BLOCKS, "32768"), ""},
+        {"no data drives",
+         [](const Ptr& root) {
+             const Ptr controller = addController(root, "1", CONTROLLER_OK);
+             return addArray(controller, 0, {},
+                             {{Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_DATA},
+                              {Arr::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                              {Arr::ATTR_NAME_FREE_BLOCKS, "64260"}});
+         },
+         noSpace},
+        {"encryption configuration locked out",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 Ctl::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             return tree.array;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
+    });
+}
+
+TEST(FilterCreateLogicalDriveTest, IgnoringTheLimit)
+{
+    checkCases<FilterCreateLogicalDrive>(
+        {
+            {"as many logical drives as the limit",
+             [](const Ptr& root) {
+                 const DriveScenario tree = driveScenario(root, 1);
+                 addLogicalDrive(tree.array, 0);
+                 return tree.array;
+             },
+             ""},
+        },
+        [] { return FilterCreateLogicalDrive(true, false); });
+}
+
+TEST(FilterCreateLogicalDriveTest, AlignmentReservesBlocks)
+{
+    AlignmentSupport alignment(true);
+    const std::string noSpace = Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
+    checkCases<FilterCreateLogicalDrive>({
+        {"alignment blocks absent", [](const Ptr& root) { return driveScenario(root).array; }, ""},
+        {"alignment takes all", arrayWith(Arr::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "64260"), noSpace},
+        {"alignment takes more than all", arrayWith(Arr::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "70000"), noSpace},
+        // 64260 - 31748 = 32512 blocks left: one cylinder, as above.
+        {"alignment leaves one cylinder", arrayWith(Arr::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31748"), noSpace},
+        // 64260 - 31492 = 32768 blocks left: two cylinders.
+        {"alignment leaves two cylinders", arrayWith(Arr::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31492"), ""},
+    });
+}
+
+TEST(FilterCreateLogicalDriveTest, CachingAsksForACacheArray)
+{
+    checkCases<FilterCreateLogicalDrive>(
+        {
+            {"cache array", arrayWith(Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
+            {"data array", [](const Ptr& root) { return driveScenario(root).array; },
+             Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+        },
+        [] { return FilterCreateLogicalDrive(false, true); });
+}
+
+// --- FilterConfigureUnusedSpace ---
+
+TEST(FilterConfigureUnusedSpaceTest, SomeArrayMustHaveRoom)
+{
+    AlignmentSupport alignment(false);
+    checkCases<FilterConfigureUnusedSpace>({
+        {"no array", [](const Ptr& root) { return addController(root, "1", CONTROLLER_OK); },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE},
+        {"one array with room", [](const Ptr& root) { return driveScenario(root).controller; }, ""},
+        {"the array itself", [](const Ptr& root) { return driveScenario(root).array; }, ""},
+        {"first array full, second with room",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             set(tree.array, Arr::ATTR_NAME_FREE_BLOCKS, "0");
+             addArray(tree.controller, 1, {2, 3},
+                      {{Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_DATA},
+                       {Arr::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                       {Arr::ATTR_NAME_FREE_BLOCKS, "64260"}});
+             return tree.controller;
+         },
+         ""},
+        {"no array with room: the last array's reason",
+         [](const Ptr& root) {
+             const DriveScenario tree = driveScenario(root);
+             set(tree.array, Arr::ATTR_NAME_FREE_BLOCKS, "0");
+             addArray(tree.controller, 1, {2, 3},
+                      {{Arr::ATTR_NAME_ARRAY_TYPE, Arr::ATTR_VALUE_ARRAY_TYPE_DATA},
+                       {Arr::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"},
+                       {Arr::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                       {Arr::ATTR_NAME_FREE_BLOCKS, "64260"}});
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+    });
+}
+
+// --- FilterConfigureUnassignedPhysicalDrive ---
+
+TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
+{
+    checkCases<FilterConfigureUnassignedPhysicalDrive>({
+        {"unassigned drive in order", [](const Ptr& root) { return arrayScenario(root).controller; }, ""},
+        {"remote controller, whatever else",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, Ctl::ATTR_NAME_HBA_MODE_ENABLED, Ctl::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             return tree.controller;
+         },
+         GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"no unassigned drive",
+         [](const Ptr& root) {
+             const ArrayScenario tree = arrayScenario(root);
+             unset(tree.drive, Pd::ATTR_NAME_DRIVE_TYPE);
+             return tree.controller;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+        {"a controller below a storage system asks for the system",
+         [](const Ptr& root) {
+             const Ptr system = addStorageSystem(root, "CHASSIS1");
+             addController(system, "1", CONTROLLER_OK);
+             const Ptr second = addController(system, "2", CONTROLLER_OK);
+             addPhysicalDrive(second, "0", UNASSIGNED_PREDICTIVE);
+             return second;
+         },
+         ""},
+        {"no owning controller", driveBelowAdapter,
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "core/device_finder.h"
+#include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/filters/deleteable_logical_drive_filters.h"
+#include "schema/logical_drive.h"
+#include "schema/tests/filter_test_tree.h"
+#include "schema/unavailable_reasons.h"
+
+namespace {
+
+using namespace FilterTestTree;
+namespace Ctl = Interface::StorageMod::ArrayController;
+namespace Arr = Interface::StorageMod::Array;
+namespace Ld = Interface::StorageMod::LogicalDrive;
+namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+namespace GeneralReason = Interface::QORLMod::UnavailableOperationReason;
+
+void set(const Ptr& device, const char* name, const char* value)
+{
+    device->publishAttribute(Core::AttributePair(name, value));
+}
+
+void unset(const Ptr& device, const char* name)
+{
+    device->unpublishAttribute(name);
+}
+
+const Attributes FREE_OF_HOST = {{Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+
+// A controller in order that can move logical drives, with array 0 holding
+// logical drives 0 and 1 (1 being the last deletable one), both free of the
+// host; every case changes one thing.
+struct Scenario {
+    Ptr controller, array, first, last;
+};
+
+Scenario scenario(const Ptr& root)
+{
+    Scenario tree;
+    tree.controller = addController(root, "1",
+                                    {{Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_OK},
+                                     {Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"},
+                                     {Ctl::ATTR_NAME_CACHE_STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_OK}});
+    publishPrivate(*tree.controller, {{Ctl::ATTR_NAME_MOVE_LUN_SUPPORTED, Ctl::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
+    tree.array = addArray(
+        tree.controller, 0, {0, 1},
+        {{Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_OK}, {Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}});
+    tree.first = addLogicalDrive(tree.array, 0, FREE_OF_HOST);
+    tree.last = addLogicalDrive(tree.array, 1, FREE_OF_HOST);
+    return tree;
+}
+
+// The scenario plus a cache array (1) holding cache logical drives 5 and 6,
+// 6 being its last deletable one; logical drive 1 is the primary of cache
+// drive `cacheNumber`.
+Scenario cachingScenario(const Ptr& root, const char* cacheNumber)
+{
+    Scenario tree = scenario(root);
+    const Ptr cacheArray = addArray(
+        tree.controller, 1, {2},
+        {{Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_OK}, {Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "6"}});
+    for (unsigned number : {5u, 6u})
+        addLogicalDrive(cacheArray, number,
+                        {{Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                         {Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
+    set(tree.last, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    set(tree.last, Ld::ATTR_NAME_CACHE_LUN, cacheNumber);
+    return tree;
+}
+
+TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
+{
+    checkCases<FilterDeleteableLogicalDrive>({
+        {"a drive that is not the last one, all in order", [](const Ptr& root) { return scenario(root).first; }, ""},
+        {"the last deletable drive", [](const Ptr& root) { return scenario(root).last; }, ""},
+        {"no drive number, even when in use",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             unset(tree.first, Ld::ATTR_NAME_DRIVE_NUMBER);
+             unset(tree.first, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             return tree.first;
+         },
+         GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+        {"array without a last deletable number",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             unset(tree.array, Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+             return tree.last;
+         },
+         GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+        {"a primary that is not the last one",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.first, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
+        {"a last primary whose cache drive is deletable",
+         [](const Ptr& root) { return cachingScenario(root, "6").last; }, ""},
+        {"a last primary whose cache drive is neither deletable nor last",
+         [](const Ptr& root) { return cachingScenario(root, "5").last; },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+        {"a last primary whose cache drive is last but in use",
+         [](const Ptr& root) {
+             const Scenario tree = cachingScenario(root, "6");
+             Core::DeviceFinder finder(tree.controller);
+             finder.addCriterion(Core::AttributePair(Ld::ATTR_NAME_DRIVE_NUMBER, "6"));
+             unset(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN), Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             return tree.last;
+         },
+         ""},
+        // Such data would send the cache-drive check round in a circle.
+        {"two primaries naming each other as their cache drive",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             const Ptr otherArray =
+                 addArray(tree.controller, 1, {2}, {{Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
+             addLogicalDrive(otherArray, 5,
+                             {{Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                              {Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                              {Ld::ATTR_NAME_CACHE_LUN, "1"}});
+             set(tree.last, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.last, Ld::ATTR_NAME_CACHE_LUN, "5");
+             return tree.last;
+         },
+         ""},
+        {"a primary that caches itself skips the cache check",
+         [](const Ptr& root) { return cachingScenario(root, "1").last; }, ""},
+        {"a primary whose cache drive is not found", [](const Ptr& root) { return cachingScenario(root, "9").last; },
+         ""},
+        {"a cache drive that is not the last one",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.first, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+        {"controller status not OK",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK);
+             unset(tree.first, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             return tree.first;
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"array transforming",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.array, Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+        {"controller cache not in order",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             unset(tree.controller, Ctl::ATTR_NAME_CACHE_STATUS);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
+        {"controller with a cache array",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1");
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
+        {"the last drive not configured",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.last, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_NOT_CONFIGURED);
+             return tree.last;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+        {"array with an initialising drive",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.array, Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"array status not OK",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.array, Arr::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"array status absent counts as OK",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             unset(tree.array, Arr::ATTR_NAME_STATUS);
+             return tree.first;
+         },
+         ""},
+        {"controller cannot move logical drives",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             tree.controller->unpublishPrivateAttribute(Ctl::ATTR_NAME_MOVE_LUN_SUPPORTED);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+        {"the only failed drive is the one to delete",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.first, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             return tree.first;
+         },
+         ""},
+        {"another failed drive",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.last, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+        {"two failed drives, this one among them",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.first, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+        {"in use by the host",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.first, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
+             return tree.first;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+        {"in-use attribute absent counts as in use",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             unset(tree.last, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             return tree.last;
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+        {"the last drive is spared the controller, array, move and failure checks",
+         [](const Ptr& root) {
+             const Scenario tree = scenario(root);
+             set(tree.controller, Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK);
+             set(tree.array, Arr::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+             set(tree.first, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             tree.controller->unpublishPrivateAttribute(Ctl::ATTR_NAME_MOVE_LUN_SUPPORTED);
+             return tree.last;
+         },
+         ""},
+    });
+}
+
+TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
+{
+    const std::string refused = Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const auto arrayOfType = [](const char* type) {
+        return [type](const Ptr& root) {
+            return addArray(addController(root, "1"), 0, {0}, {{Arr::ATTR_NAME_ARRAY_TYPE, type}});
+        };
+    };
+    const auto driveOfType = [](const char* type) {
+        return [type](const Ptr& root) {
+            return addLogicalDrive(addArray(addController(root, "1"), 0, {0}), 0,
+                                   {{Ld::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
+        };
+    };
+    checkCases<FilterIsNotBackupLogicalDevice>({
+        {"data array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
+        {"backup array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
+        {"orphaned backup array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN), refused},
+        {"data logical drive", driveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
+        {"backup logical drive", driveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
+        {"orphaned backup logical drive", driveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
+         refused},
+        // The array-type values mean nothing on a logical drive.
+        {"logical drive with an array's backup type", driveOfType(Arr::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP),
+         ""},
+        {"controller", [](const Ptr& root) { return addController(root, "1"); }, ""},
+        {"physical drive", [](const Ptr& root) { return addPhysicalDrive(addController(root, "1"), "0"); }, ""},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/filters/transformation_filters.h"
+#include "schema/logical_drive.h"
+#include "schema/tests/filter_test_tree.h"
+#include "schema/unavailable_reasons.h"
+
+namespace {
+
+using namespace FilterTestTree;
+namespace Ctl = Interface::StorageMod::ArrayController;
+namespace Arr = Interface::StorageMod::Array;
+namespace Ld = Interface::StorageMod::LogicalDrive;
+namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
+// A logical drive on array 0 of one controller with the given attributes.
+Ptr driveOfController(const Ptr& root, Attributes controllerAttributes, Attributes arrayAttributes = {},
+                      Attributes driveAttributes = {})
+{
+    const Ptr controller = addController(root, "1", controllerAttributes);
+    const Ptr array = addArray(controller, 0, {0, 1}, arrayAttributes);
+    return addLogicalDrive(array, 0, driveAttributes);
+}
+
+// A storage system holding two controllers, each with one array and drive;
+// the case picks the device to filter.
+struct SystemOfTwo {
+    Ptr system, first, second, firstDrive, secondDrive;
+};
+
+SystemOfTwo systemOfTwo(const Ptr& root, Attributes firstAttributes, Attributes secondAttributes)
+{
+    SystemOfTwo tree;
+    tree.system = addStorageSystem(root, "CHASSIS1");
+    tree.first = addController(tree.system, "1", firstAttributes);
+    tree.second = addController(tree.system, "2", secondAttributes);
+    tree.firstDrive = addLogicalDrive(addArray(tree.first, 0, {0}), 0);
+    tree.secondDrive = addLogicalDrive(addArray(tree.second, 0, {1}), 0);
+    return tree;
+}
+
+TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
+{
+    const std::string hasCache = Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
+    checkCases<FilterIsNotCaching>({
+        {"counts absent", [](const Ptr& root) { return driveOfController(root, {}); }, ""},
+        {"both counts 0",
+         [](const Ptr& root) {
+             return driveOfController(
+                 root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "0"}, {Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+         },
+         ""},
+        {"one cache array",
+         [](const Ptr& root) {
+             return driveOfController(
+                 root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}, {Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+         },
+         hasCache},
+        {"two cache logical drives",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
+         },
+         hasCache},
+        {"a negative count is not 0",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
+         },
+         hasCache},
+        // 65536 read in 16 bits wraps to 0.
+        {"a count that wraps to 0",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
+         },
+         ""},
+        {"a count with blanks and a sign",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
+         },
+         hasCache},
+        {"the controller itself",
+         [](const Ptr& root) {
+             return addController(root, "1", {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
+         },
+         hasCache},
+        {"only the first controller of a storage system answers",
+         [](const Ptr& root) {
+             return systemOfTwo(root, {}, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).secondDrive;
+         },
+         ""},
+        {"the first controller of a storage system refuses for all",
+         [](const Ptr& root) {
+             return systemOfTwo(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {}).secondDrive;
+         },
+         hasCache},
+        {"a controller below a storage system examines itself",
+         [](const Ptr& root) {
+             return systemOfTwo(root, {}, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).second;
+         },
+         hasCache},
+        {"no array controller at all",
+         [](const Ptr& root) {
+             return addStandIn(addHostBusAdapter(root, "3"),
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+         },
+         ""},
+    });
+}
+
+TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransformationCache)
+{
+    const Attributes withCache = {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
+    const std::string sizeZero = Reason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
+    checkCases<FilterTransformationCapable>({
+        {"all in order", [&](const Ptr& root) { return driveOfController(root, withCache); }, ""},
+        {"the array itself in order", [&](const Ptr& root) { return driveOfController(root, withCache)->getParent(); },
+         ""},
+        {"array transforming",
+         [&](const Ptr& root) {
+             return driveOfController(
+                 root, withCache, {{Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+        {"array transforming wins over a drive not configured",
+         [&](const Ptr& root) {
+             return driveOfController(
+                 root, withCache, {{Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}},
+                 {{Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+        {"logical drive not configured",
+         [&](const Ptr& root) {
+             return driveOfController(root, withCache, {},
+                                      {{Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
+         },
+         Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+        {"cache size 0",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
+         },
+         sizeZero},
+        {"cache size absent", [](const Ptr& root) { return driveOfController(root, {}); }, sizeZero},
+        // The test is textual: only the exact text "0" means no cache.
+        {"cache size 00",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
+         },
+         ""},
+        {"cache size blank 0",
+         [](const Ptr& root) {
+             return driveOfController(root, {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
+         },
+         ""},
+        {"every controller of a storage system counts",
+         [&](const Ptr& root) { return systemOfTwo(root, withCache, {}).firstDrive; }, sizeZero},
+        {"no owning controller passes the cache test",
+         [](const Ptr& root) {
+             return addStandIn(addHostBusAdapter(root, "3"),
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+         },
+         ""},
+    });
+}
+
+TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
+{
+    const Attributes cacheOk = {{Ctl::ATTR_NAME_CACHE_STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_OK}};
+    const std::string notOk = Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
+    checkCases<FilterCacheStatus>({
+        {"cache OK", [&](const Ptr& root) { return driveOfController(root, cacheOk); }, ""},
+        {"cache not configured",
+         [](const Ptr& root) {
+             return driveOfController(root,
+                                      {{Ctl::ATTR_NAME_CACHE_STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
+         },
+         ""},
+        {"cache in another state",
+         [](const Ptr& root) {
+             return driveOfController(root,
+                                      {{Ctl::ATTR_NAME_CACHE_STATUS, "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
+         },
+         notOk},
+        {"cache status absent", [](const Ptr& root) { return driveOfController(root, {}); }, notOk},
+        {"a controller reported absent is skipped",
+         [&](const Ptr& root) {
+             return systemOfTwo(
+                        root,
+                        {{Ctl::ATTR_NAME_CONTROLLER_STATE, Ctl::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
+                        cacheOk)
+                 .secondDrive;
+         },
+         ""},
+        {"a bad cache on the other controller of the system",
+         [&](const Ptr& root) { return systemOfTwo(root, cacheOk, {}).firstDrive; }, notOk},
+        {"no array controller below the adapter",
+         [](const Ptr& root) {
+             return addStandIn(addHostBusAdapter(root, "3"),
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+         },
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+    });
+}
+
+}  // namespace
