@@ -24,8 +24,7 @@ using program_test::writeFile;
 
 std::string sourceDirectory()
 {
-    std::string path = __FILE__;
-    return path.erase(path.rfind("/frontend/tests/"));
+    return ARRAYCONFIG_SOURCE_DIR;
 }
 
 std::string fixture(const std::string& name)

@@ -64,9 +64,7 @@ TEST(DiscoveryMasksTest, TheProgramsAllowListAndOfflineSwitchReachTheRoot)
 // The stand-in's fixtures, beside the simulator's sources.
 std::string fixture(const char* name)
 {
-    std::string path = __FILE__;
-    path.erase(path.rfind("/frontend/tests/"));
-    return path + "/simulator/fixtures/" + name;
+    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/simulator/fixtures/" + name;
 }
 
 class DiscoveryRunTest : public ::testing::Test {
