@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/device_factory.h"
 #include "frontend/app_lock.h"
 #include "frontend/capture_model.h"
 #include "frontend/command_line.h"
@@ -21,6 +22,24 @@ constexpr int ERROR_COMMAND_FAILED = 3002;
 constexpr int ERROR_NOT_ROOT = 3026;
 constexpr int ERROR_ALREADY_RUNNING = 3027;
 
+// Devices name each other in their association lists, so the discovered tree
+// holds itself in cycles that releasing the root alone never frees. Once a run
+// is done with the controllers the lists are taken apart, top to bottom.
+void releaseAssociations(Core::Device& device)
+{
+    device.unpublishAllAssociations();
+    for (auto child = device.childrenBegin(); child != device.childrenEnd(); ++child)
+        releaseAssociations(**child);
+}
+
+struct DiscoveredTreeRelease {
+    ~DiscoveredTreeRelease()
+    {
+        if (Common::shared_ptr<Core::Device> root = Core::DeviceFactory().getRoot())
+            releaseAssociations(*root);
+    }
+};
+
 void runCapture(const CommandLineSettings& settings, CError& errors)
 {
     if (settings.reset) {
@@ -33,6 +52,7 @@ void runCapture(const CommandLineSettings& settings, CError& errors)
     }
     ConfigCapture capture(settings.captureFileName, true, settings.internalOnly, settings.externalOnly, errors,
                           OFFLINE);
+    const DiscoveredTreeRelease release;
     if (!capture.hasError())
         capture.write();
 }
@@ -52,6 +72,7 @@ void runInput(const CommandLineSettings& settings, CError& errors)
     if (!reader.m_readOk)
         return;
     ConfigCapture capture("", false, settings.internalOnly, settings.externalOnly, errors, OFFLINE);
+    const DiscoveredTreeRelease release;
     if (capture.hasError())
         return;
     const ActioneerChoice choice =
