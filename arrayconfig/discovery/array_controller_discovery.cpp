@@ -11,6 +11,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
+#include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
 
 namespace Operations {
@@ -23,15 +24,7 @@ using AttributeText::publish;
 namespace Names = Operations::DiscoveryNames;
 namespace Result = Interface::QORLMod::OperationReturn;
 
-// The library's record codes.
-constexpr std::uint32_t BUS_TYPE_EISA = 1;
-constexpr std::uint32_t BUS_TYPE_PCI = 2;
-constexpr std::uint32_t LOCATION_FORM_CABINET = 0;
-constexpr std::uint32_t LOCATION_FORM_PLAIN_SLOT = 1;
-constexpr std::uint16_t NO_SLOT = 255;
-constexpr std::uint16_t NOT_A_BLADE = 255;
-constexpr std::uint16_t NO_PCI_DOMAIN = 0xFFFF;
-constexpr std::uint8_t NO_PCI_PART = 0xFF;
+using namespace HostDeviceRecord;
 
 // The command layer's fixed-form limits stand for a controller that reports
 // none.

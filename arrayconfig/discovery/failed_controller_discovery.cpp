@@ -10,6 +10,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
 #include "discovery/discovery_names.h"
+#include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
 #include "schema/controller_devices.h"
 
@@ -26,14 +27,7 @@ namespace Result = Interface::QORLMod::OperationReturn;
 constexpr std::uint32_t ROOT_ARRAY_CONTROLLERS = 0x4002;
 constexpr std::uint32_t FAILED_HOST_DEVICE = 0x800B;
 constexpr std::uint32_t HOST_DEVICE_INFO_CLASS = 1;
-constexpr std::uint32_t BUS_TYPE_EISA = 1;
-constexpr std::uint32_t BUS_TYPE_PCI = 2;
-constexpr std::uint32_t LOCATION_FORM_CABINET = 0;
-constexpr std::uint32_t LOCATION_FORM_PLAIN_SLOT = 1;
-constexpr std::uint16_t NO_SLOT = 255;
-constexpr std::uint16_t NOT_A_BLADE = 255;
-constexpr std::uint16_t NO_PCI_DOMAIN = 0xFFFF;
-constexpr std::uint8_t NO_PCI_PART = 0xFF;
+using namespace HostDeviceRecord;
 // The lockup code sits in the record's tail, behind the blade slot.
 constexpr std::size_t LOCKUP_CODE_OFFSET = 618;
 
