@@ -30,6 +30,10 @@ void table_d::plan(km_u64 bits) {
     const int code = static_cast<int>(size_table[static_cast<std::size_t>(row)].code);
     max_bits = bits;
     planned_code_plus_4 = code + 4;
+    plan_code(code);
+}
+
+void table_d::plan_code(int code) {
     depth1 = std::max(depth1, (code + 4) >> 2);
     raise_depth(3, ((code + 2) >> 2) - 1);
     raise_depth(5, ((code + 3) >> 2) - 2);

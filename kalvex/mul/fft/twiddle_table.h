@@ -31,6 +31,9 @@ public:
     // otherwise fills table_bytes bytes of 16-byte aligned memory and returns
     // the address past them.
     void* build(void* memory) override;
+    // Deepens the families to the levels the drivers of one size code read
+    // (plan() does this for the code that its length chooses).
+    void plan_code(int code);
 
     void raise_depth(int factor, int depth);
     void update_sizes();

@@ -49,24 +49,22 @@ lane_place place(double* T, km_u64 c, int output) {
 
 constexpr km_u64 point_doubles = 2 * lanes;
 
-// The weights of one shift: its own row, or every stride-th entry of the
-// largest one.
+// The twiddles of the first radix-4 step of a transform of shift k: the row
+// of level k + 1. A group of `lanes` positions holds, for the outputs 0, 2,
+// 1, 3 in turn, the cosines of its positions, then their sines.
 struct weights_t {
     const double* row;
-    km_u64 positions;  // of the row read
-    km_u64 stride;
 
     complex_t at(int output, km_u64 m) const {
-        const double* w = row + 2 * (static_cast<km_u64>(output) * positions + m * stride);
-        return {w[0], w[1]};
+        constexpr int slot_of_output[4] = {0, 2, 1, 3};
+        constexpr auto group = static_cast<km_u64>(lanes);
+        const double* w = row + (m / group) * 8 * group + static_cast<km_u64>(slot_of_output[output]) * 2 * group +
+                          m % group;
+        return {w[0], w[group]};
     }
 };
 
-weights_t weights_of(const boundary_t& pass, int32_t shift, km_u64 positions) {
-    if (pass.rows[shift] != nullptr) return {pass.rows[shift], positions, 1};
-    const km_u64 stride = km_u64{1} << (pass.max_shift - shift);
-    return {pass.twiddles, positions * stride, stride};
-}
+weights_t weights_of(const boundary_t& pass, int32_t shift) { return {pass.rows[shift + 1]}; }
 
 // Adds e to the fields [first, end) from first upward while a carry is left;
 // returns what is left.
@@ -88,7 +86,7 @@ void first_forward_pass(const boundary_t& pass, double* T, const int32_t* S, int
     const km_u64 c = static_cast<km_u64>(family) << shift;
     const km_u64 points = c / 2;
     const km_u64 positions = points / 4;
-    const weights_t weights = weights_of(pass, shift, positions);
+    const weights_t weights = weights_of(pass, shift);
     lane_place places[4];
     for (int o = 0; o < 4; ++o) places[o] = place(T, c, o);
     const complex_t r{sqrt_half, sqrt_half};
@@ -123,12 +121,12 @@ km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t 
     const km_u64 c = static_cast<km_u64>(family) << shift;
     const km_u64 points = c / 2;
     const km_u64 positions = points / 4;
-    const weights_t weights = weights_of(pass, shift, positions);
+    const weights_t weights = weights_of(pass, shift);
     lane_place places[4];
     for (int o = 0; o < 4; ++o) places[o] = place(T, c, o);
     const complex_t r{sqrt_half, sqrt_half};
     const complex_t q{cos_pi_8, sin_pi_8};
-    const double scale = 1.0 / static_cast<double>(points);
+    const double scale = pass.scales[shift];
     const int64_t field_mask = (int64_t{1} << bits) - 1;
 
     // Eight carry chains, one per quarter and part, each over consecutive

@@ -105,53 +105,107 @@ void points_to_words(int32_t b, const void* staging, km_u64 count, km_u32* outpu
 
 // ---------------------------------------------------------------------------
 // Twiddle tables, built once into memory the front end provides, read-only.
+// Every entry is one complex double (cos, sin), 16 bytes.
 class table_t;
 
-// What the boundary passes of one family read: the weights of the first
-// radix-4 step, 4 outputs x N/4 complex (re, im) pairs per row. Shifts up to
-// dense_shift_limit have rows of their own, read front to back; a larger
-// shift below the largest reads every (2^(max_shift - k))-th entry of the
-// largest row, which saves the memory of its own rows where the transform's
-// work hides the scattered reads.
-inline constexpr int32_t dense_shift_limit = 16;
-struct boundary_t {
-    int32_t family = 0;
-    int32_t max_shift = 0;             // largest k served (0: family not planned)
-    const double* twiddles = nullptr;  // the row of max_shift
-    const double* rows[32] = {};       // rows[k]: the row of shift k, or null
+// One complex root handed to a primitive by value.
+struct twiddle {
+    double re;
+    double im;
 };
 
-// The plan of a table: bytes needed for products up to a length in bits.
+// An owner record of a table's memory: ten words and a data pointer. All zero
+// when the caller provided the memory (the only way this module is built).
+struct table_block {
+    km_u64 words[10];
+    void* data;
+};
+static_assert(sizeof(table_block) == 88);
+
+// The boundary table of one family: what the first forward pass and the last
+// inverse pass read. rows[j] is the row of level j = k + 1 (the twiddles of a
+// transform of shift k), built for j = 6 to max_shift + 1; scales[j] is
+// 1 / (f 2^(j - 1)), the 1 / N of a transform of shift j.
+struct boundary_t {
+    const double* data = nullptr;
+    const double* rows[64] = {};
+    double scales[64] = {};
+    int32_t family = 0;
+    int32_t max_shift = 0;
+    table_block owner = {};
+
+    static void build(boundary_t& record, double* data, int32_t family, int32_t max_shift);
+    static void construct(boundary_t& record, double* data, int32_t family, int32_t max_shift);
+    // Row of level j >= 4 at destination: per group of `lanes` positions, for
+    // the outputs 0, 2, 1, 3, the cosines of the group's positions then their
+    // sines.
+    static void build_row(const boundary_t& record, double* destination, int32_t level);
+};
+static_assert(sizeof(boundary_t) == 1128);
+
+// Sizes of the parts (16-byte entries).
+km_u64 root_table_bytes(int32_t depth);
+km_u64 family_table_bytes(int32_t family, int32_t depth);
+km_u64 boundary_table_bytes(int32_t family, int32_t max_shift);
+// Root table of depth a >= 3: 2^(a-1) entries, entry t at (pi/2) * (t's a-1
+// low bits reversed, as a binary fraction).
+void build_root_table(double* destination, int32_t depth);
+// Family table of family f, depth d >= 3: f zero entries, then rows 2 to
+// d + 1; row i starts at entry f 2^(i-2) and holds e^{2 pi i j / (f 2^i)} for
+// j < f 2^(i-2) (a quarter circle).
+void build_family_table(double* destination, int32_t family, int32_t depth);
+
+// The plan of a table: how deep each part goes and the bytes of the whole,
+// for every general row up to a length.
 class table_d : public km_MULv3::abstract_table_d<table_t> {
 public:
-    void plan(km_u64 max_bits) override;
-    // Plans for every shape of the two tables up to max_bits and also for one
-    // explicit shape (used for exact block lengths above the plan).
-    void widen(const ctp_t& shape);
+    static constexpr km_u64 header_bytes = 4640;
+
+    table_d() { reset(); }
+    explicit table_d(km_u64 max_length) { plan(max_length); }
+
+    void reset();
+    // Every general row up to the first of at least max_length bits; none
+    // (beyond the last row): km_exception code -4.
+    void plan(km_u64 max_length) override;
+    void add_row(int32_t family, int32_t shift);
+    void compute_sizes();
+    void add_row_and_size(int32_t family, int32_t shift);
+    // One more shape (an exact block length of the hybrid transform).
+    void widen(const ctp_t& shape) { add_row_and_size(shape.family, shape.shift); }
+    bool covers(int32_t family, int32_t shift) const;
+    // Builds the table at memory (when not null); returns memory + table_bytes.
     void* build(void* memory) override;
 
+    km_u64 max_length = 0;
+    int64_t table_bytes = 0;
+    int32_t max_shift[4] = {};  // families 1, 3, 5, 7
+    int32_t depth[4] = {};      // root and power-of-two tables; radix-3, -5, -7 tables
+    int64_t part_bytes[9] = {};
+    // table_bytes as a count, as the hybrid transform's planner reads it.
     km_u64 bytes = 0;
-    int32_t max_shift[8] = {};  // per family (index 1, 3, 5, 7)
 };
 
 class table_t {
 public:
-    // Builds the table of plan `plan` at `memory` (32-byte aligned, plan.bytes
-    // long); returns the header.
-    static table_t* construct(const table_d& plan, void* memory);
+    // Header at `header`, parts from `parts` (32-byte aligned, plan.table_bytes
+    // - header_bytes long).
+    static table_t* construct(void* header, void* parts, const table_d& plan);
+    static void build(table_t* header, void* parts, const table_d& plan);
 
     // True when every table row that a transform of `shape` reads exists.
     bool covers(const ctp_t& shape) const;
 
-    const boundary_t& boundary(int32_t family) const { return boundaries[family]; }
+    // The boundary table of family 1, 3, 5 or 7.
+    const boundary_t& boundary(int32_t family) const { return boundaries[((family - 1) / 2) & 3]; }
 
-    // The power-of-two roots: e^{2 pi i j / 2^pow2_level}, j < 2^(pow2_level-1).
-    int32_t pow2_level = 0;
-    const double* pow2_roots = nullptr;
-    // Per odd family f: e^{2 pi i j / (f * 2^odd_level[f])}, j < (f-1) * 2^odd_level[f].
-    int32_t odd_level[8] = {};
-    const double* odd_roots[8] = {};
-    boundary_t boundaries[8] = {};
+    const double* root;
+    const double* pow2;
+    const double* radix3;
+    const double* radix5;
+    const double* radix7;
+    boundary_t boundaries[4];
+    table_block owner;
 
     // The top recursion step of the 128-bit build, one call per half
     // (kalvex/mul/fftv3/xop/). d = k; the halves are 4c bytes apart.
@@ -168,6 +222,7 @@ public:
     km_u32 inverse_mul_r5(const boundary_t& pass, double* buffer, const double* other, int32_t* output, int d,
                           int bits) const;
 };
+static_assert(sizeof(table_t) == table_d::header_bytes);
 
 // ---------------------------------------------------------------------------
 // Boundary passes: staging form <-> point buffer (the whole buffer, both
@@ -179,12 +234,44 @@ void first_forward_pass(const boundary_t& pass, double* T, const int32_t* S, int
 km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t family, int32_t shift,
                          int32_t bits);
 
-// Sub-transforms of f * 2^level vector points at T (one half in the 128-bit
-// build, the whole buffer in the 256-bit build), level = k - 3. The forward
-// leaves its points in an order only the inverse drivers read; the inverse
-// drivers transform back as they are (plain), or square (or multiply by U,
-// same shape and order) pointwise first, and
-// leave the result scaled by f * 2^level.
+// ---------------------------------------------------------------------------
+// The transforms between the boundary passes, on the lane sequences of the
+// point buffer (the whole buffer in the 256-bit build, one half in the 128-bit
+// build). None scales: the inverse of the forward gives L times each lane
+// sequence, L its length.
+//
+// Forward (positive exponent), in place; the results are left bit-reversed
+// inside every power-of-two part, the order the inverse reads. `root` is the
+// root table; j is the scaled twist index u * 2^(level - 2).
+void forward_cyclic(const double* root, double* data, uint32_t level);
+void forward_negacyclic(const double* root, double* data, uint32_t level);
+void forward_twisted_even(const double* root, double* data, uint32_t level, km_u64 j);
+void forward_twisted_odd(const double* root, double* data, uint32_t level, km_u64 j);
+// 3 * 2^a and 5 * 2^a vector points.
+void forward_radix3(const double* root, const double* radix3_table, double* data, uint32_t a);
+void forward_radix5(const double* root, const double* radix5_table, double* data, uint32_t a);
+
+// Inverse (negative exponent) into natural order; the _sqr forms square every
+// vector point first, the _mul forms multiply it by T2's (read only). `tw` is
+// the power-of-two twiddle table.
+void inverse_cyclic(const double* tw, double* T, uint32_t d);
+void inverse_cyclic_sqr(const double* tw, double* T, uint32_t d);
+void inverse_cyclic_mul(const double* tw, double* T, const double* T2, uint32_t d);
+void inverse_radix3(const double* tw, const double* t3, double* T, uint32_t a);
+void inverse_radix3_sqr(const double* tw, const double* t3, double* T, uint32_t a);
+void inverse_radix3_mul(const double* tw, const double* t3, double* T, const double* T2, uint32_t a);
+void inverse_radix5(const double* tw, const double* t5, double* T, uint32_t a);
+void inverse_radix5_sqr(const double* tw, const double* t5, double* T, uint32_t a);
+void inverse_radix5_mul(const double* tw, const double* t5, double* T, const double* T2, uint32_t a);
+
+// The forward step of one family in the 256-bit build: the first forward
+// pass from the staging form S, then the family's driver on the whole buffer.
+void forward_family1(const table_t& table, double* T, const int32_t* S, int32_t shift);
+void forward_family3(const table_t& table, double* T, const int32_t* S, int32_t shift);
+void forward_family5(const table_t& table, double* T, const int32_t* S, int32_t shift);
+
+// The family's driver on f * 2^level vector points at T with the tables of
+// `table` (families other than 1, 3 and 5 have no transform: nothing is done).
 void forward_transform(const table_t& table, int32_t family, double* T, int32_t level);
 void inverse_transform(const table_t& table, int32_t family, double* T, int32_t level);
 void inverse_sqr_transform(const table_t& table, int32_t family, double* T, int32_t level);

@@ -21,8 +21,12 @@ void forward_step(const table_t& table, const ctp_t& shape, double* T, const int
             default: first_forward_pass(pass, T, S, shape.family, shape.shift); return;
         }
     } else {
-        first_forward_pass(pass, T, S, shape.family, shape.shift);
-        if (has_transform(shape.family)) forward_transform(table, shape.family, T, shape.shift - first_level_shift);
+        switch (shape.family) {
+            case 1: forward_family1(table, T, S, shape.shift); return;
+            case 3: forward_family3(table, T, S, shape.shift); return;
+            case 5: forward_family5(table, T, S, shape.shift); return;
+            default: first_forward_pass(pass, T, S, shape.family, shape.shift); return;
+        }
     }
 }
 
@@ -67,6 +71,21 @@ km_u64 transform_bytes_of(const ctp_t& shape) { return 8 * static_cast<km_u64>(s
 km_u64 staging_bytes_of(const ctp_t& shape) { return 4 * static_cast<km_u64>(shape.points); }
 
 }  // namespace
+
+void forward_family1(const table_t& table, double* T, const int32_t* S, int32_t shift) {
+    first_forward_pass(table.boundary(1), T, S, 1, shift);
+    forward_cyclic(table.root, T, static_cast<uint32_t>(shift - first_level_shift));
+}
+
+void forward_family3(const table_t& table, double* T, const int32_t* S, int32_t shift) {
+    first_forward_pass(table.boundary(3), T, S, 3, shift);
+    forward_radix3(table.root, table.radix3, T, static_cast<uint32_t>(shift - first_level_shift));
+}
+
+void forward_family5(const table_t& table, double* T, const int32_t* S, int32_t shift) {
+    first_forward_pass(table.boundary(5), T, S, 5, shift);
+    forward_radix5(table.root, table.radix5, T, static_cast<uint32_t>(shift - first_level_shift));
+}
 
 btp_t::btp_t(const ctp_t& record, km_u64 bits, const km_MULv3::TwiddleTables* tables)
     : abstract_ntp(tables, bits, transform_bytes_of(record), staging_bytes_of(record)), shape(record) {}
@@ -177,19 +196,15 @@ km_u32 btp_t::mul_c32_fused(km_u32* X, const km_u32* Y, km_pL N, void* T) const 
 
 template <typename T>
 km_u64 algorithm<T>::get_table_size(km_u64 max_bits) const {
-    table_d plan;
-    plan.plan(max_bits);
-    return plan.bytes;
+    const table_d plan(max_bits);
+    return static_cast<km_u64>(plan.table_bytes);
 }
 
 template <typename T>
 void* algorithm<T>::build_table(km_MULv3::TwiddleTables* tables, km_u64 max_bits, void* memory) const {
-    table_d plan;
-    plan.plan(max_bits);
+    table_d plan(max_bits);
     tables->fft_table = memory;
-    if (memory == nullptr) return reinterpret_cast<void*>(static_cast<std::uintptr_t>(plan.bytes));
-    table_t::construct(plan, memory);
-    return static_cast<unsigned char*>(memory) + plan.bytes;
+    return plan.build(memory);
 }
 
 template <typename T>

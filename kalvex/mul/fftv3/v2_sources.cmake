@@ -30,8 +30,13 @@ if(BUILD_TESTING)
   set(fftv3_conversion_tests
     ${fftv3_dir}/tests/words_to_points_test.cpp ${fftv3_dir}/tests/points_to_words_test.cpp
     ${fftv3_dir}/tests/conversion_kernels_test.cpp)
+  # The transforms on two-lane vector points against the same long-double
+  # reference as the four-lane ones.
+  set(fftv3_transform_tests
+    ${fftv3_dir}/tests/radix_primitives_test.cpp ${fftv3_dir}/tests/forward_transform_test.cpp
+    ${fftv3_dir}/tests/inverse_transform_test.cpp ${fftv3_dir}/tests/twiddle_tables_test.cpp)
   project_add_test(kalvex_fftv3_xop_emulation_test
-    SOURCES ${fftv3_xop_tests} ${fftv3_conversion_tests}
+    SOURCES ${fftv3_xop_tests} ${fftv3_conversion_tests} ${fftv3_transform_tests}
             ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources} ${fftv3_test_level}
     LIBS kalvex_mul ${GMP_LIBRARY}
     DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)

@@ -27,6 +27,8 @@ inline vd mul(vd a, vd b) { return _mm256_mul_pd(a, b); }
 inline vd fmadd(vd a, vd b, vd c) { return _mm256_fmadd_pd(a, b, c); }
 inline vd fmsub(vd a, vd b, vd c) { return _mm256_fmsub_pd(a, b, c); }
 inline vd fnmadd(vd a, vd b, vd c) { return _mm256_fnmadd_pd(a, b, c); }
+// Negation flips the sign bit: exact, and no rounding mode can touch it.
+inline vd negate(vd a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
 #else
 using vd = __m128d;
 inline vd load(const double* p) { return _mm_loadu_pd(p); }
@@ -38,6 +40,7 @@ inline vd mul(vd a, vd b) { return _mm_mul_pd(a, b); }
 inline vd fmadd(vd a, vd b, vd c) { return _mm_macc_pd(a, b, c); }
 inline vd fmsub(vd a, vd b, vd c) { return _mm_msub_pd(a, b, c); }
 inline vd fnmadd(vd a, vd b, vd c) { return _mm_nmacc_pd(a, b, c); }
+inline vd negate(vd a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 #endif
 
 }  // namespace km_FFTv3::vec

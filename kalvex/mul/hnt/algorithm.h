@@ -5,13 +5,15 @@
 #include <new>
 
 #include "kalvex/mul/hnt/block_fft.h"
+#include "kalvex/mul/hnt/forward_shape.h"
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/mul/kernel_products.h"
 
 namespace km_HNT {
 
-// Products in memory run through the HNT parameter objects; the swap-mode
-// slots are still those of the Karatsuba stand-in, which has no swap-mode row.
+// Products in memory run through the HNT parameter objects. Swap mode gets
+// its forward-transform parameters and their memory estimate; their
+// operations wait for the swap files (each throws code -4).
 template <typename T>
 class algorithm final : public km_MULv3::kernel_products_f<T> {
 public:
@@ -35,6 +37,19 @@ public:
             return nullptr;
         }
         return new (storage) kmp_HNT_tp(tables, L * km_MULv3::word_bits<T>, threads);
+    }
+
+    void get_memory_f(km_u64& disk_bytes, km_u64& ram_bytes, km_pL L, km_u64 io_bytes,
+                      km_u64 threads) const override {
+        km_HNT::get_memory_f(disk_bytes, ram_bytes, L * km_MULv3::word_bits<T>, io_bytes, threads);
+    }
+
+    km_MULv3::abstract_ftp* make_ftp(const km_MULv3::TwiddleTables* tables, void* storage, km_pL L, km_u64 ram_limit,
+                                     km_u64 io_bytes, km_u64 threads) const override {
+        if (storage == nullptr) {
+            return nullptr;
+        }
+        return new (storage) kmf_HNT_tp(L * km_MULv3::word_bits<T>, ram_limit, io_bytes, threads, tables);
     }
 
     // The composites of the interface itself, through make_parameters.

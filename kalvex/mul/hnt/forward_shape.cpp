@@ -7,7 +7,6 @@
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/runtime/base/exceptions.h"
 
-namespace km_HNT {
 namespace {
 
 constexpr std::int32_t no_parameter_row = -4;
@@ -17,12 +16,53 @@ constexpr double stored_margin = 1.0316849148941514;
 constexpr km_u64 stored_extra_bytes = 3'519'503;
 constexpr std::int32_t smallest_pass_bound = 4;
 constexpr std::int32_t first_k = 5;
+// The memory estimate sizes every row with the k that a forward transform
+// keeps under any memory limit.
+constexpr std::int32_t estimate_k = 4;
 
 km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
 
+[[noreturn]] void no_swap_files() { throw km_exception(no_parameter_row, nullptr); }
+
+// The row of a forward transform for bits: the ordinary choice, but never of
+// depth 3 or less (those leave no room for k >= 2 beside two pass levels):
+// the length grows by sixteenths until the choice is deeper. Every row of
+// depth 3 lies far above 16 bits, so the length does grow.
+void select_forward_row(kmb_HNT_tp& shape, km_u64 bits) {
+    km_u64 length = bits;
+    shape.select(length);
+    while (shape.shift <= 3) {
+        shape.select(length);
+        length += length / 16;
+    }
+}
+
 }  // namespace
 
-void ForwardShape::set_split(std::int32_t k, km_u64 thread_count) {
+kmf_HNT_tp::kmf_HNT_tp(const km_MULv3::TwiddleTables* owner) : abstract_ftp(owner, 0, 0) {}
+
+kmf_HNT_tp::kmf_HNT_tp(km_u64 bits, km_u64 memory_limit, km_u64 budget, km_u64 thread_count,
+                       const km_MULv3::TwiddleTables* owner)
+    : abstract_ftp(owner, 0, 0) {
+    select_forward_row(*this, bits);
+    pass_budget = budget;
+    element_bytes = 4 * (ring_words + 1);
+    std::int32_t k = first_k;
+    std::int32_t kept = first_k - 1;
+    while (true) {
+        set_split(k, thread_count);
+        compute_sizes();
+        if (buffer_bytes > memory_limit || inner_levels < k) {
+            break;
+        }
+        kept = k;
+        ++k;
+    }
+    set_split(kept, thread_count);
+    compute_sizes();
+}
+
+void kmf_HNT_tp::set_split(std::int32_t k, km_u64 thread_count) {
     if (k >= shift - 1) {
         k = shift - 2;
     }
@@ -50,28 +90,28 @@ void ForwardShape::set_split(std::int32_t k, km_u64 thread_count) {
         per = rest / passes;
     }
     pass_levels = std::max(per, 2);
-    thread_depth = thread_depth_for(thread_count);
+    thread_depth = km_HNT::thread_depth_for(thread_count);
     // Shapes of depth 3 have k = 1 below two pass levels: their limit would
     // be negative, a shift by -1 in the sizes. No threads for them instead.
     const std::int32_t limit = std::max(0, std::min(k - pass_levels, k / 2));
     thread_depth = std::min(thread_depth, limit);
 }
 
-void ForwardShape::compute_sizes() {
+void kmf_HNT_tp::compute_sizes() {
     const km_u64 n = ring_words;
     element_bytes = 4 * (n + 1);
     thread_scratch_bytes = round16(4 * ((2 * n + 2) << thread_depth));
-    product_scratch_bytes = round16(round16(block_product_scratch(n)) << thread_depth);
+    product_scratch_bytes = round16(round16(km_HNT::block_product_scratch(n)) << thread_depth);
     pass_buffer_bytes = round16(element_bytes << pass_levels);
     inner_buffer_bytes = round16(element_bytes << (inner_levels + 2));
-    working_bytes = product_scratch_bytes + pass_buffer_bytes + thread_scratch_bytes + inner_buffer_bytes;
+    buffer_bytes = product_scratch_bytes + pass_buffer_bytes + thread_scratch_bytes + inner_buffer_bytes;
     const km_u64 elements_bytes = element_bytes << shift;
     const auto stored = static_cast<km_u64>(std::trunc(static_cast<double>(elements_bytes) * stored_margin));
-    stored_transform_bytes = (stored + stored_extra_bytes) & ~km_u64{15};
+    transform_bytes = (stored + stored_extra_bytes) & ~km_u64{15};
 }
 
-void ForwardShape::init_from_row(std::int32_t row_shift, std::int32_t row_multiplier, std::int32_t k,
-                                 km_u64 budget, km_u64 thread_count) {
+void kmf_HNT_tp::init_from_row(std::int32_t row_shift, std::int32_t row_multiplier, std::int32_t k,
+                               km_u64 budget, km_u64 thread_count) {
     shift = row_shift;
     multiplier = row_multiplier;
     expand();
@@ -81,51 +121,90 @@ void ForwardShape::init_from_row(std::int32_t row_shift, std::int32_t row_multip
     compute_sizes();
 }
 
-void ForwardShape::make(km_u64 bits, km_u64 memory_limit, km_u64 budget, km_u64 thread_count) {
-    working_bytes = 0;
-    stored_transform_bytes = 0;
-    km_u64 length = bits;
-    select(length);
-    while (shift <= 3) {
-        select(length);
-        length += length / 16;
-    }
-    pass_budget = budget;
-    element_bytes = 4 * (ring_words + 1);
-    std::int32_t k = first_k;
-    std::int32_t kept = first_k - 1;
-    while (true) {
-        set_split(k, thread_count);
-        compute_sizes();
-        if (working_bytes > memory_limit || inner_levels < k) {
-            break;
-        }
-        kept = k;
-        ++k;
-    }
-    set_split(kept, thread_count);
-    compute_sizes();
+void kmf_HNT_tp::sqr_file_c32(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL, void*,
+                              km_u64, kmb_StatusLine*) const {
+    no_swap_files();
 }
+
+void kmf_HNT_tp::mul_file_c32(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL,
+                              km_MULv3::FileRegion, km_pL, void*, km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::sqr_file_c64(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL, void*,
+                              km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::mul_file_c64(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL,
+                              km_MULv3::FileRegion, km_pL, void*, km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::forward_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL, void*, km_u64,
+                             kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::mul_inverse_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, bool, km_MULv3::FileRegion, km_pL,
+                                 km_pL, void*, km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::mul_inverse_c64(km_MULv3::FileRegion, km_MULv3::FileRegion, bool, km_MULv3::FileRegion, km_pL,
+                                 km_pL, void*, km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::pointwise_sqr(km_MULv3::FileRegion, km_MULv3::FileRegion, void*, km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::pointwise_mul(km_MULv3::FileRegion, km_MULv3::FileRegion, void*, km_u64, kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+void kmf_HNT_tp::inverse_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL, km_pL, void*, km_u64,
+                             kmb_StatusLine*) const {
+    no_swap_files();
+}
+
+bool kmf_HNT_tp::same_parameters(const km_MULv3::abstract_ftp& other) const {
+    const auto& that = static_cast<const kmf_HNT_tp&>(other);
+    return shift == that.shift && multiplier == that.multiplier;
+}
+
+namespace km_HNT {
 
 void get_memory_f(km_u64& transform_bytes, km_u64& working_bytes, km_u64 bits, km_u64 budget,
                   km_u64 thread_count) {
+    // Where the first choice is of depth 3 the forward transform takes a
+    // later row: the walk goes on to it, or the front end would reserve less
+    // than that transform takes.
+    kmb_HNT_tp taken;
+    taken.select(bits);
+    km_u64 reach = bits;
+    if (taken.shift <= 3) {
+        select_forward_row(taken, bits);
+        reach = taken.capacity_bits;
+    }
     km_u64 largest_stored = 0;
     km_u64 largest_working = 0;
     auto visit = [&](const TableRow& row) {
-        ForwardShape shape;
-        shape.init_from_row(row.shift, row.multiplier, 4, budget, thread_count);
-        largest_stored = std::max(largest_stored, shape.stored_transform_bytes);
-        largest_working = std::max(largest_working, shape.working_bytes);
+        kmf_HNT_tp shape(nullptr);
+        shape.init_from_row(row.shift, row.multiplier, estimate_k, budget, thread_count);
+        largest_stored = std::max(largest_stored, shape.transform_bytes);
+        largest_working = std::max(largest_working, shape.buffer_bytes);
     };
     for (const TableRow& row : short_table) {
         visit(row);
-        if (row_capacity(row) >= bits) {
+        if (row_capacity(row) >= reach) {
             break;
         }
     }
     for (const TableRow& row : long_table) {
         visit(row);
-        if (row_capacity(row) >= bits) {
+        if (row_capacity(row) >= reach) {
             transform_bytes = 2 * largest_stored;
             working_bytes = largest_working;
             return;

@@ -33,4 +33,18 @@ void inverse_leaf(km_u32* v, km_u64 n, km_u64 stride, unsigned k, km_u32* scratc
 void forward_leaf_offset(km_u32* v, km_u64 n, km_u64 stride, unsigned k, km_u64 b, km_u32* scratch);
 void inverse_leaf_offset(km_u32* v, km_u64 n, km_u64 stride, unsigned k, km_u64 b, km_u32* scratch);
 
+// A pass of 2^levels elements (levels 1 to 4) with offset b < 4N / 2^levels,
+// whose inner roots may also be bit shifts (radix 16 with n not a multiple
+// of 8): the written-out steps of the first and last transform passes.
+void forward_radix_pass(km_u32* v, km_u64 n, km_u64 stride, unsigned levels, km_u64 b, km_u32* scratch);
+void inverse_radix_pass(km_u32* v, km_u64 n, km_u64 stride, unsigned levels, km_u64 b, km_u32* scratch);
+
+// The forward pass above whose elements are filled on demand: load(context,
+// i, element) fills element i just before the first butterfly that reads
+// it, so that each loaded block is transformed while still in the nearest
+// cache.
+using LoadElement = void (*)(const void* context, km_u64 i, km_u32* element);
+void forward_pass_loaded(km_u32* v, km_u64 n, km_u64 stride, unsigned levels, km_u64 b, km_u32* scratch,
+                         const void* context, LoadElement load);
+
 }  // namespace km_HNT

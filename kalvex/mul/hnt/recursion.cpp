@@ -42,7 +42,15 @@ void run_serial(const Job& job) {
     for (km_u64 i = 0; i < job.count; ++i) {
         km_u32* T = job.T + i * job.distance;
         const km_u64 offset = job.first + i * job.step;
-        if (job.inverse) {
+        // Transforms without offset take the forms whose last layers have no
+        // twiddles.
+        if (offset == 0) {
+            if (job.inverse) {
+                inverse(T, job.n, job.stride, job.depth, job.scratch);
+            } else {
+                forward(T, job.n, job.stride, job.depth, job.scratch);
+            }
+        } else if (job.inverse) {
             inverse_offset(T, job.n, job.stride, job.depth, offset, job.scratch);
         } else {
             forward_offset(T, job.n, job.stride, job.depth, offset, job.scratch);
@@ -159,11 +167,39 @@ void inverse_offset(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u64 o
 }
 
 void forward(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) {
-    forward_offset(T, n, stride, depth, 0, scratch);
+    if (depth < first_split_depth) {
+        if (depth > 0) {
+            forward_leaf(T, n, stride, depth, scratch);
+        }
+        return;
+    }
+    const unsigned r = split_levels(depth, n, stride);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    const km_u64 f = root_exponent(n, depth);
+    for (km_u64 j = 0; j < columns; ++j) {
+        forward_offset(T + j * stride, n, stride * columns, r, j * f, scratch);
+    }
+    for (km_u64 i = 0; i < (km_u64{1} << r); ++i) {
+        forward(T + i * stride * columns, n, stride, depth - r, scratch);
+    }
 }
 
 void inverse(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) {
-    inverse_offset(T, n, stride, depth, 0, scratch);
+    if (depth < first_split_depth) {
+        if (depth > 0) {
+            inverse_leaf(T, n, stride, depth, scratch);
+        }
+        return;
+    }
+    const unsigned r = split_levels(depth, n, stride);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    const km_u64 f = root_exponent(n, depth);
+    for (km_u64 i = 0; i < (km_u64{1} << r); ++i) {
+        inverse(T + i * stride * columns, n, stride, depth - r, scratch);
+    }
+    for (km_u64 j = 0; j < columns; ++j) {
+        inverse_offset(T + j * stride, n, stride * columns, r, j * f, scratch);
+    }
 }
 
 void forward_columns(km_u32* T, km_u64 n, km_u64 distance, km_u64 stride, unsigned depth, km_u64 first,

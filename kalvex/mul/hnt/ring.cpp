@@ -1,139 +1,103 @@
 #include "kalvex/mul/hnt/ring.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace km_HNT {
 namespace {
 
-// One operand read as x 2^s (0 <= s < 2N) word by word, without a copy: the
-// words shifted past word n - 1 come back at the bottom negated (2^N = -1),
-// and so does the top word, which is worth 2^N. Below word q (the whole
-// words of the shift) only wrapped words land, at word q the first word and
-// the last wrapped bits meet with the top word, above it the direct words:
-// each range has its own loop body, so no word tests where it falls.
+using i64 = std::int64_t;
+using i128 = __int128;
+
+// Two adjacent words as one 64-bit chunk: the carry chains of the loops
+// below step two words at a time, which halves their length.
+inline km_u64 load2(const km_u32* p) {
+    km_u64 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(km_u32* p, km_u64 v) { std::memcpy(p, &v, sizeof v); }
+
+// The chunk of words i and i + 1 shifted by r bits, with the bits of word
+// i - 1 (prev) below.
+template <bool Bits>
+inline km_u64 joined2(km_u64 now, km_u32 prev, unsigned r) {
+    if constexpr (Bits) {
+        return (now << r) | (km_u64{prev} >> (32 - r));
+    } else {
+        (void)prev;
+        (void)r;
+        return now;
+    }
+}
+
+// A copy of an element shifted by 32 q + r bits (q < n, r < 32), possibly
+// negated. Read word by word it has three parts: the words below q, which
+// wrapped past 2^N and so enter negated; the meeting word q, where the first
+// word, the bits that spilled past word n - 1 and the top word (worth 2^N)
+// meet; and the direct words above q.
 struct Term {
-    Term(const km_u32* x, km_u64 n, km_u64 s, bool negate) : x(x), n(n) {
-        const km_u64 bits = 32 * n;
-        if (s >= bits) {
-            s -= bits;
-            negate = !negate;
-        }
-        sign = negate ? -1 : 1;
-        q = s / 32;
-        r = static_cast<unsigned>(s % 32);
-        top = static_cast<std::int64_t>(x[n]) << r;
-    }
-
-    // The bits of w that a shift by r moves into the next word (0 for r = 0).
-    km_u32 carried(km_u32 w) const { return static_cast<km_u32>((km_u64{w} << r) >> 32); }
-    // Word i of the low part shifted by r bits, with the bits of word i - 1.
-    std::int64_t joined(km_u64 i) const {
-        return static_cast<km_u32>(x[i] << r) | carried(x[i - 1]);
-    }
-
-    std::int64_t wrapped(km_u64 j) const { return -sign * joined(j + n - q); }
-    std::int64_t meeting() const {
-        return sign * (static_cast<std::int64_t>(static_cast<km_u32>(x[0] << r)) - carried(x[n - 1]) - top);
-    }
-    std::int64_t direct(km_u64 j) const { return sign * joined(j - q); }
-
-    const km_u32* x;
-    km_u64 n;
-    km_u64 q = 0;
-    unsigned r = 0;
-    std::int64_t top = 0;
-    std::int64_t sign = 1;
-};
-
-// Output word j of a term: below q a wrapped word (negated), at q the
-// meeting word, above q a direct word.
-std::int64_t term_at(const Term& t, km_u64 j) {
-    return j < t.q ? t.wrapped(j) : j == t.q ? t.meeting() : t.direct(j);
-}
-
-// Between the meeting words every term reads sign * joined(j + offset), with
-// offset and sign fixed: the loop body has no tests at all.
-struct Stream {
-    const km_u32* x;
-    std::int64_t offset;
-    std::int64_t sign;
+    km_u64 q;
     unsigned r;
-
-    std::int64_t at(km_u64 j) const {
-        const km_u64 i = j + static_cast<km_u64>(offset);
-        const km_u32 low = static_cast<km_u32>(x[i] << r);
-        const km_u32 high = static_cast<km_u32>((km_u64{x[i - 1]} << r) >> 32);
-        return sign * static_cast<std::int64_t>(low | high);
-    }
+    bool negate;
 };
 
-Stream stream_of(const Term& t, km_u64 from) {
-    if (from < t.q) {
-        return {t.x, static_cast<std::int64_t>(t.n - t.q), -t.sign, t.r};
+// A multiplication by 2^s, 0 <= s < 2N, as a term below N (2^N = -1).
+Term term_for(km_u64 n, km_u64 s, bool negate = false) {
+    const km_u64 bits = 32 * n;
+    if (s >= bits) {
+        s -= bits;
+        negate = !negate;
     }
-    return {t.x, -static_cast<std::int64_t>(t.q), t.sign, t.r};
+    return {s / 32, static_cast<unsigned>(s % 32), negate};
 }
 
-// Outputs outs[o] (o < Outputs) := the sum of terms[o * PerOutput ...]
-// (low words and carry out of word n - 1 in carries[o]), in one pass.
-template <int Outputs, int PerOutput>
-void sum_terms(km_u32* const* outs, km_u64 n, const Term* terms, std::int64_t* carries) {
-    constexpr int count = Outputs * PerOutput;
-    km_u64 cuts[2 * count + 2];
-    int cut_count = 0;
-    cuts[cut_count++] = 0;
-    cuts[cut_count++] = n;
-    for (int t = 0; t < count; ++t) {
-        cuts[cut_count++] = terms[t].q;
-        cuts[cut_count++] = terms[t].q + 1;
-    }
-    std::sort(cuts, cuts + cut_count);
-    std::int64_t acc[Outputs] = {};
-    for (int c = 0; c + 1 < cut_count; ++c) {
-        const km_u64 from = cuts[c];
-        const km_u64 to = std::min(cuts[c + 1], n);
-        if (from >= to) {
-            continue;
-        }
-        bool meeting = false;
-        for (int t = 0; t < count; ++t) {
-            meeting = meeting || terms[t].q == from;
-        }
-        if (meeting) {
-            // [from, from + 1) is a cut of its own: one word, read term by term.
-            for (int o = 0; o < Outputs; ++o) {
-                for (int t = 0; t < PerOutput; ++t) {
-                    acc[o] += term_at(terms[o * PerOutput + t], from);
-                }
-                outs[o][from] = static_cast<km_u32>(acc[o]);
-                acc[o] >>= 32;
-            }
-            continue;
-        }
-        Stream streams[count];
-        for (int t = 0; t < count; ++t) {
-            streams[t] = stream_of(terms[t], from);
-        }
-        for (km_u64 j = from; j < to; ++j) {
-            for (int o = 0; o < Outputs; ++o) {
-                for (int t = 0; t < PerOutput; ++t) {
-                    acc[o] += streams[o * PerOutput + t].at(j);
-                }
-                outs[o][j] = static_cast<km_u32>(acc[o]);
-                acc[o] >>= 32;
-            }
-        }
-    }
-    for (int o = 0; o < Outputs; ++o) {
-        carries[o] = acc[o];
+// A multiplication by 2^(-s), 0 <= s < 2N.
+Term inverse_term_for(km_u64 n, km_u64 s) { return term_for(n, s == 0 ? 0 : 64 * n - s); }
+
+// Word i (1 <= i < n) of the low part shifted by r bits within the element.
+template <bool Bits>
+inline i64 joined(const km_u32* x, km_u64 i, unsigned r) {
+    if constexpr (Bits) {
+        return static_cast<km_u32>((x[i] << r) | (x[i - 1] >> (32 - r)));
+    } else {
+        (void)r;
+        return x[i];
     }
 }
 
-// d (n words) + carry 2^N, with 2^N = -1: folds the small signed carry back in
-// at word 0 and leaves d canonical with its top word.
-void fold(km_u32* d, km_u64 n, std::int64_t carry) {
-    std::int64_t acc = -carry;
+// The joined word for an r known only at run time (meeting words only).
+inline i64 joined_any(const km_u32* x, km_u64 i, unsigned r) {
+    return r == 0 ? joined<false>(x, i, 0) : joined<true>(x, i, r);
+}
+
+// The meeting word of a shift by r bits (before any negation of the term).
+inline i64 meeting(const km_u32* x, km_u64 n, unsigned r) {
+    if (r == 0) {
+        return i64{x[0]} - i64{x[n]};
+    }
+    return i64{static_cast<km_u32>(x[0] << r)} - i64{x[n - 1] >> (32 - r)} - (i64{x[n]} << r);
+}
+
+// Output word j of a term, for the few words where the loops below do not
+// run (the meeting words).
+i64 term_word(const km_u32* x, km_u64 n, const Term& t, km_u64 j) {
+    i64 v;
+    if (j == t.q) {
+        v = meeting(x, n, t.r);
+    } else if (j > t.q) {
+        v = joined_any(x, j - t.q, t.r);
+    } else {
+        v = -joined_any(x, j + n - t.q, t.r);
+    }
+    return t.negate ? -v : v;
+}
+
+// d (low words written) plus carry 2^N, with 2^N = -1: the small signed
+// carry is subtracted at word 0, and what still leaves the top word (one at
+// most) is folded once more; leaves d canonical with its top word.
+void fold(km_u32* d, km_u64 n, i64 carry) {
+    i64 acc = -carry;
     for (km_u64 j = 0; acc != 0 && j < n; ++j) {
         acc += d[j];
         d[j] = static_cast<km_u32>(acc);
@@ -164,184 +128,533 @@ void fold(km_u32* d, km_u64 n, std::int64_t carry) {
     }
 }
 
-// The lowest bit shift that means multiplication by 2^(-s).
-km_u64 inverse_shift(km_u64 n, km_u64 s) { return s == 0 ? 0 : 64 * n - s; }
+// d plus carry at word q (a chain that was cut where it wrapped past word
+// n - 1 and restarted at word 0), then canonical.
+void settle(km_u32* d, km_u64 n, km_u64 q, i64 carry) {
+    for (km_u64 j = q; carry != 0 && j < n; ++j) {
+        carry += d[j];
+        d[j] = static_cast<km_u32>(carry);
+        carry >>= 32;
+    }
+    fold(d, n, carry);
+}
+
+// ---------------------------------------------------------------------------
+// Output order: o1 := A + B, o2 := A - B (o2 optional), A a term of x and B
+// (optional) a term of y. The words run from 0 to n - 1 in segments that
+// hold no meeting word; in a segment each term is wholly wrapped or wholly
+// direct, so its loop body is fixed: no test per word. o1 may be x when A is
+// not shifted (each word reads only its own word of x).
+
+template <bool BitsA, bool BitsB, bool HasB, bool Two, bool NegA, bool NegB>
+void output_run(km_u32* o1, km_u32* o2, km_u64 from, km_u64 to, const km_u32* a, km_u64 a_from, unsigned ra,
+                const km_u32* b, km_u64 b_from, unsigned rb, i64& acc1_io, i64& acc2_io) {
+    km_u64 ia = a_from;
+    km_u64 ib = b_from;
+    i128 acc1 = acc1_io;
+    i128 acc2 = acc2_io;
+    km_u64 j = from;
+    for (; j + 2 <= to; j += 2, ia += 2, ib += 2) {
+        i128 va = joined2<BitsA>(load2(a + ia), BitsA ? a[ia - 1] : 0u, ra);
+        if constexpr (NegA) va = -va;
+        i128 vb = 0;
+        if constexpr (HasB) {
+            vb = joined2<BitsB>(load2(b + ib), BitsB ? b[ib - 1] : 0u, rb);
+            if constexpr (NegB) vb = -vb;
+        }
+        acc1 += va + vb;
+        store2(o1 + j, static_cast<km_u64>(acc1));
+        acc1 >>= 64;
+        if constexpr (Two) {
+            acc2 += va - vb;
+            store2(o2 + j, static_cast<km_u64>(acc2));
+            acc2 >>= 64;
+        }
+    }
+    if (j < to) {
+        i64 va = joined<BitsA>(a, ia, ra);
+        if constexpr (NegA) va = -va;
+        i64 vb = 0;
+        if constexpr (HasB) {
+            vb = joined<BitsB>(b, ib, rb);
+            if constexpr (NegB) vb = -vb;
+        }
+        acc1 += va + vb;
+        o1[j] = static_cast<km_u32>(acc1);
+        acc1 >>= 32;
+        if constexpr (Two) {
+            acc2 += va - vb;
+            o2[j] = static_cast<km_u32>(acc2);
+            acc2 >>= 32;
+        }
+    }
+    acc1_io = static_cast<i64>(acc1);
+    acc2_io = static_cast<i64>(acc2);
+}
+
+template <bool BitsA, bool BitsB, bool HasB, bool Two>
+void output_order_fixed(km_u32* o1, km_u32* o2, km_u64 n, const km_u32* x, const Term& A, const km_u32* y,
+                        const Term& B) {
+    km_u64 cuts[6];
+    int count = 0;
+    auto add_cut = [&](km_u64 at) {
+        if (at > n) return;
+        int i = count++;
+        while (i > 0 && cuts[i - 1] > at) {
+            cuts[i] = cuts[i - 1];
+            --i;
+        }
+        cuts[i] = at;
+    };
+    add_cut(0);
+    add_cut(n);
+    add_cut(A.q);
+    add_cut(A.q + 1);
+    if constexpr (HasB) {
+        add_cut(B.q);
+        add_cut(B.q + 1);
+    }
+    i64 acc1 = 0;
+    i64 acc2 = 0;
+    for (int c = 0; c + 1 < count; ++c) {
+        const km_u64 from = cuts[c];
+        const km_u64 to = cuts[c + 1];
+        if (from >= to) {
+            continue;
+        }
+        if (from == A.q || (HasB && from == B.q)) {
+            // A segment of its own: the one meeting word.
+            const i64 va = term_word(x, n, A, from);
+            const i64 vb = HasB ? term_word(y, n, B, from) : 0;
+            acc1 += va + vb;
+            o1[from] = static_cast<km_u32>(acc1);
+            acc1 >>= 32;
+            if constexpr (Two) {
+                acc2 += va - vb;
+                o2[from] = static_cast<km_u32>(acc2);
+                acc2 >>= 32;
+            }
+            continue;
+        }
+        const bool wrap_a = from < A.q;
+        const bool neg_a = A.negate != wrap_a;
+        const km_u64 a_from = wrap_a ? from + n - A.q : from - A.q;
+        bool neg_b = false;
+        km_u64 b_from = 0;
+        if constexpr (HasB) {
+            const bool wrap_b = from < B.q;
+            neg_b = B.negate != wrap_b;
+            b_from = wrap_b ? from + n - B.q : from - B.q;
+        }
+        const int pattern = (neg_a ? 2 : 0) + (neg_b ? 1 : 0);
+        switch (pattern) {
+            case 0:
+                output_run<BitsA, BitsB, HasB, Two, false, false>(o1, o2, from, to, x, a_from, A.r, y, b_from, B.r,
+                                                                   acc1, acc2);
+                break;
+            case 1:
+                output_run<BitsA, BitsB, HasB, Two, false, true>(o1, o2, from, to, x, a_from, A.r, y, b_from, B.r,
+                                                                  acc1, acc2);
+                break;
+            case 2:
+                output_run<BitsA, BitsB, HasB, Two, true, false>(o1, o2, from, to, x, a_from, A.r, y, b_from, B.r,
+                                                                  acc1, acc2);
+                break;
+            default:
+                output_run<BitsA, BitsB, HasB, Two, true, true>(o1, o2, from, to, x, a_from, A.r, y, b_from, B.r,
+                                                                 acc1, acc2);
+                break;
+        }
+    }
+    fold(o1, n, acc1);
+    if constexpr (Two) {
+        fold(o2, n, acc2);
+    }
+}
+
+template <bool HasB, bool Two>
+void output_order(km_u32* o1, km_u32* o2, km_u64 n, const km_u32* x, const Term& A, const km_u32* y,
+                  const Term& B) {
+    const bool bits_a = A.r != 0;
+    const bool bits_b = HasB && B.r != 0;
+    if (bits_a) {
+        if (bits_b) {
+            output_order_fixed<true, true, HasB, Two>(o1, o2, n, x, A, y, B);
+        } else {
+            output_order_fixed<true, false, HasB, Two>(o1, o2, n, x, A, y, B);
+        }
+    } else if (bits_b) {
+        output_order_fixed<false, true, HasB, Two>(o1, o2, n, x, A, y, B);
+    } else {
+        output_order_fixed<false, false, HasB, Two>(o1, o2, n, x, A, y, B);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Input order, for the forward butterflies: o1 := (x + y) 2^s1 and
+// o2 := (x - y) 2^s2 (each possibly negated, q1 <= q2). Input word i goes to
+// output words i + q1 and i + q2; each output's carry chain is cut where it
+// wraps past word n - 1 (the carry, worth 2^N = -1, restarts at word 0
+// negated) and the carry out of its word q - 1 is settled at the end. Both
+// outputs read the same input words, so o1 may be x when s1 is 0: the words
+// a bit shift joins from below are kept from before they are overwritten.
+
+struct InputState {
+    i64 acc1 = 0;
+    i64 acc2 = 0;
+    km_u32 x_prev = 0;
+    km_u32 y_prev = 0;
+};
+
+template <bool Bits>
+inline i64 joined_pair(km_u32 now, km_u32 prev, unsigned r) {
+    if constexpr (Bits) {
+        return static_cast<km_u32>((now << r) | (prev >> (32 - r)));
+    } else {
+        (void)prev;
+        (void)r;
+        return now;
+    }
+}
+
+template <bool Bits1, bool Bits2, bool Neg1, bool Neg2>
+void input_run(const km_u32* x, const km_u32* y, km_u64 from, km_u64 to, km_u32* o1, km_u64 w1, unsigned r1,
+               km_u32* o2, km_u64 w2, unsigned r2, InputState& s) {
+    i128 acc1 = s.acc1;
+    i128 acc2 = s.acc2;
+    km_u32 xp = s.x_prev;
+    km_u32 yp = s.y_prev;
+    km_u64 i = from;
+    for (; i + 2 <= to; i += 2, w1 += 2, w2 += 2) {
+        const km_u64 xi = load2(x + i);
+        const km_u64 yi = load2(y + i);
+        i128 v1 = i128{joined2<Bits1>(xi, xp, r1)} + joined2<Bits1>(yi, yp, r1);
+        i128 v2 = i128{joined2<Bits2>(xi, xp, r2)} - joined2<Bits2>(yi, yp, r2);
+        if constexpr (Neg1) v1 = -v1;
+        if constexpr (Neg2) v2 = -v2;
+        acc1 += v1;
+        store2(o1 + w1, static_cast<km_u64>(acc1));
+        acc1 >>= 64;
+        acc2 += v2;
+        store2(o2 + w2, static_cast<km_u64>(acc2));
+        acc2 >>= 64;
+        xp = static_cast<km_u32>(xi >> 32);
+        yp = static_cast<km_u32>(yi >> 32);
+    }
+    if (i < to) {
+        const km_u32 xi = x[i];
+        const km_u32 yi = y[i];
+        i64 v1 = joined_pair<Bits1>(xi, xp, r1) + joined_pair<Bits1>(yi, yp, r1);
+        i64 v2 = joined_pair<Bits2>(xi, xp, r2) - joined_pair<Bits2>(yi, yp, r2);
+        if constexpr (Neg1) v1 = -v1;
+        if constexpr (Neg2) v2 = -v2;
+        acc1 += v1;
+        o1[w1] = static_cast<km_u32>(acc1);
+        acc1 >>= 32;
+        acc2 += v2;
+        o2[w2] = static_cast<km_u32>(acc2);
+        acc2 >>= 32;
+        xp = xi;
+        yp = yi;
+    }
+    s.acc1 = static_cast<i64>(acc1);
+    s.acc2 = static_cast<i64>(acc2);
+    s.x_prev = xp;
+    s.y_prev = yp;
+}
+
+template <bool Bits1, bool Bits2>
+void input_run_any(bool neg1, bool neg2, const km_u32* x, const km_u32* y, km_u64 from, km_u64 to, km_u32* o1,
+                   km_u64 w1, unsigned r1, km_u32* o2, km_u64 w2, unsigned r2, InputState& s) {
+    if (from >= to) {
+        return;
+    }
+    if (neg1) {
+        if (neg2) {
+            input_run<Bits1, Bits2, true, true>(x, y, from, to, o1, w1, r1, o2, w2, r2, s);
+        } else {
+            input_run<Bits1, Bits2, true, false>(x, y, from, to, o1, w1, r1, o2, w2, r2, s);
+        }
+    } else if (neg2) {
+        input_run<Bits1, Bits2, false, true>(x, y, from, to, o1, w1, r1, o2, w2, r2, s);
+    } else {
+        input_run<Bits1, Bits2, false, false>(x, y, from, to, o1, w1, r1, o2, w2, r2, s);
+    }
+}
+
+template <bool Bits1, bool Bits2>
+void input_order_fixed(const km_u32* x, const km_u32* y, km_u64 n, const Term& T1, const Term& T2, km_u32* o1,
+                       km_u32* o2) {
+    InputState s;
+    // Input word 0 makes the meeting words: read x[n - 1] and the top words
+    // before anything is written (o1 may be x).
+    {
+        const i64 m1 = meeting(x, n, T1.r) + meeting(y, n, T1.r);
+        const i64 m2 = meeting(x, n, T2.r) - meeting(y, n, T2.r);
+        s.x_prev = x[0];
+        s.y_prev = y[0];
+        s.acc1 = T1.negate ? -m1 : m1;
+        o1[T1.q] = static_cast<km_u32>(s.acc1);
+        s.acc1 >>= 32;
+        s.acc2 = T2.negate ? -m2 : m2;
+        o2[T2.q] = static_cast<km_u32>(s.acc2);
+        s.acc2 >>= 32;
+    }
+    // Input word n - q is the first whose output word wrapped past n - 1.
+    const km_u64 wrap1 = n - T1.q;
+    const km_u64 wrap2 = n - T2.q;
+    bool neg1 = T1.negate;
+    bool neg2 = T2.negate;
+    km_u64 w1 = T1.q + 1;
+    km_u64 w2 = T2.q + 1;
+    km_u64 i = 1;
+    while (i < n) {
+        if (i == wrap1) {
+            s.acc1 = -s.acc1;
+            neg1 = !neg1;
+            w1 = 0;
+        }
+        if (i == wrap2) {
+            s.acc2 = -s.acc2;
+            neg2 = !neg2;
+            w2 = 0;
+        }
+        km_u64 next = n;
+        if (wrap1 > i && wrap1 < next) next = wrap1;
+        if (wrap2 > i && wrap2 < next) next = wrap2;
+        input_run_any<Bits1, Bits2>(neg1, neg2, x, y, i, next, o1, w1, T1.r, o2, w2, T2.r, s);
+        w1 += next - i;
+        w2 += next - i;
+        i = next;
+    }
+    if (T1.q == 0) {
+        fold(o1, n, s.acc1);
+    } else {
+        settle(o1, n, T1.q, s.acc1);
+    }
+    if (T2.q == 0) {
+        fold(o2, n, s.acc2);
+    } else {
+        settle(o2, n, T2.q, s.acc2);
+    }
+}
+
+void input_order(const km_u32* x, const km_u32* y, km_u64 n, const Term& T1, const Term& T2, km_u32* o1,
+                 km_u32* o2) {
+    if (T1.r != 0) {
+        if (T2.r != 0) {
+            input_order_fixed<true, true>(x, y, n, T1, T2, o1, o2);
+        } else {
+            input_order_fixed<true, false>(x, y, n, T1, T2, o1, o2);
+        }
+    } else if (T2.r != 0) {
+        input_order_fixed<false, true>(x, y, n, T1, T2, o1, o2);
+    } else {
+        input_order_fixed<false, false>(x, y, n, T1, T2, o1, o2);
+    }
+}
+
+constexpr Term unshifted{0, 0, false};
 
 }  // namespace
 
-void combine(km_u32* out, km_u64 n, const km_u32* x, km_u64 a, bool negate_x, const km_u32* y, km_u64 b,
-             bool negate_y) {
-    std::int64_t carry = 0;
-    if (y == nullptr) {
-        const Term terms[1] = {Term(x, n, a, negate_x)};
-        sum_terms<1, 1>(&out, n, terms, &carry);
-    } else {
-        const Term terms[2] = {Term(x, n, a, negate_x), Term(y, n, b, negate_y)};
-        sum_terms<1, 2>(&out, n, terms, &carry);
+namespace {
+
+// x + y into s_out and x - y into d_out, word by word (s_out may be x and
+// d_out may be y: word j reads only word j); the top words are read first.
+void sum_and_difference(const km_u32* x, const km_u32* y, km_u64 n, km_u32* s_out, km_u32* d_out) {
+    const i64 x_top = x[n];
+    const i64 y_top = y[n];
+    i128 sum = 0;
+    i128 dif = 0;
+    // n is a multiple of 4: whole chunks of two words.
+    for (km_u64 j = 0; j < n; j += 2) {
+        const km_u64 xj = load2(x + j);
+        const km_u64 yj = load2(y + j);
+        sum += i128{xj} + yj;
+        dif += i128{xj} - yj;
+        store2(s_out + j, static_cast<km_u64>(sum));
+        store2(d_out + j, static_cast<km_u64>(dif));
+        sum >>= 64;
+        dif >>= 64;
     }
-    fold(out, n, carry);
+    fold(s_out, n, static_cast<i64>(sum) + x_top + y_top);
+    fold(d_out, n, static_cast<i64>(dif) + x_top - y_top);
 }
 
-void combine_pair(km_u32* o1, km_u32* o2, km_u64 n, const km_u32* x, km_u64 a1, km_u64 a2, const km_u32* y,
-                  km_u64 b1, km_u64 b2) {
-    const Term terms[4] = {Term(x, n, a1, false), Term(y, n, b1, false), Term(x, n, a2, false),
-                           Term(y, n, b2, true)};
-    km_u32* const outs[2] = {o1, o2};
-    std::int64_t carries[2];
-    sum_terms<2, 2>(outs, n, terms, carries);
-    fold(o1, n, carries[0]);
-    fold(o2, n, carries[1]);
-}
+}  // namespace
 
-void add_sub(km_u32* x, km_u32* y, km_u64 n) {
-    // Both results in one pass: word j of each needs only word j of the inputs,
-    // and the top words are read before either is written.
-    const std::int64_t x_top = x[n];
-    const std::int64_t y_top = y[n];
-    std::int64_t sum = 0;
-    std::int64_t dif = 0;
-    for (km_u64 j = 0; j < n; ++j) {
-        const std::int64_t xj = x[j];
-        const std::int64_t yj = y[j];
-        sum += xj + yj;
-        dif += xj - yj;
-        x[j] = static_cast<km_u32>(sum);
-        y[j] = static_cast<km_u32>(dif);
-        sum >>= 32;
-        dif >>= 32;
-    }
-    fold(x, n, sum + x_top + y_top);
-    fold(y, n, dif + x_top - y_top);
-}
+void add_sub(km_u32* x, km_u32* y, km_u64 n) { sum_and_difference(x, y, n, x, y); }
 
-void add_sub_out(km_u32* x, const km_u32* y, km_u64 n, km_u32* o) {
-    combine(o, n, x, 0, false, y, 0, true);
-    combine(x, n, x, 0, false, y, 0, false);
-}
+void add_sub_out(km_u32* x, const km_u32* y, km_u64 n, km_u32* o) { sum_and_difference(x, y, n, x, o); }
 
 void dif_shift_words(km_u32* x, const km_u32* y, km_u64 n, km_u64 k, km_u32* o) {
-    combine(o, n, x, 32 * k, false, y, 32 * k, true);
-    combine(x, n, x, 0, false, y, 0, false);
+    input_order_fixed<false, false>(x, y, n, unshifted, Term{k, 0, false}, x, o);
 }
 
 void dif_shift_words_out(const km_u32* x, const km_u32* y, km_u64 n, km_u64 k, km_u32* o1, km_u32* o2) {
-    combine_pair(o1, o2, n, x, 0, 32 * k, y, 0, 32 * k);
+    input_order_fixed<false, false>(x, y, n, unshifted, Term{k, 0, false}, o1, o2);
 }
 
 void dif_shift_bits(km_u32* x, const km_u32* y, km_u64 n, km_u64 s, km_u32* o) {
-    combine(o, n, x, s, false, y, s, true);
-    combine(x, n, x, 0, false, y, 0, false);
+    input_order(x, y, n, unshifted, term_for(n, s), x, o);
 }
 
 void dif_pair_words(const km_u32* x, const km_u32* y, km_u64 n, km_u64 k1, km_u64 k2, km_u32* o1, km_u32* o2) {
-    dif_pair_bits(x, y, n, 32 * k1, 32 * k2, o1, o2);
+    input_order_fixed<false, false>(x, y, n, Term{k1, 0, false}, Term{k2, 0, false}, o1, o2);
 }
 
 void dif_pair_words_wrap(const km_u32* x, const km_u32* y, km_u64 n, km_u64 k1, km_u64 k2, km_u32* o1,
                          km_u32* o2) {
-    dif_pair_bits(x, y, n, 32 * k1, 32 * k2, o1, o2);
+    // 2^(N + s) = -2^s.
+    input_order_fixed<false, false>(x, y, n, Term{k1, 0, false}, Term{k2 - n, 0, true}, o1, o2);
 }
 
 void dif_pair_bits(const km_u32* x, const km_u32* y, km_u64 n, km_u64 s1, km_u64 s2, km_u32* o1, km_u32* o2) {
-    combine_pair(o1, o2, n, x, s1, s2, y, s1, s2);
+    input_order(x, y, n, term_for(n, s1), term_for(n, s2), o1, o2);
 }
 
 void dif_pair_bits_wrap(const km_u32* x, const km_u32* y, km_u64 n, km_u64 s1, km_u64 s2, km_u32* o1,
                         km_u32* o2) {
-    dif_pair_bits(x, y, n, s1, s2, o1, o2);
+    input_order(x, y, n, term_for(n, s1), term_for(n, s2), o1, o2);
 }
 
 void dit_shift_words(km_u32* x, const km_u32* y, km_u64 n, km_u64 k, km_u32* o) {
-    dit_shift_bits(x, y, n, 32 * k, o);
+    const Term t = inverse_term_for(n, 32 * k);
+    output_order_fixed<false, false, true, true>(x, o, n, x, unshifted, y, t);
 }
 
 void dit_shift_words_out(const km_u32* x, const km_u32* y, km_u64 n, km_u64 k, km_u32* o1, km_u32* o2) {
-    const km_u64 back = inverse_shift(n, 32 * k);
-    combine_pair(o1, o2, n, x, 0, 0, y, back, back);
+    const Term t = inverse_term_for(n, 32 * k);
+    output_order_fixed<false, false, true, true>(o1, o2, n, x, unshifted, y, t);
 }
 
 void dit_shift_bits(km_u32* x, const km_u32* y, km_u64 n, km_u64 s, km_u32* o) {
-    const km_u64 back = inverse_shift(n, s);
-    combine(o, n, x, 0, false, y, back, true);
-    // In place: word j of the result reads only word j of x.
-    combine(x, n, x, 0, false, y, back, false);
+    const Term t = inverse_term_for(n, s);
+    output_order<true, true>(x, o, n, x, unshifted, y, t);
 }
 
 void dit_pair_words(const km_u32* x, const km_u32* y, km_u64 n, km_u64 k1, km_u64 k2, km_u32* o1, km_u32* o2) {
-    dit_pair_bits(x, y, n, 32 * k1, 32 * k2, o1, o2);
+    output_order_fixed<false, false, true, true>(o1, o2, n, x, inverse_term_for(n, 32 * k1), y,
+                                                 inverse_term_for(n, 32 * k2));
 }
 
 void dit_pair_words_wrap(const km_u32* x, const km_u32* y, km_u64 n, km_u64 k1, km_u64 k2, km_u32* o1,
                          km_u32* o2) {
-    dit_pair_bits(x, y, n, 32 * k1, 32 * k2, o1, o2);
+    output_order_fixed<false, false, true, true>(o1, o2, n, x, inverse_term_for(n, 32 * k1), y,
+                                                 inverse_term_for(n, 32 * k2));
 }
 
 void dit_pair_bits(const km_u32* x, const km_u32* y, km_u64 n, km_u64 s1, km_u64 s2, km_u32* o1, km_u32* o2) {
-    const km_u64 a = inverse_shift(n, s1);
-    const km_u64 b = inverse_shift(n, s2);
-    combine_pair(o1, o2, n, x, a, a, y, b, b);
+    output_order<true, true>(o1, o2, n, x, inverse_term_for(n, s1), y, inverse_term_for(n, s2));
 }
 
 void dit_pair_bits_wrap(const km_u32* x, const km_u32* y, km_u64 n, km_u64 s1, km_u64 s2, km_u32* o1,
                         km_u32* o2) {
-    dit_pair_bits(x, y, n, s1, s2, o1, o2);
+    output_order<true, true>(o1, o2, n, x, inverse_term_for(n, s1), y, inverse_term_for(n, s2));
 }
 
 void shift_words(const km_u32* src, km_u64 n, km_u64 k, km_u32* dst) {
-    combine(dst, n, src, 32 * k, false, nullptr, 0, false);
+    output_order_fixed<false, false, false, false>(dst, nullptr, n, src, Term{k, 0, false}, nullptr, unshifted);
 }
 
 void shift_words_negate(const km_u32* src, km_u64 n, km_u64 k, km_u32* dst) {
-    combine(dst, n, src, 32 * k, true, nullptr, 0, false);
+    output_order_fixed<false, false, false, false>(dst, nullptr, n, src, Term{k, 0, true}, nullptr, unshifted);
 }
 
 void shift_bits(const km_u32* src, km_u64 n, km_u64 s, km_u32* dst) {
-    combine(dst, n, src, s, false, nullptr, 0, false);
+    output_order<false, false>(dst, nullptr, n, src, term_for(n, s), nullptr, unshifted);
 }
 
 void shift_bits_negate(const km_u32* src, km_u64 n, km_u64 s, km_u32* dst) {
-    combine(dst, n, src, s, true, nullptr, 0, false);
+    output_order<false, false>(dst, nullptr, n, src, term_for(n, s, true), nullptr, unshifted);
 }
 
+// The sqrt2 quarters: src 2^(E + N/2) - src 2^E with E = quarter start + r is
+// the sum of two copies of src at shifts r and r + N/2; the quarter fixes
+// which copies wrapped past 2^N and so their signs:
+//   q0: -lo + hi;  q1: -lo - hi;  q2: +lo - hi;  q3: +lo + hi.
 namespace {
 
-// src 2^(E + N/2) - src 2^E, 0 <= E < 2N.
-void sqrt2_at(const km_u32* src, km_u64 n, km_u64 e, km_u32* dst) {
-    const km_u64 two_n_bits = 64 * n;
-    km_u64 upper = e + 16 * n;
-    if (upper >= two_n_bits) {
-        upper -= two_n_bits;
-    }
-    combine(dst, n, src, upper, false, src, e, true);
+template <bool Bits>
+void sqrt2_copies(const km_u32* src, km_u64 n, km_u64 r, bool neg_lo, bool neg_hi, km_u32* dst) {
+    const km_u64 half = 16 * n;  // N/2 bits
+    const km_u64 lo = Bits ? r : 32 * r;
+    const Term low{lo / 32, static_cast<unsigned>(lo % 32), neg_lo};
+    const Term high{(lo + half) / 32, static_cast<unsigned>(lo % 32), neg_hi};
+    output_order<true, false>(dst, nullptr, n, src, low, src, high);
 }
 
 }  // namespace
 
-void sqrt2_words_q0(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 32 * r, dst); }
-void sqrt2_words_q1(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 16 * n + 32 * r, dst); }
-void sqrt2_words_q2(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 32 * n + 32 * r, dst); }
-void sqrt2_words_q3(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 48 * n + 32 * r, dst); }
-void sqrt2_bits_q0(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, r, dst); }
-void sqrt2_bits_q1(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 16 * n + r, dst); }
-void sqrt2_bits_q2(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 32 * n + r, dst); }
-void sqrt2_bits_q3(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) { sqrt2_at(src, n, 48 * n + r, dst); }
+void sqrt2_words_q0(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<false>(src, n, r, true, false, dst);
+}
+void sqrt2_words_q1(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<false>(src, n, r, true, true, dst);
+}
+void sqrt2_words_q2(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<false>(src, n, r, false, true, dst);
+}
+void sqrt2_words_q3(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<false>(src, n, r, false, false, dst);
+}
+void sqrt2_bits_q0(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<true>(src, n, r, true, false, dst);
+}
+void sqrt2_bits_q1(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<true>(src, n, r, true, true, dst);
+}
+void sqrt2_bits_q2(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<true>(src, n, r, false, true, dst);
+}
+void sqrt2_bits_q3(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst) {
+    sqrt2_copies<true>(src, n, r, false, false, dst);
+}
 
 void twiddle(const km_u32* src, km_u64 n, km_u64 b, km_u32* dst) {
     const km_u64 bits = 32 * n;
     if (b % 2 == 0) {
-        combine(dst, n, src, b / 2, false, nullptr, 0, false);
+        const km_u64 h = b / 2;
+        if (h % 32 != 0) {
+            if (h < bits) {
+                shift_bits(src, n, h, dst);
+            } else {
+                shift_bits_negate(src, n, h - bits, dst);
+            }
+        } else if (h / 32 < n) {
+            shift_words(src, n, h / 32, dst);
+        } else {
+            shift_words_negate(src, n, h / 32 - n, dst);
+        }
         return;
     }
     // sqrt2^b = 2^h sqrt2 = 2^(h + N/4) (2^(N/2) - 1), h = (b - 1)/2.
-    km_u64 e = (b - 1) / 2 + bits / 4;
-    if (e >= 2 * bits) {
-        e -= 2 * bits;
+    const km_u64 h = (b - 1) / 2;
+    using Quarter = void (*)(const km_u32*, km_u64, km_u64, km_u32*);
+    if (h % 32 != 0) {
+        static constexpr Quarter kernels[4] = {sqrt2_bits_q0, sqrt2_bits_q1, sqrt2_bits_q2, sqrt2_bits_q3};
+        km_u64 e = h + bits / 4;
+        if (e >= 2 * bits) {
+            e -= 2 * bits;
+        }
+        kernels[e / (bits / 2)](src, n, e % (bits / 2), dst);
+    } else {
+        static constexpr Quarter kernels[4] = {sqrt2_words_q0, sqrt2_words_q1, sqrt2_words_q2, sqrt2_words_q3};
+        km_u64 e = h / 32 + n / 4;
+        if (e >= 2 * n) {
+            e -= 2 * n;
+        }
+        kernels[e / (n / 2)](src, n, e % (n / 2), dst);
     }
-    sqrt2_at(src, n, e, dst);
 }
 
 void untwiddle(const km_u32* src, km_u64 n, km_u64 b, km_u32* dst) {
-    twiddle(src, n, b == 0 ? 0 : 128 * n - b, dst);
+    if (b == 0) {
+        shift_words(src, n, 0, dst);
+        return;
+    }
+    twiddle(src, n, 128 * n - b, dst);
 }
 
 }  // namespace km_HNT

@@ -79,14 +79,4 @@ void sqrt2_bits_q3(const km_u32* src, km_u64 n, km_u64 r, km_u32* dst);
 void twiddle(const km_u32* src, km_u64 n, km_u64 b, km_u32* dst);
 void untwiddle(const km_u32* src, km_u64 n, km_u64 b, km_u32* dst);
 
-// The general step under all of the above: out := (-)x 2^a (+|-) y 2^b for
-// bit shifts a, b in [0, 2N) (y may be null). out may be x or y only when both
-// shifts are 0.
-void combine(km_u32* out, km_u64 n, const km_u32* x, km_u64 a, bool negate_x, const km_u32* y, km_u64 b,
-             bool negate_y);
-// Two such results in one pass: o1 := x 2^a1 + y 2^b1, o2 := x 2^a2 - y 2^b2;
-// neither output may be an input.
-void combine_pair(km_u32* o1, km_u32* o2, km_u64 n, const km_u32* x, km_u64 a1, km_u64 a2, const km_u32* y,
-                  km_u64 b1, km_u64 b2);
-
 }  // namespace km_HNT

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kalvex/mul/hnt/block_store.h"
+#include "kalvex/mul/hnt/leaf.h"
+#include "kalvex/mul/hnt/ring.h"
 #include "kalvex/mul/hnt/recursion.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
@@ -57,7 +59,262 @@ constexpr km_u64 smallest_threaded_columns = 49'999;
 // Levels of the last inverse pass: radix 4.
 constexpr unsigned final_levels = 2;
 
-km_u64 root_exponent(km_u64 n, unsigned depth) { return (32 * n) >> (depth - 2); }
+km_u64 root_exponent(km_u64 n, unsigned depth) { return (128 * n) >> depth; }
+
+// Levels of the sub-columns of a column or small transform of the given
+// levels (5 or more): radix 16 where its word roots exist, radix 8 else;
+// five levels are always radix 8 by radix 4, since the offset leaves start
+// at length 4.
+unsigned sub_levels(km_u64 n, unsigned levels) { return levels == 5 || n % 8 != 0 ? 3 : 4; }
+
+struct BlockSource {
+    const InputBlocks* input;
+    km_u64 first;
+    km_u64 step;
+};
+
+void load_from_source(const void* context, km_u64 i, km_u32* element) {
+    const auto& source = *static_cast<const BlockSource*>(context);
+    source.input->load_block(element, source.first + i * source.step);
+}
+
+}  // namespace
+
+void InputBlocks::forward8(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u32* scratch) const {
+    forward8_twiddle(a, b, element, n, stride, 0, scratch);
+}
+
+void InputBlocks::forward8_twiddle(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u64 d,
+                                   km_u32* scratch) const {
+    const BlockSource source{this, a, b};
+    forward_pass_loaded(element, n, stride, 3, d, scratch, &source, load_from_source);
+}
+
+void InputBlocks::forward16(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u32* scratch) const {
+    forward16_twiddle(a, b, element, n, stride, 0, scratch);
+}
+
+void InputBlocks::forward16_twiddle(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u64 d,
+                                    km_u32* scratch) const {
+    const BlockSource source{this, a, b};
+    forward_pass_loaded(element, n, stride, 4, d, scratch, &source, load_from_source);
+}
+
+void InputBlocks::forward_column(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, unsigned r, km_u64 d,
+                                 km_u32* scratch) const {
+    if (r <= 4) {
+        // Radix 4, 8 or 16 in one step (radix 16 with bit roots when n is
+        // not a multiple of 8).
+        const BlockSource source{this, a, b};
+        forward_pass_loaded(element, n, stride, r, d, scratch, &source, load_from_source);
+        return;
+    }
+    const unsigned levels = sub_levels(n, r);
+    const km_u64 columns = km_u64{1} << (r - levels);
+    const km_u64 root = root_exponent(n, r);
+    for (km_u64 i = 0; i < columns; ++i) {
+        const BlockSource source{this, a + i * b, b * columns};
+        forward_pass_loaded(element + i * stride, n, stride * columns, levels, d + i * root, scratch, &source,
+                            load_from_source);
+    }
+    for (km_u64 g = 0; g < (km_u64{1} << levels); ++g) {
+        forward_leaf_offset(element + g * columns * stride, n, stride, r - levels, d << levels, scratch);
+    }
+}
+
+void InputBlocks::forward_small(km_u32* element, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const {
+    if (depth == 1) {
+        load_block(element, 0);
+        load_block(element + stride, 1);
+        add_sub(element, element + stride, n);
+        return;
+    }
+    if (depth <= 3 || (depth == 4 && n % 8 == 0)) {
+        const BlockSource source{this, 0, 1};
+        forward_pass_loaded(element, n, stride, depth, 0, scratch, &source, load_from_source);
+        return;
+    }
+    const unsigned levels = depth >= 5 && n % 8 == 0 ? 4 : 3;
+    const km_u64 columns = km_u64{1} << (depth - levels);
+    const km_u64 root = root_exponent(n, depth);
+    for (km_u64 i = 0; i < columns; ++i) {
+        const BlockSource source{this, i, columns};
+        forward_pass_loaded(element + i * stride, n, stride * columns, levels, i * root, scratch, &source,
+                            load_from_source);
+    }
+    for (km_u64 g = 0; g < (km_u64{1} << levels); ++g) {
+        forward_leaf(element + g * columns * stride, n, stride, depth - levels, scratch);
+    }
+}
+
+void InputBlocks::forward_whole(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const {
+    if (depth < 5) {
+        forward_small(T, n, stride, depth, scratch);
+        return;
+    }
+    const unsigned r = split_levels(depth, n, n);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    for (km_u64 j = 0; j < columns; ++j) {
+        forward_column(j, columns, T + j * stride, n, stride * columns, r, j * root_exponent(n, depth), scratch);
+    }
+    for (km_u64 i = 0; i < (km_u64{1} << r); ++i) {
+        forward(T + i * columns * stride, n, stride, depth - r, scratch);
+    }
+}
+
+namespace {
+
+// The stores of a finished column: element k is coefficient a + k b.
+km_u32 store_column(const OutputBlocks& output, km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 stride,
+                    km_u64 count, km_u32* scratch) {
+    const km_u64 back = flag ? output.element_words : 0;
+    km_u32 flags = 0;
+    for (km_u64 k = 0; k < count; ++k) {
+        flags |= output.store_block(element + k * stride, a + k * b, back, scratch);
+    }
+    return flags;
+}
+
+// inverse_column with the leaves with offset (twiddled) or without.
+km_u32 inverse_column_any(const OutputBlocks& output, km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n,
+                          km_u64 stride, unsigned r, km_u64 d, bool twiddled, km_u32* scratch) {
+    if (r <= 4) {
+        inverse_radix_pass(element, n, stride, r, d, scratch);
+        return store_column(output, a, b, flag, element, stride, km_u64{1} << r, scratch);
+    }
+    const unsigned levels = sub_levels(n, r);
+    const km_u64 columns = km_u64{1} << (r - levels);
+    const km_u64 root = root_exponent(n, r);
+    for (km_u64 g = 0; g < (km_u64{1} << levels); ++g) {
+        km_u32* group = element + g * columns * stride;
+        if (twiddled) {
+            inverse_leaf_offset(group, n, stride, r - levels, d << levels, scratch);
+        } else {
+            inverse_leaf(group, n, stride, r - levels, scratch);
+        }
+    }
+    km_u32 flags = 0;
+    for (km_u64 i = 0; i < columns; ++i) {
+        km_u32* column = element + i * stride;
+        inverse_radix_pass(column, n, stride * columns, levels, d + i * root, scratch);
+        flags |= store_column(output, a + i * b, b * columns, flag, column, stride * columns, km_u64{1} << levels,
+                              scratch);
+    }
+    return flags;
+}
+
+}  // namespace
+
+km_u32 OutputBlocks::inverse8(km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n, km_u64 stride,
+                              km_u32* scratch) const {
+    return inverse8_twiddle(a, b, flag, element, n, stride, 0, scratch);
+}
+
+km_u32 OutputBlocks::inverse8_twiddle(km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n, km_u64 stride,
+                                      km_u64 d, km_u32* scratch) const {
+    inverse_radix_pass(element, n, stride, 3, d, scratch);
+    return store_column(*this, a, b, flag, element, stride, 8, scratch);
+}
+
+km_u32 OutputBlocks::inverse16(km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n, km_u64 stride,
+                               km_u32* scratch) const {
+    return inverse16_twiddle(a, b, flag, element, n, stride, 0, scratch);
+}
+
+km_u32 OutputBlocks::inverse16_twiddle(km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n, km_u64 stride,
+                                       km_u64 d, km_u32* scratch) const {
+    inverse_radix_pass(element, n, stride, 4, d, scratch);
+    return store_column(*this, a, b, flag, element, stride, 16, scratch);
+}
+
+km_u32 OutputBlocks::inverse_column(km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n, km_u64 stride,
+                                    unsigned r, km_u64 d, km_u32* scratch) const {
+    return inverse_column_any(*this, a, b, flag, element, n, stride, r, d, true, scratch);
+}
+
+km_u32 OutputBlocks::inverse_column_untwiddled(km_u64 a, km_u64 b, bool flag, km_u32* element, km_u64 n,
+                                               km_u64 stride, unsigned r, km_u32* scratch) const {
+    return inverse_column_any(*this, a, b, flag, element, n, stride, r, 0, false, scratch);
+}
+
+km_u32 OutputBlocks::inverse_small(km_u32* element, km_u64 n, km_u64 stride, unsigned depth,
+                                   km_u32* scratch) const {
+    if (depth <= 4 && (depth <= 3 || n % 8 == 0)) {
+        if (depth == 1) {
+            add_sub(element, element + stride, n);
+        } else {
+            inverse_radix_pass(element, n, stride, depth, 0, scratch);
+        }
+        // In order: each position adds the carry words its predecessor left.
+        km_u32 flags = 0;
+        for (km_u64 j = 0; j < (km_u64{1} << depth); ++j) {
+            flags |= store_block(element + j * stride, j, j == 0 ? 0 : stride, scratch);
+        }
+        return flags;
+    }
+    const unsigned levels = depth >= 5 && n % 8 == 0 ? 4 : 3;
+    const km_u64 columns = km_u64{1} << (depth - levels);
+    const km_u64 root = root_exponent(n, depth);
+    for (km_u64 g = 0; g < (km_u64{1} << levels); ++g) {
+        inverse_leaf(element + g * columns * stride, n, stride, depth - levels, scratch);
+    }
+    km_u32 flags = 0;
+    for (km_u64 h = 0; h < columns; ++h) {
+        km_u32* column = element + h * stride;
+        inverse_radix_pass(column, n, stride * columns, levels, h * root, scratch);
+        flags |= store_column(*this, h, columns, h != 0, column, stride * columns, km_u64{1} << levels, scratch);
+    }
+    fix_boundaries(element, levels);
+    return flags;
+}
+
+km_u32 OutputBlocks::inverse_whole(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const {
+    if (depth < 5) {
+        return inverse_small(T, n, stride, depth, scratch);
+    }
+    const unsigned r = split_levels(depth, n, n);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    for (km_u64 i = 0; i < (km_u64{1} << r); ++i) {
+        inverse(T + i * columns * stride, n, stride, depth - r, scratch);
+    }
+    km_u32 flags = inverse_column_untwiddled(0, columns, false, T, n, stride * columns, r, scratch);
+    for (km_u64 j = 1; j < columns; ++j) {
+        flags |= inverse_column(j, columns, true, T + j * stride, n, stride * columns, r,
+                                j * root_exponent(n, depth), scratch);
+    }
+    fix_boundaries(T, r);
+    return flags;
+}
+
+void OutputBlocks::fix_boundaries(const km_u32* T, unsigned e) const {
+    const km_u64 c = block_words;
+    const km_u64 n = ring_words;
+    const km_u64 overlap = n - c;
+    const km_u64 group = (km_u64{1} << depth) >> e;
+    for (km_u64 q = group; q < (km_u64{1} << depth); q += group) {
+        const km_u64 p = q * c;
+        if (p >= end) {
+            return;
+        }
+        if (p + overlap <= start) {
+            continue;
+        }
+        const km_u32* carry_words = T + (q - 1) * element_words;
+        const km_u64 from = p >= start ? 0 : start - p;
+        km_u64 carry = 0;
+        km_u64 w = p + from;
+        for (km_u64 i = from; i < overlap && w < end; ++i, ++w) {
+            const km_u64 sum = km_u64{product[w - start]} + carry_words[i] + carry;
+            product[w - start] = static_cast<km_u32>(sum);
+            carry = sum >> 32;
+        }
+        for (; carry != 0 && w < end; ++w) {
+            carry = ++product[w - start] == 0 ? 1 : 0;
+        }
+    }
+}
+
+namespace {
 
 // A range of columns of the first or the last pass.
 struct ColumnRange {
@@ -79,30 +336,6 @@ void run_columns(ColumnRange& range);
 
 void columns_task(kmb_Thread& thread) { run_columns(*static_cast<ColumnRange*>(thread.data)); }
 
-void first_pass_column(const ColumnRange& range, km_u64 j) {
-    const km_u64 columns = km_u64{1} << (range.depth - range.levels);
-    for (km_u64 k = 0; k < (km_u64{1} << range.levels); ++k) {
-        range.input->load_block(range.T + (j + k * columns) * range.stride, j + k * columns);
-    }
-    forward_offset(range.T + j * range.stride, range.n, range.stride * columns, range.levels,
-                   j * root_exponent(range.n, range.depth), range.scratch);
-}
-
-km_u32 last_pass_column(const ColumnRange& range, km_u64 j) {
-    const km_u64 columns = km_u64{1} << (range.depth - range.levels);
-    inverse_offset(range.T + j * range.stride, range.n, range.stride * columns, range.levels,
-                   j * root_exponent(range.n, range.depth), range.scratch);
-    // The predecessor of coefficient j + k C is j - 1 + k C: stored already
-    // unless j opens this range.
-    const km_u64 back = j > range.first_column ? range.stride : 0;
-    km_u32 flags = 0;
-    for (km_u64 k = 0; k < (km_u64{1} << range.levels); ++k) {
-        const km_u64 coefficient = j + k * columns;
-        flags |= range.output->store_block(range.T + coefficient * range.stride, coefficient, back, range.scratch);
-    }
-    return flags;
-}
-
 void run_columns(ColumnRange& range) {
     if (range.halvings > 0) {
         const km_u64 middle = range.first_column + (range.end_column - range.first_column) / 2;
@@ -121,57 +354,43 @@ void run_columns(ColumnRange& range) {
         return;
     }
     range.flags = 0;
+    const km_u64 columns = km_u64{1} << (range.depth - range.levels);
+    const km_u64 column_stride = range.stride * columns;
+    const km_u64 root = root_exponent(range.n, range.depth);
     for (km_u64 j = range.first_column; j < range.end_column; ++j) {
+        km_u32* column = range.T + j * range.stride;
         if (range.input != nullptr) {
-            first_pass_column(range, j);
+            range.input->forward_column(j, columns, column, range.n, column_stride, range.levels, j * root,
+                                        range.scratch);
+        } else if (j == 0) {
+            range.flags |= range.output->inverse_column_untwiddled(0, columns, false, column, range.n, column_stride,
+                                                                   range.levels, range.scratch);
         } else {
-            range.flags |= last_pass_column(range, j);
+            // The predecessor of coefficient j + k C is j - 1 + k C: stored
+            // already unless j opens this range.
+            range.flags |= range.output->inverse_column(j, columns, j > range.first_column, column, range.n,
+                                                        column_stride, range.levels, j * root, range.scratch);
         }
     }
 }
 
-// How many times a pass of the given columns halves its range over threads:
-// while the columns carry more than 49,999 element words, up to the thread
-// depth, and never below 4 columns a part.
+// How many times a pass over the given columns halves its range over
+// threads: while the columns of a part carry more than 49,999 element words,
+// up to the thread depth, and never into parts of less than one column.
 int pass_halvings(km_u64 n, km_u64 columns, int thread_depth) {
     int halvings = 0;
     km_u64 part = columns;
-    while (halvings < thread_depth && part >= 4 && n * part > smallest_threaded_columns) {
+    if (thread_depth <= 0 || part == 1) {
+        return 0;
+    }
+    while (n * part > smallest_threaded_columns) {
         ++halvings;
+        if (halvings >= thread_depth || part <= 3) {
+            break;
+        }
         part /= 2;
     }
     return halvings;
-}
-
-// Adds into the window the carry words of every coefficient that opened a
-// run of separately stored columns: seams at every multiple of 2^depth >>
-// levels coefficients.
-void fix_boundaries(const OutputBlocks& output, const km_u32* T, unsigned levels) {
-    const km_u64 c = output.block_words;
-    const km_u64 n = output.ring_words;
-    const km_u64 overlap = n - c;
-    const km_u64 spacing = (km_u64{1} << output.depth) >> levels;
-    for (km_u64 q = spacing; q < (km_u64{1} << output.depth); q += spacing) {
-        const km_u64 p = q * c;
-        if (p >= output.end) {
-            return;
-        }
-        if (p + overlap <= output.start) {
-            continue;
-        }
-        const km_u32* carry_words = T + (q - 1) * output.element_words;
-        const km_u64 from = p >= output.start ? 0 : output.start - p;
-        km_u64 carry = 0;
-        km_u64 w = p + from;
-        for (km_u64 i = from; i < overlap && w < output.end; ++i, ++w) {
-            const km_u64 sum = km_u64{output.product[w - output.start]} + carry_words[i] + carry;
-            output.product[w - output.start] = static_cast<km_u32>(sum);
-            carry = sum >> 32;
-        }
-        for (; carry != 0 && w < output.end; ++w) {
-            carry = ++output.product[w - output.start] == 0 ? 1 : 0;
-        }
-    }
 }
 
 }  // namespace
@@ -190,10 +409,7 @@ void forward_operand(const km_u32* operand, km_u64 operand_words, km_u64 c, km_u
     const InputBlocks input{operand, operand_words, c, depth, n};
     const int threads = std::min(thread_depth, static_cast<int>(depth));
     if (depth < 5) {
-        for (km_u64 j = 0; j < count; ++j) {
-            input.load_block(T + j * stride, j);
-        }
-        forward_parallel(T, n, stride, depth, scratch, threads);
+        input.forward_whole(T, n, stride, depth, scratch);
         return;
     }
     const unsigned levels = split_levels(depth, n, c);
@@ -212,11 +428,7 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
     const int threads = std::min(thread_depth, static_cast<int>(depth));
     km_u32 flags = 0;
     if (depth < 5) {
-        inverse_parallel(T, n, stride, depth, scratch, threads);
-        // In order: each position adds the carry words its predecessor left.
-        for (km_u64 j = 0; j < count && j * c < end; ++j) {
-            flags |= output.store_block(T + j * stride, j, j == 0 ? 0 : stride, scratch);
-        }
+        flags = output.inverse_whole(T, n, stride, depth, scratch);
     } else {
         inverse_batch(T, n, stride, depth - final_levels, scratch, km_u64{1} << final_levels, threads);
         const km_u64 columns = km_u64{1} << (depth - final_levels);
@@ -224,7 +436,7 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
                          pass_halvings(n, columns, threads), 0};
         run_columns(pass);
         flags = pass.flags;
-        fix_boundaries(output, T, final_levels + static_cast<unsigned>(pass.halvings));
+        output.fix_boundaries(T, final_levels + static_cast<unsigned>(pass.halvings));
     }
     // Window words past the last position are its carry words (zero for any
     // product that fits the transform).

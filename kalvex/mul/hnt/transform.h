@@ -23,6 +23,24 @@ struct InputBlocks {
 
     // Element := block j, zero-padded through its top word.
     void load_block(km_u32* element, km_u64 j) const;
+
+    // Fused steps: blocks a + k b loaded into element k of a column (elements
+    // stride words apart) right before the butterflies that read them, then
+    // the pass of radix 8 or 16 with outer twiddle d (radix 16: n a multiple
+    // of 8).
+    void forward8(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u32* scratch) const;
+    void forward8_twiddle(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u64 d,
+                          km_u32* scratch) const;
+    void forward16(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u32* scratch) const;
+    void forward16_twiddle(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, km_u64 d,
+                           km_u32* scratch) const;
+    // A whole column of r levels (r >= 2) from its blocks, with twiddle d.
+    void forward_column(km_u64 a, km_u64 b, km_u32* element, km_u64 n, km_u64 stride, unsigned r, km_u64 d,
+                        km_u32* scratch) const;
+    // Whole transforms of blocks 0 to 2^depth - 1: any depth from 1 (the
+    // form for depths below 5), and on one thread for any depth.
+    void forward_small(km_u32* element, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const;
+    void forward_whole(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const;
 };
 
 // Fills count elements from the source: block k gets the next min(c, left)
@@ -38,9 +56,9 @@ void split_blocks(km_u32* T, km_u64 n, km_u64 stride, km_u64 count, const km_u32
 void check_transform(km_u64 n, km_u64 stride, unsigned depth);
 
 // The forward transform of the operand's blocks; scratch of
-// (2n + 2) << thread_depth words. From depth 5 on, the first pass loads each
-// column's blocks just before transforming that column, so the operand is
-// read straight into the butterflies' working set.
+// (2n + 2) << thread_depth words. The first pass loads each pair of blocks
+// just before the butterfly that first reads them, so the operand is read
+// straight into the butterflies' working set.
 void forward_operand(const km_u32* operand, km_u64 operand_words, km_u64 c, km_u32* T, km_u64 n, km_u64 stride,
                      unsigned depth, km_u32* scratch, int thread_depth);
 

@@ -14,6 +14,7 @@
 #include <mpfr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +196,9 @@ void product_table(const std::vector<km_u64>& sizes, std::uint64_t threads) {
             table = std::make_unique<Aligned>(kxr_table_memory(bits));
             kxr_build_tables(tables, table->get(), bits);
         }
-        Aligned work(km_MULv3::memory_c64(2 * words, threads));
+        // Past its row the HNT runs on memory the table reserves for the
+        // Vector Transform's row: take the larger of the two.
+        Aligned work(std::max(km_MULv3::memory_c64(2 * words, threads), algorithm->get_memory(2 * words, threads)));
 
         auto start = std::chrono::steady_clock::now();
         algorithm->mul(&tables, mine.data(), a.data(), words, b.data(), words, work.get(), threads);

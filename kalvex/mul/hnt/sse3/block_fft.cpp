@@ -24,15 +24,6 @@ km_FFTv2::btp_t parameters_of(const BlockProduct& product) {
     return km_FFTv2::btp_t::init_code(product.fft_owner, product.size_code, static_cast<int>(product.point_bits));
 }
 
-// The twiddle levels that the drivers of a size code read, by the rule of the
-// FFT's own plan for an ordinary product of that code.
-void raise_for_code(km_FFTv2::table_d& plan, int code) {
-    plan.depth1 = std::max(plan.depth1, (code + 4) >> 2);
-    plan.raise_depth(3, ((code + 2) >> 2) - 1);
-    plan.raise_depth(5, ((code + 3) >> 2) - 2);
-    plan.raise_depth(7, ((code + 1) >> 2) - 2);
-}
-
 void plan_all(km_FFTv2::table_d& plan, km_u64 bits) {
     plan.plan(std::min(bits, fft_rows_largest_bits));
     plan_block_twiddles(plan, bits);
@@ -82,14 +73,13 @@ void plan_block_twiddles(km_FFTv2::table_d& plan, km_u64 bits) {
                 if (row < 0) {
                     throw km_exception(no_exact_fft, nullptr);
                 }
-                raise_for_code(plan, static_cast<int>(km_FFTv2::exact_table[static_cast<std::size_t>(row)].code));
+                plan.plan_code(static_cast<int>(km_FFTv2::exact_table[static_cast<std::size_t>(row)].code));
             }
             if (row_capacity(table[i]) >= bits) {
                 break;
             }
         }
     }
-    plan.update_sizes();
 }
 
 km_u64 block_fft_table_bytes(km_u64 bits) {

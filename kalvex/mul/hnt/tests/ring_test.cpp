@@ -226,4 +226,118 @@ TEST(RingShifts, NamedEdgeCases) {
     EXPECT_EQ(t2, r);
 }
 
+// x sqrt2^b from the definition sqrt2 = 2^(3N/4) - 2^(N/4) by shifts alone:
+// sqrt2^b = 2^((b - 1)/2) sqrt2 for odd b (GMP's modular power is too slow
+// for the largest ring).
+Mpz times_sqrt2_by_shifts(const Ring& ring, const Mpz& x, km_u64 b) {
+    const km_u64 N = 32 * ring.n;
+    if (b % 2 == 0) {
+        return ring.shifted(x, b / 2);
+    }
+    const Mpz x_h = ring.shifted(x, (b - 1) / 2);
+    return ring.sub(ring.shifted(x_h, 3 * N / 4), ring.shifted(x_h, N / 4));
+}
+
+// Every kernel once more on the rings the products use beyond the small
+// ones: a ring whose word count is not a multiple of 8, a middle one and the
+// largest; shifts at the edges of the segments the kernels cut the words
+// into (one word before a wrap, the last word, a second shift that wraps to
+// below the first).
+TEST(RingKernelsLargeRings, EveryKernelAgainstGmp) {
+    std::mt19937_64 rng(29);
+    for (const km_u64 n : {km_u64{20}, km_u64{1632}, km_u64{65536}}) {
+        const Ring ring(n);
+        const km_u64 N = 32 * n;
+        // The largest ring on random elements only: its oracle is slow.
+        const std::vector<Kind> kinds = n > 2000 ? std::vector<Kind>{Kind::random}
+                                                 : std::vector<Kind>{Kind::random, Kind::minus_one, Kind::all_ones};
+        for (const Kind kind : kinds) {
+            const Element x0 = hnt_test::make_element(n, kind, rng);
+            const Element y0 = hnt_test::make_element(n, Kind::random, rng);
+            const Mpz x = ring.value(x0.data());
+            const Mpz y = ring.value(y0.data());
+            const Mpz sum = ring.add(x, y);
+            const Mpz dif = ring.sub(x, y);
+            const std::string label = "n=" + std::to_string(n) + " kind " + std::to_string(int(kind));
+            struct Shift {
+                const char* name;
+                km_u64 s1, s2;  // bits; s1 <= s2 unless the second wraps
+            };
+            const Shift shifts[] = {{"words", 32, 32 * (n - 1)},        {"words wrap", 32 * (n - 2), N + 32},
+                                    {"bits", 31, N - 33},               {"bits wrap low", N - 65, N + 3},
+                                    {"bits wrap high", 77, 2 * N - 45}, {"half", 16 * n + 7, 16 * n + 39}};
+            for (const Shift& sh : shifts) {
+                const std::string at = label + " " + sh.name;
+                const bool words = sh.s1 % 32 == 0;
+                const bool wrap = sh.s2 >= N;
+                Element o1(n + 1), o2(n + 1), b1(n + 1), b2(n + 1);
+                if (words) {
+                    (wrap ? km_HNT::dif_pair_words_wrap : km_HNT::dif_pair_words)(x0.data(), y0.data(), n, sh.s1 / 32,
+                                                                                  sh.s2 / 32, o1.data(), o2.data());
+                    (wrap ? km_HNT::dit_pair_words_wrap : km_HNT::dit_pair_words)(o1.data(), o2.data(), n, sh.s1 / 32,
+                                                                                  sh.s2 / 32, b1.data(), b2.data());
+                } else {
+                    (wrap ? km_HNT::dif_pair_bits_wrap : km_HNT::dif_pair_bits)(x0.data(), y0.data(), n, sh.s1, sh.s2,
+                                                                                o1.data(), o2.data());
+                    (wrap ? km_HNT::dit_pair_bits_wrap : km_HNT::dit_pair_bits)(o1.data(), o2.data(), n, sh.s1, sh.s2,
+                                                                                b1.data(), b2.data());
+                }
+                expect_element(ring, o1, ring.shifted(sum, sh.s1), "dif_pair sum " + at);
+                expect_element(ring, o2, ring.shifted(dif, sh.s2), "dif_pair difference " + at);
+                expect_element(ring, b1, ring.shifted(x, 1), "dit_pair 2x " + at);
+                expect_element(ring, b2, ring.shifted(y, 1), "dit_pair 2y " + at);
+                if (wrap) {
+                    continue;
+                }
+                // The single-shift butterflies with the second shift.
+                Element a = x0, o(n + 1), back_o(n + 1);
+                if (words) {
+                    km_HNT::dif_shift_words(a.data(), y0.data(), n, sh.s2 / 32, o.data());
+                } else {
+                    km_HNT::dif_shift_bits(a.data(), y0.data(), n, sh.s2, o.data());
+                }
+                expect_element(ring, a, sum, "dif_shift sum " + at);
+                expect_element(ring, o, ring.shifted(dif, sh.s2), "dif_shift difference " + at);
+                if (words) {
+                    km_HNT::dit_shift_words(a.data(), o.data(), n, sh.s2 / 32, back_o.data());
+                } else {
+                    km_HNT::dit_shift_bits(a.data(), o.data(), n, sh.s2, back_o.data());
+                }
+                expect_element(ring, a, ring.shifted(x, 1), "dit_shift 2x " + at);
+                expect_element(ring, back_o, ring.shifted(y, 1), "dit_shift 2y " + at);
+                Element d(n + 1);
+                if (words) {
+                    km_HNT::shift_words_negate(x0.data(), n, sh.s2 / 32, d.data());
+                } else {
+                    km_HNT::shift_bits_negate(x0.data(), n, sh.s2, d.data());
+                }
+                expect_element(ring, d, ring.shifted(x, sh.s2 + N), "shift negate " + at);
+            }
+            // Each sqrt2 quarter at both ends of its range, through twiddle.
+            for (km_u64 q = 0; q < 4; ++q) {
+                for (const km_u64 h : {q * N / 2, q * N / 2 + 32 * (n / 2 - 1), q * N / 2 + 1,
+                                       q * N / 2 + N / 2 - 1}) {
+                    // b = 2h + 1 multiplies by 2^(h + N/4) (2^(N/2) - 1); h is taken
+                    // so that the quarter kernel's E runs over every quarter.
+                    const km_u64 b = (2 * h + 1 + 4 * N - N / 2) % (4 * N);
+                    Element d(n + 1), back(n + 1);
+                    km_HNT::twiddle(x0.data(), n, b, d.data());
+                    expect_element(ring, d, times_sqrt2_by_shifts(ring, x, b),
+                                   "twiddle " + std::to_string(b) + " " + label);
+                    km_HNT::untwiddle(d.data(), n, b, back.data());
+                    expect_element(ring, back, x, "untwiddle " + std::to_string(b) + " " + label);
+                }
+            }
+            Element x1 = x0, y1 = y0, o(n + 1);
+            km_HNT::add_sub(x1.data(), y1.data(), n);
+            expect_element(ring, x1, sum, "add_sub sum " + label);
+            expect_element(ring, y1, dif, "add_sub difference " + label);
+            x1 = x0;
+            km_HNT::add_sub_out(x1.data(), y0.data(), n, o.data());
+            expect_element(ring, x1, sum, "add_sub_out sum " + label);
+            expect_element(ring, o, dif, "add_sub_out difference " + label);
+        }
+    }
+}
+
 }  // namespace
