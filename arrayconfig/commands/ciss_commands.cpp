@@ -18,6 +18,7 @@ constexpr std::uint8_t ATA_PASS_THROUGH_16 = 0x85;
 constexpr std::uint8_t PIO_DATA_IN = 0x08;                    // protocol 4
 constexpr std::uint8_t FROM_DEVICE_BLOCKS_IN_COUNT = 0x0E;
 constexpr std::uint8_t ATA_READ_LOG_EXT = 0x2F;
+constexpr std::uint32_t ATA_LOG_PAGE_BYTES = 512;
 constexpr std::uint8_t ATA_IDENTIFY_DEVICE = 0xEC;
 constexpr unsigned int IDENTIFY_TIMEOUT = 15;
 constexpr std::uint8_t LOG_SENSE = 0x4D;
@@ -32,12 +33,14 @@ constexpr std::uint32_t SUPPORTED_ALLOCATION = 0x100;
 // revision, model number, world wide name.
 constexpr std::pair<std::size_t, std::size_t> ATA_STRINGS[] = {{20, 40}, {46, 54}, {54, 94}, {216, 224}};
 
+// The page's usual allocation length, but never more than the buffer that
+// takes the reply: a device may send all it was allowed to.
 bool logSense(SCSIDevice& device, ScsiRequest& request, std::uint8_t page, std::uint16_t pointer,
-              std::uint16_t allocation, std::uint8_t* buffer, std::uint32_t length)
+              std::uint32_t allocation, std::uint8_t* buffer, std::uint32_t length)
 {
     std::uint8_t cdb[10] = {LOG_SENSE, 0, page};
     ScsiBytes::storeBigEndian16(cdb + 5, pointer);
-    ScsiBytes::storeBigEndian16(cdb + 7, allocation);
+    ScsiBytes::storeBigEndian16(cdb + 7, static_cast<std::uint16_t>(std::min(allocation, length)));
     return ScsiCommand::transfer(device, request, cdb, sizeof cdb, ScsiDirection::DATA_IN, buffer, length);
 }
 
@@ -140,7 +143,8 @@ void SCSIATAReadLogExt::buildCommand(std::uint8_t* cdb, ScsiRequest& request)
 {
     cdb[1] = PIO_DATA_IN;
     cdb[2] = FROM_DEVICE_BLOCKS_IN_COUNT;
-    cdb[6] = m_pageCount;
+    // Ask for no more 512-byte log pages than the buffer holds.
+    cdb[6] = static_cast<std::uint8_t>(std::min<std::uint32_t>(m_pageCount, m_length / ATA_LOG_PAGE_BYTES));
     cdb[8] = m_logAddress;
     cdb[14] = ATA_READ_LOG_EXT;
     request.direction = ScsiDirection::DATA_IN;

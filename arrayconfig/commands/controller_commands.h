@@ -64,6 +64,7 @@ bool sendPayload(BMICDevice& device, BmicRequest& request, Common::copy_ptr<type
         std::uint32_t size = device.transferSize(Trait::OPCODE);
         bool probed = false;
         bool probeAnswer = false;
+        const std::uint32_t senseCapacity = request.senseLength;
         if (size == 0) {
             size = Trait::PAYLOAD_SIZE;
             device.setTransferSize(Trait::OPCODE, size);
@@ -71,7 +72,6 @@ bool sendPayload(BMICDevice& device, BmicRequest& request, Common::copy_ptr<type
                 if (mayProbe) {
                     request.dataBuffer = payload.get();
                     request.dataLength = static_cast<std::uint32_t>(payload.size());
-                    const std::uint32_t senseCapacity = request.senseLength;
                     probeAnswer = device.send(request);
                     probed = true;
                     if (probeAnswer) {
@@ -82,13 +82,6 @@ bool sendPayload(BMICDevice& device, BmicRequest& request, Common::copy_ptr<type
                         if (stated != 0 && stated <= MAX_TRANSFER_SIZE) size = stated;
                     }
                     device.setTransferSize(Trait::OPCODE, size);
-                    // The probe's completion must not decide the send that
-                    // follows: the device writes these fields only on some
-                    // answers, and the sense length came back as a count.
-                    request.lowLevelStatus = 0;
-                    request.commandStatus = 0;
-                    request.scsiStatus = 0;
-                    request.senseLength = senseCapacity;
                 }
             }
         }
@@ -98,7 +91,20 @@ bool sendPayload(BMICDevice& device, BmicRequest& request, Common::copy_ptr<type
             payload = Common::copy_ptr<Payload>(1, true, size);
             grew = true;
         }
-        if (probed && !grew && probeRule == Probe::ANSWER_WHEN_NOT_GROWN) return probeAnswer;
+        const bool probeIsTheAnswer = probed && !grew && probeRule == Probe::ANSWER_WHEN_NOT_GROWN;
+        // A failed probe that stands as the answer keeps its completion: its
+        // statuses and sense data are the command's diagnostics.
+        if (probeIsTheAnswer && !probeAnswer) return false;
+        if (probed) {
+            // Otherwise the probe's completion must not decide the outcome:
+            // the device writes these fields only on some answers, and the
+            // sense length came back as a count.
+            request.lowLevelStatus = 0;
+            request.commandStatus = 0;
+            request.scsiStatus = 0;
+            request.senseLength = senseCapacity;
+        }
+        if (probeIsTheAnswer) return true;
     }
     request.dataBuffer = payload.get();
     request.dataLength = static_cast<std::uint32_t>(payload.size());

@@ -125,7 +125,9 @@ string AnyValueTraits<Common::list<Core::AttributeValue> >::toString(const Commo
     for (const Core::AttributeValue& element : value) {
         if (!first)
             text += " ";
-        text += element.toString();
+        // The held value's text: the element's own Convertible text is
+        // always empty, which left every list attribute blank.
+        text += element.getValue().toString();
         first = false;
     }
     return text;

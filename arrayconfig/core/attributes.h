@@ -169,8 +169,8 @@ private:
 
 namespace Common {
 
-// A list of attribute values: the elements' Convertible texts (each empty)
-// joined by single spaces; equal when of the same length and every element
+// A list of attribute values: the texts of the elements' held values joined
+// by single spaces (a value-less element adds the empty text); equal when of the same length and every element
 // of the left list holds something equal (same type, equal value) to some
 // element of the right list, order aside.
 template <>

@@ -11,11 +11,12 @@
 
 namespace Interface::StorageMod {
 
-// The five switches the device classes' own switch set does not hold yet;
-// the offline and logical-drive alignment switches live there
-// (GlobalCapabilityMaskClass), where the shared filters read them.
+// The four switches the device classes' own switch set does not hold yet;
+// the offline, logical-drive alignment and experimental switches live there
+// (GlobalCapabilityMaskClass), where the shared filters and reads read them.
 struct CapabilityMaskSwitches {
-    static inline bool m_EnableExperimental = false;
+    // The same switch the reads test: it lives with the device classes.
+    static inline bool& m_EnableExperimental = GlobalCapabilityMaskClass::m_EnableExperimental;
     static inline bool m_EnableZRQMasking = false;
     static inline bool m_EnableGenericControllerSupport = false;
     static inline bool m_EnableAcousticDebug = false;

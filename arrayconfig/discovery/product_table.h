@@ -67,6 +67,44 @@ inline constexpr std::uint32_t SLOT_SUFFIX_BOARD_ID = 0x1590010A;
 inline constexpr std::size_t BOX_REFINED_NAME_COUNT = 2;
 extern const char* const BOX_REFINED_STORAGE_SYSTEM_NAMES[BOX_REFINED_NAME_COUNT];
 
+// Enclosure processors. Six product ids, each a 16-character blank-padded
+// text, are the keys the flash, reset and display-name tables use for a
+// family of processors. Two stand for the internal and the external expander
+// board; their first three characters are prefixes that processors of those
+// boards report in front of a model text of their own.
+extern const char* const PRODUCT_ID_CRANDEL;  // internal expander board
+extern const char* const PRODUCT_ID_HALDOR;   // external expander board
+extern const char* const PRODUCT_ID_MORLAN;   // vault enclosures
+extern const char* const PRODUCT_ID_ISTRAN;   // shelf enclosures
+extern const char* const PRODUCT_ID_JESMOR;   // box enclosures
+extern const char* const PRODUCT_ID_VANTREL;  // modular storage enclosures
+inline constexpr std::size_t EXPANDER_PREFIX_LENGTH = 3;
+
+// A processor's reported product text and the product id it stands for.
+struct SEPProductRow {
+    const char* reportedProductId; // 16 characters, trailing blanks kept
+    const char* const* productId;
+};
+
+// Searched in this order: 2 rows for the internal expander, 1 for the
+// external expander, then 3, 3, 5 and 2 for the four enclosure families.
+inline constexpr std::size_t SEP_PRODUCT_ROW_COUNT = 16;
+extern const SEPProductRow SEP_PRODUCT_ROWS[SEP_PRODUCT_ROW_COUNT];
+
+// A product text with an expander prefix names the expander board only below
+// a storage-system controller of this family, but for this one model, whose
+// boxes carry processors of their own under the same prefixes.
+inline constexpr char EXPANDER_BOARD_FIRMWARE_FAMILY[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA";
+inline constexpr char EXPANDER_BOARD_EXCLUDED_CONTROLLER_NAME[] = "ATTR_VALUE_CONTROLLER_NAME_STANHOPE";
+
+// Enclosure models whose subcomponent versions discovery reads, by the
+// trimmed product id: the first group answers the vendor version buffer, the
+// second the configuration and element-descriptor diagnostic pages.
+inline constexpr std::size_t VERSION_BUFFER_MODEL_COUNT = 3;
+extern const char* const VERSION_BUFFER_MODELS[VERSION_BUFFER_MODEL_COUNT];
+inline constexpr std::size_t DIAGNOSTIC_PAGE_MODEL_COUNT = 2;
+extern const char* const DIAGNOSTIC_PAGE_MODELS[DIAGNOSTIC_PAGE_MODEL_COUNT];
+
 } // namespace Discovery::ProductTable
 
 #endif

@@ -11,6 +11,7 @@
 #include "core/operation_registry.h"
 #include "core/storage_registration.h"
 #include "discovery/discovery_registration.h"
+#include "discovery/devices/sep_product_id.h"
 #include "frontend/capture_model.h"
 #include "reads/reads_registration.h"
 #include "texts/presentation_operations.h"
@@ -179,6 +180,9 @@ void registerPresentationModule()
     if (registered)
         return;
     registered = true;
+    // Enclosures without a row of their own are named by their family, which
+    // the enclosure-processor product lookup knows.
+    Operations::setFamilyProductIdLookup(&Operations::lookupSEPProductId);
     Operations::registerPresentationOperations();
 }
 

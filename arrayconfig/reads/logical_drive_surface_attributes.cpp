@@ -1,6 +1,5 @@
 // Parity initialisation and the surface scan of one parity logical drive,
-// from the controller's surface status; plus the predictive spare-rebuild
-// flags of the drive's status block.
+// from the controller's surface status.
 #include <algorithm>
 
 #include "commands/drive_map_instances.h"
@@ -20,10 +19,6 @@ namespace {
 using namespace AttributePublishing;
 namespace Names = LogicalDriveReadNames;
 namespace LD = Interface::StorageMod::LogicalDrive;
-
-// bSpareStatus.
-constexpr std::uint8_t PREDICTIVE_REBUILD_ACTIVE = 0x40;
-constexpr std::uint8_t PREDICTIVE_REBUILD_COMPLETE = 0x80;
 
 // Surface flags of a logical drive.
 constexpr std::uint8_t PARITY_DONE = 0x01;
@@ -109,25 +104,6 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
 }
 
 }  // namespace
-
-void ReadLogicalDriveInfo::publishSpareStatus(Schema::LogicalDrive& logicalDrive,
-                                              const Common::copy_ptr<LOGICAL_DRIVE_STATUS>& status)
-{
-    const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
-    const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
-    if (!owner || !hasPrivateText(*owner, Names::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                  Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
-        return;
-    const std::uint8_t spare = status->bSpareStatus;
-    publishText(logicalDrive, Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
-                (spare & PREDICTIVE_REBUILD_ACTIVE)
-                    ? Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE
-                    : Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_FALSE);
-    publishText(logicalDrive, Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
-                (spare & PREDICTIVE_REBUILD_COMPLETE)
-                    ? Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_TRUE
-                    : Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_FALSE);
-}
 
 void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDrive,
                                                 const Common::copy_ptr<SURFACE_STATUS>& surface)

@@ -6,6 +6,7 @@
 #include "reads/attribute_publishing.h"
 #include "reads/physical_drive_read.h"
 #include "reads/physical_drive_read_names.h"
+#include "reads/ssd_wear_projection.h"
 
 namespace Operations {
 
@@ -28,12 +29,6 @@ constexpr std::uint16_t EXTRA_SSD_INFORMATION = 1u << 10;
 constexpr std::uint16_t ENDURANCE_MASK = 0x7FFF;
 constexpr std::uint16_t ENDURANCE_LOG_FULL = 0x8000;
 constexpr double HUNDREDTHS = 100.0;
-constexpr double FULL_ENDURANCE = 100.0;
-constexpr double HOURS_PER_DAY = 24.0;
-// Warning thresholds of the wear report.
-constexpr double WARNING_DAYS = 56.0;
-constexpr double WARNING_5_PERCENT_LEFT = 95.0;
-constexpr double WARNING_2_PERCENT_LEFT = 98.0;
 
 const char* flag(bool set, const char* whenTrue, const char* whenFalse)
 {
@@ -78,27 +73,11 @@ void ReadPhysicalDriveInfo::publishSSDWear(Core::Device& drive, const PHYSICAL_D
     if (!extended)
         return;
     publishNumber(drive, Names::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
-    double used = (reply.wPercentEnduranceUsed & ENDURANCE_MASK) / HUNDREDTHS;
+    const double used = (reply.wPercentEnduranceUsed & ENDURANCE_MASK) / HUNDREDTHS;
     char text[32];
     std::snprintf(text, sizeof(text), "%f", used);
     publishText(drive, Names::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
-    // Both tests keep the division below away from zero.
-    if (used > 0.0 && reply.wPowerOnHours != 0) {
-        if (used > FULL_ENDURANCE)
-            used = FULL_ENDURANCE;
-        const double remainingDays = (FULL_ENDURANCE - used) / ((used / reply.wPowerOnHours) * HOURS_PER_DAY);
-        publishNumber(drive, Names::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
-                      static_cast<std::uint32_t>(static_cast<std::uint64_t>(remainingDays)));
-        publishText(drive, Names::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-                    flag(remainingDays <= WARNING_DAYS, Names::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-                         Names::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE));
-        const char* warning = Names::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE;
-        if (used >= WARNING_2_PERCENT_LEFT)
-            warning = Names::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT;
-        else if (used >= WARNING_5_PERCENT_LEFT)
-            warning = Names::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT;
-        publishText(drive, Names::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, warning);
-    }
+    publishWearProjection(drive, reply.wPowerOnHours, used);
     publishText(drive, Names::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
                 flag(reply.wExtraDeviceFlags & EXTRA_WEAR_OUT_TRIP, Names::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
                      Names::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));

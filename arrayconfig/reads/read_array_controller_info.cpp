@@ -3,6 +3,7 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "discovery/allowed_controller_discovery.h"
+#include "reads/capability_controller_publisher.h"
 #include "reads/attribute_publishing.h"
 #include "reads/controller_read_names.h"
 #include "schema/global_capability_mask.h"
@@ -119,6 +120,14 @@ Common::string ReadArrayControllerInfo::getName() const
 int ReadArrayControllerInfo::getKind() const
 {
     return READ_KIND;
+}
+
+Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    const Common::shared_ptr<Core::Device> owner = device ? findOwningController(device) : device;
+    if (owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE, Ctl::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        return buildControllerCapabilities(device);
+    return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
 
 Common::shared_ptr<Core::Filter> ReadArrayControllerInfo::pFilterImpl() const

@@ -32,6 +32,10 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& controller) override;
     using Core::DeviceOperation::visit;
 
+    // The RAID levels and stripe sizes new logical drives may take, for a
+    // controller of its own; an empty root for a controller inside a storage
+    // system, whose own read offers them.
+    Common::shared_ptr<Core::Capability> buildCapabilities(Common::shared_ptr<Core::Device> device) override;
     Common::string getName() const override;
     int getKind() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;

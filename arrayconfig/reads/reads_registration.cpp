@@ -5,6 +5,7 @@
 #include "reads/logical_drive_information_read.h"
 #include "reads/physical_drive_read_registration.h"
 #include "reads/progress_read_registration.h"
+#include "reads/raw_command_registration.h"
 #include "reads/read_array_controller_bootable_status.h"
 #include "reads/read_array_controller_info.h"
 #include "reads/storage_system_read_registration.h"
@@ -20,6 +21,7 @@ void provideControllerReadOperations()
     providePhysicalDriveReadOperations();
     provideStorageSystemReadOperations();
     provideProgressReadOperations();
+    provideSsdAndRawCommandOperations();
 }
 
 }  // namespace Operations

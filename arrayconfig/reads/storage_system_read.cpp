@@ -4,7 +4,6 @@
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
 #include "reads/attribute_publishing.h"
-#include "reads/capability_controller_publisher.h"
 #include "reads/read_array_controller_info.h"
 
 namespace Operations {
@@ -59,11 +58,6 @@ Common::string ReadStorageSystemInfo::getName() const
 int ReadStorageSystemInfo::getKind() const
 {
     return READ_KIND;
-}
-
-Common::shared_ptr<Core::Capability> ReadStorageSystemInfo::buildCapabilities(Common::shared_ptr<Core::Device> device)
-{
-    return buildControllerCapabilities(device);
 }
 
 void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,

@@ -6,6 +6,7 @@
 #define ARRAYCONFIG_READS_STORAGE_SYSTEM_READ_H
 
 #include "commands/payloads/controller_payloads.h"
+#include "common/containers.h"
 #include "common/pointers.h"
 #include "core/attributes.h"
 #include "core/capability.h"
@@ -35,6 +36,8 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY)
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_HOST_MODE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_HOST_MODE_NUMBER);
 }  // namespace StorageSystemReadNames
 
 class ReadStorageSystemInfo : public Schema::VisitorStorageSystem,
@@ -48,8 +51,12 @@ public:
     using Core::DeviceOperation::visit;
 
     // The RAID-level and stripe-size tree of the storage system's first array
-    // controller.
+    // controller and, where the storage system keeps host modes, the host
+    // modes it offers.
     Common::shared_ptr<Core::Capability> buildCapabilities(Common::shared_ptr<Core::Device> device) override;
+    // The host-mode class for a report of host-mode numbers and names,
+    // published into root.
+    static void publishHostModes(Core::Capability& root, const Common::map<unsigned char, Common::string>& modes);
 
     Common::string getName() const override;
     int getKind() const override;

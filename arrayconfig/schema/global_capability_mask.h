@@ -12,6 +12,9 @@ public:
     static inline bool m_EnableOfflineSupport = false;
     // Lets logical drives carry an alignment (configuration format 15).
     static inline bool m_EnableLDAlignmentSupport = false;
+    // Lets the reads publish what the controller reports only for evaluation
+    // (the volume spare-status flags).
+    static inline bool m_EnableExperimental = false;
 };
 
 }  // namespace Interface::StorageMod

@@ -158,9 +158,16 @@ Core::OperationReturn StorageSystem::rediscoverControllerPaths(StorageSystem& sy
             matched = true;
         }
     }
-    if (!matched)
-        system.clearControllerPaths();
-    return Core::OperationReturn();
+    if (matched)
+        return Core::OperationReturn();
+    // A scan that misses the system (a path down for a moment, a slow
+    // answer) is no proof that it is gone: without paths every later command
+    // would go nowhere and the run could still end clean. The paths stay, and
+    // the miss is reported with the system's id.
+    Core::OperationReturn missed(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    missed.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_UNIQUE_ID,
+                                                Core::AttributeValue(system.buildUniqueId())));
+    return missed;
 }
 
 Common::list<Core::OperationReturn> StorageSystem::reenumerate(ReenumeratePredicate& predicate)
@@ -168,8 +175,11 @@ Common::list<Core::OperationReturn> StorageSystem::reenumerate(ReenumeratePredic
     Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> runLock(*reenumMutex);
     ScopedDeviceLock lock(*this);
     notifyBeforeReenumerate();
-    rediscoverControllerPaths(*this);
-    return doReenumerate(predicate);
+    const Core::OperationReturn paths = rediscoverControllerPaths(*this);
+    Common::list<Core::OperationReturn> results = doReenumerate(predicate);
+    if (!paths.isSuccess())
+        results.push_front(paths);
+    return results;
 }
 
 std::uint32_t StorageSystem::queryFlag() const

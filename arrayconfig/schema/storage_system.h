@@ -89,7 +89,8 @@ public:
     bool isSameDevice(const Core::Device* other) const override;
     Common::string buildUniqueId() const override;
     void updateFrom(Common::shared_ptr<Core::Device> twin) override;
-    // Refreshes the paths first, then re-enumerates as every device does.
+    // Refreshes the paths first, then re-enumerates as every device does; a
+    // refresh that missed the system leads the results.
     Common::list<Core::OperationReturn> reenumerate(ReenumeratePredicate& predicate) override;
 
     std::uint32_t queryFlag() const override;
@@ -97,9 +98,9 @@ public:
     bool rescan() override;
     Core::OperationReturn accept(Core::VisitorDevice* visitor) override;
 
-    // Runs the installed scan and takes over what it found for this system,
-    // or leaves it without paths when the scan did not find it. Always
-    // reports success.
+    // Runs the installed scan and takes over what it found for this system.
+    // When the scan does not find it, the paths are kept and the result is a
+    // failure naming the system; without an installed scan, success.
     static Core::OperationReturn rediscoverControllerPaths(StorageSystem& system);
 
 private:

@@ -455,7 +455,13 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::SENSE_DEFERRED_UPDATE_STATUS:
     case Opcode::MNP_STATISTICS:
     case Opcode::SET_MNP_STATISTICS: {
-        Json* drive = addressedDrive(domain, call);
+        // A storage-system controller takes the drive number of IDENTIFY
+        // PHYSICAL DRIVE with the parameter's bytes reversed (the number in
+        // the low byte), as the program sends it there.
+        BmicCall addressed = call;
+        if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE && target.kind == ObjectKind::RemoteController)
+            addressed.parameter = __builtin_bswap32(call.parameter);
+        Json* drive = addressedDrive(domain, addressed);
         if (drive == nullptr) return invalid;
         if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE) return senseIn(Replies::identifyPhysicalDrive(*drive));
         if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY) return senseIn(Replies::specialInquiry(*drive));

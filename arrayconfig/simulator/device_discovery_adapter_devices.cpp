@@ -4,6 +4,7 @@
 
 #include "byte_layout.h"
 #include "scsi_reply.h"
+#include "ssd_logs.h"
 
 namespace StandIn::DeviceDiscovery {
 
@@ -48,6 +49,7 @@ std::optional<Completion> executeAdapterDevice(const Json& node, const ScsiDevic
     const std::uint64_t kind = memberNumber(node, "device_kind", 0);
     if (kind != KIND_SATA && kind != KIND_SATA_OTHER)
         return std::nullopt;
+    if (auto ssd = executeSsdRegisterBlock(device, call)) return *ssd;
     if (call.cdbLength != REGISTER_BLOCK_LENGTH || call.cdb[COMMAND_REGISTER] != IDENTIFY_DEVICE ||
         !ScsiReply::isDataIn(call.mode))
         return Completion::invalidCommand();

@@ -104,6 +104,7 @@ ScsiDevice addressedScsiDevice(const Json& entry) {
     device.revision = memberText(inquiry, "revision", "");
     device.serial = memberText(inquiry, "serial", "");
     if (inquiry.contains("naa")) device.naa = hexBytes(memberText(inquiry, "naa", ""), "naa");
+    if (entry.contains("scsi")) device.settings = entry["scsi"];
     return device;
 }
 

@@ -12,6 +12,7 @@
 #include "scsi_firmware.h"
 #include "scsi_reply.h"
 #include "scsi_state.h"
+#include "ssd_logs.h"
 
 namespace StandIn {
 
@@ -331,7 +332,7 @@ Completion executeScsi(const ScsiDevice& device, const ScsiCall& call) {
         return {};
     default: break;
     }
-    for (auto* module : {&executeEnclosure, &executeAccessControl, &executeFirmware, &executeCiss})
+    for (auto* module : {&executeEnclosure, &executeAccessControl, &executeFirmware, &executeSsd, &executeCiss})
         if (auto completion = module(device, state, call)) return *completion;
     return executeStandard(device, call);
 }

@@ -57,7 +57,7 @@ const ProductRow SEP_ROWS[] = {
 };
 
 // Enclosures by raw product id, then by the family product ids of the SEP
-// lookup.
+// lookup (16 characters, blank-padded, as the lookup returns them).
 const ProductRow ENCLOSURE_ROWS[] = {
     {"VXW VAULT 2040  ", "Brivane Vault 2040"},
     {"VXW VAULT 2040R ", "Brivane Vault 2040R"},
@@ -72,10 +72,10 @@ const ProductRow ENCLOSURE_ROWS[] = {
     {"VXW BOX 12 LFF  ", "Brivane Box 12 LFF"},
     {"VXW BOX 25 SFF  ", "Brivane Box 25 SFF"},
     {"VXW BOX 12 LFF2 ", "Brivane Box 12 LFF"},
-    {"SHELF FAMILY", "Brivane Shelf"},
-    {"VAULT FAMILY", "Brivane Vault"},
-    {"BOX FAMILY", "Brivane Box"},
-    {"MODULAR FAMILY", "Brivane Modular Storage"},
+    {"SHELF FAMILY    ", "Brivane Shelf"},
+    {"VAULT FAMILY    ", "Brivane Vault"},
+    {"BOX FAMILY      ", "Brivane Box"},
+    {"MODULAR FAMILY  ", "Brivane Modular Storage"},
 };
 
 // Storage systems whose name value has no model row in the display texts.

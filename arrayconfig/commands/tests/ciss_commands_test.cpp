@@ -64,6 +64,11 @@ TEST_F(CissCommands, AtaPassThroughAndLogPages) {
         SCSIATAReadLogExt readLog(0x30, 2, log.data(), 1024);
         checks.expect(readLog.execute(device) && log[0] == 0x30 && log[1000] == static_cast<std::uint8_t>(0x30 + 1000),
                       "log pages");
+        // Two pages asked of a one-page buffer: the request asks for one.
+        std::vector<std::uint8_t> onePage(512, 0);
+        SCSIATAReadLogExt clipped(0x30, 2, onePage.data(), 512);
+        checks.expect(clipped.execute(device) && onePage[511] == static_cast<std::uint8_t>(0x30 + 511),
+                      "log pages clipped to the buffer");
         SCSIATAIdentifyDevice identify;
         checks.expect(identify.execute(device), "identify");
         checks.expect(std::memcmp(identify.data() + 54, "VXD1000S", 8) == 0 &&
@@ -93,9 +98,11 @@ TEST_F(CissCommands, AtaPassThroughAndLogPages) {
     }));
     std::vector<std::string> sent;
     for (const auto& line : logged("control")) sent.push_back(line.at("cdb") + "/" + line.at("dlen"));
-    for (const char* cdb : {"85080E00000002003000000000002F00/1024", "85080E0000000100000000000000EC00/512",
-                            "4D007600000000100000/260", "4D006F00000000001000/16", "4D006F00000004010000/12",
-                            "4D000000000000010000/260"})
+    // The log-sense allocation lengths never exceed the buffers (260 and 12
+    // bytes) that take the replies.
+    for (const char* cdb : {"85080E00000002003000000000002F00/1024", "85080E00000001003000000000002F00/512",
+                            "85080E0000000100000000000000EC00/512", "4D007600000000010400/260",
+                            "4D006F00000000001000/16", "4D006F00000004000C00/12", "4D000000000000010000/260"})
         EXPECT_NE(std::find(sent.begin(), sent.end(), cdb), sent.end()) << cdb;
 }
 

@@ -539,4 +539,30 @@ TEST_F(ControllerCommands, LogicalDriveCommandsProbeOnlyOnControllersWithExtende
     EXPECT_EQ(logicalSends, 2) << "the probe and the command";
 }
 
+// The first IDENTIFY CONTROLLER of a controller is its length probe; when
+// the probe itself fails, its completion is what the caller gets to report.
+[[noreturn]] void failedProbeKeepsItsDiagnostics() {
+    ChildChecks checks;
+    ConcreteBMICDevice device(controllerAtSlot(5), false, 32, 128);
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    checks.expect(!identify.execute(device), "the probe fails");
+    checks.expect(identify.delivered(), "delivered");
+    checks.expect(identify.scsiStatus() == SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
+                  "check condition, got " + std::to_string(identify.scsiStatus()));
+    checks.expect(identify.senseKey() == 5 && identify.additionalSenseCode() == 0x24 &&
+                      identify.additionalSenseCodeQualifier() == 0,
+                  "sense 5/24/00, got " + std::to_string(identify.senseKey()) + "/" +
+                      std::to_string(identify.additionalSenseCode()));
+    checks.finish();
+}
+
+TEST_F(ControllerCommands, AFailedLengthProbeKeepsItsDiagnostics) {
+    environment("bmic_pages.json",
+                R"([{"code": "0x8001", "opcode": "0x11", "sense_key": 5, "asc": "0x24", "ascq": 0}])");
+    EXPECT_CHILD_PASSES(failedProbeKeepsItsDiagnostics());
+    std::vector<std::string> sends;
+    for (const auto& line : logged("control")) sends.push_back(line.at("opcode") + "/" + line.at("dlen"));
+    EXPECT_EQ(sends, (std::vector<std::string>{"0x11/512"})) << "no second send after the failed probe";
+}
+
 }  // namespace

@@ -228,14 +228,26 @@ TEST(PrivateAttributeSource, SameRulesWithAnyValues)
     EXPECT_FALSE(store.hasPrivateAttribute("BLANK"));
 }
 
-TEST(AttributeValueLists, TextIsOneSpaceBetweenEmptyElementTexts)
+TEST(AttributeValueLists, TextIsTheElementTextsJoinedByOneSpace)
 {
     Common::list<AttributeValue> three;
     three.push_back(AttributeValue("a"));
     three.push_back(AttributeValue(7u));
     three.push_back(AttributeValue("c"));
-    EXPECT_STREQ(Common::Any(three).toString().c_str(), "  ");
+    EXPECT_STREQ(Common::Any(three).toString().c_str(), "a 7 c");
+    Common::list<AttributeValue> one;
+    one.push_back(AttributeValue("5001438000AABB01"));
+    EXPECT_STREQ(Common::Any(one).toString().c_str(), "5001438000AABB01");
+    Common::list<AttributeValue> withValueless;
+    withValueless.push_back(AttributeValue("x"));
+    withValueless.push_back(AttributeValue(Common::Any()));
+    EXPECT_STREQ(Common::Any(withValueless).toString().c_str(), "x ");
     EXPECT_STREQ(Common::Any(Common::list<AttributeValue>()).toString().c_str(), "");
+    // As an attribute: a one-element list is not an empty value, so the
+    // publishing helper that drops empty texts keeps it.
+    AttributeSource store;
+    Core::AttributePublisher::publishAttribute(store, AttributePair("SAS", AttributeValue(one)));
+    EXPECT_EQ(std::string(store.getValueString("SAS").c_str()), "5001438000AABB01");
 }
 
 TEST(AttributeValueLists, EqualityIgnoresOrderButNotTypes)

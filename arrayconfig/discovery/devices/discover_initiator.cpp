@@ -12,6 +12,7 @@
 #include "discovery/devices/discovery_support.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
+#include "schema/filters/host_mode_filter.h"
 #include "schema/initiator.h"
 #include "schema/unavailable_reasons.h"
 
@@ -78,6 +79,9 @@ constexpr std::size_t SERVER_NAME_ENTRY = 32;
 constexpr std::size_t SERVER_NAME_ID_OFFSET = 16;
 constexpr std::size_t ID_TEXT_WIDTH = 16;
 constexpr std::size_t ID_BYTES = 8;
+// The mode of an initiator the host table does not name, or names with a
+// mode number the controller has no name for.
+constexpr char DEFAULT_HOST_MODE[] = "Default";
 
 Common::string hexId(const std::uint8_t* bytes)
 {
@@ -158,6 +162,52 @@ bool readAccessList(Schema::StorageSystem& system, Common::list<Common::string>&
         // an initiator a different logical drive above 255.
         for (auto unit = entry->logicalUnits.begin(); unit != entry->logicalUnits.end(); ++unit)
             system.addInitiator(Common::pair<unsigned short, Common::string>(*unit, id));
+    }
+    return true;
+}
+
+bool allZero(const std::uint8_t* bytes)
+{
+    for (std::size_t i = 0; i < ID_BYTES; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
+
+// The host table: the mode names by number and, per initiator port, its
+// mode. The names come from a report tried with the management key and
+// then the empty key; the table is read with whichever key the names took.
+// Both reports bound their records by the length the device announced and by
+// their buffers.
+bool readHostModes(Schema::StorageSystem& system, Common::map<Common::string, Common::string>& hostModes,
+                   Common::list<Common::string>& ids)
+{
+    Common::map<unsigned char, Common::string> names;
+    Common::list<HostAttributeEntry> entries;
+    unsigned int generation = 0;
+    ReportHostModes modes(&names, &generation);
+    ReportHostAttributes attributes(&entries, &generation);
+    modes.setRequesterKey(accessControlSettings().managementKey);
+    if (modes.execute(system)) {
+        attributes.setRequesterKey(accessControlSettings().managementKey);
+        attributes.execute(system);
+    } else {
+        modes.setRequesterKey(Common::string());
+        attributes.setRequesterKey(Common::string());
+        const bool modesRead = modes.execute(system);
+        const bool attributesRead = attributes.execute(system);
+        if (!modesRead || !attributesRead)
+            return false;
+    }
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (allZero(entry->identifier1))
+            continue;
+        const Common::string id = hexId(entry->identifier1);
+        const auto name = names.find(entry->recordType);
+        if (hostModes.find(id) == hostModes.end())
+            hostModes[id] = name != names.end() ? printableText(name->second.c_str(), name->second.length())
+                                               : Common::string();
+        ids.push_back(id);
     }
     return true;
 }
@@ -272,6 +322,15 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
     }
     merge(ids, local);
 
+    const bool hostModeSupport = self && FilterIsHostModeController().apply(self).isAvailable();
+    Common::map<Common::string, Common::string> hostModes;
+    if (hostModeSupport) {
+        Common::list<Common::string> found;
+        if (!readHostModes(system, hostModes, found))
+            return failure;
+        merge(ids, found);
+    }
+
     for (auto id = ids.begin(); id != ids.end(); ++id) {
         // An id that reads empty is skipped, not taken as the end of the
         // list: one blank table entry must not hide every later initiator.
@@ -286,6 +345,11 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
         initiator->publishAttribute(Core::AttributePair(
             "ATTR_NAME_STATUS",
             Core::AttributeValue(contains(loggedIn, *id) ? "ATTR_VALUE_STATUS_ONLINE" : "ATTR_VALUE_STATUS_OFFLINE")));
+        if (hostModeSupport) {
+            const Common::string mode = hostModes[*id];
+            initiator->publishAttribute(Core::AttributePair(
+                "ATTR_NAME_HOST_MODE", Core::AttributeValue(mode.empty() ? Common::string(DEFAULT_HOST_MODE) : mode)));
+        }
         system.publishDevice(initiator);
     }
     return result;

@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/ciss_commands.h"
 #include "commands/controller_commands.h"
+#include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
+#include "discovery/devices/sep_product_id.h"
+#include "discovery/product_table.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -53,6 +57,42 @@ const char ATTR_NAME_ACTIVE_PATH_BOX[] = "ATTR_NAME_ACTIVE_PATH_BOX";
 const char ATTR_VALUE_PORT_UNKNOWN[] = "ATTR_VALUE_PORT_UNKNOWN";
 const char ATTR_NAME_MULTI_PATH_SUPPORTED[] = "ATTR_NAME_MULTI_PATH_SUPPORTED";
 const char ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE[] = "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE";
+
+// The version attributes, by component type of the vendor version buffer and
+// by element position of the element-descriptor page.
+const char ATTR_NAME_SEP_VERSION[] = "ATTR_NAME_SEP_VERSION";
+const char* const VERSION_BUFFER_NAMES[ReadEnclosureSubcomponentVersions::COMPONENT_TYPES] = {
+    ATTR_NAME_SEP_VERSION,
+    "ATTR_NAME_BPM_VERSION",
+    "ATTR_NAME_FCM_VERSION",
+    "ATTR_NAME_HMM_VERSION",
+    "ATTR_NAME_7_SEGMENT_LED_DISPLAY_VERSION",
+    "ATTR_NAME_ISMIC_VERSION",
+    "ATTR_NAME_POWER_SUPPLY_VERSION"};
+const char* const ELEMENT_VERSION_NAMES[ReadEnclosureSubcomponentVersions2::POSITIONS] = {
+    "ATTR_NAME_DRIVE_BAY_VERSION",
+    "ATTR_NAME_DRIVE_BAY_CONNECTOR_VERSION",
+    "ATTR_NAME_ENCLOSURE_VERSION",
+    "ATTR_NAME_POWER_SUPPLY_VERSION",
+    "ATTR_NAME_FAN_MODULE_1_VERSION",
+    "ATTR_NAME_FAN_MODULE_2_VERSION",
+    "ATTR_NAME_PORT_A_ENCLOSURE_LINK_MODULE_VERSION",
+    "ATTR_NAME_PORT_A1_SAS_EXTERNAL_CONNECTOR_VERSION",
+    "ATTR_NAME_PORT_A2_SAS_EXTERNAL_CONNECTOR_VERSION",
+    "ATTR_NAME_PORT_A_SAS_EXPANDER_VERSION",
+    "ATTR_NAME_PORT_A_ALPHANUMERIC_DISPLAY_VERSION",
+    "ATTR_NAME_PORT_A_TEMPERATURE_SENSOR_VERSION",
+    "ATTR_NAME_PORT_B_ENCLOSURE_LINK_MODULE_VERSION",
+    "ATTR_NAME_PORT_B1_SAS_EXTERNAL_CONNECTOR_VERSION",
+    "ATTR_NAME_PORT_B2_SAS_EXTERNAL_CONNECTOR_VERSION",
+    "ATTR_NAME_PORT_B_SAS_EXPANDER_VERSION",
+    "ATTR_NAME_PORT_B_ALPHANUMERIC_DISPLAY_VERSION",
+    "ATTR_NAME_PORT_B_TEMPERATURE_SENSOR_VERSION",
+    "ATTR_NAME_MIDPLANE_LOGIC_VERSION",
+    "ATTR_NAME_LED_CONTROL_PSOC_VERSION",
+    "ATTR_NAME_MIDPLANE_TEMPERATURE_SENSOR_VERSION",
+    "ATTR_NAME_POWER_CONVERTER_BOX_VERSION"};
+constexpr char SEP_VERSION_PREFIX[] = "(1) ";
 
 void publishText(Core::Device& device, const char* name, const Common::string& value)
 {
@@ -102,6 +142,15 @@ struct Step {
     std::uint8_t box;
 };
 
+template <std::size_t N>
+bool isOneOf(const Common::string& key, const char* const (&models)[N])
+{
+    for (const char* model : models)
+        if (key == model)
+            return true;
+    return false;
+}
+
 Core::OperationReturn examine(const Step& step, Schema::SEP* made)
 {
     const Common::shared_ptr<Core::Device> sep(made);
@@ -114,6 +163,7 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
     if (reply->bBoxIndex != step.box)
         return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
     publishSEPIdentity(*made, *reply, multiPathSupported(step.owner));
+    publishSEPVersions(*made, sep);
     step.visited.publishDevice(sep);
     return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
 }
@@ -187,6 +237,38 @@ public:
 };
 
 }  // namespace
+
+void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>& held)
+{
+    if (!sep.hasAttribute(ATTR_NAME_PRODUCT_ID))
+        return;
+    // Not attached to any device yet, so the expander rule of the lookup
+    // cannot apply: only the table rows and raw texts decide the model here.
+    const Common::string key = Common::trim(lookupSEPProductId(held));
+    namespace Table = Discovery::ProductTable;
+    if (isOneOf(key, Table::VERSION_BUFFER_MODELS)) {
+        std::vector<std::uint8_t> buffer(ReadEnclosureSubcomponentVersions::LENGTH, 0);
+        ReadEnclosureSubcomponentVersions versions(buffer.data());
+        if (!versions.execute(sep) || !versions.parseVersions())
+            return;
+        for (int type = 0; type < ReadEnclosureSubcomponentVersions::COMPONENT_TYPES; ++type)
+            publishText(sep, VERSION_BUFFER_NAMES[type], versions.versions[type]);
+        return;
+    }
+    if (!isOneOf(key, Table::DIAGNOSTIC_PAGE_MODELS))
+        return;
+    std::vector<std::uint8_t> configuration(ReadEnclosureConfigurationDiagnosticPage::BUFFER_LENGTH, 0);
+    ReadEnclosureConfigurationDiagnosticPage page(configuration.data());
+    if (!page.execute(sep))
+        return;
+    publishText(sep, ATTR_NAME_SEP_VERSION, Common::string(SEP_VERSION_PREFIX) + page.productRevision());
+    std::vector<std::uint8_t> elements(ReadEnclosureSubcomponentVersions2::LENGTH, 0);
+    ReadEnclosureSubcomponentVersions2 versions(elements.data());
+    if (!versions.execute(sep) || !versions.parseVersions(configuration.data()))
+        return;
+    for (int position = 0; position < ReadEnclosureSubcomponentVersions2::POSITIONS; ++position)
+        publishText(sep, ELEMENT_VERSION_NAMES[position], versions.versions[position]);
+}
 
 void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, bool multiPath)
 {

@@ -9,6 +9,7 @@
 #include "commands/payloads/physical_drive_payloads.h"
 #include "core/device_operation.h"
 #include "schema/array_controller.h"
+#include "schema/sep.h"
 #include "schema/storage_enclosure.h"
 
 namespace Operations {
@@ -30,6 +31,11 @@ public:
 // The identity, path and firmware attributes of an IDENTIFY PHYSICAL DRIVE
 // reply, published on `sep`; the path pair only when `multiPath` holds.
 void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, bool multiPath);
+
+// The subcomponent versions of the enclosure models that have them, read
+// through the processor's own pass-through; `held` owns `sep`, which is not
+// attached to any device yet. A failed read publishes none of its versions.
+void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>& held);
 
 }  // namespace Operations
 

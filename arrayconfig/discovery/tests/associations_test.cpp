@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "discovery/associations.h"
@@ -16,6 +17,24 @@
 namespace {
 
 using namespace SchemaTree;
+
+// Linked devices hold each other through their association lists; the tree
+// of a test takes those lists apart when the test ends, or the cycles would
+// outlive it.
+class AssociationsReleased {
+public:
+    explicit AssociationsReleased(Ptr top) : m_top(std::move(top)) {}
+    ~AssociationsReleased() { release(*m_top); }
+
+private:
+    static void release(Core::Device& device)
+    {
+        device.unpublishAllAssociations();
+        for (auto child = device.childrenBegin(); child != device.childrenEnd(); ++child)
+            release(**child);
+    }
+    Ptr m_top;
+};
 namespace Links = Operations::AssociationNames;
 
 // The unique ids a device holds under one association name, in order.
@@ -67,6 +86,7 @@ void* const HOST_B = reinterpret_cast<void*>(0x2000);
 TEST(Associations, InterconnectPathFollowsTheStorageSystemsPaths)
 {
     const Ptr top = root();
+    const AssociationsReleased released(top);
     const Ptr hbaA = attach(top, Ptr(new Schema::HostBusAdapter(HOST_A)));
     publish(hbaA, "ATTR_NAME_WWN_PORT", "AAAA");
     const Ptr hbaB = attach(top, Ptr(new Schema::HostBusAdapter(HOST_B)));
@@ -101,6 +121,7 @@ TEST(Associations, InterconnectPathFollowsTheStorageSystemsPaths)
 TEST(Associations, ArrayDrivesByMapAndUnassignedDrivesOfTheController)
 {
     const Ptr top = root();
+    const AssociationsReleased released(top);
     const Ptr ctl = attach(top, controller("C1"));
     const Ptr arr = attach(ctl, array(0, {0, 1}));
     static_cast<Schema::Array&>(*arr).getSpareDriveMap().set(2);
@@ -129,6 +150,7 @@ TEST(Associations, ArrayDrivesByMapAndUnassignedDrivesOfTheController)
 TEST(Associations, InitiatorsByTheStorageSystemsAccessList)
 {
     const Ptr top = root();
+    const AssociationsReleased released(top);
     const Ptr system = attach(top, storageSystem({path("S1", HOST_A)}));
     auto& access = static_cast<Schema::StorageSystem&>(*system);
     access.addInitiator({0xFFFF, "WWN-ALL"});
@@ -171,6 +193,7 @@ TEST(Associations, PreferredPathByRedundancyMode)
     };
     for (const Case& c : cases) {
         const Ptr top = root();
+    const AssociationsReleased released(top);
         const Ptr system = attach(top, storageSystem({path("S1", HOST_A)}));
         publish(system, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
         if (c.mode != nullptr)
@@ -201,6 +224,7 @@ TEST(Associations, PreferredPathByRedundancyMode)
 TEST(Associations, ControllerOutsideAStorageSystemIsThePreferredPathOfAllItsDrives)
 {
     const Ptr top = root();
+    const AssociationsReleased released(top);
     const Ptr ctl = attach(top, controller("C1"));
     const Ptr arr = attach(ctl, array(0, {0}));
     const Ptr lun0 = attach(arr, logicalDrive(0));
@@ -237,6 +261,7 @@ void standsIn(const Ptr& logicalDrive, std::initializer_list<std::pair<unsigned 
 TEST(Associations, ActiveSpareStandsInForDataDrivesOfItsOwnController)
 {
     const Ptr top = root();
+    const AssociationsReleased released(top);
     const Ptr ctl = attach(top, controller("C1"));
     publish(ctl, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "2");
     const Ptr arr = attach(ctl, array(0, {0, 1}));

@@ -230,14 +230,17 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
                   "the storage system is kept with its object");
     if (after.size() == 1) {
         // Re-enumerated on its own, the system refreshes its paths first and
-        // finds none: its controllers stay and the run says why.
+        // the scan does not find it: it keeps the paths it had (a scan that
+        // could not read serial numbers is no proof they are gone), its
+        // controllers stay, and the run names the system it missed.
         const std::vector<Ptr> controllers = childrenOfType(after[0], CONTROLLER_TYPE);
+        const Common::string systemId = after[0]->buildUniqueId();
         bool reported = false;
         for (const Core::OperationReturn& result : after[0]->reenumerate(everything))
-            reported = reported || result.getValueString(Names::ATTR_NAME_OPERATION_FAILURE_REASON) ==
-                                       Names::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH;
-        checks.expect(reported, "the lost paths are reported");
-        checks.expect(static_cast<Schema::StorageSystem&>(*after[0]).getControllerPaths().empty(), "no path left");
+            reported = reported || (!result.isSuccess() && result.getValueString("ATTR_NAME_UNIQUE_ID") == systemId);
+        checks.expect(reported, "the missed system is reported");
+        checks.expect(!static_cast<Schema::StorageSystem&>(*after[0]).getControllerPaths().empty(),
+                      "the paths are kept");
         const std::vector<Ptr> kept = childrenOfType(after[0], CONTROLLER_TYPE);
         checks.expect(kept.size() == 2 && controllers.size() == 2 && kept[0].get() == controllers[0].get(),
                       "the remote controllers stay");

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/controller_commands.h"
+#include "commands/tests/stand_in_handles.h"
+#include "commands/tests/stand_in_run.h"
 #include "discovery/external_controller_discovery.h"
 #include "schema/controller_devices.h"
 #include "schema_tree.h"
@@ -124,6 +127,123 @@ TEST(ExternalControllers, OfferedOnLocalControllersOnly)
     EXPECT_FALSE(refused.isAvailable());
     EXPECT_EQ(refused.getValueString("ATTR_NAME_UNAVAILABLE_REASON"), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
     EXPECT_FALSE(operation.getFilter()->evaluate(controller("N1")).isAvailable()) << "no location";
+}
+
+// external_controllers.json: a local SAS controller whose physical-LUN list
+// holds external controllers 64 and 65 besides a drive and a processor.
+struct ExpectedAttribute {
+    const char* name;
+    const char* value;  // null: not published
+};
+
+const ExpectedAttribute FIRST_CONTROLLER[] = {
+    {"ATTR_NAME_DEVICE_NUMBER", "64"},
+    {"ATTR_NAME_VENDOR_ID", "VXW     "},
+    {"ATTR_NAME_PRODUCT_ID", "VAULT 2060      "},
+    {"ATTR_NAME_FIRMWARE_REVISION", "3.15"},
+    {"ATTR_NAME_CONTROLLER_PORT", "1E"},
+    {"ATTR_NAME_WWID", "500143800011AA40"},
+    {"ATTR_NAME_ACTIVE_PORT", "2E"},
+    // Vendor descriptor bytes 16-19: 0A 01 02 03; the first NAA descriptor is
+    // skipped, the second names the enclosure.
+    {"ATTR_NAME_TBM_ADDRESS", "10.1.2.3"},
+    {"ATTR_NAME_ENCLOSURE_ADDRESS", "5001438000C0FFEE"},
+};
+
+const ExpectedAttribute SECOND_CONTROLLER[] = {
+    {"ATTR_NAME_DEVICE_NUMBER", "65"},
+    {"ATTR_NAME_CONTROLLER_PORT", "ATTR_VALUE_CONTROLLER_PORT_UNKNOWN"},
+    {"ATTR_NAME_WWID", "500143800011AA41"},
+    {"ATTR_NAME_ACTIVE_PORT", nullptr},
+    {"ATTR_NAME_TBM_ADDRESS", nullptr},
+    {"ATTR_NAME_ENCLOSURE_ADDRESS", nullptr},
+};
+
+template <std::size_t N>
+void expectAttributes(StandInTest::ChildChecks& checks, const Ptr& device, const ExpectedAttribute (&rows)[N])
+{
+    for (const ExpectedAttribute& row : rows) {
+        if (row.value == nullptr)
+            checks.expect(!device->hasAttribute(row.name), std::string(row.name) + " not published");
+        else
+            checks.expect(device->hasAttribute(row.name) && text(device, row.name) == row.value,
+                          std::string(row.name) + " " + text(device, row.name));
+    }
+}
+
+std::vector<Ptr> externalControllers(const Ptr& controller)
+{
+    std::vector<Ptr> found;
+    for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
+        if (text(*child, "ATTR_NAME_TYPE") == "ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER")
+            found.push_back(*child);
+    return found;
+}
+
+// `secondIdentifyFails`: the stand-in fails the second IDENTIFY PHYSICAL
+// DRIVE of the run.
+[[noreturn]] void discoverExternalControllers(bool secondIdentifyFails)
+{
+    StandInTest::ChildChecks checks;
+    const Ptr top = root();
+    const Ptr local(new Schema::ArrayController(StandInHandles::controller(), false, 32, 128, "slot2"));
+    top->publishDevice(local);
+    publish(local, "ATTR_NAME_LOCATION", "ATTR_VALUE_LOCATION_LOCAL");
+    auto& access = dynamic_cast<Schema::ArrayController&>(*local);
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    checks.expect(identify.execute(access), "identify controller");
+    access.updateIdentifyFlags(*identify.payload());
+
+    DiscoverExternalArrayController operation;
+    checks.expect(operation.getFilter()->evaluate(local).isAvailable(), "offered on a local SAS controller");
+    const Core::OperationReturn first = operation.visit(access);
+    checks.expect(first.isSuccess() != secondIdentifyFails, "result of the first visit");
+    const std::vector<Ptr> found = externalControllers(local);
+    checks.expect(found.size() == (secondIdentifyFails ? 1u : 2u),
+                  "external controllers: " + std::to_string(found.size()));
+    if (!found.empty())
+        expectAttributes(checks, found[0], FIRST_CONTROLLER);
+    if (secondIdentifyFails)
+        checks.finish();
+    if (found.size() == 2)
+        expectAttributes(checks, found[1], SECOND_CONTROLLER);
+    // Found again: the same objects stay in place.
+    checks.expect(operation.visit(access).isSuccess(), "second visit");
+    const std::vector<Ptr> again = externalControllers(local);
+    checks.expect(again.size() == 2 && found.size() == 2 && again[0].get() == found[0].get() &&
+                      again[1].get() == found[1].get(),
+                  "the same external controllers again");
+    checks.finish();
+}
+
+class ExternalControllersThroughStandIn : public StandInRun {
+protected:
+    // The pass-through commands sent to addressed devices, as address/opcode.
+    std::vector<std::string> addressedCommands() const
+    {
+        std::vector<std::string> sent;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8005")
+                sent.push_back(line["address"] + "/" + line["cdb"].substr(0, 2));
+        return sent;
+    }
+};
+
+TEST_F(ExternalControllersThroughStandIn, EachExternalControllerWithItsIdentityAndAddresses)
+{
+    environment("external_controllers.json");
+    EXPECT_CHILD_PASSES(discoverExternalControllers(false));
+    const std::vector<std::string> sent = addressedCommands();
+    ASSERT_FALSE(sent.empty());
+    for (const std::string& line : sent)
+        EXPECT_EQ(line.substr(line.size() - 3), "/12") << "only identification pages: " << line;
+}
+
+TEST_F(ExternalControllersThroughStandIn, AFailedIdentificationEndsTheWalkAndKeepsTheFirst)
+{
+    environment("external_controllers.json",
+                R"([{"code": "0x8001", "opcode": "0x15", "nth": 2, "count": 0, "sense_key": 4, "asc": "0x44", "ascq": 0}])");
+    EXPECT_CHILD_PASSES(discoverExternalControllers(true));
 }
 
 } // namespace

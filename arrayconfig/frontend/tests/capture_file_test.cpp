@@ -84,10 +84,10 @@ struct GoldenCase {
 };
 
 const GoldenCase GOLDEN_CASES[] = {
-    {"capture_empty_controller", "empty_controller.json"},
+    {"capture_empty_controller", "capture_empty_controller.json"},
     {"capture_local_controllers", "discovery_local.json"},
-    {"capture_arrays_and_spares", "raid_levels.json"},
-    {"capture_storage_system", "devices_initiators.json"},
+    {"capture_arrays_and_spares", "capture_arrays_and_spares.json"},
+    {"capture_storage_system", "capture_storage_system.json"},
 };
 
 TEST_F(CaptureFileTest, CapturesEqualTheGoldenFilesAndReadBackAsScripts)

@@ -154,8 +154,7 @@ TEST(LogicalDriveActiveSpares, ExtendedFormReadsWordsAtTheGivenOffsets)
     bytes[1012] = 1200 & 0xFF;
     bytes[1013] = 1200 >> 8;
     bytes[1100 + 200 / 8] = 1u << (200 % 8);
-    bytes[1200 + 2 * 200] = 17;
-    // Outside the reply: read as if the payload were shorter.
+    // The word of drive 200 would lie at 1600, past the 1536 bytes received.
     ReadLogicalDriveInfo::publishActiveSpares(tree.get(), status, 0);
     EXPECT_EQ(spareList(*tree.drive), "absent") << "the word array runs past the reply";
 

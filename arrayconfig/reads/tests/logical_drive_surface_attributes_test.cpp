@@ -1,6 +1,5 @@
 // Surface status -> parity-initialisation and surface-scan attributes of a
-// logical drive, and the predictive spare-rebuild flags. Percentages are
-// worked out by hand.
+// logical drive. Percentages are worked out by hand.
 #include <gtest/gtest.h>
 
 #include "reads/logical_drive_information_read.h"
@@ -119,42 +118,6 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
               "25.000000");
     EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
               Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
-}
-
-TEST(LogicalDriveSpareStatus, PredictiveFlagsOnlyWhereTheControllerRebuildsPredictively)
-{
-    struct Row {
-        const char* name;
-        bool enabled;
-        std::uint8_t spare;
-        Expectations expected;
-    };
-    const Row rows[] = {
-        {"both", true, 0xC0,
-         {{Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
-           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE},
-          {Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
-           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_TRUE}}},
-        {"active only", true, 0x40,
-         {{Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
-           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE},
-          {Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
-           Names::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_FALSE}}},
-        {"not enabled", false, 0xC0,
-         {{Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE, ""},
-          {Names::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE, ""}}},
-    };
-    for (const Row& row : rows) {
-        Tree tree;
-        if (row.enabled)
-            tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
-                Names::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                Common::Any(Common::string(Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))));
-        Common::copy_ptr<LOGICAL_DRIVE_STATUS> status(1, false, 1536);
-        status->bSpareStatus = row.spare;
-        ReadLogicalDriveInfo::publishSpareStatus(tree.get(), status);
-        tree.expect(row.expected, row.name);
-    }
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 
 #include "commands/tests/stand_in_handles.h"
 #include "commands/tests/stand_in_run.h"
+#include "reads/capability_controller_publisher.h"
 #include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
+#include "schema/mod_root.h"
+#include "schema/storage_system.h"
 
 namespace {
 
@@ -135,6 +138,54 @@ TEST_F(ControllerInformationRead, LatePassPublishesOnlyTheCounts)
 {
     environment("devices_local_controller.json");
     EXPECT_CHILD_PASSES(readController({Names::ATTR_VALUE_LOCATION_LOCAL, true, true, true, ""}));
+    EXPECT_TRUE(opcodes().empty());
+}
+
+// The RAID levels the read offers for new logical drives: the levels of
+// the controller's own IDENTIFY answer for a controller of its own, nothing
+// (and no command) for a controller inside a storage system.
+[[noreturn]] void offeredLevels(bool insideStorageSystem)
+{
+    ChildChecks checks;
+    Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
+    Common::shared_ptr<Core::Device> parent = root;
+    if (insideStorageSystem) {
+        Schema::StorageSystem::ControllerPath path;
+        path.handle = StandInHandles::controller();
+        path.active = 1;
+        parent = Common::shared_ptr<Core::Device>(
+            new Schema::StorageSystem(path, 32, 128, "SGV2040X17Q", "VXW VAULT 2040  ", "ATTR_VALUE_BUS_TYPE_FIBRE"));
+        root->publishDevice(parent);
+    }
+    Common::shared_ptr<Core::Device> controller(
+        new Schema::ArrayController(StandInHandles::controller(), false, 32, 128, "stand-in"));
+    parent->publishDevice(controller);
+    Operations::ReadArrayControllerInfo read;
+    const Common::shared_ptr<Core::Capability> tree = read.buildCapabilities(controller);
+    checks.expect(static_cast<bool>(tree), "a tree");
+    std::vector<std::string> levels;
+    for (auto raidClass = tree->childrenBegin(); raidClass != tree->childrenEnd(); ++raidClass)
+        for (auto level = (*raidClass)->childrenBegin(); level != (*raidClass)->childrenEnd(); ++level)
+            levels.push_back((*level)->getValueString(Operations::CapabilityNames::ATTR_NAME_RAID).c_str());
+    if (insideStorageSystem)
+        checks.expect(levels.empty() && tree->childrenBegin() == tree->childrenEnd(), "an empty root");
+    else
+        checks.expect(!levels.empty() && levels.front() == "ATTR_VALUE_RAID_0",
+                      "levels from RAID 0 on, got " + std::to_string(levels.size()));
+    checks.finish();
+}
+
+TEST_F(ControllerInformationRead, AControllerOfItsOwnOffersItsRaidLevels)
+{
+    environment("devices_local_controller.json");
+    EXPECT_CHILD_PASSES(offeredLevels(false));
+    EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x11"}));
+}
+
+TEST_F(ControllerInformationRead, AControllerInsideAStorageSystemOffersNothing)
+{
+    environment("devices_local_controller.json");
+    EXPECT_CHILD_PASSES(offeredLevels(true));
     EXPECT_TRUE(opcodes().empty());
 }
 

@@ -19,13 +19,20 @@ namespace ControllerAttr = Interface::StorageMod::ArrayController;
 namespace DriveAttr = Interface::StorageMod::PhysicalDrive;
 namespace SystemAttr = Interface::StorageMod::StorageSystem;
 
+constexpr char CONTROLLER_NAME_KESTRAL[] = "ATTR_VALUE_CONTROLLER_NAME_KESTRAL";
+constexpr char CONTROLLER_NAME_NORTHCAPE[] = "ATTR_VALUE_CONTROLLER_NAME_NORTHCAPE";
+
 }  // namespace
 
+// Selective storage presentation belongs to the controllers of storage
+// systems with host ports, the two host-mode models among them; a local
+// controller has no hosts to present to, and with a local model here no
+// storage system would ever have its initiators discovered.
 const char* const FilterIsSSP2Controller::MODELS[FilterIsSSP2Controller::MODEL_COUNT] = {
-    ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_ORVANTE,
-    ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_SELKIRN,
-    ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT,
-    ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_TAVISHEN,
+    CONTROLLER_NAME_KESTRAL,
+    ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY,
+    ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_MORROWAY,
+    CONTROLLER_NAME_NORTHCAPE,
 };
 
 Core::FilterReturn FilterConfiguredController::apply(Common::shared_ptr<Core::Device> device)

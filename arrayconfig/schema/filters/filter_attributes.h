@@ -20,6 +20,11 @@ namespace Interface::StorageMod::StorageSystem {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVE_COUNT);
 }  // namespace Interface::StorageMod::StorageSystem
 
+// The storage-system model whose controllers all keep host modes.
+namespace Interface::StorageMod::StorageSystem {
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON);
+}  // namespace Interface::StorageMod::StorageSystem
+
 // Controller-name values of the models with second-generation selective
 // storage presentation.
 namespace Interface::StorageMod::ArrayController {
@@ -27,6 +32,15 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_ORVANTE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_SELKIRN);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_MAREVOLT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_TAVISHEN);
+}  // namespace Interface::StorageMod::ArrayController
+
+// The firmware version as the controller read publishes it, and the two
+// storage-system controller models with host modes: one always, one from a
+// firmware version on.
+namespace Interface::StorageMod::ArrayController {
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_FIRMWARE_VERSION);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_MORROWAY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_LINDQUAY);
 }  // namespace Interface::StorageMod::ArrayController
 
 #endif

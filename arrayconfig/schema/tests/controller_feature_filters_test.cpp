@@ -123,18 +123,19 @@ TEST(FilterIsSSP2ControllerTest, NamedControllersMustBeOfTheModelSet)
     };
     checkCases<FilterIsSSP2Controller>({
         {"controller without a name", [](const Ptr& root) { return addController(root, "1"); }, ""},
-        {"first model", named(Ctl::ATTR_VALUE_CONTROLLER_NAME_ORVANTE), ""},
-        {"second model", named(Ctl::ATTR_VALUE_CONTROLLER_NAME_SELKIRN), ""},
-        {"third model", named(Ctl::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT), ""},
-        {"fourth model", named(Ctl::ATTR_VALUE_CONTROLLER_NAME_TAVISHEN), ""},
+        {"first model", named("ATTR_VALUE_CONTROLLER_NAME_KESTRAL"), ""},
+        {"second model", named("ATTR_VALUE_CONTROLLER_NAME_LINDQUAY"), ""},
+        {"third model", named("ATTR_VALUE_CONTROLLER_NAME_MORROWAY"), ""},
+        {"fourth model", named("ATTR_VALUE_CONTROLLER_NAME_NORTHCAPE"), ""},
         {"a model outside the set", named("ATTR_VALUE_CONTROLLER_NAME_GENERIC"), unsupported},
+        {"a local controller model", named(Ctl::ATTR_VALUE_CONTROLLER_NAME_ORVANTE), unsupported},
         {"an empty name", named(""), unsupported},
         {"only the first controller of a storage system counts",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
              addController(system, "1", {{Ctl::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_GENERIC"}});
              return addController(system, "2",
-                                  {{Ctl::ATTR_NAME_CONTROLLER_NAME, Ctl::ATTR_VALUE_CONTROLLER_NAME_ORVANTE}});
+                                  {{Ctl::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_KESTRAL"}});
          },
          unsupported},
         {"no array controller below the adapter",

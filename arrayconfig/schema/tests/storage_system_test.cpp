@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "schema/physical_drive.h"
@@ -150,7 +151,7 @@ void scanFinding(Common::map<Common::string, Schema::StorageSystem*>& systems)
     systems.insert(Common::pair<Common::string, Schema::StorageSystem*>("ELSEWHERE", other));
 }
 
-TEST(StorageSystemClass, RediscoveryReplacesOrClearsThePaths)
+TEST(StorageSystemClass, RediscoveryReplacesOrKeepsThePaths)
 {
     struct Row {
         const char* name;
@@ -158,9 +159,10 @@ TEST(StorageSystemClass, RediscoveryReplacesOrClearsThePaths)
         void* handle;
         std::size_t initiators;
     };
+    // A system the scan misses keeps the path it had and reports the miss.
     const Row rows[] = {
         {"found with new paths", "S", &g_handles[5], 1},
-        {"not found", "GONE", nullptr, 1},
+        {"not found", "GONE", &g_handles[0], 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,10 +172,15 @@ TEST(StorageSystemClass, RediscoveryReplacesOrClearsThePaths)
         Schema::StorageSystem::installSystemScan(&scanFinding);
         const Core::OperationReturn result = Schema::StorageSystem::rediscoverControllerPaths(system);
         Schema::StorageSystem::installSystemScan(nullptr);
-        EXPECT_TRUE(result.isSuccess());
+        const bool found = std::string(row.scanned) == "S";
+        EXPECT_EQ(result.isSuccess(), found);
+        if (!found) {
+            EXPECT_EQ(std::string(result.getValueString("ATTR_NAME_UNIQUE_ID").c_str()),
+                      std::string(system.buildUniqueId().c_str()));
+        }
         EXPECT_EQ(system.ConcreteBMICDevice::handle(), row.handle);
         EXPECT_EQ(system.ConcreteSCSIDevice::handle(), row.handle);
-        EXPECT_EQ(system.getControllerPaths().size(), row.handle != nullptr ? 1u : 0u);
+        EXPECT_EQ(system.getControllerPaths().size(), 1u);
         EXPECT_EQ(system.getInitiatorList().size(), row.initiators);
     }
 }
@@ -197,6 +204,25 @@ TEST(StorageSystemClass, ReenumerationRediscoversThePathsFirst)
     auto& typed = dynamic_cast<Schema::StorageSystem&>(*system);
     EXPECT_EQ(typed.ConcreteBMICDevice::handle(), &g_handles[5]);
     EXPECT_EQ(typed.getProductId(), "SCANNED");
+}
+
+// A re-enumeration whose scan misses the system keeps its paths and puts
+// the miss first among its results, where the run's error report finds it.
+TEST(StorageSystemClass, AReenumerationThatMissesTheSystemReportsIt)
+{
+    Tree tree;
+    const DevicePtr system = attach(tree.root(), newSystem(makePath(0, true, 0, 255, 1), "S"));
+    g_scanSerial = "GONE";
+    Schema::StorageSystem::installSystemScan(&scanFinding);
+    Core::Device::ReenumeratePredicate everything;
+    const Common::list<Core::OperationReturn> results = system->reenumerate(everything);
+    Schema::StorageSystem::installSystemScan(nullptr);
+    auto& typed = dynamic_cast<Schema::StorageSystem&>(*system);
+    EXPECT_EQ(typed.ConcreteBMICDevice::handle(), &g_handles[0]);
+    ASSERT_FALSE(results.empty());
+    EXPECT_FALSE(results.front().isSuccess());
+    EXPECT_EQ(std::string(results.front().getValueString("ATTR_NAME_UNIQUE_ID").c_str()),
+              std::string(typed.buildUniqueId().c_str()));
 }
 
 // An array controller whose rescan answers as told and counts the asks.

@@ -125,4 +125,35 @@ TEST_F(BmicCommands, ADrivesOwnRecordWithNoAssignedDrivesDeletesIt) {
     EXPECT_EQ(m_document["controllers"][0]["arrays"].size(), 3u);
 }
 
+// The program byte-reverses the drive number of IDENTIFY PHYSICAL DRIVE for a
+// storage system's controller (the number in the low byte) and not for a
+// local controller (the number in the high byte).
+TEST_F(BmicCommands, IdentifyPhysicalDriveReadsTheDriveNumberAsEachControllerKindTakesIt) {
+    struct Case {
+        const char* fixture;
+        const char* target;
+        std::uint32_t parameter;
+        std::uint8_t bay;  // bPhysicalBay of the drive the fixture places there
+    };
+    const Case cases[] = {
+        {"capture_storage_system.json", "vault1-A@fc0", 0x00000003, 4},
+        {"capture_storage_system.json", "vault1-B@fc0", 0x00000005, 6},
+        {"capture_arrays_and_spares.json", "slot3", 0x03000000, 4},
+        {"capture_arrays_and_spares.json", "slot3", 0x08000000, 3},
+    };
+    for (const Case& c : cases) {
+        load(c.fixture);
+        std::vector<std::uint8_t> data(2048, 0);
+        BmicCall call;
+        call.opcode = 0x15;
+        call.parameter = c.parameter;
+        call.mode = Mode::DATA_IN;
+        call.data = data.data();
+        call.dataLength = static_cast<std::uint32_t>(data.size());
+        const auto result = executeBmic(m_document, *m_model.find(m_model.handleOf(c.target)), call);
+        EXPECT_EQ(result.completion.commandStatus, CommandStatus::SUCCESS) << c.target << " " << c.parameter;
+        EXPECT_EQ(data[115], c.bay) << c.target << " " << c.parameter;
+    }
+}
+
 }  // namespace

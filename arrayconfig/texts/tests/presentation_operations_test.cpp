@@ -83,7 +83,7 @@ TEST(HostBusAdapterMarketingName, TableThenDescription)
 
 Common::string familyOf(const Common::shared_ptr<Core::Device>&)
 {
-    return "SHELF FAMILY";
+    return "SHELF FAMILY    ";
 }
 
 TEST(EnclosureAndSepMarketingName, ExactProductIdThenFamily)

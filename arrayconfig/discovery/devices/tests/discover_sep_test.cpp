@@ -166,12 +166,30 @@ TEST(DiscoverSEPAdapter, TheProcessorEnclosureDiscoveryMadeIsPublished)
     EXPECT_EQ(DeviceDiscoveryWorld::childrenOfType(box, "ATTR_VALUE_TYPE_SEP").size(), 1u);
 }
 
-// devices_seps.json: processors 22 (box 255) and 23 (box 3), an expander 20
-// and a processor entry with LUN byte 3 set, whose number the controller
-// does not know (probing it would fail the visit). With `secondListFails`
-// the physical-LUN list of the second pass fails (each pass reads the list
-// twice: its header, then the whole list).
-[[noreturn]] void discoverControllerSEPs(bool secondListFails)
+// devices_seps.json: processors 22 (a vault processor, box 255), 23 (box 3)
+// and 25 (a box processor, box 255), an expander 20 and a processor entry
+// with LUN byte 3 set, whose number the controller does not know (probing it
+// would fail the visit). With `secondListFails` the physical-LUN list of the
+// second pass fails (each pass reads the list twice: its header, then the
+// whole list).
+struct Expected {
+    const char* name;
+    const char* value;  // null: not published
+};
+
+void expectAttributes(StandInTest::ChildChecks& checks, const Ptr& sep, const std::vector<Expected>& rows)
+{
+    for (const Expected& row : rows) {
+        const bool present = sep->hasAttribute(row.name);
+        if (row.value == nullptr)
+            checks.expect(!present, std::string(row.name) + " not published");
+        else
+            checks.expect(present && DeviceDiscoveryWorld::text(sep, row.name) == row.value,
+                          std::string(row.name) + " " + DeviceDiscoveryWorld::text(sep, row.name));
+    }
+}
+
+[[noreturn]] void discoverControllerSEPs(bool secondListFails, bool versionBufferFails = false)
 {
     using namespace DeviceDiscoveryWorld;
     StandInTest::ChildChecks checks;
@@ -182,27 +200,43 @@ TEST(DiscoverSEPAdapter, TheProcessorEnclosureDiscoveryMadeIsPublished)
     for (const Core::OperationReturn& result : world.pass())
         checks.expect(result.isSuccess(), "every visit succeeds");
     const std::vector<Ptr> seps = childrenOfType(world.controller, "ATTR_VALUE_TYPE_SEP");
-    checks.expect(seps.size() == 1, "one processor of the controller's box, got " + std::to_string(seps.size()));
-    if (seps.size() == 1) {
-        const struct {
-            const char* name;
-            const char* value;
-        } expected[] = {{"ATTR_NAME_DEVICE_NUMBER", "22"},
-                        {"ATTR_NAME_PORT", "1I"},
-                        {"ATTR_NAME_BOX", "2"},
-                        {"ATTR_NAME_VENDOR_ID", "VXW     "},
-                        {"ATTR_NAME_PRODUCT_ID", "BACKPLANE SEP   "},
-                        {"ATTR_NAME_FIRMWARE_REVISION", "2.10"},
-                        {"ATTR_NAME_WWID", "0000000000000000"}};
-        for (const auto& row : expected)
-            checks.expect(text(seps[0], row.name) == row.value, std::string(row.name) + " " + text(seps[0], row.name));
+    checks.expect(seps.size() == 2, "two processors of the controller's box, got " + std::to_string(seps.size()));
+    if (seps.size() == 2) {
+        // The vault processor answers the vendor version buffer: versions
+        // by component type, numbered within their type.
+        expectAttributes(checks, seps[0],
+                         {{"ATTR_NAME_DEVICE_NUMBER", "22"},
+                          {"ATTR_NAME_PORT", "1I"},
+                          {"ATTR_NAME_BOX", "2"},
+                          {"ATTR_NAME_VENDOR_ID", "VXW     "},
+                          {"ATTR_NAME_PRODUCT_ID", "VXW SEP 2040    "},
+                          {"ATTR_NAME_FIRMWARE_REVISION", "2.10"},
+                          {"ATTR_NAME_WWID", "0000000000000000"},
+                          {"ATTR_NAME_SEP_VERSION", versionBufferFails ? nullptr : "(1) 2.10"},
+                          {"ATTR_NAME_POWER_SUPPLY_VERSION", versionBufferFails ? nullptr : "(1) 1.05, (2) 1.07"},
+                          {"ATTR_NAME_BPM_VERSION", nullptr},
+                          {"ATTR_NAME_ENCLOSURE_VERSION", nullptr}});
+        // The box processor answers the diagnostic pages: its revision from
+        // the configuration page, element versions from the descriptors; the
+        // port B link module takes port A's version when it has none.
+        expectAttributes(checks, seps[1],
+                         {{"ATTR_NAME_DEVICE_NUMBER", "25"},
+                          {"ATTR_NAME_PRODUCT_ID", "VXW BOX 25 SFF2 "},
+                          {"ATTR_NAME_SEP_VERSION", "(1) 0230"},
+                          {"ATTR_NAME_POWER_SUPPLY_VERSION", "(1) 0110, (2) 0111"},
+                          {"ATTR_NAME_PORT_A_ENCLOSURE_LINK_MODULE_VERSION", "(1) 0300"},
+                          {"ATTR_NAME_PORT_B_ENCLOSURE_LINK_MODULE_VERSION", "(1) 0300"},
+                          {"ATTR_NAME_DRIVE_BAY_VERSION", nullptr},
+                          {"ATTR_NAME_BPM_VERSION", nullptr}});
     }
     bool failed = false;
     for (const Core::OperationReturn& result : world.pass())
         failed = failed || !result.isSuccess();
     checks.expect(failed == secondListFails, "the second pass reports the failed list");
     const std::vector<Ptr> again = childrenOfType(world.controller, "ATTR_VALUE_TYPE_SEP");
-    checks.expect(again.size() == 1 && seps.size() == 1 && again[0].get() == seps[0].get(), "the same processor again");
+    checks.expect(again.size() == 2 && seps.size() == 2 && again[0].get() == seps[0].get() &&
+                      again[1].get() == seps[1].get(),
+                  "the same processors again");
     checks.finish();
 }
 
@@ -219,6 +253,15 @@ TEST_F(ControllerSEPDiscovery, AFailedListKeepsTheKnownProcessors)
     environment("devices_seps.json",
                 R"([{"code": "0x8002", "opcode": "0xC3", "nth": 3, "sense_key": 6, "asc": "0x29", "ascq": 0}])");
     EXPECT_CHILD_PASSES(discoverControllerSEPs(true));
+}
+
+// A version read that fails leaves out the versions only: the processor is
+// published and the visit succeeds.
+TEST_F(ControllerSEPDiscovery, AFailedVersionReadKeepsTheProcessor)
+{
+    environment("devices_seps.json",
+                R"([{"code": "0x8005", "opcode": "0x3C", "count": 0, "sense_key": 4, "asc": "0x44", "ascq": 0}])");
+    EXPECT_CHILD_PASSES(discoverControllerSEPs(false, true));
 }
 
 }  // namespace
