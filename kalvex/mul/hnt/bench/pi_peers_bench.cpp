@@ -115,7 +115,10 @@ bool same_prefix(const std::string& a, const std::string& b, std::size_t count) 
 }
 
 void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kalvex_pi_peers_bench";
+    // A folder of this run's own: two runs at once must not delete each
+    // other's digit files.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kalvex_pi_peers_bench." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     if (chdir(folder.c_str()) != 0) std::exit(2);
     struct Row {
