@@ -37,7 +37,8 @@ std::string describeHostModes(const CapabilityPtr& root)
         std::string described = text(hostModes, "ATTR_NAME_ACTION") + ":";
         for (auto i = hostModes.childrenBegin(); i != hostModes.childrenEnd(); ++i) {
             const Core::Capability& instance = **i;
-            described += " " + text(instance, "ATTR_NAME_HOST_MODE");
+            described += ' ';
+            described += text(instance, "ATTR_NAME_HOST_MODE");
             if (text(instance, "ATTR_NAME_DEFAULT_VALUE") == "ATTR_VALUE_DEFAULT_VALUE_TRUE")
                 described += "*";
             if (instance.hasAttribute("ATTR_NAME_CURRENT_VALUE"))
@@ -47,9 +48,13 @@ std::string describeHostModes(const CapabilityPtr& root)
                 if (text(numbers, "ATTR_NAME_ATTRIBUTE_NAME") != "ATTR_NAME_HOST_MODE_NUMBER" ||
                     text(numbers, "ATTR_NAME_ACTION") != "ATTR_VALUE_ACTION_NONE")
                     continue;
-                for (auto k = numbers.childrenBegin(); k != numbers.childrenEnd(); ++k)
-                    described += "[" + text(**k, "ATTR_NAME_HOST_MODE_NUMBER") +
-                                 (text(**k, "ATTR_NAME_DEFAULT_VALUE").empty() ? "" : "*") + "]";
+                for (auto k = numbers.childrenBegin(); k != numbers.childrenEnd(); ++k) {
+                    described += '[';
+                    described += text(**k, "ATTR_NAME_HOST_MODE_NUMBER");
+                    if (!text(**k, "ATTR_NAME_DEFAULT_VALUE").empty())
+                        described += '*';
+                    described += ']';
+                }
             }
         }
         return described;
