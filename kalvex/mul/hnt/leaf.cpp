@@ -26,6 +26,28 @@ unsigned reverse_bits(unsigned q, unsigned k) {
 // free slot taken is the value's home whenever that is free, and the values
 // not home when the pass ends are copied there: the pass's elements are in
 // the nearest caches by then, where a copy costs a fraction of a butterfly.
+// The ring kernels of a forward (decimation in frequency) and an inverse
+// (decimation in time) butterfly, so that one pass body serves both.
+struct Dif {
+    static constexpr bool forward = true;
+    static constexpr auto shift_words = dif_shift_words;
+    static constexpr auto shift_bits = dif_shift_bits;
+    static constexpr auto pair_words = dif_pair_words;
+    static constexpr auto pair_words_wrap = dif_pair_words_wrap;
+    static constexpr auto pair_bits = dif_pair_bits;
+    static constexpr auto pair_bits_wrap = dif_pair_bits_wrap;
+};
+
+struct Dit {
+    static constexpr bool forward = false;
+    static constexpr auto shift_words = dit_shift_words;
+    static constexpr auto shift_bits = dit_shift_bits;
+    static constexpr auto pair_words = dit_pair_words;
+    static constexpr auto pair_words_wrap = dit_pair_words_wrap;
+    static constexpr auto pair_bits = dit_pair_bits;
+    static constexpr auto pair_bits_wrap = dit_pair_bits_wrap;
+};
+
 class Pass {
 public:
     Pass(km_u32* v, km_u64 n, km_u64 stride, unsigned levels, km_u32* scratch)
@@ -143,91 +165,62 @@ private:
         }
     }
 
-    void dif_inner(unsigned a, unsigned b, km_u64 s) {
+    // A butterfly whose second value is multiplied (forward) or divided
+    // (inverse) by 2^s: in place for s = 0, else the second result into a
+    // free slot.
+    template <class K>
+    void inner(unsigned a, unsigned b, km_u64 s) {
         if (s == 0) {
             plain(a, b);
         } else if (s % 32 == 0) {
-            second_out(a, b, [&](km_u32* x, km_u32* y, km_u32* o) { dif_shift_words(x, y, n, s / 32, o); });
+            second_out(a, b, [&](km_u32* x, km_u32* y, km_u32* o) { K::shift_words(x, y, n, s / 32, o); });
         } else {
-            second_out(a, b, [&](km_u32* x, km_u32* y, km_u32* o) { dif_shift_bits(x, y, n, s, o); });
+            second_out(a, b, [&](km_u32* x, km_u32* y, km_u32* o) { K::shift_bits(x, y, n, s, o); });
         }
     }
 
-    void dit_inner(unsigned a, unsigned b, km_u64 s) {
-        if (s == 0) {
-            plain(a, b);
-        } else if (s % 32 == 0) {
-            second_out(a, b, [&](km_u32* x, km_u32* y, km_u32* o) { dit_shift_words(x, y, n, s / 32, o); });
-        } else {
-            second_out(a, b, [&](km_u32* x, km_u32* y, km_u32* o) { dit_shift_bits(x, y, n, s, o); });
-        }
-    }
+    void dif_inner(unsigned a, unsigned b, km_u64 s) { inner<Dif>(a, b, s); }
+    void dit_inner(unsigned a, unsigned b, km_u64 s) { inner<Dit>(a, b, s); }
 
     // The last layer's pair with outputs twiddled by sqrt2^e1 and sqrt2^e2
     // (e1 < e2 < 4N, both even or both odd).
-    void dif_last(unsigned p, km_u64 e1, km_u64 e2) {
+    template <class K>
+    void last(unsigned p, km_u64 e1, km_u64 e2) {
         const unsigned q = p + 1;
-        const km_u64 bits = 32 * n;
         if (e2 == 0) {
             plain(p, q);
         } else if (e1 % 2 == 1 || e2 % 2 == 1) {
             // Odd powers of sqrt2 (a pass of one level with odd b has one
-            // even and one odd exponent).
-            add_sub(slot[p], slot[q], n);
-            if (e1 != 0) odd_twiddle(p, e1);
-            odd_twiddle(q, e2);
-        } else if (e1 == 0) {
-            const km_u64 s = e2 / 2;
-            if (s % 32 == 0) {
-                second_out(p, q, [&](km_u32* x, km_u32* y, km_u32* o) { dif_shift_words(x, y, n, s / 32, o); });
+            // even and one odd exponent): the forward butterfly twiddles its
+            // outputs, the inverse untwiddles its inputs.
+            if constexpr (K::forward) {
+                add_sub(slot[p], slot[q], n);
+                if (e1 != 0) odd_twiddle(p, e1);
+                odd_twiddle(q, e2);
             } else {
-                second_out(p, q, [&](km_u32* x, km_u32* y, km_u32* o) { dif_shift_bits(x, y, n, s, o); });
+                if (e1 != 0) odd_twiddle(p, 128 * n - e1);
+                odd_twiddle(q, 128 * n - e2);
+                add_sub(slot[p], slot[q], n);
             }
+        } else if (e1 == 0) {
+            inner<K>(p, q, e2 / 2);
         } else {
             const km_u64 s1 = e1 / 2;
             const km_u64 s2 = e2 / 2;
             const bool words = s1 % 32 == 0 && s2 % 32 == 0;
-            const bool wrap = s2 >= bits;
+            const bool wrap = s2 >= 32 * n;
             both_out(p, q, [&](km_u32* x, km_u32* y, km_u32* o1, km_u32* o2) {
                 if (words) {
-                    (wrap ? dif_pair_words_wrap : dif_pair_words)(x, y, n, s1 / 32, s2 / 32, o1, o2);
+                    (wrap ? K::pair_words_wrap : K::pair_words)(x, y, n, s1 / 32, s2 / 32, o1, o2);
                 } else {
-                    (wrap ? dif_pair_bits_wrap : dif_pair_bits)(x, y, n, s1, s2, o1, o2);
+                    (wrap ? K::pair_bits_wrap : K::pair_bits)(x, y, n, s1, s2, o1, o2);
                 }
             });
         }
     }
 
-    void dit_last(unsigned p, km_u64 e1, km_u64 e2) {
-        const unsigned q = p + 1;
-        const km_u64 bits = 32 * n;
-        if (e2 == 0) {
-            plain(p, q);
-        } else if (e1 % 2 == 1 || e2 % 2 == 1) {
-            if (e1 != 0) odd_twiddle(p, 128 * n - e1);
-            odd_twiddle(q, 128 * n - e2);
-            add_sub(slot[p], slot[q], n);
-        } else if (e1 == 0) {
-            const km_u64 s = e2 / 2;
-            if (s % 32 == 0) {
-                second_out(p, q, [&](km_u32* x, km_u32* y, km_u32* o) { dit_shift_words(x, y, n, s / 32, o); });
-            } else {
-                second_out(p, q, [&](km_u32* x, km_u32* y, km_u32* o) { dit_shift_bits(x, y, n, s, o); });
-            }
-        } else {
-            const km_u64 s1 = e1 / 2;
-            const km_u64 s2 = e2 / 2;
-            const bool words = s1 % 32 == 0 && s2 % 32 == 0;
-            const bool wrap = s2 >= bits;
-            both_out(p, q, [&](km_u32* x, km_u32* y, km_u32* o1, km_u32* o2) {
-                if (words) {
-                    (wrap ? dit_pair_words_wrap : dit_pair_words)(x, y, n, s1 / 32, s2 / 32, o1, o2);
-                } else {
-                    (wrap ? dit_pair_bits_wrap : dit_pair_bits)(x, y, n, s1, s2, o1, o2);
-                }
-            });
-        }
-    }
+    void dif_last(unsigned p, km_u64 e1, km_u64 e2) { last<Dif>(p, e1, e2); }
+    void dit_last(unsigned p, km_u64 e1, km_u64 e2) { last<Dit>(p, e1, e2); }
 
     // Values not home yet are copied there: first those whose home is free,
     // then each remaining cycle is opened through a free scratch slot.
