@@ -4,6 +4,7 @@
 // without host modes sends neither report and names no mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ void publish(const Ptr& device, const char* name, const char* value)
 
 // discovery_host_modes.json: a parallel-SCSI storage system (connection-name
 // and logged-in ids are texts); host-table ports are always 8-byte ids.
-// `hostModeModel` names the system as a model with host modes.
-[[noreturn]] void discoverWithHostModes(bool hostModeModel)
+// `hostModeModel` names the system as a model with host modes; with
+// `reportFails` the host-mode report is refused under both keys.
+[[noreturn]] void discoverWithHostModes(bool hostModeModel, bool reportFails = false)
 {
     ChildChecks checks;
     Ptr root = (new Schema::ModRoot())->getSharedThis();
@@ -56,7 +58,8 @@ void publish(const Ptr& device, const char* name, const char* value)
 
     Common::shared_ptr<Core::DeviceOperation> discover(new Operations::DiscoverInitiator());
     const Core::OperationReturn result = system->performOperation(discover);
-    checks.expect(result.isSuccess(), std::string("result ") + result.getValueString(Status::ATTR_NAME_STATUS).c_str());
+    checks.expect(result.isSuccess() != reportFails,
+                  std::string("result ") + result.getValueString(Status::ATTR_NAME_STATUS).c_str());
 
     // id -> host mode; "-" for no host-mode attribute.
     std::vector<std::pair<std::string, std::string>> found;
@@ -66,8 +69,10 @@ void publish(const Ptr& device, const char* name, const char* value)
         found.emplace_back(text(*child, "ATTR_NAME_INITIATOR_ID"),
                            (*child)->hasAttribute("ATTR_NAME_HOST_MODE") ? text(*child, "ATTR_NAME_HOST_MODE") : "-");
     }
+    // A failed host-mode step publishes no initiator in that visit.
     const std::vector<std::pair<std::string, std::string>> expected =
-        hostModeModel
+        reportFails ? std::vector<std::pair<std::string, std::string>>{}
+        : hostModeModel
             ? std::vector<std::pair<std::string, std::string>>{{"HOSTA", "Default"},
                                                                {"HOSTB", "Default"},
                                                                {"HOSTC", "Default"},
@@ -104,6 +109,30 @@ TEST_F(InitiatorHostModes, AModelWithHostModesNamesEachInitiatorsMode)
         if (action == "18" || action == "19")
             hostReports.push_back(action);
     EXPECT_EQ(hostReports, (std::vector<std::string>{"18", "19"}));
+}
+
+TEST_F(InitiatorHostModes, AHostModeReportRefusedUnderBothKeysFailsTheVisit)
+{
+    // Where the first host-mode report stands among the access-control
+    // commands of a good run: the fault rule counts those.
+    environment("discovery_host_modes.json");
+    EXPECT_CHILD_PASSES(discoverWithHostModes(true));
+    const std::vector<std::string> actions = serviceActions();
+    const auto first = std::find(actions.begin(), actions.end(), "18");
+    ASSERT_NE(first, actions.end());
+    const std::string nth = std::to_string(first - actions.begin() + 1);
+
+    // The report under the management key and its retry under the empty key
+    // (the next access-control command) are both refused.
+    environment("discovery_host_modes.json",
+                R"([{"code": "0x8002", "opcode": "0x86", "nth": )" + nth +
+                    R"(, "count": 2, "sense_key": 5, "asc": "0x24", "ascq": 0}])");
+    EXPECT_CHILD_PASSES(discoverWithHostModes(true, true));
+    // The log goes on from the good run: after the refused report both
+    // reports are still sent under the empty key.
+    const std::vector<std::string> all = serviceActions();
+    ASSERT_GE(all.size(), actions.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()), (std::vector<std::string>{"18", "18", "19"}));
 }
 
 TEST_F(InitiatorHostModes, AModelWithoutHostModesSendsNoHostReport)
