@@ -37,6 +37,13 @@ km_u64 summation_bytes(const kx_BSS_Memory& m) {
     return m.scratch_bytes + 16 * m.accumulator_words + 32 * m.chunk_words;
 }
 
+// The bound of a division after a summation: the product at the division's
+// length, two numbers of pair_words words each that the summation leaves
+// beside it, the division's working numbers and extra_words words more.
+km_u64 division_bytes(km_u64 w, km_u64 threads, km_u64 pair_words, km_u64 extra_words) {
+    return MUL(w + 109, threads) + 16 * pair_words + 8 * (kxr_division_words(w + guard_words) + extra_words);
+}
+
 kx_BSS_Memory first_row_memory(const kx_BSS& series, km_u64 words, km_u64 threads, kx_BSS_Table& table) {
     table.build(series, words, 1.0);
     return series.get_memory(table, 0, threads);
@@ -102,8 +109,7 @@ const char* kxr_sizes_conversion_S(km_u64 disk_base, km_u64 base_words, km_u64 d
 km_u64 kxr_series_memory_B(const kx_BSS& series, km_u64 words, km_u64 threads) {
     kx_BSS_Table table;
     const kx_BSS_Memory m = first_row_memory(series, words, threads, table);
-    return std::max(summation_bytes(m), MUL(words + 109, threads) + 16 * (m.accumulator_words + m.chunk_words) +
-                                            8 * kxr_division_words(words + guard_words));
+    return std::max(summation_bytes(m), division_bytes(words, threads, m.accumulator_words + m.chunk_words, 0));
 }
 
 void kxr_series_sizes_S(const kx_BSS& series, km_u64 words, km_u64 budget, km_u64 io_bytes, km_u64 threads,
@@ -172,80 +178,106 @@ void kx_BSS_Table::build_ASR(const kx_BSS& series, km_u64 words_, km_u64 memory_
 // ---------------------------------------------------------------------------
 // RAM estimates (slot 9). words = 0 only asks whether the algorithm is offered.
 
+namespace {
+
+// The frame of every RAM estimate: the computation's own phases (which decide
+// for themselves what an algorithm not offered needs), then the radix
+// conversion of the result from conversion_words words.
+template <class Phases>
+bool ram_estimate(bool offered, km_u64 w, km_u64 conversion_words, km_u64 digits, km_u64 threads, km_u64& memory,
+                  Phases&& phases) {
+    if (w == 0) {
+        return offered;
+    }
+    memory = phases();
+    kxr_memory_conversion_B(conversion_words, digits, threads, memory);
+    return true;
+}
+
+// Hands size the series of algorithm 0 (first) or 1 (second) and returns its
+// answer; any other index has no series and sizes nothing.
+template <class First, class Second, class Size>
+auto with_algorithm_series(std::int32_t algorithm, First first, Second second, Size&& size)
+    -> decltype(size(first())) {
+    if (algorithm == 0) {
+        return size(first());
+    }
+    if (algorithm == 1) {
+        return size(second());
+    }
+    return decltype(size(first()))();
+}
+
+// Zeta(3) and Catalan: the summation of the series of algorithm 0 or 1 (any
+// other index, the conversion alone), converted from w words.
+template <class First, class Second>
+bool two_series_ram_estimate(bool offered, std::int32_t algorithm, First first, Second second, km_u64 w,
+                             km_u64 digits, km_u64 threads, km_u64& memory) {
+    return ram_estimate(offered, w, w, digits, threads, memory, [&] {
+        return with_algorithm_series(algorithm, first, second,
+                                     [&](const kx_BSS& series) { return kxr_series_memory_B(series, w, threads); });
+    });
+}
+
+}  // namespace
+
 bool kxr_Constant_Sqrt::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                      km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    const km_u64 product = MUL(w + 108, threads);
-    if (product == all_ones) {
-        // A length no product covers has no estimate; reported as the
-        // program's own exception so the top level can show it.
-        throw km_exception(0, kxr_maximum_size_exceeded);
-    }
-    memory = product + 8 * (2 * w + 209);
-    kxr_memory_conversion_B(w + guard_words, digits, threads, memory);
-    return true;
+    return ram_estimate(offers(algorithm), w, w + guard_words, digits, threads, memory, [&] {
+        const km_u64 product = MUL(w + 108, threads);
+        if (product == all_ones) {
+            // A length no product covers has no estimate; reported as the
+            // program's own exception so the top level can show it.
+            throw km_exception(0, kxr_maximum_size_exceeded);
+        }
+        return product + 8 * (2 * w + 209);
+    });
 }
 
 bool kxr_Constant_E::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                   km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (offers(algorithm)) {
+    return ram_estimate(offers(algorithm), w, w + guard_words, digits, threads, memory, [&]() -> km_u64 {
+        if (!offers(algorithm)) {
+            return 0;
+        }
         // Three recursion numbers and the scratch; then the division of the two
         // results with the quotient beside them.
-        const kx_BSS_RecursionMemory r =
-            kxr_series_e(algorithm == 1).recursion_memory(w + guard_words, 1, threads);
-        memory = std::max(24 * r.words + r.scratch_bytes, MUL(w + 109, threads) + 16 * r.words +
-                                                              8 * (kxr_division_words(w + guard_words) + w + 102));
-    }
-    kxr_memory_conversion_B(w + guard_words, digits, threads, memory);
-    return true;
+        const kx_BSS_RecursionMemory r = kxr_series_e(algorithm == 1).recursion_memory(w + guard_words, 1, threads);
+        return std::max(24 * r.words + r.scratch_bytes, division_bytes(w, threads, r.words, w + 102));
+    });
 }
 
 bool kxr_Constant_Pi::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                    km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (offers(algorithm)) {
-        kx_BSS_Table table;
-        const kx_BSS_Memory m = algorithm == 0
-                                    ? first_row_memory(kxr_series_pi_chudnovsky(), w, threads, table)
-                                    : first_row_memory(kxr_series_pi_ramanujan(), w, threads, table);
-        // Summation; division; inverse square root beside the quotient; the
-        // final product of the two.
-        memory = std::max({summation_bytes(m),
-                           MUL(w + 109, threads) + 16 * (m.accumulator_words + m.chunk_words) +
-                               8 * kxr_division_words(w + guard_words),
-                           MUL(w + 108, threads) + 16 * w + 1640 + 8 * (w + 106),
-                           MUL(2 * (w + guard_words), threads) + 16 * w + 1640});
-    }
-    kxr_memory_conversion_B(w + guard_words, digits, threads, memory);
-    return true;
+    return ram_estimate(offers(algorithm), w, w + guard_words, digits, threads, memory, [&]() -> km_u64 {
+        return with_algorithm_series(
+            algorithm, kxr_series_pi_chudnovsky, kxr_series_pi_ramanujan, [&](const kx_BSS& series) -> km_u64 {
+                kx_BSS_Table table;
+                const kx_BSS_Memory m = first_row_memory(series, w, threads, table);
+                // Summation; division; inverse square root beside the quotient;
+                // the final product of the two.
+                return std::max({summation_bytes(m),
+                                 division_bytes(w, threads, m.accumulator_words + m.chunk_words, 0),
+                                 MUL(w + 108, threads) + 16 * w + 1640 + 8 * (w + 106),
+                                 MUL(2 * (w + guard_words), threads) + 16 * w + 1640});
+            });
+    });
 }
 
 bool kxr_Constant_ArcCoth::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                         km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = kxr_series_memory_B(kxr_series_arccoth(n), w, threads);
-    kxr_memory_conversion_B(w, digits, threads, memory);
-    return true;
+    // One series whatever the index: the question alone tells the offered one.
+    return ram_estimate(offers(algorithm), w, w, digits, threads, memory,
+                        [&] { return kxr_series_memory_B(kxr_series_arccoth(n), w, threads); });
 }
 
 bool kxr_Constant_Log::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                     km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (offers(algorithm)) {
+    return ram_estimate(offers(algorithm), w, w + guard_words, digits, threads, memory, [&] {
+        km_u64 need = 0;
+        if (!offers(algorithm)) {
+            return need;
+        }
         // Every term's series is summed in turn. The smallest argument has the
         // most terms, but product memory does not grow evenly with length (a
         // transform length steps up where a shorter row's does not), so every
@@ -257,237 +289,201 @@ bool kxr_Constant_Log::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 dig
             kx_BSS_Table table;
             const kx_BSS_Memory m = first_row_memory(kxr_series_arccoth(x), w, threads, table);
             // The accumulated sum of the earlier terms lies beside every phase.
-            memory = std::max({memory, summation_bytes(m) + 8 * (w + guard_words),
-                               MUL(w + 109, threads) + 16 * (m.accumulator_words + m.chunk_words) +
-                                   8 * (kxr_division_words(w + guard_words) + w + guard_words)});
+            need = std::max({need, summation_bytes(m) + 8 * (w + guard_words),
+                             division_bytes(w, threads, m.accumulator_words + m.chunk_words, w + guard_words)});
         }
-    }
-    kxr_memory_conversion_B(w + guard_words, digits, threads, memory);
-    return true;
+        return need;
+    });
 }
 
 bool kxr_Constant_Zeta3::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                       km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (algorithm == 0) {
-        memory = kxr_series_memory_B(kxr_series_zeta3_az2(), w, threads);
-    } else if (algorithm == 1) {
-        memory = kxr_series_memory_B(kxr_series_zeta3_az1(), w, threads);
-    }
-    kxr_memory_conversion_B(w, digits, threads, memory);
-    return true;
+    return two_series_ram_estimate(offers(algorithm), algorithm, kxr_series_zeta3_az2, kxr_series_zeta3_az1, w,
+                                   digits, threads, memory);
 }
 
 bool kxr_Constant_Lemniscate::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                            km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (offers(algorithm)) {
+    return ram_estimate(offers(algorithm), w, w, digits, threads, memory, [&]() -> km_u64 {
+        if (!offers(algorithm)) {
+            return 0;
+        }
         // The first term's result waits beside the second term's summation,
         // in the p + 3 words the division gave it. The second series, of the
         // smaller argument, has fewer but larger terms: its summation can
         // need more than the first's.
-        memory = std::max(kxr_series_memory_B(kxr_series_lemniscate(algorithm, 0), w, threads),
-                          kxr_series_memory_B(kxr_series_lemniscate(algorithm, 1), w, threads) + 8 * (w + 3));
-    }
-    kxr_memory_conversion_B(w, digits, threads, memory);
-    return true;
+        return std::max(kxr_series_memory_B(kxr_series_lemniscate(algorithm, 0), w, threads),
+                        kxr_series_memory_B(kxr_series_lemniscate(algorithm, 1), w, threads) + 8 * (w + 3));
+    });
 }
 
 bool kxr_Constant_Catalan::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                         km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (algorithm == 0) {
-        memory = kxr_series_memory_B(kxr_series_catalan_lupas(), w, threads);
-    } else if (algorithm == 1) {
-        memory = kxr_series_memory_B(kxr_series_catalan_huvent(), w, threads);
-    }
-    kxr_memory_conversion_B(w, digits, threads, memory);
-    return true;
+    return two_series_ram_estimate(offers(algorithm), algorithm, kxr_series_catalan_lupas,
+                                   kxr_series_catalan_huvent, w, digits, threads, memory);
 }
 
 bool kxr_Constant_BrentMcMillan::get_memory_B(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 threads,
                                               km_u64& memory) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = 0;
-    if (offers(algorithm)) {
+    return ram_estimate(offers(algorithm), w, w + guard_words, digits, threads, memory, [&]() -> km_u64 {
+        if (!offers(algorithm)) {
+            return 0;
+        }
         const Series_EulerGamma_BM_AB series = kxr_series_euler_ab(algorithm == 0 ? k - 1 : k);
         kx_BSS_Table table;
         const kx_BSS_Memory m = first_row_memory(series, w, threads, table);
         // Three accumulators and three chunk buffers; then the division with
         // the chunk bound and the result beside it.
-        memory = std::max(24 * m.accumulator_words + 48 * m.chunk_words + m.scratch_bytes,
-                          MUL(w + 109, threads) + 16 * m.chunk_words +
-                              8 * (kxr_division_words(w + guard_words) + w + 102));
-    }
-    kxr_memory_conversion_B(w + guard_words, digits, threads, memory);
-    return true;
+        return std::max(24 * m.accumulator_words + 48 * m.chunk_words + m.scratch_bytes,
+                        division_bytes(w, threads, m.chunk_words, w + 102));
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Swap-mode estimates (slot 10): memory starts at the budget, disk at 0.
 
-bool kxr_Constant_Sqrt::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
-                                     km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = budget;
-    disk = 0;
-    km_MULv3::sizes_f_c64_mul(0, w + guard_words, io_bytes, threads, memory, disk);
-    kxr_sizes_conversion_S(0, w + guard_words, digits, budget, io_bytes, threads, memory, disk);
-    return true;
-}
-
-bool kxr_Constant_E::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget, km_u64 io_bytes,
-                                  km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = budget;
-    disk = 0;
-    const km_u64 h = (w + guard_words) / 2 + 4;
-    km_u64 d2 = 0;
-    km_u64 m2 = 0;
-    km_MULv3::sizes_f_c64(d2, m2, 2 * h, io_bytes, threads);
-    memory = std::max(memory, m2);
-    disk = std::max(disk, 64 * h + d2);
-    km_MULv3::sizes_f_c64_div(0, w + guard_words, io_bytes, threads, memory, disk);
-    kxr_sizes_conversion_S(0, w + guard_words, digits, budget, io_bytes, threads, memory, disk);
-    return true;
-}
-
-bool kxr_Constant_Pi::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
-                                   km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = budget;
-    disk = 0;
-    if (offers(algorithm)) {
-        if (algorithm == 0) {
-            kxr_series_sizes_S(kxr_series_pi_chudnovsky(), w, budget, io_bytes, threads, memory, disk);
-        } else {
-            kxr_series_sizes_S(kxr_series_pi_ramanujan(), w, budget, io_bytes, threads, memory, disk);
-        }
-        km_MULv3::sizes_f_c64_mul(8 * (w + guard_words), w + guard_words, io_bytes, threads, memory, disk);
-        km_u64 d3 = 0;
-        km_u64 m3 = 0;
-        km_MULv3::sizes_f_c64(d3, m3, 2 * (w + guard_words), io_bytes, threads);
-        memory = std::max(memory, m3);
-        disk = std::max(disk, d3 + 32 * (w + guard_words));
-    }
-    kxr_sizes_conversion_S(8 * (w + guard_words), w + guard_words, digits, budget, io_bytes, threads, memory, disk);
-    return true;
-}
-
 namespace {
 
-// ArcCoth, Zeta(3), the lemniscate and Catalan: one summation and division.
-bool series_constant_sizes_S(const kx_BSS& series, km_u64 w, km_u64 digits, km_u64 budget, km_u64 io_bytes,
-                             km_u64 threads, km_u64& memory, km_u64& disk) {
-    kxr_series_sizes_S(series, w, budget, io_bytes, threads, memory, disk);
-    kxr_sizes_conversion_S(0, w, digits, budget, io_bytes, threads, memory, disk);
+// What a swap-mode estimate is asked, and where it answers.
+struct SwapCall {
+    km_u64 w;
+    km_u64 digits;
+    km_u64 budget;
+    km_u64 io_bytes;
+    km_u64 threads;
+    km_u64& memory;
+    km_u64& disk;
+};
+
+// The frame of every swap-mode estimate: the computation's own phases, then
+// the radix conversion of the result from conversion_words words, on top of
+// disk_base bytes the result's companions keep on disk.
+template <class Phases>
+bool swap_estimate(bool offered, const SwapCall& c, km_u64 disk_base, km_u64 conversion_words, Phases&& phases) {
+    if (c.w == 0) {
+        return offered;
+    }
+    c.memory = c.budget;
+    c.disk = 0;
+    phases();
+    kxr_sizes_conversion_S(disk_base, conversion_words, c.digits, c.budget, c.io_bytes, c.threads, c.memory, c.disk);
     return true;
 }
 
-bool conversion_only_S(km_u64 w, km_u64 digits, km_u64 budget, km_u64 io_bytes, km_u64 threads, km_u64& memory,
-                       km_u64& disk) {
-    memory = budget;
-    disk = 0;
-    kxr_sizes_conversion_S(0, w, digits, budget, io_bytes, threads, memory, disk);
-    return true;
+// ArcCoth, Zeta(3), the lemniscate and Catalan: one summation and division,
+// converted from w words.
+template <class Phases>
+bool series_swap_estimate(bool offered, const SwapCall& c, Phases&& phases) {
+    return swap_estimate(offered, c, 0, c.w, phases);
+}
+
+void series_sizes_S(const kx_BSS& series, const SwapCall& c) {
+    kxr_series_sizes_S(series, c.w, c.budget, c.io_bytes, c.threads, c.memory, c.disk);
+}
+
+// Zeta(3) and Catalan: the series of algorithm 0 or 1; any other index is
+// sized by the conversion alone.
+template <class First, class Second>
+bool two_series_swap_estimate(bool offered, std::int32_t algorithm, First first, Second second, const SwapCall& c) {
+    return series_swap_estimate(offered, c, [&] {
+        with_algorithm_series(algorithm, first, second, [&](const kx_BSS& series) { series_sizes_S(series, c); });
+    });
 }
 
 }  // namespace
 
+bool kxr_Constant_Sqrt::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
+                                     km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return swap_estimate(offers(algorithm), c, 0, w + guard_words, [&] {
+        km_MULv3::sizes_f_c64_mul(0, w + guard_words, io_bytes, threads, memory, disk);
+    });
+}
+
+bool kxr_Constant_E::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget, km_u64 io_bytes,
+                                  km_u64 threads, km_u64& memory, km_u64& disk) const {
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return swap_estimate(offers(algorithm), c, 0, w + guard_words, [&] {
+        const km_u64 h = (w + guard_words) / 2 + 4;
+        km_u64 d2 = 0;
+        km_u64 m2 = 0;
+        km_MULv3::sizes_f_c64(d2, m2, 2 * h, io_bytes, threads);
+        memory = std::max(memory, m2);
+        disk = std::max(disk, 64 * h + d2);
+        km_MULv3::sizes_f_c64_div(0, w + guard_words, io_bytes, threads, memory, disk);
+    });
+}
+
+bool kxr_Constant_Pi::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
+                                   km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return swap_estimate(offers(algorithm), c, 8 * (w + guard_words), w + guard_words, [&] {
+        with_algorithm_series(algorithm, kxr_series_pi_chudnovsky, kxr_series_pi_ramanujan,
+                              [&](const kx_BSS& series) {
+                                  series_sizes_S(series, c);
+                                  km_MULv3::sizes_f_c64_mul(8 * (w + guard_words), w + guard_words, io_bytes,
+                                                            threads, memory, disk);
+                                  km_u64 d3 = 0;
+                                  km_u64 m3 = 0;
+                                  km_MULv3::sizes_f_c64(d3, m3, 2 * (w + guard_words), io_bytes, threads);
+                                  memory = std::max(memory, m3);
+                                  disk = std::max(disk, d3 + 32 * (w + guard_words));
+                              });
+    });
+}
+
 bool kxr_Constant_ArcCoth::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
                                         km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    return series_constant_sizes_S(kxr_series_arccoth(n), w, digits, budget, io_bytes, threads, memory, disk);
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return series_swap_estimate(offers(algorithm), c, [&] { series_sizes_S(kxr_series_arccoth(n), c); });
 }
 
 bool kxr_Constant_Zeta3::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
                                       km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    if (algorithm == 0) {
-        return series_constant_sizes_S(kxr_series_zeta3_az2(), w, digits, budget, io_bytes, threads, memory, disk);
-    }
-    if (algorithm == 1) {
-        return series_constant_sizes_S(kxr_series_zeta3_az1(), w, digits, budget, io_bytes, threads, memory, disk);
-    }
-    return conversion_only_S(w, digits, budget, io_bytes, threads, memory, disk);
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return two_series_swap_estimate(offers(algorithm), algorithm, kxr_series_zeta3_az2, kxr_series_zeta3_az1, c);
 }
 
 bool kxr_Constant_Lemniscate::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
                                            km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    if (offers(algorithm)) {
-        return series_constant_sizes_S(kxr_series_lemniscate(algorithm, 0), w, digits, budget, io_bytes, threads,
-                                       memory, disk);
-    }
-    return conversion_only_S(w, digits, budget, io_bytes, threads, memory, disk);
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return series_swap_estimate(offers(algorithm), c, [&] {
+        if (offers(algorithm)) {
+            series_sizes_S(kxr_series_lemniscate(algorithm, 0), c);
+        }
+    });
 }
 
 bool kxr_Constant_Catalan::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
                                         km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    if (algorithm == 0) {
-        return series_constant_sizes_S(kxr_series_catalan_lupas(), w, digits, budget, io_bytes, threads, memory,
-                                       disk);
-    }
-    if (algorithm == 1) {
-        return series_constant_sizes_S(kxr_series_catalan_huvent(), w, digits, budget, io_bytes, threads, memory,
-                                       disk);
-    }
-    return conversion_only_S(w, digits, budget, io_bytes, threads, memory, disk);
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return two_series_swap_estimate(offers(algorithm), algorithm, kxr_series_catalan_lupas,
+                                    kxr_series_catalan_huvent, c);
 }
 
 bool kxr_Constant_Log::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
                                     km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = budget;
-    disk = 0;
-    if (offers(algorithm)) {
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return swap_estimate(offers(algorithm), c, 0, w + guard_words, [&] {
+        if (!offers(algorithm)) {
+            return;
+        }
         kx_BSS_Table table;
         table.build(kxr_series_arccoth(first_argument(*this, algorithm)), w, 1.0);
         km_u64 d2 = 0;
         first_row_transforms(table, io_bytes, threads, memory, d2);
         disk = std::max(disk, d2 + 32 * (w + guard_words) + 40 * table.rows.front().size);
         km_MULv3::sizes_f_c64_div(8 * (w + guard_words), w + guard_words, io_bytes, threads, memory, disk);
-    }
-    kxr_sizes_conversion_S(0, w + guard_words, digits, budget, io_bytes, threads, memory, disk);
-    return true;
+    });
 }
 
 bool kxr_Constant_BrentMcMillan::get_memory_S(std::int32_t algorithm, km_u64 w, km_u64 digits, km_u64 budget,
                                               km_u64 io_bytes, km_u64 threads, km_u64& memory, km_u64& disk) const {
-    if (w == 0) {
-        return offers(algorithm);
-    }
-    memory = budget;
-    disk = 0;
-    if (offers(algorithm)) {
+    const SwapCall c{w, digits, budget, io_bytes, threads, memory, disk};
+    return swap_estimate(offers(algorithm), c, 8 * (w + guard_words), w + guard_words, [&] {
+        if (!offers(algorithm)) {
+            return;
+        }
         const Series_EulerGamma_BM_AB series = kxr_series_euler_ab(algorithm == 0 ? k - 1 : k);
         kx_BSS_Table table;
         table.build(series, w, 1.0);
@@ -497,7 +493,5 @@ bool kxr_Constant_BrentMcMillan::get_memory_S(std::int32_t algorithm, km_u64 w, 
         const kx_BSS_Memory m = series.get_memory(table, table.rows.size() - 1, threads);
         memory = std::max(memory, 24 * m.accumulator_words + 48 * m.chunk_words + m.scratch_bytes);
         km_MULv3::sizes_f_c64_div(0, w + guard_words, io_bytes, threads, memory, disk);
-    }
-    kxr_sizes_conversion_S(8 * (w + guard_words), w + guard_words, digits, budget, io_bytes, threads, memory, disk);
-    return true;
+    });
 }

@@ -1,6 +1,7 @@
 #include "kalvex/constants/series_recursion.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "kalvex/bignum/algorithm_tables.h"
@@ -183,28 +184,35 @@ void add_or_subtract(kob_cdi_EFPh& x, const kob_cdi_EFPh& y, bool subtract, void
 
 // ---- Fork and join -------------------------------------------------------------
 
-// The left half of a parallel split: its arguments, its status and an
-// exception it met, carried to the forking thread.
-struct HalfResult {
+// The left half of a parallel split, as the forked thread sees it: the
+// recursion it runs, behind a plain pointer so that every series class's task
+// entry is the same, and its status and an exception it met, carried back to
+// the forking thread.
+struct ForkedHalf {
+    int (*run)(const void* recursion);
+    const void* recursion;
     int status = 0;
     std::exception_ptr failure;
 };
 
-template <class Body>
-void run_half(HalfResult& result, Body&& body) {
+void run_forked_half(kmb_Thread& thread) {
+    auto& half = *static_cast<ForkedHalf*>(thread.data);
     try {
-        result.status = body();
+        half.status = half.run(half.recursion);
     } catch (...) {
-        result.failure = std::current_exception();
+        half.failure = std::current_exception();
     }
 }
 
-// Runs left on a new thread and right here; joins before anything leaves,
-// also when the right half throws. Returns the left status, else the right.
-template <class Record, class Right>
-int fork_join(Record& left, kmb_THR_task task, Right&& right) {
+// The frame of every parallel split: left runs on a new thread (through the
+// class's task entry) and right here; both are joined before anything leaves,
+// also when the right half throws. A failed half's status is returned without
+// merging, the left's first; else the merge's.
+template <class Left, class Right, class Merge>
+int fork_merge(kmb_THR_task task, const Left& left, Right&& right, Merge&& merge) {
+    ForkedHalf half{[](const void* recursion) { return (*static_cast<const Left*>(recursion))(); }, &left, 0, {}};
     kmb_Thread thread;
-    kmb_THR_fork(thread, task, &left);
+    kmb_THR_fork(thread, task, &half);
     int right_status = 0;
     try {
         right_status = right();
@@ -213,13 +221,17 @@ int fork_join(Record& left, kmb_THR_task task, Right&& right) {
         throw;
     }
     kmb_THR_wait(thread);
-    if (left.result.failure) std::rethrow_exception(left.result.failure);
-    if (left.result.status != 0) return left.result.status;
-    return right_status;
+    if (half.failure) std::rethrow_exception(half.failure);
+    if (half.status != 0) return half.status;
+    if (right_status != 0) return right_status;
+    return merge();
 }
 
 km_u64 half_words(km_u64 capacity) { return (capacity >> 1) & ~km_u64{1}; }
 km_u64 half_bytes(km_u64 bytes) { return (bytes >> 1) & ~km_u64{15}; }
+
+// Short ranges, and a budget of one task, never fork.
+bool forks(km_u64 a, km_u64 b, km_u64 tasks) { return b - a >= kx_BSR_parallel_threshold && tasks >= 2; }
 
 }  // namespace
 
@@ -229,28 +241,32 @@ km_u64 kx_BSR_initial_tasks(km_u64 threads) { return threads < 2 ? threads : 2 *
 
 namespace {
 
-struct P2B3Half {
-    const kx_BSS_P2B3_Type0* series;
-    const TwiddleTables* tables;
-    void* scratch;
-    km_u64 bytes;
-    kob_cdi_EFPh* T;
-    kob_cdi_EFPh* Q;
-    kob_cdi_EFPh* P;
-    kob_cdi_EFPh* temp;
-    km_u64 a, b, capacity, tasks, threads;
-    HalfResult result;
-};
+// A leaf of either three-number recursion: the range's exact integers built
+// in the numbers' own buffers. The second work integer is the scratch, as long
+// as the temp's capacity but never beyond the scratch itself.
+template <class Number>
+int three_number_leaf(const kx_BSS_P2B3_Type0& series, void* scratch, km_u64 scratch_bytes, Number& T, Number& Q,
+                      Number& P, Number& temp, km_u64 a, km_u64 b) {
+    kob_cdi_Int iT(T.B, T.AL);
+    kob_cdi_Int iQ(Q.B, Q.AL);
+    kob_cdi_Int iP(P.B, P.AL);
+    kob_cdi_Int i1(temp.B, temp.AL);
+    kob_cdi_Int i2(static_cast<km_u64*>(scratch), std::min<km_u64>(temp.AL, scratch_bytes / sizeof(km_u64)));
+    series.bsr_leaf(iT, iQ, iP, i1, i2, a, b);
+    take_int(T, iT);
+    take_int(Q, iQ);
+    take_int(P, iP);
+    return 0;
+}
 
 }  // namespace
 
 int kx_BSS_P2B3_Type0::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
                            kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
                            km_u64 capacity, km_u64 tasks, km_u64 threads) const {
-    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
-        return BSR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, b);
-    }
-    return BSR_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, tasks, threads);
+    return forks(a, b, tasks)
+               ? BSR_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, tasks, threads)
+               : BSR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, b);
 }
 
 int kx_BSS_P2B3_Type0::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
@@ -258,18 +274,7 @@ int kx_BSS_P2B3_Type0::BSR_serial(const TwiddleTables* tables, void* scratch, km
                                   km_u64 b) const {
     // A one-term range has no split point inside it, whatever the threshold.
     if (b - a < end_threshold || b - a < 2) {
-        kob_cdi_Int iT(T.B, T.AL);
-        kob_cdi_Int iQ(Q.B, Q.AL);
-        kob_cdi_Int iP(P.B, P.AL);
-        kob_cdi_Int i1(temp.B, temp.AL);
-        // The second work integer is the scratch, as long as the temp's
-        // capacity but never beyond the scratch itself.
-        kob_cdi_Int i2(static_cast<km_u64*>(scratch), std::min<km_u64>(temp.AL, scratch_bytes / sizeof(km_u64)));
-        bsr_leaf(iT, iQ, iP, i1, i2, a, b);
-        take_int(T, iT);
-        take_int(Q, iQ);
-        take_int(P, iP);
-        return 0;
+        return three_number_leaf(*this, scratch, scratch_bytes, T, Q, P, temp, a, b);
     }
     const km_u64 m = serial_split(*this, a, b);
     int status = BSR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, m);
@@ -284,13 +289,7 @@ int kx_BSS_P2B3_Type0::BSR_serial(const TwiddleTables* tables, void* scratch, km
     return status;
 }
 
-void kx_BSS_P2B3_Type0::BSR_task(kmb_Thread& thread) {
-    auto& h = *static_cast<P2B3Half*>(thread.data);
-    run_half(h.result, [&] {
-        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.P, *h.temp, h.a, h.b, h.capacity,
-                             h.tasks, h.threads);
-    });
-}
+void kx_BSS_P2B3_Type0::BSR_task(kmb_Thread& thread) { run_forked_half(thread); }
 
 int kx_BSS_P2B3_Type0::BSR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
                                     kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp, km_u64 a,
@@ -304,15 +303,16 @@ int kx_BSS_P2B3_Type0::BSR_parallel(const TwiddleTables* tables, void* scratch, 
     kob_cdi_EFPh T_R = efp_view(T.B, h, h), Q_R = efp_view(Q.B, h, h), P_R = efp_view(P.B, h, h);
     kob_cdi_EFPh temp_R = efp_view(temp.B, h, h);
 
-    P2B3Half left{this, tables, scratch, sh, &T_L, &Q_L, &P_L, &temp_L, a, m, h, tasks - tasks / 2, threads, {}};
-    const int status = fork_join(left, BSR_task, [&] {
-        return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, tasks / 2, threads);
-    });
-    if (status != 0) return status;
-    const int merged = BSR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R,
-                                          P_R, sign_rule(*this, a, m), std::min(threads, tasks));
-    after_merge(a, b, &T, &Q, &P, nullptr);
-    return merged;
+    return fork_merge(
+        BSR_task,
+        [&] { return BSR(tables, scratch, sh, T_L, Q_L, P_L, temp_L, a, m, h, tasks - tasks / 2, threads); },
+        [&] { return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, tasks / 2, threads); },
+        [&] {
+            const int merged = BSR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R,
+                                                  Q_R, P_R, sign_rule(*this, a, m), std::min(threads, tasks));
+            after_merge(a, b, &T, &Q, &P, nullptr);
+            return merged;
+        });
 }
 
 int kx_BSS_P2B3_Type0::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
@@ -343,19 +343,6 @@ int kx_BSS_P2B3_Type0::BSR_merge_parallel(const TwiddleTables* tables, void* scr
 // ==== Truncated three-number family (ASR rows) ===================================
 
 namespace {
-
-struct ASRHalf {
-    const kx_BSS_P2B3_Type0* series;
-    const TwiddleTables* tables;
-    void* scratch;
-    km_u64 bytes;
-    kob_cdi_GFP* T;
-    kob_cdi_GFP* Q;
-    kob_cdi_GFP* P;
-    kob_cdi_GFP* temp;
-    km_u64 a, b, capacity, precision, reference, tasks, threads;
-    HalfResult result;
-};
 
 // Words kept of an operand of a product to precision p.
 km_u64 kept(const kob_cdi_GFP& x, km_u64 p) { return std::min(x.L, p + kob_cdi_GFP::extra_precision); }
@@ -416,7 +403,7 @@ void shared_truncated(const TwiddleTables* tables, void* scratch, const kob_cdi_
 int kx_BSS_P2B3_Type0::ASR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_GFP& T,
                            kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, km_u64 a, km_u64 b, km_u64 capacity,
                            km_u64 precision, km_u64 reference, km_u64 tasks, km_u64 threads) const {
-    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+    if (!forks(a, b, tasks)) {
         return ASR_serial(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, precision, reference);
     }
     return ASR_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, precision, reference, tasks,
@@ -436,16 +423,7 @@ int kx_BSS_P2B3_Type0::ASR_serial(const TwiddleTables* tables, void* scratch, km
                                   kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, km_u64 a, km_u64 b,
                                   km_u64 precision, km_u64 reference) const {
     if (b - a < end_threshold || b - a < 2) {
-        kob_cdi_Int iT(T.B, T.AL);
-        kob_cdi_Int iQ(Q.B, Q.AL);
-        kob_cdi_Int iP(P.B, P.AL);
-        kob_cdi_Int i1(temp.B, temp.AL);
-        kob_cdi_Int i2(static_cast<km_u64*>(scratch), std::min<km_u64>(temp.AL, scratch_bytes / sizeof(km_u64)));
-        bsr_leaf(iT, iQ, iP, i1, i2, a, b);
-        take_int(T, iT);
-        take_int(Q, iQ);
-        take_int(P, iP);
-        return 0;
+        return three_number_leaf(*this, scratch, scratch_bytes, T, Q, P, temp, a, b);
     }
     const km_u64 m = serial_split(*this, a, b);
     const km_u64 p = right_precision(*this, m, reference);
@@ -460,13 +438,7 @@ int kx_BSS_P2B3_Type0::ASR_serial(const TwiddleTables* tables, void* scratch, km
                      precision, p);
 }
 
-void kx_BSS_P2B3_Type0::ASR_task(kmb_Thread& thread) {
-    auto& h = *static_cast<ASRHalf*>(thread.data);
-    run_half(h.result, [&] {
-        return h.series->ASR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.P, *h.temp, h.a, h.b, h.capacity,
-                             h.precision, h.reference, h.tasks, h.threads);
-    });
-}
+void kx_BSS_P2B3_Type0::ASR_task(kmb_Thread& thread) { run_forked_half(thread); }
 
 int kx_BSS_P2B3_Type0::ASR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
                                     kob_cdi_GFP& T, kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp, km_u64 a,
@@ -482,15 +454,20 @@ int kx_BSS_P2B3_Type0::ASR_parallel(const TwiddleTables* tables, void* scratch, 
     kob_cdi_GFP T_R = gfp_view(T.B, h, h), Q_R = gfp_view(Q.B, h, h), P_R = gfp_view(P.B, h, h);
     kob_cdi_GFP temp_R = gfp_view(temp.B, h, h);
 
-    ASRHalf left{this, tables, scratch, sh, &T_L, &Q_L, &P_L, &temp_L, a, m, h, precision, reference,
-                 tasks - tasks / 2, threads, {}};
-    const int status = fork_join(left, ASR_task, [&] {
-        return ASR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, p, reference, tasks / 2,
-                   threads);
-    });
-    if (status != 0) return status;
-    return ASR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R, P_R,
-                              sign_rule(*this, a, m), precision, p, std::min(threads, tasks));
+    return fork_merge(
+        ASR_task,
+        [&] {
+            return ASR(tables, scratch, sh, T_L, Q_L, P_L, temp_L, a, m, h, precision, reference, tasks - tasks / 2,
+                       threads);
+        },
+        [&] {
+            return ASR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, p, reference,
+                       tasks / 2, threads);
+        },
+        [&] {
+            return ASR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R, P_R,
+                                      sign_rule(*this, a, m), precision, p, std::min(threads, tasks));
+        });
 }
 
 int kx_BSS_P2B3_Type0::ASR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_GFP& T,
@@ -545,27 +522,50 @@ int kx_BSS_P2B3_Type0::PSR_merge(const TwiddleTables* tables, void* scratch, con
 
 namespace {
 
-struct P2B2Half {
-    const kx_BSS_P2B2_BBP* series;
-    const TwiddleTables* tables;
-    void* scratch;
-    km_u64 bytes;
-    kob_cdi_EFPh* T;
-    kob_cdi_EFPh* Q;
-    kob_cdi_EFPh* temp;
-    km_u64 a, b, capacity, tasks, threads;
-    HalfResult result;
+// One half's numbers in a two-number split.
+struct TwoNumberViews {
+    kob_cdi_EFPh T;
+    kob_cdi_EFPh Q;
+    kob_cdi_EFPh temp;
 };
+
+// The parallel split both two-number families share. Each places the halves
+// in its own buffers (place(h) gives the left and the right views of h words)
+// and merges them its own way; the test seam sees every merged T and Q.
+template <class Series, class Place, class Merge>
+int two_number_parallel(const Series& series, const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                        kob_cdi_EFPh& T, kob_cdi_EFPh& Q, const kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
+                        km_u64 capacity, km_u64 tasks, km_u64 threads, Place&& place, Merge&& merge) {
+    const km_u64 m = series.find_split(a, b);
+    const km_u64 h = half_words(capacity);
+    const km_u64 sh = half_bytes(scratch_bytes);
+    require(T.AL >= 2 * h && Q.AL >= 2 * h && temp.AL >= 2 * h);
+    std::array<TwoNumberViews, 2> halves = place(h);
+    TwoNumberViews& left = halves[0];
+    TwoNumberViews& right = halves[1];
+    return fork_merge(
+        Series::BSR_task,
+        [&] {
+            return series.BSR(tables, scratch, sh, left.T, left.Q, left.temp, a, m, h, tasks - tasks / 2, threads);
+        },
+        [&] {
+            return series.BSR(tables, byte_offset(scratch, sh), sh, right.T, right.Q, right.temp, m, b, h, tasks / 2,
+                              threads);
+        },
+        [&] {
+            const int merged = merge(left, right, sign_rule(series, a, m), std::min(threads, tasks));
+            after_merge(a, b, &T, &Q, nullptr, nullptr);
+            return merged;
+        });
+}
 
 }  // namespace
 
 int kx_BSS_P2B2_BBP::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
                          kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b, km_u64 capacity, km_u64 tasks,
                          km_u64 threads) const {
-    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
-        return BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, b);
-    }
-    return BSR_parallel(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads);
+    return forks(a, b, tasks) ? BSR_parallel(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads)
+                              : BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, b);
 }
 
 int kx_BSS_P2B2_BBP::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
@@ -588,33 +588,22 @@ int kx_BSS_P2B2_BBP::BSR_serial(const TwiddleTables* tables, void* scratch, km_u
     return status;
 }
 
-void kx_BSS_P2B2_BBP::BSR_task(kmb_Thread& thread) {
-    auto& h = *static_cast<P2B2Half*>(thread.data);
-    run_half(h.result, [&] {
-        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.temp, h.a, h.b, h.capacity, h.tasks,
-                             h.threads);
-    });
-}
+void kx_BSS_P2B2_BBP::BSR_task(kmb_Thread& thread) { run_forked_half(thread); }
 
 int kx_BSS_P2B2_BBP::BSR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
                                   kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
                                   km_u64 capacity, km_u64 tasks, km_u64 threads) const {
-    const km_u64 m = find_split(a, b);
-    const km_u64 h = half_words(capacity);
-    const km_u64 sh = half_bytes(scratch_bytes);
-    require(T.AL >= 2 * h && Q.AL >= 2 * h && temp.AL >= 2 * h);
-    kob_cdi_EFPh T_L = efp_view(T.B, 0, h), Q_L = efp_view(Q.B, 0, h), temp_L = efp_view(temp.B, 0, h);
-    kob_cdi_EFPh T_R = efp_view(T.B, h, h), Q_R = efp_view(Q.B, h, h), temp_R = efp_view(temp.B, h, h);
-
-    P2B2Half left{this, tables, scratch, sh, &T_L, &Q_L, &temp_L, a, m, h, tasks - tasks / 2, threads, {}};
-    const int status = fork_join(left, BSR_task, [&] {
-        return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, temp_R, m, b, h, tasks / 2, threads);
-    });
-    if (status != 0) return status;
-    const int merged = BSR_merge(tables, scratch, scratch_bytes, T, Q, temp, T_L, Q_L, T_R, Q_R,
-                                 sign_rule(*this, a, m), std::min(threads, tasks));
-    after_merge(a, b, &T, &Q, nullptr, nullptr);
-    return merged;
+    return two_number_parallel(
+        *this, tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads,
+        [&](km_u64 h) {
+            const TwoNumberViews left{efp_view(T.B, 0, h), efp_view(Q.B, 0, h), efp_view(temp.B, 0, h)};
+            const TwoNumberViews right{efp_view(T.B, h, h), efp_view(Q.B, h, h), efp_view(temp.B, h, h)};
+            return std::array<TwoNumberViews, 2>{left, right};
+        },
+        [&](const TwoNumberViews& left, const TwoNumberViews& right, bool subtract, km_u64 merge_threads) {
+            return BSR_merge(tables, scratch, scratch_bytes, T, Q, temp, left.T, left.Q, right.T, right.Q, subtract,
+                             merge_threads);
+        });
 }
 
 int kx_BSS_P2B2_BBP::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
@@ -640,29 +629,11 @@ int kx_BSS_P2B2_BBP::BSR_merge(const TwiddleTables* tables, void* scratch, km_u6
 
 // ==== P = 1 family (e) ===========================================================
 
-namespace {
-
-struct EHalf {
-    const Series_E_Taylor* series;
-    const TwiddleTables* tables;
-    void* scratch;
-    km_u64 bytes;
-    kob_cdi_EFPh* T;
-    kob_cdi_EFPh* Q;
-    kob_cdi_EFPh* temp;
-    km_u64 a, b, capacity, tasks, threads;
-    HalfResult result;
-};
-
-}  // namespace
-
 int Series_E_Taylor::BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
                          kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b, km_u64 capacity, km_u64 tasks,
                          km_u64 threads) const {
-    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
-        return BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, b);
-    }
-    return BSR_parallel(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads);
+    return forks(a, b, tasks) ? BSR_parallel(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads)
+                              : BSR_serial(tables, scratch, scratch_bytes, T, Q, temp, a, b);
 }
 
 int Series_E_Taylor::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
@@ -696,36 +667,25 @@ int Series_E_Taylor::BSR_serial(const TwiddleTables* tables, void* scratch, km_u
     return status;
 }
 
-void Series_E_Taylor::BSR_task(kmb_Thread& thread) {
-    auto& h = *static_cast<EHalf*>(thread.data);
-    run_half(h.result, [&] {
-        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.T, *h.Q, *h.temp, h.a, h.b, h.capacity, h.tasks,
-                             h.threads);
-    });
-}
+void Series_E_Taylor::BSR_task(kmb_Thread& thread) { run_forked_half(thread); }
 
 int Series_E_Taylor::BSR_parallel(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
                                   kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& temp, km_u64 a, km_u64 b,
                                   km_u64 capacity, km_u64 tasks, km_u64 threads) const {
-    const km_u64 m = find_split(a, b);
-    const km_u64 h = half_words(capacity);
-    const km_u64 sh = half_bytes(scratch_bytes);
-    require(T.AL >= 2 * h && Q.AL >= 2 * h && temp.AL >= 2 * h);
-    // Placed so the merge can write Q over the children's temporaries and T
-    // over the left's numbers: left T and Q in T's buffer, right T and Q in the
-    // temp's, the two temps in Q's.
-    kob_cdi_EFPh T_L = efp_view(T.B, 0, h), Q_L = efp_view(T.B, h, h), temp_L = efp_view(Q.B, 0, h);
-    kob_cdi_EFPh T_R = efp_view(temp.B, 0, h), Q_R = efp_view(temp.B, h, h), temp_R = efp_view(Q.B, h, h);
-
-    EHalf left{this, tables, scratch, sh, &T_L, &Q_L, &temp_L, a, m, h, tasks - tasks / 2, threads, {}};
-    const int status = fork_join(left, BSR_task, [&] {
-        return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, temp_R, m, b, h, tasks / 2, threads);
-    });
-    if (status != 0) return status;
-    const int merged = BSR_merge(tables, scratch, scratch_bytes, T, Q, T_L, Q_L, T_R, Q_R, sign_rule(*this, a, m),
-                                 std::min(threads, tasks));
-    after_merge(a, b, &T, &Q, nullptr, nullptr);
-    return merged;
+    return two_number_parallel(
+        *this, tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, tasks, threads,
+        [&](km_u64 h) {
+            // Placed so the merge can write Q over the children's temporaries
+            // and T over the left's numbers: left T and Q in T's buffer, right
+            // T and Q in the temp's, the two temps in Q's.
+            const TwoNumberViews left{efp_view(T.B, 0, h), efp_view(T.B, h, h), efp_view(Q.B, 0, h)};
+            const TwoNumberViews right{efp_view(temp.B, 0, h), efp_view(temp.B, h, h), efp_view(Q.B, h, h)};
+            return std::array<TwoNumberViews, 2>{left, right};
+        },
+        [&](const TwoNumberViews& left, const TwoNumberViews& right, bool subtract, km_u64 merge_threads) {
+            return BSR_merge(tables, scratch, scratch_bytes, T, Q, left.T, left.Q, right.T, right.Q, subtract,
+                             merge_threads);
+        });
 }
 
 int Series_E_Taylor::BSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
@@ -744,16 +704,6 @@ int Series_E_Taylor::BSR_merge(const TwiddleTables* tables, void* scratch, km_u6
 
 namespace {
 
-struct BMHalf {
-    const Series_EulerGamma_BM_AB* series;
-    const TwiddleTables* tables;
-    void* scratch;
-    km_u64 bytes;
-    kob_cdi_EFPh *D, *Q, *B, *A, *temp1, *temp2, *temp3;
-    km_u64 a, b, capacity, tasks, threads;
-    HalfResult result;
-};
-
 // Splits fall on even indices; a split that would leave a half empty moves
 // inside the range.
 km_u64 even_split(km_u64 m, km_u64 a, km_u64 b) {
@@ -771,7 +721,7 @@ int Series_EulerGamma_BM_AB::BSR(const TwiddleTables* tables, void* scratch, km_
                                  kob_cdi_EFPh& Q, kob_cdi_EFPh& B, kob_cdi_EFPh& A, kob_cdi_EFPh& temp1,
                                  kob_cdi_EFPh& temp2, kob_cdi_EFPh& temp3, km_u64 a, km_u64 b, km_u64 capacity,
                                  km_u64 tasks, km_u64 threads) const {
-    if (b - a < kx_BSR_parallel_threshold || tasks < 2) {
+    if (!forks(a, b, tasks)) {
         return BSR_serial(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, a, b);
     }
     const km_u64 m = even_split(find_split(a, b), a, b);
@@ -794,26 +744,25 @@ int Series_EulerGamma_BM_AB::BSR(const TwiddleTables* tables, void* scratch, km_
     kob_cdi_EFPh t2_L = efp_view(temp2.B, 0, t_half), t2_R = efp_view(temp2.B, t_half, t_half);
     kob_cdi_EFPh t3_L = efp_view(temp3.B, 0, t_half), t3_R = efp_view(temp3.B, t_half, t_half);
 
-    BMHalf left{this, tables, scratch, sh, &D_L, &Q_L, &B_L, &A_L, &t1_L, &t2_L, &t3_L,
-                a, m, half, tasks - tasks / 2, threads, {}};
-    const int status = fork_join(left, BSR_task, [&] {
-        return BSR(tables, byte_offset(scratch, sh), sh, D_R, Q_R, B_R, A_R, t1_R, t2_R, t3_R, m, b, half,
-                   tasks / 2, threads);
-    });
-    if (status != 0) return status;
-    const int merged = BSR_merge(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, D_L, Q_L, B_L, A_L,
-                                 D_R, Q_R, B_R, A_R, std::min(threads, tasks));
-    after_merge(a, b, &D, &Q, &B, &A);
-    return merged;
+    return fork_merge(
+        BSR_task,
+        [&] {
+            return BSR(tables, scratch, sh, D_L, Q_L, B_L, A_L, t1_L, t2_L, t3_L, a, m, half, tasks - tasks / 2,
+                       threads);
+        },
+        [&] {
+            return BSR(tables, byte_offset(scratch, sh), sh, D_R, Q_R, B_R, A_R, t1_R, t2_R, t3_R, m, b, half,
+                       tasks / 2, threads);
+        },
+        [&] {
+            const int merged = BSR_merge(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, D_L, Q_L,
+                                         B_L, A_L, D_R, Q_R, B_R, A_R, std::min(threads, tasks));
+            after_merge(a, b, &D, &Q, &B, &A);
+            return merged;
+        });
 }
 
-void Series_EulerGamma_BM_AB::BSR_task(kmb_Thread& thread) {
-    auto& h = *static_cast<BMHalf*>(thread.data);
-    run_half(h.result, [&] {
-        return h.series->BSR(h.tables, h.scratch, h.bytes, *h.D, *h.Q, *h.B, *h.A, *h.temp1, *h.temp2, *h.temp3,
-                             h.a, h.b, h.capacity, h.tasks, h.threads);
-    });
-}
+void Series_EulerGamma_BM_AB::BSR_task(kmb_Thread& thread) { run_forked_half(thread); }
 
 int Series_EulerGamma_BM_AB::BSR_serial(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
                                         kob_cdi_EFPh& D, kob_cdi_EFPh& Q, kob_cdi_EFPh& B, kob_cdi_EFPh& A,
