@@ -1,8 +1,14 @@
 // Attribute texts that controller discovery and the discovery switches
-// publish or read and that the device classes do not declare. Every text is
-// its own name.
+// publish or read. Every text is its own name. Those a device class (or the
+// operation return) declares are brought in from it, so each text has one
+// declaration.
 #ifndef ARRAYCONFIG_DISCOVERY_DISCOVERY_NAMES_H
 #define ARRAYCONFIG_DISCOVERY_DISCOVERY_NAMES_H
+
+#include "core/attributes.h"
+#include "schema/array_controller.h"
+#include "schema/controller_devices.h"
+#include "schema/storage_system.h"
 
 namespace Operations::DiscoveryNames {
 
@@ -17,17 +23,17 @@ inline constexpr char OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY[] = "OPERATIO
 inline constexpr char OPERATION_WRITE_SET_CAPABILITY_MASK[] = "OPERATION_WRITE_SET_CAPABILITY_MASK";
 
 // Array controller.
-inline constexpr char ATTR_NAME_CONTROLLER_NAME[] = "ATTR_NAME_CONTROLLER_NAME";
-inline constexpr char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
-inline constexpr char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
-inline constexpr char ATTR_VALUE_LOCATION_REMOTE[] = "ATTR_VALUE_LOCATION_REMOTE";
+using Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME;
+using Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION;
+using Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
+using Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE;
 inline constexpr char ATTR_NAME_BUS_TYPE[] = "ATTR_NAME_BUS_TYPE";
 inline constexpr char ATTR_NAME_BLADE_SLOT[] = "ATTR_NAME_BLADE_SLOT";
-inline constexpr char ATTR_NAME_PCI_DOMAIN[] = "ATTR_NAME_PCI_DOMAIN";
-inline constexpr char ATTR_NAME_PCI_BUS[] = "ATTR_NAME_PCI_BUS";
-inline constexpr char ATTR_NAME_PCI_DEVICE[] = "ATTR_NAME_PCI_DEVICE";
-inline constexpr char ATTR_NAME_PCI_FUNCTION[] = "ATTR_NAME_PCI_FUNCTION";
-inline constexpr char ATTR_NAME_SLOT[] = "ATTR_NAME_SLOT";
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_DOMAIN;
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_BUS;
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_DEVICE;
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_FUNCTION;
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_SLOT;
 inline constexpr char ATTR_VALUE_SLOT_UNKNOWN[] = "ATTR_VALUE_SLOT_UNKNOWN";
 inline constexpr char ATTR_NAME_CABINET[] = "ATTR_NAME_CABINET";
 inline constexpr char ATTR_NAME_CELL[] = "ATTR_NAME_CELL";
@@ -35,21 +41,21 @@ inline constexpr char ATTR_NAME_IO_CABINET[] = "ATTR_NAME_IO_CABINET";
 inline constexpr char ATTR_NAME_IO_BAY[] = "ATTR_NAME_IO_BAY";
 inline constexpr char ATTR_NAME_IO_CHASSIS[] = "ATTR_NAME_IO_CHASSIS";
 inline constexpr char ATTR_NAME_SUBSYSTEM_ID[] = "ATTR_NAME_SUBSYSTEM_ID";
-inline constexpr char ATTR_NAME_FIRMWARE_VERSION[] = "ATTR_NAME_FIRMWARE_VERSION";
+using Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION;
 inline constexpr char ATTR_NAME_HBA_PORT[] = "ATTR_NAME_HBA_PORT";
-inline constexpr char ATTR_VALUE_BUS_TYPE_ISA[] = "ATTR_VALUE_BUS_TYPE_ISA";
-inline constexpr char ATTR_VALUE_BUS_TYPE_EISA[] = "ATTR_VALUE_BUS_TYPE_EISA";
-inline constexpr char ATTR_VALUE_BUS_TYPE_PCI[] = "ATTR_VALUE_BUS_TYPE_PCI";
-inline constexpr char ATTR_VALUE_BUS_TYPE_SCSI[] = "ATTR_VALUE_BUS_TYPE_SCSI";
-inline constexpr char ATTR_VALUE_BUS_TYPE_FIBRE[] = "ATTR_VALUE_BUS_TYPE_FIBRE";
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_BUS_TYPE_ISA;
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_BUS_TYPE_EISA;
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_BUS_TYPE_PCI;
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_BUS_TYPE_SCSI;
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_BUS_TYPE_FIBRE;
 
 // Storage system.
-inline constexpr char ATTR_NAME_STORAGE_SYSTEM_NAME[] = "ATTR_NAME_STORAGE_SYSTEM_NAME";
-inline constexpr char ATTR_NAME_CHASSIS_SERIAL_NUMBER[] = "ATTR_NAME_CHASSIS_SERIAL_NUMBER";
+using Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME;
+using Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER;
 
 // Failure reports of discovery itself: a remote device left out because it
 // gave no usable chassis serial number, a storage system left without paths.
-inline constexpr char ATTR_NAME_OPERATION_FAILURE_REASON[] = "ATTR_NAME_OPERATION_FAILURE_REASON";
+using Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON;
 inline constexpr char ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER[] =
     "ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER";
 inline constexpr char ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH[] = "ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH";

@@ -25,7 +25,7 @@ namespace Names = Operations::DiscoveryNames;
 namespace Result = Interface::QORLMod::OperationReturn;
 
 inline constexpr char ATTR_NAME_WWN_NODE[] = "ATTR_NAME_WWN_NODE";
-inline constexpr char ATTR_NAME_WWN_PORT[] = "ATTR_NAME_WWN_PORT";
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT;
 inline constexpr char ATTR_NAME_SUBSYSTEM_ID_HEX[] = "ATTR_NAME_SUBSYSTEM_ID_HEX";
 inline constexpr char ATTR_NAME_STATUS[] = "ATTR_NAME_STATUS";
 inline constexpr char ATTR_VALUE_STATUS_OK[] = "ATTR_VALUE_STATUS_OK";
@@ -33,8 +33,8 @@ inline constexpr char ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS[] = "ATTR_VALUE_S
 inline constexpr char ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID[] = "ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID";
 inline constexpr char ATTR_NAME_OPTION_ROM_VERSION[] = "ATTR_NAME_OPTION_ROM_VERSION";
 inline constexpr char ATTR_NAME_SERIAL_NUMBER[] = "ATTR_NAME_SERIAL_NUMBER";
-inline constexpr char ATTR_NAME_SAS_ADDRESS[] = "ATTR_NAME_SAS_ADDRESS";
-inline constexpr char ATTR_NAME_ACCESS_ID[] = "ATTR_NAME_ACCESS_ID";
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS;
+using Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID;
 
 constexpr std::uint32_t BUS_TYPE_EISA = 1;
 constexpr std::uint32_t BUS_TYPE_PCI = 2;

@@ -13,7 +13,9 @@
 
 #include "common/containers.h"
 #include "common/pointers.h"
+#include "core/attributes.h"
 #include "core/device.h"
+#include "schema/device_types.h"
 
 namespace ScriptModel {
 
@@ -66,15 +68,17 @@ std::vector<std::string> getDriveAuthenticationWarnings(const DevicePtr& array);
 // or storage system's unassigned drives, then every child.
 Common::list<DevicePtr> collectAssociations(const DevicePtr& device);
 
-// Texts of the attribute constants used here; each constant's text is its own name.
+// The attribute constants used here. The type name and values are the
+// device's and the device classes' own; the status name is read across every
+// class that publishes one. Each constant's text is its own name.
 namespace Names {
-inline constexpr char ATTR_NAME_TYPE[] = "ATTR_NAME_TYPE";
-inline constexpr char ATTR_VALUE_TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-inline constexpr char ATTR_VALUE_TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
-inline constexpr char ATTR_VALUE_TYPE_ARRAY[] = "ATTR_VALUE_TYPE_ARRAY";
-inline constexpr char ATTR_VALUE_TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-inline constexpr char ATTR_VALUE_TYPE_PHYSICAL_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-inline constexpr char ATTR_VALUE_TYPE_INITIATOR[] = "ATTR_VALUE_TYPE_INITIATOR";
+using Interface::QORLMod::Device::ATTR_NAME_TYPE;
+using Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+using Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
+using Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
+using Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+using Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR;
 inline constexpr char ATTR_NAME_STATUS[] = "ATTR_NAME_STATUS";
 inline constexpr char ASSOCIATION_DATA_DRIVE[] = "ASSOCIATION_DATA_DRIVE";
 inline constexpr char ASSOCIATION_SPARE_DRIVE[] = "ASSOCIATION_SPARE_DRIVE";

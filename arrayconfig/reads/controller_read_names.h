@@ -1,8 +1,13 @@
-// Attribute texts of the controller reads that the device classes do not
-// declare. Every text is its own name; the flags take the pair of values
-// named after them with _TRUE and _FALSE (or _ENABLED and _DISABLED).
+// Attribute texts of the controller reads; those a device class declares are
+// brought in from its header. Every text is its own name; the flags take the
+// pair of values named after them with _TRUE and _FALSE (or _ENABLED and
+// _DISABLED).
 #ifndef ARRAYCONFIG_READS_CONTROLLER_READ_NAMES_H
 #define ARRAYCONFIG_READS_CONTROLLER_READ_NAMES_H
+
+#include "schema/array_controller.h"
+#include "schema/logical_drive.h"
+#include "schema/storage_system.h"
 
 #define CONTROLLER_READ_NAME(identifier) inline constexpr char identifier[] = #identifier
 
@@ -14,10 +19,10 @@ CONTROLLER_READ_NAME(ATTR_NAME_IS_BOOT_CONTROLLER);
 CONTROLLER_READ_NAME(ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE);
 CONTROLLER_READ_NAME(ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
 CONTROLLER_READ_NAME(ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
-CONTROLLER_READ_NAME(ATTR_NAME_FIRMWARE_VERSION);
+using Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION;
 CONTROLLER_READ_NAME(ATTR_NAME_BUS_TYPE);
-CONTROLLER_READ_NAME(ATTR_VALUE_BUS_TYPE_SCSI);
-CONTROLLER_READ_NAME(ATTR_VALUE_LOCATION_LOCAL);
+using Interface::StorageMod::StorageSystem::ATTR_VALUE_BUS_TYPE_SCSI;
+using Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
 CONTROLLER_READ_NAME(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY);
 CONTROLLER_READ_NAME(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN);
 CONTROLLER_READ_NAME(ATTR_VALUE_CONTROLLER_NAME_GENERIC);
@@ -33,8 +38,8 @@ CONTROLLER_READ_NAME(ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR)
 
 // Logical-drive counts (late pass).
 CONTROLLER_READ_NAME(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT);
-CONTROLLER_READ_NAME(ATTR_NAME_LOGICAL_DRIVE_TYPE);
-CONTROLLER_READ_NAME(ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+using Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE;
+using Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 CONTROLLER_READ_NAME(ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
 
 // Disabled-configuration status.

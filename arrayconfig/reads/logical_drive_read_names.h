@@ -1,7 +1,9 @@
-// Attribute texts of the logical-drive read that the device classes do not
-// declare. Every text is its own name.
+// Attribute texts of the logical-drive read. Every text is its own name.
+// Those a device class declares are brought in from its header, not repeated.
 #ifndef ARRAYCONFIG_READS_LOGICAL_DRIVE_READ_NAMES_H
 #define ARRAYCONFIG_READS_LOGICAL_DRIVE_READ_NAMES_H
+
+#include "schema/array_controller.h"
 
 #define LOGICAL_DRIVE_READ_NAME(identifier) inline constexpr char identifier[] = #identifier
 
@@ -128,8 +130,8 @@ LOGICAL_DRIVE_READ_NAME(ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE
 LOGICAL_DRIVE_READ_NAME(ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE);
 LOGICAL_DRIVE_READ_NAME(ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_TRUE);
 LOGICAL_DRIVE_READ_NAME(ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_FALSE);
-LOGICAL_DRIVE_READ_NAME(ATTR_NAME_PREDICTIVE_SPARE_REBUILD);
-LOGICAL_DRIVE_READ_NAME(ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+using Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD;
+using Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED;
 
 // Surface analysis and parity initialisation.
 LOGICAL_DRIVE_READ_NAME(ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR);

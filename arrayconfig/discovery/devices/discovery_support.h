@@ -14,12 +14,13 @@
 #include "common/string.h"
 #include "core/device.h"
 #include "core/device_operation.h"
+#include "schema/array_controller.h"
 
 namespace Operations::DiscoverySupport {
 
 // Texts of attributes that controller discovery and the controller reads
-// publish; the device classes do not declare them.
-inline constexpr char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
+// publish. The location value is the array controller's own.
+using Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
 inline constexpr char ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED[] =
     "ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED";
 inline constexpr char ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE[] =

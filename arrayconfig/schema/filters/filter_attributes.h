@@ -1,24 +1,15 @@
-// Attribute names and values the shared filters compare against that no
-// device class header declares, because no device class publishes them
-// itself: the read operations do. Included by the filters' sources only, and
-// never beside the header of the class whose namespace it extends.
+// Attribute values the shared filters compare against that no device class
+// header declares, because no device class publishes them itself: the read
+// operations do. The names the filters read are the device classes' own, so
+// this header brings in those class headers rather than repeating them.
+// Included by the filters' sources only.
 #ifndef ARRAYCONFIG_SCHEMA_FILTERS_FILTER_ATTRIBUTES_H
 #define ARRAYCONFIG_SCHEMA_FILTERS_FILTER_ATTRIBUTES_H
 
 #include "core/attributes.h"
-
-namespace Interface::StorageMod::PhysicalDrive {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DRIVE_TYPE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
-}  // namespace Interface::StorageMod::PhysicalDrive
-
-// The same text as the array controller's attribute of that name.
-namespace Interface::StorageMod::StorageSystem {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVE_COUNT);
-}  // namespace Interface::StorageMod::StorageSystem
+#include "schema/array_controller.h"
+#include "schema/physical_drive.h"
+#include "schema/storage_system.h"
 
 // The storage-system model whose controllers all keep host modes.
 namespace Interface::StorageMod::StorageSystem {
@@ -34,11 +25,9 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_MAREVOLT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_TAVISHEN);
 }  // namespace Interface::StorageMod::ArrayController
 
-// The firmware version as the controller read publishes it, and the two
-// storage-system controller models with host modes: one always, one from a
-// firmware version on.
+// The two storage-system controller models with host modes: one always, one
+// from a firmware version on.
 namespace Interface::StorageMod::ArrayController {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_FIRMWARE_VERSION);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_MORROWAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_LINDQUAY);
 }  // namespace Interface::StorageMod::ArrayController
