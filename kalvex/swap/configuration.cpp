@@ -1,0 +1,379 @@
+// The swap configuration: groups and paths, the marker file of every path, the
+// menus and quick set-ups, and the sweep of leftover swap files.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/swap/member_io.h"
+#include "kalvex/swap/raid_descriptor.h"
+
+namespace {
+
+constexpr const char* too_many_groups = "The maximum number of groups has been exceeded.";
+constexpr const char* too_many_paths = "The maximum number of paths per group has been exceeded.";
+constexpr const char* not_writable = "This path is not writable.";
+constexpr const char* marker_refused = "Unable to create marker file. Are you already using this path?";
+constexpr const char* no_group = "Please add a group first.";
+// A path line holds at most this many characters.
+constexpr std::size_t path_capacity = 1024;
+
+std::string narrow_of(const std::wstring& path) {
+    char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
+    std::string text = narrow;
+    kmb_ALC_free_if(narrow);
+    return text;
+}
+
+// Opens, locks and fills the marker. The lock stays while the path is
+// configured: a second run that points at the same folder cannot take the
+// marker, and so never creates member files over this run's files nor sweeps
+// them away. The marker is emptied only once the lock is held.
+int make_marker(const std::wstring& dir, std::size_t group, std::size_t index) {
+    std::wstring folder = dir;
+    const std::string name = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    char tag[8];
+    const int length = std::snprintf(tag, sizeof tag, "%02u\t%c", static_cast<unsigned>(group % 100),
+                                     static_cast<char>('0' + index));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, tag, static_cast<std::size_t>(length), 0) != length) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void read_path(std::wstring& path) {
+    wchar_t line[path_capacity];
+    kmb_CON_read_line(line, path_capacity);
+    path = (line[0] == L' ' && line[1] == L'\0') ? std::wstring() : std::wstring(line);
+}
+
+void pause_after(const char* message) {
+    if (message != nullptr) {
+        kmb_CON_warning(message);
+        kmb_CON_print("\n\n");
+        kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
+    }
+}
+
+}  // namespace
+
+const char* km_R03_rfd::refuse_in_use() const {
+    return active.empty() ? nullptr : km_R03_in_use_message;
+}
+
+const char* km_R03_rfd::add_group(std::int32_t type) {
+    if (const char* refused = refuse_in_use()) {
+        return refused;
+    }
+    if (groups.size() >= km_R03_max_groups) {
+        return too_many_groups;
+    }
+    auto group = std::make_unique<km_R03_group>();
+    group->type = type;
+    groups.push_back(std::move(group));
+    return nullptr;
+}
+
+const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& dir) {
+    if (const char* refused = refuse_in_use()) {
+        return refused;
+    }
+    if (group_index >= groups.size()) {
+        return no_group;
+    }
+    km_R03_group& group = *groups[group_index];
+    if (group.paths.size() >= km_R03_max_paths) {
+        return too_many_paths;
+    }
+    if (kmb_FIL_path_writable(nullptr, dir.c_str()) != 0) {
+        return not_writable;
+    }
+    struct stat folder;
+    if (::stat(dir.empty() ? "." : narrow_of(dir).c_str(), &folder) != 0) {
+        return not_writable;
+    }
+    // Two paths on one folder would put two members of a swap file under one
+    // name, each overwriting the other.
+    for (const auto& other_group : groups) {
+        for (const auto& other : other_group->paths) {
+            if (other->device == folder.st_dev && other->inode == folder.st_ino) {
+                return marker_refused;
+            }
+        }
+    }
+    const int marker = make_marker(dir, group_index, group.paths.size());
+    if (marker < 0) {
+        return marker_refused;
+    }
+    auto path = std::make_unique<km_R03_path>();
+    path->dir = dir;
+    path->marker = marker;
+    path->device = folder.st_dev;
+    path->inode = folder.st_ino;
+    group.paths.push_back(std::move(path));
+    return nullptr;
+}
+
+const char* km_R03_rfd::release_groups() {
+    if (const char* refused = refuse_in_use()) {
+        return refused;
+    }
+    reset();
+    return nullptr;
+}
+
+const char* km_R03_rfd::configure_default() {
+    if (const char* refused = refuse_in_use()) {
+        return refused;
+    }
+    reset();
+    add_group(km_R03_raid0);
+    if (const char* message = add_path(0, std::wstring())) {
+        reset();
+        return message;
+    }
+    compute_blocks();
+    ready = false;
+    return nullptr;
+}
+
+const char* km_R03_rfd::check_paths() {
+    if (const char* refused = refuse_in_use()) {
+        return refused;
+    }
+    if (!is_valid()) {
+        return configure_default();
+    }
+    for (const auto& group : groups) {
+        for (const auto& path : group->paths) {
+            if (path->status != km_R03_path_failed && kmb_FIL_path_writable(nullptr, path->dir.c_str()) != 0) {
+                return not_writable;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void km_R03_rfd::clear_paths() {
+    kmf_IO& io = kmf_IO_current();
+    std::vector<std::string> names;
+    for (const auto& group : groups) {
+        for (const auto& path : group->paths) {
+            // The working directory holds the user's own files: never swept.
+            if (path->dir.empty()) {
+                continue;
+            }
+            std::string folder = narrow_of(path->dir);
+            if (folder.back() != '/' && folder.back() != '\\') {
+                folder += '/';
+            }
+            if (io.list(folder.c_str(), names) != 0) {
+                continue;
+            }
+            for (const std::string& name : names) {
+                const bool swap_name = name.size() > 6 && name.compare(0, 4, "kxr_") == 0 &&
+                                       name.compare(name.size() - 3, 3, ".sf") == 0;
+                const bool checkpoint_object = name.size() > 17 && name.compare(0, 14, "kxr_checkpoint") == 0;
+                if (swap_name && !checkpoint_object) {
+                    io.unlink((folder + name).c_str());
+                }
+            }
+        }
+    }
+}
+
+void km_R03_rfd::quick_raid0() {
+    reset();
+    kmb_CON_purple(true);
+    kmb_CON_print("Configure RAID 0\n\n");
+    kmb_CON_white();
+    kmb_CON_print("How many drives? (min = 1, max = ");
+    kmb_CON_print_u64(km_R03_max_groups);
+    kmb_CON_print(")\n");
+    const std::uint64_t drives = kmb_CON_prompt_number(L"Drives = ", 1, km_R03_max_groups);
+    kmb_CON_print("\nEnter the Paths. (SPACE will use the default path.)\n");
+    std::wstring path;
+    for (std::uint64_t i = 0; i < drives; ++i) {
+        add_group(km_R03_raid0);
+        for (;;) {
+            kmb_CON_print("Path ");
+            kmb_CON_print_u64_right(i, 2);
+            kmb_CON_print(":  ");
+            read_path(path);
+            const char* message = add_path(i, path);
+            if (message == nullptr) {
+                break;
+            }
+            kmb_CON_warning(message);
+            kmb_CON_print("\n\n");
+        }
+    }
+}
+
+void km_R03_rfd::quick_raid3() {
+    reset();
+    kmb_CON_purple(true);
+    kmb_CON_print("Configure RAID 3\n\n");
+    kmb_CON_white();
+    kmb_CON_print("How many drives? (min = 2, max = ");
+    kmb_CON_print_u64(km_R03_max_paths);
+    kmb_CON_print(")\n");
+    const std::uint64_t drives = kmb_CON_prompt_number(L"Drives = ", 2, km_R03_max_paths);
+    kmb_CON_print("Enter the Paths. (SPACE will use the default path.)\n");
+    add_group(km_R03_raid3);
+    std::wstring path;
+    for (std::uint64_t i = 0; i < drives; ++i) {
+        for (;;) {
+            kmb_CON_print("Path ");
+            kmb_CON_print_u64(i);
+            kmb_CON_print(":  ");
+            read_path(path);
+            const char* message = add_path(0, path);
+            if (message == nullptr) {
+                break;
+            }
+            kmb_CON_warning(message);
+            kmb_CON_print("\n\n");
+        }
+    }
+}
+
+const char* km_R03_rfd::group_menu() {
+    if (groups.size() >= km_R03_max_groups) {
+        return too_many_groups;
+    }
+    kmb_CON_purple(true);
+    kmb_CON_print("Add a new Group\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Select Raid Mode:\n\n");
+    kmb_CON_print("  0  -  ");
+    kmb_CON_green(true);
+    kmb_CON_print("RAID 0          ");
+    kmb_CON_white();
+    kmb_CON_print("( Multiple Drives - No Redundancy. )\n");
+    kmb_CON_print("  1  -  ");
+    kmb_CON_green(true);
+    kmb_CON_print("RAID 3          ");
+    kmb_CON_white();
+    kmb_CON_print("( Tolerate up to 1 drive failure. )\n");
+    kmb_CON_print("  2  -  ");
+    kmb_CON_green(true);
+    kmb_CON_print("Cancel\n");
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    const std::uint64_t choice = kmb_CON_prompt_number(L"choice = ", 0, 2);
+    if (choice == 2) {
+        return nullptr;
+    }
+    return add_group(static_cast<std::int32_t>(choice));
+}
+
+const char* km_R03_rfd::path_menu() {
+    if (groups.empty()) {
+        return no_group;
+    }
+    kmb_CON_purple(true);
+    kmb_CON_print("Add a new Path\n\n");
+    kmb_CON_white();
+    const std::uint64_t group = kmb_CON_prompt_number(L"Which Group: ", 0, groups.size() - 1);
+    kmb_CON_print("Enter Path. (SPACE will use the default path.)\n");
+    kmb_CON_print("Path ");
+    kmb_CON_print(":  ");
+    std::wstring path;
+    read_path(path);
+    return add_path(group, path);
+}
+
+const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
+    if (const char* refused = refuse_in_use()) {
+        return refused;
+    }
+    for (;;) {
+        compute_blocks();
+        print_settings(bytes_needed);
+        kmb_CON_purple(true);
+        for (int i = 0; i < 60; ++i) {
+            kmb_CON_print("=");
+        }
+        kmb_CON_print("\n\n");
+        kmb_CON_green(true);
+        kmb_CON_print("  1  -  Quick Configure:  ");
+        kmb_CON_teal(true);
+        kmb_CON_print("Default Path Only\n");
+        kmb_CON_green(true);
+        kmb_CON_print("  2  -  Quick Configure:  ");
+        kmb_CON_teal(true);
+        kmb_CON_print("RAID 0  ");
+        kmb_CON_red(true);
+        kmb_CON_print("(No Redundancy)\n");
+        kmb_CON_green(true);
+        kmb_CON_print("  3  -  Quick Configure:  ");
+        kmb_CON_teal(true);
+        kmb_CON_print("RAID 3  ");
+        kmb_CON_yellow(true);
+        kmb_CON_print("(Tolerate 1 Drive Failure)\n\n");
+        kmb_CON_white();
+        kmb_CON_print("        Manual Configure Hybrid RAID:\n");
+        kmb_CON_yellow(true);
+        kmb_CON_print("  4  -      Add a new Group\n");
+        kmb_CON_print("  5  -      Add a new Drive/Path\n");
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        kmb_CON_print("  6  -  Clear All and Start Over\n\n");
+        kmb_CON_teal(false);
+        kmb_CON_print("  7  -  Save Configuration to a File    (Not Available Yet)\n");
+        kmb_CON_print("  8  -  Load Configuration from File    (Not Available Yet)\n");
+        kmb_CON_print("\n");
+        const bool valid = is_valid();
+        if (valid) {
+            kmb_CON_green(true);
+            kmb_CON_print("  0  -  Done\n\n");
+        } else {
+            kmb_CON_green(false);
+            kmb_CON_print("        The current configuration is invalid.\n\n");
+        }
+        kmb_CON_white();
+        const std::uint64_t choice = kmb_CON_prompt_number(L"option: ", valid ? 0 : 1, 6);
+        kmb_CON_print("\n");
+        switch (choice) {
+            case 0:
+                ready = false;
+                return nullptr;
+            case 1:
+                if (const char* message = configure_default()) {
+                    kmb_CON_warning(message);
+                    kmb_CON_print("\n\n");
+                    break;
+                }
+                return nullptr;
+            case 2:
+            case 3:
+                if (choice == 2) {
+                    quick_raid0();
+                } else {
+                    quick_raid3();
+                }
+                compute_blocks();
+                ready = false;
+                return nullptr;
+            case 4: pause_after(group_menu()); break;
+            case 5: pause_after(path_menu()); break;
+            default: reset(); break;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+// What a transfer does when member files fail: repair from the parity of a
+// RAID-3 group, re-attempt, flag a drive as failed, or stop, as the user
+// chooses. The handlers run on a group's task after its path tasks have been
+// joined; their menus and console reads are serialised over all groups by one
+// lock, so two failing groups never interleave their questions.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kalvex/swap/layout.h"
+
+struct km_R03_group;
+struct km_R03_group_part;
+
+// Parity over buffer rows [first, first + rows) of the group's path buffers
+// (block bytes per row). make_parity writes the last path; rebuild_path
+// rewrites path k from all the others (nothing for the parity path itself);
+// verify_parity is true when the XOR of every path is all ones everywhere.
+void kmd_rf2_make_parity(const km_R03_group& group, std::uint64_t first, std::uint64_t rows);
+void kmd_rf2_rebuild_path(const km_R03_group& group, std::size_t k, std::uint64_t first, std::uint64_t rows);
+bool kmd_rf2_verify_parity(const km_R03_group& group, std::uint64_t first, std::uint64_t rows);
+
+// The failure menu for a member file with the group's tolerance: 0 re-attempt,
+// 1 flag the drive as failed and continue (offered only with tolerance 1);
+// "3" ends the program with status 1.
+int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance);
+
+// After a read batch of rows rows; failed: bit p when path p's transfer
+// failed. True: go on; false: read the batch again.
+bool kmd_rf2_process_raid_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
+                             std::uint64_t failed);
+// After the pre-read of the partial first and last stripes of a write batch.
+bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
+                             const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t failed);
+// After a write batch; false: make parity again and write the batch again.
+bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
+
+// Held for every fault menu and its console reads.
+std::mutex& kmd_rf2_menu_lock();

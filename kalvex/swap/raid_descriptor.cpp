@@ -1,0 +1,300 @@
+#include "kalvex/swap/raid_descriptor.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/swap/raid_file.h"
+
+km_R03_path::~km_R03_path() {
+    if (marker >= 0) {
+        // Deleted while still locked, so no other run can take the marker over
+        // in between and then lose it to this unlink.
+        std::wstring folder = dir;
+        const std::wstring marker_path = kmb_STR_path_join(folder, km_R03_marker_name);
+        char* narrow = kmb_STR_w_to_a_heap(nullptr, marker_path.c_str());
+        ::unlink(narrow);
+        kmb_ALC_free_if(narrow);
+        ::close(marker);
+    }
+    kmb_ALC_free_if(buffer);
+}
+
+std::uint64_t km_R03_group::data_paths() const {
+    const std::uint64_t n = paths.size();
+    if (type == km_R03_raid0) {
+        return n;
+    }
+    if (type == km_R03_raid3) {
+        return n == 0 ? 0 : n - 1;
+    }
+    return 0;
+}
+
+std::int32_t km_R03_group::tolerance() const {
+    return type == km_R03_raid3 ? 1 - failed : 0;
+}
+
+km_R03_rfd::~km_R03_rfd() {
+    if (!active.empty()) {
+        kmb_CON_red(true);
+        kmb_CON_print("\nAttempting to destroy a file descriptor with active allocations.\n\n");
+        kmb_CON_white();
+        kmb_CON_print("List of Active Allocations:\n");
+        kmb_CON_yellow(true);
+        for (km_R03_rf* file : active) {
+            kmb_CON_wprint(file->name.c_str());
+            kmb_CON_print("\n");
+        }
+        kmb_CON_white();
+    }
+    reset();
+}
+
+void km_R03_rfd::reset() {
+    ready = false;
+    // Files still open outlive their groups: cut them loose, so they neither
+    // reach the freed groups nor unregister from a descriptor that is gone.
+    for (km_R03_rf* file : active) {
+        file->detach();
+    }
+    active.clear();
+    usage = 0;
+    for (auto& group : groups) {
+        group->files.clear();
+    }
+    groups.clear();
+    buffer_total = km_R03_buffer_per_file;
+}
+
+bool km_R03_rfd::is_valid() const {
+    if (groups.empty()) {
+        return false;
+    }
+    for (const auto& group : groups) {
+        if (group->data_paths() == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint64_t km_R03_rfd::disk_usage_physical() const {
+    kmb_CON_warning("Not Implemented Yet");
+    return usage;
+}
+
+std::uint64_t km_R03_rfd::peak_disk_usage_physical() const {
+    kmb_CON_warning("Not Implemented Yet");
+    return peak;
+}
+
+void km_R03_rfd::note_disk_usage(std::uint64_t bytes) {
+    if (bytes > peak) {
+        peak = bytes;
+    }
+}
+
+std::uint64_t km_R03_rfd::io_size_for(std::uint64_t normalized) const {
+    std::uint64_t widest = 1;
+    for (const auto& group : groups) {
+        widest = std::max(widest, group->data_paths());
+    }
+    return groups.size() * normalized * widest;
+}
+
+void km_R03_rfd::free_buffers() {
+    for (auto& group : groups) {
+        for (auto& path : group->paths) {
+            kmb_ALC_free_if(path->buffer);
+            path->buffer = nullptr;
+        }
+    }
+}
+
+void km_R03_rfd::alloc_buffers(kmb_Heap* heap) {
+    free_buffers();
+    for (auto& group : groups) {
+        const std::uint64_t bytes = group->buffer_blocks * group->block;
+        for (auto& path : group->paths) {
+            if (bytes == 0) {
+                path->buffer = kmb_ALC_empty;
+                continue;
+            }
+            path->buffer = kmb_ALC_alloc(heap, bytes, km_R03_alignment);
+            std::fill_n(static_cast<unsigned char*>(path->buffer), bytes, 0);
+        }
+    }
+    ready = is_valid();
+}
+
+void km_R03_rfd::compute_blocks() {
+    if (groups.empty()) {
+        return;
+    }
+    std::uint64_t stripe = 1;
+    std::uint64_t widest = 1;
+    for (const auto& group : groups) {
+        const std::uint64_t d = group->data_paths();
+        if (d > 0) {
+            stripe = std::lcm(stripe, d * km_R03_alignment);
+            widest = std::max(widest, d);
+        }
+    }
+    while (stripe / widest < km_R03_min_block) {
+        stripe *= 2;
+    }
+    buffer_per_file = km_R03_buffer_per_file;
+    buffer_total = 0;
+    for (auto& group : groups) {
+        const std::uint64_t d = group->data_paths();
+        if (d == 0) {
+            continue;
+        }
+        group->block = stripe / d;
+        group->buffer_blocks = std::max<std::uint64_t>(1, km_R03_buffer_per_file / group->block);
+        buffer_total += group->paths.size() * group->block * group->buffer_blocks;
+    }
+}
+
+void km_R03_rfd::register_file(km_R03_rf* file) {
+    active.insert(file);
+    usage += file->size;
+    note_disk_usage(usage);
+}
+
+void km_R03_rfd::unregister_file(km_R03_rf* file) {
+    if (active.erase(file) != 0) {
+        usage -= file->size;
+    }
+}
+
+namespace {
+
+void print_rule() {
+    for (int i = 0; i < 60; ++i) {
+        kmb_CON_print("=");
+    }
+    kmb_CON_print("\n");
+}
+
+void print_group_lines(const km_R03_group& group, std::uint64_t bytes_per_group) {
+    kmb_CON_green(true);
+    kmb_CON_print_u64(group.paths.size());
+    kmb_CON_white();
+    kmb_CON_print(group.paths.size() == 1 ? " drive with " : " drives with ");
+    if (group.type == km_R03_raid0) {
+        kmb_CON_red(true);
+        kmb_CON_print("No Redundancy");
+        kmb_CON_white();
+        kmb_CON_print(". (no fault tolerance)\n");
+    } else if (group.type == km_R03_raid3) {
+        kmb_CON_yellow(true);
+        kmb_CON_print("Single-Bit Parity");
+        kmb_CON_white();
+        kmb_CON_print(". (tolerate 1 drive failure)\n");
+    }
+    const std::uint64_t data = group.data_paths();
+    if (bytes_per_group != 0 && data != 0) {
+        kmb_CON_green(true);
+        kmb_CON_print("    Bytes Needed Per Path :  ");
+        kmb_CON_yellow(true);
+        kmb_CON_print_bytes(bytes_per_group / data, kmb_STR_bytes_round_up);
+        kmb_CON_white();
+        kmb_CON_print("\n");
+    }
+    kmb_CON_print("    Group Block Size: ");
+    kmb_CON_teal(true);
+    kmb_CON_print_bytes(group.stripe_width(), kmb_STR_bytes_round_down);
+    kmb_CON_white();
+    kmb_CON_print("\n    File Block Size : ");
+    kmb_CON_teal(true);
+    kmb_CON_print_bytes(group.block, kmb_STR_bytes_round_down);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    if (group.paths.empty()) {
+        kmb_CON_red(true);
+        kmb_CON_print(group.type == km_R03_raid3 ? "        Empty - You must have at least two paths.\n\n"
+                                                 : "        Empty - You must have at least one path.\n\n");
+        kmb_CON_white();
+        return;
+    }
+    for (std::size_t k = 0; k < group.paths.size(); ++k) {
+        const km_R03_path& path = *group.paths[k];
+        kmb_CON_print("        Path ");
+        kmb_CON_print_u64(k);
+        kmb_CON_print(":  ");
+        kmb_CON_yellow(true);
+        if (path.dir.empty()) {
+            kmb_CON_print("** Default Path **");
+        } else {
+            kmb_CON_wprint(path.dir.c_str());
+        }
+        if (path.status == 0) {
+            kmb_CON_green(true);
+            kmb_CON_print("   ( Status: ok )\n");
+        } else if (path.status < 0) {
+            kmb_CON_red(true);
+            kmb_CON_print("   ( Status: Failed )\n");
+        } else {
+            kmb_CON_yellow(true);
+            kmb_CON_print("   ( Status: ");
+            kmb_CON_print_u64(path.status);
+            kmb_CON_print(path.status == 1 ? " error )\n" : " errors )\n");
+        }
+        kmb_CON_white();
+    }
+    kmb_CON_print("\n");
+}
+
+}  // namespace
+
+void km_R03_rfd::print_settings(std::uint64_t bytes_needed) const {
+    kmb_CON_purple(true);
+    kmb_CON_print("\n\n");
+    print_rule();
+    print_rule();
+    print_rule();
+    kmb_CON_print("\nCurrent Raid-File Settings\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Total Groups:  ");
+    kmb_CON_green(true);
+    kmb_CON_print_u64(groups.size());
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    if (groups.empty()) {
+        kmb_CON_red(true);
+        kmb_CON_print("    Empty - You must have at least one group.\n\n");
+        kmb_CON_white();
+        return;
+    }
+    kmb_CON_print("Block Size : ");
+    kmb_CON_teal(true);
+    kmb_CON_print_bytes(groups[0]->stripe_width() * groups.size(), kmb_STR_bytes_round_down);
+    kmb_CON_white();
+    kmb_CON_print("\nBuffer Size: ");
+    kmb_CON_yellow(true);
+    kmb_CON_print_bytes(buffer_total, kmb_STR_bytes_round_up);
+    kmb_CON_white();
+    kmb_CON_print(" ( ~ ");
+    kmb_CON_purple(true);
+    kmb_CON_print_bytes(buffer_per_file, kmb_STR_bytes_round_down);
+    kmb_CON_white();
+    kmb_CON_print(" / drive )\n\n");
+    const std::uint64_t bytes_per_group = bytes_needed / groups.size();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        kmb_CON_print("Group ");
+        kmb_CON_yellow(true);
+        kmb_CON_print_u64(i);
+        kmb_CON_white();
+        kmb_CON_print(":\n    ");
+        print_group_lines(*groups[i], bytes_per_group);
+        kmb_CON_print("\n");
+    }
+}

@@ -1,0 +1,157 @@
+// The swap-file descriptor of kalvex: groups of folders (paths), each group
+// striped RAID-0 style ("No Redundancy") or with a parity path ("Single-Bit
+// Parity", RAID 3), the block size of each group, one I/O buffer per path and
+// the bookkeeping of the swap files open on it.
+//
+// Layout of a swap file of B bytes over G groups: all groups share one stripe
+// width S (data paths x block), rows of G x S logical bytes hold group 0's
+// stripe, then group 1's, and so on; within a stripe, data path j holds the
+// j-th block. Row r of every path is stored at byte r x block of its member
+// file. A RAID-3 group's last path holds the complement of the XOR of the data
+// blocks of each row, so the XOR of a whole row is all ones.
+//
+// The descriptor is changed only on the main thread while no swap file is
+// open; the transfer threads read it and touch only their own path buffers and
+// the fault counters of their own group.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kalvex/swap/swap_file.h"
+
+class km_R03_rf;
+struct km_R03_group_part;
+
+// The limits of the configuration menus.
+inline constexpr std::size_t km_R03_max_groups = 64;
+inline constexpr std::size_t km_R03_max_paths = 8;
+// Every block is a multiple of this, and every buffer aligned to it, so member
+// files can be read and written with direct I/O.
+inline constexpr std::uint64_t km_R03_alignment = 4096;
+// The target of one path's I/O buffer, and the buffer total of a descriptor
+// without groups.
+inline constexpr std::uint64_t km_R03_buffer_per_file = 67'108'864;
+// The block of the group with most data paths is the smallest doubling of the
+// common stripe that reaches this.
+inline constexpr std::uint64_t km_R03_min_block = 262'144;
+// The marker file that names a path's group and index.
+inline constexpr const wchar_t* km_R03_marker_name = L"kxr_SwapPathID.txt";
+
+inline constexpr std::int32_t km_R03_raid0 = 0;
+inline constexpr std::int32_t km_R03_raid3 = 1;
+inline constexpr std::int32_t km_R03_path_failed = -1;
+
+struct km_R03_path {
+    km_R03_path() = default;
+    km_R03_path(const km_R03_path&) = delete;
+    km_R03_path& operator=(const km_R03_path&) = delete;
+    // Closes and deletes the marker (releasing its lock) and frees the buffer.
+    ~km_R03_path();
+
+    std::wstring dir;      // empty: the working directory ("Default Path")
+    int marker = -1;       // the open, locked marker file
+    dev_t device = 0;      // identity of the folder, so it is configured once
+    ino_t inode = 0;
+    // 0 ok, N > 0 read faults repaired from parity, -1 flagged failed (its
+    // member files are neither made, read nor written any more).
+    std::int32_t status = 0;
+    void* buffer = nullptr;  // buffer_blocks x block bytes, 4,096-aligned
+    // The folder refused direct I/O and that has been said once.
+    bool buffered_noted = false;
+};
+
+struct km_R03_group {
+    std::int32_t type = km_R03_raid0;
+    std::vector<std::unique_ptr<km_R03_path>> paths;
+    std::int32_t failed = 0;  // paths flagged failed
+    std::uint64_t block = 0;  // bytes; the unit of every member file of the group
+    std::uint64_t buffer_blocks = 0;
+    std::set<km_R03_group_part*> files;  // this group's parts of the open swap files
+
+    // Paths that hold data: all for RAID 0, all but the parity path for RAID 3.
+    std::uint64_t data_paths() const;
+    std::uint64_t stripe_width() const { return data_paths() * block; }
+    // Further path failures the group survives: 1 - failed for RAID 3, 0 for
+    // RAID 0.
+    std::int32_t tolerance() const;
+};
+
+class km_R03_rfd final : public km_SFP_sfd {
+public:
+    km_R03_rfd() = default;
+    // Files still open are detached (their transfers then throw) and listed in
+    // a warning; the groups and paths are released.
+    ~km_R03_rfd() override;
+
+    void reset() override;
+    bool is_valid() const override;
+    void print_settings(std::uint64_t bytes_needed) const override;
+    std::uint64_t buffer_size() const override { return buffer_total; }
+    std::uint64_t disk_usage() const override { return usage; }
+    std::uint64_t peak_disk_usage() const override { return peak; }
+    std::uint64_t disk_usage_physical() const override;
+    std::uint64_t peak_disk_usage_physical() const override;
+    void note_disk_usage(std::uint64_t bytes) override;
+    void set_io_size(std::uint64_t normalized) override { io_size = io_size_for(normalized); }
+    void alloc_buffers(kmb_Heap* heap) override;
+    const char* configure_default() override;
+    const char* menu_configure(std::uint64_t bytes_needed) override;
+    km_SFP_sf* open_file(std::uint64_t bytes, const wchar_t* name) override;
+    km_SFP_sf* create_file(std::uint64_t bytes, const wchar_t* name) override;
+
+    // The global I/O size for a normalized one: groups x normalized x the
+    // largest data-path count (at least 1). 0 without groups.
+    std::uint64_t io_size_for(std::uint64_t normalized) const;
+
+    // Configuration. Each returns null or the reason it was refused, and each
+    // is refused while swap files are open.
+    const char* add_group(std::int32_t type);
+    // Checks that the folder is writable, not configured already (same device
+    // and inode) and not in use by another run (its marker is locked), then
+    // writes the marker "gg\tp" and keeps it open and locked.
+    const char* add_path(std::size_t group, const std::wstring& dir);
+    // Drops every group and path; buffer_total back to 64 MiB.
+    const char* release_groups();
+    // Block sizes and buffer sizes from the groups (after every change).
+    void compute_blocks();
+    // Null when usable; builds the default configuration when there is none.
+    const char* check_paths();
+    // Deletes leftover swap files ("kxr_*.sf", not checkpoint objects) from
+    // every configured folder except the working directory.
+    void clear_paths();
+    // The quick set-ups of the menu (console dialogues).
+    void quick_raid0();
+    void quick_raid3();
+
+    // The I/O performance analysis on this configuration (runtime/front).
+    void benchmark_io(std::uint64_t swap_size, std::uint64_t memory, std::uint64_t threads);
+
+    // Called by the swap files.
+    void register_file(km_R03_rf* file);
+    void unregister_file(km_R03_rf* file);
+
+    std::vector<std::unique_ptr<km_R03_group>> groups;
+    std::uint64_t buffer_per_file = 0;
+    std::uint64_t buffer_total = km_R03_buffer_per_file;
+    std::set<km_R03_rf*> active;
+    std::uint64_t usage = 0;
+    std::uint64_t peak = 0;
+    bool ready = false;
+
+private:
+    km_R03_rf* make_file(std::uint64_t bytes, const wchar_t* name, bool create);
+    const char* refuse_in_use() const;
+    const char* group_menu();
+    const char* path_menu();
+    void free_buffers();
+};
+
+// The refusal every configuration change gives while swap files are open.
+inline constexpr const char* km_R03_in_use_message =
+    "This raid file descriptor is already in use and has active allocations.";

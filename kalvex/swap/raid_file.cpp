@@ -1,0 +1,388 @@
+#include "kalvex/swap/raid_file.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/runtime/base/threads.h"
+#include "kalvex/swap/fault_handling.h"
+#include "kalvex/swap/layout.h"
+
+namespace {
+
+constexpr const char* not_ready = "This raid file descriptor is not ready to use.";
+constexpr const char* detached_file = "This swap file has lost its raid file descriptor.";
+// The code of both misuse exceptions: a file object used against its state.
+constexpr std::int32_t misuse_code = static_cast<std::int32_t>(0x80004000u);
+constexpr const char* rename_note =
+    "File renaming exceptions are unrecoverable because the swap file\ncannot be reliably returned to a "
+    "consistent state.";
+
+[[noreturn]] void child_failed() {
+    kmb_ERR_fatal("FATAL ERROR: Unhandled exception in child thread.");
+}
+
+std::wstring unnamed_file_name(const void* file) {
+    wchar_t text[40];
+    std::swprintf(text, 40, L"kxr_%016" PRIx64 L".sf", static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file)));
+    return text;
+}
+
+}  // namespace
+
+km_R03_rf::km_R03_rf(km_R03_rfd* descriptor, std::uint64_t size) : descriptor(descriptor), size(size) {}
+
+km_R03_rf::~km_R03_rf() {
+    if (descriptor != nullptr) {
+        descriptor->unregister_file(this);
+    }
+    for (auto& part : parts) {
+        if (part->group != nullptr) {
+            part->group->files.erase(part.get());
+        }
+    }
+}
+
+void km_R03_rf::detach() {
+    descriptor = nullptr;
+    for (auto& part : parts) {
+        part->group = nullptr;
+    }
+}
+
+void km_R03_rf::set_delete_on_close(bool remove) {
+    for (auto& part : parts) {
+        for (auto& member : part->members) {
+            member->delete_on_close = remove;
+        }
+    }
+}
+
+km_SFP_sf* km_R03_rfd::create_file(std::uint64_t bytes, const wchar_t* name) {
+    return make_file(bytes, name, true);
+}
+
+km_SFP_sf* km_R03_rfd::open_file(std::uint64_t bytes, const wchar_t* name) {
+    return make_file(bytes, name, false);
+}
+
+km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool create) {
+    if (!ready) {
+        kmb_CON_warning(not_ready);
+        throw km_exception(misuse_code, not_ready);
+    }
+    auto file = std::make_unique<km_R03_rf>(this, bytes);
+    file->name = name != nullptr ? std::wstring(name) : unnamed_file_name(file.get());
+    const std::uint64_t row_bytes = groups.size() * groups[0]->stripe_width();
+    file->rows = (bytes + row_bytes - 1) / row_bytes;
+    try {
+        for (auto& group : groups) {
+            if (group->type == km_R03_raid3 && group->failed >= 2) {
+                throw km_exception(1 - group->failed, "This raid group has already failed.", "", file->name);
+            }
+            auto part = std::make_unique<km_R03_group_part>();
+            part->group = group.get();
+            part->name = file->name;
+            std::int32_t tolerance = group->tolerance();
+            for (auto& path : group->paths) {
+                std::wstring folder = path->dir;
+                const std::wstring full_name = kmb_STR_path_join(folder, file->name);
+                auto member = std::make_unique<kmf_R03_file>();
+                if (path->status == km_R03_path_failed) {
+                    // A flagged path is left alone: its blocks come from parity.
+                    member->path = full_name;
+                    member->block = group->block;
+                    member->delete_on_close = create;
+                    part->members.push_back(std::move(member));
+                    continue;
+                }
+                for (;;) {
+                    try {
+                        member->make(*path, full_name, group->block, file->rows, create);
+                        break;
+                    } catch (const km_exception& failure) {
+                        failure.print();
+                        if (kmd_rf2_failure_menu(full_name, tolerance) == 0) {
+                            continue;
+                        }
+                        path->status = km_R03_path_failed;
+                        ++group->failed;
+                        --tolerance;
+                        break;
+                    }
+                }
+                part->members.push_back(std::move(member));
+            }
+            file->parts.push_back(std::move(part));
+        }
+    } catch (...) {
+        // Files that were found on disk stay there; files made here go.
+        file->set_delete_on_close(create);
+        file->descriptor = nullptr;
+        throw;
+    }
+    register_file(file.get());
+    for (auto& part : file->parts) {
+        part->group->files.insert(part.get());
+    }
+    return file.release();
+}
+
+void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
+    if (descriptor == nullptr) {
+        throw km_exception(misuse_code, detached_file, "", name);
+    }
+    name = new_name;
+    for (auto& part : parts) {
+        part->name = name;
+        try {
+            for (std::size_t k = 0; k < part->members.size(); ++k) {
+                km_R03_path& where = *part->group->paths[k];
+                std::wstring folder = where.dir;
+                part->members[k]->rename_to(where, kmb_STR_path_join(folder, name), keep);
+            }
+        } catch (km_exception& failure) {
+            throw km_error(std::move(failure), rename_note);
+        }
+    }
+}
+
+namespace {
+
+enum class Pass { read, pre_read, write };
+
+struct GroupTransfer {
+    km_R03_rf* file;
+    std::size_t group_index;
+    std::uint64_t offset;
+    std::uint64_t stride;
+    std::uint64_t length;
+    std::uint64_t count;
+    unsigned char* memory;  // read: destination; write: source (not written)
+    bool writing;
+};
+
+struct PathTransfer {
+    km_R03_group* group;
+    kmf_R03_file* member;
+    km_R03_path* path;
+    const std::vector<kmd_rf2_chunk>* chunks;
+    Pass pass;
+    bool failed;
+};
+
+void run_path(PathTransfer& task) {
+    auto* buffer = static_cast<unsigned char*>(task.path->buffer);
+    const std::uint64_t block = task.group->block;
+    std::uint64_t row = 0;
+    try {
+        for (const kmd_rf2_chunk& chunk : *task.chunks) {
+            unsigned char* at = buffer + row * block;
+            switch (task.pass) {
+                case Pass::read: task.member->read_at(chunk.first_row, chunk.rows, at); break;
+                case Pass::write: task.member->write_at(chunk.first_row, chunk.rows, at); break;
+                case Pass::pre_read:
+                    if (chunk.partial_first) {
+                        task.member->read_at(chunk.first_row, 1, at);
+                    }
+                    if (chunk.partial_last && (chunk.rows > 1 || !chunk.partial_first)) {
+                        task.member->read_at(chunk.first_row + chunk.rows - 1, 1, at + (chunk.rows - 1) * block);
+                    }
+                    break;
+            }
+            row += chunk.rows;
+        }
+    } catch (const km_exception& failure) {
+        failure.print();
+        task.failed = failure.code != 0;
+    } catch (const std::exception& other) {
+        kmb_CON_warning(other.what());
+        child_failed();
+    } catch (...) {
+        child_failed();
+    }
+}
+
+void path_task(kmb_Thread& thread) {
+    run_path(*static_cast<PathTransfer*>(thread.data));
+}
+
+// One pass of a batch over every path of the group; bit p of the result is
+// set when path p failed.
+std::uint64_t run_paths(km_R03_group& group, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& chunks,
+                        Pass pass) {
+    const std::size_t n = group.paths.size();
+    std::vector<PathTransfer> tasks(n);
+    std::vector<kmb_Thread> threads(n);
+    std::vector<bool> forked(n, false);
+    for (std::size_t p = 0; p < n; ++p) {
+        tasks[p] = PathTransfer{&group, part.members[p].get(), group.paths[p].get(), &chunks, pass, false};
+    }
+    // The last path runs on the group's own thread.
+    for (std::size_t p = 0; p + 1 < n; ++p) {
+        if (group.paths[p]->status != km_R03_path_failed) {
+            kmb_THR_fork_nl(threads[p], path_task, &tasks[p]);
+            forked[p] = true;
+        }
+    }
+    if (n > 0 && group.paths[n - 1]->status != km_R03_path_failed) {
+        run_path(tasks[n - 1]);
+    }
+    std::uint64_t mask = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (forked[p]) {
+            kmb_THR_wait(threads[p]);
+        }
+        if (tasks[p].failed) {
+            mask |= std::uint64_t{1} << p;
+        }
+    }
+    return mask;
+}
+
+// Copies between the pieces in memory and the data paths' buffers, chunk by
+// chunk in buffer-row order.
+void move_pieces(const GroupTransfer& transfer, const km_R03_group& group, const std::vector<kmd_rf2_chunk>& chunks,
+                 std::uint64_t group_count) {
+    const std::uint64_t block = group.block;
+    const std::uint64_t data = group.data_paths();
+    const std::uint64_t stripe = data * block;
+    const std::uint64_t row_width = stripe * group_count;
+    std::uint64_t buffer_row = 0;
+    const kmd_rf2_chunk* previous = nullptr;
+    for (const kmd_rf2_chunk& chunk : chunks) {
+        // A stripe shared with the previous chunk keeps the previous piece's
+        // new bytes: it is written twice, the second time with both pieces.
+        if (transfer.writing && previous != nullptr && chunk.partial_first && previous->partial_last &&
+            previous->first_row + previous->rows - 1 == chunk.first_row) {
+            for (std::uint64_t j = 0; j < data; ++j) {
+                auto* buffer = static_cast<unsigned char*>(group.paths[j]->buffer);
+                std::memcpy(buffer + buffer_row * block, buffer + (buffer_row - 1) * block, block);
+            }
+        }
+        const std::uint64_t piece_start = transfer.offset + chunk.piece * transfer.stride;
+        const std::uint64_t piece_end = piece_start + transfer.length;
+        unsigned char* piece_memory = transfer.memory + chunk.piece * transfer.length;
+        for (std::uint64_t r = 0; r < chunk.rows; ++r) {
+            const std::uint64_t stripe_start = (chunk.first_row + r) * row_width + transfer.group_index * stripe;
+            for (std::uint64_t j = 0; j < data; ++j) {
+                const std::uint64_t block_start = stripe_start + j * block;
+                const std::uint64_t lo = std::max(block_start, piece_start);
+                const std::uint64_t hi = std::min(block_start + block, piece_end);
+                if (lo >= hi) {
+                    continue;
+                }
+                unsigned char* buffer =
+                    static_cast<unsigned char*>(group.paths[j]->buffer) + (buffer_row + r) * block + (lo - block_start);
+                unsigned char* memory = piece_memory + (lo - piece_start);
+                if (transfer.writing) {
+                    std::memcpy(buffer, memory, hi - lo);
+                } else {
+                    std::memcpy(memory, buffer, hi - lo);
+                }
+            }
+        }
+        buffer_row += chunk.rows;
+        previous = &chunk;
+    }
+}
+
+void run_group(GroupTransfer& transfer) {
+    km_R03_rf& file = *transfer.file;
+    km_R03_group_part& part = *file.parts[transfer.group_index];
+    km_R03_group& group = *part.group;
+    const std::uint64_t group_count = file.parts.size();
+    kmd_rf2_layout cursor(group.block, group.data_paths(), group_count, transfer.group_index, group.buffer_blocks,
+                          transfer.offset, transfer.stride, transfer.length, transfer.count);
+    std::vector<kmd_rf2_chunk> batch;
+    kmd_rf2_chunk pending;
+    bool have_pending = cursor.next(pending);
+    while (have_pending) {
+        batch.clear();
+        std::uint64_t rows = 0;
+        bool partial = false;
+        while (have_pending && rows + pending.rows <= group.buffer_blocks) {
+            batch.push_back(pending);
+            rows += pending.rows;
+            partial = partial || pending.partial_first || pending.partial_last;
+            have_pending = cursor.next(pending);
+        }
+        if (!transfer.writing) {
+            while (!kmd_rf2_process_raid_la(group, part, rows, run_paths(group, part, batch, Pass::read))) {
+            }
+            move_pieces(transfer, group, batch, group_count);
+            continue;
+        }
+        if (partial) {
+            while (!kmd_rf2_process_raid_lp(group, part, batch, run_paths(group, part, batch, Pass::pre_read))) {
+            }
+        }
+        move_pieces(transfer, group, batch, group_count);
+        for (;;) {
+            if (group.type == km_R03_raid3) {
+                kmd_rf2_make_parity(group, 0, rows);
+            }
+            if (kmd_rf2_process_raid_write(group, part, run_paths(group, part, batch, Pass::write))) {
+                break;
+            }
+        }
+    }
+}
+
+void group_task(kmb_Thread& thread) {
+    try {
+        run_group(*static_cast<GroupTransfer*>(thread.data));
+    } catch (const std::exception& other) {
+        kmb_CON_warning(other.what());
+        child_failed();
+    } catch (...) {
+        child_failed();
+    }
+}
+
+void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, std::uint64_t length,
+                  std::uint64_t count, unsigned char* memory, bool writing) {
+    if (file.descriptor == nullptr) {
+        throw km_exception(misuse_code, detached_file, "", file.name);
+    }
+    if (stride < length) {
+        kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, writing ? L"km_R03_rf::write()" : L"km_R03_rf::read()",
+                            L"The stride is smaller than the length.");
+    }
+    const std::size_t n = file.parts.size();
+    if (n == 0 || count == 0 || length == 0) {
+        return;
+    }
+    std::vector<GroupTransfer> transfers(n);
+    std::vector<kmb_Thread> threads(n);
+    for (std::size_t g = 0; g < n; ++g) {
+        transfers[g] = GroupTransfer{&file, g, offset, stride, length, count, memory, writing};
+    }
+    for (std::size_t g = 0; g + 1 < n; ++g) {
+        kmb_THR_fork_nl(threads[g], group_task, &transfers[g]);
+    }
+    kmb_Thread last{};
+    last.data = &transfers[n - 1];
+    group_task(last);
+    for (std::size_t g = 0; g + 1 < n; ++g) {
+        kmb_THR_wait(threads[g]);
+    }
+}
+
+}  // namespace
+
+void km_R03_rf::read(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+                     void* memory) {
+    transfer_all(*this, offset, stride, length, count, static_cast<unsigned char*>(memory), false);
+}
+
+void km_R03_rf::write(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+                      const void* memory) {
+    // The group tasks only read from memory when writing.
+    transfer_all(*this, offset, stride, length, count,
+                 const_cast<unsigned char*>(static_cast<const unsigned char*>(memory)), true);
+}

@@ -1,0 +1,83 @@
+// A swap file on a km_R03_rfd: one member file per path of every group, and
+// the strided transfers over them (one thread per group and, inside a group,
+// one per path but the last).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kalvex/swap/raid_descriptor.h"
+
+// One member file. Names reach the system as UTF-8; blocks are the group's.
+// Member files are opened with direct I/O where the file system accepts it,
+// buffered otherwise.
+class kmf_R03_file {
+public:
+    kmf_R03_file() = default;
+    kmf_R03_file(const kmf_R03_file&) = delete;
+    kmf_R03_file& operator=(const kmf_R03_file&) = delete;
+    // Flushes, closes and (when delete_on_close) deletes; warns, never throws.
+    ~kmf_R03_file();
+
+    // Opens (create = false: existing, read-only) or creates (read-write, an
+    // existing file reused) the member and sizes it to blocks x block bytes.
+    // Throws km_exception on failure, with the path as wide text.
+    void make(km_R03_path& where, const std::wstring& full_name, std::uint64_t block_bytes, std::uint64_t blocks,
+              bool create);
+    // Positioned transfers of whole blocks; a short transfer is a fault (EIO
+    // when the system gave no error number). Nothing for 0 blocks or a member
+    // that is not open.
+    void read_at(std::uint64_t first_block, std::uint64_t blocks, void* memory);
+    void write_at(std::uint64_t first_block, std::uint64_t blocks, const void* memory);
+    // Closes the member as the destructor does, without deleting it.
+    void close_member();
+    // Renames to new_name and reopens (read-only when keep, read-write
+    // otherwise). Throws km_exception.
+    void rename_to(km_R03_path& where, const std::wstring& new_name, bool keep);
+
+    bool open = false;
+    std::wstring path;
+    std::string narrow;  // UTF-8 form of path
+    int fd = -1;
+    std::uint64_t block = 0;
+    bool delete_on_close = true;
+
+private:
+    void open_member(km_R03_path& where, bool writable, bool create);
+};
+
+// One group's part of a swap file.
+struct km_R03_group_part {
+    km_R03_group* group;  // null once the descriptor has gone
+    std::wstring name;
+    std::vector<std::unique_ptr<kmf_R03_file>> members;  // one per path, in path order
+};
+
+class km_R03_rf final : public km_SFP_sf {
+public:
+    // Use km_R03_rfd::create_file and open_file.
+    km_R03_rf(km_R03_rfd* descriptor, std::uint64_t size);
+    ~km_R03_rf() override;
+
+    void rename(const wchar_t* name, bool keep) override;
+    void read(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+              void* memory) override;
+    void write(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+               const void* memory) override;
+    void set_delete_on_close(bool remove) override;
+
+    // The descriptor is being destroyed: the file keeps its open members but
+    // can no longer transfer (km_exception) and no longer unregisters.
+    void detach();
+
+    km_R03_rfd* descriptor;
+    std::wstring name;
+    std::vector<std::unique_ptr<km_R03_group_part>> parts;
+    std::uint64_t size;
+    std::uint64_t rows = 0;  // blocks of every member file
+};
+
+// How often reserving space failed in this process (the warning is given once).
+extern std::uint64_t kmf_R03_fallocate_failures;

@@ -1,0 +1,99 @@
+// The swap-file interfaces the big numbers, the transforms and the radix
+// conversion code against: a descriptor (the configured folders and their
+// buffers) makes swap files, and a swap file moves strided sets of pieces
+// between memory and its member files. The only implementation is the RAID-0 /
+// RAID-3 layout of raid_descriptor.h and raid_file.h.
+//
+// Failures of member files never reach the callers of read and write: they are
+// repaired from parity, re-attempted or end the run through the console menus
+// (fault_handling.h). Making and renaming files throw km_exception (km_error
+// for a rename that cannot be undone).
+#pragma once
+
+#include <cstdint>
+
+class km_SFP_sf;
+struct kmb_Heap;
+
+class km_SFP_sfd {
+public:
+    km_SFP_sfd() = default;
+    km_SFP_sfd(const km_SFP_sfd&) = delete;
+    km_SFP_sfd& operator=(const km_SFP_sfd&) = delete;
+    virtual ~km_SFP_sfd() = default;
+
+    // Drops every group and path.
+    virtual void reset() = 0;
+    // At least one group, and every group has a data path.
+    virtual bool is_valid() const = 0;
+    virtual void print_settings(std::uint64_t /*bytes_needed*/) const {}
+    // Bytes of all path buffers.
+    virtual std::uint64_t buffer_size() const { return 0; }
+    // Logical bytes of the open swap files, and their highest value so far.
+    virtual std::uint64_t disk_usage() const = 0;
+    virtual std::uint64_t peak_disk_usage() const = 0;
+    // Physical figures are not measured: they warn "Not Implemented Yet" and
+    // give the logical ones.
+    virtual std::uint64_t disk_usage_physical() const = 0;
+    virtual std::uint64_t peak_disk_usage_physical() const = 0;
+    // Raises the peak to bytes when it is higher (a resumed run's saved peak).
+    virtual void note_disk_usage(std::uint64_t bytes) = 0;
+    // io_size from the user's normalized minimum I/O size.
+    virtual void set_io_size(std::uint64_t normalized) { io_size = normalized; }
+    // Every path's I/O buffer from the heap (null: the C heap); makes the
+    // descriptor ready when the configuration is valid.
+    virtual void alloc_buffers(kmb_Heap* heap) = 0;
+    // One group on the default path (the working directory). Null on success,
+    // else the reason.
+    virtual const char* configure_default() = 0;
+    // The configuration menu; null when the user leaves it with a configuration.
+    virtual const char* menu_configure(std::uint64_t /*bytes_needed*/) { return nullptr; }
+    // Opens the member files of an existing swap file for reading only.
+    virtual km_SFP_sf* open_file(std::uint64_t bytes, const wchar_t* name) = 0;
+    // Creates a new swap file of bytes bytes; a null name gives the name
+    // "kxr_" + 16 lower-case hexadecimal digits + ".sf", unique among live files.
+    // The caller owns the result (destroy it, or km_SFP_sf_discard it).
+    virtual km_SFP_sf* create_file(std::uint64_t bytes, const wchar_t* name) = 0;
+    km_SFP_sf* open_file_w(std::uint64_t bytes, const wchar_t* name) { return open_file(bytes, name); }
+
+    // The global minimum I/O size in bytes (minIO_global).
+    std::uint64_t io_size = 1'048'576;
+};
+
+class km_SFP_sf {
+public:
+    km_SFP_sf() = default;
+    km_SFP_sf(const km_SFP_sf&) = delete;
+    km_SFP_sf& operator=(const km_SFP_sf&) = delete;
+    // Closes every member file; deletes them unless they were kept.
+    virtual ~km_SFP_sf() = default;
+
+    // Renames every member file. keep = true makes them permanent (not deleted
+    // when closed) and reopens them read-only; false reopens them read-write,
+    // still deleted when closed. An existing file of the new name is replaced.
+    virtual void rename(const wchar_t* name, bool keep) = 0;
+    // count pieces of length bytes; piece k covers the logical bytes from
+    // offset + k * stride on and lies at k * length in memory. stride >= length.
+    // Both return when every group has finished; count 0 moves nothing.
+    virtual void read(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+                      void* memory) = 0;
+    virtual void write(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+                       const void* memory) = 0;
+    virtual void set_delete_on_close(bool remove) = 0;
+
+    // rename, nothing for a null name.
+    void rename_w(const wchar_t* name, bool keep) {
+        if (name != nullptr) {
+            rename(name, keep);
+        }
+    }
+};
+
+// The normal end of a temporary swap file: its member files are deleted and the
+// object destroyed. Nothing for null.
+inline void km_SFP_sf_discard(km_SFP_sf* file) {
+    if (file != nullptr) {
+        file->set_delete_on_close(true);
+        delete file;
+    }
+}
