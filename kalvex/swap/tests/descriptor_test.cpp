@@ -1,0 +1,311 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/swap/raid_file.h"
+#include "kalvex/swap/tests/swap_fixture.h"
+
+namespace {
+
+using kalvex_test::count_of;
+using kalvex_test::Folders;
+using kalvex_test::GroupShape;
+using kalvex_test::Medium;
+using kalvex_test::read_file;
+using kalvex_test::run_in_child;
+using kalvex_test::strip_colours;
+namespace fs = std::filesystem;
+
+constexpr const char* too_many_paths = "The maximum number of paths per group has been exceeded.";
+constexpr const char* too_many_groups = "The maximum number of groups has been exceeded.";
+constexpr const char* marker_refused = "Unable to create marker file. Are you already using this path?";
+
+struct BlockCase {
+    const char* name;
+    std::vector<GroupShape> shape;
+    std::vector<std::uint64_t> blocks;
+    std::uint64_t buffer_total;
+};
+
+TEST(SwapDescriptor, BlocksShareOneStripeWidthAndBuffersFollow) {
+    const BlockCase cases[] = {
+        // 4,096 doubled to 262,144; 256 blocks of buffer.
+        {"raid0_one_path", {{km_R03_raid0, 1}}, {262'144}, 67'108'864},
+        // S = 16,384 doubled to 1,048,576.
+        {"raid0_four_paths", {{km_R03_raid0, 4}}, {262'144}, 4 * 67'108'864ull},
+        // lcm(8,192, 12,288) = 24,576, doubled until S / 3 >= 262,144: 786,432.
+        {"raid3_beside_raid0", {{km_R03_raid3, 3}, {km_R03_raid0, 3}}, {393'216, 262'144},
+         3 * 393'216ull * 170 + 3 * 67'108'864ull},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders folders(Medium::tmpfs, kalvex_test::path_count(c.shape));
+        auto descriptor = kalvex_test::make_descriptor(c.shape, folders, 1);
+        descriptor->compute_blocks();
+        ASSERT_EQ(descriptor->groups.size(), c.blocks.size());
+        for (std::size_t g = 0; g < c.blocks.size(); ++g) {
+            EXPECT_EQ(descriptor->groups[g]->block, c.blocks[g]);
+            EXPECT_EQ(descriptor->groups[g]->stripe_width(), descriptor->groups[0]->stripe_width());
+        }
+        EXPECT_EQ(descriptor->buffer_total, c.buffer_total);
+        EXPECT_EQ(descriptor->buffer_per_file, 67'108'864u);
+    }
+}
+
+TEST(SwapDescriptor, ValidityIoSizeAndPeak) {
+    km_R03_rfd empty;
+    EXPECT_FALSE(empty.is_valid());
+    EXPECT_EQ(empty.io_size_for(1'048'576), 0u);
+    EXPECT_EQ(empty.buffer_total, 67'108'864u);
+
+    Folders folders(Medium::tmpfs, 6);
+    auto one_parity_path = kalvex_test::make_descriptor({{km_R03_raid3, 1}}, folders);
+    EXPECT_FALSE(one_parity_path->is_valid());
+    EXPECT_FALSE(one_parity_path->ready);
+    one_parity_path.reset();
+
+    auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 4}, {km_R03_raid0, 2}}, folders);
+    EXPECT_TRUE(descriptor->is_valid());
+    descriptor->set_io_size(1'048'576);
+    EXPECT_EQ(descriptor->io_size, 6'291'456u);
+
+    descriptor->note_disk_usage(1000);
+    descriptor->note_disk_usage(10);
+    EXPECT_EQ(descriptor->peak_disk_usage(), 1000u);
+    {
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(5000, nullptr));
+        EXPECT_EQ(descriptor->disk_usage(), 5000u);
+    }
+    EXPECT_EQ(descriptor->disk_usage(), 0u);
+    EXPECT_EQ(descriptor->peak_disk_usage(), 5000u);
+}
+
+TEST(SwapDescriptor, FilesNeedAReadyDescriptorAndSayWhy) {
+    const auto run = run_in_child("", [] {
+        km_R03_rfd descriptor;
+        try {
+            descriptor.create_file(10, L"kxr_x.sf");
+        } catch (const km_exception& e) {
+            return std::string(e.message);
+        }
+        return std::string("no exception");
+    });
+    EXPECT_EQ(run.result, "This raid file descriptor is not ready to use.");
+    EXPECT_NE(strip_colours(run.output).find("This raid file descriptor is not ready to use."), std::string::npos);
+}
+
+std::string bytes(std::uint64_t n, int mode) {
+    return kmb_STR_bytes(n, mode);
+}
+
+TEST(SwapDescriptor, SettingsPrintOfOneRaid0PathAndAnEmptyDescriptor) {
+    Folders folders(Medium::tmpfs, 1);
+    const std::string dir = fs::path(folders[0]).string();
+    const auto run = run_in_child("", [&] {
+        km_R03_rfd empty;
+        empty.print_settings(0);
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}}, folders);
+        descriptor->compute_blocks();
+        descriptor->groups[0]->paths[0]->status = 1;
+        descriptor->print_settings(1'000'000);
+        return std::string();
+    });
+    const std::string rule(60, '=');
+    const std::string banner = "\n\n" + rule + "\n" + rule + "\n" + rule + "\n\nCurrent Raid-File Settings\n\n";
+    const std::string expected = banner + "Total Groups:  0\n    Empty - You must have at least one group.\n\n" + banner +
+                                 "Total Groups:  1\nBlock Size : " + bytes(262'144, 0) + "\nBuffer Size: " +
+                                 bytes(67'108'864, 1) + " ( ~ " + bytes(67'108'864, 0) + " / drive )\n\n" +
+                                 "Group 0:\n    1 drive with No Redundancy. (no fault tolerance)\n" +
+                                 "    Bytes Needed Per Path :  " + bytes(1'000'000, 1) + "\n" +
+                                 "    Group Block Size: " + bytes(262'144, 0) + "\n" +
+                                 "    File Block Size : " + bytes(262'144, 0) + "\n" + "        Path 0:  " + dir +
+                                 "   ( Status: 1 error )\n\n\n";
+    EXPECT_EQ(strip_colours(run.output), expected);
+}
+
+TEST(SwapDescriptor, SettingsPrintOfARaid3GroupWithAFailedPath) {
+    Folders folders(Medium::tmpfs, 3);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        descriptor->compute_blocks();
+        descriptor->groups[0]->paths[1]->status = km_R03_path_failed;
+        descriptor->groups[0]->paths[2]->status = 4;
+        descriptor->print_settings(0);
+        return std::string();
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_NE(shown.find("3 drives with Single-Bit Parity. (tolerate 1 drive failure)\n"), std::string::npos);
+    EXPECT_NE(shown.find("    Group Block Size: " + bytes(524'288, 0) + "\n"), std::string::npos);
+    EXPECT_NE(shown.find("    File Block Size : " + bytes(262'144, 0) + "\n"), std::string::npos);
+    EXPECT_NE(shown.find("   ( Status: ok )\n"), std::string::npos);
+    EXPECT_NE(shown.find("   ( Status: Failed )\n"), std::string::npos);
+    EXPECT_NE(shown.find("   ( Status: 4 errors )\n"), std::string::npos);
+    EXPECT_EQ(shown.find("Bytes Needed"), std::string::npos);
+}
+
+TEST(SwapConfiguration, MarkersNameGroupAndPathAndArePrivate) {
+    Folders folders(Medium::disk, 4);
+    {
+        auto descriptor = kalvex_test::make_descriptor(
+            {{km_R03_raid0, 1}, {km_R03_raid0, 1}, {km_R03_raid3, 2}}, folders);
+        const char* expected[] = {"00\t0", "01\t0", "02\t0", "02\t1"};
+        for (int i = 0; i < 4; ++i) {
+            const fs::path marker = fs::path(folders[i]) / "kxr_SwapPathID.txt";
+            EXPECT_EQ(read_file(marker), expected[i]);
+            struct stat info;
+            ASSERT_EQ(::stat(marker.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
+    }
+    // Markers live exactly as long as their paths.
+    EXPECT_TRUE(folders.files().empty());
+}
+
+TEST(SwapConfiguration, LimitsAndRepeatedFoldersAreRefused) {
+    Folders folders(Medium::tmpfs, 9);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(descriptor.add_path(0, folders[i]), nullptr) << i;
+    }
+    EXPECT_STREQ(descriptor.add_path(0, folders[8]), too_many_paths);
+
+    ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+    // The same folder under another spelling, and through a symbolic link.
+    EXPECT_STREQ(descriptor.add_path(1, folders[3] + L"/"), marker_refused);
+    EXPECT_STREQ(descriptor.add_path(1, folders[3] + L"/../drive3"), marker_refused);
+    const fs::path link = folders.root() / "link";
+    fs::create_directory_symlink(fs::path(folders[5]), link);
+    EXPECT_STREQ(descriptor.add_path(1, link.wstring()), marker_refused);
+    EXPECT_EQ(descriptor.groups[1]->paths.size(), 0u);
+    // The refusals left the first markers alone.
+    EXPECT_EQ(read_file(fs::path(folders[3]) / "kxr_SwapPathID.txt"), "00\t3");
+    EXPECT_STREQ(descriptor.add_path(1, (folders.root() / "missing").wstring()), "This path is not writable.");
+
+    while (descriptor.groups.size() < 64) {
+        ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+    }
+    EXPECT_STREQ(descriptor.add_group(km_R03_raid0), too_many_groups);
+}
+
+TEST(SwapConfiguration, AFolderInUseByAnotherRunIsRefused) {
+    Folders folders(Medium::disk, 1);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+    ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+    // Another process sees the marker locked and leaves it as it was.
+    const pid_t child = fork();
+    if (child == 0) {
+        km_R03_rfd other;
+        other.add_group(km_R03_raid0);
+        const char* message = other.add_path(0, folders[0]);
+        _exit(message != nullptr && std::string(message) == marker_refused ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"), "00\t0");
+}
+
+TEST(SwapConfiguration, AMarkerThatIsASymbolicLinkIsNotFollowed) {
+    Folders folders(Medium::tmpfs, 1);
+    const fs::path target = folders.root() / "precious.txt";
+    kalvex_test::write_file(target, "keep me");
+    fs::create_symlink(target, fs::path(folders[0]) / "kxr_SwapPathID.txt");
+    km_R03_rfd descriptor;
+    descriptor.add_group(km_R03_raid0);
+    EXPECT_STREQ(descriptor.add_path(0, folders[0]), marker_refused);
+    EXPECT_EQ(read_file(target), "keep me");
+}
+
+TEST(SwapConfiguration, ChangesAreRefusedWhileFilesAreOpen) {
+    Folders folders(Medium::tmpfs, 2);
+    auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}}, folders);
+    std::unique_ptr<km_SFP_sf> file(descriptor->create_file(4096, nullptr));
+    EXPECT_STREQ(descriptor->add_group(km_R03_raid0), km_R03_in_use_message);
+    EXPECT_STREQ(descriptor->add_path(0, folders[1]), km_R03_in_use_message);
+    EXPECT_STREQ(descriptor->configure_default(), km_R03_in_use_message);
+    EXPECT_STREQ(descriptor->menu_configure(0), km_R03_in_use_message);
+    EXPECT_STREQ(descriptor->check_paths(), km_R03_in_use_message);
+    EXPECT_EQ(descriptor->groups.size(), 1u);
+}
+
+TEST(SwapDescriptor, DestroyedUnderALiveFileWarnsAndDetachesIt) {
+    Folders folders(Medium::tmpfs, 2);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 2}}, folders);
+        km_SFP_sf* file = descriptor->create_file(100'000, L"kxr_live.sf");
+        descriptor.reset();
+        std::string result = "not detached";
+        try {
+            char byte = 0;
+            file->read(0, 1, 1, 1, &byte);
+        } catch (const km_exception&) {
+            result = "detached";
+        }
+        km_SFP_sf_discard(file);
+        return result;
+    });
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.result, "detached");
+    EXPECT_EQ(strip_colours(run.output),
+              "\nAttempting to destroy a file descriptor with active allocations.\n\n"
+              "List of Active Allocations:\nkxr_live.sf\n");
+    EXPECT_TRUE(folders.files().empty());
+}
+
+TEST(SwapConfiguration, SweepDeletesLeftoverSwapFilesOnly) {
+    Folders folders(Medium::tmpfs, 2);
+    const char* swept[] = {"kxr_R.sf", "kxr_0123456789abcdef.sf", "kxr_.sf", "kxr_checkpoint.sf"};
+    const char* kept[] = {"kxr_checkpoint7_0_A.sf", "kxr_checkpoint1_0_x.ksf", "pathcheck.ksf", "other.sf",
+                          "kxr_a.sfx", "kxr.sf"};
+    for (int d = 0; d < 2; ++d) {
+        for (const char* name : swept) {
+            kalvex_test::write_file(fs::path(folders[d]) / name, "x");
+        }
+        for (const char* name : kept) {
+            kalvex_test::write_file(fs::path(folders[d]) / name, "x");
+        }
+    }
+    auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}, {km_R03_raid0, 1}}, folders);
+    descriptor->clear_paths();
+    for (int d = 0; d < 2; ++d) {
+        for (const char* name : swept) {
+            EXPECT_FALSE(fs::exists(fs::path(folders[d]) / name)) << name;
+        }
+        for (const char* name : kept) {
+            EXPECT_TRUE(fs::exists(fs::path(folders[d]) / name)) << name;
+        }
+    }
+}
+
+TEST(SwapConfiguration, DefaultPathIsTheWorkingDirectoryAndIsNeverSwept) {
+    Folders folders(Medium::tmpfs, 1);
+    const auto run = run_in_child("", [&] {
+        if (::chdir(fs::path(folders[0]).c_str()) != 0) {
+            return std::string("chdir");
+        }
+        kalvex_test::write_file("kxr_R.sf", "x");
+        km_R03_rfd descriptor;
+        if (descriptor.configure_default() != nullptr) {
+            return std::string("refused");
+        }
+        const std::string marker = read_file("kxr_SwapPathID.txt");
+        descriptor.clear_paths();
+        return marker + (fs::exists("kxr_R.sf") ? " kept" : " swept");
+    });
+    EXPECT_EQ(run.result, "00\t0 kept");
+}
+
+}  // namespace

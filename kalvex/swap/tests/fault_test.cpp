@@ -1,0 +1,294 @@
+// Faults on real member files, injected through the test back end or made on
+// disk, answered through standard input as a user would.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/swap/raid_file.h"
+#include "kalvex/swap/tests/fault_io.h"
+#include "kalvex/swap/tests/swap_fixture.h"
+
+namespace {
+
+using kalvex_test::Call;
+using kalvex_test::count_of;
+using kalvex_test::FaultIO;
+using kalvex_test::FaultRule;
+using kalvex_test::Folders;
+using kalvex_test::GroupShape;
+using kalvex_test::Medium;
+using kalvex_test::run_in_child;
+using kalvex_test::strip_colours;
+namespace fs = std::filesystem;
+
+constexpr const char* recovering = "An I/O Read Fault has been detected. Recovering from parity.";
+constexpr const char* failure_menu = "A Raid-File operation has failed.";
+constexpr const char* mismatch = "A parity mismatch has been detected.";
+
+std::vector<unsigned char> pattern(std::uint64_t bytes, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<unsigned char> out(bytes);
+    for (auto& byte : out) {
+        byte = static_cast<unsigned char>(random());
+    }
+    return out;
+}
+
+// Writes a pattern over the whole file and reads it back; "ok" when it came
+// back intact.
+std::string round_trip(km_SFP_sf& file, std::uint64_t bytes, std::uint32_t seed = 3) {
+    const auto data = pattern(bytes, seed);
+    file.write(0, bytes, bytes, 1, data.data());
+    std::vector<unsigned char> back(bytes);
+    file.read(0, bytes, bytes, 1, back.data());
+    return back == data ? "ok" : "wrong data";
+}
+
+std::string read_back(km_SFP_sf& file, std::uint64_t bytes, std::uint32_t seed = 3) {
+    std::vector<unsigned char> back(bytes);
+    file.read(0, bytes, bytes, 1, back.data());
+    return back == pattern(bytes, seed) ? "ok" : "wrong data";
+}
+
+std::string member_path(const Folders& folders, int path, const char* name) {
+    return (fs::path(folders[path]) / name).string();
+}
+
+class Faults : public ::testing::TestWithParam<Medium> {};
+
+TEST_P(Faults, ReadFaultOnRaid3IsRepairedFromParityAndCounted) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        FaultIO io;
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_a.sf"));
+        const auto data = pattern(1'500'000, 3);
+        file->write(0, 1'500'000, 1'500'000, 1, data.data());
+        io.add({Call::pread, "drive1/kxr_a.sf"});
+        const std::string result = read_back(*file, 1'500'000);
+        descriptor->print_settings(0);
+        return result + (io.fired(0) == 1 ? "" : " rule not fired");
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok");
+    EXPECT_EQ(count_of(shown, recovering), 1u);
+    EXPECT_NE(shown.find("File: " + member_path(folders, 1, "kxr_a.sf")), std::string::npos);
+    EXPECT_NE(shown.find("( Status: 1 error )"), std::string::npos);
+    EXPECT_EQ(shown.find(failure_menu), std::string::npos);
+}
+
+TEST_P(Faults, ShortReadWithoutErrorNumberIsAFaultNotData) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        FaultIO io;
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_s.sf"));
+        const auto data = pattern(1'500'000, 3);
+        file->write(0, 1'500'000, 1'500'000, 1, data.data());
+        FaultRule rule{Call::pread, "drive0/"};
+        rule.short_count = true;
+        io.add(rule);
+        return read_back(*file, 1'500'000);
+    });
+    EXPECT_EQ(run.result, "ok");
+    EXPECT_EQ(count_of(strip_colours(run.output), recovering), 1u);
+}
+
+TEST_P(Faults, MemberTruncatedOnDiskIsRepairedFromParity) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_t.sf"));
+        const auto data = pattern(1'500'000, 3);
+        file->write(0, 1'500'000, 1'500'000, 1, data.data());
+        fs::resize_file(member_path(folders, 0, "kxr_t.sf"), 100'000);
+        return read_back(*file, 1'500'000);
+    });
+    EXPECT_EQ(run.result, "ok");
+    EXPECT_GE(count_of(strip_colours(run.output), recovering), 1u);
+}
+
+TEST_P(Faults, ReopenedFileWithADeletedMemberGoesOnFromParityAfterFlagging) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("1\n", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        {
+            std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_k.sf"));
+            const auto data = pattern(1'500'000, 3);
+            file->write(0, 1'500'000, 1'500'000, 1, data.data());
+            file->set_delete_on_close(false);
+        }
+        fs::remove(member_path(folders, 1, "kxr_k.sf"));
+        std::unique_ptr<km_SFP_sf> file(descriptor->open_file(1'500'000, L"kxr_k.sf"));
+        std::string result = read_back(*file, 1'500'000);
+        result += descriptor->groups[0]->paths[1]->status == km_R03_path_failed ? " flagged" : " not flagged";
+        file->set_delete_on_close(true);
+        return result;
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok flagged");
+    EXPECT_EQ(count_of(shown, failure_menu), 1u);
+    EXPECT_NE(shown.find("Path: " + member_path(folders, 1, "kxr_k.sf")), std::string::npos);
+    EXPECT_NE(shown.find("This raid group can tolerate 1 more failure. (excluding this one)"), std::string::npos);
+    // Reads of the flagged path are rebuilt without a word.
+    EXPECT_EQ(shown.find(recovering), std::string::npos);
+    // The flagged path is left alone: nothing made there.
+    EXPECT_FALSE(fs::exists(member_path(folders, 1, "kxr_k.sf")));
+}
+
+TEST_P(Faults, FlippedByteGivesTheParityMismatchMenu) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("1\n\n", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(600'000, L"kxr_f.sf"));
+        round_trip(*file, 600'000);
+        {
+            std::fstream member(member_path(folders, 0, "kxr_f.sf"), std::ios::in | std::ios::out | std::ios::binary);
+            member.seekp(1000);
+            member.put('\x5A');
+        }
+        return read_back(*file, 600'000);
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(count_of(shown, mismatch), 1u);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_NE(shown.find(member_path(folders, p, "kxr_f.sf") + "\n"), std::string::npos) << p;
+    }
+    EXPECT_NE(shown.find("  1  -  Quit.\n"), std::string::npos);
+}
+
+TEST_P(Faults, Raid0WriteFaultOffersOnlyReattemptAndQuit) {
+    Folders folders(GetParam(), 2);
+    // 1 and 2 are not offered and are asked again; 3 quits after ENTER.
+    const auto run = run_in_child("1\n2\n3\n\n", [&] {
+        FaultIO io;
+        FaultRule rule{Call::pwrite, "drive1/"};
+        rule.always = true;
+        io.add(rule);
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}, {km_R03_raid0, 1}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'000'000, L"kxr_w.sf"));
+        return round_trip(*file, 1'000'000);
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.result, "");
+    EXPECT_EQ(count_of(shown, failure_menu), 1u);
+    EXPECT_NE(shown.find("This raid group can tolerate 0 more failures. (excluding this one)"), std::string::npos);
+    EXPECT_EQ(count_of(shown, "option = "), 3u);
+}
+
+TEST_P(Faults, WriteFaultReattemptedWritesTheBatchAgain) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("0\n", [&] {
+        FaultIO io;
+        io.add({Call::pwrite, "drive2/"});  // the parity path, once
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'000'000, L"kxr_r.sf"));
+        std::string result = round_trip(*file, 1'000'000);
+        // Parity was made again and written: a lost data path is rebuilt right.
+        descriptor->groups[0]->paths[0]->status = km_R03_path_failed;
+        descriptor->groups[0]->failed = 1;
+        return result + " " + read_back(*file, 1'000'000);
+    });
+    EXPECT_EQ(run.result, "ok ok");
+    EXPECT_EQ(count_of(strip_colours(run.output), failure_menu), 1u);
+}
+
+TEST_P(Faults, Raid3WriteFaultFlaggedLeavesThePathAlone) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("1\n", [&] {
+        FaultIO io;
+        FaultRule rule{Call::pwrite, "drive0/"};
+        rule.always = true;
+        io.add(rule);
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_g.sf"));
+        std::string result = round_trip(*file, 1'500'000);
+        const int fired = io.fired(0);
+        // A second write and read after the flag: not one call on the path.
+        result += " " + round_trip(*file, 1'500'000, 9);
+        std::unique_ptr<km_SFP_sf> second(descriptor->create_file(10'000, L"kxr_h.sf"));
+        result += io.fired(0) == fired ? " untouched" : " touched";
+        result += fs::exists(member_path(folders, 0, "kxr_h.sf")) ? " made" : " not made";
+        return result;
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok ok untouched not made");
+    EXPECT_EQ(count_of(shown, failure_menu), 1u);
+    EXPECT_EQ(shown.find(recovering), std::string::npos);
+}
+
+TEST_P(Faults, TwoReadFaultsInOneBatchAreReportedAndReadAgain) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("\n", [&] {
+        FaultIO io;
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(500'000, L"kxr_m.sf"));
+        const auto data = pattern(500'000, 3);
+        file->write(0, 500'000, 500'000, 1, data.data());
+        io.add({Call::pread, "drive0/"});
+        io.add({Call::pread, "drive2/"});
+        std::string result = read_back(*file, 500'000);
+        for (int p : {0, 2}) {
+            result += " " + std::to_string(descriptor->groups[0]->paths[p]->status);
+        }
+        return result;
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok 1 1");
+    EXPECT_NE(shown.find("kmd_rf2_process_raid_la(): ret = 5\n"), std::string::npos);
+    EXPECT_NE(shown.find("I/O Read Faults have been detected in multiple drives."), std::string::npos);
+}
+
+TEST_P(Faults, PartialWriteOverAFlaggedDataPathKeepsItsNeighbours) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(600'000, L"kxr_p.sf"));
+        auto data = pattern(600'000, 3);
+        file->write(0, 600'000, 600'000, 1, data.data());
+        descriptor->groups[0]->paths[0]->status = km_R03_path_failed;
+        descriptor->groups[0]->failed = 1;
+        // A few bytes inside path 0's block: its old bytes come from parity.
+        const unsigned char patch[3] = {1, 2, 3};
+        file->write(1000, 3, 3, 1, patch);
+        std::copy(patch, patch + 3, data.begin() + 1000);
+        std::vector<unsigned char> back(600'000);
+        file->read(0, 600'000, 600'000, 1, back.data());
+        return back == data ? std::string("ok") : std::string("wrong data");
+    });
+    EXPECT_EQ(run.result, "ok");
+}
+
+TEST_P(Faults, MenusOfTwoGroupsDoNotInterleave) {
+    Folders folders(GetParam(), 2);
+    const auto run = run_in_child("0\n0\n", [&] {
+        FaultIO io;
+        io.add({Call::pwrite, "drive0/"});
+        io.add({Call::pwrite, "drive1/"});
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}, {km_R03_raid0, 1}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'000'000, L"kxr_i.sf"));
+        return round_trip(*file, 1'000'000);
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok");
+    ASSERT_EQ(count_of(shown, failure_menu), 2u);
+    // Each menu runs whole, from its heading to its answer, before the other.
+    const std::size_t first = shown.find(failure_menu);
+    const std::size_t first_answer = shown.find("option = ", first);
+    const std::size_t second = shown.find(failure_menu, first + 1);
+    EXPECT_LT(first_answer, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, Faults, ::testing::Values(Medium::disk, Medium::tmpfs),
+                         [](const auto& info) { return std::string(kalvex_test::medium_name(info.param)); });
+
+}  // namespace
