@@ -1,0 +1,216 @@
+// The block kernels of every length factor: the length-b forward transform
+// of one block (radix-2 stages, then the radix-len stage, then the pair stage
+// across the two lanes), and the pointwise square or product followed by the
+// inverse transform (the same stages mirrored). They run on two-point
+// vectors in every build: a radix-len group is len vectors and a pair stage
+// crosses the two lanes of a vector.
+#include <cstddef>
+#include <cstdint>
+
+#include "kalvex/mul/vst/vstv2/arithmetic.h"
+#include "kalvex/mul/vst/vstv2/kernel.h"
+
+namespace km_VSTv2 {
+namespace {
+
+using O = simd::Narrow;
+using V = O::V;
+using A = simd::Arith<O>;
+
+// m* of output k: the index with k * m* = len - 1 (mod len).
+constexpr int inverse_index(int len, int k) {
+    for (int m = 1; m < len; ++m)
+        if ((k * m) % len == len - 1) return m;
+    return 0;
+}
+
+template <int Len>
+struct BlockKernel {
+    static constexpr int block_shift = Len == 1 ? 5 : 4;
+    static constexpr std::size_t b = std::size_t{Len} << block_shift;
+
+    // Forward radix-2 stages, half-span h from b/2 down to 2*len (row R with
+    // len * 2^(R-1) = h). Reducing stages: h = 16 and h = 2 for len 1, only
+    // h = 2*len otherwise.
+    static void radix2_forward(const A& a, const Pass& pass, double* x) {
+        int R = block_shift;
+        for (std::size_t h = b / 2; h >= 2 * Len; h /= 2, --R) {
+            const double* row = pass.forward_column_rows[R];
+            const bool reducing = Len == 1 ? (h == 16 || h == 2) : h == 2 * Len;
+            for (std::size_t g = 0; g < b; g += 2 * h) {
+                for (std::size_t i = 0; i < h; i += 2) {
+                    const V u = O::load(x + g + i), v = O::load(x + g + i + h);
+                    const V sum = O::add(u, v);
+                    O::store(x + g + i, reducing ? a.reduce(sum) : sum);
+                    O::store(x + g + i + h, a.mul(O::sub(u, v), O::load(row + i)));
+                }
+            }
+        }
+    }
+
+    // The radix-len stage on each group of len vectors; lane j of vector m
+    // is input a_m of lane j's length-len transform.
+    static void radix_len_forward(const A& a, const Pass& pass, double* x) {
+        if constexpr (Len > 1) {
+            A::Factor root[Len];
+            for (int e = 1; e <= Len - 2; ++e) root[e] = a.factor(O::pair(pass.root_powers[e - 1]));
+            A::Factor pair_twiddle[Len];
+            for (int k = 1; k < Len; ++k) pair_twiddle[k] = a.factor(O::pair(pass.forward_pair_twiddles[k - 1]));
+            for (std::size_t g = 0; g < b; g += 2 * Len) {
+                V in[Len];
+                for (int m = 0; m < Len; ++m) in[m] = O::load(x + g + 2 * m);
+                V product[Len][Len];  // product[m][e] = a_m * r^e
+                for (int m = 1; m < Len; ++m)
+                    for (int e = 1; e <= Len - 2; ++e) product[m][e] = a.mul(in[m], root[e]);
+                V total = in[0];
+                for (int m = 1; m < Len; ++m) total = O::add(total, in[m]);
+                O::store(x + g, a.reduce(total));
+                for (int k = 1; k < Len; ++k) {
+                    const int star = inverse_index(Len, k);
+                    V s = in[0];
+                    for (int m = 1; m < Len; ++m)
+                        if (m != star) s = O::add(s, product[m][(k * m) % Len]);
+                    s = O::sub(s, in[star]);
+                    for (int e = 1; e <= Len - 2; ++e) s = O::sub(s, product[star][e]);
+                    O::store(x + g + 2 * k, a.mul(s, pair_twiddle[k]));
+                }
+            }
+        }
+    }
+
+    // Last radix-2 butterfly between the two lanes, stored transposed.
+    static void pair_forward(double* x) {
+        for (std::size_t t = 0; t < b; t += 4) {
+            const V u = O::load(x + t), y = O::load(x + t + 2);
+            const V lo = O::lower_pairs(u, y), hi = O::upper_pairs(u, y);
+            O::store(x + t, O::add(lo, hi));
+            O::store(x + t + 2, O::sub(lo, hi));
+        }
+    }
+
+    static void forward(const Pass& pass, double* x) {
+        const A a(pass);
+        radix2_forward(a, pass, x);
+        radix_len_forward(a, pass, x);
+        pair_forward(x);
+    }
+
+    // Inverse pair stage; then the A sides of the next step are reduced.
+    static void pair_inverse(const A& a, double* x) {
+        for (std::size_t t = 0; t < b; t += 4) {
+            const V s = O::load(x + t), d = O::load(x + t + 2);
+            const V sum = O::add(s, d), diff = O::sub(s, d);
+            O::store(x + t, O::lower_pairs(sum, diff));
+            O::store(x + t + 2, O::upper_pairs(sum, diff));
+        }
+        const std::size_t stride = Len == 1 ? 4 : 2 * Len;
+        for (std::size_t g = 0; g < b; g += stride) O::store(x + g, a.reduce(O::load(x + g)));
+    }
+
+    static void radix_len_inverse(const A& a, const Pass& pass, double* x) {
+        if constexpr (Len > 1) {
+            A::Factor inverse_root[Len];  // r^(len - e) = r^-e
+            for (int e = 1; e <= Len - 2; ++e) inverse_root[e] = a.factor(O::pair(pass.root_powers[Len - e - 1]));
+            A::Factor pair_twiddle[Len];
+            for (int m = 1; m < Len; ++m) pair_twiddle[m] = a.factor(O::pair(pass.inverse_pair_twiddles[m - 1]));
+            for (std::size_t g = 0, group = 0; g < b; g += 2 * Len, ++group) {
+                V c[Len];
+                c[0] = O::load(x + g);
+                for (int m = 1; m < Len; ++m) c[m] = a.mul(O::load(x + g + 2 * m), pair_twiddle[m]);
+                V product[Len][Len];
+                for (int m = 1; m < Len; ++m)
+                    for (int e = 1; e <= Len - 2; ++e) product[m][e] = a.mul(c[m], inverse_root[e]);
+                V out[Len];
+                out[0] = c[0];
+                for (int m = 1; m < Len; ++m) out[0] = O::add(out[0], c[m]);
+                for (int k = 1; k < Len; ++k) {
+                    const int star = inverse_index(Len, k);
+                    V s = c[0];
+                    for (int m = 1; m < Len; ++m)
+                        if (m != star) s = O::add(s, product[m][(k * m) % Len]);
+                    s = O::sub(s, c[star]);
+                    for (int e = 1; e <= Len - 2; ++e) s = O::sub(s, product[star][e]);
+                    out[k] = s;
+                }
+                // Even groups are the A sides of the first radix-2 stage.
+                const bool reduce = group % 2 == 0;
+                for (int k = 0; k < Len; ++k) O::store(x + g + 2 * k, reduce ? a.reduce(out[k]) : out[k]);
+            }
+        }
+    }
+
+    static void radix2_inverse(const A& a, const Pass& pass, double* x) {
+        int R = 2;
+        for (std::size_t h = 2 * Len; h <= b / 2; h *= 2, ++R) {
+            const double* row = pass.inverse_column_rows[R];
+            for (std::size_t g = 0; g < b; g += 2 * h) {
+                for (std::size_t i = 0; i < h; i += 2) {
+                    const V u = O::load(x + g + i);
+                    const V t = a.mul(O::load(x + g + i + h), O::load(row + i));
+                    O::store(x + g + i, O::add(u, t));
+                    O::store(x + g + i + h, O::sub(u, t));
+                }
+            }
+            // len 1: the A sides of the last stage (points 0 .. 15) grew
+            // through three plain stages.
+            if (Len == 1 && h == 8)
+                for (std::size_t i = 0; i < 16; i += 2) O::store(x + i, a.reduce(O::load(x + i)));
+        }
+    }
+
+    static void inverse(const A& a, const Pass& pass, double* x) {
+        pair_inverse(a, x);
+        radix_len_inverse(a, pass, x);
+        radix2_inverse(a, pass, x);
+    }
+
+    static void square(const Pass& pass, double* x) {
+        const A a(pass);
+        for (std::size_t i = 0; i < b; i += 2) {
+            const V v = O::load(x + i);
+            O::store(x + i, a.mul(v, v));
+        }
+        inverse(a, pass, x);
+    }
+
+    static void multiply(const Pass& pass, double* x, const double* other) {
+        const A a(pass);
+        for (std::size_t i = 0; i < b; i += 2) O::store(x + i, a.mul(O::load(x + i), O::load(other + i)));
+        inverse(a, pass, x);
+    }
+};
+
+}  // namespace
+
+void Kernel::forward_len1(const Pass& pass, double* block) { BlockKernel<1>::forward(pass, block); }
+void Kernel::square_len1(const Pass& pass, double* block) { BlockKernel<1>::square(pass, block); }
+void Kernel::multiply_len1(const Pass& pass, double* block, const double* other) {
+    BlockKernel<1>::multiply(pass, block, other);
+}
+void Kernel::forward_len3(const Pass& pass, double* block) { BlockKernel<3>::forward(pass, block); }
+void Kernel::square_len3(const Pass& pass, double* block) { BlockKernel<3>::square(pass, block); }
+void Kernel::multiply_len3(const Pass& pass, double* block, const double* other) {
+    BlockKernel<3>::multiply(pass, block, other);
+}
+void Kernel::forward_len5(const Pass& pass, double* block) { BlockKernel<5>::forward(pass, block); }
+void Kernel::square_len5(const Pass& pass, double* block) { BlockKernel<5>::square(pass, block); }
+void Kernel::multiply_len5(const Pass& pass, double* block, const double* other) {
+    BlockKernel<5>::multiply(pass, block, other);
+}
+void Kernel::forward_len7(const Pass& pass, double* block) { BlockKernel<7>::forward(pass, block); }
+void Kernel::square_len7(const Pass& pass, double* block) { BlockKernel<7>::square(pass, block); }
+void Kernel::multiply_len7(const Pass& pass, double* block, const double* other) {
+    BlockKernel<7>::multiply(pass, block, other);
+}
+
+bool kernel_triple(int len, KernelTriple& triple) {
+    switch (len) {
+        case 1: triple = {Kernel::forward_len1, Kernel::square_len1, Kernel::multiply_len1}; return true;
+        case 3: triple = {Kernel::forward_len3, Kernel::square_len3, Kernel::multiply_len3}; return true;
+        case 5: triple = {Kernel::forward_len5, Kernel::square_len5, Kernel::multiply_len5}; return true;
+        case 7: triple = {Kernel::forward_len7, Kernel::square_len7, Kernel::multiply_len7}; return true;
+        default: return false;
+    }
+}
+
+}  // namespace km_VSTv2
