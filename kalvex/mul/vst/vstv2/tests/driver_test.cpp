@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -29,7 +30,12 @@ struct Packed {
         std::vector<double> block(2 * t.level.point_pitch);
         pass.load_words48(block.data(), row(k) + 2 * static_cast<u64>(i) * t.level.packed_block);
         std::vector<i64> out(t.b());
-        for (u64 x = 0; x < t.b(); ++x) out[x] = residue_of(block[x], t.passes[i]->p);
+        const i64 p = t.passes[i]->p;
+        for (u64 x = 0; x < t.b(); ++x) {
+            out[x] = residue_of(block[x], p);
+            // Fully reduced: the packed form is the same in every build.
+            EXPECT_LE(std::llabs(integer_of(block[x])), (p + 1) / 2);
+        }
         return out;
     }
 };
