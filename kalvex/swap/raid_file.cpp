@@ -28,7 +28,8 @@ constexpr const char* rename_note =
 
 std::wstring unnamed_file_name(const void* file) {
     wchar_t text[40];
-    std::swprintf(text, 40, L"kxr_%016" PRIx64 L".sf", static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file)));
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file));
+    std::swprintf(text, 40, L"kxr_%016" PRIx64 L".sf", address);
     return text;
 }
 

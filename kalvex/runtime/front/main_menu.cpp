@@ -6,6 +6,7 @@
 #include "kalvex/runtime/front/pi_benchmark.h"
 #include "kalvex/runtime/front/validation_file.h"
 #include "kalvex/runtime/front/information_screens.h"
+#include "kalvex/runtime/front/io_analysis.h"
 #include "kalvex/runtime/front/stress_tester.h"
 
 // Entries whose machinery is not part of this build yet end the run plainly
@@ -46,6 +47,7 @@ void kxr_menu_main() {
     switch (choice) {
         case 0: kxr_benchmark_pi(); break;
         case 1: kxr_menu_stress_tester(); break;
+        case 2: kxr_menu_io_analysis(); break;
         case 3: kxr_menu_custom_compute(); break;
         case 4: kxr_ValidationFile::menu_validate(); break;
         case 5: kxr_menu_advanced(); break;

@@ -123,7 +123,8 @@ TEST(SwapDescriptor, SettingsPrintOfOneRaid0PathAndAnEmptyDescriptor) {
     });
     const std::string rule(60, '=');
     const std::string banner = "\n\n" + rule + "\n" + rule + "\n" + rule + "\n\nCurrent Raid-File Settings\n\n";
-    const std::string expected = banner + "Total Groups:  0\n    Empty - You must have at least one group.\n\n" + banner +
+    const std::string expected = banner + "Total Groups:  0\n    Empty - You must have at least one group.\n\n" +
+                                 banner +
                                  "Total Groups:  1\nBlock Size : " + bytes(262'144, 0) + "\nBuffer Size: " +
                                  bytes(67'108'864, 1) + " ( ~ " + bytes(67'108'864, 0) + " / drive )\n\n" +
                                  "Group 0:\n    1 drive with No Redundancy. (no fault tolerance)\n" +

@@ -176,7 +176,8 @@ TEST(SwapMembers, ShortTransfersAreFaults) {
     kmf_R03_file member;
     member.make(where, (fs::path(folders[0]) / "kxr_q.sf").wstring(), 4096, 4, true);
     std::vector<unsigned char> buffer(4 * 4096 + 4096);
-    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(buffer.data()) + 4095) & ~4095ull);
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+    auto* aligned = reinterpret_cast<unsigned char*>((address + 4095) & ~std::uintptr_t{4095});
     for (Call call : {Call::pwrite, Call::pread}) {
         FaultRule rule{call, "kxr_q.sf"};
         rule.short_count = true;

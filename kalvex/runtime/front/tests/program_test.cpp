@@ -112,11 +112,10 @@ TEST_F(Program, OutOfRangeChoiceAsksAgain) {
     EXPECT_NE(r.shown.find("(x64 AVX2 - Linux ~ Quon)"), std::string::npos);
 }
 
-TEST_F(Program, SwapAnalysisEntryIsNotBuiltYetAndSaysSo) {
+TEST_F(Program, SwapAnalysisEntryOpensItsMenu) {
     __builtin_cpu_init();
     const ProgramRun r = run(avx2_build, "2\n");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_NE(r.shown.find("option: \nThis entry is not available in this build yet.\n"), std::string::npos)
+    EXPECT_NE(r.shown.find("option: \nI/O Performance Analysis:\n\nEnter # to change option:\n\n"), std::string::npos)
         << r.shown;
 }
 

@@ -1,0 +1,478 @@
+#include "kalvex/runtime/front/io_analysis.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/constants/computation.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/parse_size.h"
+#include "kalvex/runtime/base/status_line.h"
+#include "kalvex/runtime/base/stopwatch.h"
+#include "kalvex/runtime/base/threads.h"
+#include "kalvex/swap/raid_descriptor.h"
+
+namespace {
+
+// Each measurement step doubles its size until it takes this long.
+constexpr double long_enough_seconds = 8;
+constexpr std::uint64_t first_sequential_bytes = 16'777'216;
+constexpr std::uint64_t first_strided_count = 8;
+constexpr std::uint64_t default_normalized_io = 1'048'576;
+constexpr std::uint64_t largest_thread_count = 256;
+constexpr std::uint64_t overlapped_passes = 2;
+// Rate colours: below 128 MiB/s red, below 256 MiB/s yellow; above 2 GiB/s a
+// sequential rate is hard to believe.
+constexpr double slow_rate = 134'217'728;
+constexpr double fair_rate = 268'435'456;
+constexpr double unbelievable_rate = 2'147'483'648;
+// The hybrid NTT's row of the multiply tables (basecase, FFT, hybrid NTT,
+// Vector Transform).
+constexpr std::size_t hybrid_ntt_row = 2;
+
+void print_bytes_yellow(std::uint64_t bytes) {
+    kmb_CON_yellow(true);
+    kmb_CON_print_bytes(bytes, kmb_STR_bytes_round_down);
+    kmb_CON_white();
+}
+
+void print_rate(double rate, char colour) {
+    kmb_CON_set_colour(colour);
+    kmb_CON_print_bytes(static_cast<std::uint64_t>(rate), kmb_STR_bytes_round_down);
+    kmb_CON_print("/s  ");
+    kmb_CON_white();
+}
+
+double timed_transfer(km_SFP_sf& file, bool writing, std::uint64_t offset, std::uint64_t stride,
+                      std::uint64_t length, std::uint64_t count, unsigned char* memory) {
+    const kmb_TIM_Stamp start = kmb_TIM_now();
+    if (writing) {
+        file.write(offset, stride, length, count, memory);
+    } else {
+        file.read(offset, stride, length, count, memory);
+    }
+    return kmb_TIM_elapsed(start);
+}
+
+// The measurement steps of a pass: the size doubles from first, up to limit,
+// until a step takes long enough or the limit is reached. step(size) returns
+// its seconds.
+template <class Step>
+void doubling_steps(std::uint64_t first, std::uint64_t limit, Step step) {
+    std::uint64_t size = first;
+    for (;;) {
+        size = std::min(2 * size, limit);
+        const double seconds = size > 0 ? step(size) : 0;
+        if (size >= limit || seconds >= long_enough_seconds) {
+            return;
+        }
+    }
+}
+
+double sequential_pass(km_SFP_sf& file, bool writing, unsigned char* block, std::uint64_t W) {
+    std::memset(block, writing ? 0x55 : 0x66, W);
+    double rate = 0;
+    doubling_steps(first_sequential_bytes, W, [&](std::uint64_t s) {
+        const double seconds = timed_transfer(file, writing, s, s, s, 1, block);
+        rate = s / std::max(seconds, 1e-6);
+        print_rate(rate, rate < slow_rate ? 'R' : rate < fair_rate ? 'Y' : 'G');
+        if (rate > unbelievable_rate) {
+            kmb_CON_teal(true);
+            kmb_CON_print("WTF?!?!");
+            kmb_CON_white();
+        }
+        return seconds;
+    });
+    return rate;
+}
+
+double strided_pass(km_SFP_sf& file, bool writing, unsigned char* block, std::uint64_t W, std::uint64_t swap_size,
+                    std::uint64_t io, double reference) {
+    const std::uint64_t N = W / io;
+    const std::uint64_t stride = swap_size / N;
+    std::memset(block, writing ? 0x77 : 0x88, N * io);
+    double ratio = 0;
+    doubling_steps(first_strided_count, N, [&](std::uint64_t c) {
+        const double seconds = timed_transfer(file, writing, 0, stride, io, c, block);
+        const double rate = c * io / std::max(seconds, 1e-6);
+        ratio = rate / reference;
+        print_rate(rate, ratio < 0.125 ? 'R' : ratio < 0.25 ? 'Y' : ratio <= 0.5 ? 'G' : 't');
+        return seconds;
+    });
+    return ratio;
+}
+
+// The task that runs beside the swap I/O: one product of two operands in RAM
+// through the hybrid NTT, the multiplication that large swap computations use
+// until the Vector Transform is built.
+struct ProductTask {
+    const km_MULv3::algorithm_p<unsigned long>* algorithm;
+    const km_MULv3::TwiddleTables* tables;
+    std::uint64_t* product;
+    const std::uint64_t* a;
+    const std::uint64_t* b;
+    std::uint64_t words;  // of each operand
+    void* work;
+    std::uint64_t threads;
+    double seconds;
+};
+
+void product_task(kmb_Thread& thread) {
+    auto& task = *static_cast<ProductTask*>(thread.data);
+    const kmb_TIM_Stamp start = kmb_TIM_now();
+    try {
+        task.algorithm->mul(task.tables, task.product, task.a, task.words, task.b, task.words, task.work,
+                            task.threads);
+    } catch (const km_exception& failure) {
+        failure.print();
+        kmb_ERR_fatal("FATAL ERROR: Unhandled exception in child thread.");
+    }
+    task.seconds = kmb_TIM_elapsed(start);
+}
+
+// Working-block layout of the overlapped test: the multiplication's table,
+// then four regions of m bytes (two for the I/O, two operands), then the
+// product (2m) and the product's working memory.
+struct OverlapLayout {
+    std::uint64_t m = 0;
+    std::uint64_t table = 0;
+    std::uint64_t work = 0;
+};
+
+OverlapLayout overlap_layout(const km_MULv3::algorithm_p<unsigned long>& algorithm, std::uint64_t W,
+                             std::uint64_t threads) {
+    for (std::uint64_t m = (W / 8) & ~(km_R03_alignment - 1); m >= km_R03_alignment; m /= 2) {
+        m &= ~(km_R03_alignment - 1);
+        const std::uint64_t product_words = m / 4;
+        try {
+            OverlapLayout layout;
+            layout.m = m;
+            // The table's own alignment may move what follows it by up to a
+            // page.
+            layout.table = algorithm.get_table_size(64 * product_words) + km_R03_alignment;
+            layout.work = algorithm.get_memory(product_words, threads);
+            if (layout.table + 6 * m + layout.work <= W) {
+                return layout;
+            }
+        } catch (const km_exception&) {
+            // A length the algorithm cannot take: try a shorter one.
+        }
+    }
+    return OverlapLayout{};
+}
+
+double overlapped_test(km_R03_rfd& descriptor, unsigned char* base, std::uint64_t W, std::uint64_t threads,
+                       kmb_StatusLine& status) {
+    W &= ~(km_R03_alignment - 1);
+    const auto& algorithm = static_cast<const km_MULv3::algorithm_p<unsigned long>&>(
+        *km_MULv3::convolution_tables().multiply_c64.rows.at(hybrid_ntt_row).algorithm);
+    const OverlapLayout layout = overlap_layout(algorithm, W, threads);
+    if (layout.m == 0) {
+        kmb_ERR_fatal("Overlapped VST-I/O Ratio: the working memory is too small for the test.");
+    }
+    const std::uint64_t m = layout.m;
+    std::memset(base, 0, layout.table);
+    km_MULv3::TwiddleTables tables{};
+    auto* after_table = static_cast<unsigned char*>(algorithm.build_table(&tables, 64 * (m / 4), base));
+    unsigned char* regions = base + layout.table;
+    if (after_table > regions) {
+        kmb_ERR_fatal("Overlapped VST-I/O Ratio: the multiplication table outgrew its estimate.");
+    }
+    std::memset(regions, 0, 4 * m);
+    unsigned char* first = regions;
+    unsigned char* second = regions + m;
+    auto* product = reinterpret_cast<std::uint64_t*>(regions + 4 * m);
+    ProductTask task{&algorithm, &tables, product, reinterpret_cast<const std::uint64_t*>(regions + 2 * m),
+                     reinterpret_cast<const std::uint64_t*>(regions + 3 * m), m / 8, regions + 6 * m, threads, 0};
+
+    const std::uint64_t file_bytes = overlapped_passes * 2 * m;
+    std::unique_ptr<km_SFP_sf> file1(descriptor.create_file(file_bytes, nullptr));
+    std::unique_ptr<km_SFP_sf> file2(descriptor.create_file(file_bytes, nullptr));
+    {
+        StatusLabels labels(&status);
+        labels.push("Preparing... ", 'G', kmb_StatusLine::draw_now);
+        for (std::uint64_t i = 0; i < overlapped_passes; ++i) {
+            file1->write(i * m, m, m, 1, first);
+            file2->write(i * m, m, m, 1, first);
+        }
+    }
+    double transform_seconds = 0;
+    double io_seconds = 0;
+    {
+        StatusLabels labels(&status);
+        labels.push("Testing... ", 'G', kmb_StatusLine::draw_now);
+        for (std::uint64_t i = 0; i < overlapped_passes; ++i) {
+            kmb_Thread thread{};
+            kmb_THR_fork_nl(thread, product_task, &task);
+            const kmb_TIM_Stamp start = kmb_TIM_now();
+            file1->write(i * m, m, m, 1, first);
+            file1->read(i * m, m, m, 1, first);
+            file2->read(i * m, m, m, 1, second);
+            io_seconds += kmb_TIM_elapsed(start);
+            kmb_THR_wait(thread);
+            transform_seconds += task.seconds;
+        }
+    }
+    km_SFP_sf_discard(file1.release());
+    km_SFP_sf_discard(file2.release());
+    return transform_seconds / std::max(io_seconds, 1e-6);
+}
+
+void print_menu_line(const char* number, const char* label) {
+    kmb_CON_green(true);
+    kmb_CON_print(number);
+    kmb_CON_white();
+    kmb_CON_print(label);
+}
+
+std::uint64_t read_size(const char* prompt) {
+    kmb_CON_print(prompt);
+    kmb_CON_print("\nbytes = ");
+    const std::uint64_t size = kmb_STR_parse_size();
+    kmb_CON_print("\n\n");
+    return size;
+}
+
+}  // namespace
+
+void km_R03_rfd::benchmark_io(std::uint64_t swap_size, std::uint64_t memory, std::uint64_t threads) {
+    const std::uint64_t W = std::min(memory, swap_size / 2);
+    kmb_CON_print("\n\nI/O Performance Analysis:\n\n");
+    kmb_CON_purple(true);
+    kmb_CON_print("Note that this may take a while depending on your hardware configuration.\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Working Memory:     ");
+    print_bytes_yellow(W);
+    kmb_CON_print("\nSwap-file Size:     ");
+    print_bytes_yellow(swap_size);
+    kmb_CON_print("\nMin I/O Size:       ");
+    print_bytes_yellow(io_size);
+    kmb_CON_print("\nComputation Threads:    ");
+    kmb_CON_yellow(true);
+    kmb_CON_print_u64(threads);
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    auto* block = W == 0 ? nullptr : static_cast<unsigned char*>(kmb_ALC_alloc(nullptr, W, 16));
+    kxr_IoMeasurement measured{};
+    kmb_StatusLine status(79, false, 1);
+    {
+        std::unique_ptr<km_SFP_sf> file(create_file(swap_size, L"kxr_benchtest.sf"));
+        // The label stays on the screen while its pass runs, and the rates of
+        // its steps follow it on the same line.
+        const auto pass = [&](const char* label, auto body) {
+            kmb_CON_print(label);
+            const double value = body();
+            kmb_CON_print("\n");
+            return value;
+        };
+        measured.sequential_write = pass("Sequential Write:         ",
+                                         [&] { return sequential_pass(*file, true, block, W); });
+        measured.sequential_read = pass("Sequential Read:          ",
+                                        [&] { return sequential_pass(*file, false, block, W); });
+        // Fewer than one I/O-sized piece fits in the working memory: no
+        // stride can be formed, so the strided passes are left out.
+        measured.strided_measured = io_size != 0 && W / io_size != 0;
+        const auto strided = [&](bool writing) {
+            if (!measured.strided_measured) {
+                kmb_CON_yellow(true);
+                kmb_CON_print("Skipped: the working memory is smaller than the Min I/O Size.");
+                kmb_CON_white();
+                return 0.0;
+            }
+            return strided_pass(*file, writing, block, W, swap_size, io_size, measured.sequential_write);
+        };
+        measured.strided_write = pass("Threshold Strided Write:  ", [&] { return strided(true); });
+        measured.strided_read = pass("Threshold Strided Read:   ", [&] { return strided(false); });
+        kmb_CON_print("\n");
+        km_SFP_sf_discard(file.release());
+    }
+    // The test shows its stages on the status line; the result line is
+    // printed once the line has been cleared.
+    measured.overlapped = overlapped_test(*this, block, W, threads, status);
+    status.clear();
+    kmb_CON_print("Overlapped VST-I/O Ratio: ");
+    const double R = measured.overlapped;
+    kmb_CON_set_colour(R < 0.5 ? 'R' : R < 0.875 ? 'Y' : 'G');
+    kmb_CON_print_g(R);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+    kmb_ALC_free_if(block);
+    kxr_print_io_notes(measured);
+}
+
+namespace {
+
+void print_more_drives_advice() {
+    kmb_CON_white();
+    kmb_CON_print("    I/O bandwidth can be increased in a number of ways:\n");
+    kmb_CON_print("      - Add more drives in parallel. This is the obvious way.\n");
+    kmb_CON_print("        Many machines have 4 or more drives just to run this program!\n");
+    kmb_CON_print("      - Defragment the drives.\n");
+    kmb_CON_print("      - Use empty drives. Empty and freshly formatted drives perform best.\n\n");
+}
+
+void print_ratio_times(double value, char colour) {
+    kmb_CON_set_colour(colour);
+    kmb_CON_print_g(value);
+    kmb_CON_print("x");
+    kmb_CON_white();
+}
+
+}  // namespace
+
+void kxr_print_io_notes(const kxr_IoMeasurement& measured) {
+    kmb_CON_print("\nNotes:\n\n");
+    bool noted = false;
+    const double R = measured.overlapped;
+    if (R < 0.875) {
+        noted = true;
+        const bool poor = R < 0.5;
+        kmb_CON_set_colour(poor ? 'R' : 'Y');
+        kmb_CON_print(poor ? "  - The overall I/O bandwidth is very poor compared to the CPU performance.\n"
+                           : "  - The overall I/O speed is unable to keep up with the CPU(s).\n");
+        kmb_CON_white();
+        kmb_CON_print("    The I/O throughput is ");
+        print_ratio_times(1 / R, 'R');
+        kmb_CON_print(" slower than the CPU throughput.\n");
+        kmb_CON_yellow(true);
+        kmb_CON_print(poor ? "    Computations utilizing disk will be severely starved by disk access.\n"
+                           : "    Large computations will be significantly slowed down by disk access.\n");
+        print_more_drives_advice();
+        if (poor) {
+            kmb_CON_print("\n");
+        }
+    }
+    const double Sw = measured.strided_write;
+    const double Sr = measured.strided_read;
+    if (measured.strided_measured) {
+        if (Sw < 0.25 || Sr < 0.25) {
+            noted = true;
+            if (Sw < 0.125 || Sr < 0.125) {
+                kmb_CON_red(true);
+                kmb_CON_print("  - The threshold non-sequential I/O bandwidth is too low.\n");
+                kmb_CON_yellow(true);
+                kmb_CON_print("    This may severely degrade performance for large computations that\n");
+            } else {
+                kmb_CON_yellow(true);
+                kmb_CON_print("  - The threshold non-sequential I/O bandwidth is somewhat low.\n");
+                kmb_CON_print("    This may result in sub-optimal performance for large computations that\n");
+            }
+            kmb_CON_print("    require much disk space.\n");
+            kmb_CON_white();
+            kmb_CON_print("    The optimal ratio between sequential/non-sequential I/O is about 3 to 1.\n");
+            kmb_CON_print("    It is recommended to increase the \"Min I/O Size\" setting and re-run\n");
+            kmb_CON_print("    this benchmark.\n\n");
+        } else if (Sw > 0.5 && Sr > 0.5) {
+            noted = true;
+            kmb_CON_yellow(true);
+            kmb_CON_print("  - Your threshold non-sequential I/O bandwidth is very high.\n");
+            kmb_CON_print("    This may cause sub-optimal algorithm selection for large computations.\n");
+            kmb_CON_white();
+            kmb_CON_print("    The optimal ratio between sequential/non-sequential I/O is about 3 to 1.\n");
+            kmb_CON_print("    It is recommended to decrease the \"Min I/O Size\" setting and re-run\n");
+            kmb_CON_print("    this benchmark.\n\n");
+        }
+    }
+    if (!noted && R > 2) {
+        noted = true;
+        kmb_CON_green(true);
+        kmb_CON_print("  - The overall I/O speed is much faster than the CPU(s).\n");
+        kmb_CON_white();
+        kmb_CON_print("    The I/O throughput is ");
+        print_ratio_times(R, 'G');
+        kmb_CON_print(" faster than the CPU throughput.\n");
+        kmb_CON_yellow(true);
+        kmb_CON_print("    Either your CPU(s) suck, or you have an awesome disk configuration.\n");
+        kmb_CON_print("    Expect swap computations to be mostly limited by CPU rather than I/O.\n");
+        kmb_CON_green(true);
+        kmb_CON_print("    This is a good thing. So nothing needs to be done. :)\n\n");
+        kmb_CON_white();
+    }
+    if (measured.sequential_read > 2 * measured.sequential_write) {
+        kmb_CON_yellow(true);
+        kmb_CON_print("  - Your write bandwidth is significantly lower than your read bandwidth.\n");
+        kmb_CON_white();
+        kmb_CON_print("    It is recommended to examine your storage configuration if you are\n");
+        kmb_CON_print("    expecting balanced read/write speeds.\n\n");
+    } else if (!noted) {
+        kmb_CON_green(true);
+        kmb_CON_print("    None - Your system seems to be very well balanced. :)\n\n");
+        kmb_CON_white();
+    }
+}
+
+void kxr_menu_io_analysis() {
+    const std::uint64_t available = kmb_SYS_available_memory();
+    auto descriptor = std::make_unique<km_R03_rfd>();
+    std::uint64_t swap_size = available / 32 * 62;
+    std::uint64_t memory = available / 32 * 31;
+    std::uint64_t threads = kmb_SYS_processor_count();
+    std::uint64_t normalized_io = default_normalized_io;
+    descriptor->io_size = default_normalized_io;
+    for (;;) {
+        memory = std::max(memory, 2 * descriptor->buffer_total);
+        kmb_CON_purple(true);
+        kmb_CON_print("I/O Performance Analysis:\n\n");
+        kmb_CON_white();
+        kmb_CON_print("Enter # to change option:\n\n");
+        print_menu_line("   1  ", "Swap file Size:  ");
+        print_bytes_yellow(swap_size);
+        kmb_CON_print("\n");
+        print_menu_line("   2  ", "Memory:          ");
+        print_bytes_yellow(memory);
+        kmb_CON_print("\n");
+        print_menu_line("   3  ", "Threads:    ");
+        kmb_CON_teal(true);
+        kmb_CON_print_u64(threads);
+        kmb_CON_white();
+        kmb_CON_print("\n\n");
+        print_menu_line("   4  ", "Normalized Min I/O Size:    ");
+        print_bytes_yellow(normalized_io);
+        kmb_CON_print("\n      Global     Min I/O Size:    ");
+        print_bytes_yellow(descriptor->io_size);
+        kmb_CON_print("\n\n");
+        print_menu_line("   5  ", "View Swap-File Configuration\n");
+        print_menu_line("   6  ", "Change Swap-File Configuration\n");
+        kmb_CON_print("\n");
+        const bool valid = descriptor->is_valid();
+        if (valid) {
+            kmb_CON_green(true);
+            kmb_CON_print("   0  Start I/O Performance Analysis!\n\n");
+        } else {
+            kmb_CON_red(true);
+            kmb_CON_print("      Cannot start: Please set the Swap-File configuration.\n\n");
+        }
+        kmb_CON_white();
+        const std::uint64_t choice = kmb_CON_prompt_number(L"option: ", valid ? 0 : 1, 9);
+        switch (choice) {
+            case 0:
+                descriptor->alloc_buffers(nullptr);
+                descriptor->benchmark_io(swap_size, memory - descriptor->buffer_total, threads);
+                return;
+            case 1: swap_size = read_size("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)"); break;
+            case 2: memory = read_size("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)"); break;
+            case 3: threads = kmb_CON_prompt_number(L"Threads = ", 1, largest_thread_count); break;
+            case 4:
+                // A size of 0 would leave the strided passes without a piece
+                // size; the settings' own floor applies here too.
+                normalized_io = std::max(read_size("Select Normalized MinIO size"), kxr_smallest_min_io);
+                descriptor->set_io_size(normalized_io);
+                break;
+            case 5:
+                descriptor->print_settings(swap_size);
+                kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
+                kmb_CON_print("\n\n");
+                break;
+            case 6:
+                descriptor->menu_configure(swap_size);
+                descriptor->set_io_size(normalized_io);
+                break;
+            default: break;
+        }
+    }
+}

@@ -1,0 +1,170 @@
+// Main-menu entry 2 through the real executable, and the advice notes.
+#include "kalvex/runtime/front/io_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/runtime/front/tests/program_runner.h"
+
+namespace {
+
+using kalvex_test::answers_for;
+using kalvex_test::count_of;
+using kalvex_test::ProgramRun;
+using kalvex_test::read_file;
+using kalvex_test::run_in_child;
+using kalvex_test::run_program;
+using kalvex_test::ScratchDirectory;
+using kalvex_test::sse3_build;
+using kalvex_test::strip_colours;
+namespace fs = std::filesystem;
+
+constexpr const char* marker_name = "kxr_SwapPathID.txt";
+
+class IoAnalysisMenu : public ::testing::Test {
+protected:
+    // Folders for the swap paths, inside the run's working directory.
+    std::string folder(int i) {
+        const fs::path path = directory_.path() / ("drive" + std::to_string(i));
+        fs::create_directories(path);
+        return path.string();
+    }
+    ProgramRun run(const std::string& answers, const std::string& stop_text = {}) {
+        return run_program(sse3_build, answers_for(sse3_build, answers), directory_.path(), stop_text);
+    }
+    ScratchDirectory directory_;
+};
+
+TEST_F(IoAnalysisMenu, QuickRaid0OverThreeFoldersWritesOneMarkerPerGroup) {
+    const std::string answers = "2\n6\n2\n3\n" + folder(0) + "\n" + folder(1) + "\n" + folder(2) + "\n";
+    const ProgramRun r = run(answers, "Start I/O Performance Analysis!");
+    ASSERT_NE(r.shown.find("Configure RAID 0\n\nHow many drives? (min = 1, max = 64)\nDrives = "),
+              std::string::npos)
+        << r.shown;
+    const char* expected[] = {"00\t0", "01\t0", "02\t0"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read_file(fs::path(folder(i)) / marker_name), expected[i]) << i;
+    }
+}
+
+TEST_F(IoAnalysisMenu, QuickRaid3AsksAgainForOneDrive) {
+    const std::string answers = "2\n6\n3\n1\n2\n" + folder(0) + "\n" + folder(1) + "\n";
+    const ProgramRun r = run(answers, "Start I/O Performance Analysis!");
+    EXPECT_EQ(count_of(r.shown, "Drives = "), 2u) << r.shown;
+    EXPECT_EQ(read_file(fs::path(folder(0)) / marker_name), "00\t0");
+    EXPECT_EQ(read_file(fs::path(folder(1)) / marker_name), "00\t1");
+}
+
+TEST_F(IoAnalysisMenu, NinthPathSixtyFifthGroupAndARepeatedFolderAreRefused) {
+    // A RAID-3 group and eight paths, then a ninth; 63 more groups, then one more.
+    std::string answers = "2\n6\n4\n1\n";
+    for (int i = 0; i < 9; ++i) {
+        answers += "5\n0\n" + folder(i) + "\n";
+    }
+    answers += "\n";
+    for (int i = 1; i < 64; ++i) {
+        answers += "4\n0\n";
+    }
+    answers += "4\n\n";
+    // Then the quick RAID 0 with one folder given twice: asked again.
+    answers += "2\n2\n" + folder(10) + "\n" + folder(10) + "\n" + folder(11) + "\n";
+    const ProgramRun r = run(answers, "Start I/O Performance Analysis!");
+    EXPECT_EQ(count_of(r.shown, "The maximum number of paths per group has been exceeded."), 1u) << r.shown;
+    EXPECT_EQ(count_of(r.shown, "The maximum number of groups has been exceeded."), 1u);
+    EXPECT_NE(r.shown.find("Total Groups:  64\n"), std::string::npos);
+    EXPECT_EQ(count_of(r.shown, "Unable to create marker file. Are you already using this path?"), 1u);
+    EXPECT_FALSE(fs::exists(fs::path(folder(8)) / marker_name));
+    EXPECT_EQ(read_file(fs::path(folder(10)) / marker_name), "00\t0");
+    EXPECT_EQ(read_file(fs::path(folder(11)) / marker_name), "01\t0");
+}
+
+TEST_F(IoAnalysisMenu, SettingsPrintAndInvalidConfigurationCannotStart) {
+    // 0 is refused while nothing is configured; 5 shows the empty settings.
+    const std::string answers = "2\n0\n5\n\n1\n16M\n6\n2\n1\n" + folder(0) + "\n5\n\n";
+    // The run ends where the answers do, at the menu's next prompt.
+    const ProgramRun r = run(answers);
+    EXPECT_NE(r.shown.find("      Cannot start: Please set the Swap-File configuration.\n\noption: option: "),
+              std::string::npos)
+        << r.shown;
+    EXPECT_NE(r.shown.find("Total Groups:  0\n    Empty - You must have at least one group.\n\n"), std::string::npos);
+    const std::string one_path =
+        "Total Groups:  1\nBlock Size : " + kmb_STR_bytes(262'144, 0) + "\nBuffer Size: " +
+        kmb_STR_bytes(67'108'864, 1) + " ( ~ " + kmb_STR_bytes(67'108'864, 0) + " / drive )\n\n" +
+        "Group 0:\n    1 drive with No Redundancy. (no fault tolerance)\n" +
+        "    Bytes Needed Per Path :  " + kmb_STR_bytes(16 * 1024 * 1024, 1) + "\n" +
+        "    Group Block Size: " + kmb_STR_bytes(262'144, 0) + "\n    File Block Size : " +
+        kmb_STR_bytes(262'144, 0) + "\n        Path 0:  " + folder(0) + "   ( Status: ok )\n\n\n";
+    EXPECT_NE(r.shown.find(one_path), std::string::npos) << r.shown;
+}
+
+TEST_F(IoAnalysisMenu, AnalysisOnATemporaryFolderMeasuresAdvisesAndLeavesItEmpty) {
+    const std::string answers = "2\n6\n2\n1\n" + folder(0) + "\n1\n16M\n4\n0\n0\n";
+    const ProgramRun r = run(answers);
+    EXPECT_EQ(r.exit_status, 0) << r.shown;
+    for (const char* line : {"Sequential Write:         ", "Sequential Read:          ", "Threshold Strided Write:  ",
+                             "Threshold Strided Read:   ", "Overlapped VST-I/O Ratio: "}) {
+        EXPECT_EQ(count_of(r.shown, line), 1u) << line;
+    }
+    // 0 bytes is no I/O size: the settings' floor of 256 KiB holds.
+    EXPECT_NE(r.shown.find("Normalized Min I/O Size:    " + kmb_STR_bytes(262'144, 0) + "\n"), std::string::npos);
+    EXPECT_NE(r.shown.find("Min I/O Size:       " + kmb_STR_bytes(262'144, 0) + "\n"), std::string::npos);
+    EXPECT_EQ(count_of(r.shown, "\nNotes:\n\n"), 1u);
+    EXPECT_TRUE(fs::is_empty(folder(0)));
+}
+
+struct NotesCase {
+    const char* name;
+    kxr_IoMeasurement measured;
+    std::vector<const char*> shown;
+    std::vector<const char*> not_shown;
+};
+
+constexpr const char* balanced = "    None - Your system seems to be very well balanced. :)";
+constexpr const char* slow_writes = "  - Your write bandwidth is significantly lower than your read bandwidth.";
+constexpr const char* poor = "  - The overall I/O bandwidth is very poor compared to the CPU performance.";
+constexpr const char* behind = "  - The overall I/O speed is unable to keep up with the CPU(s).";
+constexpr const char* too_low = "  - The threshold non-sequential I/O bandwidth is too low.";
+constexpr const char* somewhat_low = "  - The threshold non-sequential I/O bandwidth is somewhat low.";
+constexpr const char* very_high = "  - Your threshold non-sequential I/O bandwidth is very high.";
+constexpr const char* fast = "  - The overall I/O speed is much faster than the CPU(s).";
+
+TEST(IoAnalysisNotes, EachFigureGetsItsNote) {
+    const NotesCase cases[] = {
+        {"balanced", {100, 150, true, 0.3, 0.4, 1.0}, {balanced}, {slow_writes, poor, behind, too_low, fast}},
+        {"reads_twice_as_fast", {100, 201, true, 0.3, 0.4, 1.0}, {slow_writes}, {balanced}},
+        {"poor_overall", {100, 100, true, 0.3, 0.4, 0.25}, {poor, "The I/O throughput is 4x slower"}, {balanced}},
+        {"behind", {100, 100, true, 0.3, 0.4, 0.6}, {behind}, {poor, balanced}},
+        {"strided_too_low", {100, 100, true, 0.1, 0.4, 1.0}, {too_low, "increase the \"Min I/O Size\""}, {balanced}},
+        {"strided_somewhat_low", {100, 100, true, 0.3, 0.2, 1.0}, {somewhat_low}, {too_low, balanced}},
+        {"strided_very_high",
+         {100, 100, true, 0.6, 0.7, 1.0},
+         {very_high, "decrease the \"Min I/O Size\""},
+         {balanced}},
+        {"fast_io", {100, 100, true, 0.3, 0.4, 3.0}, {fast, "The I/O throughput is 3x faster"}, {balanced}},
+        {"fast_io_after_another_note", {100, 100, true, 0.1, 0.4, 3.0}, {too_low}, {fast}},
+        // Not measured: no strided note at all.
+        {"strided_skipped", {100, 100, false, 0, 0, 1.0}, {balanced}, {too_low}},
+    };
+    for (const NotesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_in_child("", [&] {
+            kxr_print_io_notes(c.measured);
+            return std::string();
+        });
+        const std::string shown = strip_colours(run.output);
+        EXPECT_EQ(shown.rfind("\nNotes:\n\n", 0), 0u);
+        for (const char* text : c.shown) {
+            EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+        }
+        for (const char* text : c.not_shown) {
+            EXPECT_EQ(shown.find(text), std::string::npos) << text << "\n" << shown;
+        }
+    }
+}
+
+}  // namespace
