@@ -44,6 +44,13 @@ struct TableAlgorithm {
     // more, however long the computation's products grow (a transform table
     // planned for a product that a later row serves would be wasted memory).
     km_u64 largest_bits;
+    // For an algorithm that stands only in the last rows (the Vector
+    // Transform): the length its rows begin above. A computation whose
+    // products stay at or below it never runs the algorithm, and its table
+    // (planned whole by the algorithm, whatever the length) is left out.
+    // Each build's own switch sets it. Zero for the other algorithms, whose
+    // tables the earlier rows share.
+    km_u64 first_bits;
 };
 
 std::vector<TableAlgorithm> table_algorithms() {
@@ -53,15 +60,20 @@ std::vector<TableAlgorithm> table_algorithms() {
         {&all.multiply_c32, false}, {&all.forward_c32, false}, {&all.multiply_c64, true}, {&all.forward_c64, true}};
     for (const auto& [table, c64] : tables) {
         const km_u64 word_bits = c64 ? 64 : 32;
-        for (const km_MULv3::AlgorithmRow& row : table->rows) {
+        km_u64 below_bits = 0;
+        for (std::size_t i = 0; i < table->rows.size(); ++i) {
+            const km_MULv3::AlgorithmRow& row = table->rows[i];
             const km_u64 row_bits =
                 row.max_length > ~km_u64{0} / word_bits ? ~km_u64{0} : row.max_length * word_bits;
+            const km_u64 first_bits = i + 1 == table->rows.size() ? below_bits : 0;
+            below_bits = row_bits;
             const auto seen = std::find_if(found.begin(), found.end(),
                                            [&](const TableAlgorithm& a) { return a.algorithm == row.algorithm; });
             if (seen == found.end()) {
-                found.push_back({row.algorithm, c64, row_bits});
+                found.push_back({row.algorithm, c64, row_bits, first_bits});
             } else {
                 seen->largest_bits = std::max(seen->largest_bits, row_bits);
+                seen->first_bits = std::min(seen->first_bits, first_bits);
             }
         }
     }
@@ -86,6 +98,7 @@ void build_table_of(const TableAlgorithm& entry, km_MULv3::TwiddleTables& tables
 km_u64 kxr_table_memory(km_u64 bits) {
     km_u64 total = 0;
     for (const TableAlgorithm& algorithm : table_algorithms()) {
+        if (bits <= algorithm.first_bits) continue;
         total += round_up(table_size_of(algorithm, std::min(bits, algorithm.largest_bits)), table_alignment);
     }
     return total;
@@ -97,6 +110,7 @@ void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits)
     tables.granule = km_MULv3::twiddle_granule;
     auto* next = static_cast<unsigned char*>(block);
     for (const TableAlgorithm& algorithm : table_algorithms()) {
+        if (bits <= algorithm.first_bits) continue;
         const km_u64 reach = std::min(bits, algorithm.largest_bits);
         const km_u64 bytes = round_up(table_size_of(algorithm, reach), table_alignment);
         if (bytes == 0) continue;

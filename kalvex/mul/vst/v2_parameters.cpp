@@ -146,7 +146,7 @@ std::uint64_t scan_memory(std::uint64_t bits, std::uint64_t threads, const Store
         const ParameterRow row = read_parameter_row(table, i);
         ctp_t plan;
         plan.init(row, threads, default_transforms());
-        largest = std::max(largest, plan.scratch_bytes() + 2 * plan.transform_bytes());
+        largest = std::max(largest, plan.scratch_total() + 2 * plan.operand_bytes());
         if (static_cast<std::uint64_t>(row.L) >= bits) break;
     }
     return largest;

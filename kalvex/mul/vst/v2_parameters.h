@@ -67,8 +67,8 @@ struct ctp_t {
     // ("Invalid Function Parameters:   ").
     void init(const ParameterRow& row, std::uint64_t thread_count, Transform* const* transforms);
 
-    std::uint64_t scratch_bytes() const { return A + B + C + D; }
-    std::uint64_t transform_bytes() const { return 6 * static_cast<std::uint64_t>(N) * static_cast<std::uint64_t>(odd) << c; }
+    std::uint64_t scratch_total() const { return A + B + C + D; }
+    std::uint64_t operand_bytes() const { return 6 * static_cast<std::uint64_t>(N) * static_cast<std::uint64_t>(odd) << c; }
     // 2^(c + ceil(log2 odd)): the top field of every correct point stays below.
     std::uint64_t redundancy_limit() const;
     // Below the limit nothing happens; otherwise "VST Redundancy Check

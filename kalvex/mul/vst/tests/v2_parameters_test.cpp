@@ -108,7 +108,7 @@ TEST(Vstv2Parameters, ThreadPlanAndSizes) {
         EXPECT_EQ(plan.split, 2);
         EXPECT_EQ(plan.threads, c.planned) << c.threads;
         EXPECT_EQ(plan.thread_bits, c.thread_bits) << c.threads;
-        EXPECT_EQ(plan.transform_bytes(), 49'152u);
+        EXPECT_EQ(plan.operand_bytes(), 49'152u);
         const std::uint64_t t = c.planned;
         EXPECT_EQ(plan.A, t * 16 * 17 * (1 + 2048));
         EXPECT_EQ(plan.B, t * 112 * 4 * 2048);
@@ -135,7 +135,7 @@ TEST(Vstv2Parameters, MemoryCoversEveryRowUpToTheLength) {
                     const ParameterRow row = km_VSTv2::read_parameter_row(table, i);
                     km_VSTv2::ctp_t plan;
                     plan.init(row, threads, km_VSTv2::default_transforms());
-                    EXPECT_GE(estimate, plan.scratch_bytes() + 2 * plan.transform_bytes()) << bits << " " << i;
+                    EXPECT_GE(estimate, plan.scratch_total() + 2 * plan.operand_bytes()) << bits << " " << i;
                     if (static_cast<std::uint64_t>(row.L) >= bits) break;
                 }
             }

@@ -140,7 +140,9 @@ TEST(StressTester, OneIterationRunsTheEnabledTestsInOrder) {
     const auto run = run_in_child("", [] {
         kxr_StressTester tester;
         tester.init();
-        tester.memory = 2 * mib;
+        // The Vector Transform's test holds its whole table (163,817,728
+        // bytes) beside its products.
+        tester.memory = 200 * mib;
         tester.threads = 2;
         tester.seconds_per_test = 1;
         tester.FFT_enabled = 0;
@@ -256,7 +258,7 @@ TEST(StressTesterProgram, FirstRoundOfEveryTestPasses) {
     kalvex_test::ScratchDirectory directory;
     const kalvex_test::Build& build = kalvex_test::sse3_build;
     const auto run = kalvex_test::run_program(
-        build, kalvex_test::answers_for(build, "1\n1\n8MB\n2\n2\n3\n1\n0\n"), directory.path(), "Iteration: 1  ");
+        build, kalvex_test::answers_for(build, "1\n1\n200MB\n2\n2\n3\n1\n0\n"), directory.path(), "Iteration: 1  ");
     EXPECT_EQ(run.exit_status, -1) << run.shown;
     const std::size_t second = run.shown.find("Iteration: 1  ");
     ASSERT_NE(second, std::string::npos) << run.shown;

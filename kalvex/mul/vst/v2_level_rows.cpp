@@ -1,0 +1,99 @@
+#include "kalvex/mul/vst/v2_level_rows.h"
+
+#include "kalvex/mul/vst/v2_pass.h"
+#include "kalvex/mul/vst/v2_residue.h"
+#include "kalvex/runtime/base/exceptions.h"
+
+namespace km_VSTv2 {
+
+namespace {
+
+std::uint64_t bit_reverse(std::uint64_t i, int bits) {
+    std::uint64_t r = 0;
+    for (int k = 0; k < bits; ++k) r |= ((i >> k) & 1) << (bits - 1 - k);
+    return r;
+}
+
+// Eight values: the step, then the powers x = 1 .. 7 (power 0 is the
+// factor, one for the rows of set 0).
+struct RowValues {
+    double value[8];
+};
+
+RowValues record_of(const double (&record)[8]) {
+    RowValues r;
+    for (int n = 0; n < 8; ++n) r.value[n] = record[n];
+    return r;
+}
+
+void store_row(TwiddleSlot& slot, const Pass& pass, const RowValues& row, double factor) {
+    const ModulusConstants m = constants_of(pass);
+    const double step = row.value[0];
+    const double hi = round_to_integer(step);
+    slot.step_q[0] = slot.step_q[1] = step * m.quotient_factor;
+    slot.step_lo[0] = slot.step_lo[1] = step - hi;
+    slot.step_hi[0] = slot.step_hi[1] = hi;
+    if (factor == residue_one) {
+        slot.twiddles[0][0] = residue_one;
+        for (int x = 1; x < 8; ++x) slot.twiddles[x / 2][x % 2] = row.value[x];
+    } else {
+        slot.twiddles[0][0] = factor;
+        for (int x = 1; x < 8; ++x) slot.twiddles[x / 2][x % 2] = mulmod(m, row.value[x], factor);
+    }
+}
+
+void build_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b, std::uint64_t first,
+                bool inverse) {
+    if (b < 2) kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"", L"");
+    rows = {area, b, transform.count};
+    const std::uint64_t count = std::uint64_t{1} << b;
+    const int top = a + transform.block_shift;
+    for (int s = 0; s < transform.count; ++s) {
+        const Pass& pass = *transform.passes[s];
+        const ModulusConstants m = constants_of(pass);
+        const auto& records = inverse ? pass.radix8_inverse : pass.radix8_forward;
+        const double omega = inverse ? pass.inverse_roots[top] : pass.roots[top];
+        // Row i's powers gain (omega^(first c0))^i after `first` sets.
+        const double shift = first == 0 ? residue_one
+                                        : mulmod(m, residue_one, powmod(m, first * static_cast<std::uint64_t>(transform.b), omega));
+        TwiddleSlot* own = area + (static_cast<std::uint64_t>(s) << b);
+        const RowValues step_record = record_of(records[top]);
+        RowValues row{};
+        for (int n = 0; n < 8; ++n) row.value[n] = residue_one;
+        double factor = residue_one;
+        store_row(own[0], pass, row, factor);
+        for (std::uint64_t i = 1; i < count; ++i) {
+            if (i == 1) {
+                row = step_record;
+            } else if (i == 2) {
+                row = record_of(records[top - 1]);
+            } else {
+                for (int n = 0; n < 8; ++n) row.value[n] = mulmod(m, row.value[n], step_record.value[n]);
+            }
+            factor = mulmod(m, factor, shift);
+            store_row(own[bit_reverse(i, b)], pass, row, factor);
+        }
+    }
+}
+
+}  // namespace
+
+void forward_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b) {
+    build_rows(rows, area, transform, a, b, 0, false);
+}
+
+void inverse_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b) {
+    build_rows(rows, area, transform, a, b, 0, true);
+}
+
+void forward_rows_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
+                     std::uint64_t first) {
+    build_rows(rows, area, transform, a, b, first, false);
+}
+
+void inverse_rows_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
+                     std::uint64_t first) {
+    build_rows(rows, area, transform, a, b, first, true);
+}
+
+}  // namespace km_VSTv2
