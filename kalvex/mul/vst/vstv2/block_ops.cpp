@@ -38,26 +38,29 @@ void Pass::round_to_words48(const double* block, double* packed) const {
     }
 }
 
+// Field k of a group lies at byte 6k: fields 0 .. 6 are read as 8-byte words
+// at their own offsets, field 7 from the last word of the group, so that no
+// read passes the group's 48 bytes.
 void Pass::load_words48(double* block, const double* packed) const {
     const auto* in = reinterpret_cast<const unsigned char*>(packed);
-    for (uint64_t v = 0; v < half_block; v += 4) {
-        uint64_t w[6];
-        std::memcpy(w, in, 48);
-        in += 48;
-        const uint64_t f[8] = {w[0] & simd::pack_mask,
-                               (w[0] >> 48 | w[1] << 16) & simd::pack_mask,
-                               (w[1] >> 32 | w[2] << 32) & simd::pack_mask,
-                               w[2] >> 16,
-                               w[3] & simd::pack_mask,
-                               (w[3] >> 48 | w[4] << 16) & simd::pack_mask,
-                               (w[4] >> 32 | w[5] << 32) & simd::pack_mask,
-                               w[5] >> 16};
-        for (int k = 0; k < 8; ++k) {
-            double point;
-            const uint64_t bits = simd::unpack_exponent | f[k];
-            std::memcpy(&point, &bits, 8);
-            block[2 * v + k] = point - simd::pack_offset;
-        }
+    const __m128i mask = _mm_set1_epi64x(static_cast<long long>(simd::pack_mask));
+    const __m128i exponent = _mm_set1_epi64x(static_cast<long long>(simd::unpack_exponent));
+    const __m128d offset = _mm_set1_pd(simd::pack_offset);
+    auto word = [](const unsigned char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        return static_cast<long long>(w);
+    };
+    for (uint64_t v = 0; v < half_block; v += 4, in += 48) {
+        const __m128i fields[4] = {
+            _mm_and_si128(_mm_set_epi64x(word(in + 6), word(in)), mask),
+            _mm_and_si128(_mm_set_epi64x(word(in + 18), word(in + 12)), mask),
+            _mm_and_si128(_mm_set_epi64x(word(in + 30), word(in + 24)), mask),
+            _mm_set_epi64x(static_cast<long long>(static_cast<uint64_t>(word(in + 40)) >> 16),
+                           word(in + 36) & static_cast<long long>(simd::pack_mask)),
+        };
+        for (int k = 0; k < 4; ++k)
+            _mm_store_pd(block + 2 * (v + k), _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(fields[k], exponent)), offset));
     }
 }
 

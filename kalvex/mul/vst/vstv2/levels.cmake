@@ -18,7 +18,8 @@
 # kalvex CMake for every file, and -ffast-math must never be added here.
 #
 # Targets: kalvex_vstv2_<level> (OBJECT); test programs kalvex_vstv2_<level>_test
-# for the builds this processor runs, and kalvex_vstv2_xop_emulation_test.
+# for the builds this processor runs, and kalvex_vstv2_xop_emulation_test;
+# the benchmarks kalvex_vstv2_sse3_bench and kalvex_vstv2_avx2_bench.
 if(TARGET kalvex_vstv2_sse3)
   return()
 endif()
@@ -41,13 +42,14 @@ foreach(level IN LISTS KALVEX_LEVELS)
 endforeach()
 
 if(BUILD_TESTING)
-  # Each test program compiles the passes and kernels of one build itself, so
-  # that the tests also see that build's point arithmetic; the oracle is
-  # exact integer arithmetic written in the tests.
+  # Each test program links the passes and kernels of one build and compiles
+  # its tests with that build's flags and point vectors, so that the tests
+  # also see that build's point arithmetic; the oracle is exact integer
+  # arithmetic written in the tests.
   file(GLOB vstv2_tests CONFIGURE_DEPENDS ${vstv2_dir}/tests/*_test.cpp)
   foreach(level IN ITEMS sse3 sse41 avx avx2)
     project_add_test(kalvex_vstv2_${level}_test
-      SOURCES ${vstv2_tests} ${vstv2_sources}
+      SOURCES ${vstv2_tests} $<TARGET_OBJECTS:kalvex_vstv2_${level}>
       LIBS kalvex_mul
       DEFINITIONS KALVEX_VSTV2_TEST_LEVEL="${level}")
     target_compile_options(kalvex_vstv2_${level}_test PRIVATE ${KALVEX_FLAGS_${level}})
@@ -63,4 +65,15 @@ if(BUILD_TESTING)
   target_compile_options(kalvex_vstv2_xop_emulation_test PRIVATE
     -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/mul/fftv3/tests/xop_emulation.h)
   target_include_directories(kalvex_vstv2_xop_emulation_test PRIVATE ${vstv2_dir}/xop)
+
+  # Pass throughput of the two-lane and four-lane builds; built with the
+  # rest, never run as a test.
+  foreach(level IN ITEMS sse3 avx2)
+    add_executable(kalvex_vstv2_${level}_bench ${vstv2_dir}/bench/vstv2_passes_bench.cpp
+                   $<TARGET_OBJECTS:kalvex_vstv2_${level}>)
+    target_compile_options(kalvex_vstv2_${level}_bench PRIVATE ${KALVEX_FLAGS_${level}})
+    target_compile_definitions(kalvex_vstv2_${level}_bench PRIVATE KALVEX_VSTV2_TEST_LEVEL="${level}")
+    target_include_directories(kalvex_vstv2_${level}_bench PRIVATE ${vstv2_dir}/${level})
+    target_link_libraries(kalvex_vstv2_${level}_bench PRIVATE kalvex_mul Threads::Threads)
+  endforeach()
 endif()
