@@ -57,6 +57,14 @@ std::string read_back(km_SFP_sf& file, std::uint64_t bytes, std::uint32_t seed =
     return back == pattern(bytes, seed) ? "ok" : "wrong data";
 }
 
+// A new swap file holding the pattern over its whole length.
+std::unique_ptr<km_SFP_sf> written(km_R03_rfd& descriptor, const wchar_t* name, std::uint64_t bytes) {
+    std::unique_ptr<km_SFP_sf> file(descriptor.create_file(bytes, name));
+    const auto data = pattern(bytes, 3);
+    file->write(0, bytes, bytes, 1, data.data());
+    return file;
+}
+
 std::string member_path(const Folders& folders, int path, const char* name) {
     return (fs::path(folders[path]) / name).string();
 }
@@ -68,9 +76,7 @@ TEST_P(Faults, ReadFaultOnRaid3IsRepairedFromParityAndCounted) {
     const auto run = run_in_child("", [&] {
         FaultIO io;
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_a.sf"));
-        const auto data = pattern(1'500'000, 3);
-        file->write(0, 1'500'000, 1'500'000, 1, data.data());
+        std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_a.sf", 1'500'000);
         io.add({Call::pread, "drive1/kxr_a.sf"});
         const std::string result = read_back(*file, 1'500'000);
         descriptor->print_settings(0);
@@ -89,9 +95,7 @@ TEST_P(Faults, ShortReadWithoutErrorNumberIsAFaultNotData) {
     const auto run = run_in_child("", [&] {
         FaultIO io;
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_s.sf"));
-        const auto data = pattern(1'500'000, 3);
-        file->write(0, 1'500'000, 1'500'000, 1, data.data());
+        std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_s.sf", 1'500'000);
         FaultRule rule{Call::pread, "drive0/"};
         rule.short_count = true;
         io.add(rule);
@@ -105,9 +109,7 @@ TEST_P(Faults, MemberTruncatedOnDiskIsRepairedFromParity) {
     Folders folders(GetParam(), 3);
     const auto run = run_in_child("", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_t.sf"));
-        const auto data = pattern(1'500'000, 3);
-        file->write(0, 1'500'000, 1'500'000, 1, data.data());
+        std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_t.sf", 1'500'000);
         fs::resize_file(member_path(folders, 0, "kxr_t.sf"), 100'000);
         return read_back(*file, 1'500'000);
     });
@@ -120,9 +122,7 @@ TEST_P(Faults, ReopenedFileWithADeletedMemberGoesOnFromParityAfterFlagging) {
     const auto run = run_in_child("1\n", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
         {
-            std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'500'000, L"kxr_k.sf"));
-            const auto data = pattern(1'500'000, 3);
-            file->write(0, 1'500'000, 1'500'000, 1, data.data());
+            std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_k.sf", 1'500'000);
             file->set_delete_on_close(false);
         }
         fs::remove(member_path(folders, 1, "kxr_k.sf"));
@@ -231,9 +231,7 @@ TEST_P(Faults, TwoReadFaultsInOneBatchAreReportedAndReadAgain) {
     const auto run = run_in_child("\n", [&] {
         FaultIO io;
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(500'000, L"kxr_m.sf"));
-        const auto data = pattern(500'000, 3);
-        file->write(0, 500'000, 500'000, 1, data.data());
+        std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_m.sf", 500'000);
         io.add({Call::pread, "drive0/"});
         io.add({Call::pread, "drive2/"});
         std::string result = read_back(*file, 500'000);

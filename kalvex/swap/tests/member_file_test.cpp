@@ -67,6 +67,20 @@ TEST(SwapMembers, MembersArePrivateSizedAndNamedInUtf8) {
     }
 }
 
+TEST(SwapMembers, ANameWithoutAUtf8FormIsRefusedNotCut) {
+    Folders folders(Medium::tmpfs, 1);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}}, folders);
+        // A lone surrogate: cutting it to 8 bits would name another file.
+        const wchar_t name[] = {L'k', L'x', L'r', L'_', static_cast<wchar_t>(0xD800), L'.', L's', L'f', 0};
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(10, name));
+        return std::string("made");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.result, "made");
+    EXPECT_EQ(names_in(folders).size(), 0u);
+}
+
 TEST(SwapMembers, AMemberNameThatIsASymbolicLinkIsNotFollowed) {
     Folders folders(Medium::tmpfs, 1);
     const fs::path target = folders.root() / "precious.txt";

@@ -21,13 +21,17 @@ inline const char* medium_name(Medium medium) {
     return medium == Medium::disk ? "disk" : "tmpfs";
 }
 
-// The base of the disk-backed folders: $TMPDIR when it is not tmpfs-backed
-// is not knowable cheaply, so the build tree (always on disk) is used.
+// The base of the disk-backed folders: the build tree (always on disk) when the
+// test target names it, else the system's temporary folder.
 inline std::filesystem::path medium_base(Medium medium) {
     if (medium == Medium::tmpfs) {
         return "/dev/shm";
     }
+#ifdef KALVEX_SWAP_TEST_DISK
     return std::filesystem::path(KALVEX_SWAP_TEST_DISK);
+#else
+    return std::filesystem::temp_directory_path();
+#endif
 }
 
 class Folders {

@@ -117,6 +117,16 @@ TEST_F(IoAnalysisMenu, AnalysisOnATemporaryFolderMeasuresAdvisesAndLeavesItEmpty
     EXPECT_TRUE(fs::is_empty(folder(0)));
 }
 
+TEST_F(IoAnalysisMenu, StridedPassesAreSkippedWhenNoPieceFitsTheWorkingMemory) {
+    // 16 MiB of swap file leaves 8 MiB of working memory: below a 64 MiB piece.
+    const std::string answers = "2\n6\n2\n1\n" + folder(0) + "\n1\n16M\n4\n64M\n0\n";
+    const ProgramRun r = run(answers);
+    EXPECT_EQ(r.exit_status, 0) << r.shown;
+    EXPECT_EQ(count_of(r.shown, "Skipped: the working memory is smaller than the Min I/O Size."), 2u) << r.shown;
+    EXPECT_EQ(r.shown.find("non-sequential"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(folder(0)));
+}
+
 struct NotesCase {
     const char* name;
     kxr_IoMeasurement measured;
