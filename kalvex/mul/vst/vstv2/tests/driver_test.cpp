@@ -42,7 +42,9 @@ struct Packed {
 
 // Fills every prime's block of rows [0, rows) with random residues; returns
 // them by row, prime and point.
-std::vector<std::vector<std::vector<i64>>> fill_rows(const TestLevel& t, Packed& packed, u64 rows, unsigned seed) {
+// With `extreme`, every point is (p - 1)/2: the largest sums the passes meet.
+std::vector<std::vector<std::vector<i64>>> fill_rows(const TestLevel& t, Packed& packed, u64 rows, unsigned seed,
+                                                     bool extreme = false) {
     std::mt19937_64 random(seed);
     std::vector<std::vector<std::vector<i64>>> values(rows, std::vector<std::vector<i64>>(t.level.count));
     std::vector<double> block(2 * t.level.point_pitch);
@@ -50,6 +52,8 @@ std::vector<std::vector<std::vector<i64>>> fill_rows(const TestLevel& t, Packed&
         for (int i = 0; i < t.level.count; ++i) {
             const i64 p = t.passes[i]->p;
             fill_random(block.data(), t.b(), p, random);
+            if (extreme)
+                for (u64 x = 0; x < t.b(); ++x) block[x] = to_point((p - 1) / 2);
             t.passes[i]->pass.round_to_words48(block.data(), packed.row(k) + 2 * static_cast<u64>(i) * t.level.packed_block);
             for (u64 x = 0; x < t.b(); ++x) values[k][i].push_back(residue_of(block[x], p));
         }
@@ -143,17 +147,18 @@ struct ColumnCase {
     int D;
     int len;
     bool multiply;
+    bool extreme = false;
 };
 
 class Vstv2InCache : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(Vstv2InCache, SquareAndMultiplyGiveTheCyclicConvolution) {
-    const auto [D, len, multiply] = GetParam();
+    const auto [D, len, multiply, extreme] = GetParam();
     TestLevel t(2, len, D, D + (len == 1 ? 5 : 4), 0);
     const u64 n = u64{1} << D, b = t.b(), total = n * b;
     Packed P(t, n), Q(t, n);
-    const auto x = fill_rows(t, P, n, 200 + D);
-    const auto y = fill_rows(t, Q, n, 300 + D);
+    const auto x = fill_rows(t, P, n, 200 + D, extreme);
+    const auto y = fill_rows(t, Q, n, 300 + D, extreme);
     // The spare block after the last block serves the multiply leaves.
     std::vector<double> work((n + 1) * t.block_doubles());
     t.level.forward_columns(D, work.data(), P.row(0));
@@ -184,10 +189,12 @@ TEST_P(Vstv2InCache, SquareAndMultiplyGiveTheCyclicConvolution) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Vstv2InCache,
                          ::testing::Values(ColumnCase{4, 1, false}, ColumnCase{4, 7, true}, ColumnCase{5, 3, false},
-                                           ColumnCase{5, 5, true}, ColumnCase{6, 1, true}),
+                                           ColumnCase{5, 5, true}, ColumnCase{6, 1, true},
+                                           ColumnCase{5, 7, true, true}, ColumnCase{4, 1, false, true}),
                          [](const auto& info) {
-                             return test_name("D%dlen%d%s", info.param.D, info.param.len,
-                                              info.param.multiply ? "multiply" : "square");
+                             return test_name("D%dlen%d%s%s", info.param.D, info.param.len,
+                                              info.param.multiply ? "multiply" : "square",
+                                              info.param.extreme ? "Extreme" : "");
                          });
 
 // Depths outside [4, max_depth] stop the program before anything is
