@@ -92,7 +92,8 @@ void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::
         return;
     }
     open_member(where, create, create);
-    if (!create) {
+    // An empty swap file is allowed; reserving 0 bytes is an error to the system.
+    if (!create || blocks == 0) {
         return;
     }
     kmf_IO& io = kmf_IO_current();

@@ -75,6 +75,11 @@ TEST(SwapDescriptor, ValidityIoSizeAndPeak) {
     EXPECT_FALSE(one_parity_path->ready);
     one_parity_path.reset();
 
+    auto four_paths = kalvex_test::make_descriptor({{km_R03_raid0, 4}}, folders);
+    four_paths->set_io_size(2'097'152);
+    EXPECT_EQ(four_paths->io_size, 8'388'608u);
+    four_paths.reset();
+
     auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 4}, {km_R03_raid0, 2}}, folders);
     EXPECT_TRUE(descriptor->is_valid());
     descriptor->set_io_size(1'048'576);

@@ -47,9 +47,11 @@ TEST(SwapMembers, UnnamedFilesGetDistinctGeneratedNames) {
     EXPECT_TRUE(std::regex_match(a->name, form));
     EXPECT_TRUE(std::regex_match(b->name, form));
     EXPECT_NE(a->name, b->name);
-    EXPECT_EQ(names_in(folders).size(), 4u);
+    std::unique_ptr<km_SFP_sf> empty(descriptor->create_file(0, L"kxr_empty.sf"));
+    EXPECT_EQ(names_in(folders).size(), 6u);
     a.reset();
     b.reset();
+    empty.reset();
     EXPECT_TRUE(names_in(folders).empty());
 }
 

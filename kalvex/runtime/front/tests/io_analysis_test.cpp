@@ -85,7 +85,8 @@ TEST_F(IoAnalysisMenu, NinthPathSixtyFifthGroupAndARepeatedFolderAreRefused) {
 
 TEST_F(IoAnalysisMenu, SettingsPrintAndInvalidConfigurationCannotStart) {
     // 0 is refused while nothing is configured; 5 shows the empty settings.
-    const std::string answers = "2\n0\n5\n\n1\n16M\n6\n2\n1\n" + folder(0) + "\n5\n\n";
+    // Memory below twice the buffers shows as twice the buffers.
+    const std::string answers = "2\n0\n5\n\n1\n16M\n2\n1M\n6\n2\n1\n" + folder(0) + "\n5\n\n";
     // The run ends where the answers do, at the menu's next prompt.
     const ProgramRun r = run(answers);
     EXPECT_NE(r.shown.find("      Cannot start: Please set the Swap-File configuration.\n\noption: option: "),
@@ -100,6 +101,8 @@ TEST_F(IoAnalysisMenu, SettingsPrintAndInvalidConfigurationCannotStart) {
         "    Group Block Size: " + kmb_STR_bytes(262'144, 0) + "\n    File Block Size : " +
         kmb_STR_bytes(262'144, 0) + "\n        Path 0:  " + folder(0) + "   ( Status: ok )\n\n\n";
     EXPECT_NE(r.shown.find(one_path), std::string::npos) << r.shown;
+    EXPECT_NE(r.shown.find("   2  Memory:          " + kmb_STR_bytes(2 * 67'108'864, 0) + "\n"), std::string::npos);
+    EXPECT_EQ(r.shown.find("   2  Memory:          " + kmb_STR_bytes(1024 * 1024, 0) + "\n"), std::string::npos);
 }
 
 TEST_F(IoAnalysisMenu, AnalysisOnATemporaryFolderMeasuresAdvisesAndLeavesItEmpty) {
