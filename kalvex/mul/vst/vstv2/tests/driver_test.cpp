@@ -178,11 +178,17 @@ TEST_P(Vstv2InCache, SquareAndMultiplyGiveTheCyclicConvolution) {
         std::vector<i64> xs(total), ys(total);
         for (u64 m = 0; m < n; ++m)
             for (u64 k = 0; k < b; ++k) xs[m * b + k] = x[m][i][k], ys[m * b + k] = (multiply ? y : x)[m][i][k];
-        const std::vector<i64> expected = cyclic_convolution(xs, ys, p);
+        // Every point of the smaller groups; above 4,096 points a spread
+        // sample (the direct convolution costs n operations a point).
+        const u64 spacing = total > 4096 ? 29 : 1;
         for (u64 m = 0; m < n; ++m) {
             const std::vector<i64> got = P.residues(m, i);
-            for (u64 k = 0; k < b; ++k)
-                ASSERT_EQ(got[k], mulmod(expected[m * b + k], static_cast<i64>(total), p)) << "prime " << i << " point " << m * b + k;
+            for (u64 k = (m * b) % spacing == 0 ? 0 : spacing - (m * b) % spacing; k < b; k += spacing) {
+                i64 expected = 0;
+                for (u64 e = 0; e < total; ++e)
+                    expected = mod(expected + static_cast<i128>(xs[e]) * ys[(m * b + k + total - e) % total], p);
+                ASSERT_EQ(got[k], mulmod(expected, static_cast<i64>(total), p)) << "prime " << i << " point " << m * b + k;
+            }
         }
     }
 }
@@ -190,7 +196,8 @@ TEST_P(Vstv2InCache, SquareAndMultiplyGiveTheCyclicConvolution) {
 INSTANTIATE_TEST_SUITE_P(Depths, Vstv2InCache,
                          ::testing::Values(ColumnCase{4, 1, false}, ColumnCase{4, 7, true}, ColumnCase{5, 3, false},
                                            ColumnCase{5, 5, true}, ColumnCase{6, 1, true},
-                                           ColumnCase{5, 7, true, true}, ColumnCase{4, 1, false, true}),
+                                           ColumnCase{5, 7, true, true}, ColumnCase{4, 1, false, true},
+                                           ColumnCase{8, 1, true}, ColumnCase{9, 3, false}),
                          [](const auto& info) {
                              return test_name("D%dlen%d%s%s", info.param.D, info.param.len,
                                               info.param.multiply ? "multiply" : "square",
