@@ -129,14 +129,6 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
     return nullptr;
 }
 
-const char* km_R03_rfd::release_groups() {
-    if (const char* refused = refuse_in_use()) {
-        return refused;
-    }
-    reset();
-    return nullptr;
-}
-
 const char* km_R03_rfd::configure_default() {
     if (const char* refused = refuse_in_use()) {
         return refused;

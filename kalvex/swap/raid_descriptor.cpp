@@ -42,6 +42,10 @@ std::int32_t km_R03_group::tolerance() const {
 }
 
 km_R03_rfd::~km_R03_rfd() {
+    release_groups();
+}
+
+void km_R03_rfd::release_groups() {
     if (!active.empty()) {
         kmb_CON_red(true);
         kmb_CON_print("\nAttempting to destroy a file descriptor with active allocations.\n\n");

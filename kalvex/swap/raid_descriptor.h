@@ -85,8 +85,7 @@ struct km_R03_group {
 class km_R03_rfd final : public km_SFP_sfd {
 public:
     km_R03_rfd() = default;
-    // Files still open are detached (their transfers then throw) and listed in
-    // a warning; the groups and paths are released.
+    // As release_groups.
     ~km_R03_rfd() override;
 
     void reset() override;
@@ -116,8 +115,9 @@ public:
     // and inode) and not in use by another run (its marker is locked), then
     // writes the marker "gg\tp" and keeps it open and locked.
     const char* add_path(std::size_t group, const std::wstring& dir);
-    // Drops every group and path; buffer_total back to 64 MiB.
-    const char* release_groups();
+    // Drops every group and path (buffer_total back to 64 MiB); files still
+    // open are listed in a warning and detached.
+    void release_groups();
     // Block sizes and buffer sizes from the groups (after every change).
     void compute_blocks();
     // Null when usable; builds the default configuration when there is none.

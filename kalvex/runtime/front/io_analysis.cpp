@@ -74,6 +74,9 @@ void doubling_steps(std::uint64_t first, std::uint64_t limit, Step step) {
 }
 
 double sequential_pass(km_SFP_sf& file, bool writing, unsigned char* block, std::uint64_t W) {
+    if (W == 0) {
+        return 0;
+    }
     std::memset(block, writing ? 0x55 : 0x66, W);
     double rate = 0;
     doubling_steps(first_sequential_bytes, W, [&](std::uint64_t s) {
