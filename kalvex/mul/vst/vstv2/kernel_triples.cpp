@@ -1,9 +1,11 @@
 // The block kernels of every length factor: the length-b forward transform
 // of one block (radix-2 stages, then the radix-len stage, then the pair stage
 // across the two lanes), and the pointwise square or product followed by the
-// inverse transform (the same stages mirrored). They run on two-point
-// vectors in every build: a radix-len group is len vectors and a pair stage
-// crosses the two lanes of a vector.
+// inverse transform (the same stages mirrored). The radix-len and pair
+// stages run on two-point vectors in every build (a radix-len group is len
+// vectors, a pair stage crosses the two lanes of a vector); the pointwise
+// step and the radix-2 stages whose half-span is a multiple of the build's
+// sweep width run on its sweep vectors (four points in the AVX builds).
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +18,45 @@ namespace {
 using O = simd::Narrow;
 using V = O::V;
 using A = simd::Arith<O>;
+using W = simd::Wide;
+using AW = simd::Arith<W>;
+
+// The arithmetic of one call on both vector widths.
+struct Widths {
+    A narrow;
+    AW wide;
+    explicit Widths(const Pass& pass) : narrow(pass), wide(pass) {}
+};
+
+// One radix-2 stage of half-span h over a block of b points, on vectors of
+// one width: forward x[g+i], x[g+i+h] := A + B (reduced in a reducing stage),
+// mul(A - B, row[i]); inverse t = mul(x[g+i+h], row[i]), A + t, A - t.
+template <class Ops>
+void forward_stage(const simd::Arith<Ops>& a, const double* row, double* x, std::size_t b, std::size_t h,
+                   bool reducing) {
+    using Vec = typename Ops::V;
+    for (std::size_t g = 0; g < b; g += 2 * h) {
+        for (std::size_t i = 0; i < h; i += Ops::lanes) {
+            const Vec u = Ops::load(x + g + i), v = Ops::load(x + g + i + h);
+            const Vec sum = Ops::add(u, v);
+            Ops::store(x + g + i, reducing ? a.reduce(sum) : sum);
+            Ops::store(x + g + i + h, a.mul(Ops::sub(u, v), Ops::load(row + i)));
+        }
+    }
+}
+
+template <class Ops>
+void inverse_stage(const simd::Arith<Ops>& a, const double* row, double* x, std::size_t b, std::size_t h) {
+    using Vec = typename Ops::V;
+    for (std::size_t g = 0; g < b; g += 2 * h) {
+        for (std::size_t i = 0; i < h; i += Ops::lanes) {
+            const Vec u = Ops::load(x + g + i);
+            const Vec t = a.mul(Ops::load(x + g + i + h), Ops::load(row + i));
+            Ops::store(x + g + i, Ops::add(u, t));
+            Ops::store(x + g + i + h, Ops::sub(u, t));
+        }
+    }
+}
 
 // m* of output k: the index with k * m* = len - 1 (mod len).
 constexpr int inverse_index(int len, int k) {
@@ -32,18 +73,15 @@ struct BlockKernel {
     // Forward radix-2 stages, half-span h from b/2 down to 2*len (row R with
     // len * 2^(R-1) = h). Reducing stages: h = 16 and h = 2 for len 1, only
     // h = 2*len otherwise.
-    static void radix2_forward(const A& a, const Pass& pass, double* x) {
+    static void radix2_forward(const Widths& a, const Pass& pass, double* x) {
         int R = block_shift;
         for (std::size_t h = b / 2; h >= 2 * Len; h /= 2, --R) {
             const double* row = pass.forward_column_rows[R];
             const bool reducing = Len == 1 ? (h == 16 || h == 2) : h == 2 * Len;
-            for (std::size_t g = 0; g < b; g += 2 * h) {
-                for (std::size_t i = 0; i < h; i += 2) {
-                    const V u = O::load(x + g + i), v = O::load(x + g + i + h);
-                    const V sum = O::add(u, v);
-                    O::store(x + g + i, reducing ? a.reduce(sum) : sum);
-                    O::store(x + g + i + h, a.mul(O::sub(u, v), O::load(row + i)));
-                }
+            if (h % W::lanes == 0) {
+                forward_stage(a.wide, row, x, b, h, reducing);
+            } else {
+                forward_stage(a.narrow, row, x, b, h, reducing);
             }
         }
     }
@@ -89,9 +127,9 @@ struct BlockKernel {
     }
 
     static void forward(const Pass& pass, double* x) {
-        const A a(pass);
+        const Widths a(pass);
         radix2_forward(a, pass, x);
-        radix_len_forward(a, pass, x);
+        radix_len_forward(a.narrow, pass, x);
         pair_forward(x);
     }
 
@@ -139,43 +177,40 @@ struct BlockKernel {
         }
     }
 
-    static void radix2_inverse(const A& a, const Pass& pass, double* x) {
+    static void radix2_inverse(const Widths& a, const Pass& pass, double* x) {
         int R = 2;
         for (std::size_t h = 2 * Len; h <= b / 2; h *= 2, ++R) {
             const double* row = pass.inverse_column_rows[R];
-            for (std::size_t g = 0; g < b; g += 2 * h) {
-                for (std::size_t i = 0; i < h; i += 2) {
-                    const V u = O::load(x + g + i);
-                    const V t = a.mul(O::load(x + g + i + h), O::load(row + i));
-                    O::store(x + g + i, O::add(u, t));
-                    O::store(x + g + i + h, O::sub(u, t));
-                }
+            if (h % W::lanes == 0) {
+                inverse_stage(a.wide, row, x, b, h);
+            } else {
+                inverse_stage(a.narrow, row, x, b, h);
             }
             // len 1: the A sides of the last stage (points 0 .. 15) grew
             // through three plain stages.
             if (Len == 1 && h == 8)
-                for (std::size_t i = 0; i < 16; i += 2) O::store(x + i, a.reduce(O::load(x + i)));
+                for (std::size_t i = 0; i < 16; i += W::lanes) W::store(x + i, a.wide.reduce(W::load(x + i)));
         }
     }
 
-    static void inverse(const A& a, const Pass& pass, double* x) {
-        pair_inverse(a, x);
-        radix_len_inverse(a, pass, x);
+    static void inverse(const Widths& a, const Pass& pass, double* x) {
+        pair_inverse(a.narrow, x);
+        radix_len_inverse(a.narrow, pass, x);
         radix2_inverse(a, pass, x);
     }
 
     static void square(const Pass& pass, double* x) {
-        const A a(pass);
-        for (std::size_t i = 0; i < b; i += 2) {
-            const V v = O::load(x + i);
-            O::store(x + i, a.mul(v, v));
+        const Widths a(pass);
+        for (std::size_t i = 0; i < b; i += W::lanes) {
+            const W::V v = W::load(x + i);
+            W::store(x + i, a.wide.mul(v, v));
         }
         inverse(a, pass, x);
     }
 
     static void multiply(const Pass& pass, double* x, const double* other) {
-        const A a(pass);
-        for (std::size_t i = 0; i < b; i += 2) O::store(x + i, a.mul(O::load(x + i), O::load(other + i)));
+        const Widths a(pass);
+        for (std::size_t i = 0; i < b; i += W::lanes) W::store(x + i, a.wide.mul(W::load(x + i), W::load(other + i)));
         inverse(a, pass, x);
     }
 };
