@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include <memory>
+
+#include "actioneers/auto_configure.h"
+#include "actioneers/configure.h"
 #include "core/device_factory.h"
 #include "frontend/app_lock.h"
 #include "frontend/capture_model.h"
@@ -58,12 +62,22 @@ void runCapture(const CommandLineSettings& settings, CError& errors)
 }
 
 // Hands the script to the actioneer of the chosen kind, which matches its controllers
-// to the discovered ones and applies it. No actioneer is linked into this build yet:
-// a script that was not applied must never end as a success.
-void applyScript(ActioneerChoice /*choice*/, ConfigCapture& /*capture*/, InputFileReader& /*reader*/,
-                 CError& errors)
+// to the discovered ones and applies it. A kind not linked into this build must never
+// end as a success: the script was not applied.
+void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader& reader, CError& errors)
 {
-    errors.addError(ERROR_COMMAND_FAILED, ", Applying a script is not available in this build");
+    std::unique_ptr<CActioneer> actioneer;
+    if (choice == ActioneerChoice::CONFIGURE)
+        actioneer = std::make_unique<CConfigActioneer>(&errors);
+    else if (choice == ActioneerChoice::AUTO_CONFIGURE)
+        actioneer = std::make_unique<CAutoconfigActioneer>(&errors);
+    if (!actioneer) {
+        errors.addError(ERROR_COMMAND_FAILED, ", Applying a script is not available in this build");
+        return;
+    }
+    actioneer->init(&capture, &reader);
+    if (!errors.hasErrors())
+        actioneer->run();
 }
 
 void runInput(const CommandLineSettings& settings, CError& errors)

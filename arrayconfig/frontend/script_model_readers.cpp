@@ -1,6 +1,7 @@
 #include "frontend/script_model_readers.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/size_utils.h"
@@ -128,6 +129,38 @@ bool getAttributeDisplayText(const DevicePtr& device, const std::string& name, s
     return true;
 }
 
+bool getPrivateAttributeDisplayText(const DevicePtr& device, const std::string& name, std::string& out)
+{
+    if (!device)
+        return false;
+    std::string raw;
+    if (!getPrivateAttributeText(device, name, raw)) {
+        out.clear();
+        return false;
+    }
+    out = formatAttributeValueText(name, raw);
+    return true;
+}
+
+std::string buildCacheRatioValue(const std::string& percentText, bool isReadShare)
+{
+    static const std::string prefix(CACHE_RATIO_PREFIX);
+    const long long share = std::strtoll(percentText.c_str(), nullptr, 10);
+    if (share % 5 != 0)
+        return prefix + "50_50";
+    const long long other = 100 - share;
+    return prefix + std::to_string(isReadShare ? share : other) + "_" + std::to_string(isReadShare ? other : share);
+}
+
+bool fileExists(const std::string& name)
+{
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
 std::string incrementNumberText(const std::string& text)
 {
     long long value = std::strtoll(text.c_str(), nullptr, 10);
@@ -179,7 +212,10 @@ void splitCacheRatioValue(const std::string& value, std::string& read, std::stri
 
 std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string& id)
 {
-    if (!device || std::strtoll(id.c_str(), nullptr, 10) == 0)
+    // Volume identifiers are hexadecimal texts: one that begins with a letter
+    // or a 0 names a drive as well as any other, so only the empty text (no
+    // boot volume) is left out.
+    if (!device || id.empty())
         return std::string();
     Core::DeviceFinder finder(device);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
@@ -239,6 +275,49 @@ std::vector<std::string> getAssociatedDriveIds(const DevicePtr& device, const st
         }
         ids.push_back(text);
     }
+    return ids;
+}
+
+std::string formatArrayDriveList(const DevicePtr& device, const std::string& associationName)
+{
+    std::string list;
+    for (const DevicePtr& drive : devicesOf(device, associationName)) {
+        if (!list.empty())
+            list += ',';
+        list += getDriveId(drive);
+    }
+    return list;
+}
+
+std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std::string& arrayLabel)
+{
+    std::vector<std::string> ids;
+    if (!controller)
+        return ids;
+    for (Core::DeviceList::iterator child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
+        if (valueText(*child, Names::ATTR_NAME_TYPE) != Names::ATTR_VALUE_TYPE_ARRAY ||
+            valueText(*child, "ATTR_NAME_ARRAY_LABEL") == arrayLabel)
+            continue;
+        for (const std::string& id : getAssociatedDriveIds(*child, Names::ASSOCIATION_SPARE_DRIVE, false))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller)
+{
+    std::vector<std::string> ids;
+    if (!controller)
+        return ids;
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
+        Common::string(Names::ATTR_NAME_TYPE), Core::AttributeValue(Names::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
+        Common::string("ATTR_NAME_DRIVE_TYPE"), Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")));
+    Common::list<DevicePtr> drives;
+    finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+    for (const DevicePtr& drive : drives)
+        ids.push_back(getDriveId(drive));
     return ids;
 }
 

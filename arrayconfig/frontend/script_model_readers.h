@@ -33,6 +33,8 @@ std::string formatAttributeValueText(const std::string& attributeName, const std
 bool getAttributeText(const DevicePtr& device, const std::string& name, std::string& out);
 bool getPrivateAttributeText(const DevicePtr& device, const std::string& name, std::string& out);
 bool getAttributeDisplayText(const DevicePtr& device, const std::string& name, std::string& out);
+// The display text of a private value, as getAttributeDisplayText.
+bool getPrivateAttributeDisplayText(const DevicePtr& device, const std::string& name, std::string& out);
 
 // The leading signed decimal number of text (0 when none) plus one, in decimal.
 std::string incrementNumberText(const std::string& text);
@@ -44,10 +46,14 @@ std::string stripRaidValuePrefix(const std::string& value);
 // "ATTR_VALUE_CACHE_RATIO_<read>_<write>" into its two shares; an empty value (or one
 // no longer than the prefix) gives two empty texts.
 void splitCacheRatioValue(const std::string& value, std::string& read, std::string& write);
+// "ATTR_VALUE_CACHE_RATIO_<read>_<write>" from one share in percent (the read share
+// when isReadShare); a share that is not a multiple of 5 gives the 50/50 value.
+std::string buildCacheRatioValue(const std::string& percentText, bool isReadShare);
 // The one-based number of the logical drive below device whose volume unique
-// identifier equals id; empty when there is none or id does not start with a
-// non-zero number.
+// identifier equals id; empty when there is none or id is empty.
 std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string& id);
+// Whether the file opens for reading.
+bool fileExists(const std::string& name);
 
 // "port:box:bay", "box:bay", "bus+1:id" or "Unknown", by what the drive publishes.
 std::string getDriveId(const DevicePtr& drive);
@@ -59,6 +65,14 @@ std::string getDriveSizeText(const DevicePtr& drive);
 // " Predictive Fail State". Empty when the device lacks the association.
 std::vector<std::string> getAssociatedDriveIds(const DevicePtr& device, const std::string& associationName,
                                                bool withDetails);
+// The drive IDs of the association's devices joined with ","; empty without it.
+std::string formatArrayDriveList(const DevicePtr& device, const std::string& associationName);
+// The spare-drive IDs of every array below the controller whose label differs from
+// arrayLabel, array after array in tree order.
+std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std::string& arrayLabel);
+// The drive IDs of the unassigned physical drives below the controller, in search
+// order.
+std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller);
 // The interface display text of the first associated device that has a non-empty one.
 std::string getAssociatedDriveInterface(const DevicePtr& device, const std::string& associationName);
 // One comment line per data drive, then per spare drive, that failed carrier

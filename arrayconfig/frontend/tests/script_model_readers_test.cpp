@@ -142,9 +142,14 @@ TEST(ScriptModelReadersTest, LogicalDriveNumberById)
              {{"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "42AB"}, {"ATTR_NAME_DRIVE_NUMBER", "7"}});
     addChild(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
              {{"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "0AB"}, {"ATTR_NAME_DRIVE_NUMBER", "1"}});
+    addChild(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
+             {{"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "C0FFEE"}, {"ATTR_NAME_DRIVE_NUMBER", "0"}});
     EXPECT_EQ(getLogicalDriveNumberById(controller, "42AB"), "4");  // the first in search order
     EXPECT_EQ(getLogicalDriveNumberById(controller, "43"), "");
-    EXPECT_EQ(getLogicalDriveNumberById(controller, "0AB"), "");    // parses as 0: not searched
+    // Identifiers that begin with a 0 or a letter name drives as well.
+    EXPECT_EQ(getLogicalDriveNumberById(controller, "0AB"), "2");
+    EXPECT_EQ(getLogicalDriveNumberById(controller, "C0FFEE"), "1");
+    EXPECT_EQ(getLogicalDriveNumberById(controller, ""), "");
     EXPECT_EQ(getLogicalDriveNumberById(Ptr(), "42AB"), "");
 }
 

@@ -1,0 +1,321 @@
+#include "actioneers/actioneer.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "common/string_utils.h"
+#include "frontend/capture_model.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+#include "frontend/script_reader.h"
+
+namespace {
+
+namespace N = ActioneerNames;
+
+constexpr int ERROR_INVALID_CONTROLLER = 2819;
+constexpr int ERROR_NO_CONTROLLERS = 2821;
+constexpr int ERROR_INVALID_COMMAND = 3001;
+constexpr int ERROR_OUT_OF_ORDER_COMMAND = 3029;
+constexpr int ERROR_FIRMWARE_FILE = 3031;
+constexpr int ERROR_FIRMWARE_UPDATE = 3032;
+constexpr int ERROR_NEWER_CONFIGURATION = 3033;
+constexpr int ERROR_LOGICAL_DRIVE_IN_USE = 3036;
+constexpr int WARNING_ALREADY_CLEARED = 4001;
+constexpr int WARNING_REBOOT_FOR_FLASH = 4005;
+
+const char ALL_CONTROLLERS[] = "ALL";
+const char FIRST_CONTROLLER[] = "FIRST";
+const char CLEAR_CONFIGURATION_YES[] = "YES";
+const char UNABLE_TO_CLEAR[] = ", Unable to clear the configuration.";
+
+// The largest firmware image read into memory. Controller, cache-module and
+// enclosure images are a few megabytes; a bigger file is no image, and
+// reading it whole would let a script name any file (a device, a huge log)
+// and exhaust the memory of the run.
+constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = 64u * 1024u * 1024u;
+
+CActioneer::OperationSetup g_operationSetup = &ConfigCapture::setupOperations;
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+ScriptControllerSection::ScriptControllerSection(Controller* owner, ScriptCommandList* tableCommands)
+    : controller(owner), commands(tableCommands)
+{
+}
+
+ScriptControllerSection::ScriptControllerSection(Controller* owner)
+    : controller(owner), commands(nullptr), ownedCommands(std::make_unique<ScriptCommandList>())
+{
+    commands = ownedCommands.get();
+}
+
+void CActioneer::setOperationSetup(OperationSetup setup)
+{
+    g_operationSetup = setup != nullptr ? setup : &ConfigCapture::setupOperations;
+}
+
+CActioneer::CActioneer(CError* error) : m_error(error) {}
+
+CActioneer::~CActioneer() = default;
+
+void CActioneer::init(ConfigCapture* capture, InputFileReader* reader)
+{
+    m_capture = capture;
+    init(capture->controllers(), reader->getCommandTable(), reader->m_resetRequested);
+}
+
+void CActioneer::init(const ControllerList& controllers, ScriptCommandTable& table, bool reset)
+{
+    m_controllers = &controllers;
+    m_commandTable = &table;
+    m_reset = reset;
+    matchControllers();
+    if (!m_error->hasErrors())
+        g_operationSetup();
+#ifdef DODEBUGOUT
+    dumpMatchedControllers();
+#endif
+}
+
+void CActioneer::matchControllers()
+{
+    std::vector<Controller*> controllers;
+    for (const auto& controller : *m_controllers)
+        controllers.push_back(controller.get());
+    if (controllers.empty()) {
+        m_error->addError(ERROR_NO_CONTROLLERS, "");
+        return;
+    }
+
+    const unsigned sectionCount = m_commandTable->getSectionCount();
+    bool all = false;
+    for (unsigned i = 0; i < sectionCount; ++i)
+        all = all || m_commandTable->getControllerText(i) == ALL_CONTROLLERS;
+
+    if (all) {
+        if (sectionCount > 1)
+            m_error->addError(ERROR_INVALID_CONTROLLER,
+                              std::string(" ") + quoted("Controller=ALL") + " cannot be mixed with specific controllers.");
+        if (!m_error->hasErrors())
+            for (Controller* controller : controllers)
+                m_controllerSections.push_back(
+                    std::make_unique<ScriptControllerSection>(controller, m_commandTable->getSection(0)));
+    } else {
+        for (unsigned j = 0; j < sectionCount; ++j) {
+            const std::string identifier = m_commandTable->getControllerText(j);
+            Controller* matched = nullptr;
+            for (size_t position = 0; !identifier.empty() && position < controllers.size() && matched == nullptr;
+                 ++position) {
+                if ((position == 0 && identifier == FIRST_CONTROLLER) ||
+                    controllers[position]->matchesIdentifier(identifier))
+                    matched = controllers[position];
+            }
+            if (matched != nullptr)
+                m_controllerSections.push_back(
+                    std::make_unique<ScriptControllerSection>(matched, m_commandTable->getSection(j)));
+            else
+                m_error->addError(ERROR_INVALID_CONTROLLER, std::string(" ").append(quoted(identifier)));
+        }
+    }
+
+    for (const auto& record : m_controllerSections)
+        if (record->controller->needsUpdatedStorageModVersion())
+            m_error->addError(ERROR_NEWER_CONFIGURATION, " Controller: " + quoted(record->controller->m_id));
+}
+
+ScriptCommand* CActioneer::findCommand(const ScriptCommandList& commands, int level, int kind)
+{
+    for (ScriptCommand* command : commands)
+        if (command->scope == level && static_cast<int>(command->kind) == kind)
+            return command;
+    return nullptr;
+}
+
+bool CActioneer::applyControllerMaintenance(ScriptControllerSection* section)
+{
+    bool result = true;
+    if (findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::CONTROLLER) == nullptr)
+        return true;
+    const ScriptCommand* clear = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::CLEAR_CONFIG);
+    if (clear != nullptr && clear->value == CLEAR_CONFIGURATION_YES)
+        result = clearConfiguration(section);
+    const ScriptCommand* flash = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
+    if (result && flash != nullptr)
+        result = flashControllerFirmware(section->device(), flash->value);
+    return result;
+}
+
+bool CActioneer::clearConfiguration(ScriptControllerSection* section)
+{
+    ActioneerDevice device = section->device();
+    if (device->hasOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION);
+        setOperationArgument(operation, N::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
+        const Core::OperationReturn result = device->performOperation(operation);
+        Core::Device::ReenumeratePredicate everything;
+        device->reenumerate(everything);
+        // A clear that ran and failed left the configuration in place: the
+        // arrays the script goes on to create would meet the old ones.
+        if (!result.isSuccess()) {
+            m_error->addError(ERROR_INVALID_COMMAND,
+                              formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result));
+            return false;
+        }
+        return true;
+    }
+    if (device->hasUnavailableOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        const std::string reason = getUnavailableReason(device, N::OPERATION_WRITE_CLEAR_CONFIGURATION);
+        if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
+            m_error->addWarning(WARNING_ALREADY_CLEARED, "");
+            return true;
+        }
+        if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
+            m_error->addError(ERROR_LOGICAL_DRIVE_IN_USE, ", one or more logical drives are in use by the Operating System.");
+            return false;
+        }
+    }
+    m_error->addError(ERROR_INVALID_COMMAND, UNABLE_TO_CLEAR);
+    return false;
+}
+
+bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::string& fileName)
+{
+    std::string name = StringUtils::trim(fileName);
+    if (name.size() > 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+
+    if (!ScriptModel::fileExists(name)) {
+        m_error->addError(ERROR_FIRMWARE_FILE, " Filename = " + quoted(name) + " ");
+        m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+        return false;
+    }
+    if (device->hasOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+        std::ifstream file(name, std::ios::binary | std::ios::ate);
+        const std::streamoff length = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+        if (!file || length < 0) {
+            m_error->addError(ERROR_FIRMWARE_FILE, "Error opening file");
+            m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+            return false;
+        }
+        if (static_cast<std::uintmax_t>(length) > MAX_FIRMWARE_IMAGE_BYTES) {
+            m_error->addError(ERROR_FIRMWARE_FILE, " Filename = " + quoted(name) + " is larger than any firmware image");
+            m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+            return false;
+        }
+        // One zero byte past the image, as the flash operation expects.
+        std::vector<char> buffer(static_cast<size_t>(length) + 1, 0);
+        file.seekg(0);
+        file.read(buffer.data(), length);
+        const std::streamsize read = file.gcount();
+
+        Common::shared_ptr<Core::DeviceOperation> operation =
+            device->getOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
+        char address[32];
+        std::snprintf(address, sizeof address, "%lu", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(buffer.data())));
+        setOperationArgument(operation, N::ATTR_NAME_BUFFER_ADDRESS, address);
+        setOperationArgument(operation, N::ATTR_NAME_BUFFER_SIZE, std::to_string(static_cast<unsigned>(read)));
+        const Core::OperationReturn result = device->performOperation(operation);
+        if (result.isSuccess()) {
+            m_error->addWarning(WARNING_REBOOT_FOR_FLASH, "");
+            return true;
+        }
+        m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+        return false;
+    }
+    if (device->hasUnavailableOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+        m_error->addError(ERROR_FIRMWARE_UPDATE,
+                          " Firmware Flash not available because: " +
+                              getUnavailableReason(device, N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE));
+        return false;
+    }
+    m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+    return false;
+}
+
+void CActioneer::getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath)
+{
+    const ScriptCommand* ssp = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
+    sspEnabled = ssp != nullptr && ssp->value == N::ATTR_VALUE_SSP_STATE_ENABLED;
+    const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
+    automaticPath = !(mode != nullptr && mode->value == N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
+}
+
+bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
+{
+    bool result = true;
+    const ScriptCommand* ssp = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
+    if (ssp != nullptr && !setSSPState(section->device(), ssp->value))
+        return false;
+    const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
+    if (mode != nullptr) {
+        std::string text;
+        return performOperationByName(section->device(), N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                                      N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode, text);
+    }
+    return result;
+}
+
+namespace {
+
+// The shared walk of both splitters: commands of the given levels, a new
+// record at each starting kind, 3029 for a command before the first.
+ScriptSectionList splitSection(ScriptControllerSection* section, int lowestLevel, int firstKind, int secondKind,
+                               CError& errors, bool& ok)
+{
+    ScriptSectionList records;
+    for (ScriptCommand* command : *section->commands) {
+        if (command->scope < lowestLevel || command->scope > SCOPE_LOGICAL_DRIVE)
+            continue;
+        if (static_cast<int>(command->kind) == firstKind || static_cast<int>(command->kind) == secondKind)
+            records.push_back(std::make_unique<ScriptControllerSection>(section->controller));
+        if (records.empty()) {
+            errors.addError(ERROR_OUT_OF_ORDER_COMMAND, " Line Number " + std::to_string(command->lineNumber) + ", " +
+                                                            quoted(command->toString()));
+            ok = false;
+            continue;
+        }
+        records.back()->commands->push_back(command);
+    }
+    return records;
+}
+
+}  // namespace
+
+ScriptSectionList CActioneer::splitArraySections(ScriptControllerSection* section, bool& ok)
+{
+    return splitSection(section, SCOPE_ARRAY, CommandType::ARRAY, CommandType::CACHING_ARRAY, *m_error, ok);
+}
+
+ScriptSectionList CActioneer::splitLogicalDriveSections(ScriptControllerSection* arraySection, bool& ok)
+{
+    return splitSection(arraySection, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE,
+                        CommandType::CACHING_LOGICAL_DRIVE, *m_error, ok);
+}
+
+void CActioneer::dumpMatchedControllers() const
+{
+    std::printf("\n\n----------------------------------------------------------------\n");
+    std::printf("Actioneer: Found and matched %d controllers\n", static_cast<int>(m_controllerSections.size()));
+    std::printf("Reset is %s\n\n", m_reset ? "TRUE" : "FALSE");
+    for (const auto& record : m_controllerSections)
+        std::printf("\tcontroller \"%s\"\n", record->controller->m_id.c_str());
+}
+
+bool CActioneer::createdThisRun(const ActioneerDevice& array) const
+{
+    std::string id;
+    ScriptModel::getAttributeText(array, N::ATTR_NAME_UNIQUE_ID, id);
+    for (const std::string& created : m_createdArrays)
+        if (created == id)
+            return true;
+    return false;
+}

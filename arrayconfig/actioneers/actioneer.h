@@ -1,0 +1,149 @@
+// CActioneer: applies a parsed script to the discovered controllers. The base
+// binds the capture model and the script, matches the script's controller
+// sections to controllers, and holds the steps every run shares: the
+// per-section maintenance (clear configuration, firmware flash), SSP state and
+// path mode, the splitting of a section into array and logical-drive
+// sub-sections, drive selection, array creation and spares, and the
+// logical-drive presentation settings. Each concrete actioneer's run applies
+// the sections in its own way.
+//
+// Every step returns a truth value and never throws; the step that meets a
+// failure adds the numbered entry to the error collector itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/containers.h"
+#include "common/pointers.h"
+#include "core/device.h"
+#include "frontend/controller_model.h"
+#include "frontend/script_commands.h"
+
+class CError;
+class ConfigCapture;
+class InputFileReader;
+
+typedef Common::shared_ptr<Core::Device> ActioneerDevice;
+typedef std::vector<ScriptCommand*> ScriptCommandList;
+
+// A controller with the script commands that apply to it, in script order: a
+// whole matched section, or an array, logical-drive or initiator sub-section.
+struct ScriptControllerSection {
+    // A matched section: the command table's own list, which the table owns.
+    ScriptControllerSection(Controller* owner, ScriptCommandList* tableCommands);
+    // A sub-section: a list of its own, owned by the record.
+    explicit ScriptControllerSection(Controller* owner);
+
+    // The capture model's; never null.
+    Controller* controller;
+    // Never null: the table's list, or ownedCommands.
+    ScriptCommandList* commands;
+    std::unique_ptr<ScriptCommandList> ownedCommands;
+
+    const ActioneerDevice& device() const { return controller->m_device; }
+};
+
+typedef std::vector<std::unique_ptr<ScriptControllerSection>> ScriptSectionList;
+typedef std::vector<std::unique_ptr<Controller>> ControllerList;
+
+class CActioneer {
+public:
+    // The operation set-up that init runs once the script's controllers are
+    // matched: the program's full set-up (ConfigCapture::setupOperations)
+    // unless another was installed. Tests install their own.
+    typedef void (*OperationSetup)();
+    static void setOperationSetup(OperationSetup setup);
+
+    explicit CActioneer(CError* error);
+    virtual ~CActioneer();
+    CActioneer(const CActioneer&) = delete;
+    CActioneer& operator=(const CActioneer&) = delete;
+
+    // Binds the capture model and the reader's script, matches the controller
+    // sections and, when no error was recorded, runs the operation set-up.
+    void init(ConfigCapture* capture, InputFileReader* reader);
+    // The same on a controller list and a command table of the caller's; both
+    // must outlive the actioneer.
+    void init(const ControllerList& controllers, ScriptCommandTable& table, bool reset);
+    virtual void run() = 0;
+
+    const ScriptSectionList& controllerSections() const { return m_controllerSections; }
+
+    // --- Framework. ---
+    static ScriptCommand* findCommand(const ScriptCommandList& commands, int level, int kind);
+    bool applyControllerMaintenance(ScriptControllerSection* section);
+    // True when the configuration was cleared or was already clear.
+    bool clearConfiguration(ScriptControllerSection* section);
+    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName);
+    static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
+    bool applySspStateAndPathMode(ScriptControllerSection* section);
+    ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);
+    ScriptSectionList splitLogicalDriveSections(ScriptControllerSection* arraySection, bool& ok);
+    void dumpMatchedControllers() const;
+
+    // --- Drive selection. ---
+    ActioneerDevice findDriveById(ActioneerDevice start, const std::vector<std::string>& parts, bool unassignedOnly,
+                                  std::string& errorText);
+    Common::list<ActioneerDevice> selectDrives(ActioneerDevice start, const std::string& specification,
+                                               const std::string& interfaceType, bool unassignedOnly,
+                                               std::vector<std::string>& errors);
+    std::string getDriveInterfaceById(ActioneerDevice controller, const std::string& driveId);
+
+    // --- Arrays and logical drives. ---
+    static ActioneerDevice findArrayByLabel(ActioneerDevice controller, const std::string& label);
+    static ActioneerDevice findArrayByNumber(ActioneerDevice controller, const std::string& number);
+    static ActioneerDevice findLogicalDriveByNumber(ActioneerDevice array, const std::string& number);
+    bool deleteArray(ActioneerDevice array);
+    // Only an array that this run created is ever removed (see createdArrays).
+    void deleteArrayIfEmpty(ActioneerDevice array);
+    ActioneerDevice createArray(ActioneerDevice controller, bool caching, const std::string& driveSpecification,
+                                const std::string& interfaceType, const std::string& spareSpecification,
+                                const std::string& rebuildMode);
+    bool setArraySpares(ActioneerDevice array, const std::string& driveSpecification,
+                        const std::string& spareSpecification, const std::string& rebuildMode);
+    std::string getArrayDriveInterface(ActioneerDevice array);
+
+    // --- Logical-drive presentation and paths. ---
+    bool applyLogicalDriveSettings(ScriptControllerSection* section, ActioneerDevice logicalDrive,
+                                   const std::string& text);
+    bool setSSPState(ActioneerDevice controller, const std::string& value);
+    bool setSSPAccess(ActioneerDevice logicalDrive, const std::string& adapterList);
+    bool setPreferredPath(ActioneerDevice logicalDrive, const std::string& slotText);
+    static ActioneerDevice findStorageSystem(ActioneerDevice device);
+    static bool isSSPEnabled(ActioneerDevice device);
+    static ActioneerDevice findController(ActioneerDevice device);
+
+    // --- Controller settings, boot volumes, host modes, chassis name and
+    // array-transformation helpers. Defined by the settings and reconfigure
+    // modules of this folder (their own files), not here. ---
+    bool applyControllerSettings(ScriptControllerSection* section);
+    bool hasControllerSettings(ScriptControllerSection* section);
+    bool setBootVolume(ActioneerDevice controller, ScriptCommand* command, std::string& failureText);
+    bool applyInitiatorCommands(ScriptControllerSection* section);
+    std::vector<ScriptCommandList> groupInitiatorCommands(ScriptControllerSection* section, bool& ok);
+    bool setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& hostMode);
+    bool setConnectionName(ActioneerDevice controller, const std::string& adapterId,
+                           const std::string& connectionName);
+    bool setChassisName(ActioneerDevice device, const std::string& chassisName);
+    bool setArrayAccelerator(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& value);
+    unsigned getDriveCountIncrement(ActioneerDevice array, const std::string& operationName,
+                                    const std::string& typeAttributeName, const std::string& typeValue);
+
+    CError* error() const { return m_error; }
+
+protected:
+    void matchControllers();
+    // Whether the array is one this run's createArray made.
+    bool createdThisRun(const ActioneerDevice& array) const;
+
+    bool m_reset = false;
+    ScriptSectionList m_controllerSections;
+    CError* m_error;
+    ConfigCapture* m_capture = nullptr;
+    ScriptCommandTable* m_commandTable = nullptr;
+    const ControllerList* m_controllers = nullptr;
+    // Unique ids of the arrays createArray made in this run.
+    std::vector<std::string> m_createdArrays;
+};

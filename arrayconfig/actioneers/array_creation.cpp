@@ -1,0 +1,245 @@
+// Array creation and spare assignment: a new data or caching array from a
+// drive specification, and the spare set and rebuild mode of an array.
+#include <cstdlib>
+
+#include "actioneers/actioneer.h"
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "common/string_utils.h"
+#include "core/device_finder.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+namespace {
+
+namespace N = ActioneerNames;
+
+constexpr int ERROR_CANNOT_CREATE_ARRAY = 2829;
+constexpr int ERROR_CANNOT_CHANGE_SPARE = 2831;
+constexpr int ERROR_INVALID_SPARE = 2833;
+constexpr int ERROR_TOO_FEW_SPARES = 2877;
+constexpr int ERROR_NO_DRIVES_SPECIFIED = 3019;
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+std::string valueText(const DevicePtr& device, const char* name)
+{
+    const Common::string text = device->getValueString(name);
+    return std::string(text.c_str(), text.length());
+}
+
+// A decimal count of any length: texts beyond any real drive count read as
+// the largest value instead of wrapping.
+unsigned long long countValue(const std::string& digits)
+{
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    if (digits.size() - first > 18)
+        return ~0ULL;
+    return std::strtoull(digits.c_str(), nullptr, 10);
+}
+
+std::string joinTexts(const std::vector<std::string>& texts, const char* separator)
+{
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        if (i != 0)
+            joined += separator;
+        joined += texts[i];
+    }
+    return joined;
+}
+
+void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operation,
+                       const Common::list<DevicePtr>& drives, unsigned long long limit)
+{
+    for (const DevicePtr& drive : drives) {
+        if (limit == 0)
+            break;
+        if (!drive->hasAttribute(N::ATTR_NAME_UNIQUE_ID))
+            continue;
+        setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, valueText(drive, N::ATTR_NAME_UNIQUE_ID));
+        --limit;
+    }
+}
+
+}  // namespace
+
+ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching, const std::string& driveSpecification,
+                                        const std::string& interfaceType, const std::string& spareSpecification,
+                                        const std::string& rebuildMode)
+{
+    const char* operationName = caching ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
+    if (!controller->hasOperation(operationName))
+        return ActioneerDevice();
+    Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(operationName);
+
+    std::vector<std::string> errors;
+    Common::list<DevicePtr> drives = selectDrives(controller, driveSpecification, interfaceType, true, errors);
+    if (StringUtils::trim(driveSpecification).empty()) {
+        m_error->addError(ERROR_NO_DRIVES_SPECIFIED, "");
+        return ActioneerDevice();
+    }
+    if (!errors.empty()) {
+        for (const std::string& text : errors)
+            m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
+        return ActioneerDevice();
+    }
+    if (driveSpecification == "*") {
+        if (spareSpecification == "*") {
+            m_error->addWarning(ERROR_INVALID_SPARE, ", cannot specify both drives and spares with wildcards.");
+        } else if (StringUtils::isNumber(spareSpecification)) {
+            const unsigned long long spares = countValue(spareSpecification);
+            const unsigned long long selected = drives.size();
+            if (selected <= spares) {
+                m_error->addError(ERROR_INVALID_SPARE, "");
+                return ActioneerDevice();
+            }
+            // The drive type asked for still holds: the array takes the
+            // largest drives of that type and leaves the rest for spares.
+            drives = selectDrives(controller, std::to_string(selected - spares), interfaceType, true, errors);
+        }
+    }
+    if (drives.empty()) {
+        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", no applicable physical disks found.");
+        return ActioneerDevice();
+    }
+
+    addDriveArguments(operation, drives, ~0ULL);
+    if (!rebuildMode.empty())
+        setOperationArgument(operation, N::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+    const Core::OperationReturn result = controller->performOperation(operation);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, "");
+        return ActioneerDevice();
+    }
+
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(
+        Core::AttributePair(N::ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(result.getValueString(N::ATTR_NAME_ARRAY_NUMBER))));
+    const DevicePtr array = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    // A creation that reports success but leaves no array behind cannot take
+    // the script's logical drives; going on silently would end the run clean.
+    if (!array) {
+        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", the new array was not found after its creation.");
+        return ActioneerDevice();
+    }
+    array->Refresh();
+    m_createdArrays.push_back(valueText(array, N::ATTR_NAME_UNIQUE_ID));
+    setArraySpares(array, driveSpecification, spareSpecification, rebuildMode);
+    return array;
+}
+
+bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driveSpecification*/,
+                                const std::string& spareSpecification, const std::string& rebuildMode)
+{
+    const std::vector<std::string> current =
+        ScriptModel::getAssociatedDriveIds(array, N::ASSOCIATION_SPARE_DRIVE, false);
+    std::string label;
+    ScriptModel::getAttributeText(array, N::ATTR_NAME_ARRAY_LABEL, label);
+    const DevicePtr controller = array->getParent();
+    std::vector<std::string> candidates = ScriptModel::getUnassignedDriveIds(controller);
+    for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
+        candidates.push_back(other);
+
+    enum class Mode { NONE, COUNT, LIST } mode = Mode::LIST;
+    unsigned long long wanted = 0;
+    if (spareSpecification == "NO" || spareSpecification.empty()) {
+        mode = Mode::NONE;
+    } else if (spareSpecification == "YES") {
+        mode = Mode::COUNT;
+        wanted = 1;
+    } else if (StringUtils::isNumber(spareSpecification)) {
+        mode = Mode::COUNT;
+        wanted = countValue(spareSpecification);
+    } else if (spareSpecification == "*") {
+        mode = Mode::COUNT;
+        wanted = current.size() + candidates.size();
+    }
+    const bool modeChange = !rebuildMode.empty() && rebuildMode != valueText(array, N::ATTR_NAME_SPARE_REBUILD_MODE);
+    if (mode == Mode::NONE && current.empty() && !modeChange)
+        return true;
+
+    if (!array->hasOperation(N::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        const std::string reason = getUnavailableReason(array, N::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+        return false;
+    }
+
+    Common::list<DevicePtr> spares;
+    if (mode == Mode::COUNT) {
+        if (current.size() + candidates.size() < wanted) {
+            m_error->addError(ERROR_TOO_FEW_SPARES, "");
+            return false;
+        }
+        std::vector<std::string> chosen(current.begin(),
+                                        current.begin() + static_cast<std::ptrdiff_t>(std::min<unsigned long long>(wanted, current.size())));
+        unsigned long long remaining = wanted - chosen.size();
+        if (remaining > 0) {
+            const std::string driveInterface = getArrayDriveInterface(array);
+            for (const std::string& candidate : candidates) {
+                if (remaining == 0)
+                    break;
+                // Each candidate on its own: one that does not resolve (a
+                // spare of another array is not unassigned) must not keep
+                // the fitting candidates after it from being taken.
+                std::vector<std::string> candidateErrors;
+                const Common::list<DevicePtr> found =
+                    selectDrives(controller, candidate, driveInterface, true, candidateErrors);
+                if (found.size() == 1 && candidateErrors.empty()) {
+                    chosen.push_back(candidate);
+                    --remaining;
+                }
+            }
+        }
+        std::vector<std::string> failures;
+        spares = selectDrives(controller, joinTexts(chosen, ","), "", false, failures);
+        if (spares.empty() || !failures.empty() || spares.size() != wanted) {
+            m_error->addError(ERROR_INVALID_SPARE, std::string(" ").append(joinTexts(failures, ",")));
+            return false;
+        }
+    } else if (mode == Mode::LIST) {
+        std::vector<std::string> failures;
+        spares = selectDrives(controller, spareSpecification, "", false, failures);
+        bool dataDrive = false;
+        for (const DevicePtr& drive : spares) {
+            const std::string type = valueText(drive, N::ATTR_NAME_DRIVE_TYPE);
+            if (type != N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != N::ATTR_VALUE_DRIVE_TYPE_SPARE) {
+                m_error->addError(ERROR_INVALID_SPARE, " \"" + spareSpecification + "\"");
+                dataDrive = true;
+            }
+        }
+        if (spares.empty() || !failures.empty()) {
+            m_error->addError(ERROR_INVALID_SPARE, std::string(" ").append(joinTexts(failures, ",")));
+            return false;
+        }
+        if (dataDrive)
+            return false;
+    }
+
+    Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(N::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    addDriveArguments(operation, spares, mode == Mode::COUNT ? wanted : spares.size());
+    if (!rebuildMode.empty())
+        setOperationArgument(operation, N::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+    if (!array->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, "");
+        return false;
+    }
+    Core::Device::ReenumeratePredicate everything;
+    array->reenumerate(everything);
+    return true;
+}
+
+std::string CActioneer::getArrayDriveInterface(ActioneerDevice array)
+{
+    if (!array->hasAssociation(N::ASSOCIATION_DATA_DRIVE))
+        return std::string();
+    Common::shared_ptr<Core::DeviceAssociation> association = array->getAssociation(N::ASSOCIATION_DATA_DRIVE);
+    if (!association || association->devicesBegin() == association->devicesEnd() || !*association->devicesBegin())
+        return std::string();
+    return valueText(*association->devicesBegin(), N::ATTR_NAME_INTERFACE);
+}

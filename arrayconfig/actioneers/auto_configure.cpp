@@ -1,0 +1,92 @@
+#include "actioneers/auto_configure.h"
+
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "core/capability.h"
+#include "frontend/error_collector.h"
+
+namespace {
+
+namespace N = ActioneerNames;
+
+constexpr int ERROR_AUTO_CONFIGURE_FAILED = 3009;
+// A spare is asked for only when the array keeps enough drives without it.
+constexpr size_t MIN_DRIVES_FOR_SPARE = 4;
+
+}  // namespace
+
+CAutoconfigActioneer::CAutoconfigActioneer(CError* error) : CActioneer(error) {}
+
+CAutoconfigActioneer::~CAutoconfigActioneer() = default;
+
+void CAutoconfigActioneer::run()
+{
+    if (m_controllerSections.empty())
+        return;
+    bool ok = true;
+    if (m_reset)
+        ok = clearConfiguration(m_controllerSections.front().get());
+    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        Core::Device::ReenumeratePredicate everything;
+        record->device()->reenumerate(everything);
+        ok = applyControllerMaintenance(record);
+        if (ok)
+            ok = autoConfigure(record->device());
+        if (ok)
+            ok = applyControllerSettings(record);
+    }
+}
+
+bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
+{
+    Core::Device::ReenumeratePredicate everything;
+    controller->reenumerate(everything);
+    std::vector<std::string> errors;
+    const size_t drives = selectDrives(controller, "*", "", true, errors).size();
+    if (controller->hasOperation(N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
+        return runAutoConfigureOperation(controller, drives >= MIN_DRIVES_FOR_SPARE);
+    if (controller->hasUnavailableOperation(N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
+        if (getUnavailableReason(controller, N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE) ==
+            N::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
+            return true;
+        m_error->addError(ERROR_AUTO_CONFIGURE_FAILED,
+                          formatUnavailableReason(", ", "", "", controller, N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
+        return false;
+    }
+    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
+    return false;
+}
+
+// A configuration that was asked for and not made is a failure of the run:
+// the controller keeps its drives unconfigured, and the exit status says so.
+bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller, bool assignSpare)
+{
+    Common::shared_ptr<Core::DeviceOperation> operation =
+        controller->getOperation(N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+    const Common::shared_ptr<Core::Capability> tree = operation->buildCapabilities(controller->getSharedThis());
+    Core::CapabilityFinder raidFinder(tree);
+    raidFinder.addCriterion(Core::AttributePair(N::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(N::ATTR_NAME_RAID)));
+    const Common::shared_ptr<Core::Capability> raidClass = tree ? raidFinder.findFirst() : Common::shared_ptr<Core::Capability>();
+    if (!raidClass) {
+        m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, ", the controller offers no RAID level to configure.");
+        return false;
+    }
+    std::string raid = N::ATTR_VALUE_RAID_0;
+    Core::CapabilityFinder defaultFinder(raidClass);
+    defaultFinder.addCriterion(
+        Core::AttributePair(N::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(N::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+    if (const Common::shared_ptr<Core::Capability> proposed = defaultFinder.findFirst()) {
+        const Common::string text = proposed->getValueString(N::ATTR_NAME_RAID);
+        raid = std::string(text.c_str(), text.length());
+    }
+    setOperationArgument(operation, N::ATTR_NAME_RAID, raid);
+    setOperationArgument(operation, N::ATTR_NAME_ASSIGN_SPARE,
+                         assignSpare ? N::ATTR_VALUE_ASSIGN_SPARE_TRUE : N::ATTR_VALUE_ASSIGN_SPARE_FALSE);
+    const Core::OperationReturn result = controller->performOperation(operation);
+    if (result.isSuccess())
+        return true;
+    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", "", result));
+    return false;
+}

@@ -1,0 +1,217 @@
+#include "actioneers/capability_queries.h"
+
+#include "actioneers/actioneer_names.h"
+
+namespace N = ActioneerNames;
+
+namespace {
+
+std::string valueText(const Core::AttributeSource& source, const std::string& name)
+{
+    const Common::string text = source.getValueString(name.c_str());
+    return std::string(text.c_str(), text.length());
+}
+
+CapabilityNode firstMatch(const CapabilityNode& root, const std::string& name, const std::string& value)
+{
+    if (!root)
+        return CapabilityNode();
+    Core::CapabilityFinder finder(root);
+    finder.addCriterion(Core::AttributePair(name.c_str(), Core::AttributeValue(Common::string(value.c_str(), value.size()))));
+    return finder.findFirst();
+}
+
+CapabilityNode firstChild(const CapabilityNode& node)
+{
+    if (!node || node->childrenBegin() == node->childrenEnd())
+        return CapabilityNode();
+    return *node->childrenBegin();
+}
+
+CapabilityNode buildTree(const QueriedDevice& device, const OperationPointer& op)
+{
+    if (!device || !op)
+        return CapabilityNode();
+    return op->buildCapabilities(device->getSharedThis());
+}
+
+bool isParityGroupLevel(const std::string& raid)
+{
+    return raid == N::ATTR_VALUE_RAID_50 || raid == N::ATTR_VALUE_RAID_60;
+}
+
+// The strip-size node below the parity-group node when one matches, else
+// below the RAID node.
+CapabilityNode stripeNodeOf(const CapabilityNode& raidNode, const std::string& parityGroups,
+                            const std::string& stripeSize)
+{
+    const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return findCapabilityValue(parityNode ? parityNode : raidNode, N::ATTR_NAME_STRIPE_SIZE, stripeSize);
+}
+
+void readRange(const CapabilityNode& node, std::string& minimum, std::string& maximum)
+{
+    if (!node)
+        return;
+    maximum = valueText(*node, N::ATTR_NAME_MAXIMUM_VALUE);
+    minimum = valueText(*node, N::ATTR_NAME_MINIMUM_VALUE);
+}
+
+}  // namespace
+
+CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string& attributeName,
+                                   const std::string& value)
+{
+    const CapabilityNode argument = firstMatch(root, N::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
+    return argument ? firstMatch(argument, attributeName, value) : CapabilityNode();
+}
+
+CapabilityNode getRaidCapability(QueriedDevice device, OperationPointer op, const std::string& raid)
+{
+    return findCapabilityValue(buildTree(device, op), N::ATTR_NAME_RAID, raid);
+}
+
+bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
+{
+    return op && getRaidCapability(device, op, raid);
+}
+
+void substituteRaid10ForRaid1(QueriedDevice device, OperationPointer op, std::string& raid)
+{
+    if (raid != N::ATTR_VALUE_RAID_1 || !op)
+        return;
+    if (!getRaidCapability(device, op, raid) && getRaidCapability(device, op, N::ATTR_VALUE_RAID_10))
+        raid = N::ATTR_VALUE_RAID_10;
+}
+
+bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                 const std::string& parityGroups)
+{
+    if (!isParityGroupLevel(raid))
+        return parityGroups == "1";
+    const CapabilityNode raidNode = op ? getRaidCapability(device, op, raid) : CapabilityNode();
+    return raidNode && findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+}
+
+CapabilityNode getStripeSizeCapability(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                       const std::string& parityGroups, const std::string& stripeSize)
+{
+    const CapabilityNode raidNode = getRaidCapability(device, op, raid);
+    return raidNode ? stripeNodeOf(raidNode, parityGroups, stripeSize) : CapabilityNode();
+}
+
+bool isStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                           const std::string& parityGroups, const std::string& stripeSize)
+{
+    if (!isRaidSupported(device, op, raid))
+        return false;
+    return static_cast<bool>(getStripeSizeCapability(device, op, raid, parityGroups, stripeSize));
+}
+
+bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                        const std::string& parityGroups, const std::string& stripeSize, const std::string& sectors)
+{
+    if (!isRaidSupported(device, op, raid))
+        return false;
+    const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
+    return stripeNode && findCapabilityValue(stripeNode, N::ATTR_NAME_SECTORS, sectors);
+}
+
+std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
+{
+    const CapabilityNode raidClass = firstMatch(buildTree(device, op), N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_RAID);
+    const CapabilityNode proposed = firstMatch(raidClass, N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    return proposed ? valueText(*proposed, N::ATTR_NAME_RAID) : std::string();
+}
+
+std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string& attributeName)
+{
+    const CapabilityNode proposed =
+        firstMatch(firstChild(node), N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    if (!proposed || !proposed->hasAttribute(attributeName.c_str()))
+        return std::string();
+    return valueText(*proposed, attributeName);
+}
+
+std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                 const std::string& parityGroups)
+{
+    const CapabilityNode raidNode = getRaidCapability(device, op, raid);
+    if (!raidNode)
+        return std::string();
+    const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode, N::ATTR_NAME_STRIPE_SIZE);
+}
+
+std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const std::string& raid,
+                              const std::string& parityGroups, const std::string& stripeSize)
+{
+    const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
+    return stripeNode ? getDefaultOfFirstChild(stripeNode, N::ATTR_NAME_SECTORS) : std::string();
+}
+
+void getRaidSizeRange(QueriedDevice device, OperationPointer op, const std::string& raid, std::string& minimum,
+                      std::string& maximum)
+{
+    readRange(firstChild(getRaidCapability(device, op, raid)), minimum, maximum);
+}
+
+void getSizeRange(QueriedDevice device, OperationPointer op, const std::string& raid, const std::string& parityGroups,
+                  const std::string& stripeSize, const std::string& sectors, std::string& minimum,
+                  std::string& maximum)
+{
+    if (!isRaidSupported(device, op, raid))
+        return;
+    const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
+    if (!stripeNode)
+        return;
+    const CapabilityNode sectorsNode = findCapabilityValue(stripeNode, N::ATTR_NAME_SECTORS, sectors);
+    readRange(firstChild(sectorsNode ? sectorsNode : stripeNode), minimum, maximum);
+}
+
+CapabilityNode getMigrateRaidCapability(QueriedDevice device, const std::string& raid)
+{
+    if (!device || !device->hasOperation(N::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE))
+        return CapabilityNode();
+    return findCapabilityValue(buildTree(device, device->getOperation(N::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)),
+                               N::ATTR_NAME_RAID, raid);
+}
+
+bool isMigrateRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
+{
+    return op && getMigrateRaidCapability(device, raid);
+}
+
+bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                    std::string& parityGroups)
+{
+    if (!isParityGroupLevel(raid))
+        return parityGroups.empty() || parityGroups == "1";
+    if (parityGroups.empty())
+        parityGroups.assign(1, '2');
+    const CapabilityNode raidNode = op ? getMigrateRaidCapability(device, raid) : CapabilityNode();
+    return raidNode && findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+}
+
+bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                  std::string& parityGroups, const std::string& stripeSize)
+{
+    if (isParityGroupLevel(raid) && parityGroups.empty())
+        parityGroups.assign(1, '2');
+    if (!isMigrateRaidSupported(device, op, raid))
+        return false;
+    const CapabilityNode raidNode = getMigrateRaidCapability(device, raid);
+    return raidNode && stripeNodeOf(raidNode, parityGroups, stripeSize);
+}
+
+std::string getMaxExtendBlocks(QueriedDevice logicalDrive)
+{
+    if (!logicalDrive || !logicalDrive->hasOperation(N::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE))
+        return std::string();
+    const CapabilityNode tree =
+        buildTree(logicalDrive, logicalDrive->getOperation(N::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
+    const CapabilityNode range = firstMatch(tree, N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_USEABLE_BLOCKS);
+    if (!range || !range->hasAttribute(N::ATTR_NAME_MAXIMUM_VALUE))
+        return std::string();
+    return valueText(*range, N::ATTR_NAME_MAXIMUM_VALUE);
+}

@@ -1,0 +1,58 @@
+// Questions about an operation's capability tree for one device: which RAID
+// levels, parity-group counts, strip sizes and sectors values the creation or
+// migration operation accepts, which it proposes, and which size range and
+// extension maximum it offers. Every query builds the tree afresh; none runs
+// an operation or reports anything.
+#pragma once
+
+#include <string>
+
+#include "common/pointers.h"
+#include "core/capability.h"
+#include "core/device.h"
+#include "core/device_operation.h"
+
+typedef Common::shared_ptr<Core::Capability> CapabilityNode;
+typedef Common::shared_ptr<Core::DeviceOperation> OperationPointer;
+typedef Common::shared_ptr<Core::Device> QueriedDevice;
+
+// The value node of attributeName = value below the class node of
+// attributeName among the root's children; empty when either is missing.
+CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string& attributeName,
+                                   const std::string& value);
+
+// Creation queries (device: the array, or the primary drive of a caching
+// logical drive; op: the creation operation taken from it).
+CapabilityNode getRaidCapability(QueriedDevice device, OperationPointer op, const std::string& raid);
+bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid);
+void substituteRaid10ForRaid1(QueriedDevice device, OperationPointer op, std::string& raid);
+bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                 const std::string& parityGroups);
+CapabilityNode getStripeSizeCapability(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                       const std::string& parityGroups, const std::string& stripeSize);
+bool isStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                           const std::string& parityGroups, const std::string& stripeSize);
+bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                        const std::string& parityGroups, const std::string& stripeSize, const std::string& sectors);
+std::string getDefaultRaid(QueriedDevice device, OperationPointer op);
+std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                 const std::string& parityGroups);
+std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const std::string& raid,
+                              const std::string& parityGroups, const std::string& stripeSize);
+void getRaidSizeRange(QueriedDevice device, OperationPointer op, const std::string& raid, std::string& minimum,
+                      std::string& maximum);
+void getSizeRange(QueriedDevice device, OperationPointer op, const std::string& raid, const std::string& parityGroups,
+                  const std::string& stripeSize, const std::string& sectors, std::string& minimum,
+                  std::string& maximum);
+std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string& attributeName);
+
+// Migration queries (device: the logical drive).
+CapabilityNode getMigrateRaidCapability(QueriedDevice device, const std::string& raid);
+bool isMigrateRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid);
+bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                    std::string& parityGroups);
+bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                  std::string& parityGroups, const std::string& stripeSize);
+
+// The largest usable block count the drive's extension offers; empty when none.
+std::string getMaxExtendBlocks(QueriedDevice logicalDrive);

@@ -1,0 +1,225 @@
+#include "actioneers/configure.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "core/device_finder.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+namespace {
+
+namespace N = ActioneerNames;
+
+constexpr int ERROR_ARRAY_NOT_SPECIFIED = 2826;
+constexpr int ERROR_NOT_NEXT_ARRAY = 2827;
+constexpr int ERROR_ARRAY_EXISTS = 2828;
+constexpr int ERROR_CANNOT_CREATE_ARRAY = 2829;
+constexpr int ERROR_CANNOT_CREATE_CACHING_ARRAY = 2886;
+constexpr int ERROR_CANNOT_DELETE_ARRAY = 3005;
+
+const char NEXT_ARRAY[] = "NEXT";
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+std::string attributeText(const DevicePtr& device, const char* name)
+{
+    std::string text;
+    ScriptModel::getAttributeText(device, name, text);
+    return text;
+}
+
+// The first child of the type whose attribute text equals the text exactly.
+DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name, const std::string& text)
+{
+    if (!parent)
+        return DevicePtr();
+    for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
+        if (attributeText(*child, N::ATTR_NAME_TYPE) == type && attributeText(*child, name) == text)
+            return *child;
+    return DevicePtr();
+}
+
+size_t errorCount(const CError& errors)
+{
+    size_t count = 0;
+    for (const CError::Entry& entry : errors.entries())
+        count += entry.isError ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+CConfigActioneer::CConfigActioneer(CError* error) : CActioneer(error) {}
+
+CConfigActioneer::~CConfigActioneer() = default;
+
+void CConfigActioneer::run()
+{
+    bool ok = true;
+    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        Core::Device::ReenumeratePredicate everything;
+        record->device()->reenumerate(everything);
+        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        // A clear the reset flag asks for that fails leaves the old
+        // configuration, which the script's arrays would then meet.
+        if (m_reset)
+            ok = clearConfiguration(record);
+        if (ok)
+            ok = applyControllerMaintenance(record);
+        bool sspEnabled = false;
+        bool automaticPath = true;
+        getSspAndPathModeFlags(record, sspEnabled, automaticPath);
+        if (ok) {
+            const ScriptSectionList arrays = splitArraySections(record, ok);
+            for (size_t a = 0; a < arrays.size() && ok; ++a) {
+                ActioneerDevice array;
+                // Only an array made for this sub-section may be removed again.
+                m_createdArrays.clear();
+                ok = configureArray(arrays[a].get(), array);
+                if (!ok)
+                    break;
+                const ScriptSectionList drives = splitLogicalDriveSections(arrays[a].get(), ok);
+                for (size_t d = 0; d < drives.size() && ok; ++d)
+                    ok = configureLogicalDrive(drives[d].get(), array, sspEnabled, automaticPath);
+            }
+        }
+        if (ok)
+            ok = applyControllerSettings(record);
+    }
+    m_error->setControllerContext("", "");
+}
+
+bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, ActioneerDevice& array)
+{
+    const DevicePtr controller = arraySection->device();
+    std::string identifier;
+    std::string drives;
+    std::string spares;
+    std::string interfaceType;
+    std::string rebuildMode;
+    bool caching = false;
+    for (const ScriptCommand* command : *arraySection->commands) {
+        if (command->scope != SCOPE_ARRAY)
+            continue;
+        switch (command->kind) {
+        case CommandType::ARRAY:
+        case CommandType::CACHING_ARRAY: {
+            identifier = command->value;
+            const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
+            caching = caching || cachingArray;
+            const char* operation = cachingArray ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
+            if (!controller->hasOperation(operation)) {
+                const std::string reason = getUnavailableReason(controller, operation);
+                m_error->addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
+                                  ": " + identifier + "," +
+                                      (reason.empty() ? std::string(" Command \"") + command->keyword + "=" +
+                                                            command->value + "\" is not available."
+                                                      : CError::getUnavailableReasonText(reason)));
+                return false;
+            }
+            break;
+        }
+        case CommandType::DRIVE:
+            drives = command->value;
+            break;
+        case CommandType::ONLINE_SPARE:
+            spares = command->value;
+            break;
+        case CommandType::DRIVETYPE:
+            interfaceType = command->value;
+            break;
+        case CommandType::ONLINE_SPARE_MODE:
+            rebuildMode = command->value;
+            break;
+        default:
+            break;
+        }
+    }
+    if (identifier.empty()) {
+        m_error->addError(ERROR_ARRAY_NOT_SPECIFIED, "");
+        return false;
+    }
+    const DevicePtr existing = findArrayByLabel(controller, identifier);
+    if (existing) {
+        if (!drives.empty() || !spares.empty()) {
+            m_error->addError(ERROR_ARRAY_EXISTS, ", requested Array ID: " + identifier);
+            return false;
+        }
+        array = existing;
+        return true;
+    }
+    if (identifier != NEXT_ARRAY && arrayLetterToIndex(identifier) != getNextArrayNumber(controller)) {
+        m_error->addError(ERROR_NOT_NEXT_ARRAY, "");
+        return false;
+    }
+    // The spares of a new array are set in its creation; a failure there is
+    // an error of this sub-section and ends the run like any other.
+    const size_t before = errorCount(*m_error);
+    array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
+    return array && errorCount(*m_error) == before;
+}
+
+ActioneerDevice CActioneer::findArrayByLabel(ActioneerDevice controller, const std::string& label)
+{
+    return findChild(controller, N::ATTR_VALUE_TYPE_ARRAY, N::ATTR_NAME_ARRAY_LABEL, label);
+}
+
+ActioneerDevice CActioneer::findArrayByNumber(ActioneerDevice controller, const std::string& number)
+{
+    return findChild(controller, N::ATTR_VALUE_TYPE_ARRAY, N::ATTR_NAME_ARRAY_NUMBER, number);
+}
+
+ActioneerDevice CActioneer::findLogicalDriveByNumber(ActioneerDevice array, const std::string& number)
+{
+    return findChild(array, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE, N::ATTR_NAME_DRIVE_NUMBER, number);
+}
+
+int getNextArrayNumber(ActioneerDevice controller)
+{
+    long long highest = -1;
+    for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
+        if (attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY)
+            highest = std::max(highest, std::strtoll(attributeText(*child, N::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
+    return static_cast<int>(highest + 1);
+}
+
+int getParentLogicalDriveCount(ActioneerDevice device)
+{
+    const DevicePtr parent = device ? device->getParent() : DevicePtr();
+    const std::string count = parent ? attributeText(parent, N::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
+    return count.empty() ? 0 : static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
+}
+
+bool CActioneer::deleteArray(ActioneerDevice array)
+{
+    if (!array->hasOperation(N::OPERATION_WRITE_DELETE_ARRAY))
+        return false;
+    const Core::OperationReturn result = array->performOperation(array->getOperation(N::OPERATION_WRITE_DELETE_ARRAY));
+    if (result.isSuccess()) {
+        // The deleted array's controller is read again, so the array leaves
+        // the tree rather than stay behind as a device without hardware.
+        const DevicePtr controller = array->getParent();
+        Core::Device::ReenumeratePredicate everything;
+        (controller ? controller : array)->reenumerate(everything);
+        return true;
+    }
+    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + attributeText(array, N::ATTR_NAME_ARRAY_LABEL));
+    return false;
+}
+
+void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
+{
+    // An existing array named by the script is never removed, even when it
+    // holds no logical drive: only one this sub-section made for the drive.
+    if (!array || !createdThisRun(array))
+        return;
+    Core::DeviceFinder finder(array);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
+        deleteArray(array);
+}

@@ -1,0 +1,264 @@
+#include "actioneers/drive_selection.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "actioneers/actioneer.h"
+#include "actioneers/actioneer_names.h"
+#include "common/string_utils.h"
+#include "core/device_finder.h"
+
+namespace N = ActioneerNames;
+
+namespace {
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+std::string valueText(const DevicePtr& device, const char* name)
+{
+    const Common::string text = device->getValueString(name);
+    return std::string(text.c_str(), text.length());
+}
+
+Core::AttributePair criterion(const char* name, const std::string& value)
+{
+    return Core::AttributePair(name, Core::AttributeValue(Common::string(value.c_str(), value.size())));
+}
+
+DevicePtr firstPhysicalDrive(const DevicePtr& device)
+{
+    if (!device)
+        return DevicePtr();
+    Core::DeviceFinder finder(device);
+    finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+unsigned long long totalBlocks(const DevicePtr& drive)
+{
+    return std::strtoull(valueText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+}
+
+bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
+{
+    return driveInterface == wanted ||
+           (driveInterface == N::ATTR_VALUE_INTERFACE_SAS_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SAS) ||
+           (driveInterface == N::ATTR_VALUE_INTERFACE_SATA_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SATA);
+}
+
+// Cut at every ":"; an item without one is one part.
+std::vector<std::string> driveIdParts(const std::string& item)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = item.find(':', start);
+        parts.push_back(item.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            return parts;
+        start = colon + 1;
+    }
+}
+
+// Cut at every ","; items are trimmed by the caller.
+std::vector<std::string> listItems(const std::string& specification)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = specification.find(',', start);
+        items.push_back(specification.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+bool hasPortAddressing(Common::shared_ptr<Core::Device> device)
+{
+    const DevicePtr drive = firstPhysicalDrive(device);
+    return drive && drive->hasAttribute(N::ATTR_NAME_PORT);
+}
+
+bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device)
+{
+    const DevicePtr drive = firstPhysicalDrive(device);
+    return drive && drive->hasAttribute(N::ATTR_NAME_BOX) && drive->hasAttribute(N::ATTR_NAME_BAY);
+}
+
+std::string joinDriveIdParts(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (size_t i = 0; i < parts.size() && i < 3; ++i)
+    {
+        if (i != 0)
+            text += ':';
+        text += parts[i];
+    }
+    return text;
+}
+
+std::string getUnavailableReason(Common::shared_ptr<Core::Device> device, const std::string& operationName)
+{
+    if (!device || !device->hasUnavailableOperation(operationName.c_str()))
+        return std::string();
+    Common::shared_ptr<Core::AttributeSource> record = device->getUnavailableOperation(operationName.c_str());
+    if (!record)
+        return std::string();
+    const Common::string text = record->getValueString(N::ATTR_NAME_UNAVAILABLE_REASON);
+    return std::string(text.c_str(), text.length());
+}
+
+std::string decrementNumericText(const std::string& text)
+{
+    const double value = std::strtod(text.c_str(), nullptr) - 1.0;
+    // Truncation of a value outside the int range is undefined; such a text
+    // names no bus and saturates instead.
+    if (!(value > static_cast<double>(INT_MIN)))
+        return std::to_string(INT_MIN);
+    if (!(value < static_cast<double>(INT_MAX)))
+        return std::to_string(INT_MAX);
+    return std::to_string(static_cast<int>(value));
+}
+
+ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vector<std::string>& parts,
+                                          bool unassignedOnly, std::string& errorText)
+{
+    if (!start)
+        return ActioneerDevice();
+    if (valueText(start, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+        const DevicePtr parent = start->getParent();
+        if (parent && valueText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+            start = parent;
+    }
+    Core::DeviceFinder finder(start);
+    finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    if (unassignedOnly)
+        finder.addCriterion(criterion(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+
+    const size_t n = parts.size();
+    const bool portStyle = hasPortAddressing(start);
+    if (n < 2 || (portStyle && n != 3) || (!portStyle && n != 2)) {
+        errorText = " Drive ID: \"" + joinDriveIdParts(parts) + "\" is invalid";
+        return ActioneerDevice();
+    }
+    if (hasBoxBayAddressing(start)) {
+        if (n == 3) {
+            finder.addCriterion(criterion(N::ATTR_NAME_PORT, parts[0]));
+            finder.addCriterion(criterion(N::ATTR_NAME_BOX, parts[1]));
+            finder.addCriterion(criterion(N::ATTR_NAME_BAY, parts[2]));
+        } else {
+            finder.addCriterion(criterion(N::ATTR_NAME_BOX, parts[0]));
+            finder.addCriterion(criterion(N::ATTR_NAME_BAY, parts[1]));
+        }
+    } else {
+        finder.addCriterion(criterion(N::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
+        finder.addCriterion(criterion(N::ATTR_NAME_SCSI_ID, parts[1]));
+    }
+    const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    if (!drive)
+        errorText = " Drive \"" + joinDriveIdParts(parts) + "\" is not valid";
+    return drive;
+}
+
+Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, const std::string& specification,
+                                                       const std::string& interfaceType, bool unassignedOnly,
+                                                       std::vector<std::string>& errors)
+{
+    Common::list<ActioneerDevice> selected;
+    if (!start)
+        return selected;
+    const bool count = StringUtils::isNumber(specification);
+    if (count || specification == "*") {
+        Core::DeviceFinder finder(start);
+        finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        finder.addCriterion(criterion(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        Common::list<DevicePtr> found;
+        finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
+        std::vector<DevicePtr> drives(found.begin(), found.end());
+
+        // A count of more drives than exist is refused before it is parsed
+        // further, so a count of any length reads without overflow.
+        unsigned long long wanted = 0;
+        if (count) {
+            const size_t digits = specification.find_first_not_of('0');
+            wanted = digits == std::string::npos ? 0
+                     : specification.size() - digits > 18
+                         ? ~0ULL
+                         : std::strtoull(specification.c_str(), nullptr, 10);
+            if (drives.size() < wanted) {
+                errors.push_back(drives.empty() ? " No matching disks found" : " Too many disks requested");
+                return selected;
+            }
+        }
+        // The largest first; equal drives change places too, as the selection
+        // always ordered them.
+        if (drives.size() >= 2)
+            for (size_t pass = drives.size() - 1; pass > 0; --pass)
+                for (size_t i = 0; i < pass; ++i)
+                    if (!(totalBlocks(drives[i]) > totalBlocks(drives[i + 1])))
+                        std::swap(drives[i], drives[i + 1]);
+
+        std::string recorded;
+        for (const DevicePtr& drive : drives) {
+            if (count && wanted == 0)
+                break;
+            const std::string driveInterface = valueText(drive, N::ATTR_NAME_INTERFACE);
+            bool take = false;
+            if (interfaceType.empty()) {
+                if (recorded.empty())
+                    recorded = driveInterface;
+                take = driveInterface == recorded;
+            } else {
+                take = interfaceMatches(driveInterface, interfaceType);
+            }
+            if (take) {
+                selected.push_back(drive);
+                if (wanted > 0)
+                    --wanted;
+            }
+        }
+        if (count && wanted > 0)
+            errors.push_back(" Too many disks requested");
+        return selected;
+    }
+
+    std::string recorded;
+    std::vector<std::string> taken;
+    for (const std::string& rawItem : listItems(specification)) {
+        const std::string item = StringUtils::trim(rawItem);
+        std::string error;
+        const DevicePtr drive = findDriveById(start, driveIdParts(item), unassignedOnly, error);
+        if (!error.empty() || !drive) {
+            errors.push_back(error);
+            continue;
+        }
+        const std::string driveInterface = valueText(drive, N::ATTR_NAME_INTERFACE);
+        if (!recorded.empty() && driveInterface != recorded) {
+            errors.push_back("Can not mix drive types, drive: " + item);
+            return selected;
+        }
+        if (recorded.empty())
+            recorded = driveInterface;
+        if (!interfaceType.empty() && driveInterface != interfaceType)
+            continue;
+        const std::string number = valueText(drive, N::ATTR_NAME_DEVICE_NUMBER);
+        for (const std::string& previous : taken)
+            if (previous == number) {
+                errors.push_back("Duplicate drive");
+                return selected;
+            }
+        selected.push_back(drive);
+        taken.push_back(number);
+    }
+    return selected;
+}
+
+std::string CActioneer::getDriveInterfaceById(ActioneerDevice controller, const std::string& driveId)
+{
+    std::string error;
+    const DevicePtr drive = findDriveById(controller, driveIdParts(driveId), false, error);
+    return drive ? valueText(drive, N::ATTR_NAME_INTERFACE) : std::string();
+}

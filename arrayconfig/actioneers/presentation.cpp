@@ -1,0 +1,226 @@
+// Logical-drive presentation and path settings: the SSP state of a controller's
+// storage system, the adapters that may see a logical drive, and its
+// preferred path.
+#include <algorithm>
+
+#include "actioneers/actioneer.h"
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "common/string_utils.h"
+#include "core/device_finder.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+namespace {
+
+namespace N = ActioneerNames;
+
+constexpr int ERROR_SSP_NOT_SUPPORTED = 2064;
+constexpr int ERROR_SSP_CHANGE_FAILED = 2853;
+constexpr int ERROR_INVALID_SSP_ADAPTER = 2854;
+constexpr int ERROR_NO_REDUNDANCY_SETTINGS = 2861;
+constexpr int ERROR_INVALID_PREFERRED_PATH = 2865;
+constexpr int ERROR_SSP_NOT_ENABLED = 3020;
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+std::string valueText(const DevicePtr& device, const char* name)
+{
+    const Common::string text = device->getValueString(name);
+    return std::string(text.c_str(), text.length());
+}
+
+bool hasTypeOtherThan(const DevicePtr& device, const char* type)
+{
+    return device->hasAttribute(N::ATTR_NAME_TYPE) && valueText(device, N::ATTR_NAME_TYPE) != type;
+}
+
+DevicePtr findInitiator(const DevicePtr& scope, const std::string& initiatorId)
+{
+    Core::DeviceFinder finder(scope);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(Core::AttributePair(
+        N::ATTR_NAME_INITIATOR_ID, Core::AttributeValue(Common::string(initiatorId.c_str(), initiatorId.size()))));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+}  // namespace
+
+bool CActioneer::applyLogicalDriveSettings(ScriptControllerSection* section, ActioneerDevice logicalDrive,
+                                           const std::string& /*text*/)
+{
+    bool result = true;
+    const ScriptCommand* state = findCommand(*section->commands, SCOPE_LOGICAL_DRIVE, CommandType::LDRIVE_SSP_STATE);
+    if (state != nullptr)
+        result = setSSPState(section->device(), state->value);
+    const ScriptCommand* access = findCommand(*section->commands, SCOPE_LOGICAL_DRIVE, CommandType::SSP_ADAPT_ACCESS);
+    if (result && access != nullptr)
+        result = setSSPAccess(logicalDrive, access->value);
+    const ScriptCommand* path = findCommand(*section->commands, SCOPE_LOGICAL_DRIVE, CommandType::PREF_PATH);
+    if (result && path != nullptr)
+        result = setPreferredPath(logicalDrive, path->value);
+    return result;
+}
+
+ActioneerDevice CActioneer::findStorageSystem(ActioneerDevice device)
+{
+    DevicePtr current = device;
+    while (current->hasParent() && hasTypeOtherThan(current, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        current = current->getParent();
+    if (hasTypeOtherThan(current, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        return device;
+    return current;
+}
+
+bool CActioneer::isSSPEnabled(ActioneerDevice device)
+{
+    DevicePtr target = device;
+    if (!device->hasAttribute(N::ATTR_NAME_SSP_STATE))
+        target = findStorageSystem(device);
+    if (!target->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE))
+        return false;
+    return valueText(target, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
+}
+
+bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& value)
+{
+    const bool wanted = value == N::ATTR_VALUE_SSP_STATE_ENABLED;
+    const DevicePtr system = findStorageSystem(controller);
+    std::string count;
+    ScriptModel::getAttributeText(system, N::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
+    if (count == "0") {
+        m_error->addError(ERROR_SSP_NOT_SUPPORTED, ", Controller is not configured - no logical drives found.");
+        return false;
+    }
+    if (isSSPEnabled(controller) == wanted)
+        return true;
+    if (!controller->hasAttribute(N::ATTR_NAME_SSP_STATE) ||
+        !controller->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE)) {
+        m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
+        return false;
+    }
+    Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE);
+    setOperationArgument(operation, N::ATTR_NAME_SSP_STATE, value);
+    if (!controller->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_SSP_CHANGE_FAILED, "");
+        return false;
+    }
+    Core::Device::ReenumeratePredicate everything;
+    system->reenumerate(everything);
+    return true;
+}
+
+ActioneerDevice CActioneer::findController(ActioneerDevice device)
+{
+    DevicePtr current = device;
+    while (current->hasParent() && !current->hasAttribute(N::ATTR_NAME_CONTROLLER_NAME) &&
+           !current->hasAttribute(N::ATTR_NAME_BOX_NAME))
+        current = current->getParent();
+    if (current->hasAttribute(N::ATTR_NAME_BOX_NAME)) {
+        Core::DeviceFinder finder(current);
+        finder.addCriterion(
+            Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    }
+    return current;
+}
+
+// The listed adapters become exactly the ones with access. Every listed ID is
+// resolved before anything is sent, so an unknown one (a typing error) changes
+// nothing; then the new adapters are granted access before the dropped ones
+// lose it, and an adapter that keeps its access is not touched, so no host
+// that keeps the drive ever loses sight of it.
+bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& adapterList)
+{
+    const DevicePtr controller = findController(logicalDrive);
+    const DevicePtr scope = controller ? controller->getParent() : DevicePtr();
+    if (!scope) {
+        m_error->addError(ERROR_SSP_CHANGE_FAILED, ", the controller of the logical drive was not found.");
+        return false;
+    }
+    if (!isSSPEnabled(logicalDrive)) {
+        m_error->addError(ERROR_SSP_NOT_ENABLED, "");
+        return false;
+    }
+    if (!logicalDrive->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_ACL)) {
+        m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
+        return false;
+    }
+
+    std::vector<std::string> current;
+    Common::shared_ptr<Core::DeviceAssociation> association =
+        logicalDrive->hasAssociation(N::ASSOCIATION_INITIATOR_WITH_ACCESS)
+            ? logicalDrive->getAssociation(N::ASSOCIATION_INITIATOR_WITH_ACCESS)
+            : Common::shared_ptr<Core::DeviceAssociation>();
+    if (association)
+        for (auto device = association->devicesBegin(); device != association->devicesEnd(); ++device)
+            if (*device)
+                current.push_back(valueText(*device, N::ATTR_NAME_INITIATOR_ID));
+
+    std::vector<std::string> wanted;
+    std::vector<std::string> grants;
+    bool known = true;
+    for (const std::string& piece : StringUtils::split(adapterList, ",")) {
+        if (piece.empty() || std::find(wanted.begin(), wanted.end(), piece) != wanted.end())
+            continue;
+        const DevicePtr initiator = findInitiator(scope, piece);
+        if (!initiator) {
+            m_error->addError(ERROR_INVALID_SSP_ADAPTER, ", Adapter ID: \"" + piece + "\"");
+            known = false;
+            continue;
+        }
+        wanted.push_back(piece);
+        if (std::find(current.begin(), current.end(), piece) == current.end())
+            grants.push_back(valueText(initiator, N::ATTR_NAME_UNIQUE_ID));
+    }
+    if (!known)
+        return false;
+    std::vector<std::string> withdrawals;
+    for (const std::string& id : current) {
+        if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
+            continue;
+        if (const DevicePtr initiator = findInitiator(scope, id))
+            withdrawals.push_back(valueText(initiator, N::ATTR_NAME_UNIQUE_ID));
+    }
+
+    const std::pair<const std::vector<std::string>*, int> changes[] = {{&grants, ACTION_GRANT},
+                                                                       {&withdrawals, ACTION_WITHDRAW}};
+    for (const auto& change : changes) {
+        if (change.first->empty())
+            continue;
+        Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(N::OPERATION_WRITE_MANAGE_SSP_ACL);
+        for (const std::string& uniqueId : *change.first)
+            setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, uniqueId, change.second);
+        if (!logicalDrive->performOperation(operation).isSuccess()) {
+            m_error->addError(ERROR_SSP_CHANGE_FAILED, "");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::string& slotText)
+{
+    const DevicePtr system = findStorageSystem(logicalDrive);
+    if (!logicalDrive->hasOperation(N::OPERATION_WRITE_SET_PREFERRED_PATH)) {
+        const std::string reason = getUnavailableReason(logicalDrive, N::OPERATION_WRITE_SET_PREFERRED_PATH);
+        m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS,
+                          reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+        return false;
+    }
+    if (!system->hasAttribute(N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
+        return true;
+    if (valueText(system, N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
+        N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT) {
+        m_error->addWarning(ERROR_INVALID_PREFERRED_PATH, ", Unable to set preferred path when mode is Auto.");
+        return true;
+    }
+    Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(N::OPERATION_WRITE_SET_PREFERRED_PATH);
+    setOperationArgument(operation, N::ATTR_NAME_IO_SLOT, decrementNumberText(slotText));
+    if (!logicalDrive->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_INVALID_PREFERRED_PATH, "");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,129 @@
+#include "actioneers/run_operation.h"
+
+#include <cstdlib>
+
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_commands.h"
+
+namespace N = ActioneerNames;
+
+namespace {
+
+std::string valueText(const Core::AttributeSource& source, const char* name)
+{
+    const Common::string text = source.getValueString(name);
+    return std::string(text.c_str(), text.length());
+}
+
+// An unavailable record without a reason has no words to show: the detail
+// then ends the sentence instead of trailing a blank.
+std::string reasonText(const std::string& reason)
+{
+    return reason.empty() ? std::string(".") : CError::getUnavailableReasonText(reason);
+}
+
+}  // namespace
+
+void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& operation, const std::string& name,
+                          const std::string& value, int action)
+{
+    operation->setArgument(Core::DeviceOperation::Argument(
+        static_cast<Core::DeviceOperation::EnAction>(action),
+        Core::AttributePair(name.c_str(), Core::AttributeValue(Common::string(value.c_str(), value.size())))));
+}
+
+bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
+                            const std::string& attributeName, const std::string& value, const ScriptCommand* command,
+                            std::string& errorText)
+{
+    // Every keyword of the grammar carries a value, so a command's label is
+    // its keyword, "=" and the value.
+    const std::string label = (command != nullptr ? std::string(command->keyword) : attributeName) + "=" + value;
+    if (!device)
+        return false;
+    if (device->hasOperation(operationName.c_str())) {
+        Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(operationName.c_str());
+        setOperationArgument(operation, attributeName, value);
+        if (device->performOperation(operation).isSuccess())
+            return true;
+        errorText = ", Command \"" + label + "\" Failed";
+        return false;
+    }
+    if (device->hasUnavailableOperation(operationName.c_str())) {
+        errorText = " Command \"" + label + "\" is not available" +
+                    reasonText(getUnavailableReason(device, operationName));
+        return false;
+    }
+    errorText = " Command \"" + label + "\" is not available.";
+    return false;
+}
+
+std::string formatUnavailableReason(const std::string& prefix, const std::string& suffix,
+                                    const std::string& fallback, Common::shared_ptr<Core::Device> device,
+                                    const std::string& operationName)
+{
+    if (!device || !device->hasUnavailableOperation(operationName.c_str()))
+        return fallback;
+    const std::string reason = getUnavailableReason(device, operationName);
+    const std::string text = CError::getUnavailableReasonText(reason);
+    return prefix + (text.empty() ? reason : text) + suffix;
+}
+
+std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
+                                const Core::OperationReturn& result)
+{
+    if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return fallback;
+    return prefix + valueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
+}
+
+void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root)
+{
+    if (!root || !root->hasOperation(N::OPERATION_WRITE_SET_CAPABILITY_MASK))
+        return;
+    Common::shared_ptr<Core::DeviceOperation> operation = root->getOperation(N::OPERATION_WRITE_SET_CAPABILITY_MASK);
+    if (!operation)
+        return;
+    setOperationArgument(operation, N::ATTR_NAME_CAPABILITY_MASK_OFFLINE, N::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE);
+    root->performOperation(operation);
+}
+
+void enableCacheModule(Common::shared_ptr<Core::Device> root)
+{
+    if (!root || !root->hasOperation(N::OPERATION_WRITE_CACHE_SETTINGS))
+        return;
+    Common::shared_ptr<Core::DeviceOperation> operation = root->getOperation(N::OPERATION_WRITE_CACHE_SETTINGS);
+    setOperationArgument(operation, N::ATTR_NAME_CACHEMOD, N::ATTR_VALUE_CACHEMOD_ENABLED);
+    setOperationArgument(operation, N::ATTR_NAME_DEVICE_CACHE_DEFAULT, N::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
+    setOperationArgument(operation, N::ATTR_NAME_VIRTUAL_STATE, N::ATTR_VALUE_VIRTUAL_STATE_DISABLED);
+    root->performOperation(operation);
+}
+
+bool isUpperCaseLetters(const std::string& text)
+{
+    for (char c : text)
+        if (c < 'A' || c > 'Z')
+            return false;
+    return true;
+}
+
+int arrayLetterToIndex(const std::string& text)
+{
+    if (!isUpperCaseLetters(text))
+        return -1;
+    if (text.size() == 1)
+        return text[0] - 'A';
+    if (text.size() == 2)
+        return (text[0] - 'A' + 1) * 26 + (text[1] - 'A');
+    return -1;
+}
+
+std::string decrementNumberText(const std::string& text)
+{
+    // strtoll saturates where the 32-bit parse of the original wrapped; the
+    // texts here are script numbers that the callers have range-checked.
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return std::to_string(value - 1);
+}

@@ -1,0 +1,54 @@
+// Running one operation by name on a device of the discovered tree, the detail
+// texts of refused and failed operations, the start-up requests to the root,
+// and the small number and letter texts the actioneers parse. Nothing here adds
+// an entry to the error collector: the caller turns a false answer and its text
+// into its own numbered entry.
+#pragma once
+
+#include <string>
+
+#include "common/pointers.h"
+#include "core/device.h"
+#include "core/device_operation.h"
+
+class ScriptCommand;
+
+// The action codes of operation arguments: a plain value, and the grant and
+// withdrawal of an access-list entry (also the enabling and disabling of the
+// array accelerator).
+constexpr int ACTION_VALUE = 8;
+constexpr int ACTION_GRANT = 1;
+constexpr int ACTION_WITHDRAW = 4;
+
+// Appends one argument entry to the operation.
+void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& operation, const std::string& name,
+                          const std::string& value, int action = ACTION_VALUE);
+
+// Runs operationName on device with the single argument attributeName = value.
+// True on a success status. Otherwise errorText says why (", Command \"...\"
+// Failed", " Command \"...\" is not available..."); an empty device answers
+// false and leaves errorText alone, as does a success.
+bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
+                            const std::string& attributeName, const std::string& value, const ScriptCommand* command,
+                            std::string& errorText);
+
+// prefix + the reason text of the device's unavailable record for the
+// operation + suffix; fallback when the device lists no such record.
+std::string formatUnavailableReason(const std::string& prefix, const std::string& suffix,
+                                    const std::string& fallback, Common::shared_ptr<Core::Device> device,
+                                    const std::string& operationName);
+// prefix + the result's failure reason + suffix; fallback without one.
+std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
+                                const Core::OperationReturn& result);
+
+// The start-up requests to the root: the offline capability switch, and the
+// command-cache settings (sent only under the cache switch, which nothing sets).
+void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root);
+void enableCacheModule(Common::shared_ptr<Core::Device> root);
+
+// A, B ... Z as 0 to 25, AA ... ZZ as 26 to 701; -1 for anything else.
+int arrayLetterToIndex(const std::string& text);
+// True for the empty text and for capital letters A to Z only.
+bool isUpperCaseLetters(const std::string& text);
+// The leading signed decimal number of text (0 without digits) minus one.
+std::string decrementNumberText(const std::string& text);
