@@ -3,6 +3,10 @@ if(BUILD_TESTING)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Test programs list their tests when ctest runs, not as a build step: a
+  # sanitized build, whose programs run whole and never through ctest, would
+  # otherwise start every program once more only to list it.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 endif()
 
 # project_add_test(<name> SOURCES <files...> LIBS <targets...> [DEFINITIONS <defs...>])
