@@ -86,6 +86,8 @@ const char* km_R03_rfd::add_group(std::int32_t type) {
     auto group = std::make_unique<km_R03_group>();
     group->type = type;
     groups.push_back(std::move(group));
+    // The buffers no longer match the groups until they are allocated again.
+    ready = false;
     return nullptr;
 }
 
@@ -126,6 +128,7 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
     path->device = folder.st_dev;
     path->inode = folder.st_ino;
     group.paths.push_back(std::move(path));
+    ready = false;
     return nullptr;
 }
 

@@ -69,7 +69,7 @@ TEST(SwapDescriptor, ValidityIoSizeAndPeak) {
     EXPECT_EQ(empty.io_size_for(1'048'576), 0u);
     EXPECT_EQ(empty.buffer_total, 67'108'864u);
 
-    Folders folders(Medium::tmpfs, 6);
+    Folders folders(Medium::tmpfs, 7);
     auto one_parity_path = kalvex_test::make_descriptor({{km_R03_raid3, 1}}, folders);
     EXPECT_FALSE(one_parity_path->is_valid());
     EXPECT_FALSE(one_parity_path->ready);
@@ -94,6 +94,10 @@ TEST(SwapDescriptor, ValidityIoSizeAndPeak) {
     }
     EXPECT_EQ(descriptor->disk_usage(), 0u);
     EXPECT_EQ(descriptor->peak_disk_usage(), 5000u);
+
+    // A new path has no buffer yet: no file until the buffers are made again.
+    ASSERT_EQ(descriptor->add_path(1, folders[6]), nullptr);
+    EXPECT_FALSE(descriptor->ready);
 }
 
 TEST(SwapDescriptor, FilesNeedAReadyDescriptorAndSayWhy) {
