@@ -5,7 +5,9 @@
 
 #include "kalvex/mul/hnt/block_product.h"
 #include "kalvex/mul/hnt/parameters.h"
+#include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/swap/swap_file.h"
 
 namespace {
 
@@ -21,8 +23,6 @@ constexpr std::int32_t first_k = 5;
 constexpr std::int32_t estimate_k = 4;
 
 km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
-
-[[noreturn]] void no_swap_files() { throw km_exception(no_parameter_row, nullptr); }
 
 // The row of a forward transform for bits: the ordinary choice, but never of
 // depth 3 or less (those leave no room for k >= 2 beside two pass levels):
@@ -121,52 +121,90 @@ void kmf_HNT_tp::init_from_row(std::int32_t row_shift, std::int32_t row_multipli
     compute_sizes();
 }
 
-void kmf_HNT_tp::sqr_file_c32(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL, void*,
-                              km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+namespace {
+
+// A temporary transform file that is discarded however the product ends.
+class TransformFile {
+public:
+    TransformFile(km_SFP_sfd& files, km_u64 bytes) : file(files.create_file(bytes, nullptr)) {}
+    ~TransformFile() { km_SFP_sf_discard(file); }
+    TransformFile(const TransformFile&) = delete;
+    TransformFile& operator=(const TransformFile&) = delete;
+    km_MULv3::FileRegion region() const { return {file, 0}; }
+
+private:
+    km_SFP_sf* file;
+};
+
+}  // namespace
+
+void kmf_HNT_tp::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
+                              km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
+                              kmb_StatusLine* status) const {
+    TransformFile T(files, transform_bytes);
+    forward_c32(T.region(), A, AL, buffer, bytes, status);
+    sqr_inverse_c32(T.region(), T.region(), C, start, end, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::mul_file_c32(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL,
-                              km_MULv3::FileRegion, km_pL, void*, km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::mul_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
+                              km_MULv3::FileRegion A, km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer,
+                              km_u64 bytes, kmb_StatusLine* status) const {
+    TransformFile T(files, transform_bytes);
+    forward_c32(T.region(), A, AL, buffer, bytes, status);
+    {
+        TransformFile U(files, transform_bytes);
+        forward_c32(U.region(), B, BL, buffer, bytes, status);
+        pointwise_mul(T.region(), U.region(), buffer, bytes, status);
+    }
+    inverse_c32(T.region(), C, start, end, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::sqr_file_c64(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL, void*,
-                              km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::sqr_file_c64(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
+                              km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
+                              kmb_StatusLine* status) const {
+    sqr_file_c32(files, C, 2 * start, 2 * end, A, 2 * AL, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::mul_file_c64(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL, km_MULv3::FileRegion, km_pL,
-                              km_MULv3::FileRegion, km_pL, void*, km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::mul_file_c64(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
+                              km_MULv3::FileRegion A, km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer,
+                              km_u64 bytes, kmb_StatusLine* status) const {
+    mul_file_c32(files, C, 2 * start, 2 * end, A, 2 * AL, B, 2 * BL, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::forward_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL, void*, km_u64,
-                             kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::forward_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
+                             kmb_StatusLine* status) const {
+    km_HNT::sf_forward_outer(*this, T, A, AL, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::mul_inverse_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, bool, km_MULv3::FileRegion, km_pL,
-                                 km_pL, void*, km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::mul_inverse_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion U, bool discard,
+                                 km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer, km_u64 bytes,
+                                 kmb_StatusLine* status) const {
+    pointwise_mul(T, U, buffer, bytes, status);
+    if (discard) {
+        km_SFP_sf_discard(U.file);
+    }
+    inverse_c32(T, C, start, end, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::mul_inverse_c64(km_MULv3::FileRegion, km_MULv3::FileRegion, bool, km_MULv3::FileRegion, km_pL,
-                                 km_pL, void*, km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::mul_inverse_c64(km_MULv3::FileRegion T, km_MULv3::FileRegion U, bool discard,
+                                 km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer, km_u64 bytes,
+                                 kmb_StatusLine* status) const {
+    mul_inverse_c32(T, U, discard, C, 2 * start, 2 * end, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::pointwise_sqr(km_MULv3::FileRegion, km_MULv3::FileRegion, void*, km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::pointwise_sqr(km_MULv3::FileRegion D, km_MULv3::FileRegion S, void* buffer, km_u64 bytes,
+                               kmb_StatusLine* status) const {
+    km_HNT::sf_pointwise_sqr(*this, D, S, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::pointwise_mul(km_MULv3::FileRegion, km_MULv3::FileRegion, void*, km_u64, kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::pointwise_mul(km_MULv3::FileRegion D, km_MULv3::FileRegion S, void* buffer, km_u64 bytes,
+                               kmb_StatusLine* status) const {
+    km_HNT::sf_pointwise_mul(*this, D, S, buffer, bytes, status);
 }
 
-void kmf_HNT_tp::inverse_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL, km_pL, void*, km_u64,
-                             kmb_StatusLine*) const {
-    no_swap_files();
+void kmf_HNT_tp::inverse_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer,
+                             km_u64 bytes, kmb_StatusLine* status) const {
+    km_HNT::sf_inverse_outer(*this, T, C, start, end, buffer, bytes, status);
 }
 
 bool kmf_HNT_tp::same_parameters(const km_MULv3::abstract_ftp& other) const {

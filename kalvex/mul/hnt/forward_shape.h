@@ -37,9 +37,10 @@ public:
     // The byte fields and the two base values.
     void compute_sizes();
 
-    // Every operation reads or writes swap files, which this program does
-    // not have yet: each throws km_exception -4, as a length that no
-    // swap-mode row serves does.
+    // The operations over swap files (swap_transform.h): the s - k outer
+    // levels run as passes of at most pass_levels levels over the stored
+    // transform, the last k in RAM within the pointwise steps. A buffer below
+    // an operation's need throws code 2^28 before anything is read.
     void sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,
                       km_pL AL, void* buffer, km_u64 bytes, kmb_StatusLine* status) const override;
     void mul_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,

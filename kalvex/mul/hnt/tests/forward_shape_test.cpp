@@ -178,13 +178,13 @@ TEST(HntForwardParameters, ObjectInFrontEndStorage) {
     const kmf_HNT_tp other(10'000'000, no_limit, budget_1mib, 2, nullptr);
     EXPECT_TRUE(holder.params->same_parameters(same));
     EXPECT_FALSE(holder.params->same_parameters(other));
-    // No swap files in this program: the operations refuse like a missing row.
+    // Without a buffer the operations refuse before any file is touched.
     km_MULv3::FileRegion region{nullptr, 0};
     try {
         holder.params->forward_c32(region, region, 10, nullptr, 0, nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const km_exception& e) {
-        EXPECT_EQ(e.code, -4);
+        EXPECT_EQ(e.code, 1 << 28);
     }
     EXPECT_THROW(holder.params->pointwise_sqr(region, region, nullptr, 0, nullptr), km_exception);
     EXPECT_THROW(holder.params->pointwise_mul(region, region, nullptr, 0, nullptr), km_exception);
