@@ -87,30 +87,32 @@ struct BlockKernel {
     }
 
     // The radix-len stage on each group of len vectors; lane j of vector m
-    // is input a_m of lane j's length-len transform.
-    static void radix_len_forward(const A& a, const Pass& pass, double* x) {
+    // is input a_m of lane j's length-len transform. Sweep vectors of four
+    // points carry two neighbouring groups.
+    static void radix_len_forward(const AW& a, const Pass& pass, double* x) {
         if constexpr (Len > 1) {
-            A::Factor root[Len];
-            for (int e = 1; e <= Len - 2; ++e) root[e] = a.factor(O::pair(pass.root_powers[e - 1]));
-            A::Factor pair_twiddle[Len];
-            for (int k = 1; k < Len; ++k) pair_twiddle[k] = a.factor(O::pair(pass.forward_pair_twiddles[k - 1]));
-            for (std::size_t g = 0; g < b; g += 2 * Len) {
-                V in[Len];
-                for (int m = 0; m < Len; ++m) in[m] = O::load(x + g + 2 * m);
-                V product[Len][Len];  // product[m][e] = a_m * r^e
+            constexpr std::size_t group = 2 * Len;
+            AW::Factor root[Len];
+            for (int e = 1; e <= Len - 2; ++e) root[e] = a.factor(W::pair(pass.root_powers[e - 1]));
+            AW::Factor pair_twiddle[Len];
+            for (int k = 1; k < Len; ++k) pair_twiddle[k] = a.factor(W::pair(pass.forward_pair_twiddles[k - 1]));
+            for (std::size_t g = 0; g < b; g += group * W::groups) {
+                W::V in[Len];
+                for (int m = 0; m < Len; ++m) in[m] = W::load_groups(x + g + 2 * m, group);
+                W::V product[Len][Len];  // product[m][e] = a_m * r^e
                 for (int m = 1; m < Len; ++m)
                     for (int e = 1; e <= Len - 2; ++e) product[m][e] = a.mul(in[m], root[e]);
-                V total = in[0];
-                for (int m = 1; m < Len; ++m) total = O::add(total, in[m]);
-                O::store(x + g, a.reduce(total));
+                W::V total = in[0];
+                for (int m = 1; m < Len; ++m) total = W::add(total, in[m]);
+                W::store_groups(x + g, group, a.reduce(total));
                 for (int k = 1; k < Len; ++k) {
                     const int star = inverse_index(Len, k);
-                    V s = in[0];
+                    W::V s = in[0];
                     for (int m = 1; m < Len; ++m)
-                        if (m != star) s = O::add(s, product[m][(k * m) % Len]);
-                    s = O::sub(s, in[star]);
-                    for (int e = 1; e <= Len - 2; ++e) s = O::sub(s, product[star][e]);
-                    O::store(x + g + 2 * k, a.mul(s, pair_twiddle[k]));
+                        if (m != star) s = W::add(s, product[m][(k * m) % Len]);
+                    s = W::sub(s, in[star]);
+                    for (int e = 1; e <= Len - 2; ++e) s = W::sub(s, product[star][e]);
+                    W::store_groups(x + g + 2 * k, group, a.mul(s, pair_twiddle[k]));
                 }
             }
         }
@@ -129,7 +131,7 @@ struct BlockKernel {
     static void forward(const Pass& pass, double* x) {
         const Widths a(pass);
         radix2_forward(a, pass, x);
-        radix_len_forward(a.narrow, pass, x);
+        radix_len_forward(a.wide, pass, x);
         pair_forward(x);
     }
 
@@ -145,34 +147,37 @@ struct BlockKernel {
         for (std::size_t g = 0; g < b; g += stride) O::store(x + g, a.reduce(O::load(x + g)));
     }
 
-    static void radix_len_inverse(const A& a, const Pass& pass, double* x) {
+    static void radix_len_inverse(const AW& a, const Pass& pass, double* x) {
         if constexpr (Len > 1) {
-            A::Factor inverse_root[Len];  // r^(len - e) = r^-e
-            for (int e = 1; e <= Len - 2; ++e) inverse_root[e] = a.factor(O::pair(pass.root_powers[Len - e - 1]));
-            A::Factor pair_twiddle[Len];
-            for (int m = 1; m < Len; ++m) pair_twiddle[m] = a.factor(O::pair(pass.inverse_pair_twiddles[m - 1]));
-            for (std::size_t g = 0, group = 0; g < b; g += 2 * Len, ++group) {
-                V c[Len];
-                c[0] = O::load(x + g);
-                for (int m = 1; m < Len; ++m) c[m] = a.mul(O::load(x + g + 2 * m), pair_twiddle[m]);
-                V product[Len][Len];
+            constexpr std::size_t group = 2 * Len;
+            AW::Factor inverse_root[Len];  // r^(len - e) = r^-e
+            for (int e = 1; e <= Len - 2; ++e) inverse_root[e] = a.factor(W::pair(pass.root_powers[Len - e - 1]));
+            AW::Factor pair_twiddle[Len];
+            for (int m = 1; m < Len; ++m) pair_twiddle[m] = a.factor(W::pair(pass.inverse_pair_twiddles[m - 1]));
+            for (std::size_t g = 0, index = 0; g < b; g += group * W::groups, index += W::groups) {
+                W::V c[Len];
+                c[0] = W::load_groups(x + g, group);
+                for (int m = 1; m < Len; ++m) c[m] = a.mul(W::load_groups(x + g + 2 * m, group), pair_twiddle[m]);
+                W::V product[Len][Len];
                 for (int m = 1; m < Len; ++m)
                     for (int e = 1; e <= Len - 2; ++e) product[m][e] = a.mul(c[m], inverse_root[e]);
-                V out[Len];
+                W::V out[Len];
                 out[0] = c[0];
-                for (int m = 1; m < Len; ++m) out[0] = O::add(out[0], c[m]);
+                for (int m = 1; m < Len; ++m) out[0] = W::add(out[0], c[m]);
                 for (int k = 1; k < Len; ++k) {
                     const int star = inverse_index(Len, k);
-                    V s = c[0];
+                    W::V s = c[0];
                     for (int m = 1; m < Len; ++m)
-                        if (m != star) s = O::add(s, product[m][(k * m) % Len]);
-                    s = O::sub(s, c[star]);
-                    for (int e = 1; e <= Len - 2; ++e) s = O::sub(s, product[star][e]);
+                        if (m != star) s = W::add(s, product[m][(k * m) % Len]);
+                    s = W::sub(s, c[star]);
+                    for (int e = 1; e <= Len - 2; ++e) s = W::sub(s, product[star][e]);
                     out[k] = s;
                 }
-                // Even groups are the A sides of the first radix-2 stage.
-                const bool reduce = group % 2 == 0;
-                for (int k = 0; k < Len; ++k) O::store(x + g + 2 * k, reduce ? a.reduce(out[k]) : out[k]);
+                // Even groups are the A sides of the first radix-2 stage;
+                // odd groups stay as they are.
+                const bool even = index % 2 == 0;
+                for (int k = 0; k < Len; ++k)
+                    W::store_groups(x + g + 2 * k, group, W::even_group(a.reduce(out[k]), out[k], even));
             }
         }
     }
@@ -195,7 +200,7 @@ struct BlockKernel {
 
     static void inverse(const Widths& a, const Pass& pass, double* x) {
         pair_inverse(a.narrow, x);
-        radix_len_inverse(a.narrow, pass, x);
+        radix_len_inverse(a.wide, pass, x);
         radix2_inverse(a, pass, x);
     }
 

@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace km_VSTv2::simd {
@@ -24,6 +25,13 @@ struct Lanes128 {
     static V mask(V a, V m) { return _mm_and_pd(a, m); }
     static V lower_pairs(V a, V b) { return _mm_unpacklo_pd(a, b); }
     static V upper_pairs(V a, V b) { return _mm_unpackhi_pd(a, b); }
+    // The radix-len groups of the block kernels (len vectors each): one
+    // group per vector at this width.
+    static constexpr int groups = 1;
+    static V load_groups(const double* p, std::size_t) { return load(p); }
+    static void store_groups(double* p, std::size_t, V x) { store(p, x); }
+    // The first group's lanes from `chosen`, when that group is even.
+    static V even_group(V chosen, V other, bool even) { return even ? chosen : other; }
     // fl(fl(w_q * x) + bias): two roundings.
     static V quotient(V w_q, V x, V bias) { return _mm_add_pd(_mm_mul_pd(w_q, x), bias); }
 };

@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace km_VSTv2::simd {
@@ -24,6 +25,18 @@ struct Lanes256 {
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V mask(V a, V m) { return _mm256_and_pd(a, m); }
+    // The radix-len groups of the block kernels: vector m of an even group
+    // in the lower half, of the next (odd) group in the upper half.
+    static constexpr int groups = 2;
+    static V load_groups(const double* p, std::size_t group_doubles) {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p)), _mm_load_pd(p + group_doubles), 1);
+    }
+    static void store_groups(double* p, std::size_t group_doubles, V x) {
+        _mm_store_pd(p, _mm256_castpd256_pd128(x));
+        _mm_store_pd(p + group_doubles, _mm256_extractf128_pd(x, 1));
+    }
+    // The even group's lanes from `chosen`, the odd group's from `other`.
+    static V even_group(V chosen, V other, bool) { return _mm256_blend_pd(chosen, other, 0xC); }
     static V round(V x) { return _mm256_round_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V quotient(V w_q, V x, V bias) { return _mm256_add_pd(_mm256_mul_pd(w_q, x), bias); }
 };
