@@ -1,0 +1,186 @@
+// The three transformations of an existing array's data drives: move onto other
+// drives, shrink by leaving some out, expand by adding more; and the drive-count
+// step the shrink and expand operations publish.
+#include <cstdlib>
+#include <vector>
+
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/reconfigure.h"
+#include "actioneers/reconfigure_names.h"
+#include "actioneers/run_operation.h"
+#include "common/string_utils.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+namespace {
+
+constexpr int ERROR_CANNOT_EXPAND = 2830;
+constexpr int ERROR_INVALID_PHYSICAL_DRIVE = 2832;
+constexpr int ERROR_CANNOT_SHRINK = 3013;
+constexpr int ERROR_CANNOT_MOVE = 3014;
+constexpr int ERROR_DRIVE_STEP = 3018;
+
+std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
+{
+    return ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_DATA_DRIVE, false);
+}
+
+}  // namespace
+
+unsigned CActioneer::getDriveCountIncrement(ActioneerDevice array, const std::string& operationName,
+                                            const std::string& typeAttributeName, const std::string& typeValue)
+{
+    std::string increment = "1";
+    if (array->hasOperation(toCommon(operationName))) {
+        const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(toCommon(operationName));
+        const CapabilityPtr types = findArgumentClass(operation->buildCapabilities(array), typeAttributeName);
+        CapabilityPtr type;
+        if (types) {
+            // The last instance of the type counts, as the operation lists them.
+            for (auto child = types->childrenBegin(); child != types->childrenEnd(); ++child)
+                if ((*child)->hasAttributeWithValue(toCommon(typeAttributeName), toCommon(typeValue)))
+                    type = *child;
+        }
+        const CapabilityPtr drives = findArgumentClass(type, ATTR_NAME_UNIQUE_ID);
+        if (drives)
+            increment =
+                capabilityText(drives, Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+    }
+    // A step that reads as 0 or less (absent, malformed, negative) would stop every
+    // count test from dividing; one drive at a time is the operation's own rule then.
+    const long step = std::strtol(increment.c_str(), nullptr, 10);
+    return step > 0 ? static_cast<unsigned>(step) : 1U;
+}
+
+bool CReconfigActioneer::resolveTransformDrives(const ActioneerDevice& array, const std::string& specification,
+                                                Common::list<ActioneerDevice>& drives,
+                                                std::vector<std::string>& problems)
+{
+    drives = selectDrives(array->getParent(), specification, std::string(), false, problems);
+    return !drives.empty() && problems.empty();
+}
+
+void CReconfigActioneer::reportUnresolvedDrives(const std::vector<std::string>& problems)
+{
+    // Appended rather than concatenated: the optimiser misreads a literal joined to a
+    // returned text as an overlapping copy.
+    std::string detail(" ");
+    detail += StringUtils::join(problems, "");
+    m_error->addError(ERROR_INVALID_PHYSICAL_DRIVE, detail);
+}
+
+Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& array,
+                                                       const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                                       const Common::list<ActioneerDevice>& drives,
+                                                       const char* typeAttribute, const char* typeValue)
+{
+    for (const ActioneerDevice& drive : drives)
+        if (drive->hasAttribute(ATTR_NAME_UNIQUE_ID))
+            setOperationArgument(operation, ATTR_NAME_UNIQUE_ID, attributeText(drive, ATTR_NAME_UNIQUE_ID));
+    if (typeAttribute != nullptr)
+        setOperationArgument(operation, typeAttribute, typeValue);
+    const Core::OperationReturn result = array->performOperation(operation);
+    // Only the array changed: later steps see its new drives.
+    if (result.isSuccess())
+        reenumerate(array);
+    return result;
+}
+
+bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& driveList)
+{
+    if (!array->hasOperation(OPERATION_WRITE_MOVE_ARRAY)) {
+        m_error->addError(ERROR_CANNOT_MOVE, "");
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_MOVE_ARRAY);
+    Common::list<ActioneerDevice> drives;
+    std::vector<std::string> problems;
+    if (!resolveTransformDrives(array, driveList, drives, problems)) {
+        reportUnresolvedDrives(problems);
+        return false;
+    }
+    // The operation itself checks the number and size of the target drives.
+    if (!runTransform(array, operation, drives, nullptr, nullptr).isSuccess()) {
+        m_error->addError(ERROR_CANNOT_MOVE, "");
+        return false;
+    }
+    return true;
+}
+
+bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& driveList)
+{
+    if (!array->hasOperation(OPERATION_WRITE_SHRINK_ARRAY)) {
+        m_error->addError(ERROR_CANNOT_SHRINK, "");
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
+    const unsigned increment = getDriveCountIncrement(array, OPERATION_WRITE_SHRINK_ARRAY, ATTR_NAME_SHRINK_TYPE,
+                                                      ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
+    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> requested = StringUtils::split(driveList, ",");
+    const std::vector<std::string> removed = StringUtils::subtract(requested, current);
+
+    Common::list<ActioneerDevice> drives;
+    std::vector<std::string> problems;
+    const bool resolved = resolveTransformDrives(array, StringUtils::join(removed, ","), drives, problems);
+    // The step counts ID texts, before the resolution is judged.
+    const long removedCount = static_cast<long>(current.size()) - static_cast<long>(requested.size());
+    if (removedCount % static_cast<long>(increment) != 0) {
+        m_error->addError(ERROR_DRIVE_STEP,
+                          ", to shrink this array disks must be removed in increments of " + std::to_string(increment));
+        return false;
+    }
+    if (!resolved) {
+        reportUnresolvedDrives(problems);
+        return false;
+    }
+    if (!runTransform(array, operation, drives, ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL).isSuccess()) {
+        m_error->addError(ERROR_CANNOT_SHRINK, "");
+        return false;
+    }
+    return true;
+}
+
+bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& driveList)
+{
+    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
+        const std::string reason = getUnavailableReason(array, OPERATION_WRITE_EXPAND_ARRAY);
+        m_error->addError(ERROR_CANNOT_EXPAND,
+                          reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_EXPAND_ARRAY);
+    const unsigned increment = getDriveCountIncrement(array, OPERATION_WRITE_EXPAND_ARRAY, ATTR_NAME_EXPAND_TYPE,
+                                                      ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> requested = StringUtils::split(driveList, ",");
+    const std::vector<std::string> added = StringUtils::subtract(current, requested);
+
+    Common::list<ActioneerDevice> drives;
+    std::vector<std::string> problems;
+    const bool resolved = resolveTransformDrives(array, StringUtils::join(added, ","), drives, problems);
+    // Fewer drives than the step are refused here; a count that is no multiple of it
+    // is the operation's own to judge. The step counts the listed IDs, as the shrink
+    // does: a listed drive that does not exist is reported as such (2832), not as a
+    // count too small for the step.
+    if (added.size() < increment) {
+        m_error->addError(ERROR_DRIVE_STEP,
+                          ", to expand this array disks must be added in increments of " + std::to_string(increment));
+        return false;
+    }
+    if (!resolved) {
+        reportUnresolvedDrives(problems);
+        return false;
+    }
+    const Core::OperationReturn result =
+        runTransform(array, operation, drives, ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_CANNOT_EXPAND, " Error = " + getFailureReasonText(result));
+        return false;
+    }
+    return true;
+}

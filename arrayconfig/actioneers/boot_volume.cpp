@@ -1,0 +1,68 @@
+// The primary and secondary boot volumes of a controller, named in a script by the
+// logical drive's number as the script counts it (from 1). CActioneer::setBootVolume
+// leaves the text the caller reports with its "Command Failed" entry; it reports
+// nothing itself.
+#include <cstdint>
+
+#include "actioneers/settings.h"
+
+#include "actioneers/controller_settings_names.h"
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "core/device_finder.h"
+#include "frontend/script_commands.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+std::string findLogicalDriveUniqueId(ActioneerDevice controller, const std::string& number)
+{
+    // Drive numbers are non-negative 32-bit numbers on the device; a script number that
+    // overflows must not wrap onto a drive that exists.
+    int64_t scriptNumber = 0;
+    if (!controller || !scriptNumberInRange(number, 1, INT32_MAX, scriptNumber))
+        return std::string();
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(
+        Core::AttributePair(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(toCommon(std::to_string(scriptNumber - 1)))));
+    return attributeText(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN), ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+}
+
+bool CActioneer::setBootVolume(ActioneerDevice controller, ScriptCommand* command, std::string& failureText)
+{
+    const bool primary = command->kind == CommandType::BOOT_VOLUME_PRIMARY;
+    const std::string precedence = primary ? "Primary" : "Secondary";
+    const std::string& value = command->value;
+
+    if (controller && controller->hasOperation(OPERATION_WRITE_SET_BOOT_VOLUME)) {
+        const std::string identifier = findLogicalDriveUniqueId(controller, value);
+        if (identifier.empty()) {
+            failureText = ", Unable to set the " + precedence + " Boot Volume, Invalid target \"" + value + "\"";
+            return false;
+        }
+        const OperationPtr operation = controller->getOperation(OPERATION_WRITE_SET_BOOT_VOLUME);
+        if (!operation) {
+            failureText = ", Unable to set the Boot Volume to \"" + value + "\", Operation Unavailable";
+            return false;
+        }
+        setOperationArgument(operation, ATTR_NAME_UNIQUE_ID, identifier);
+        setOperationArgument(
+            operation, ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+            primary ? ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY : ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
+        if (!controller->performOperation(operation).isSuccess()) {
+            failureText = ", Unable to set the " + precedence + " Boot Volume to \"" + value + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (controller && controller->hasUnavailableOperation(OPERATION_WRITE_SET_BOOT_VOLUME)) {
+        // The raw reason value, as the controller lists it.
+        failureText =
+            ", Unable to Set the Boot Volume: " + getUnavailableReason(controller, OPERATION_WRITE_SET_BOOT_VOLUME);
+        return false;
+    }
+    failureText = ", Unable to set the Boot Volume to \"" + value + "\", Operation Unavailable";
+    return false;
+}

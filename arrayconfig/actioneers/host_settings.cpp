@@ -1,0 +1,366 @@
+// The initiator commands of a controller section (host modes and connection names
+// of the host adapters that log in to a storage system), its chassis name, and the
+// readers of an operation argument's listed values that they show and test.
+//
+// Initiators are sought only below the section's own storage system (or the
+// controller itself when it has none): an adapter that logs in to another storage
+// system never answers for this one.
+#include "actioneers/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "actioneers/controller_settings_names.h"
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "common/size_utils.h"
+#include "core/device_finder.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_commands.h"
+#include "frontend/script_model_readers.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+namespace {
+
+namespace Capability = Interface::QORLMod::Capability;
+
+constexpr int ERROR_COMMAND_FAILED = 3002;
+constexpr int ERROR_INVALID_CONNECTION_NAME = 3021;
+constexpr int ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE = 3022;
+constexpr int ERROR_INVALID_HOST_MODE = 3023;
+constexpr int ERROR_INVALID_ADAPTER = 3024;
+constexpr int ERROR_NO_HOST_MODE = 3025;
+constexpr int ERROR_OUT_OF_ORDER = 3029;
+constexpr int ERROR_INVALID_SSP_ADAPTER = 2854;
+constexpr int ERROR_NO_CHASSIS_NAME = 2850;
+constexpr int ERROR_INVALID_CHASSIS_NAME = 2851;
+constexpr int ERROR_CHASSIS_NAME_TOO_LONG = 3007;
+constexpr int ERROR_CHASSIS_NAME_IN_USE = 3008;
+constexpr int WARNING_CHASSIS_NAME_UNCHANGED = 4002;
+
+// Blocks of 512 bytes per megabyte of a size range.
+constexpr int64_t BLOCKS_PER_MEGABYTE = 2048;
+
+const char* const NAME_PUNCTUATION = " !#()*+,-./:\\_@";
+
+ActioneerDevice findInitiator(ActioneerDevice scope, const std::string& initiatorId)
+{
+    if (!scope)
+        return ActioneerDevice();
+    Core::DeviceFinder finder(scope);
+    finder.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(Core::AttributePair(ATTR_NAME_INITIATOR_ID, Core::AttributeValue(toCommon(initiatorId))));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+Common::list<ActioneerDevice> findInitiators(ActioneerDevice scope)
+{
+    Common::list<ActioneerDevice> found;
+    if (!scope)
+        return found;
+    Core::DeviceFinder finder(scope);
+    finder.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_INITIATOR)));
+    finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
+    return found;
+}
+
+std::string trimTrailing(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    return text.substr(0, end);
+}
+
+// The not-available text of an operation that a device does not offer, in the form
+// the operation runner gives for a script command.
+std::string notAvailableText(ActioneerDevice device, const std::string& operationName, const std::string& label)
+{
+    const std::string text = " Command \"" + label + "\" is not available";
+    const std::string reason = device ? getUnavailableReason(device, operationName) : std::string();
+    return reason.empty() ? text + "." : text + CError::getUnavailableReasonText(reason);
+}
+
+// A search from the controller's parent would reach every controller of the machine
+// and let an adapter of another storage system answer for this one.
+ActioneerDevice initiatorScope(ActioneerDevice controller)
+{
+    return controller ? CActioneer::findStorageSystem(controller) : controller;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+bool isNameCharacter(char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != '\0' && std::strchr(NAME_PUNCTUATION, c) != nullptr;
+}
+
+std::vector<ScriptCommandList> CActioneer::groupInitiatorCommands(ScriptControllerSection* section, bool& ok)
+{
+    std::vector<ScriptCommandList> groups;
+    for (ScriptCommand* command : *section->commands) {
+        if (command->scope != SCOPE_INITIATOR)
+            continue;
+        if (command->kind == CommandType::HBA_WW_ID) {
+            groups.push_back(ScriptCommandList{command});
+        } else if (groups.empty()) {
+            m_error->addError(ERROR_OUT_OF_ORDER, " Line Number " + std::to_string(command->lineNumber) + ", \"" +
+                                                      command->toString() + "\"");
+            ok = false;
+        } else {
+            groups.back().push_back(command);
+        }
+    }
+    return groups;
+}
+
+bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
+{
+    bool ok = true;
+    const std::vector<ScriptCommandList> groups = groupInitiatorCommands(section, ok);
+    if (!ok)
+        return false;
+    bool result = true;
+    for (const ScriptCommandList& group : groups) {
+        const std::string adapterId = group.front()->value;
+        for (const ScriptCommand* command : group) {
+            if (!result)
+                break;
+            if (command->kind == CommandType::CONNECTION_NAME)
+                result = setConnectionName(section->device(), adapterId, command->value);
+            else if (command->kind == CommandType::HOST_MODE)
+                result = setHostMode(section->device(), adapterId, command->value);
+        }
+        if (!result)
+            break;
+    }
+    return result;
+}
+
+bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& mode)
+{
+    const ActioneerDevice initiator = findInitiator(initiatorScope(controller), adapterId);
+    if (!initiator) {
+        m_error->addError(ERROR_INVALID_ADAPTER, ". Adapter: " + adapterId);
+        return false;
+    }
+    if (!initiator->hasOperation(OPERATION_WRITE_MANAGE_HOST_MODE)) {
+        m_error->addError(ERROR_NO_HOST_MODE, "");
+        return false;
+    }
+    const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_HOST_MODE);
+    if (!isListedArgumentValue(initiator, operation, ATTR_NAME_HOST_MODE, mode)) {
+        m_error->addError(ERROR_INVALID_HOST_MODE,
+                          ". Available options: " + listArgumentOptions(initiator, operation, ATTR_NAME_HOST_MODE));
+        return false;
+    }
+    setOperationArgument(operation, ATTR_NAME_HOST_MODE, mode);
+    if (!initiator->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_COMMAND_FAILED, ", Set Host Mode");
+        return false;
+    }
+    return true;
+}
+
+bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string& adapterId, const std::string& name)
+{
+    for (char c : name) {
+        if (!isNameCharacter(c)) {
+            m_error->addError(ERROR_INVALID_CONNECTION_NAME,
+                              std::string("Syntax error at '") + c + "' is not a valid connectionname character.");
+            return false;
+        }
+    }
+    const std::string initiatorId = findInitiatorId(controller, adapterId);
+    if (initiatorId.empty()) {
+        m_error->addError(ERROR_INVALID_SSP_ADAPTER, ". Adapter not found");
+        return false;
+    }
+    if (name.empty() && hasNonDefaultHostMode(controller, initiatorId)) {
+        m_error->addError(ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE, "");
+        return false;
+    }
+    const ActioneerDevice initiator = findInitiator(initiatorScope(controller), initiatorId);
+    const std::string label = "CONNECTIONNAME=" + name;
+    // The name reaches no initiator that cannot take it: that is a failure of the
+    // command, not a silent success.
+    if (!initiator || !initiator->hasOperation(OPERATION_WRITE_MANAGE_CONNECTION_NAME)) {
+        m_error->addError(ERROR_COMMAND_FAILED,
+                          notAvailableText(initiator, OPERATION_WRITE_MANAGE_CONNECTION_NAME, label));
+        return false;
+    }
+    const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_CONNECTION_NAME);
+    if (!operation) {
+        m_error->addError(ERROR_COMMAND_FAILED,
+                          notAvailableText(initiator, OPERATION_WRITE_MANAGE_CONNECTION_NAME, label));
+        return false;
+    }
+    setOperationArgument(operation, ATTR_NAME_CONNECTION_NAME, name);
+    if (!initiator->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name");
+        return false;
+    }
+    return true;
+}
+
+bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
+{
+    if (!device || !device->hasAttribute(ATTR_NAME_BOX_NAME) ||
+        !device->hasOperation(OPERATION_WRITE_MANAGE_BOX_NAME)) {
+        m_error->addError(ERROR_NO_CHASSIS_NAME, "");
+        return false;
+    }
+    const std::string quoted = ", \"" + name + "\"";
+    bool send = true;
+    if (!std::all_of(name.begin(), name.end(), isNameCharacter)) {
+        m_error->addError(ERROR_INVALID_CHASSIS_NAME, "");
+        send = false;
+    } else if (name == attributeText(device, ATTR_NAME_BOX_NAME)) {
+        m_error->addWarning(WARNING_CHASSIS_NAME_UNCHANGED, quoted);
+        send = false;
+    } else if (!name.empty()) {
+        // Box names must differ between the storage systems the program sees.
+        Common::list<ActioneerDevice> controllers;
+        Core::DeviceFinder finder(device->hasParent() ? device->getParent() : device);
+        finder.addCriterion(
+            Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
+        for (ActioneerDevice controller : controllers) {
+            if (!controller->hasParent())
+                continue;
+            const ActioneerDevice box = controller->getParent();
+            if (box->hasAttribute(ATTR_NAME_BOX_NAME) && attributeText(box, ATTR_NAME_BOX_NAME) == name) {
+                m_error->addError(ERROR_CHASSIS_NAME_IN_USE, quoted);
+                send = false;
+                break;
+            }
+        }
+    }
+
+    // The length test comes after every outcome above. A tree that does not describe
+    // the argument gives no limit to test; the operation then judges the name itself.
+    const CapabilityPtr limit = findOperationArgumentClass(device, OPERATION_WRITE_MANAGE_BOX_NAME, ATTR_NAME_BOX_NAME);
+    if (limit) {
+        const int64_t maximum = leadingSignedNumber(capabilityText(limit, Capability::ATTR_NAME_MAXIMUM_VALUE));
+        if (static_cast<int64_t>(name.size()) > maximum) {
+            m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted);
+            return false;
+        }
+    }
+    if (!send)
+        return true;
+    const OperationPtr operation = device->getOperation(OPERATION_WRITE_MANAGE_BOX_NAME);
+    if (!operation) {
+        m_error->addError(ERROR_NO_CHASSIS_NAME, "");
+        return false;
+    }
+    setOperationArgument(operation, ATTR_NAME_BOX_NAME, name);
+    if (!device->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_COMMAND_FAILED, ", Set Chassis Name");
+        return false;
+    }
+    return true;
+}
+
+std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core::DeviceOperation> operation,
+                                const std::string& attributeName)
+{
+    std::string text;
+    const CapabilityPtr options =
+        operation ? findArgumentClass(operation->buildCapabilities(device), attributeName) : CapabilityPtr();
+    if (options) {
+        const std::string sizeName = "ATTR_NAME_USEABLE_BLOCKS";
+        if (capabilityText(options, Capability::ATTR_NAME_INSTANCE_RANGE) ==
+                Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN &&
+            capabilityText(options, Capability::ATTR_NAME_ATTRIBUTE_NAME) == sizeName) {
+            const int64_t maximum = static_cast<int64_t>(
+                SizeUtils::parseBlocks(toCommon(capabilityText(options, Capability::ATTR_NAME_MAXIMUM_VALUE))));
+            const int64_t minimum = static_cast<int64_t>(
+                SizeUtils::parseBlocks(toCommon(capabilityText(options, Capability::ATTR_NAME_MINIMUM_VALUE))));
+            text += "\n\tMax: " + std::to_string(maximum / BLOCKS_PER_MEGABYTE) + " (Units in MB)";
+            text += "\n\tMin: " + std::to_string(minimum / BLOCKS_PER_MEGABYTE) + " (Units in MB)";
+        } else {
+            for (auto option = options->childrenBegin(); option != options->childrenEnd(); ++option) {
+                text += "\n\t";
+                if ((*option)->hasAttribute(toCommon(attributeName))) {
+                    std::string shown =
+                        ScriptModel::formatAttributeValueText(attributeName, capabilityText(*option, attributeName));
+                    // Host modes are names as the controller spells them; other
+                    // values read as script words.
+                    if (attributeName != ATTR_NAME_HOST_MODE) {
+                        shown = lowerCase(shown);
+                        if (shown == "disabled")
+                            shown = "disable";
+                        else if (shown == "enabled")
+                            shown = "enable";
+                    }
+                    text += shown;
+                }
+                if (capabilityText(*option, Capability::ATTR_NAME_CURRENT_VALUE) ==
+                    Capability::ATTR_VALUE_CURRENT_VALUE_TRUE)
+                    text += " (current value)";
+                if (capabilityText(*option, Capability::ATTR_NAME_DEFAULT_VALUE) ==
+                    Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                    text += " (default value)";
+            }
+        }
+    }
+    if (text.empty())
+        text = " no options available";
+    return text + "\n";
+}
+
+bool isListedArgumentValue(ActioneerDevice device, Common::shared_ptr<Core::DeviceOperation> operation,
+                           const std::string& attributeName, const std::string& value)
+{
+    const CapabilityPtr options =
+        operation ? findArgumentClass(operation->buildCapabilities(device), attributeName) : CapabilityPtr();
+    if (!options)
+        return false;
+    for (auto option = options->childrenBegin(); option != options->childrenEnd(); ++option)
+        if ((*option)->hasAttributeWithValue(toCommon(attributeName), toCommon(value)))
+            return true;
+    return false;
+}
+
+std::set<std::string> collectInitiatorIds(ActioneerDevice device)
+{
+    std::set<std::string> ids;
+    for (ActioneerDevice initiator : findInitiators(device))
+        ids.insert(attributeText(initiator, ATTR_NAME_INITIATOR_ID));
+    return ids;
+}
+
+std::string findInitiatorId(ActioneerDevice controller, const std::string& adapterId)
+{
+    const std::string wanted = trimTrailing(adapterId);
+    for (const std::string& id : collectInitiatorIds(initiatorScope(controller)))
+        if (trimTrailing(id) == wanted)
+            return id;
+    return std::string();
+}
+
+bool hasNonDefaultHostMode(ActioneerDevice controller, const std::string& initiatorId)
+{
+    for (ActioneerDevice initiator : findInitiators(initiatorScope(controller))) {
+        if (attributeText(initiator, ATTR_NAME_INITIATOR_ID) != initiatorId ||
+            !initiator->hasAttribute(ATTR_NAME_HOST_MODE))
+            continue;
+        const std::string mode = attributeText(initiator, ATTR_NAME_HOST_MODE);
+        return !mode.empty() && mode != "Default";
+    }
+    return false;
+}

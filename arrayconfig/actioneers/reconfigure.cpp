@@ -1,0 +1,372 @@
+// CReconfigActioneer: the run over the controller sections, and the single
+// logical-drive changes the modify step calls one by one.
+#include "actioneers/reconfigure.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "actioneers/capability_queries.h"
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/configure.h"
+#include "actioneers/reconfigure_names.h"
+#include "actioneers/run_operation.h"
+#include "common/string_utils.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+namespace {
+
+constexpr int ERROR_INVALID_LOGICAL_DRIVE = 2834;
+constexpr int ERROR_CANNOT_MIGRATE = 2839;
+constexpr int ERROR_CANNOT_EXTEND = 2841;
+constexpr int ERROR_INVALID_RAID = 2842;
+constexpr int ERROR_INVALID_STRIP_SIZE = 2844;
+constexpr int ERROR_CACHING_VOLUME = 2887;
+constexpr int ERROR_INVALID_PARITY_GROUPS = 3006;
+constexpr int ERROR_NOT_ENOUGH_SPACE = 3010;
+constexpr int ERROR_SIZE_TOO_SMALL = 3011;
+constexpr int ERROR_MISSING_ARRAY = 3030;
+constexpr int ERROR_ARRAY_TRANSFORMING = 3034;
+constexpr int ERROR_CANNOT_DELETE = 3036;
+constexpr int ERROR_RENUMBER_FAILED = 3044;
+constexpr int ERROR_RENUMBER_UNAVAILABLE = 3045;
+
+// Blocks of 512 bytes in one mebibyte: sizes within one mebibyte count as equal.
+constexpr uint64_t BLOCKS_PER_MEBIBYTE = 2048;
+
+bool isArrayTransforming(const ActioneerDevice& array)
+{
+    return attributeText(array, ATTR_NAME_IS_ARRAY_TRANSFORMING) == ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+}
+
+std::string arrayLabel(const ActioneerDevice& array)
+{
+    std::string label;
+    ScriptModel::getAttributeText(array, ATTR_NAME_ARRAY_LABEL, label);
+    return label;
+}
+
+bool isParityGroupLevel(const std::string& raid)
+{
+    return raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60;
+}
+
+std::string attributeOf(const ActioneerDevice& device, const char* name)
+{
+    Common::string text;
+    getAttributeString(device, name, text);
+    return toStd(text);
+}
+
+}  // namespace
+
+bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out)
+{
+    if (!device)
+        return false;
+    if (!device->hasAttribute(name)) {
+        out = Common::string();
+        return false;
+    }
+    out = device->getValueString(name);
+    return true;
+}
+
+int countLogicalDrives(const ActioneerDevice& device)
+{
+    int count = 0;
+    if (!device)
+        return count;
+    for (auto child = device->childrenBegin(); child != device->childrenEnd(); ++child)
+        if ((*child)->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            ++count;
+    return count;
+}
+
+std::string incrementNumericText(const std::string& text)
+{
+    const double value = std::strtod(text.c_str(), nullptr) + 1.0;
+    // Held at the 32-bit limits, as the decrement twin does.
+    if (!(value < static_cast<double>(INT32_MAX)))
+        return std::to_string(INT32_MAX);
+    if (!(value > static_cast<double>(INT32_MIN)))
+        return std::to_string(INT32_MIN);
+    return std::to_string(static_cast<int32_t>(std::trunc(value)));
+}
+
+std::string getFailureReasonText(const Core::OperationReturn& result)
+{
+    return toStd(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON));
+}
+
+bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
+                          CError& error)
+{
+    // Both read as 64-bit numbers held at their limits: a target too long for the
+    // device's numbers cannot wrap into the allowed range.
+    const int64_t wanted = leadingSignedNumber(target);
+    std::string maximumText;
+    ScriptModel::getPrivateAttributeText(controller, ATTR_NAME_MAX_LOGICAL_VOLUMES, maximumText);
+    const int64_t maximum = leadingSignedNumber(maximumText);
+    if (wanted < 1 || maximum < wanted) {
+        error.addError(ERROR_INVALID_LOGICAL_DRIVE,
+                       ". The target volume ID must be in the range 1..Max Number of Supported Volumes");
+        return false;
+    }
+    if (!logicalDrive->hasOperation(OPERATION_WRITE_REORDER_LOGICAL_DRIVE)) {
+        error.addError(ERROR_RENUMBER_UNAVAILABLE,
+                       formatUnavailableReason("", "", "", logicalDrive, OPERATION_WRITE_REORDER_LOGICAL_DRIVE));
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        logicalDrive->getOperation(OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
+    setOperationArgument(operation, ATTR_NAME_DRIVE_NUMBER, std::to_string(wanted - 1));
+    const Core::OperationReturn result = logicalDrive->performOperation(operation);
+    if (!result.isSuccess()) {
+        error.addError(ERROR_RENUMBER_FAILED, formatFailureReason("", "", "", result));
+        return false;
+    }
+    return true;
+}
+
+CReconfigActioneer::CReconfigActioneer(CError* error) : CActioneer(error) {}
+
+CReconfigActioneer::~CReconfigActioneer() = default;
+
+void CReconfigActioneer::reenumerate(const ActioneerDevice& device)
+{
+    Core::Device::ReenumeratePredicate everything;
+    device->reenumerate(everything);
+}
+
+std::string CReconfigActioneer::getArrayLabelText(ScriptControllerSection* arraySection)
+{
+    for (const ScriptCommand* command : *arraySection->commands)
+        if (command->scope == SCOPE_ARRAY &&
+            (command->kind == CommandType::ARRAY || command->kind == CommandType::CACHING_ARRAY))
+            return command->value;
+    return std::string();
+}
+
+std::string CReconfigActioneer::getLogicalDriveNumberText(ScriptControllerSection* driveSection)
+{
+    for (const ScriptCommand* command : *driveSection->commands) {
+        if (command->scope != SCOPE_LOGICAL_DRIVE ||
+            (command->kind != CommandType::LOGICAL_DRIVE && command->kind != CommandType::CACHING_LOGICAL_DRIVE))
+            continue;
+        // A number beyond what a drive number holds names no drive; it must not wrap
+        // onto one that exists.
+        int64_t number = 0;
+        if (!scriptNumberInRange(command->value, 0, INT32_MAX, number))
+            return std::string();
+        return decrementNumberText(command->value);
+    }
+    return std::string();
+}
+
+void CReconfigActioneer::run()
+{
+    if (m_controllerSections.empty())
+        return;
+    bool ok = true;
+    for (const std::unique_ptr<ScriptControllerSection>& record : m_controllerSections) {
+        if (!ok)
+            break;
+        const ActioneerDevice controller = record->device();
+        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        reenumerate(controller);
+        ok = applyControllerMaintenance(record.get());
+        if (ok)
+            ok = applySspStateAndPathMode(record.get());
+        if (ok) {
+            ScriptSectionList arrays = splitArraySections(record.get(), ok);
+            for (auto arraySection = arrays.rbegin(); ok && arraySection != arrays.rend(); ++arraySection)
+                ok = applyArraySection(arraySection->get(), controller);
+            if (ok)
+                ok = applyControllerSettings(record.get());
+        }
+    }
+    m_error->setControllerContext("", "");
+}
+
+bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection, const ActioneerDevice& controller)
+{
+    const std::string label = getArrayLabelText(arraySection);
+    const ActioneerDevice array = findArrayByLabel(controller, label);
+    if (!array) {
+        m_error->addError(ERROR_MISSING_ARRAY, ": " + label);
+        return false;
+    }
+    if (!reconfigureArray(arraySection))
+        return false;
+    reenumerate(controller);
+    bool ok = true;
+    ScriptSectionList drives = splitLogicalDriveSections(arraySection, ok);
+    for (auto driveSection = drives.rbegin(); ok && driveSection != drives.rend(); ++driveSection) {
+        const std::string number = getLogicalDriveNumberText(driveSection->get());
+        const ActioneerDevice logicalDrive =
+            number.empty() ? ActioneerDevice() : findLogicalDriveByNumber(array, number);
+        if (!logicalDrive) {
+            // The script's own number: read back from the device number, or as
+            // written when it is no number a drive can carry.
+            const ScriptCommand* numbered = nullptr;
+            for (const ScriptCommand* command : *(*driveSection)->commands)
+                if (!numbered && command->scope == SCOPE_LOGICAL_DRIVE &&
+                    (command->kind == CommandType::LOGICAL_DRIVE ||
+                     command->kind == CommandType::CACHING_LOGICAL_DRIVE))
+                    numbered = command;
+            const std::string shown =
+                number.empty() && numbered ? numbered->value : ScriptModel::incrementNumberText(number);
+            m_error->addError(ERROR_INVALID_LOGICAL_DRIVE, ", Drive = \"" + shown + "\".");
+            ok = false;
+            break;
+        }
+        ok = modifyLogicalDrive(driveSection->get(), logicalDrive, array);
+        if (ok)
+            reenumerate(controller);
+    }
+    return ok;
+}
+
+bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
+{
+    if (logicalDrive->hasOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
+        const Core::OperationReturn result =
+            logicalDrive->performOperation(logicalDrive->getOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+        if (result.isSuccess())
+            return true;
+        m_error->addError(ERROR_CANNOT_DELETE, formatFailureReason("", "", "", result));
+        return false;
+    }
+    const std::string number = incrementNumericText(attributeOf(logicalDrive, ATTR_NAME_DRIVE_NUMBER));
+    const std::string reason = getUnavailableReason(logicalDrive, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    if (reason == ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
+        m_error->addError(ERROR_CANNOT_DELETE,
+                          ", Volume = " + number + ", Can only delete the last logical drive in an array.");
+    else
+        m_error->addError(ERROR_CANNOT_DELETE, formatUnavailableReason(", Volume = " + number, "", "", logicalDrive,
+                                                                       OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+    return false;
+}
+
+void CReconfigActioneer::fillMigrationDefaults(ActioneerDevice logicalDrive, std::string& raid, std::string& stripeSize,
+                                               std::string& parityGroups)
+{
+    if (raid.empty())
+        raid = attributeOf(logicalDrive, ATTR_NAME_RAID);
+    if (stripeSize.empty())
+        stripeSize = attributeOf(logicalDrive, ATTR_NAME_STRIPE_SIZE);
+    if (parityGroups.empty() && isParityGroupLevel(raid))
+        parityGroups = attributeOf(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT);
+}
+
+bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array, std::string raid,
+                                             std::string stripeSize, std::string parityGroups)
+{
+    if (attributeOf(logicalDrive, ATTR_NAME_RAID) == raid &&
+        attributeOf(logicalDrive, ATTR_NAME_STRIPE_SIZE) == stripeSize &&
+        attributeOf(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT) == parityGroups)
+        return true;
+    if (isArrayTransforming(array)) {
+        m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
+        return false;
+    }
+    if (!logicalDrive->hasOperation(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)) {
+        m_error->addError(ERROR_CANNOT_MIGRATE, "");
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        logicalDrive->getOperation(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
+    // The queries may fill in a parity-group count; each works on its own copy.
+    std::string raidCopy = raid;
+    std::string groupsCopy = parityGroups;
+    if (!isMigrateRaidSupported(logicalDrive, operation, raidCopy)) {
+        m_error->addError(ERROR_INVALID_RAID, ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(raid));
+        return false;
+    }
+    groupsCopy = parityGroups;
+    if (!isMigrateParityGroupCountValid(logicalDrive, operation, raidCopy, groupsCopy)) {
+        m_error->addError(ERROR_INVALID_PARITY_GROUPS, ", Requested: " + parityGroups);
+        return false;
+    }
+    groupsCopy = parityGroups;
+    if (!isMigrateStripeSizeSupported(logicalDrive, operation, raidCopy, groupsCopy, stripeSize)) {
+        m_error->addError(ERROR_INVALID_STRIP_SIZE, ", Requested: " + blocksToStripSizeKilobytes(stripeSize));
+        return false;
+    }
+    const std::string count = parityGroups.empty() && isParityGroupLevel(raid) ? std::string("2") : parityGroups;
+    setOperationArgument(operation, ATTR_NAME_RAID, raid);
+    setOperationArgument(operation, ATTR_NAME_STRIPE_SIZE, stripeSize);
+    setOperationArgument(operation, ATTR_NAME_PARITY_GROUP_COUNT, count);
+    if (!logicalDrive->performOperation(operation).isSuccess()) {
+        m_error->addError(ERROR_CANNOT_MIGRATE, "");
+        return false;
+    }
+    return true;
+}
+
+bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array,
+                                            const std::string& size, const std::string& sizeBlocks, bool allowShrink)
+{
+    const std::string maximumText = getMaxExtendBlocks(logicalDrive);
+    int64_t maximum = 0;
+    StringUtils::toInt64(maximum, toCommon(maximumText));
+    int64_t current = 0;
+    StringUtils::toInt64(current, toCommon(attributeOf(logicalDrive, ATTR_NAME_USEABLE_BLOCKS)));
+    const uint64_t requested = computeRequestedBlocks(size, sizeBlocks, maximumText);
+
+    if (requested / BLOCKS_PER_MEBIBYTE == static_cast<uint64_t>(current) / BLOCKS_PER_MEBIBYTE)
+        return true;
+    if (logicalDrive->hasOperation(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE)) {
+        if (isArrayTransforming(array)) {
+            m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
+            return false;
+        }
+        if (requested <= static_cast<uint64_t>(current) && !allowShrink) {
+            m_error->addError(ERROR_SIZE_TOO_SMALL, "");
+            return false;
+        }
+        if (requested > static_cast<uint64_t>(maximum)) {
+            m_error->addError(ERROR_NOT_ENOUGH_SPACE, "");
+            return false;
+        }
+        std::string text;
+        const bool extended =
+            performOperationByName(logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, ATTR_NAME_USEABLE_BLOCKS,
+                                   std::to_string(requested), nullptr, text);
+        if (!extended)
+            m_error->addError(ERROR_CANNOT_EXTEND, text);
+        return extended;
+    }
+    // The space reason has no text in the collector's table; it is told apart by its
+    // raw value (the table's fallback fragment would never equal the raw value).
+    std::string text = formatUnavailableReason("", "", "", logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
+    if (getUnavailableReason(logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE) ==
+        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
+        text = ", no space available.";
+    m_error->addError(ERROR_CANNOT_EXTEND, text);
+    return false;
+}
+
+bool CReconfigActioneer::setCachingWritePolicy(ActioneerDevice logicalDrive, const std::string& writePolicy)
+{
+    if (!logicalDrive->hasOperation(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS)) {
+        m_error->addError(ERROR_CACHING_VOLUME, formatUnavailableReason("", "", "", logicalDrive,
+                                                                        OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS));
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        logicalDrive->getOperation(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
+    setOperationArgument(operation, ATTR_NAME_CACHE_WRITE_POLICY, writePolicy);
+    const Core::OperationReturn result = logicalDrive->performOperation(operation);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_CACHING_VOLUME, formatFailureReason("", "", "", result));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,244 @@
+// CReconfigActioneer::reconfigureArray: one array sub-section of a Reconfigure
+// script. It splits or joins the array it names, or brings the array's data
+// drives, spare drives and spare rebuild mode in line with the section; it never
+// creates an array.
+#include <vector>
+
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/reconfigure.h"
+#include "actioneers/reconfigure_names.h"
+#include "common/string_utils.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+namespace {
+
+constexpr int ERROR_ARRAY_NOT_SPECIFIED = 2826;
+constexpr int ERROR_TOO_FEW_SPARES = 2877;
+constexpr int ERROR_INVALID_DRIVE_TYPE = 2880;
+constexpr int ERROR_CACHING_ARRAY = 2888;
+constexpr int ERROR_SPARE_COUNT = 3016;
+constexpr int ERROR_DRIVE_COUNT = 3017;
+constexpr int ERROR_DRIVE_LIST = 3018;
+constexpr int ERROR_MISSING_ARRAY = 3030;
+constexpr int ERROR_JOIN_TARGET = 3040;
+constexpr int ERROR_SPARE_MODE = 3048;
+constexpr int ERROR_NOT_MODIFIABLE = 4009;
+
+std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
+{
+    return ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_DATA_DRIVE, false);
+}
+
+}  // namespace
+
+bool CReconfigActioneer::isSameDriveSet(ActioneerDevice array, const std::string& driveList)
+{
+    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> requested = StringUtils::split(driveList, ",");
+    return requested.size() == current.size() && StringUtils::containsAll(requested, current) &&
+           StringUtils::containsAll(current, requested);
+}
+
+bool CReconfigActioneer::isShrinkRequest(ActioneerDevice array, const std::string& driveList)
+{
+    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> requested = StringUtils::split(driveList, ",");
+    return requested.size() < current.size() && StringUtils::containsAll(current, requested);
+}
+
+bool CReconfigActioneer::isExpandRequest(ActioneerDevice array, const std::string& driveList)
+{
+    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> requested = StringUtils::split(driveList, ",");
+    return requested.size() > current.size() && StringUtils::containsAll(requested, current);
+}
+
+bool CReconfigActioneer::isMoveRequest(ActioneerDevice array, const std::string& driveList)
+{
+    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> requested = StringUtils::split(driveList, ",");
+    return requested.size() == current.size() && !StringUtils::containsAll(requested, current);
+}
+
+bool CReconfigActioneer::reconfigureArray(ScriptControllerSection* arraySection)
+{
+    const ActioneerDevice controller = arraySection->device();
+    const ScriptCommandList& commands = *arraySection->commands;
+    bool result = true;
+    bool handled = false;
+    const ScriptCommand* arrayCommand = findCommand(commands, SCOPE_ARRAY, CommandType::ARRAY);
+
+    if (const ScriptCommand* split = findCommand(commands, SCOPE_ARRAY, CommandType::SPLIT)) {
+        if (!arrayCommand) {
+            m_error->addError(ERROR_MISSING_ARRAY, "");
+            result = false;
+        } else if (const ActioneerDevice array = findArrayByLabel(controller, arrayCommand->value)) {
+            result = splitArray(array, split->value, *m_error);
+            handled = true;
+            if (result)
+                reenumerate(controller);
+        } else {
+            m_error->addError(ERROR_MISSING_ARRAY, ": " + arrayCommand->value);
+            result = false;
+        }
+    }
+    const ScriptCommand* join = findCommand(commands, SCOPE_ARRAY, CommandType::JOIN);
+    if (join && !handled) {
+        if (!arrayCommand) {
+            m_error->addError(ERROR_MISSING_ARRAY, "");
+            result = false;
+        } else if (const ActioneerDevice target = findArrayByLabel(controller, join->value); !target) {
+            m_error->addError(ERROR_JOIN_TARGET, " :" + join->value);
+            result = false;
+        } else if (const ActioneerDevice array = findArrayByLabel(controller, arrayCommand->value); !array) {
+            m_error->addError(ERROR_MISSING_ARRAY, ":" + arrayCommand->value);
+            result = false;
+        } else {
+            result = joinArrays(array, target, *m_error);
+            handled = true;
+            if (result)
+                reenumerate(controller);
+        }
+    }
+
+    std::string label;
+    std::string drives;
+    std::string spares;
+    std::string mode;
+    bool isCaching = false;
+    for (const ScriptCommand* command : commands) {
+        if (!result)
+            return result;
+        if (handled)
+            break;
+        if (command->scope != SCOPE_ARRAY)
+            continue;
+        switch (command->kind) {
+            case CommandType::ARRAY:
+                label = command->value;
+                break;
+            case CommandType::CACHING_ARRAY:
+                label = command->value;
+                isCaching = true;
+                break;
+            case CommandType::DRIVE:
+                drives = command->value;
+                break;
+            case CommandType::ONLINE_SPARE:
+                spares = command->value;
+                break;
+            case CommandType::ONLINE_SPARE_MODE:
+                mode = command->value;
+                break;
+            case CommandType::DRIVETYPE:
+                m_error->addError(ERROR_INVALID_DRIVE_TYPE, ", DRIVETYPE is not valid in Reconfig mode");
+                result = false;
+                break;
+            default:
+                break;
+        }
+    }
+    if (!result || handled)
+        return result;
+
+    if (label.empty()) {
+        m_error->addError(ERROR_ARRAY_NOT_SPECIFIED, "");
+        return false;
+    }
+    const ActioneerDevice array = findArrayByLabel(controller, label);
+    if (!array) {
+        m_error->addError(ERROR_MISSING_ARRAY, ": " + label);
+        return false;
+    }
+    if (!mode.empty() && spares.empty()) {
+        // A spare rebuild mode takes effect only together with a spare list; one that
+        // would be dropped is a failed request, not a silent one.
+        m_error->addError(ERROR_SPARE_MODE, ", ONLINESPAREMODE needs ONLINESPARE in Reconfigure mode");
+        return false;
+    }
+    if (drives.empty() && spares.empty())
+        return true;
+    return changeArrayDrives(array, drives, spares, mode, isCaching);
+}
+
+bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::string& driveList,
+                                           const std::string& spareList, const std::string& spareMode,
+                                           bool isCachingArray)
+{
+    bool result = true;
+    if (isCachingArray) {
+        m_error->addError(ERROR_CACHING_ARRAY, ". The configuration of the Caching Array cannot be changed.");
+        result = false;
+        if (!isSameDriveSet(array, driveList))
+            m_error->addError(ERROR_NOT_MODIFIABLE,
+                              ". The physical drive assignments in a Caching Array cannot be changed.");
+    }
+    if (StringUtils::isNumber(spareList)) {
+        m_error->addError(ERROR_SPARE_COUNT, "");
+        result = false;
+    }
+    if (StringUtils::isNumber(driveList) || driveList == "*") {
+        m_error->addError(ERROR_DRIVE_COUNT, "");
+        return false;
+    }
+    if (!result)
+        return false;
+
+    if (!spareList.empty()) {
+        const ActioneerDevice controller = array->getParent();
+        const std::vector<std::string> current =
+            ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_SPARE_DRIVE, false);
+        const std::vector<std::string> unassigned = ScriptModel::getUnassignedDriveIds(controller);
+        const std::vector<std::string> requested = StringUtils::split(spareList, ",");
+        const std::vector<std::string> others =
+            ScriptModel::getSpareDriveIds(controller, attributeText(array, ATTR_NAME_ARRAY_LABEL));
+
+        bool setChanges = false;
+        long needed = 0;
+        if (spareList == "*") {
+            setChanges = !unassigned.empty();
+            needed = static_cast<long>(unassigned.size());
+        } else if (spareList == "NO") {
+            setChanges = !current.empty();
+        } else if (spareList == "YES" && current.empty()) {
+            setChanges = true;
+            needed = 1;
+        } else {
+            setChanges = !StringUtils::sameElements(current, requested);
+            needed = static_cast<long>(requested.size()) - static_cast<long>(current.size());
+        }
+        const bool modeChanges = !spareMode.empty() && spareMode != attributeText(array, ATTR_NAME_SPARE_REBUILD_MODE);
+        if (setChanges) {
+            if (static_cast<long>(unassigned.size() + others.size()) >= needed) {
+                result = setArraySpares(array, driveList, spareList, spareMode);
+            } else {
+                m_error->addError(ERROR_TOO_FEW_SPARES, "");
+                result = false;
+            }
+        } else if (modeChanges) {
+            result = setArraySpares(array, driveList, spareList, spareMode);
+        }
+    }
+
+    if (result && !driveList.empty()) {
+        if (isShrinkRequest(array, driveList)) {
+            result = shrinkArray(array, driveList);
+        } else if (isExpandRequest(array, driveList)) {
+            result = expandArray(array, driveList);
+        } else if (isMoveRequest(array, driveList)) {
+            result = moveArray(array, driveList);
+        } else if (!isSameDriveSet(array, driveList)) {
+            // Kept, dropped and new drives mixed: no transformation makes that list,
+            // and the request must not pass as done.
+            m_error->addError(ERROR_DRIVE_LIST,
+                              ", list every drive of the array and the drives to add, only the drives to keep, "
+                              "or as many other drives as the array has");
+            result = false;
+        }
+    }
+    return result;
+}

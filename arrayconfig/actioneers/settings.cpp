@@ -1,0 +1,287 @@
+// CActioneer::applyControllerSettings: the controller-level setting commands of a
+// section, applied to the matched controller in a fixed order (SSP state and path
+// mode, the loop kinds in script order, surface scan mode, cache flush, split read
+// cache, initiators).
+#include <cstdint>
+
+#include "actioneers/actioneer.h"
+#include "actioneers/controller_settings_names.h"
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "actioneers/settings.h"
+#include "frontend/command_line.h"
+#include "frontend/error_collector.h"
+#include "frontend/script_model_readers.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+namespace {
+
+constexpr int ERROR_SURFACE_SCAN_DELAY = 2857;
+constexpr int ERROR_MNP_DELAY = 2882;
+constexpr int ERROR_INVALID_COMMAND = 3001;
+constexpr int ERROR_COMMAND_FAILED = 3002;
+constexpr int ERROR_OUT_OF_ORDER = 3029;
+constexpr int ERROR_OFFLINE_ONLY = 3046;
+constexpr int WARNING_INVALID_SIZE = 2843;
+constexpr int WARNING_NOT_CONFIGURED = 4003;
+
+// The 21 controller-level kinds that make a section one with settings.
+const CommandType::Value SETTING_KINDS[] = {
+    CommandType::SSP_STATE,
+    CommandType::PREF_PATHMODE,
+    CommandType::CHASSIS_NAME,
+    CommandType::READ_CACHE,
+    CommandType::WRITE_CACHE,
+    CommandType::SURFACE_SCAN_DELAY,
+    CommandType::SURFACE_SCAN_MODE,
+    CommandType::REBUILD_PRIORITY,
+    CommandType::EXPAND_PRIORITY,
+    CommandType::MNP_DELAY,
+    CommandType::IRP_ENABLE,
+    CommandType::DPO_ENABLE,
+    CommandType::ELEV_SORT_ENABLE,
+    CommandType::QUEUE_DEPTH,
+    CommandType::DRIVE_CACHE,
+    CommandType::NO_BATTERY_WRITE_CACHE,
+    CommandType::FLUSH_MODIFY_CACHE,
+    CommandType::SET_SPLIT_CACHE,
+    CommandType::BOOT_VOLUME_PRIMARY,
+    CommandType::BOOT_VOLUME_SECONDARY,
+    CommandType::PREDICTIVE_SPARE_ACTIVATION,
+};
+
+// The loop kinds that each run one operation with the command's value as its one
+// argument.
+struct PlainSetting {
+    CommandType::Value kind;
+    const char* operation;
+    const char* attribute;
+};
+const PlainSetting PLAIN_SETTINGS[] = {
+    {CommandType::EXPAND_PRIORITY, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, ATTR_NAME_EXPAND_PRIORITY},
+    {CommandType::REBUILD_PRIORITY, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, ATTR_NAME_REBUILD_PRIORITY},
+    {CommandType::IRP_ENABLE, OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
+    {CommandType::DPO_ENABLE, OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
+    {CommandType::ELEV_SORT_ENABLE, OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, ATTR_NAME_ELEVATOR_SORT},
+    {CommandType::QUEUE_DEPTH, OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, ATTR_NAME_QUEUE_DEPTH},
+    {CommandType::DRIVE_CACHE, OPERATION_WRITE_SET_DRIVE_WRITE_CACHE, ATTR_NAME_DRIVE_WRITE_CACHE},
+    {CommandType::PREDICTIVE_SPARE_ACTIVATION, OPERATION_WRITE_SET_SPARE_MODE, ATTR_NAME_SPARE_MODE},
+};
+
+const PlainSetting* findPlainSetting(int kind)
+{
+    for (const PlainSetting& setting : PLAIN_SETTINGS)
+        if (setting.kind == kind)
+            return &setting;
+    return nullptr;
+}
+
+// A delay the controller takes as a 32-bit signed number.
+bool delayFits(const std::string& value)
+{
+    int64_t delay = 0;
+    return scriptNumberInRange(value, 0, INT32_MAX, delay);
+}
+
+bool privateValueIs(const ActioneerDevice& device, const char* name, const char* value)
+{
+    std::string text;
+    ScriptModel::getPrivateAttributeText(device, name, text);
+    return text == value;
+}
+
+}  // namespace
+
+bool isArgumentInRange(ActioneerDevice device, const std::string& operationName, const std::string& attributeName,
+                       const std::string& value)
+{
+    const CapabilityPtr limits = findOperationArgumentClass(device, operationName, attributeName);
+    if (!limits)
+        return true;
+    const int64_t number = leadingSignedNumber(value);
+    if (limits->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE) &&
+        leadingSignedNumber(capabilityText(limits, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE)) < number)
+        return false;
+    if (limits->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE) &&
+        number < leadingSignedNumber(capabilityText(limits, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE)))
+        return false;
+    return true;
+}
+
+bool CActioneer::hasControllerSettings(ScriptControllerSection* section)
+{
+    for (CommandType::Value kind : SETTING_KINDS)
+        if (findCommand(*section->commands, SCOPE_CONTROLLER, kind))
+            return true;
+    return false;
+}
+
+bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
+{
+    if (!hasControllerSettings(section))
+        return applyInitiatorCommands(section);
+
+    const ActioneerDevice controller = section->device();
+    const ScriptCommandList& commands = *section->commands;
+    bool result = true;
+    // Set when a limit test made its own entry, so that no generic failure follows.
+    bool reported = false;
+    std::string failureText;
+
+    std::string driveCount;
+    ScriptModel::getAttributeText(controller, ATTR_NAME_LOGICAL_DRIVE_COUNT, driveCount);
+    if (driveCount == "0") {
+        // Only the cache flush may run on a controller without a logical drive.
+        const bool flushOnly = commands.size() == 2 &&
+                               findCommand(commands, SCOPE_CONTROLLER, CommandType::CONTROLLER) &&
+                               findCommand(commands, SCOPE_CONTROLLER, CommandType::FLUSH_MODIFY_CACHE);
+        if (!flushOnly)
+            m_error->addWarning(WARNING_NOT_CONFIGURED, ", Controller= \"" + section->controller->m_id + "\"");
+    } else {
+        result = applySspStateAndPathMode(section);
+        for (ScriptCommand* command : commands) {
+            if (!result)
+                break;
+            if (command->scope != SCOPE_CONTROLLER)
+                continue;
+            const std::string& value = command->value;
+            if (const PlainSetting* setting = findPlainSetting(command->kind)) {
+                result = performOperationByName(controller, setting->operation, setting->attribute, value, command,
+                                                failureText);
+                continue;
+            }
+            switch (command->kind) {
+                case CommandType::CHASSIS_NAME:
+                    result = setChassisName(controller, value);
+                    break;
+                case CommandType::READ_CACHE:
+                case CommandType::WRITE_CACHE: {
+                    const bool readForm = command->kind == CommandType::READ_CACHE;
+                    const bool splitCache =
+                        privateValueIs(controller, ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE);
+                    const std::size_t errorsBefore = errorCount(*m_error);
+                    if (readForm && splitCache) {
+                        m_error->addWarning(WARNING_INVALID_SIZE, ", Read Cache cannot be set on this controller");
+                    } else if (!splitCache) {
+                        // Gated by this conversion's own verdict: an earlier, unrelated
+                        // error of the run does not keep a valid ratio from being sent.
+                        const std::string percent = cacheRatioReadPercent(m_error, controller, value, readForm);
+                        if (errorCount(*m_error) == errorsBefore)
+                            result = performOperationByName(controller, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                                                            ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent, command,
+                                                            failureText);
+                    } else if (OFFLINE) {
+                        const std::string size = splitReadCacheValue(m_error, value);
+                        if (errorCount(*m_error) == errorsBefore)
+                            result = performOperationByName(controller, OPERATION_WRITE_SET_SPLIT_READCACHE,
+                                                            ATTR_NAME_KRHRAC, size, command, failureText);
+                    } else {
+                        result = false;
+                        m_error->addError(ERROR_OFFLINE_ONLY,
+                                          "Write Cache for this controller must be set in offline mode");
+                    }
+                    break;
+                }
+                case CommandType::SURFACE_SCAN_DELAY:
+                case CommandType::MNP_DELAY: {
+                    const bool surface = command->kind == CommandType::SURFACE_SCAN_DELAY;
+                    const char* operation = surface ? OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS
+                                                    : OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
+                    const char* attribute = surface ? ATTR_NAME_SURFACE_ANALYSIS_DELAY : ATTR_NAME_MNP_DELAY;
+                    // A delay too long to read would wrap past the published bounds.
+                    result = delayFits(value) && isArgumentInRange(controller, operation, attribute, value);
+                    if (result) {
+                        result = performOperationByName(controller, operation, attribute, value, command, failureText);
+                    } else {
+                        reported = true;
+                        m_error->addError(surface ? ERROR_SURFACE_SCAN_DELAY : ERROR_MNP_DELAY, ", value= " + value);
+                    }
+                    break;
+                }
+                case CommandType::NO_BATTERY_WRITE_CACHE:
+                    if (!privateValueIs(controller, ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                                        ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
+                        result = false;
+                        m_error->addError(ERROR_INVALID_COMMAND, ". NoBatteryWriteCache is not supported.");
+                    } else if (controller->hasOperation(OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
+                        result = performOperationByName(controller, OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+                                                        ATTR_NAME_NO_BATTERY_WRITE_CACHE, value, command, failureText);
+                    } else if (getUnavailableReason(controller, OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==
+                               Interface::QORLMod::UnavailableOperationReason::
+                                   ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
+                        m_error->addWarning(ERROR_INVALID_COMMAND,
+                                            " NoBatteryWriteCache, Line = " + std::to_string(command->lineNumber) +
+                                                ". Caching is not turned on for any volumes.");
+                    } else {
+                        result = false;
+                        m_error->addError(ERROR_INVALID_COMMAND, ". NoBatteryWriteCache is not supported.");
+                    }
+                    break;
+                case CommandType::BOOT_VOLUME_PRIMARY:
+                case CommandType::BOOT_VOLUME_SECONDARY:
+                    result = setBootVolume(controller, command, failureText);
+                    break;
+                default:
+                    break;
+            }
+        }
+
+        if (result) {
+            if (const ScriptCommand* mode = findCommand(commands, SCOPE_CONTROLLER, CommandType::SURFACE_SCAN_MODE)) {
+                std::string extended;
+                if (mode->value == "HIGH") {
+                    extended = "1";
+                } else if (mode->value == "DISABLED") {
+                    extended = "0";
+                } else if (mode->value == "IDLE" &&
+                           !findCommand(commands, SCOPE_CONTROLLER, CommandType::SURFACE_SCAN_DELAY)) {
+                    result = false;
+                    m_error->addError(ERROR_SURFACE_SCAN_DELAY, "Command missing");
+                }
+                if (!extended.empty())
+                    result =
+                        performOperationByName(controller, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                                               ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended, mode, failureText);
+            }
+        }
+        if (!result && !reported)
+            m_error->addError(ERROR_COMMAND_FAILED, failureText);
+    }
+
+    // The flush and the split read cache run whatever happened before them, but a
+    // success of theirs does not undo an earlier failure: the section still fails,
+    // and its initiators are left alone.
+    if (const ScriptCommand* flush = findCommand(commands, SCOPE_CONTROLLER, CommandType::FLUSH_MODIFY_CACHE)) {
+        std::string flushText;
+        if (!performOperationByName(controller, OPERATION_WRITE_FLUSH_DISABLE_CACHE, ATTR_NAME_CACHE_FLAG, flush->value,
+                                    flush, flushText)) {
+            result = false;
+            m_error->addError(ERROR_COMMAND_FAILED, ", Flush Cache Failed.");
+        }
+    }
+    if (const ScriptCommand* split = findCommand(commands, SCOPE_CONTROLLER, CommandType::SET_SPLIT_CACHE)) {
+        if (!OFFLINE) {
+            m_error->addWarning(ERROR_OFFLINE_ONLY, " Unable to execute the SplitReadCache command online.");
+        } else if (privateValueIs(controller, ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
+            std::string splitText;
+            if (!performOperationByName(controller, OPERATION_WRITE_SET_SPLIT_READCACHE, ATTR_NAME_KRHRAC, split->value,
+                                        split, splitText)) {
+                result = false;
+                m_error->addError(ERROR_COMMAND_FAILED, ", SplitReadCache failed.");
+            }
+        } else {
+            m_error->addWarning(ERROR_OUT_OF_ORDER,
+                                " Unable to execute the SplitReadCache command on this model of Brivane controller.");
+        }
+    }
+
+    if (result)
+        result = applyInitiatorCommands(section);
+    return result;
+}

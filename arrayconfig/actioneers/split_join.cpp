@@ -1,0 +1,82 @@
+// Split-mirror backups: SPLIT turns the mirror halves of an array's logical drives
+// into a second array; JOIN makes such a backup a mirror again.
+#include "actioneers/controller_settings_support.h"
+#include "actioneers/drive_selection.h"
+#include "actioneers/reconfigure.h"
+#include "actioneers/reconfigure_names.h"
+#include "actioneers/run_operation.h"
+#include "frontend/command_line.h"
+#include "frontend/error_collector.h"
+
+using namespace ActioneerSupport;
+using namespace ActioneerNames;
+
+namespace {
+
+constexpr int ERROR_CANNOT_SPLIT = 3038;
+constexpr int ERROR_JOIN_FAILED = 3041;
+constexpr int ERROR_NO_JOIN = 3042;
+constexpr int ERROR_OFFLINE_ONLY = 3046;
+
+}  // namespace
+
+bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error)
+{
+    if (!array->hasOperation(OPERATION_WRITE_SPLIT_ARRAY)) {
+        error.addError(ERROR_CANNOT_SPLIT, formatUnavailableReason("", "", "", array, OPERATION_WRITE_SPLIT_ARRAY));
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_SPLIT_ARRAY);
+    // A tree without the drive class proposes no device, like one whose class marks
+    // none as default.
+    Core::CapabilityList proposed;
+    if (const CapabilityPtr drives = findArgumentClass(operation->buildCapabilities(array), ATTR_NAME_UNIQUE_ID)) {
+        Core::CapabilityFinder finder(drives);
+        finder.addCriterion(
+            Core::AttributePair(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        finder.findChildren(proposed);
+    }
+    if (proposed.empty()) {
+        error.addError(ERROR_CANNOT_SPLIT, "No default devices found");
+        return false;
+    }
+    for (const CapabilityPtr& device : proposed)
+        setOperationArgument(operation, ATTR_NAME_UNIQUE_ID, capabilityText(device, ATTR_NAME_UNIQUE_ID));
+    if (splitValue == "HIDDEN")
+        setOperationArgument(operation, ATTR_NAME_HIDE_BACKUP_VOLUME, ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
+    const Core::OperationReturn result = array->performOperation(operation);
+    if (!result.isSuccess()) {
+        // A split that did not happen ends the run; it must say why.
+        error.addError(ERROR_CANNOT_SPLIT, formatFailureReason(" ", "", "", result));
+        return false;
+    }
+    return true;
+}
+
+bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
+{
+    if (!OFFLINE) {
+        error.addError(ERROR_OFFLINE_ONLY, " - JOIN must be run offline.");
+        return false;
+    }
+    if (!array->hasOperation(OPERATION_WRITE_JOIN_ARRAY)) {
+        // The split's reason tells why the array has nothing to join.
+        const std::string detail = getUnavailableReason(array, OPERATION_WRITE_SPLIT_ARRAY) ==
+                                           ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
+                                       ? std::string(" Array has no RAID1 or RAID10 volumes.")
+                                       : formatUnavailableReason("", "", "", array, OPERATION_WRITE_SPLIT_ARRAY);
+        error.addError(ERROR_NO_JOIN, detail);
+        return false;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_JOIN_ARRAY);
+    setOperationArgument(operation, ATTR_NAME_UNIQUE_ID, attributeText(target, ATTR_NAME_UNIQUE_ID));
+    setOperationArgument(operation, ATTR_NAME_EXPOSE_JOIN_VOLUME, ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
+    const Core::OperationReturn result = array->performOperation(operation);
+    if (result.isSuccess())
+        return true;
+    std::string detail = formatFailureReason("", "", "", result);
+    if (detail == ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH)
+        detail = " The logical volume signatures do not match.";
+    error.addError(ERROR_JOIN_FAILED, detail);
+    return false;
+}

@@ -1,0 +1,620 @@
+// The controller-level settings of a section: order, gating, limits, cache ratio and
+// split cache, surface scan, no-battery write cache, flush and split read cache; and
+// every operation they run missing, unavailable and failing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actioneers/settings.h"
+#include "actioneers/tests/reconfigure_fixture.h"
+
+namespace {
+
+using namespace ReconfigureFixture;
+using Harness::World;
+
+const std::string CONTROLLER_PARAMETERS = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
+const std::string ADVANCED_PARAMETERS = "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
+const std::string ACCELERATOR = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
+const std::string FLUSH = "OPERATION_WRITE_FLUSH_DISABLE_CACHE";
+const std::string SPLIT_READ_CACHE = "OPERATION_WRITE_SET_SPLIT_READCACHE";
+const std::string HOST_MODE = "OPERATION_WRITE_MANAGE_HOST_MODE";
+
+std::vector<std::string> sectionLines(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> lines = {"Action= Reconfigure", "Method= Custom", "Controller= SLOT 1"};
+    lines.insert(lines.end(), settings.begin(), settings.end());
+    return lines;
+}
+
+// One local controller (standard unless given) and the section's settings applied.
+struct Applied {
+    bool result = false;
+    std::vector<std::string> performs;
+    std::vector<std::string> entries;
+    std::string controllerId;
+};
+
+Applied applySettings(World& world, const std::vector<std::string>& settings)
+{
+    Bound<> bound(world, sectionLines(settings));
+    EXPECT_TRUE(bound.script.readOk);
+    Applied applied;
+    applied.controllerId = uniqueId(bound.section()->device());
+    applied.result = bound.actioneer.applyControllerSettings(bound.section());
+    applied.performs = world.performs();
+    applied.entries = bound.entries();
+    return applied;
+}
+
+std::string sent(const std::string& operation, const std::string& device, const std::string& argument,
+                 const std::string& value, int action = 8)
+{
+    return operation + " " + device + " " + argument + "=" + value + "/" + std::to_string(action);
+}
+
+Harness::CapabilityPtr cacheRatioLimits(const std::string& step, const std::string& minimum, const std::string& maximum)
+{
+    Harness::Attributes limits;
+    if (!step.empty())
+        limits["ATTR_NAME_CACHE_RATIO_INCREMENT"] = step;
+    limits["ATTR_NAME_MINIMUM_VALUE"] = minimum;
+    limits["ATTR_NAME_MAXIMUM_VALUE"] = maximum;
+    return tree({describedClass("ATTR_NAME_CACHE_RATIO_READ_PERCENT", limits)});
+}
+
+TEST(ControllerSettings, RunInTheirFixedOrderWithEveryLoopCommandSent)
+{
+    World world;
+    world.controllers.push_back(standardController());
+    const Applied applied = applySettings(
+        world, {"CacheState= FlushEnable", "SurfaceScanMode= High", "ExpandPriority= High", "RebuildPriority= Low",
+                "ExpandPriority= Low", "CacheState= FlushDisable", "SurfaceScanMode= Disabled"});
+    const std::string& id = applied.controllerId;
+    EXPECT_TRUE(applied.result);
+    EXPECT_EQ(applied.entries, std::vector<std::string>());
+    EXPECT_EQ(applied.performs,
+              (std::vector<std::string>{
+                  sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"),
+                  sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_LOW"),
+                  sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_LOW"),
+                  sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", "1"),
+                  sent(FLUSH, id, "ATTR_NAME_CACHE_FLAG", "ATTR_VALUE_CACHE_FLAG_FLUSH"),
+              }));
+}
+
+TEST(ControllerSettings, ControllerWithoutLogicalDrivesOnlyFlushes)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> settings;
+        bool warned;
+    };
+    const Row rows[] = {
+        {"SettingSkipped", {"ExpandPriority= High"}, true},
+        {"FlushAlone", {"CacheState= FlushEnable"}, false},
+        {"FlushWithAnother", {"CacheState= FlushEnable", "RebuildPriority= Low"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        Harness::Controller controller = standardController();
+        controller.arrays.clear();
+        world.controllers.push_back(controller);
+        const Applied applied = applySettings(world, row.settings);
+        EXPECT_TRUE(applied.result);
+        const std::vector<std::string> warning = {
+            "Warning: (4003) One or more controller commands were skipped because the controller is not "
+            "configured, Controller= \"SLOT 1\""};
+        EXPECT_EQ(applied.entries, row.warned ? warning : std::vector<std::string>());
+        const bool flushed = row.settings.front() == "CacheState= FlushEnable";
+        EXPECT_EQ(applied.performs,
+                  flushed ? std::vector<std::string>{sent(FLUSH, applied.controllerId, "ATTR_NAME_CACHE_FLAG",
+                                                          "ATTR_VALUE_CACHE_FLAG_FLUSH")}
+                          : std::vector<std::string>());
+    }
+}
+
+// Every plain setting, with its operation missing, refused (with a reason the
+// collector knows and one it derives), and failing with and without a reason.
+TEST(ControllerSettings, EveryPlainOperationMissingUnavailableOrFailingGivesCommandFailed)
+{
+    struct Setting {
+        const char* line;
+        std::string operation;
+        const char* label;
+    };
+    const Setting settings[] = {
+        {"ExpandPriority= High", CONTROLLER_PARAMETERS, "EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_HIGH"},
+        {"RebuildPriority= Low", CONTROLLER_PARAMETERS, "REBUILDPRIORITY=ATTR_VALUE_REBUILD_PRIORITY_LOW"},
+        {"IRPEnable= Yes", ADVANCED_PARAMETERS, "IRPENABLE=ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED"},
+        {"DPOEnable= No", ADVANCED_PARAMETERS, "DPOENABLE=ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED"},
+        {"ElevatorSortEnable= Enable", ADVANCED_PARAMETERS, "ELEVATORSORTENABLE=ATTR_VALUE_ELEVATOR_SORT_ENABLED"},
+        {"QueueDepth= Auto", ADVANCED_PARAMETERS, "QUEUEDEPTH=ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC"},
+        {"DriveWriteCache= Enable", "OPERATION_WRITE_SET_DRIVE_WRITE_CACHE",
+         "DRIVEWRITECACHE=ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED"},
+        {"PredictiveSpareActivation= Disable", "OPERATION_WRITE_SET_SPARE_MODE",
+         "PREDICTIVESPAREACTIVATION=ATTR_VALUE_SPARE_MODE_LEGACY"},
+    };
+    struct Outcome {
+        const char* name;
+        std::function<void(Harness::Behaviour&)> behave;
+        std::string detail;  // after the quoted label
+        bool performed;
+    };
+    const Outcome outcomes[] = {
+        {"Missing", [](Harness::Behaviour& b) { b.exists = false; }, " is not available.", false},
+        {"UnavailableKnownReason",
+         [](Harness::Behaviour& b) {
+             b.unavailable = true;
+             b.unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
+         },
+         " is not available. The Array Controller is not configured.", false},
+        {"UnavailableOtherReason",
+         [](Harness::Behaviour& b) {
+             b.unavailable = true;
+             b.unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_LOW";
+         },
+         " is not available  BATTERY LOW", false},
+        {"FailingWithoutReason", [](Harness::Behaviour& b) { b.status = "ATTR_VALUE_STATUS_FAILURE"; }, " Failed",
+         true},
+        {"FailingWithReason",
+         [](Harness::Behaviour& b) {
+             b.status = "ATTR_VALUE_STATUS_FAILURE";
+             b.failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY";
+         },
+         " Failed", true},
+    };
+    for (const Setting& setting : settings) {
+        for (const Outcome& outcome : outcomes) {
+            SCOPED_TRACE(std::string(setting.line) + " " + outcome.name);
+            World world;
+            world.controllers.push_back(standardController());
+            outcome.behave(world.on(setting.operation));
+            const Applied applied = applySettings(world, {setting.line, "ExpandPriority= Medium"});
+            EXPECT_FALSE(applied.result);
+            const std::string prefix = outcome.performed ? ", Command \"" : " Command \"";
+            EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3002) Command Failed" + prefix +
+                                                                setting.label + "\"" + outcome.detail});
+            // The walk ends at the failure: the later priority is not sent.
+            EXPECT_EQ(applied.performs.size(), outcome.performed ? 1u : 0u);
+        }
+    }
+}
+
+TEST(ControllerSettings, CacheRatioIsConvertedAndCheckedAgainstThePublishedLimits)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> settings;
+        std::function<void(World&)> setUp;
+        std::vector<std::string> sentPercents;
+        std::vector<std::string> entries;
+    };
+    const auto limits = [](const char* step, const char* minimum, const char* maximum) {
+        return [=](World& world) {
+            world.on(CONTROLLER_PARAMETERS).capabilities = [=](const Harness::DevicePtr&) {
+                return cacheRatioLimits(step, minimum, maximum);
+            };
+        };
+    };
+    const auto nothing = [](World&) {};
+    const std::string invalid = "ERROR: (3000) Invalid Option. Value ";
+    const Row rows[] = {
+        {"ReadWithinLimits", {"ReadCache= 50"}, limits("5", "25", "75"), {"50"}, {}},
+        {"ReadAtTheInclusiveMaximum", {"ReadCache= 75"}, limits("5", "25", "75"), {"75"}, {}},
+        {"ReadAboveMaximum",
+         {"ReadCache= 80"},
+         limits("5", "25", "75"),
+         {},
+         {invalid + "\"80\" is not a valid Read Cache setting. Cannot exceed 75. "}},
+        {"WriteGivesTheReadShare", {"WriteCache= 30"}, limits("5", "25", "75"), {"70"}, {}},
+        {"WriteAboveTheWriteBound",
+         {"WriteCache= 90"},
+         limits("5", "25", "75"),
+         {},
+         {invalid + "\"90\" is not a valid Write Cache setting. Cannot exceed 75. "}},
+        {"WriteOffStepAndBelowTheWriteBound",
+         {"WriteCache= 12"},
+         limits("5", "25", "75"),
+         {},
+         {invalid + "\"12\" is not a valid Write Cache setting. Must be a multiple of 5. Cannot be less than 25. "}},
+        {"NoLimitsPublishedWriteZero", {"WriteCache= 0"}, nothing, {"100"}, {}},
+        {"NoLimitsPublishedReadZero", {"ReadCache= 0"}, nothing, {"0"}, {}},
+        // A step of 0 allows every whole percentage instead of dividing by zero.
+        {"StepZeroCountsAsOne", {"ReadCache= 33"}, limits("0", "0", "100"), {"33"}, {}},
+        {"StepAbsentCountsAsOne", {"ReadCache= 33"}, limits("", "0", "100"), {"33"}, {}},
+        // A share above 100 has no read share: refused even without published limits.
+        {"ShareAboveOneHundred",
+         {"WriteCache= 150"},
+         nothing,
+         {},
+         {invalid + "\"150\" is not a valid Write Cache setting. Cannot exceed 100. "}},
+        {"ShareTooLongToRead",
+         {"ReadCache= 99999999999999999999999"},
+         nothing,
+         {},
+         {invalid + "\"99999999999999999999999\" is not a valid Read Cache setting. Cannot exceed 100. "}},
+        // Gated by its own conversion: the earlier bad value does not hold the later
+        // good one back.
+        {"EarlierErrorDoesNotHoldBackAValidRatio",
+         {"ReadCache= 80", "WriteCache= 30"},
+         limits("5", "25", "75"),
+         {"70"},
+         {invalid + "\"80\" is not a valid Read Cache setting. Cannot exceed 75. "}},
+        {"OperationUnavailableWithKnownReason",
+         {"ReadCache= 50"},
+         [](World& world) {
+             world.on(CONTROLLER_PARAMETERS).unavailable = true;
+             world.on(CONTROLLER_PARAMETERS).unavailableReason =
+                 "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
+         },
+         {},
+         {"ERROR: (3001) Invalid Command Command \"READCACHE=50\" is not available. The Array Controller is not "
+          "configured."}},
+        {"OperationUnavailableWithOtherReason",
+         {"WriteCache= 50"},
+         [](World& world) {
+             world.on(CONTROLLER_PARAMETERS).unavailable = true;
+             world.on(CONTROLLER_PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_MISSING";
+         },
+         {},
+         {"ERROR: (3001) Invalid Command Command \"WRITECACHE=50\" is not available  CACHE MISSING"}},
+        {"OperationMissing",
+         {"WriteCache= 50"},
+         [](World& world) { world.on(CONTROLLER_PARAMETERS).exists = false; },
+         {},
+         {"ERROR: (3001) Invalid Command Command \"WRITECACHE=50\" is not available."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        world.controllers.push_back(standardController());
+        row.setUp(world);
+        const Applied applied = applySettings(world, row.settings);
+        EXPECT_TRUE(applied.result);
+        std::vector<std::string> expected;
+        for (const std::string& percent : row.sentPercents)
+            expected.push_back(
+                sent(CONTROLLER_PARAMETERS, applied.controllerId, "ATTR_NAME_CACHE_RATIO_READ_PERCENT", percent));
+        EXPECT_EQ(applied.performs, expected);
+        EXPECT_EQ(applied.entries, row.entries);
+    }
+}
+
+TEST(ControllerSettings, CacheRatioFailureIsCommandFailed)
+{
+    for (const char* reason : {"", "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY"}) {
+        World world;
+        world.controllers.push_back(standardController());
+        world.on(CONTROLLER_PARAMETERS).status = "ATTR_VALUE_STATUS_FAILURE";
+        world.on(CONTROLLER_PARAMETERS).failureReason = reason;
+        const Applied applied = applySettings(world, {"ReadCache= 40"});
+        EXPECT_FALSE(applied.result);
+        EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3002) Command Failed, Command "
+                                                            "\"READCACHE=40\" Failed"});
+    }
+}
+
+TEST(ControllerSettings, SplitCacheControllerTakesWriteCacheOfflineAsItsSplitReadCache)
+{
+    struct Row {
+        const char* name;
+        bool offline;
+        std::vector<std::string> settings;
+        bool result;
+        std::vector<std::string> sentValues;  // ATTR_NAME_KRHRAC values
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"ReadCacheRefused",
+         false,
+         {"ReadCache= 50"},
+         true,
+         {},
+         {"Warning: (2843) Invalid Size, Read Cache cannot be set on this controller"}},
+        {"WriteCacheOnline",
+         false,
+         {"WriteCache= 64"},
+         false,
+         {},
+         {"ERROR: (3046) This command is only available when running offlineWrite Cache for this controller must "
+          "be set in offline mode",
+          "ERROR: (3002) Command Failed"}},
+        {"WriteCacheOffline", true, {"WriteCache= 64"}, true, {"ATTR_VALUE_KRHRAC_64MB"}, {}},
+        {"WriteCacheOfflineDisabled", true, {"WriteCache= 0"}, true, {"ATTR_VALUE_KRHRAC_DISABLED"}, {}},
+        {"WriteCacheOfflineOddSize",
+         true,
+         {"WriteCache= 512"},
+         true,
+         {},
+         {"ERROR: (3000) Invalid Option. Value \"512\" is not a valid Read Cache setting. "}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const OfflineSwitch offline(row.offline);
+        World world;
+        Harness::Controller controller = standardController();
+        controller.privateAttributes["ATTR_NAME_HAS_SPLITCACHE"] = "ATTR_VALUE_HAS_SPLITCACHE_TRUE";
+        world.controllers.push_back(controller);
+        const Applied applied = applySettings(world, row.settings);
+        EXPECT_EQ(applied.result, row.result);
+        std::vector<std::string> expected;
+        for (const std::string& value : row.sentValues)
+            expected.push_back(sent(SPLIT_READ_CACHE, applied.controllerId, "ATTR_NAME_KRHRAC", value));
+        EXPECT_EQ(applied.performs, expected);
+        EXPECT_EQ(applied.entries, row.entries);
+    }
+}
+
+TEST(ControllerSettings, DelaysAreHeldToThePublishedLimits)
+{
+    struct Row {
+        const char* name;
+        const char* setting;
+        bool limited;
+        std::string sentArgument;  // empty: nothing sent
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"SurfaceScanWithin", "SurfaceScanDelay= 20", true, "ATTR_NAME_SURFACE_ANALYSIS_DELAY=20", {}},
+        {"SurfaceScanAbove", "SurfaceScanDelay= 21", true, "", {"ERROR: (2857) Invalid Surface Scan Delay, value= 21"}},
+        {"MnpWithin", "MNPDelay= 60", true, "ATTR_NAME_MNP_DELAY=60", {}},
+        {"MnpAbove", "MNPDelay= 61", true, "", {"ERROR: (2882) Invalid MNP Delay, value= 61"}},
+        {"MnpWithoutLimits", "MNPDelay= 1000", false, "ATTR_NAME_MNP_DELAY=1000", {}},
+        // Too long to be a delay: it would wrap past the limits when read as 32 bits.
+        {"MnpTooLongToRead", "MNPDelay= 4294967356", false, "", {"ERROR: (2882) Invalid MNP Delay, value= 4294967356"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        world.controllers.push_back(standardController());
+        if (row.limited) {
+            world.on(CONTROLLER_PARAMETERS).capabilities = [](const Harness::DevicePtr&) {
+                return tree({describedClass("ATTR_NAME_SURFACE_ANALYSIS_DELAY",
+                                            {{"ATTR_NAME_MINIMUM_VALUE", "0"}, {"ATTR_NAME_MAXIMUM_VALUE", "20"}})});
+            };
+            world.on(ADVANCED_PARAMETERS).capabilities = [](const Harness::DevicePtr&) {
+                return tree({describedClass("ATTR_NAME_MNP_DELAY",
+                                            {{"ATTR_NAME_MINIMUM_VALUE", "0"}, {"ATTR_NAME_MAXIMUM_VALUE", "60"}})});
+            };
+        }
+        const Applied applied = applySettings(world, {row.setting});
+        EXPECT_EQ(applied.result, !row.sentArgument.empty());
+        EXPECT_EQ(applied.entries, row.entries);
+        ASSERT_EQ(applied.performs.size(), row.sentArgument.empty() ? 0u : 1u);
+        if (!row.sentArgument.empty()) {
+            EXPECT_NE(applied.performs.front().find(" " + row.sentArgument + "/8"), std::string::npos)
+                << applied.performs.front();
+        }
+    }
+}
+
+TEST(ControllerSettings, IsArgumentInRangeReadsBothInclusiveBounds)
+{
+    World world;
+    world.controllers.push_back(standardController());
+    world.on(CONTROLLER_PARAMETERS).capabilities = [](const Harness::DevicePtr&) {
+        return tree({describedClass("ATTR_NAME_SURFACE_ANALYSIS_DELAY",
+                                    {{"ATTR_NAME_MINIMUM_VALUE", "-5"}, {"ATTR_NAME_MAXIMUM_VALUE", "10"}}),
+                     describedClass("ATTR_NAME_MNP_DELAY", {{"ATTR_NAME_MAXIMUM_VALUE", "3"}})});
+    };
+    Bound<> bound(world, sectionLines({}));
+    const ActioneerDevice controller = bound.section()->device();
+    const struct {
+        const char* attribute;
+        const char* value;
+        bool inRange;
+    } rows[] = {
+        {"ATTR_NAME_SURFACE_ANALYSIS_DELAY", "-5", true},
+        {"ATTR_NAME_SURFACE_ANALYSIS_DELAY", "-6", false},
+        {"ATTR_NAME_SURFACE_ANALYSIS_DELAY", "10", true},
+        {"ATTR_NAME_SURFACE_ANALYSIS_DELAY", "11", false},
+        {"ATTR_NAME_SURFACE_ANALYSIS_DELAY", "x", true},
+        {"ATTR_NAME_MNP_DELAY", "-100", true},
+        {"ATTR_NAME_MNP_DELAY", "4", false},
+        {"ATTR_NAME_QUEUE_DEPTH", "999", true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(isArgumentInRange(controller, CONTROLLER_PARAMETERS, row.attribute, row.value), row.inRange)
+            << row.attribute << " " << row.value;
+    EXPECT_TRUE(isArgumentInRange(controller, "OPERATION_WRITE_NOT_OFFERED", "ATTR_NAME_MNP_DELAY", "4"));
+}
+
+TEST(ControllerSettings, SurfaceScanModeFollowsTheLoop)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> settings;
+        bool result;
+        std::vector<std::string> sentArguments;
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"HighAfterTheLoop",
+         {"SurfaceScanMode= High", "SurfaceScanDelay= 3"},
+         true,
+         {"ATTR_NAME_SURFACE_ANALYSIS_DELAY=3", "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED=1"},
+         {}},
+        {"DisabledSendsZero", {"SurfaceScanMode= Disabled"}, true, {"ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED=0"}, {}},
+        {"IdleWithDelay",
+         {"SurfaceScanMode= Idle", "SurfaceScanDelay= 3"},
+         true,
+         {"ATTR_NAME_SURFACE_ANALYSIS_DELAY=3"},
+         {}},
+        {"IdleWithoutDelay",
+         {"SurfaceScanMode= Idle"},
+         false,
+         {},
+         {"ERROR: (2857) Invalid Surface Scan DelayCommand missing", "ERROR: (3002) Command Failed"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        world.controllers.push_back(standardController());
+        const Applied applied = applySettings(world, row.settings);
+        EXPECT_EQ(applied.result, row.result);
+        std::vector<std::string> expected;
+        for (const std::string& argument : row.sentArguments)
+            expected.push_back(CONTROLLER_PARAMETERS + " " + applied.controllerId + " " + argument + "/8");
+        EXPECT_EQ(applied.performs, expected);
+        EXPECT_EQ(applied.entries, row.entries);
+    }
+}
+
+TEST(ControllerSettings, NoBatteryWriteCacheNeedsFirmwareSupportAndTheAccelerator)
+{
+    struct Row {
+        const char* name;
+        bool supported;
+        std::function<void(World&)> setUp;
+        bool result;
+        bool sentSetting;
+        std::vector<std::string> entries;
+    };
+    const auto unavailable = [](const char* reason) {
+        return [=](World& world) {
+            world.on(ACCELERATOR).unavailable = true;
+            world.on(ACCELERATOR).unavailableReason = reason;
+        };
+    };
+    const Row rows[] = {
+        {"Sent", true, [](World&) {}, true, true, {}},
+        {"FirmwareWithoutSupport",
+         false,
+         [](World&) {},
+         false,
+         false,
+         {"ERROR: (3001) Invalid Command. NoBatteryWriteCache is not supported.", "ERROR: (3002) Command Failed"}},
+        {"NoVolumeCaches",
+         true,
+         unavailable("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"),
+         true,
+         false,
+         {"Warning: (3001) Invalid Command NoBatteryWriteCache, Line = 4. Caching is not turned on for any "
+          "volumes."}},
+        {"OtherReason",
+         true,
+         unavailable("ATTR_VALUE_UNAVAILABLE_REASON_CACHE_MISSING"),
+         false,
+         false,
+         {"ERROR: (3001) Invalid Command. NoBatteryWriteCache is not supported.", "ERROR: (3002) Command Failed"}},
+        {"NeitherOfferedNorListed",
+         true,
+         [](World& world) { world.on(ACCELERATOR).exists = false; },
+         false,
+         false,
+         {"ERROR: (3001) Invalid Command. NoBatteryWriteCache is not supported.", "ERROR: (3002) Command Failed"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        Harness::Controller controller = standardController();
+        if (row.supported)
+            controller.privateAttributes["ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE"] =
+                "ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE";
+        world.controllers.push_back(controller);
+        row.setUp(world);
+        const Applied applied = applySettings(world, {"NoBatteryWriteCache= Enable"});
+        EXPECT_EQ(applied.result, row.result);
+        EXPECT_EQ(applied.entries, row.entries);
+        EXPECT_EQ(applied.performs, row.sentSetting
+                                        ? std::vector<std::string>{sent(ACCELERATOR, applied.controllerId,
+                                                                        "ATTR_NAME_NO_BATTERY_WRITE_CACHE",
+                                                                        "ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED")}
+                                        : std::vector<std::string>());
+    }
+}
+
+TEST(ControllerSettings, FlushAndSplitReadCacheRunWhateverCameBefore)
+{
+    struct Row {
+        const char* name;
+        bool offline;
+        const char* family;
+        std::vector<std::string> settings;
+        std::function<void(World&)> setUp;
+        bool result;
+        std::vector<std::string> performedOperations;
+        std::vector<std::string> entries;
+    };
+    const auto failing = [](const std::string& operation) {
+        return [=](World& world) { world.on(operation).status = "ATTR_VALUE_STATUS_FAILURE"; };
+    };
+    const char* PALVIK = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK";
+    const Row rows[] = {
+        {"FlushFails",
+         false,
+         PALVIK,
+         {"CacheState= FlushEnable"},
+         failing(FLUSH),
+         false,
+         {FLUSH},
+         {"ERROR: (3002) Command Failed, Flush Cache Failed."}},
+        // A later successful flush does not hide the failure before it, and the
+        // initiators of a failed section are left alone.
+        {"FlushAfterAFailure",
+         false,
+         PALVIK,
+         {"ExpandPriority= High", "CacheState= FlushEnable", "HBA_WW_ID= 5001", "HostMode= Default"},
+         failing(CONTROLLER_PARAMETERS),
+         false,
+         {CONTROLLER_PARAMETERS, FLUSH},
+         {"ERROR: (3002) Command Failed, Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_HIGH\" Failed"}},
+        {"SplitReadCacheOnline",
+         false,
+         PALVIK,
+         {"SplitReadCache= 64"},
+         [](World&) {},
+         true,
+         {},
+         {"Warning: (3046) This command is only available when running offline Unable to execute the "
+          "SplitReadCache command online."}},
+        {"SplitReadCacheOffline", true, PALVIK, {"SplitReadCache= 128"}, [](World&) {}, true, {SPLIT_READ_CACHE}, {}},
+        {"SplitReadCacheOtherFamily",
+         true,
+         "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OTHER",
+         {"SplitReadCache= 128"},
+         [](World&) {},
+         true,
+         {},
+         {"Warning: (3029) Invalid or out of order Command. Unable to execute the SplitReadCache command on this "
+          "model of Brivane controller."}},
+        {"SplitReadCacheFails",
+         true,
+         PALVIK,
+         {"SplitReadCache= 256"},
+         failing(SPLIT_READ_CACHE),
+         false,
+         {SPLIT_READ_CACHE},
+         {"ERROR: (3002) Command Failed, SplitReadCache failed."}},
+        {"SplitReadCacheAfterAFailure",
+         true,
+         PALVIK,
+         {"ExpandPriority= High", "SplitReadCache= 256"},
+         failing(CONTROLLER_PARAMETERS),
+         false,
+         {CONTROLLER_PARAMETERS, SPLIT_READ_CACHE},
+         {"ERROR: (3002) Command Failed, Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_HIGH\" Failed"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const OfflineSwitch offline(row.offline);
+        World world;
+        Harness::Controller controller = standardController();
+        controller.privateAttributes["ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY"] = row.family;
+        world.controllers.push_back(controller);
+        row.setUp(world);
+        const Applied applied = applySettings(world, row.settings);
+        EXPECT_EQ(applied.result, row.result);
+        std::vector<std::string> operations;
+        for (const std::string& line : applied.performs)
+            operations.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(operations, row.performedOperations);
+        EXPECT_EQ(applied.entries, row.entries);
+    }
+}
+
+}  // namespace
