@@ -11,14 +11,21 @@ namespace {
 using Context = simd::PassContext;
 using Sweep = Context::Sweep;
 
-double forward_level_twiddle(const Pass& pass, int r, uint64_t index) { return pass.forward_level_rows[r][index]; }
-double inverse_level_twiddle(const Pass& pass, int r, uint64_t index) { return pass.inverse_level_rows[r][index]; }
-Sweep::Column forward_column_twiddle(const Pass& pass, int r, uint64_t index) {
-    return Sweep::column(pass.forward_column_rows[r + pass.block_shift], index, static_cast<std::size_t>(pass.b));
-}
-Sweep::Column inverse_column_twiddle(const Pass& pass, int r, uint64_t index) {
-    return Sweep::column(pass.inverse_column_rows[r + pass.block_shift], index, static_cast<std::size_t>(pass.b));
-}
+// Twiddle of depth r and index j: entry j of level row r (one point,
+// prepared once for the sweep), or twiddle block j of column row
+// r + block_shift (prepared vector by vector).
+struct LevelTwiddles {
+    const Context& c;
+    const double* const* rows;
+    Sweep::Level operator()(int r, uint64_t j) const { return c.sweep.level(rows[r][j]); }
+};
+struct ColumnTwiddles {
+    const Pass& pass;
+    const double* const* rows;
+    Sweep::Column operator()(int r, uint64_t j) const {
+        return Sweep::column(rows[r + pass.block_shift], j, static_cast<std::size_t>(pass.b));
+    }
+};
 
 // The radix-4 schedules, on level or column twiddles. N = 2^r.
 template <class Twiddle>
@@ -45,7 +52,7 @@ void inverse4(const Context& c, double* x0, double* x1, double* x2, double* x3, 
 
 void forward4_first(const Context& c, const Pass& pass, double* x0, double* x1, double* x2, double* x3, int r) {
     c.sweep.plain(x0, x2);
-    c.sweep.fmul(x1, x3, c.sweep.level(forward_level_twiddle(pass, r, uint64_t{1} << (r - 2))));
+    c.sweep.fmul(x1, x3, c.sweep.level(pass.forward_level_rows[r][uint64_t{1} << (r - 2)]));
     c.sweep.fred(x0, x1);
     c.sweep.fred(x2, x3);
 }
@@ -54,7 +61,7 @@ void inverse4_first(const Context& c, const Pass& pass, double* x0, double* x1, 
     c.sweep.ired(x0, x1);
     c.sweep.ired(x2, x3);
     c.sweep.plain(x0, x2);
-    c.sweep.imul(x1, x3, c.sweep.level(inverse_level_twiddle(pass, r, uint64_t{1} << (r - 2))));
+    c.sweep.imul(x1, x3, c.sweep.level(pass.inverse_level_rows[r][uint64_t{1} << (r - 2)]));
 }
 
 template <class Twiddle>
@@ -75,12 +82,6 @@ void inverse8(const Context& c, double* const x[8], const Twiddle& tw, int r, ui
 
 }  // namespace
 
-// Twiddle sources by depth and index.
-#define VSTV2_LEVEL_TWIDDLES(rows)                                                              \
-    [&](int depth, uint64_t index) { return c.sweep.level(pass.rows[depth][index]); }
-#define VSTV2_COLUMN_TWIDDLES(make)                                                             \
-    [&](int depth, uint64_t index) { return make(pass, depth, index); }
-
 void Pass::forward_radix4_first(double* x0, double* x1, double* x2, double* x3, int r) const {
     const Context c(*this);
     forward4_first(c, *this, x0, x1, x2, x3, r);
@@ -88,14 +89,12 @@ void Pass::forward_radix4_first(double* x0, double* x1, double* x2, double* x3, 
 
 void Pass::forward_radix4(double* x0, double* x1, double* x2, double* x3, int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    forward4(c, x0, x1, x2, x3, VSTV2_LEVEL_TWIDDLES(forward_level_rows), r, j);
+    forward4(c, x0, x1, x2, x3, LevelTwiddles{c, forward_level_rows}, r, j);
 }
 
 void Pass::forward_radix4_columns(double* x0, double* x1, double* x2, double* x3, int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    forward4(c, x0, x1, x2, x3, VSTV2_COLUMN_TWIDDLES(forward_column_twiddle), r, j);
+    forward4(c, x0, x1, x2, x3, ColumnTwiddles{*this, forward_column_rows}, r, j);
 }
 
 void Pass::inverse_radix4_first(double* x0, double* x1, double* x2, double* x3, int r) const {
@@ -105,14 +104,12 @@ void Pass::inverse_radix4_first(double* x0, double* x1, double* x2, double* x3, 
 
 void Pass::inverse_radix4(double* x0, double* x1, double* x2, double* x3, int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    inverse4(c, x0, x1, x2, x3, VSTV2_LEVEL_TWIDDLES(inverse_level_rows), r, j);
+    inverse4(c, x0, x1, x2, x3, LevelTwiddles{c, inverse_level_rows}, r, j);
 }
 
 void Pass::inverse_radix4_columns(double* x0, double* x1, double* x2, double* x3, int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    inverse4(c, x0, x1, x2, x3, VSTV2_COLUMN_TWIDDLES(inverse_column_twiddle), r, j);
+    inverse4(c, x0, x1, x2, x3, ColumnTwiddles{*this, inverse_column_rows}, r, j);
 }
 
 void Pass::forward_radix8_first(double* const x[8], int r) const {
@@ -126,14 +123,12 @@ void Pass::forward_radix8_first(double* const x[8], int r) const {
 
 void Pass::forward_radix8(double* const x[8], int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    forward8(c, x, VSTV2_LEVEL_TWIDDLES(forward_level_rows), r, j);
+    forward8(c, x, LevelTwiddles{c, forward_level_rows}, r, j);
 }
 
 void Pass::forward_radix8_columns(double* const x[8], int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    forward8(c, x, VSTV2_COLUMN_TWIDDLES(forward_column_twiddle), r, j);
+    forward8(c, x, ColumnTwiddles{*this, forward_column_rows}, r, j);
 }
 
 void Pass::inverse_radix8_first(double* const x[8], int r) const {
@@ -147,18 +142,13 @@ void Pass::inverse_radix8_first(double* const x[8], int r) const {
 
 void Pass::inverse_radix8(double* const x[8], int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    inverse8(c, x, VSTV2_LEVEL_TWIDDLES(inverse_level_rows), r, j);
+    inverse8(c, x, LevelTwiddles{c, inverse_level_rows}, r, j);
 }
 
 void Pass::inverse_radix8_columns(double* const x[8], int r, uint64_t j) const {
     const Context c(*this);
-    const Pass& pass = *this;
-    inverse8(c, x, VSTV2_COLUMN_TWIDDLES(inverse_column_twiddle), r, j);
+    inverse8(c, x, ColumnTwiddles{*this, inverse_column_rows}, r, j);
 }
-
-#undef VSTV2_LEVEL_TWIDDLES
-#undef VSTV2_COLUMN_TWIDDLES
 
 namespace {
 
