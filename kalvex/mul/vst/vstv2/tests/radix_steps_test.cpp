@@ -147,3 +147,52 @@ TEST(Vstv2RadixSteps, FirstPositionFormsAgreeInResidue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The twiddle pairs: A := (A + B) * tau^x, B := (A - B) * sigma^x
+// (forward), or u = A * tau^x, v = B * sigma^x, A := u + v, B := u - v
+// (inverse), x = 0 .. b - 1; both slots then hold the next b positions.
+TEST(Vstv2TwiddlePairs, MultiplyByTheRunningTwiddlesAndAdvance) {
+    for (int len : {1, 3}) {
+        TestLevel t(1, len, 8, 0, 0);
+        const TestPass& prime = *t.passes[0];
+        const i64 p = prime.p;
+        const u64 b = t.b();
+        std::mt19937_64 random(len);
+        for (bool forward : {true, false}) {
+            const i64 tau = 1 + random() % static_cast<u64>(p - 1), sigma = 1 + random() % static_cast<u64>(p - 1);
+            km_VSTv2::TwiddleSlot slots[2];
+            const i64 roots[2] = {tau, sigma};
+            for (int k = 0; k < 2; ++k) {
+                for (int x = 0; x < 8; ++x) slots[k].twiddles[x / 2][x % 2] = to_point(balanced(powmod(roots[k], x, p), p));
+                const double step = to_point(balanced(powmod(roots[k], 8, p), p));
+                const double hi = (step + 6755399441055744.0) - 6755399441055744.0;
+                for (int lane = 0; lane < 2; ++lane) {
+                    slots[k].step_q[lane] = step * prime.pass.quotient_factor[0];
+                    slots[k].step_hi[lane] = hi;
+                    slots[k].step_lo[lane] = step - hi;
+                }
+            }
+            Blocks x(t, 2);
+            fill_random(x.block(0), b, p, random);
+            fill_random(x.block(1), b, p, random);
+            const std::vector<double> input = x.storage;
+            forward ? prime.pass.forward_twiddle(x.block(0), x.block(1), slots)
+                    : prime.pass.inverse_twiddle(x.block(0), x.block(1), slots);
+            for (u64 k = 0; k < b; ++k) {
+                const i64 a = residue_of(input[k], p), c = residue_of(input[t.block_doubles() + k], p);
+                const i64 ta = powmod(tau, k, p), sb = powmod(sigma, k, p);
+                const i64 first = forward ? mulmod(mod(a + c, p), ta, p) : mod(mulmod(a, ta, p) + mulmod(c, sb, p), p);
+                const i64 second = forward ? mulmod(mod(a - c, p), sb, p) : mod(mulmod(a, ta, p) - mulmod(c, sb, p), p);
+                ASSERT_EQ(x.residue(0, k, p), first) << len << " " << forward << " " << k;
+                ASSERT_EQ(x.residue(1, k, p), second) << len << " " << forward << " " << k;
+            }
+            for (int k = 0; k < 2; ++k)
+                for (int e = 0; e < 8; ++e)
+                    ASSERT_EQ(residue_of(slots[k].twiddles[e / 2][e % 2], p), powmod(roots[k], b + e, p)) << "slot " << k;
+        }
+    }
+}
+
+}  // namespace
