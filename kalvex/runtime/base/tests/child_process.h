@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
 
 namespace kalvex_test {
@@ -94,10 +94,26 @@ inline ChildRun run_in_child(const std::string& input, const std::function<std::
     return run;
 }
 
-// The text a user reads: colour escapes removed.
+// The text a user reads: colour escapes (ESC '[' digits and ';' ... 'm') removed.
+// Written out by hand: std::regex in a header every console test includes
+// costs each of them seconds of compile time.
 inline std::string strip_colours(const std::string& text) {
-    static const std::regex escape("\x1b\\[[0-9;]*m");
-    return std::regex_replace(text, escape, "");
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == '\x1b' && at + 1 < text.size() && text[at + 1] == '[') {
+            size_t end = at + 2;
+            while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == ';')) {
+                ++end;
+            }
+            if (end < text.size() && text[end] == 'm') {
+                at = end + 1;
+                continue;
+            }
+        }
+        plain += text[at++];
+    }
+    return plain;
 }
 
 inline size_t count_of(const std::string& text, const std::string& piece) {
