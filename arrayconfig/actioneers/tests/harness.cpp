@@ -154,6 +154,21 @@ std::string controllerKey(const Core::Device& device)
     return id.compare(0, 3, "AC:") == 0 ? id.substr(3) : std::string();
 }
 
+// The world's record of the configuration a device holds: a local array
+// controller's own, or for a storage system (whose arrays hang below the
+// system) its first controller's.
+Controller* recordOf(World& world, const Core::Device& holder)
+{
+    const std::string id = text(holder, UNIQUE_ID);
+    if (id.compare(0, 3, "SS:") == 0) {
+        for (StorageSystem& system : world.systems)
+            if (system.serial == id.substr(3) && !system.controllers.empty())
+                return &system.controllers.front();
+        return nullptr;
+    }
+    return world.controller(controllerKey(holder));
+}
+
 DevicePtr newDrive(const PhysicalDrive& drive, const Controller* owner, const std::vector<Controller>* group)
 {
     int type = Schema::PhysicalDrive::DRIVE_TYPE_UNASSIGNED;
@@ -253,6 +268,8 @@ private:
                     continue;
                 for (const Controller& controller : system.controllers)
                     device.publishDevice(newController(controller));
+                if (!system.controllers.empty())
+                    publishArrays(device, system.controllers.front());
                 for (const PhysicalDrive& drive : system.drives)
                     device.publishDevice(newDrive(drive, nullptr, &system.controllers));
                 for (const std::string& initiator : system.initiators)
@@ -262,28 +279,15 @@ private:
             Controller* controller = world.controller(controllerKey(device));
             if (controller == nullptr)
                 return;
-            for (const Array& array : controller->arrays) {
-                ::PhysicalDriveMap dataMap(driveMapLimits());
-                for (unsigned index : array.dataDrives)
-                    dataMap.set(index);
-                const ::PhysicalDriveMap empty(driveMapLimits());
-                DevicePtr published(new Schema::Array(static_cast<std::uint16_t>(array.number),
-                                                      ::LogicalDriveMap(driveMapLimits()), dataMap, empty, empty,
-                                                      empty, empty,
-                                                      Schema::Array::LogicalDriveRecords(), 0, 0));
-                publish(*published, "ATTR_NAME_ARRAY_LABEL", arrayLabel(array.number));
-                if (!array.spareMode.empty())
-                    publish(*published, "ATTR_NAME_SPARE_REBUILD_MODE", array.spareMode);
-                publishAll(*published, array.attributes);
-                device.publishDevice(published);
-            }
             for (const Controller& local : world.controllers)
-                if (&local == controller)
+                if (&local == controller) {
+                    publishArrays(device, *controller);
                     for (const PhysicalDrive& drive : controller->drives)
                         device.publishDevice(newDrive(drive, controller, nullptr));
+                }
         } else if (name == DISCOVER_ARRAY) {
             DevicePtr parent = device.getParent();
-            Controller* controller = parent ? world.controller(controllerKey(*parent)) : nullptr;
+            Controller* controller = parent ? recordOf(world, *parent) : nullptr;
             const std::string number = text(device, "ATTR_NAME_ARRAY_NUMBER");
             if (controller == nullptr)
                 return;
@@ -301,6 +305,24 @@ private:
             }
         } else {
             associate(world, device);
+        }
+    }
+
+    static void publishArrays(Core::Device& device, const Controller& controller)
+    {
+        for (const Array& array : controller.arrays) {
+            ::PhysicalDriveMap dataMap(driveMapLimits());
+            for (unsigned index : array.dataDrives)
+                dataMap.set(index);
+            const ::PhysicalDriveMap empty(driveMapLimits());
+            DevicePtr published(new Schema::Array(static_cast<std::uint16_t>(array.number),
+                                                  ::LogicalDriveMap(driveMapLimits()), dataMap, empty, empty, empty,
+                                                  empty, Schema::Array::LogicalDriveRecords(), 0, 0));
+            publish(*published, "ATTR_NAME_ARRAY_LABEL", arrayLabel(array.number));
+            if (!array.spareMode.empty())
+                publish(*published, "ATTR_NAME_SPARE_REBUILD_MODE", array.spareMode);
+            publishAll(*published, array.attributes);
+            device.publishDevice(published);
         }
     }
 
@@ -335,7 +357,7 @@ private:
         const std::string name = m_name;
         if (name == ASSOCIATE_ARRAY) {
             DevicePtr controllerDevice = device.getParent();
-            Controller* controller = controllerDevice ? world.controller(controllerKey(*controllerDevice)) : nullptr;
+            Controller* controller = controllerDevice ? recordOf(world, *controllerDevice) : nullptr;
             if (controller == nullptr)
                 return;
             for (const Array& array : controller->arrays) {
@@ -356,8 +378,8 @@ private:
         } else if (name == ASSOCIATE_INITIATORS) {
             DevicePtr array = device.getParent();
             DevicePtr controllerDevice = array ? array->getParent() : DevicePtr();
-            Controller* controller = controllerDevice ? world.controller(controllerKey(*controllerDevice)) : nullptr;
-            DevicePtr system = controllerDevice ? controllerDevice->getParent() : DevicePtr();
+            Controller* controller = controllerDevice ? recordOf(world, *controllerDevice) : nullptr;
+            DevicePtr system = controllerDevice ? driveParentOf(controllerDevice) : DevicePtr();
             if (controller == nullptr || !system)
                 return;
             for (const Array& record : controller->arrays)
@@ -402,9 +424,9 @@ std::string argumentValue(const Core::DeviceOperation& operation, const char* na
 Controller* owningController(World& world, Core::Device& device)
 {
     DevicePtr current = device.getSharedThis();
-    while (current && text(*current, TYPE) != TYPE_ARRAY_CONTROLLER)
+    while (current && text(*current, TYPE) != TYPE_ARRAY_CONTROLLER && text(*current, TYPE) != TYPE_STORAGE_SYSTEM)
         current = current->getParent();
-    return current ? world.controller(controllerKey(*current)) : nullptr;
+    return current ? recordOf(world, *current) : nullptr;
 }
 
 std::vector<unsigned> driveIndexes(World& world, const std::vector<std::string>& uniqueIds)
@@ -580,9 +602,12 @@ public:
             behaviour->effect(device, *this, result);
         else if (result.isSuccess())
             defaultEffect(*g_world, m_name, device, *this, result);
-        // As the creation operations do when asked: the new drives stand
-        // below the array when the operation returns.
-        if (result.isSuccess() && argumentValue(*this, "ATTR_NAME_AUTO_REENUMERATE") == "YES") {
+        // As the creation operations do: a new array hangs below its
+        // controller, and new logical drives (when asked) below their array,
+        // when the operation returns.
+        if (result.isSuccess() && (argumentValue(*this, "ATTR_NAME_AUTO_REENUMERATE") == "YES" ||
+                                   m_name == "OPERATION_WRITE_CREATE_ARRAY" ||
+                                   m_name == "OPERATION_WRITE_CREATE_CACHING_ARRAY")) {
             Core::Device::ReenumeratePredicate everything;
             device.reenumerate(everything);
         }

@@ -1,0 +1,108 @@
+// Running one operation by name, the texts of refused and failed operations,
+// and the letter and number texts of scripts.
+#include <gtest/gtest.h>
+
+#include "actioneers/run_operation.h"
+#include "actioneers/tests/harness.h"
+
+namespace {
+
+using Harness::World;
+
+const std::string PARAMETERS = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
+
+TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
+{
+    struct Row {
+        const char* name;
+        std::function<void(World&)> prepare;
+        bool withCommand;
+        bool result;
+        std::string text;
+        std::vector<std::string> performs;
+    };
+    const std::string sent = PARAMETERS + " AC:1 ATTR_NAME_EXPAND_PRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW/8";
+    const Row rows[] = {
+        {"Success", [](World&) {}, true, true, "unchanged", {sent}},
+        {"FailureWithCommand", [](World& w) { w.on(PARAMETERS).status = "ATTR_VALUE_STATUS_ARGUMENT_INVALID"; }, true,
+         false, ", Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" Failed", {sent}},
+        {"FailureWithoutCommand", [](World& w) { w.on(PARAMETERS).status = "ATTR_VALUE_STATUS_FAILURE"; }, false,
+         false, ", Command \"ATTR_NAME_EXPAND_PRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" Failed", {sent}},
+        {"UnavailableKnownReason",
+         [](World& w) {
+             w.on(PARAMETERS).unavailable = true;
+             w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
+         },
+         true, false,
+         " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available. The Array Controller is not "
+         "configured.",
+         {}},
+        {"UnavailableOtherReason",
+         [](World& w) {
+             w.on(PARAMETERS).unavailable = true;
+             w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY";
+         },
+         true, false, " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available  CACHE IS BUSY", {}},
+        {"UnavailableWithoutReason", [](World& w) { w.on(PARAMETERS).unavailable = true; }, true, false,
+         " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available.", {}},
+        {"NotOffered", [](World& w) { w.on(PARAMETERS).exists = false; }, true, false,
+         " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available.", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        world.controllers = {Harness::localController("1", "1")};
+        row.prepare(world);
+        Harness::Script script({"Controller= Slot 1", "ExpandPriority= Low"});
+        const ScriptCommand* command = script.table().getSection(0)->at(1);
+        std::string text = "unchanged";
+        EXPECT_EQ(performOperationByName(world.device("AC:1"), PARAMETERS, "ATTR_NAME_EXPAND_PRIORITY",
+                                         "ATTR_VALUE_EXPAND_PRIORITY_LOW", row.withCommand ? command : nullptr, text),
+                  row.result);
+        EXPECT_EQ(text, row.text);
+        EXPECT_EQ(world.log, row.performs);
+        // Nothing of this request reaches the operation's next run.
+        auto operation = world.device("AC:1")->getOperation(PARAMETERS.c_str());
+        if (operation) {
+            EXPECT_TRUE(operation->argumentsBegin() == operation->argumentsEnd());
+        }
+    }
+    std::string text = "kept";
+    EXPECT_FALSE(performOperationByName(Harness::DevicePtr(), PARAMETERS, "A", "B", nullptr, text));
+    EXPECT_EQ(text, "kept");
+}
+
+TEST(FailureTextTest, UnavailableAndFailureReasons)
+{
+    World world;
+    world.controllers = {Harness::localController("1", "1")};
+    world.on(PARAMETERS).unavailable = true;
+    world.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING";
+    const Harness::DevicePtr controller = world.device("AC:1");
+    EXPECT_EQ(formatUnavailableReason("<", ">", "fallback", controller, PARAMETERS), "<. The array is transforming.>");
+    EXPECT_EQ(formatUnavailableReason("<", ">", "fallback", controller, "OPERATION_WRITE_NOT_THERE"), "fallback");
+
+    Core::OperationReturn failed("ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(formatFailureReason(", ", ".", "none", failed), "none");
+    failed.publishAttribute(Core::AttributePair("ATTR_NAME_OPERATION_FAILURE_REASON",
+                                                "ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES"));
+    EXPECT_EQ(formatFailureReason(", ", ".", "none", failed), ", ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES.");
+}
+
+TEST(ScriptTextTest, ArrayLettersAndDecrements)
+{
+    const std::pair<const char*, int> letters[] = {{"A", 0},  {"Z", 25},  {"AA", 26}, {"AZ", 51}, {"BA", 52},
+                                                   {"ZZ", 701}, {"a", -1}, {"A1", -1}, {"AAA", -1}, {"", -1},
+                                                   {"1", -1},  {"NEXT", -1}};
+    for (const auto& row : letters)
+        EXPECT_EQ(arrayLetterToIndex(row.first), row.second) << row.first;
+    EXPECT_TRUE(isUpperCaseLetters(""));
+    EXPECT_FALSE(isUpperCaseLetters("Ab"));
+
+    const std::pair<const char*, const char*> decrements[] = {
+        {"1", "0"}, {"0", "-1"}, {"x", "-1"}, {" 12", "11"}, {"-3", "-4"}, {"99999999999999999999", "9223372036854775806"}};
+    for (const auto& row : decrements)
+        EXPECT_EQ(decrementNumberText(row.first), row.second) << row.first;
+}
+
+}  // namespace
