@@ -7,11 +7,40 @@ include(${CMAKE_CURRENT_LIST_DIR}/vstv2/levels.cmake OPTIONAL)
 if(BUILD_TESTING)
   find_library(GMP_LIBRARY gmp REQUIRED)
   file(GLOB vst_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp)
+  set(vst_product_test ${CMAKE_CURRENT_LIST_DIR}/tests/v2_products_test.cpp)
   if(vst_tests)
-    # GMP is the oracle of the prime sets and the CRT constants.
+    # GMP is the oracle of the prime sets, the CRT constants and the
+    # products. The SSE3 and AVX2 programs share the rows up to 2^28 bits
+    # (even and odd rows); the other builds' programs take the rows up to 2^22.
     project_add_test(kalvex_vst_test
       SOURCES ${vst_tests} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
       LIBS kalvex_level_sse3 ${GMP_LIBRARY}
-      DEFINITIONS KALVEX_LEVEL_sse3=1)
+      DEFINITIONS KALVEX_LEVEL_sse3=1 KALVEX_VST_TEST_LIMIT_BITS=268435456u KALVEX_VST_TEST_ROWS=0)
+    foreach(level IN ITEMS sse41 avx)
+      project_add_test(kalvex_vst_${level}_test
+        SOURCES ${vst_product_test} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+        LIBS kalvex_level_${level} ${GMP_LIBRARY}
+        DEFINITIONS KALVEX_LEVEL_${level}=1)
+    endforeach()
+    # The AVX2 program also checks that the table step adds the table only
+    # past this build's own switch.
+    if(TARGET kalvex_constants)
+      project_add_test(kalvex_vst_avx2_test
+        SOURCES ${vst_product_test} ${CMAKE_CURRENT_LIST_DIR}/tests/avx2/table_step_test.cpp
+                ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+        LIBS kalvex_constants kalvex_level_avx2 ${GMP_LIBRARY}
+        DEFINITIONS KALVEX_LEVEL_avx2=1 KALVEX_VST_TEST_LIMIT_BITS=268435456u KALVEX_VST_TEST_ROWS=1)
+    endif()
+    # The XOP build's products on this processor: its transform passes as the
+    # passes' own emulation program compiles them (vstv2/levels.cmake).
+    if(vstv2_sources)
+      project_add_test(kalvex_vst_xop_emulation_test
+        SOURCES ${vst_product_test} ${vstv2_sources} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+        LIBS kalvex_mul ${GMP_LIBRARY}
+        DEFINITIONS KALVEX_LEVEL_xop=1)
+      target_compile_options(kalvex_vst_xop_emulation_test PRIVATE
+        -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/mul/fftv3/tests/xop_emulation.h)
+      target_include_directories(kalvex_vst_xop_emulation_test PRIVATE ${vstv2_dir}/xop)
+    endif()
   endif()
 endif()

@@ -98,9 +98,14 @@ std::uint64_t mtp_t::inverse(void* T1, const void* T2, km_u32* C, km_pL start, k
         std::int64_t left = converter->finish_cyclic();
         const std::int64_t no_record[5] = {};
         while (left != 0) left = converter->add_carry_record(0, end, no_record, static_cast<std::int32_t>(left));
-    } else {
-        converter->finish_linear();
+        // Operands of the whole capacity give coefficients of up to P 2^(2B),
+        // twice those of an ordinary product (each operand in half the
+        // points), which the limit is drawn for: with odd 1 a correct
+        // product of all-ones operands would fail it.
+        check_redundancy(check >> 1);
+        return check;
     }
+    converter->finish_linear();
     check_redundancy(check);
     return check;
 }

@@ -1,0 +1,48 @@
+// The table step of the AVX2 build: the VSTv2 table (163,817,728 bytes)
+// joins the block only for computations whose products pass the build's own
+// switch to the Vector Transform, 10^9 bits; the tables planned there let
+// the row's products run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/constants/computation.h"
+#include "kalvex/mul/tables/build_tables.h"
+
+namespace {
+
+TEST(Vstv2TableStep, TableJoinsPastTheBuildsOwnSwitch) {
+    const km_u64 at_switch = km_MULv3::table_values_avx2.ntt_switch_bits;
+    EXPECT_EQ(at_switch, 1'000'000'000u);
+    EXPECT_EQ(kxr_table_memory(at_switch + 64) - kxr_table_memory(at_switch), 163'817'728u);
+    EXPECT_EQ(kxr_table_memory(at_switch), kxr_table_memory(at_switch - 64 * 1000));
+}
+
+TEST(Vstv2TableStep, BuiltTablesServeTheRow) {
+    const km_u64 bits = km_MULv3::table_values_avx2.ntt_switch_bits + 64;
+    const km_u64 bytes = kxr_table_memory(bits);
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<void, Free> block(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+    km_MULv3::TwiddleTables tables{};
+    kxr_build_tables(tables, block.get(), bits);
+    ASSERT_NE(tables.vstv2_table, nullptr);
+    // A product of the last row's algorithm with the tables of the step.
+    const auto& algorithm = *km_MULv3::convolution_tables().multiply_c64.rows.back().algorithm;
+    const auto& vst = static_cast<const km_MULv3::algorithm_p<unsigned long>&>(algorithm);
+    std::vector<km_u64> a(5'000, ~km_u64{0}), product(10'000);
+    std::vector<unsigned char> work(vst.get_memory(10'000, 2) + 64);
+    void* aligned = work.data() + (64 - reinterpret_cast<std::uintptr_t>(work.data()) % 64) % 64;
+    vst.sqr(&tables, product.data(), a.data(), a.size(), aligned, 2);
+    // (2^n - 1)^2 = 2^2n - 2^(n+1) + 1
+    EXPECT_EQ(product[0], 1u);
+    for (std::size_t i = 1; i < 5'000; ++i) ASSERT_EQ(product[i], 0u) << i;
+    EXPECT_EQ(product[5'000], ~km_u64{0} - 1);
+    for (std::size_t i = 5'001; i < 10'000; ++i) ASSERT_EQ(product[i], ~km_u64{0}) << i;
+}
+
+}  // namespace
