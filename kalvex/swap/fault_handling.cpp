@@ -152,8 +152,9 @@ int failure_menu_locked(const std::wstring& member, std::int32_t tolerance) {
 }  // namespace
 
 std::mutex& kmd_rf2_menu_lock() {
-    static std::mutex lock;
-    return lock;
+    // Never destroyed: "Quit" ends the program while a menu holds the lock.
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
 }
 
 void kmd_rf2_make_parity(const km_R03_group& group, std::uint64_t first, std::uint64_t rows) {
