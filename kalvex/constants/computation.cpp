@@ -115,7 +115,9 @@ void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits)
         const km_u64 bytes = round_up(table_size_of(algorithm, reach), table_alignment);
         if (bytes == 0) continue;
         build_table_of(algorithm, tables, reach, next);
-        next += bytes;
+        // Without memory only the plans are made: every table gets the null
+        // block, not an address counted up from null.
+        if (next != nullptr) next += bytes;
     }
 }
 

@@ -50,39 +50,28 @@ void fork_join(F1& part1, F2&& part2) {
 
 // --- strided sets of one level ----------------------------------------------
 
-void forward_strided(const Transform& t, int b, double* p, std::uint64_t stride, const DriverRegions& r, int a,
-                     std::uint64_t first, std::uint64_t threads, std::uint64_t count) {
+// Sets first .. first + count - 1 of one level; a single-thread part builds
+// its rows advanced to its first set, so parts share no rows.
+void strided(const Transform& t, bool inverse, int b, double* p, std::uint64_t stride, const DriverRegions& r, int a,
+             std::uint64_t first, std::uint64_t threads, std::uint64_t count) {
     if (count == 0) return;
     if (threads <= 1) {
         LevelRows rows;
-        forward_rows_at(rows, r.rows, t, a, b, first);
-        for (std::uint64_t i = 0; i < count; ++i) t.forward(b, r.points, p + column(t, i), stride, rows);
+        if (inverse) {
+            inverse_rows_at(rows, r.rows, t, a, b, first);
+            for (std::uint64_t i = 0; i < count; ++i) t.inverse(b, r.points, p + column(t, i), stride, rows);
+        } else {
+            forward_rows_at(rows, r.rows, t, a, b, first);
+            for (std::uint64_t i = 0; i < count; ++i) t.forward(b, r.points, p + column(t, i), stride, rows);
+        }
         return;
     }
     std::uint64_t count1, threads1, count2, threads2;
     split_work(count, threads, count1, threads1, count2, threads2);
-    auto part1 = [&] { forward_strided(t, b, p, stride, r, a, first, threads1, count1); };
+    auto part1 = [&] { strided(t, inverse, b, p, stride, r, a, first, threads1, count1); };
     fork_join(part1, [&] {
-        forward_strided(t, b, p + column(t, count1), stride, advance(t, r, threads1), a, first + count1, threads2,
-                        count2);
-    });
-}
-
-void inverse_strided(const Transform& t, int b, double* p, std::uint64_t stride, const DriverRegions& r, int a,
-                     std::uint64_t first, std::uint64_t threads, std::uint64_t count) {
-    if (count == 0) return;
-    if (threads <= 1) {
-        LevelRows rows;
-        inverse_rows_at(rows, r.rows, t, a, b, first);
-        for (std::uint64_t i = 0; i < count; ++i) t.inverse(b, r.points, p + column(t, i), stride, rows);
-        return;
-    }
-    std::uint64_t count1, threads1, count2, threads2;
-    split_work(count, threads, count1, threads1, count2, threads2);
-    auto part1 = [&] { inverse_strided(t, b, p, stride, r, a, first, threads1, count1); };
-    fork_join(part1, [&] {
-        inverse_strided(t, b, p + column(t, count1), stride, advance(t, r, threads1), a, first + count1, threads2,
-                        count2);
+        strided(t, inverse, b, p + column(t, count1), stride, advance(t, r, threads1), a, first + count1, threads2,
+                count2);
     });
 }
 
@@ -90,7 +79,7 @@ void forward_tree_threaded(const Transform& t, int a, double* p, const DriverReg
     if (threads <= 1 || t.max_depth >= a) return forward_tree(t, a, p, r);
     const int b = level_depth(t, a);
     const std::uint64_t d = std::uint64_t{1} << (a - b);
-    forward_strided(t, b, p, d, r, a, 0, threads, d);
+    strided(t, false, b, p, d, r, a, 0, threads, d);
     forward_groups(t, a - b, p, r, threads, std::uint64_t{1} << b);
 }
 
@@ -123,7 +112,7 @@ void inverse_tree_threaded(const Transform& t, int a, double* p, const double* q
     const int b = level_depth(t, a);
     const std::uint64_t d = std::uint64_t{1} << (a - b);
     inverse_groups(t, a - b, p, q, r, threads, std::uint64_t{1} << b);
-    inverse_strided(t, b, p, d, r, a, 0, threads, d);
+    strided(t, true, b, p, d, r, a, 0, threads, d);
 }
 
 void inverse_groups(const Transform& t, int a, double* p, const double* q, const DriverRegions& r,

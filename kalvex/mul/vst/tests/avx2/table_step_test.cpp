@@ -45,4 +45,14 @@ TEST(Vstv2TableStep, BuiltTablesServeTheRow) {
     for (std::size_t i = 5'001; i < 10'000; ++i) ASSERT_EQ(product[i], ~km_u64{0}) << i;
 }
 
+// With no memory the step only plans: no table gets an address, and nothing
+// is written through one counted up from null.
+TEST(Vstv2TableStep, NoMemoryBuildsNothing) {
+    km_MULv3::TwiddleTables tables{};
+    kxr_build_tables(tables, nullptr, km_MULv3::table_values_avx2.ntt_switch_bits * 2);
+    EXPECT_EQ(tables.vstv2_table, nullptr);
+    EXPECT_EQ(tables.vst_table, nullptr);
+    EXPECT_EQ(tables.fft_table, nullptr);
+}
+
 }  // namespace
