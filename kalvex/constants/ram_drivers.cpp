@@ -75,6 +75,23 @@ void print_terms(km_u64 terms) {
     kmb_CON_print(" terms\n");
 }
 
+// Moves a number into a new buffer of its capacity, which first fit places in
+// the lowest hole that holds it; when that hole lies above the number, the
+// number stays. Callers use it where they know a hole below holds it, so the
+// new buffer never raises the heap's high-water mark.
+void move_down(kxr_Computation& computation, kob_cdi_GFP& x) {
+    auto* lower = take_words(computation, x.AL);
+    if (lower > x.B) {
+        release(lower);
+        return;
+    }
+    const std::ptrdiff_t offset = x.T - x.B;
+    std::copy(x.T, x.T + x.L, lower + offset);
+    release(x.B);
+    x.B = lower;
+    x.T = lower + offset;
+}
+
 // The end of every run: the stopwatch stops before the output, which times
 // its conversion on its own; the result's buffer goes last.
 void finish_run(kxr_Computation& computation, const char* label, kmb_TIM_Stamp start, kob_cdi_GFP& result) {
@@ -288,6 +305,13 @@ void kxf_E_Taylor_B(kxr_Computation& computation, bool exp_minus_one) {
     }
     release(T.B);
     release(Q.B);
+    // First fit put the quotient above T and Q, where the summation's third
+    // number had been. The output's radix conversion takes one block nearly
+    // the size of the working memory, which the estimate counts right beside
+    // the result: with the quotient left there, the block would not fit in
+    // the holes of T and Q below it and would overrun the reservation by
+    // their size. Their holes (m.words > w + 3 words each) take it instead.
+    move_down(computation, result);
     finish_run(computation, "e", start, result);
 }
 

@@ -7,10 +7,8 @@
 // Defaults: 1,000,000 digits, every online processor, every constant. A
 // smaller digit count makes a quick run; a name (or a part of one) runs only
 // the constants it matches.
-#include <fcntl.h>
 #include <gmp.h>
 #include <mpfr.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,10 +21,13 @@
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
+#include "kalvex/constants/tests/quiet_stdout.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/threads.h"
 
 namespace {
+
+using kalvex_test::Quiet;
 
 // The build's transform rows multiply without twiddle tables.
 const km_MULv3::TwiddleTables no_tables{};
@@ -57,33 +58,6 @@ km_u64 words_for_digits(km_u64 digits) {
     const auto hex = static_cast<km_u64>(static_cast<double>(digits) * 0.8304820237218407) + 1;
     return hex / 16 + 2;
 }
-
-// Standard output off while the runs print their progress, so the table
-// stays readable.
-class Quiet {
-public:
-    Quiet() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~Quiet() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 // Our run of one algorithm: seconds to the binary result.
 double run_ours(kxr_Constant& constant, std::int32_t algorithm, km_u64 digits, km_u64 threads, km_u64 parameter) {
