@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kalvex/mul/vst/algorithm.h"
+#include "kalvex/mul/vst/tests/v2_test_transforms.h"
 #include "kalvex/mul/vst/v2_multiplication.h"
 #include "kalvex/mul/vst/v2_table.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -21,28 +22,8 @@ namespace {
 
 using km_VSTv2::mtp_t;
 
-struct FreeBlock {
-    void operator()(void* p) const { std::free(p); }
-};
-using Block = std::unique_ptr<void, FreeBlock>;
-
-Block allocate(std::uint64_t bytes) { return Block(std::aligned_alloc(64, (bytes + 63) / 64 * 64 + 64)); }
-
-// One transform of the smallest row, built on its own.
-struct SmallTable {
-    Block block;
-    km_MULv3::TwiddleTables set{};
-    SmallTable() {
-        const km_VSTv2::algorithm<unsigned long> owner(0, "VST");
-        block = allocate(owner.get_table_size(0));
-        owner.build_table(&set, 0, block.get());
-    }
-};
-
-const SmallTable& small_table() {
-    static const SmallTable table;
-    return table;
-}
+using vstv2_test::allocate;
+using vstv2_test::Block;
 
 // The first row, {4, 1, 11}: 147,456 bits, 4,608 words of 32 bits.
 constexpr km_u64 row_bits = 147'456;
@@ -57,7 +38,7 @@ std::string stop_text(const std::function<void()>& body) {
 }
 
 TEST(Vstv2Flow, LengthsBeyondTheCapacityStop) {
-    const mtp_t p(&small_table().set, row_bits, 1);
+    const mtp_t p(&vstv2_test::built_tables(), row_bits, 1);
     ASSERT_EQ(p.L, static_cast<std::int64_t>(row_bits));
     const km_pL capacity = row_bits / 32;
     std::vector<km_u32> words(capacity + 1, 0xffff'ffffu);
@@ -92,7 +73,7 @@ TEST(Vstv2Flow, ImpossibleCallsStop) {
     } cases[] = {
         {"window ending before it starts",
          [&] {
-             const mtp_t p(&small_table().set, row_bits, 1);
+             const mtp_t p(&vstv2_test::built_tables(), row_bits, 1);
              Block work = allocate(2 * p.transform_bytes + p.scratch_bytes);
              auto* T = static_cast<unsigned char*>(work.get());
              p.forward_c32(T, words.data(), words.size(), T + 2 * p.transform_bytes);
@@ -114,7 +95,7 @@ TEST(Vstv2Flow, ImpossibleCallsStop) {
 
 TEST(Vstv2Flow, CorruptedResidueFailsTheRedundancyCheck) {
     const auto run = kalvex_test::run_in_child("", [] {
-        const mtp_t p(&small_table().set, row_bits, 1);
+        const mtp_t p(&vstv2_test::built_tables(), row_bits, 1);
         std::vector<km_u32> a(row_bits / 64, 0x1234'5678u), product(row_bits / 32);
         Block work = allocate(p.transform_bytes + p.scratch_bytes);
         auto* T = static_cast<unsigned char*>(work.get());

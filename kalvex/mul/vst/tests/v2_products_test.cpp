@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kalvex/mul/vst/algorithm.h"
+#include "kalvex/mul/vst/tests/v2_test_transforms.h"
 #include "kalvex/mul/vst/v2_multiplication.h"
 #include "kalvex/mul/vst/v2_table.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -29,26 +30,10 @@ namespace {
 
 using km_VSTv2::mtp_t;
 
-struct FreeBlock {
-    void operator()(void* p) const { std::free(p); }
-};
-using Block = std::unique_ptr<void, FreeBlock>;
+using vstv2_test::allocate;
+using vstv2_test::Block;
 
-Block allocate(std::uint64_t bytes) { return Block(std::aligned_alloc(64, (bytes + 63) / 64 * 64 + 64)); }
-
-// The whole table, built once for the program.
-const km_MULv3::TwiddleTables& tables() {
-    static const struct Built {
-        Block block;
-        km_MULv3::TwiddleTables set{};
-        Built() {
-            const km_VSTv2::algorithm<unsigned long> owner(0, "VST");
-            block = allocate(owner.get_table_size(0));
-            owner.build_table(&set, 0, block.get());
-        }
-    } built;
-    return built.set;
-}
+const km_MULv3::TwiddleTables& tables() { return vstv2_test::built_tables(); }
 
 std::vector<km_u64> random_words(std::size_t n, std::uint64_t seed) {
     std::mt19937_64 random(seed);

@@ -1,13 +1,37 @@
-// One VSTv2 transform built with its Pass records and twiddle areas, on the
-// C heap, for tests that need a transform but not the whole table.
+// Test helpers: aligned blocks of the C heap, the whole VSTv2 table built
+// once per program, and one transform built on its own for tests that need a
+// transform but not the whole table.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "kalvex/mul/vst/algorithm.h"
 #include "kalvex/mul/vst/v2_table.h"
 
 namespace vstv2_test {
+
+struct FreeBlock {
+    void operator()(void* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<void, FreeBlock>;
+
+inline Block allocate(std::uint64_t bytes) { return Block(std::aligned_alloc(64, (bytes + 63) / 64 * 64 + 64)); }
+
+// The table as the 64-bit algorithm object builds it, kept to the end.
+inline const km_MULv3::TwiddleTables& built_tables() {
+    static const struct Built {
+        Block block;
+        km_MULv3::TwiddleTables set{};
+        Built() {
+            const km_VSTv2::algorithm<unsigned long> owner(0, "VST");
+            block = allocate(owner.get_table_size(0));
+            owner.build_table(&set, 0, block.get());
+        }
+    } built;
+    return built.set;
+}
 
 class BuiltTransform {
 public:
