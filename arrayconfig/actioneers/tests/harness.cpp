@@ -266,6 +266,8 @@ private:
             for (const StorageSystem& system : world.systems) {
                 if (system.serial != serial)
                     continue;
+                // The system's own information, as its read would publish it.
+                publishAll(device, system.attributes);
                 for (const Controller& controller : system.controllers)
                     device.publishDevice(newController(controller));
                 if (!system.controllers.empty())
