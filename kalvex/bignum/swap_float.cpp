@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/bignum/series_numbers.h"
@@ -177,6 +178,59 @@ void kof_cdi_GFP::write_words(const km_u64* source, km_u64 i, km_pL c) {
     kof_write_bytes(reader, T + 8 * i, 8 * c, source);
 }
 
+namespace {
+
+constexpr unsigned hex_digits_per_word = 16;
+constexpr unsigned decimal_digits_per_word = 19;
+
+// The digits of one word, most significant first.
+void split_hex(km_u64 w, unsigned char* digits) {
+    for (unsigned i = hex_digits_per_word; i-- > 0;) {
+        digits[i] = static_cast<unsigned char>(w & 15);
+        w >>= 4;
+    }
+}
+
+void split_decimal(km_u64 w, unsigned char* digits) {
+    for (unsigned i = decimal_digits_per_word; i-- > 0;) {
+        digits[i] = static_cast<unsigned char>(w % 10);
+        w /= 10;
+    }
+}
+
+// Digit k of the fraction lies in the word at position -1 - k / per_word.
+template <unsigned per_word>
+void read_fraction_digits(const kof_cdi_GFP& x, km_u64 a, km_u64 b, unsigned char* output, km_u64* words,
+                          void (*split)(km_u64, unsigned char*)) {
+    if (b == 0) {
+        return;
+    }
+    const km_u64 first_word = a / per_word;
+    const km_u64 last_word = (a + b - 1) / per_word;
+    const km_u64 count = last_word - first_word + 1;
+    // words[0] holds the lowest position, that of the last word.
+    x.read_words(words, -1 - static_cast<std::int64_t>(last_word), count);
+    unsigned char digits[per_word];
+    km_u64 k = a;
+    for (km_u64 w = first_word; w <= last_word; ++w) {
+        split(words[last_word - w], digits);
+        const km_u64 from = k - w * per_word;
+        const km_u64 to = std::min<km_u64>(per_word, a + b - w * per_word);
+        std::copy(digits + from, digits + to, output + (k - a));
+        k += to - from;
+    }
+}
+
+}  // namespace
+
+void kof_cdi_GFP::read_hex_digits(km_u64 a, km_u64 b, unsigned char* output, km_u64* words) const {
+    read_fraction_digits<hex_digits_per_word>(*this, a, b, output, words, split_hex);
+}
+
+void kof_cdi_GFP::read_digits(km_u64 a, km_u64 b, unsigned char* output, km_u64* words) const {
+    read_fraction_digits<decimal_digits_per_word>(*this, a, b, output, words, split_decimal);
+}
+
 void kof_cdi_GFP::negate() {
     if (L != 0) {
         sign = sign == 0 ? 1 : 0;
@@ -224,6 +278,33 @@ void kof_cdi_GFP::strip_top_ones(km_u64* buffer, km_u64 bytes) {
     if (!strip_top(*this, all_ones, buffer, bytes)) {
         L = 1;
     }
+}
+
+void kof_cdi_GFP::print() const {
+    // Longer numbers show only their top words.
+    constexpr km_u64 longest_shown_whole = 99;
+    constexpr km_u64 top_shown = 5;
+    kmb_CON_print("sign =    ");
+    kmb_CON_print_s64(sign);
+    kmb_CON_print("\nmag =     ");
+    kmb_CON_print_s64(mag());
+    kmb_CON_print("\nexp =     ");
+    kmb_CON_print_s64(exp);
+    kmb_CON_print("\nL =       ");
+    kmb_CON_print_u64(L);
+    kmb_CON_print("\nAL =      ");
+    kmb_CON_print_u64(AL);
+    kmb_CON_print("\n");
+    if (L > longest_shown_whole) {
+        km_u64 top[top_shown];
+        read_words(top, mag() - static_cast<std::int64_t>(top_shown), top_shown);
+        kmb_CON_print_u64_list(top, top_shown);
+    } else {
+        std::vector<km_u64> words(L);
+        read_words(words.data(), exp, L);
+        kmb_CON_print_u64_list(words.data(), L);
+    }
+    kmb_CON_print("\n");
 }
 
 void kof_cdi_GFP::truncate(km_pL p) {

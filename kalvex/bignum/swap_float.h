@@ -70,6 +70,12 @@ public:
     // Writes c words at index i of the stored words (not of positions).
     void write_words(const km_u64* source, km_u64 i, km_pL c);
     void negate();
+    // b digit values (one byte each) of the number as a fraction whose first
+    // fractional word is at position -1, digit a first: hexadecimal (16 a
+    // word), or decimal of a number held in base 10^19 words (19 a word).
+    // words must hold the words that cover the digits.
+    void read_hex_digits(km_u64 a, km_u64 b, unsigned char* output, km_u64* words) const;
+    void read_digits(km_u64 a, km_u64 b, unsigned char* output, km_u64* words) const;
     // Strip zero (all-ones) top words, scanning from the top in blocks of
     // 512 words and doubling; none left gives canonical zero (L = 1 for the
     // all-ones scan).
@@ -77,6 +83,9 @@ public:
     void strip_top_ones(km_u64* buffer, km_u64 bytes);
     // Keeps the top p + 2 words.
     void truncate(km_pL p);
+    // Debugging dump: the record, then the words (only the top five of a
+    // number of more than 99).
+    void print() const;
     // Drops the words at positions >= q, then normalizes.
     void truncate_above(std::int64_t q, km_u64* buffer, km_u64 bytes);
 

@@ -164,6 +164,29 @@ TEST(SwapNumbers, ReadsOutsideTheStoredWordsAreZero) {
     EXPECT_EQ(got[0] | got[1] | got[2], 0u);
 }
 
+// Digits of the fraction: position -1 holds the first word's digits, most
+// significant first; a range may start and end inside words.
+TEST(SwapNumbers, DigitReadsCoverPartialWords) {
+    Swap swap(1 << 16);
+    const kof_cdi_GFP hex = swap_test::from_words(swap, {0x0123456789ABCDEFu, 0xFEDCBA9876543210u}, -2, 1);
+    std::vector<km_u64> words(4);
+    std::vector<unsigned char> digits(20, 99);
+    hex.read_hex_digits(14, 6, digits.data(), words.data());
+    EXPECT_EQ(std::vector<unsigned char>(digits.begin(), digits.begin() + 6),
+              (std::vector<unsigned char>{1, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(digits[6], 99);
+    const kof_cdi_GFP decimal =
+        swap_test::from_words(swap, {4'444'444'444'444'444'444u, 1'234'567'890'123'456'789u}, -2, 1);
+    decimal.read_digits(0, 19, digits.data(), words.data());
+    EXPECT_EQ(std::vector<unsigned char>(digits.begin(), digits.begin() + 19),
+              (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    decimal.read_digits(18, 3, digits.data(), words.data());
+    EXPECT_EQ(std::vector<unsigned char>(digits.begin(), digits.begin() + 3), (std::vector<unsigned char>{9, 4, 4}));
+    // Beyond the stored words the digits are zero.
+    decimal.read_digits(38, 2, digits.data(), words.data());
+    EXPECT_EQ(digits[0] + digits[1], 0);
+}
+
 TEST(SwapNumbers, TopScansStripZerosAndOnes) {
     Swap swap(1 << 16);
     // 600 zero words above one nonzero word: two blocks are read.

@@ -36,6 +36,21 @@ private:
     std::map<std::string, mpz_t> values;
 };
 
+// R = R0 Q1^2 + R1 and T = T0 Q1^3 + R1 P0 Q1 + T1 Q0.
+void euler_gamma_rt(mpz_t R, mpz_t T, const Inputs& in) {
+    mpz_t t;
+    mpz_init(t);
+    mpz_mul(R, in.v("Q1"), in.v("Q1"));
+    mpz_mul(T, R, in.v("Q1"));
+    mpz_mul(R, R, in.v("R0"));
+    mpz_add(R, R, in.v("R1"));
+    mpz_mul(T, T, in.v("T0"));
+    mpz_mul(t, in.v("R1"), in.v("P0"));
+    mpz_addmul(T, t, in.v("Q1"));
+    mpz_addmul(T, in.v("T1"), in.v("Q0"));
+    mpz_clear(t);
+}
+
 // Exact: the swap number is the integer.
 void expect_exact(const kof_cdi_GFP& got, mpz_srcptr want, const std::string& name) {
     mpz_t g;
@@ -101,14 +116,7 @@ TEST(SwapMerges, ExactMergesEqualTheFormulas) {
     mpz_mul(P, in.v("P0"), in.v("Q1"));
     mpz_addmul(P, in.v("Q0"), in.v("P1"));
     mpz_mul(Q, in.v("Q0"), in.v("Q1"));
-    mpz_mul(R, in.v("Q1"), in.v("Q1"));
-    mpz_mul(T, R, in.v("Q1"));
-    mpz_mul(R, R, in.v("R0"));
-    mpz_add(R, R, in.v("R1"));
-    mpz_mul(T, T, in.v("T0"));
-    mpz_mul(t, in.v("R1"), in.v("P0"));
-    mpz_addmul(T, t, in.v("Q1"));
-    mpz_addmul(T, in.v("T1"), in.v("Q0"));
+    euler_gamma_rt(R, T, in);
     expect_exact(p, P, "f P");
     expect_exact(q, Q, "f Q");
     expect_exact(r, R, "f R");
@@ -162,14 +170,7 @@ TEST(SwapMerges, ChunkMergesAgreeInTheirTopWords) {
     kof_cdi_GFP q, r, tt;
     kxm_series_merge_S_g(nullptr, swap.context, q, r, tt, in["P0"], in["Q0"], in["R0"], in["T0"], in["Q1"], in["R1"],
                          in["T1"], p);
-    mpz_mul(R, in.v("Q1"), in.v("Q1"));
-    mpz_mul(T, R, in.v("Q1"));
-    mpz_mul(R, R, in.v("R0"));
-    mpz_add(R, R, in.v("R1"));
-    mpz_mul(T, T, in.v("T0"));
-    mpz_mul(t, in.v("R1"), in.v("P0"));
-    mpz_addmul(T, t, in.v("Q1"));
-    mpz_addmul(T, in.v("T1"), in.v("Q0"));
+    euler_gamma_rt(R, T, in);
     expect_top_words(q, Q, p, "g Q");
     expect_top_words(r, R, p, "g R");
     expect_top_words(tt, T, p, "g T");
