@@ -14,6 +14,7 @@
 #include "kalvex/bignum/tests/swap_support.h"
 #include "kalvex/mul/hnt/forward_shape.h"
 #include "kalvex/mul/hnt/swap_transform.h"
+#include "kalvex/swap/tests/fault_io.h"
 
 namespace {
 
@@ -83,6 +84,31 @@ TEST(SwapProducts, SquaresAndProductsEqualGmpOnEachLayout) {
         EXPECT_EQ(z.AL, z.L + kof_cdi_GFP::malloc_extra) << layout.name;
         mpz_clears(xa, yb, want, nullptr);
     }
+}
+
+// A read fault on a RAID-3 data path is repaired from parity inside the
+// transfer: the square still equals GMP's.
+TEST(SwapProducts, ReadFaultOnRaid3LeavesTheProductExact) {
+    kalvex_test::FaultIO io;
+    Swap swap({{km_R03_raid3, 3}}, Medium::tmpfs, 1 << 20);
+    std::mt19937_64 rng(106);
+    const std::vector<km_u64> a = swap_test::random_words(rng, 5000);
+    kof_cdi_GFP x = swap_test::from_words(swap, a, 0, 1);
+    x.rename(L"kxr_x.sf", false);
+    io.add({kalvex_test::Call::pread, "drive1/kxr_x.sf"});
+    testing::internal::CaptureStdout();
+    const kof_cdi_GFP z = kof_cdi_GFP::set_sqr(x, swap.context, nullptr, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(io.fired(0), 1);
+    EXPECT_NE(printed.find("An I/O Read Fault has been detected. Recovering from parity."), std::string::npos);
+    mpz_t xa, want;
+    mpz_inits(xa, want, nullptr);
+    swap_test::to_mpz(xa, a);
+    mpz_mul(want, xa, xa);
+    swap_test::Exact got;
+    swap_test::from_swap(got, z);
+    EXPECT_EQ(mpz_cmp(got.m, want), 0);
+    mpz_clears(xa, want, nullptr);
 }
 
 // A kept window: the top p + 2 words of the product, the highest of them
