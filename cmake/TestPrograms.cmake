@@ -1,0 +1,33 @@
+# list_test_programs(<target> <source folder> <list file>): a target that builds
+# every test program (an executable whose name ends in _test) defined in the
+# folder or below it, and a file naming their paths one per line, in the order
+# the folders were added.
+function(list_test_programs target folder list_file)
+  set(programs "")
+  _collect_test_programs(${folder} programs)
+  if(NOT programs)
+    return()
+  endif()
+  add_custom_target(${target} DEPENDS ${programs})
+  set(paths "")
+  foreach(program IN LISTS programs)
+    string(APPEND paths "$<TARGET_FILE:${program}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${list_file} CONTENT "${paths}")
+endfunction()
+
+function(_collect_test_programs folder result)
+  set(found ${${result}})
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(candidate IN LISTS targets)
+    get_target_property(type ${candidate} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND candidate MATCHES "_test$")
+      list(APPEND found ${candidate})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    _collect_test_programs(${subfolder} found)
+  endforeach()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
