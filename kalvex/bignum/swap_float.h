@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/words.h"
