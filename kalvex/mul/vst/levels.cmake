@@ -44,3 +44,9 @@ if(BUILD_TESTING)
     endif()
   endif()
 endif()
+
+# The sub-vector butterfly rates; built with the rest, never run as a test.
+if(BUILD_TESTING)
+  add_executable(kalvex_vst_subvector_bench ${CMAKE_CURRENT_LIST_DIR}/bench/subvector_bench.cpp)
+  target_link_libraries(kalvex_vst_subvector_bench PRIVATE kalvex_floor)
+endif()
