@@ -7,6 +7,7 @@
 
 #include "actioneers/auto_configure.h"
 #include "actioneers/configure.h"
+#include "actioneers/reconfigure.h"
 #include "core/device_factory.h"
 #include "frontend/app_lock.h"
 #include "frontend/capture_model.h"
@@ -62,8 +63,8 @@ void runCapture(const CommandLineSettings& settings, CError& errors)
 }
 
 // Hands the script to the actioneer of the chosen kind, which matches its controllers
-// to the discovered ones and applies it. A kind not linked into this build must never
-// end as a success: the script was not applied.
+// to the discovered ones and applies it. A choice without an actioneer must never end
+// as a success: the script was not applied.
 void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader& reader, CError& errors)
 {
     std::unique_ptr<CActioneer> actioneer;
@@ -71,6 +72,8 @@ void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader
         actioneer = std::make_unique<CConfigActioneer>(&errors);
     else if (choice == ActioneerChoice::AUTO_CONFIGURE)
         actioneer = std::make_unique<CAutoconfigActioneer>(&errors);
+    else if (choice == ActioneerChoice::RECONFIGURE)
+        actioneer = std::make_unique<CReconfigActioneer>(&errors);
     if (!actioneer) {
         errors.addError(ERROR_COMMAND_FAILED, ", Applying a script is not available in this build");
         return;

@@ -224,6 +224,50 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
     }
 }
 
+// Every value the grammar refuses is reported with its line (XML lines are
+// not counted: 0) and its keyword's code, and nothing of the script is applied.
+TEST_F(ApplyScriptTest, RefusedValuesAreAllReportedAndNothingIsApplied)
+{
+    const ScriptLines script = custom({{"Controller", "SLOT 1"},   {"Array", "A"},
+                                       {"Drive", "1I:1:1"},         {"LogicalDrive", "1"},
+                                       {"RAID", "7"},               {"StripSize", "12"},
+                                       {"Sectors", "17"},           {"NPG", "two"},
+                                       {"SizeBlocks", "-4"},        {"OnlineSpareMode", "Sometimes"},
+                                       {"DriveType", "IDE"},        {"Colour", "blue"},
+                                       {"SurfaceScanDelay", "99"},  {"LogicalDrive", "first"}});
+    const std::vector<std::pair<int, std::string>> refused = {
+        {7, "ERROR: (2842) Invalid Raid, line %: \"RAID= 7\""},
+        {8, "ERROR: (2844) Invalid Strip Size, line %: \"STRIPSIZE= 12\""},
+        {9, "ERROR: (3004) Invalid Sector Size, line %: \"SECTORS= 17\""},
+        {10, "ERROR: (3006) Invalid Number of Parity Groups, line %: \"NPG= TWO\""},
+        {11, "ERROR: (2843) Invalid Size, line %: \"SIZEBLOCKS= -4\""},
+        {12, "ERROR: (3048) Invalid Spare Mode, line %: \"ONLINESPAREMODE= SOMETIMES\""},
+        {13, "ERROR: (2880) Invalid Physical Disk Type Specified, line %: \"DRIVETYPE= IDE\""},
+        {14, "ERROR: (3001) Invalid Command, line %: \"COLOUR= BLUE\""},
+        {15, "ERROR: (3000) Invalid Option, line %: \"SURFACESCANDELAY= 99\""},
+        {16, "ERROR: (2834) Invalid Logical Drive, line %: \"LOGICALDRIVE= FIRST\""},
+    };
+    for (const char* extension : {".ini", ".xml"}) {
+        SCOPED_TRACE(extension);
+        const bool xml = std::string(extension) == ".xml";
+        TemporaryDirectory directory;
+        const std::string name = std::string("bad") + extension;
+        writeFile(directory.file(name), xml ? xmlScript(script) : iniScript(script));
+        std::string expected;
+        for (const auto& line : refused) {
+            std::string entry = line.second;
+            entry.replace(entry.find('%'), 1, xml ? "0" : std::to_string(line.first));
+            expected += entry + "\n";
+        }
+        const Run apply = runIn(directory, "empty_controller.json", {"-i", name});
+        EXPECT_EQ(apply.errors, expected);
+        EXPECT_EQ(apply.status, 2834 % 256);
+        EXPECT_FALSE(apply.stateWritten);
+        // The script was refused before any controller was looked for.
+        EXPECT_EQ(apply.log.find("entry=control"), std::string::npos);
+    }
+}
+
 // Capture, apply that capture, capture again: the two captures are equal, the
 // apply changes nothing and reports what its Parts give for a configuration
 // that already stands.
