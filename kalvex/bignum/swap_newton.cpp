@@ -80,6 +80,35 @@ void check_code(int code, const char* text) {
 
 void insufficient(const char* text) { kmb_ERR_fatal(text); }
 
+// The RAM level: run fills the result (the first number area) from RAM
+// copies it makes in the other areas; a nonzero code is thrown with failed.
+template <typename Run>
+kof_cdi_GFP ram_level(const kxr_SwapContext& context, const wchar_t* name, const RamLayout& layout,
+                      const char* failed, Run run) {
+    const RamAreas ram = areas(context, layout);
+    kob_cdi_GFP y(ram.numbers[0], ram.number_words);
+    {
+        StatusLabels label(context.status);
+        label.push(":", 'G', kmb_StatusLine::draw_throttled);
+        check_code(run(ram, y), failed);
+    }
+    return store(context, name, y);
+}
+
+// The estimate at half precision under the label "0", cut to its top
+// len + 2 words.
+template <typename Recurse>
+kof_cdi_GFP half_estimate(const kxr_SwapContext& context, km_pL len, Recurse recurse) {
+    kof_cdi_GFP r;
+    {
+        StatusLabels label(context.status);
+        label.push("0", 'G', kmb_StatusLine::draw_never);
+        r = recurse(len);
+    }
+    r.truncate(len);
+    return r;
+}
+
 // The label of a step that makes transforms: the step, the digit count of
 // its precision and a spacer that redraws the line.
 void push_step(StatusLabels& labels, const char* step, double digits) {
@@ -144,30 +173,19 @@ km_u64 kxm_div_t9_S_ram_bytes(km_pL a, km_u64 threads) { return div_layout(a, th
 kof_cdi_GFP kxm_rcp_S(const kxr_SwapContext& context, const wchar_t* name, const kof_cdi_GFP& x, km_pL a) {
     const RamLayout layout = rcp_layout(a, context.threads);
     if (layout.total() <= context.bytes) {
-        const RamAreas ram = areas(context, layout);
-        kob_cdi_GFP y(ram.numbers[0], ram.number_words);
-        kob_cdi_GFP xr(ram.numbers[1], ram.number_words);
-        {
-            StatusLabels label(context.status);
-            label.push(":", 'G', kmb_StatusLine::draw_throttled);
-            kob_set_from_file(xr, x, a);
-            check_code(kxm_rcp_B(context.tables, ram.W, y, xr, a, ram.scratch, ram.scratch_words, context.threads,
-                                 context.status),
-                       "kxf_rcp_S(): Computation Failed");
-        }
-        return store(context, name, y);
+        return ram_level(context, name, layout, "kxf_rcp_S(): Computation Failed",
+                         [&](const RamAreas& ram, kob_cdi_GFP& y) {
+                             kob_cdi_GFP xr(ram.numbers[1], ram.number_words);
+                             kob_set_from_file(xr, x, a);
+                             return kxm_rcp_B(context.tables, ram.W, y, xr, a, ram.scratch, ram.scratch_words,
+                                              context.threads, context.status);
+                         });
     }
     if (a < smallest_swap_precision) {
         insufficient("kxm_rcp_S(): Insufficient Allocated Space");
     }
     const km_pL len = half_precision(a);
-    kof_cdi_GFP r;
-    {
-        StatusLabels label(context.status);
-        label.push("0", 'G', kmb_StatusLine::draw_never);
-        r = kxm_rcp_S(context, name, x, len);
-    }
-    r.truncate(len);
+    kof_cdi_GFP r = half_estimate(context, len, [&](km_pL half) { return kxm_rcp_S(context, name, x, half); });
     const std::int64_t l = std::min<std::int64_t>(2 - static_cast<std::int64_t>(len), 0);
     kof_cdi_GFP::Transform::Params params;
     params.setup(context, a + 2);
@@ -223,28 +241,18 @@ kof_cdi_GFP kxm_rcp_S(const kxr_SwapContext& context, const wchar_t* name, const
 kof_cdi_GFP kxm_invsqrt_udw_S(const kxr_SwapContext& context, const wchar_t* name, km_u64 x, km_pL a) {
     const RamLayout layout = invsqrt_layout(a, context.threads);
     if (layout.total() <= context.bytes) {
-        const RamAreas ram = areas(context, layout);
-        kob_cdi_GFP y(ram.numbers[0], ram.number_words);
-        {
-            StatusLabels label(context.status);
-            label.push(":", 'G', kmb_StatusLine::draw_throttled);
-            check_code(kxm_invsqrt_udw_B(context.tables, ram.W, y, x, a, ram.scratch, ram.scratch_words,
-                                         context.threads, context.status),
-                       "kxf_invsqrt_udw_S(): Operation Failed");
-        }
-        return store(context, name, y);
+        return ram_level(context, name, layout, "kxf_invsqrt_udw_S(): Operation Failed",
+                         [&](const RamAreas& ram, kob_cdi_GFP& y) {
+                             return kxm_invsqrt_udw_B(context.tables, ram.W, y, x, a, ram.scratch, ram.scratch_words,
+                                                      context.threads, context.status);
+                         });
     }
     if (a < smallest_swap_precision) {
         insufficient("kxm_invsqrt_udw_S(): Insufficient Allocated Space");
     }
     const km_pL len = half_precision(a);
-    kof_cdi_GFP r;
-    {
-        StatusLabels label(context.status);
-        label.push("0", 'G', kmb_StatusLine::draw_never);
-        r = kxm_invsqrt_udw_S(context, name, x, len);
-    }
-    r.truncate(len);
+    kof_cdi_GFP r =
+        half_estimate(context, len, [&](km_pL half) { return kxm_invsqrt_udw_S(context, name, x, half); });
     const std::int64_t l = std::min<std::int64_t>(r.exp + 2, 0);
     kof_cdi_GFP::Transform::Params params;
     params.setup(context, a);
@@ -320,32 +328,21 @@ kof_cdi_GFP kxm_div_t9_S(const kxr_SwapContext& context, const wchar_t* name, co
     }
     const RamLayout layout = div_layout(a, context.threads);
     if (layout.total() <= context.bytes) {
-        const RamAreas ram = areas(context, layout);
-        kob_cdi_GFP q(ram.numbers[0], ram.number_words);
-        kob_cdi_GFP xr(ram.numbers[1], ram.number_words);
-        kob_cdi_GFP yr(ram.numbers[2], ram.number_words);
-        {
-            StatusLabels label(context.status);
-            label.push(":", 'G', kmb_StatusLine::draw_throttled);
-            kob_set_from_file(xr, x, a);
-            kob_set_from_file(yr, y, a);
-            check_code(kxm_div_t9_B(context.tables, ram.W, q, xr, yr, a, ram.scratch, ram.scratch_words,
-                                    context.threads, context.status),
-                       "kxf_div_t9_S(): Computation Failed");
-        }
-        return store(context, name, q);
+        return ram_level(context, name, layout, "kxf_div_t9_S(): Computation Failed",
+                         [&](const RamAreas& ram, kob_cdi_GFP& q) {
+                             kob_cdi_GFP xr(ram.numbers[1], ram.number_words);
+                             kob_cdi_GFP yr(ram.numbers[2], ram.number_words);
+                             kob_set_from_file(xr, x, a);
+                             kob_set_from_file(yr, y, a);
+                             return kxm_div_t9_B(context.tables, ram.W, q, xr, yr, a, ram.scratch,
+                                                 ram.scratch_words, context.threads, context.status);
+                         });
     }
     if (a < smallest_swap_precision) {
         insufficient("kxm_div_t9_S(): Insufficient Allocated Space");
     }
     const km_pL len = half_precision(a);
-    kof_cdi_GFP r;
-    {
-        StatusLabels label(context.status);
-        label.push("0", 'G', kmb_StatusLine::draw_never);
-        r = kxm_rcp_S(context, name, y, len);
-    }
-    r.truncate(len);
+    kof_cdi_GFP r = half_estimate(context, len, [&](km_pL half) { return kxm_rcp_S(context, name, y, half); });
     const double digits = static_cast<double>(len) * digits_per_word + 1;
     kof_cdi_GFP q0;
     {
