@@ -618,3 +618,92 @@ TEST(ControllerSettings, FlushAndSplitReadCacheRunWhateverCameBefore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BootVolume, NamesTheLogicalDriveByItsScriptNumber)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> settings;
+        std::function<void(World&)> setUp;
+        std::vector<std::string> sent;  // "<volume>/<precedence>"
+        std::string failure;            // the 3002 detail; empty: none
+    };
+    const std::string BOOT = "OPERATION_WRITE_SET_BOOT_VOLUME";
+    const auto none = [](World&) {};
+    const Row rows[] = {
+        {"FirstIsDriveNumberZero", {"BootVolumePrimary= 1"}, none, {"VOLUME0/PRIMARY"}, ""},
+        {"BothInScriptOrder",
+         {"BootVolumePrimary= 2", "BootVolumeSecondary= 1"},
+         none,
+         {"VOLUME1/PRIMARY", "VOLUME0/SECONDARY"},
+         ""},
+        {"Zero",
+         {"BootVolumeSecondary= 0"},
+         none,
+         {},
+         ", Unable to set the Secondary Boot Volume, Invalid target \"0\""},
+        {"BeyondTheLast",
+         {"BootVolumePrimary= 3"},
+         none,
+         {},
+         ", Unable to set the Primary Boot Volume, Invalid target \"3\""},
+        // Too long to be a drive number: it must not wrap onto drive 1.
+        {"TooLongToRead",
+         {"BootVolumePrimary= 4294967297"},
+         none,
+         {},
+         ", Unable to set the Primary Boot Volume, Invalid target \"4294967297\""},
+        {"OperationRefused",
+         {"BootVolumePrimary= 1"},
+         [=](World& world) {
+             world.on(BOOT).unavailable = true;
+             world.on(BOOT).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
+         },
+         {},
+         ", Unable to Set the Boot Volume: ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+        {"OperationMissing",
+         {"BootVolumePrimary= 1"},
+         [=](World& world) { world.on(BOOT).exists = false; },
+         {},
+         ", Unable to set the Boot Volume to \"1\", Operation Unavailable"},
+        {"FailsWithoutReason",
+         {"BootVolumePrimary= 1"},
+         [=](World& world) { world.on(BOOT).status = "ATTR_VALUE_STATUS_FAILURE"; },
+         {"VOLUME0/PRIMARY"},
+         ", Unable to set the Primary Boot Volume to \"1\""},
+        {"FailsWithReason",
+         {"BootVolumeSecondary= 1"},
+         [=](World& world) {
+             world.on(BOOT).status = "ATTR_VALUE_STATUS_FAILURE";
+             world.on(BOOT).failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY";
+         },
+         {"VOLUME0/SECONDARY"},
+         ", Unable to set the Secondary Boot Volume to \"1\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        Harness::Controller controller = standardController();
+        controller.arrays.front().logicalDrives.push_back(logicalDrive(1));
+        world.controllers.push_back(controller);
+        row.setUp(world);
+        const Applied applied = applySettings(world, row.settings);
+        EXPECT_EQ(applied.result, row.failure.empty());
+        std::vector<std::string> expected;
+        for (const std::string& boot : row.sent) {
+            const std::string volume = boot.substr(0, boot.find('/'));
+            const std::string precedence = boot.substr(boot.find('/') + 1);
+            expected.push_back(BOOT + " " + applied.controllerId + " ATTR_NAME_UNIQUE_ID=" + volume +
+                               "/8 ATTR_NAME_BOOT_VOLUME_PRECEDENCE=ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_" + precedence +
+                               "/8");
+        }
+        EXPECT_EQ(applied.performs, expected);
+        EXPECT_EQ(applied.entries, row.failure.empty()
+                                       ? std::vector<std::string>()
+                                       : std::vector<std::string>{"ERROR: (3002) Command Failed" + row.failure});
+    }
+}
+
+}  // namespace
