@@ -52,6 +52,13 @@ private:
     StatusLabels labels;
 };
 
+// A forward transform under its sub-step label.
+Transform transform_step(const kxr_SwapContext& context, const char* label, const kof_cdi_GFP& x,
+                         const Params& params, const wchar_t* name, km_pL p) {
+    const Step step(context, label);
+    return transform(x, params, name, p);
+}
+
 // The digit count of one input's length, shown under every step.
 void push_digits(StatusLabels& labels, const kof_cdi_GFP& x) {
     labels.push_count(static_cast<std::uint64_t>(static_cast<double>(x.L) * digits_per_word + 1), 'Y',
@@ -90,24 +97,13 @@ void shared_pair(const kxr_SwapContext& context, const kof_cdi_GFP& s, const kof
     Transform shared;
     {
         Step step(context, first_step);
-        {
-            const Step label(context, "MA-");
-            shared = transform(s, params, names.shared, p);
-        }
-        Transform other;
-        {
-            const Step label(context, "MB-");
-            other = transform(first, params, names.first, p);
-        }
+        shared = transform_step(context, "MA-", s, params, names.shared, p);
+        Transform other = transform_step(context, "MB-", first, params, names.first, p);
         const Step label(context, "MI-");
         first_product = product(other, shared, nullptr, p);
     }
     Step step(context, second_step);
-    Transform other;
-    {
-        const Step label(context, "MA-");
-        other = transform(second, params, names.second, p);
-    }
+    Transform other = transform_step(context, "MA-", second, params, names.second, p);
     const Step label(context, "MI-");
     second_product = product(other, shared, names.second_product, p);
 }
@@ -125,36 +121,22 @@ void merge_cd(const kxr_SwapContext& context, kof_cdi_GFP& P, kof_cdi_GFP& Q, co
     kof_cdi_GFP Q0P1;
     {
         Step step(context, "0M - ");
-        {
-            const Step label(context, "MA-");
-            TQ0 = transform(Q0, params, L"kxr_TQ0.sf", p);
-        }
-        Transform TP1;
-        {
-            const Step label(context, "MB-");
-            TP1 = transform(P1, params, L"kxr_TP1.sf", p);
-        }
+        TQ0 = transform_step(context, "MA-", Q0, params, L"kxr_TQ0.sf", p);
+        Transform TP1 = transform_step(context, "MB-", P1, params, L"kxr_TP1.sf", p);
         const Step label(context, "MI-");
         Q0P1 = product(TP1, TQ0, nullptr, p);
     }
     Transform TQ1;
     {
         Step step(context, "1M - ");
-        {
-            const Step label(context, "MA-");
-            TQ1 = transform(Q1, params, L"kxr_TQ1.sf", p);
-        }
+        TQ1 = transform_step(context, "MA-", Q1, params, L"kxr_TQ1.sf", p);
         const Step label(context, "MI-");
         Q = product(TQ0, TQ1, nullptr, p);
     }
     kof_cdi_GFP P0Q1;
     {
         Step step(context, "2M - ");
-        Transform TP0;
-        {
-            const Step label(context, "MA-");
-            TP0 = transform(P0, params, L"kxr_TP0.sf", p);
-        }
+        Transform TP0 = transform_step(context, "MA-", P0, params, L"kxr_TP0.sf", p);
         const Step label(context, "MI-");
         P0Q1 = product(TP0, TQ1, nullptr, p);
         TQ1.discard();
@@ -219,15 +201,8 @@ void kxm_series_merge_S_e(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
         Step step(context, "0M - ");
         StatusLabels digits(context.status);
         push_digits(digits, P0);
-        Transform TQ0;
-        {
-            const Step label(context, "  MA-");
-            TQ0 = transform(Q0, params, L"kxr_TQ0.sf", 0);
-        }
-        {
-            const Step label(context, "  MB-");
-            TQ1 = transform(Q1, params, L"kxr_TQ1.sf", 0);
-        }
+        Transform TQ0 = transform_step(context, "  MA-", Q0, params, L"kxr_TQ0.sf", 0);
+        TQ1 = transform_step(context, "  MB-", Q1, params, L"kxr_TQ1.sf", 0);
         const Step label(context, "  MI-");
         Q = product(TQ0, TQ1, nullptr, 0);
     }
@@ -236,11 +211,7 @@ void kxm_series_merge_S_e(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
         Step step(context, "1M - ");
         StatusLabels digits(context.status);
         push_digits(digits, P0);
-        Transform TP0;
-        {
-            const Step label(context, "  MA-");
-            TP0 = transform(P0, params, L"kxr_TP0.sf", 0);
-        }
+        Transform TP0 = transform_step(context, "  MA-", P0, params, L"kxr_TP0.sf", 0);
         const Step label(context, "  MI-");
         P0Q1 = product(TP0, TQ1, nullptr, 0);
         TQ1.discard();
@@ -272,36 +243,22 @@ void kxm_series_merge_S_f(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
     kof_cdi_GFP P1Q0;
     {
         Step step(context, "1M - ");
-        {
-            const Step label(context, "MA-");
-            TQ0 = transform(Q0, params, nullptr, 0);
-        }
-        Transform TP1;
-        {
-            const Step label(context, "MB-");
-            TP1 = transform(P1, params, nullptr, 0);
-        }
+        TQ0 = transform_step(context, "MA-", Q0, params, nullptr, 0);
+        Transform TP1 = transform_step(context, "MB-", P1, params, nullptr, 0);
         const Step label(context, "MI-");
         P1Q0 = product(TP1, TQ0, nullptr, 0);
     }
     Transform TQ1;
     {
         Step step(context, "2M - ");
-        {
-            const Step label(context, "MA-");
-            TQ1 = transform(Q1, params, nullptr, 0);
-        }
+        TQ1 = transform_step(context, "MA-", Q1, params, nullptr, 0);
         const Step label(context, "MI-");
         Q = product(TQ0, TQ1, nullptr, 0);
     }
     kof_cdi_GFP P0Q1;
     {
         Step step(context, "3M - ");
-        Transform TP0;
-        {
-            const Step label(context, "MA-");
-            TP0 = transform(P0, params, nullptr, 0);
-        }
+        Transform TP0 = transform_step(context, "MA-", P0, params, nullptr, 0);
         const Step label(context, "MI-");
         P0Q1 = product(TP0, TQ1, nullptr, 0);
     }
@@ -372,10 +329,7 @@ void kxm_series_merge_S_g(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
     kof_cdi_GFP Q1R1P0;
     {
         Step step(context, "1M - ");
-        {
-            const Step label(context, "MA-");
-            TQ1 = transform(Q1, params, nullptr, p);
-        }
+        TQ1 = transform_step(context, "MA-", Q1, params, nullptr, p);
         Transform TR1P0;
         {
             const Step label(context, "MB-");
@@ -394,11 +348,7 @@ void kxm_series_merge_S_g(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
     kof_cdi_GFP Q1cube;
     {
         Step step(context, "3M - ");
-        Transform TQ1Q1;
-        {
-            const Step label(context, "MA-");
-            TQ1Q1 = transform(Q1Q1, params, nullptr, p);
-        }
+        Transform TQ1Q1 = transform_step(context, "MA-", Q1Q1, params, nullptr, p);
         const Step label(context, "MI-");
         Q1cube = product(TQ1Q1, TQ1, nullptr, p);
     }
@@ -435,20 +385,13 @@ void kxm_series_merge_S_g(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
             TQ0 = transform(Q0, params, nullptr, p);
             TQ1.discard();
         }
-        Transform TT1;
-        {
-            const Step label(context, "MB-");
-            TT1 = transform(T1, params, nullptr, p);
-        }
+        Transform TT1 = transform_step(context, "MB-", T1, params, nullptr, p);
         const Step label(context, "MI-");
         T1Q0 = product(TT1, TQ0, nullptr, p);
     }
     {
         Step step(context, "9M - ");
-        {
-            const Step label(context, "MA-");
-            TQ1 = transform(Q1, params, nullptr, p);
-        }
+        TQ1 = transform_step(context, "MA-", Q1, params, nullptr, p);
         const Step label(context, "MI-");
         Q = product(TQ0, TQ1, nullptr, p);
         TQ1.discard();
