@@ -60,27 +60,23 @@ void roi_c32<N>::repack(std::uint64_t* fields, const km_u32* source) const {
 template <int N>
 void roi_c32<N>::words_to_points(double* position, std::uint64_t* fields) const {
     constexpr int field_count = (24 * (N - 1) + 47) / 48;
+    constexpr int max_block_points = 112;
     const std::uint64_t c0 = static_cast<std::uint64_t>(transform->b);
-    // In place: the masked field as a double, field 2^-25 exactly.
+    // The masked field as a double, field 2^-25 exactly.
+    alignas(16) double x[field_count][max_block_points];
     for (int f = 0; f < field_count; ++f) {
         const std::uint64_t mask = (f == field_count - 1 && N % 2 == 0) ? mask_24 : mask_48;
         for (std::uint64_t i = 0; i < c0; ++i) {
-            const double x = std::bit_cast<double>((fields[f * c0 + i] & mask) | bias_bits) - bias;
-            std::memcpy(&fields[f * c0 + i], &x, sizeof x);
+            x[f][i] = std::bit_cast<double>((fields[f * c0 + i] & mask) | bias_bits) - bias;
         }
     }
-    const auto field = [&](int f, std::uint64_t i) {
-        double x;
-        std::memcpy(&x, &fields[f * c0 + i], sizeof x);
-        return x;
-    };
+    // Horner from the top field down, every point of the block in each step.
     for (int k = 0; k < N; ++k) {
         const Pass& pass = *transform->passes[k];
         double* row = position + 2 * static_cast<std::uint64_t>(k) * transform->point_pitch;
-        for (std::uint64_t i = 0; i < c0; ++i) {
-            double t = field(field_count - 1, i);
-            for (int f = field_count - 2; f >= 0; --f) t = horner_step(pass, t, field(f, i), f == 0);
-            row[i] = t;
+        for (std::uint64_t i = 0; i < c0; ++i) row[i] = x[field_count - 1][i];
+        for (int f = field_count - 2; f >= 0; --f) {
+            for (std::uint64_t i = 0; i < c0; ++i) row[i] = horner_step(pass, row[i], x[f][i], f == 0);
         }
     }
 }

@@ -27,47 +27,63 @@ constexpr int max_block_points = 112;
 
 }  // namespace
 
+// Every pass runs over all points of the block with the points innermost,
+// so that the compiler keeps two points to a vector.
 template <int N>
 std::uint64_t roo_c32<N>::points_to_words(const double* position, std::int64_t* fields) const {
     const Transform& t = *transform;
     const std::uint64_t c0 = static_cast<std::uint64_t>(t.b);
     const std::uint64_t pitch = 2 * t.point_pitch;
     const double C = t.output_constant[0];
+    // r_k = (h_k + l_k) 2^24 with |l_k| <= 1/2: 24-bit halves keep every
+    // product below within 48 bits.
+    alignas(16) double l[N][max_block_points];
+    alignas(16) double h[N][max_block_points];
+    for (int k = 0; k < N; ++k) {
+        const double* row = position + k * pitch;
+        for (std::uint64_t i = 0; i < c0; ++i) {
+            const double v = 2.0 * row[i];
+            const double hk = round_to_integer(v);
+            l[k][i] = v - hk;
+            h[k][i] = hk * two_to_minus_24;
+        }
+    }
+    // A_m at weight 2^(48 m + 24), O_m at 2^(48 m + 48); every sum is a
+    // multiple of 2^-24 below 2^27, so exact in any order.
+    alignas(16) double A[N + 1][max_block_points];
+    alignas(16) double O[N][max_block_points];
+    for (int m = 0; m <= N; ++m) {
+        for (std::uint64_t i = 0; i < c0; ++i) A[m][i] = 0.0;
+        if (m < N) {
+            for (std::uint64_t i = 0; i < c0; ++i) O[m][i] = 0.0;
+        }
+        for (int k = 0; k < N; ++k) {
+            if (m < N) {
+                const double el = t.crt_matrix_lo[k * N + m];
+                const double eh = t.crt_matrix_hi[k * N + m];
+                for (std::uint64_t i = 0; i < c0; ++i) {
+                    A[m][i] += l[k][i] * el;
+                    O[m][i] += l[k][i] * eh + h[k][i] * el;
+                }
+            }
+            if (m >= 1) {
+                const double eh = t.crt_matrix_hi[k * N + m - 1];
+                for (std::uint64_t i = 0; i < c0; ++i) A[m][i] += h[k][i] * eh;
+            }
+        }
+    }
     std::uint64_t redundancy = 0;
     for (std::uint64_t i = 0; i < c0; ++i) {
-        // r_k = (h_k + l_k) 2^24 with |l_k| <= 1/2: 24-bit halves keep every
-        // product below within 48 bits.
-        double l[N], h[N];
-        for (int k = 0; k < N; ++k) {
-            const double v = 2.0 * position[k * pitch + i];
-            const double hk = round_to_integer(v);
-            l[k] = v - hk;
-            h[k] = hk * two_to_minus_24;
-        }
-        double A[N + 1], O[N];
-        for (int m = 0; m <= N; ++m) {
-            double a = 0.0;
-            for (int k = 0; k < N; ++k) {
-                if (m < N) a += l[k] * t.crt_matrix_lo[k * N + m];
-                if (m >= 1) a += h[k] * t.crt_matrix_hi[k * N + m - 1];
-            }
-            A[m] = a;
-        }
-        for (int m = 0; m < N; ++m) {
-            double o = 0.0;
-            for (int k = 0; k < N; ++k) o += l[k] * t.crt_matrix_hi[k * N + m] + h[k] * t.crt_matrix_lo[k * N + m];
-            O[m] = o;
-        }
         // q ~ -X/M: the sum X + q M is the point's value.
-        const double Z = round_to_integer((A[N] + O[N - 1] * two_to_minus_24 + A[N - 1] * two_to_minus_48) * C) *
+        const double Z = round_to_integer((A[N][i] + O[N - 1][i] * two_to_minus_24 + A[N - 1][i] * two_to_minus_48) * C) *
                          two_to_minus_24;
         const double qh = round_to_integer(Z);
         const double ql = Z - qh;
         const double qh_scaled = qh * two_to_minus_24;
         double F[N], G[N];
         for (int m = 0; m < N; ++m) {
-            F[m] = O[m] + ql * t.crt_vector_hi[m] + qh_scaled * t.crt_vector_lo[m];
-            G[m] = A[m] + ql * t.crt_vector_lo[m];
+            F[m] = O[m][i] + ql * t.crt_vector_hi[m] + qh_scaled * t.crt_vector_lo[m];
+            G[m] = A[m][i] + ql * t.crt_vector_lo[m];
             if (m >= 1) G[m] += qh_scaled * t.crt_vector_hi[m - 1];
         }
         fields[i] = int_of(G[0] + (F[0] - round_to_integer(F[0])) * two_to_24);
@@ -77,7 +93,7 @@ std::uint64_t roo_c32<N>::points_to_words(const double* position, std::int64_t* 
         }
         const std::int64_t top =
             int_of(round_to_integer(F[N - 2]) * two_to_minus_24 + G[N - 1] +
-                   (F[N - 1] + (qh_scaled * t.crt_vector_hi[N - 1] + A[N]) * two_to_24) * two_to_24);
+                   (F[N - 1] + (qh_scaled * t.crt_vector_hi[N - 1] + A[N][i]) * two_to_24) * two_to_24);
         fields[(N - 1) * c0 + i] = top;
         redundancy |= static_cast<std::uint64_t>(top >= 0 ? top : ~top);
     }
