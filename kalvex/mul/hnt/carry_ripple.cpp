@@ -4,6 +4,15 @@
 #include <cstring>
 
 #include "kalvex/bignum/carry.h"
+#include "kalvex/swap/swap_file.h"
+
+void km_SFP_file_runs::read(km_u64 position, km_u64 bytes, void* buffer) {
+    file->read(position, bytes, bytes, 1, buffer);
+}
+
+void km_SFP_file_runs::write(km_u64 position, km_u64 bytes, const void* buffer) {
+    file->write(position, bytes, bytes, 1, buffer);
+}
 
 void km_SFP_memory_runs::read(km_u64 position, km_u64 bytes, void* buffer) {
     read_sizes.push_back(bytes);

@@ -3,13 +3,15 @@
 // a few words, but may run through a long stretch of all-ones words, so it
 // ripples upwards in chunks that grow from 64 words up to the scratch.
 //
-// The file is reached through its two byte-run operations only; until the
-// swap files exist, an in-memory stand-in provides them.
+// The file is reached through its two byte-run operations only: a swap file
+// through km_SFP_file_runs, or the in-memory stand-in of the unit tests.
 #pragma once
 
 #include <vector>
 
 #include "kalvex/bignum/words.h"
+
+class km_SFP_sf;
 
 // The byte-run operations of a swap file: one contiguous run of bytes at a
 // byte position, into or from a buffer. File errors are the file's own
@@ -21,6 +23,18 @@ public:
 
 protected:
     ~km_SFP_runs() = default;
+};
+
+// A swap file's byte runs: single-piece transfers of the striped file.
+class km_SFP_file_runs final : public km_SFP_runs {
+public:
+    explicit km_SFP_file_runs(km_SFP_sf* file) : file(file) {}
+
+    void read(km_u64 position, km_u64 bytes, void* buffer) override;
+    void write(km_u64 position, km_u64 bytes, const void* buffer) override;
+
+private:
+    km_SFP_sf* file;
 };
 
 // The stand-in: a file held in memory, which also logs the size of every

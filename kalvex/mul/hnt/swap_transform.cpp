@@ -224,19 +224,6 @@ public:
     km_u64 AL;
 };
 
-// The file of a product as the carry ripple sees it.
-class FileRuns final : public km_SFP_runs {
-public:
-    explicit FileRuns(km_SFP_sf* file) : file(file) {}
-    void read(km_u64 position, km_u64 bytes, void* buffer) override { file->read(position, bytes, bytes, 1, buffer); }
-    void write(km_u64 position, km_u64 bytes, const void* buffer) override {
-        file->write(position, bytes, bytes, 1, buffer);
-    }
-
-private:
-    km_SFP_sf* file;
-};
-
 // The outermost inverse group: the f inverse levels of each column chunk,
 // then every element folded into product words; the carries across columns
 // stay in one pending area per row of the chunk (area K).
@@ -480,7 +467,7 @@ void sf_inverse_outer(const kmf_HNT_tp& tp, km_MULv3::FileRegion T, km_MULv3::Fi
 
     row_loop(passes, T.offset, passes.s, outer_levels,
              [&](km_u64 row, unsigned depth) { sf_inverse_group(passes, T.file, row, depth); });
-    FileRuns runs(C.file);
+    km_SFP_file_runs runs(C.file);
     const Recombine recombine{&runs, C.offset, start, end, passes.c, passes.s, passes.n};
     InverseOuter outer(passes, T, C, start, end, recombine, pendings);
     kmb_run_chunk_pipeline(outer, outer.columns / outer.width, base, base + outer.half_bytes(), status);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/mul/hnt/carry_ripple.h"
 #include "kalvex/mul/hnt/forward_shape.h"
 #include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/mul/hnt/tests/test_memory.h"
@@ -213,6 +214,25 @@ TEST(HntSwapTransform, BufferBelowTheNeedThrowsBeforeAnyTransfer) {
         EXPECT_EQ(e.code, 1 << 28);
     }
     EXPECT_EQ(T.data, before);
+}
+
+// The carry ripple through a swap file's byte runs: a carry through a long
+// run of all-ones words stops at the first word that takes it.
+TEST(HntSwapTransform, CarryRipplesThroughASwapFile) {
+    const km_u64 words = 3000;
+    MemoryFile file(8 * words + 16);
+    std::vector<km_u64> value(words, ~km_u64{0});
+    value[2500] = 41;
+    std::memcpy(file.data.data() + 16, value.data(), 8 * words);
+    km_SFP_file_runs runs(&file);
+    const km_u64 x[2] = {1, 0};
+    std::vector<km_u64> scratch(100);
+    EXPECT_EQ(km_SFP_add_carry_c64(runs, 16, words, x, 2, scratch.data(), scratch.size(), 0), 0u);
+    std::vector<km_u64> got(words);
+    std::memcpy(got.data(), file.data.data() + 16, 8 * words);
+    EXPECT_TRUE(std::all_of(got.begin(), got.begin() + 2500, [](km_u64 w) { return w == 0; }));
+    EXPECT_EQ(got[2500], 42u);
+    EXPECT_EQ(got[2501], ~km_u64{0});
 }
 
 // The window transfers against a byte model: partial first and last blocks,
