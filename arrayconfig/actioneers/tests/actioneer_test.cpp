@@ -3,6 +3,7 @@
 // sub-sections.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "actioneers/actioneer.h"
@@ -239,6 +240,27 @@ TEST(ActioneerMaintenanceTest, FirmwareFlash)
                       std::string::npos);
         }
     }
+}
+
+// A file beyond any firmware image is not read into memory (sparse here: no
+// disk is used).
+TEST(ActioneerMaintenanceTest, OversizedFirmwareFileIsRefused)
+{
+    World world;
+    world.controllers = {localController("1", "1")};
+    Script folder({"Controller= Slot 1"});
+    const std::string path = folder.file("huge.bin");
+    std::ofstream(path, std::ios::binary).put('x');
+    std::filesystem::resize_file(path, 64ull * 1024 * 1024 + 1);
+    Script script({"Controller= Slot 1", "Firmware= " + path});
+    StepActioneer actioneer(script.errors.get());
+    actioneer.init(world.controllerModels(), script.table(), false);
+    EXPECT_FALSE(actioneer.applyControllerMaintenance(actioneer.controllerSections()[0].get()));
+    EXPECT_TRUE(world.log.empty());
+    EXPECT_EQ(script.entries(),
+              (std::vector<std::string>{"ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"" +
+                                            path + "\" is larger than any firmware image",
+                                        "ERROR: (3032) Firmware Update Failed"}));
 }
 
 TEST(ActioneerSplitTest, CommandsBeforeTheFirstArrayOrLogicalDriveAreOutOfOrder)

@@ -323,6 +323,32 @@ TEST(ConfigureTest, AFailedLogicalDriveRemovesOnlyTheArrayMadeForIt)
     EXPECT_EQ(other.controllers[0].arrays.size(), 1u);
 }
 
+TEST(ConfigureTest, FailedArrayRemovalAndCachingDrivesWithoutTheirDataDrive)
+{
+    World world;
+    prepareWorld(world, true);
+    world.on(CREATE_DRIVE).status = "ATTR_VALUE_STATUS_FAILURE";
+    world.on(DELETE_ARRAY).status = "ATTR_VALUE_STATUS_FAILURE";
+    EXPECT_EQ(configure(world, {"Array= B", "Drive= 1I:1:1", "LogicalDrive= 2"}),
+              (std::vector<std::string>{"ERROR: (2838) Cannot create Logical Drive Volume: 2" + CONTEXT,
+                                        "ERROR: (3005) Cannot delete Array, Array: B" + CONTEXT}));
+
+    // The data drive a caching drive is to serve does not exist: no primary
+    // drive hands out the operation.
+    World caching;
+    prepareWorld(caching, true);
+    EXPECT_EQ(configure(caching, {"Array= A", "CachingLogicalDrive= 2", "RAID= 0", "Size= 10",
+                                  "CachedLogicalDrive= 7"}),
+              (std::vector<std::string>{"ERROR: (2885) Cannot create Caching Logical Drive Volume: 2" + CONTEXT}));
+    EXPECT_TRUE(caching.log.empty());
+    World missing;
+    prepareWorld(missing, true);
+    EXPECT_EQ(configure(missing, {"Array= A", "CachingLogicalDrive= 2"}),
+              (std::vector<std::string>{
+                  "ERROR: (2843) Invalid Size - Caching volume size must be specified." + CONTEXT,
+                  "ERROR: (2842) Invalid Raid - RAID level must be specified for a Caching Volume." + CONTEXT}));
+}
+
 TEST(ConfigureTest, AFailureEndsTheRunAndLeavesLaterControllersAlone)
 {
     World world;

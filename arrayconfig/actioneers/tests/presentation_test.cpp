@@ -133,3 +133,43 @@ TEST(PreferredPathTest, SlotIsSentCountedFromZeroInTheExplicitMode)
 }
 
 }  // namespace
+
+namespace {
+
+// The failures of the presentation operations once they are run.
+TEST(PresentationFailureTest, FailedRunsAreReported)
+{
+    {
+        World world;
+        prepareSystem(world);
+        world.on(STATE).status = "ATTR_VALUE_STATUS_FAILURE";
+        Harness::Script script({"Controller= Slot 1"});
+        StepActioneer actioneer(script.errors.get());
+        EXPECT_FALSE(actioneer.setSSPState(world.device("SS:BOX1"), "ATTR_VALUE_SSP_STATE_DISABLED"));
+        EXPECT_EQ(script.entries(), (std::vector<std::string>{"ERROR: (2853) Cannot change SSP settings"}));
+    }
+    {
+        World world;
+        prepareSystem(world);
+        world.on(PATH).status = "ATTR_VALUE_STATUS_FAILURE";
+        Harness::Script script({"Controller= Slot 1"});
+        StepActioneer actioneer(script.errors.get());
+        EXPECT_FALSE(actioneer.setPreferredPath(world.device(DRIVE), "1"));
+        EXPECT_EQ(world.log, (std::vector<std::string>{PATH + " " + DRIVE + " ATTR_NAME_IO_SLOT=0/8"}));
+        EXPECT_EQ(script.entries(), (std::vector<std::string>{"ERROR: (2865) Invalid Preferred Path"}));
+    }
+    {
+        // A logical drive with no controller above it: nothing can be resolved.
+        World world;
+        world.controllers = {Harness::localController("1", "1")};
+        world.controllers[0].attributes.erase("ATTR_NAME_CONTROLLER_NAME");
+        world.controllers[0].arrays.push_back({0, {}, {}, "", {{0, "V", {}, {}}}, {}});
+        Harness::Script script({"Controller= Slot 1"});
+        StepActioneer actioneer(script.errors.get());
+        EXPECT_FALSE(actioneer.setSSPAccess(world.device("AC:1,LD:0"), "I1"));
+        EXPECT_EQ(script.entries(), (std::vector<std::string>{"ERROR: (2853) Cannot change SSP settings, the "
+                                                              "controller of the logical drive was not found."}));
+    }
+}
+
+}  // namespace
