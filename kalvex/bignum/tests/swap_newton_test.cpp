@@ -5,6 +5,8 @@
 #include <mpfr.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,20 @@ TEST(SwapNewton, RamLevelAtTheExactBudget) {
         expect_close(r, want, a, less == 0 ? "RAM level" : "one step on files");
         mpfr_clears(want, xv, nullptr);
     }
+}
+
+// Below 10 words a step on files has no room: when the RAM level does not
+// fit either, the program stops.
+TEST(SwapNewtonDeathTest, NineWordsOnFilesStop) {
+    Swap swap(kxm_rcp_S_ram_bytes(9, 2) - 1);
+    const kof_cdi_GFP x = swap_test::from_words(swap, {1, 2, 3}, 0, 1);
+    EXPECT_EXIT(
+        {
+            // The stop waits for ENTER: end of input lets it go on.
+            if (std::freopen("/dev/null", "r", stdin) == nullptr) std::exit(2);
+            kxm_rcp_S(swap.context, L"kxr_rcp.sf", x, 9);
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
