@@ -29,7 +29,7 @@ public:
     void join() {
         if (!joined) {
             joined = true;
-            kmb_THR_join(thread);
+            kmb_THR_wait(thread);
         }
     }
 

@@ -145,10 +145,10 @@ std::uint64_t hash_span(km_SFP_sf* file, km_u64 position, km_u64 count, std::uin
         try {
             kof_read_bytes(file, position + sizeof(Word) * (top - next), sizeof(Word) * next, half[(i + 1) & 1]);
         } catch (...) {
-            kmb_THR_join(thread);
+            kmb_THR_wait(thread);
             throw;
         }
-        kmb_THR_join(thread);
+        kmb_THR_wait(thread);
         m = next;
     }
     StatusLabels label(status);

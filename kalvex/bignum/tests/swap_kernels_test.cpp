@@ -4,12 +4,15 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/swap_kernels.h"
 #include "kalvex/bignum/tests/swap_support.h"
 #include "kalvex/runtime/base/hash.h"
+#include "kalvex/runtime/base/threads.h"
 
 namespace {
 
@@ -75,6 +78,28 @@ TEST(SwapKernels, HashesEqualTheInMemoryOnesForEveryBufferSize) {
                   kmb_HSH_hash_base_r(10'000'000'000'000'000'000u, words.data(), 300, 0))
             << buffer_words;
     }
+}
+
+// Without threads the double-buffered kernels run each task in place and
+// still give the same results.
+TEST(SwapKernels, RefusedThreadsRunTheTasksInPlace) {
+    std::mt19937_64 rng(125);
+    const std::vector<km_u64> words = swap_test::random_words(rng, 100);
+    Swap swap(8 * 16);
+    kof_cdi_GFP x = swap_test::from_words(swap, words, 0, 1);
+    const auto create = kmb_THR_create_thread;
+    kmb_THR_create_thread = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; };
+    testing::internal::CaptureStdout();
+    const std::uint64_t hash = kof_hash_c64(x.file, 0, 100, 0, swap.context.buffer, 16, nullptr);
+    const km_u64 carry = kof_mul_word_c64(x.file, 0, 100, 3, 0, swap.context.buffer, 16, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    kmb_THR_create_thread = create;
+    EXPECT_NE(printed.find("Unable to create thread."), std::string::npos);
+    EXPECT_EQ(hash, kmb_HSH_hash_c64(words.data(), 100, 0));
+    std::vector<km_u64> want(100);
+    EXPECT_EQ(carry, mpn_mul_1(reinterpret_cast<mp_limb_t*>(want.data()),
+                               reinterpret_cast<const mp_limb_t*>(words.data()), 100, 3));
+    EXPECT_EQ(swap_test::stored_words(x), want);
 }
 
 TEST(SwapKernels, NumberOperations) {
