@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+// The word-to-digit unpackers and the decimal packer are each build's own
+// (kalvex/digits/levels.cmake); the kernels below are the same at every level.
+
 // The loops below are written without per-digit branches (range tests become
 // masks, the hexadecimal letter offset a multiplied flag) so that the compiler
 // turns them into 16-byte vector code at every build level; these kernels run
@@ -9,45 +12,13 @@
 
 namespace {
 
-constexpr std::uint64_t ten_to_17 = 100000000000000000ull;
-constexpr std::uint64_t ten_to_18 = 1000000000000000000ull;
-constexpr std::uint64_t ten_to_11 = 100000000000ull;
 constexpr unsigned letter_offset = 'a' - '0' - 10;
 constexpr int hex_bits_per_digit = 4;
-constexpr int top_nibble_shift = 60;
-
-// Word arithmetic of the radix-10 packer: two 8-digit sums fit 32 bits.
-inline std::uint64_t pack_dec(const char* d) {
-    std::uint32_t high = 0;
-    std::uint32_t middle = 0;
-    for (int i = 0; i < 8; ++i) high = high * 10 + static_cast<unsigned char>(d[i]);
-    for (int i = 8; i < 16; ++i) middle = middle * 10 + static_cast<unsigned char>(d[i]);
-    return std::uint64_t{high} * ten_to_11 + std::uint64_t{middle} * 1000 +
-           static_cast<unsigned char>(d[16]) * 100u + static_cast<unsigned char>(d[17]) * 10u +
-           static_cast<unsigned char>(d[18]);
-}
 
 inline std::uint64_t pack_hex(const char* d) {
     std::uint64_t word = 0;
     for (int i = 0; i < 16; ++i) word = (word << hex_bits_per_digit) | (static_cast<unsigned char>(d[i]) & 0xF);
     return word;
-}
-
-// The 17 low digits by remainder, the top two by division by 10^18 and 10^17,
-// so that a word of 10^19 or more shows as a first "digit" above 9.
-inline void unpack_dec(char* out, std::uint64_t word, char add) {
-    std::uint64_t rest = word;
-    for (int i = 18; i >= 2; --i) {
-        out[i] = static_cast<char>(rest % 10 + add);
-        rest /= 10;
-    }
-    const std::uint64_t top = word / ten_to_18;
-    out[0] = static_cast<char>(top + add);
-    out[1] = static_cast<char>(word / ten_to_17 - 10 * top + add);
-}
-
-inline void unpack_hex_raw(char* out, std::uint64_t word) {
-    for (int i = 0; i < 16; ++i) out[i] = static_cast<char>((word >> (top_nibble_shift - hex_bits_per_digit * i)) & 0xF);
 }
 
 inline char hex_char(unsigned value) {
@@ -87,45 +58,8 @@ void kmh_CVN_raw_to_str_hex(char* buffer, std::uint64_t length) {
     for (std::uint64_t i = 0; i < length; ++i) buffer[i] = hex_char(static_cast<unsigned char>(buffer[i]));
 }
 
-void kmh_CVN_raw_to_u64_dec(std::uint64_t* out, const char* digits, std::uint64_t words) {
-    for (std::uint64_t k = 0; k < words; ++k) out[k] = pack_dec(digits + k * kmh_CVN_digits_per_word_dec);
-}
-
 void kmh_CVN_raw_to_u64_hex(std::uint64_t* out, const char* digits, std::uint64_t words) {
     for (std::uint64_t k = 0; k < words; ++k) out[k] = pack_hex(digits + k * kmh_CVN_digits_per_word_hex);
-}
-
-void kmh_CVN_u64_to_raw_dec_forward(char* out, const std::uint64_t* words, std::uint64_t count) {
-    for (std::uint64_t k = 0; k < count; ++k) unpack_dec(out + k * kmh_CVN_digits_per_word_dec, words[k], 0);
-}
-
-void kmh_CVN_u64_to_raw_hex_forward(char* out, const std::uint64_t* words, std::uint64_t count) {
-    for (std::uint64_t k = 0; k < count; ++k) unpack_hex_raw(out + k * kmh_CVN_digits_per_word_hex, words[k]);
-}
-
-void kmh_CVN_u64_to_str_dec(char* out, const std::uint64_t* words, std::uint64_t count) {
-    for (std::uint64_t k = 0; k < count; ++k) unpack_dec(out + k * kmh_CVN_digits_per_word_dec, words[k], '0');
-}
-
-void kmh_CVN_u64_to_str_hex(char* out, const std::uint64_t* words, std::uint64_t count) {
-    kmh_CVN_u64_to_raw_hex_forward(out, words, count);
-    kmh_CVN_raw_to_str_hex(out, count * kmh_CVN_digits_per_word_hex);
-}
-
-void kmh_CVN_u64_to_raw_dec(char* out, const std::uint64_t* words, std::uint64_t count) {
-    char* position = out + count * kmh_CVN_digits_per_word_dec;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        position -= kmh_CVN_digits_per_word_dec;
-        unpack_dec(position, words[k], 0);
-    }
-}
-
-void kmh_CVN_u64_to_raw_hex(char* out, const std::uint64_t* words, std::uint64_t count) {
-    char* position = out + count * kmh_CVN_digits_per_word_hex;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        position -= kmh_CVN_digits_per_word_hex;
-        unpack_hex_raw(position, words[k]);
-    }
 }
 
 namespace {

@@ -1,0 +1,41 @@
+# The word/digit conversion kernels of each build, linked as object files into
+# that build only (kalvex_level_<level>). The SSE3 build keeps the scalar
+# kernels (sse3/), which are also the tests' reference; the SSE4.1, AVX, AVX2
+# and XOP builds share one set of vector kernels (sse41/) compiled with the
+# SSE4.1 flags, so that every one of them carries the same code.
+foreach(folder IN ITEMS sse3 sse41)
+  file(GLOB digits_kernel_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)
+  add_library(kalvex_digit_kernels_${folder} OBJECT ${digits_kernel_sources})
+  target_compile_options(kalvex_digit_kernels_${folder} PRIVATE ${KALVEX_FLAGS_${folder}})
+  target_include_directories(kalvex_digit_kernels_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
+endforeach()
+foreach(level IN LISTS KALVEX_LEVELS)
+  if(level STREQUAL "sse3")
+    set(folder sse3)
+  else()
+    set(folder sse41)
+  endif()
+  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:kalvex_digit_kernels_${folder}>)
+  add_dependencies(kalvex_level_${level} kalvex_digit_kernels_${folder})
+endforeach()
+
+if(BUILD_TESTING)
+  # The vector kernels against the scalar ones and the C library's formatting;
+  # the digit-file writer and reader tests run again on the vector kernels, so
+  # that every caller of the aligned digits-to-words store is exercised.
+  project_add_test(kalvex_digit_kernels_sse41_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sse41/tests/vector_digit_kernels_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/compressed_writer_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/compressed_reader_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/digit_output_test.cpp
+            ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+    LIBS kalvex_digits kalvex_level_sse41 ${MPFR_LIBRARY} ${GMP_LIBRARY}
+    DEFINITIONS KALVEX_LEVEL_sse41=1)
+endif()
+
+# Conversion kernels and 48-bit packers beside their scalar references; built,
+# never run by CI.
+# (kalvex_mul, which holds the packers, is made after this folder.)
+add_executable(kalvex_conversion_bench ${CMAKE_CURRENT_LIST_DIR}/sse41/bench/conversion_bench.cpp
+               $<TARGET_OBJECTS:kalvex_digit_kernels_sse41>)
+target_link_libraries(kalvex_conversion_bench PRIVATE kalvex_mul kalvex_floor)
