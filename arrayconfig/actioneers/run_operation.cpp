@@ -1,5 +1,6 @@
 #include "actioneers/run_operation.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "actioneers/actioneer_names.h"
@@ -122,8 +123,8 @@ int arrayLetterToIndex(const std::string& text)
 
 std::string decrementNumberText(const std::string& text)
 {
-    // strtoll saturates where the 32-bit parse of the original wrapped; the
-    // texts here are script numbers that the callers have range-checked.
+    // strtoll saturates at the limits of its range instead of wrapping; the
+    // lowest value stays where it is rather than overflow.
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return std::to_string(value - 1);
+    return std::to_string(value == LLONG_MIN ? value : value - 1);
 }

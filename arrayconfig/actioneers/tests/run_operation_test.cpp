@@ -100,7 +100,8 @@ TEST(ScriptTextTest, ArrayLettersAndDecrements)
     EXPECT_FALSE(isUpperCaseLetters("Ab"));
 
     const std::pair<const char*, const char*> decrements[] = {
-        {"1", "0"}, {"0", "-1"}, {"x", "-1"}, {" 12", "11"}, {"-3", "-4"}, {"99999999999999999999", "9223372036854775806"}};
+        {"1", "0"}, {"0", "-1"}, {"x", "-1"}, {" 12", "11"}, {"-3", "-4"}, {"99999999999999999999", "9223372036854775806"},
+        {"-99999999999999999999", "-9223372036854775808"}};
     for (const auto& row : decrements)
         EXPECT_EQ(decrementNumberText(row.first), row.second) << row.first;
 }
