@@ -60,7 +60,8 @@ struct Passes {
     km_u64 column_step(unsigned D) const { return (32 * n) >> (D - 2); }
 
     // Columns per chunk: as many as two halves of the chunk area hold, at
-    // most a quarter of the region's columns (all of them when fewer than 4).
+    // most a quarter of the region's columns (one when there are fewer than
+    // four).
     km_u64 columns_per_chunk(km_u64 columns, km_u64 column_bytes) const {
         km_u64 w = std::max<km_u64>(1, columns / least_chunks);
         while (w > 1 && 2 * w * column_bytes > chunk_bytes) {
