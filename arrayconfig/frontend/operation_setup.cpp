@@ -13,6 +13,7 @@
 #include "discovery/discovery_registration.h"
 #include "discovery/devices/sep_product_id.h"
 #include "frontend/capture_model.h"
+#include "operations/creation_registration.h"
 #include "reads/reads_registration.h"
 #include "texts/presentation_operations.h"
 
@@ -204,6 +205,7 @@ void ConfigCapture::setupOperations()
     Interface::CommandMod::initialize(false);
     Interface::QORLMod::initialize(false, false);
     registerStorageModule();
+    Operations::provideCreationOperations();
     Interface::ConfigMod::registerOperations();
     registerPresentationModule();
     enableAll(FULL_LIST);

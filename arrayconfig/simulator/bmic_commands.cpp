@@ -171,6 +171,46 @@ std::string raidLevel(const Json& fields, std::size_t driveCount) {
     }
 }
 
+// The size a record gives through its geometry when it carries no block
+// count: cylinders x heads x sectors of its parameter table.
+std::uint64_t geometryBlocks(const Json& fields) {
+    constexpr std::size_t CYLINDERS = 0, HEADS = 2, SECTORS = 14;
+    const auto table = hexBytes(fields["logicalDriveParamTable"].get<std::string>(), "parameter table");
+    if (table.size() <= SECTORS) return 0;
+    const std::uint64_t cylinders = table[CYLINDERS] | (static_cast<std::uint64_t>(table[CYLINDERS + 1]) << 8);
+    return cylinders * table[HEADS] * table[SECTORS];
+}
+
+// Blocks of a drive the controller may place data on: its blocks less the
+// reserved blocks IDENTIFY PHYSICAL DRIVE reports.
+std::uint64_t usableBlocks(const Json& drive) {
+    const auto blocks = memberNumber(drive, "blocks", 0);
+    const auto identify = drive.find("identify_physical_drive");
+    const auto reserved = identify != drive.end() && identify->is_object() ? memberNumber(*identify, "dwReservedBlocks", 0) : 0;
+    return blocks > reserved ? blocks - reserved : 0;
+}
+
+// Logical drives that were given their extent (written by the program) must
+// end within every drive of their array and must not share blocks with
+// another logical drive of the array.
+bool extentsFit(Json& domain) {
+    const auto views = Configuration::logicalDrives(domain);
+    for (const auto& view : views) {
+        if (!view.logicalDrive->contains("data_offset")) continue;
+        const auto end = view.dataOffset + view.blocksPerDrive;
+        if (end < view.dataOffset) return false;
+        for (const auto index : view.drives) {
+            const Json* drive = physicalDrive(domain, index);
+            if (drive == nullptr || end > usableBlocks(*drive)) return false;
+        }
+        for (const auto& other : views)
+            if (other.logicalDrive != view.logicalDrive && other.array == view.array &&
+                other.dataOffset < end && view.dataOffset < other.dataOffset + other.blocksPerDrive)
+                return false;
+    }
+    return true;
+}
+
 void dropEmptyArrays(Json& domain) {
     if (!domain.contains("arrays")) return;
     Json kept = Json::array();
@@ -212,10 +252,23 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
         if (!existing) return {Completion::invalidCommand(), false};
     } else {
         const auto raid = raidLevel(fields, drives.size());
-        if (raid.empty() || blocks == 0) return {Completion::invalidCommand(), false};
+        const auto size = blocks != 0 ? blocks : geometryBlocks(fields);
+        const auto stripe = jsonNumber(fields["wDistribution"], "stripe");
+        // A new drive needs a stripe to be laid out on its drives.
+        if (raid.empty() || size == 0 || (!existing && stripe == 0)) return {Completion::invalidCommand(), false};
         entry["raid"] = raid;
-        entry["blocks"] = blocks;
-        if (const auto stripe = jsonNumber(fields["wDistribution"], "stripe"); stripe != 0) entry["stripe_blocks"] = stripe;
+        entry["blocks"] = size;
+        if (stripe != 0) entry["stripe_blocks"] = stripe;
+        if (!existing || entry.contains("data_offset")) {
+            // The extent as the record gives it; a rewrite of a fixture drive
+            // keeps the layout the fixture derives.
+            const auto extended = jsonNumber(fields["qwExtendedOffsetToData"], "offset");
+            entry["data_offset"] = extended != 0 ? extended : jsonNumber(fields["dwDataOffset"], "offset");
+            const auto consumed = jsonNumber(fields["wDrivesConsumedForFaultTolerance"], "consumed");
+            const auto dataDrives = drives.size() > consumed ? drives.size() - consumed : 0;
+            entry["blocks_per_drive"] = Configuration::blocksPerDrive(size, static_cast<std::uint16_t>(stripe),
+                                                                      static_cast<std::uint16_t>(dataDrives));
+        }
         if (const auto groups = jsonNumber(fields["bNumberOfParityGroups"], "groups"); groups != 0)
             entry["parity_groups"] = groups;
         if (const auto signature = jsonNumber(fields["dwSignature"], "signature"); signature != 0)
@@ -237,6 +290,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
     dropEmptyArrays(candidate);
     try {
         Configuration::check(candidate, "configuration");
+        if (!extentsFit(candidate)) return {Completion::invalidCommand(), false};
     } catch (const FixtureError&) {
         return {Completion::invalidCommand(), false};
     }

@@ -112,15 +112,30 @@ std::vector<LogicalDriveView> logicalDrives(const Json& domain) {
             view.blocks = memberNumber(logicalDrive, "blocks", 0);
             if (view.blocks == 0) throw FixtureError("logical drive " + std::to_string(number) + " has no \"blocks\"");
             const std::uint64_t dataDrives = drives.size() - view.geometry.drivesConsumed;
-            view.blocksPerDrive = (view.blocks + dataDrives - 1) / dataDrives;
-            view.dataOffset = offset;
-            offset += view.blocksPerDrive;
+            // A drive written by the program keeps the extent its record gave;
+            // fixture drives follow one another from block 0.
+            if (logicalDrive.contains("data_offset")) {
+                view.dataOffset = jsonNumber(logicalDrive["data_offset"], "data offset");
+                view.blocksPerDrive = memberNumber(logicalDrive, "blocks_per_drive", 0);
+                offset = std::max(offset, view.dataOffset + view.blocksPerDrive);
+            } else {
+                view.blocksPerDrive = (view.blocks + dataDrives - 1) / dataDrives;
+                view.dataOffset = offset;
+                offset += view.blocksPerDrive;
+            }
             views.push_back(view);
         }
     }
     std::stable_sort(views.begin(), views.end(),
                      [](const LogicalDriveView& a, const LogicalDriveView& b) { return a.number < b.number; });
     return views;
+}
+
+std::uint64_t blocksPerDrive(std::uint64_t usable, std::uint16_t stripe, std::uint16_t dataDrives) {
+    if (stripe == 0 || dataDrives == 0) return 0;
+    const std::uint32_t row = static_cast<std::uint32_t>(stripe) * dataDrives;
+    if ((usable / stripe) % dataDrives != 0) return stripe * (usable / row + 1);
+    return stripe * (usable / row) + usable % stripe;
 }
 
 std::optional<LogicalDriveView> findLogicalDrive(const Json& domain, std::uint64_t number) {

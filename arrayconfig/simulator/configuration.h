@@ -42,6 +42,11 @@ struct LogicalDriveView {
 };
 
 std::vector<LogicalDriveView> logicalDrives(const Json& domain);
+// The blocks a logical drive of `usable` blocks takes on each of its drives:
+// whole stripes, and a partly filled last row of stripes takes a whole stripe
+// on every drive.
+std::uint64_t blocksPerDrive(std::uint64_t usable, std::uint16_t stripe, std::uint16_t dataDrives);
+
 std::optional<LogicalDriveView> findLogicalDrive(const Json& domain, std::uint64_t number);
 std::vector<std::uint64_t> physicalDriveIndexes(const Json& domain);
 

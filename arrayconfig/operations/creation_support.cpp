@@ -1,0 +1,94 @@
+#include "operations/creation_support.h"
+
+#include <cstdio>
+
+#include "core/device_finder.h"
+#include "operations/creation_names.h"
+#include "schema/owning_controller.h"
+
+namespace Operations::Creation {
+
+namespace N = Operations::CreationNames;
+
+Core::OperationReturn failureResult(const char* reason)
+{
+    Core::OperationReturn result(N::ATTR_VALUE_STATUS_FAILURE);
+    if (reason != nullptr)
+        result.publishAttribute(Core::AttributePair(N::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+    return result;
+}
+
+Core::OperationReturn argumentInvalid(const char* argumentName)
+{
+    Core::OperationReturn result(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    result.publishAttribute(Core::AttributePair(N::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argumentName)));
+    return result;
+}
+
+DeviceList findAllOfType(const DevicePtr& start, const char* type)
+{
+    DeviceList found;
+    if (!start)
+        return found;
+    Core::DeviceFinder finder(start);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
+    return found;
+}
+
+DevicePtr findFirstOfType(const DevicePtr& start, const char* type)
+{
+    if (!start)
+        return start;
+    Core::DeviceFinder finder(start);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+DevicePtr arrayControllerOf(const DevicePtr& owner)
+{
+    return findFirstOfType(owner, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+}
+
+Common::string privateText(const Core::Device& device, const char* name)
+{
+    if (!device.hasPrivateAttribute(name))
+        return Common::string();
+    return device.getPrivateAttribute(name).toString();
+}
+
+std::uint16_t privateUnsignedShort(const Core::Device& device, const char* name, std::uint16_t fallback)
+{
+    const Common::Any value = device.getPrivateAttribute(name);
+    const unsigned short* held = value.get<unsigned short>();
+    return held != nullptr ? *held : fallback;
+}
+
+bool parseBoundedDecimal(const Common::string& text, std::uint64_t maximum, std::uint64_t& value)
+{
+    const char* p = text.c_str();
+    if (*p == '+')
+        ++p;
+    if (*p == '\0')
+        return false;
+    std::uint64_t result = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
+        if (result > (maximum - digit) / 10)
+            return false;
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
+}
+
+Common::string unsignedText(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+    return Common::string(text);
+}
+
+}  // namespace Operations::Creation

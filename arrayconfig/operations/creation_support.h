@@ -1,0 +1,46 @@
+// Small routines the creation and deletion operations share: result
+// construction, device searches, private attribute texts and bounded
+// decimal reading of argument texts.
+#ifndef ARRAYCONFIG_OPERATIONS_CREATION_SUPPORT_H
+#define ARRAYCONFIG_OPERATIONS_CREATION_SUPPORT_H
+
+#include <cstdint>
+
+#include "common/containers.h"
+#include "common/pointers.h"
+#include "common/string.h"
+#include "core/device.h"
+#include "core/operation_return.h"
+
+namespace Operations::Creation {
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+typedef Common::list<DevicePtr> DeviceList;
+
+// A fresh result of the status, with the reason when one is given.
+Core::OperationReturn failureResult(const char* reason = nullptr);
+// ATTR_VALUE_STATUS_ARGUMENT_INVALID naming the argument.
+Core::OperationReturn argumentInvalid(const char* argumentName);
+
+// Devices of the type at or below start, depth first.
+DeviceList findAllOfType(const DevicePtr& start, const char* type);
+DevicePtr findFirstOfType(const DevicePtr& start, const char* type);
+// The first array controller at or below the owning controller of device.
+DevicePtr arrayControllerOf(const DevicePtr& owner);
+
+// The text of a private value; empty when absent.
+Common::string privateText(const Core::Device& device, const char* name);
+// A private value held as an unsigned 16-bit number; fallback otherwise.
+std::uint16_t privateUnsignedShort(const Core::Device& device, const char* name, std::uint16_t fallback);
+
+// Decimal digits only (one leading '+' allowed), at most `maximum`. False for
+// an empty text, any other character, or a value above maximum: a text that
+// would wrap in a narrower parse never turns into a small number.
+bool parseBoundedDecimal(const Common::string& text, std::uint64_t maximum, std::uint64_t& value);
+
+// "%u" of the value.
+Common::string unsignedText(std::uint64_t value);
+
+}  // namespace Operations::Creation
+
+#endif

@@ -1,0 +1,21 @@
+// The controller-settings reset: runs before a controller is left without
+// logical drives (and after its first one is made), so the drive write cache
+// and selective storage presentation go off and the parameter operations take
+// their defaults.
+#ifndef ARRAYCONFIG_OPERATIONS_RESET_CONTROLLER_SETTINGS_H
+#define ARRAYCONFIG_OPERATIONS_RESET_CONTROLLER_SETTINGS_H
+
+#include "common/pointers.h"
+#include "core/device.h"
+#include "core/operation_return.h"
+
+namespace Operations {
+
+// Six settings operations by name, each only while the result is a success
+// and the controller offers it; the first failure of the first five ends the
+// reset with its result, the spare-mode step never changes the result.
+Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller);
+
+}  // namespace Operations
+
+#endif
