@@ -137,22 +137,23 @@ void inverse_groups(const Transform& t, int a, double* p, const double* q, const
 // --- the outermost level, fused with the converters ---------------------------
 
 // One prime's blocks of 2^h positions starting at position B, c positions apart.
-void input_recursive(const Transform& t, const roi_t& converter, std::uint64_t k, std::uint64_t stride, int h,
-                     std::uint64_t B, std::uint64_t c, int L, std::uint64_t pos, const DriverRegions& r) {
+void input_recursive(const Transform& t, bool negacyclic, const roi_t& converter, std::uint64_t k,
+                     std::uint64_t stride, int h, std::uint64_t B, std::uint64_t c, int L, std::uint64_t pos,
+                     const DriverRegions& r) {
     double* base = r.points + position(t, B);
     if (h == 2 || h == 3) {
-        const auto kernel = input_kernels_indexed[0][h - 2];
         if (pos == 0) {
-            input_kernels[0][h - 2](t, converter, k, stride, base, c, L, r.staging);
+            input_kernels[negacyclic][h - 2](t, converter, k, stride, base, c, L, r.staging);
         } else {
-            kernel(t, converter, k, stride, base, c, L, pos, r.staging);
+            input_kernels_indexed[negacyclic][h - 2](t, converter, k, stride, base, c, L, pos, r.staging);
         }
         return;
     }
     const int u = h / 2;
     const std::uint64_t g = std::uint64_t{1} << (h - u);
     for (std::uint64_t i = 0; i < g; ++i) {
-        input_recursive(t, converter, k + i * stride, stride * g, u, B + i * c, c * g, L, pos + (i << (L - h)), r);
+        input_recursive(t, negacyclic, converter, k + i * stride, stride * g, u, B + i * c, c * g, L,
+                        pos + (i << (L - h)), r);
     }
     for (std::uint64_t m = 0; m < (std::uint64_t{1} << h); m += g) {
         for (int s = 0; s < t.count; ++s) {
@@ -162,16 +163,18 @@ void input_recursive(const Transform& t, const roi_t& converter, std::uint64_t k
     }
 }
 
-void input_level(const Transform& t, const roi_t& converter, std::uint64_t k, std::uint64_t stride, int b, double* p,
-                 std::uint64_t stride_T, const LevelRows& rows, const DriverRegions& r) {
+void input_level(const Transform& t, bool negacyclic, const roi_t& converter, std::uint64_t k, std::uint64_t stride,
+                 int b, double* p, std::uint64_t stride_T, const LevelRows& rows, const DriverRegions& r) {
     if (b == 2 || b == 3) {
-        input_twiddle_kernels[0][b - 2](t, converter, k, stride, r.points, p, stride_T, rows, r.staging);
+        input_twiddle_kernels[negacyclic][b - 2](t, converter, k, stride, r.points, p, stride_T, rows, r.staging);
         return;
     }
     const int h = b / 2;
     const int e = b - h;
     const std::uint64_t f = std::uint64_t{1} << e;
-    for (std::uint64_t j = 0; j < f; ++j) input_recursive(t, converter, k + j * stride, stride * f, h, j, f, b, j, r);
+    for (std::uint64_t j = 0; j < f; ++j) {
+        input_recursive(t, negacyclic, converter, k + j * stride, stride * f, h, j, f, b, j, r);
+    }
     for (std::uint64_t run = 0; run < (std::uint64_t{1} << b); run += f) {
         for (int s = 0; s < t.count; ++s) {
             t.forward_level(*t.passes[s], e, r.points + position(t, run) + prime_block(t, s),
@@ -181,33 +184,40 @@ void input_level(const Transform& t, const roi_t& converter, std::uint64_t k, st
     }
 }
 
-void input_level_threaded(const Transform& t, const roi_t& converter, std::uint64_t k, std::uint64_t stride, int b,
-                          double* p, std::uint64_t stride_T, const DriverRegions& r, int a, std::uint64_t first,
-                          std::uint64_t threads, std::uint64_t count) {
+void input_level_threaded(const Transform& t, bool negacyclic, const roi_t& converter, std::uint64_t k,
+                          std::uint64_t stride, int b, double* p, std::uint64_t stride_T, const DriverRegions& r, int a,
+                          std::uint64_t first, std::uint64_t threads, std::uint64_t count) {
     if (count == 0) return;
     if (threads <= 1) {
         LevelRows rows;
-        forward_rows_at(rows, r.rows, t, a, b, first);
+        if (negacyclic) {
+            forward_rows_neg_at(rows, r.rows, t, a, b, first);
+        } else {
+            forward_rows_at(rows, r.rows, t, a, b, first);
+        }
         for (std::uint64_t i = 0; i < count; ++i) {
-            input_level(t, converter, k + i, stride, b, p + column(t, i), stride_T, rows, r);
+            input_level(t, negacyclic, converter, k + i, stride, b, p + column(t, i), stride_T, rows, r);
         }
         return;
     }
     std::uint64_t count1, threads1, count2, threads2;
     split_work(count, threads, count1, threads1, count2, threads2);
-    auto part1 = [&] { input_level_threaded(t, converter, k, stride, b, p, stride_T, r, a, first, threads1, count1); };
+    auto part1 = [&] {
+        input_level_threaded(t, negacyclic, converter, k, stride, b, p, stride_T, r, a, first, threads1, count1);
+    };
     fork_join(part1, [&] {
-        input_level_threaded(t, converter, k + count1, stride, b, p + column(t, count1), stride_T,
+        input_level_threaded(t, negacyclic, converter, k + count1, stride, b, p + column(t, count1), stride_T,
                              advance(t, r, threads1), a, first + count1, threads2, count2);
     });
 }
 
-std::uint64_t output_recursive(const Transform& t, roo_t& converter, std::uint64_t k, std::uint64_t stride, int h,
-                               std::uint64_t B, std::uint64_t c, int L, std::uint64_t pos, const DriverRegions& r) {
+std::uint64_t output_recursive(const Transform& t, bool negacyclic, roo_t& converter, std::uint64_t k,
+                               std::uint64_t stride, int h, std::uint64_t B, std::uint64_t c, int L, std::uint64_t pos,
+                               const DriverRegions& r) {
     double* base = r.points + position(t, B);
     if (h == 2 || h == 3) {
-        if (pos == 0) return output_kernels[0][h - 2](t, converter, k, stride, base, c, L, r.staging);
-        return output_kernels_indexed[0][h - 2](t, converter, k, stride, base, c, L, pos, r.staging);
+        if (pos == 0) return output_kernels[negacyclic][h - 2](t, converter, k, stride, base, c, L, r.staging);
+        return output_kernels_indexed[negacyclic][h - 2](t, converter, k, stride, base, c, L, pos, r.staging);
     }
     const int u = h / 2;
     const std::uint64_t g = std::uint64_t{1} << (h - u);
@@ -219,16 +229,17 @@ std::uint64_t output_recursive(const Transform& t, roo_t& converter, std::uint64
     }
     std::uint64_t check = 0;
     for (std::uint64_t i = 0; i < g; ++i) {
-        check |= output_recursive(t, converter, k + i * stride, stride * g, u, B + i * c, c * g, L,
+        check |= output_recursive(t, negacyclic, converter, k + i * stride, stride * g, u, B + i * c, c * g, L,
                                   pos + (i << (L - h)), r);
     }
     return check;
 }
 
-std::uint64_t output_level(const Transform& t, roo_t& converter, std::uint64_t k, std::uint64_t stride, int b,
-                           double* p, std::uint64_t stride_T, const LevelRows& rows, const DriverRegions& r) {
+std::uint64_t output_level(const Transform& t, bool negacyclic, roo_t& converter, std::uint64_t k, std::uint64_t stride,
+                           int b, double* p, std::uint64_t stride_T, const LevelRows& rows, const DriverRegions& r) {
     if (b == 2 || b == 3) {
-        return output_twiddle_kernels[0][b - 2](t, converter, k, stride, r.points, p, stride_T, rows, r.staging);
+        return output_twiddle_kernels[negacyclic][b - 2](t, converter, k, stride, r.points, p, stride_T, rows,
+                                                         r.staging);
     }
     const int h = b / 2;
     const int e = b - h;
@@ -242,23 +253,28 @@ std::uint64_t output_level(const Transform& t, roo_t& converter, std::uint64_t k
     }
     std::uint64_t check = 0;
     for (std::uint64_t j = 0; j < f; ++j) {
-        check |= output_recursive(t, converter, k + j * stride, stride * f, h, j, f, b, j, r);
+        check |= output_recursive(t, negacyclic, converter, k + j * stride, stride * f, h, j, f, b, j, r);
     }
     return check;
 }
 
 // Halves, not split_work: the converter's carry groups are power-of-two
 // ranges of sets, and each must stay with one thread.
-std::uint64_t output_level_threaded(const Transform& t, roo_t& converter, std::uint64_t k, std::uint64_t stride, int b,
-                                    double* p, std::uint64_t stride_T, const DriverRegions& r, int a,
-                                    std::uint64_t first, std::uint64_t threads, std::uint64_t count) {
+std::uint64_t output_level_threaded(const Transform& t, bool negacyclic, roo_t& converter, std::uint64_t k,
+                                    std::uint64_t stride, int b, double* p, std::uint64_t stride_T,
+                                    const DriverRegions& r, int a, std::uint64_t first, std::uint64_t threads,
+                                    std::uint64_t count) {
     if (count == 0) return 0;
     if (threads <= 1) {
         LevelRows rows;
-        inverse_rows_at(rows, r.rows, t, a, b, first);
+        if (negacyclic) {
+            inverse_rows_neg_at(rows, r.rows, t, a, b, first);
+        } else {
+            inverse_rows_at(rows, r.rows, t, a, b, first);
+        }
         std::uint64_t check = 0;
         for (std::uint64_t i = 0; i < count; ++i) {
-            check |= output_level(t, converter, k + i, stride, b, p + column(t, i), stride_T, rows, r);
+            check |= output_level(t, negacyclic, converter, k + i, stride, b, p + column(t, i), stride_T, rows, r);
         }
         return check;
     }
@@ -267,11 +283,13 @@ std::uint64_t output_level_threaded(const Transform& t, roo_t& converter, std::u
     std::uint64_t check1 = 0;
     std::uint64_t check2 = 0;
     auto part1 = [&] {
-        check1 = output_level_threaded(t, converter, k, stride, b, p, stride_T, r, a, first, threads1, count1);
+        check1 =
+            output_level_threaded(t, negacyclic, converter, k, stride, b, p, stride_T, r, a, first, threads1, count1);
     };
     fork_join(part1, [&] {
-        check2 = output_level_threaded(t, converter, k + count1, stride, b, p + column(t, count1), stride_T,
-                                       advance(t, r, threads1), a, first + count1, threads - threads1, count / 2);
+        check2 = output_level_threaded(t, negacyclic, converter, k + count1, stride, b, p + column(t, count1),
+                                       stride_T, advance(t, r, threads1), a, first + count1, threads - threads1,
+                                       count / 2);
     });
     return check1 | check2;
 }
@@ -280,8 +298,8 @@ void check_split(int a, int b) {
     if (b <= 1 || b >= a - 3) invalid_parameters();
 }
 
-std::uint64_t inverse_output(const Transform& t, roo_t& converter, int a, int b, double* T1, const double* T2,
-                             const DriverRegions& r, std::uint64_t threads) {
+std::uint64_t inverse_output(const Transform& t, bool negacyclic, roo_t& converter, int a, int b, double* T1,
+                             const double* T2, const DriverRegions& r, std::uint64_t threads) {
     check_split(a, b);
     const std::uint64_t d = std::uint64_t{1} << (a - b);
     if (threads <= 1) {
@@ -289,15 +307,42 @@ std::uint64_t inverse_output(const Transform& t, roo_t& converter, int a, int b,
             inverse_tree(t, a - b, T1 + column(t, g), T2 == nullptr ? nullptr : T2 + column(t, g), r);
         }
         LevelRows rows;
-        inverse_rows(rows, r.rows, t, a, b);
+        if (negacyclic) {
+            inverse_rows_neg(rows, r.rows, t, a, b);
+        } else {
+            inverse_rows(rows, r.rows, t, a, b);
+        }
         std::uint64_t check = 0;
         for (std::uint64_t i = 0; i < d; ++i) {
-            check |= output_level(t, converter, i, d, b, T1 + column(t, i), d, rows, r);
+            check |= output_level(t, negacyclic, converter, i, d, b, T1 + column(t, i), d, rows, r);
         }
         return check;
     }
     inverse_groups(t, a - b, T1, T2, r, threads, std::uint64_t{1} << b);
-    return output_level_threaded(t, converter, 0, d, b, T1, d, r, a, 0, threads, d);
+    return output_level_threaded(t, negacyclic, converter, 0, d, b, T1, d, r, a, 0, threads, d);
+}
+
+// The outermost forward level fused with the operand input, then the groups
+// below it; the families differ only in the kernels and in the outer rows.
+void forward_input_family(const Transform& t, bool negacyclic, const roi_t& converter, int a, int b, double* T,
+                          const DriverRegions& r, std::uint64_t threads) {
+    check_split(a, b);
+    const std::uint64_t d = std::uint64_t{1} << (a - b);
+    if (threads <= 1) {
+        LevelRows rows;
+        if (negacyclic) {
+            forward_rows_neg(rows, r.rows, t, a, b);
+        } else {
+            forward_rows(rows, r.rows, t, a, b);
+        }
+        for (std::uint64_t i = 0; i < d; ++i) {
+            input_level(t, negacyclic, converter, i, d, b, T + column(t, i), d, rows, r);
+        }
+        for (std::uint64_t g = 0; g < (std::uint64_t{1} << a); g += d) forward_tree(t, a - b, T + column(t, g), r);
+        return;
+    }
+    input_level_threaded(t, negacyclic, converter, 0, d, b, T, d, r, a, 0, threads, d);
+    forward_groups(t, a - b, T, r, threads, std::uint64_t{1} << b);
 }
 
 }  // namespace
@@ -347,27 +392,32 @@ void multiply_inverse_groups(const Transform& t, int a, double* p, const double*
 
 void forward_input(const Transform& t, const roi_t& converter, int a, int b, double* T, const DriverRegions& r,
                    std::uint64_t threads) {
-    check_split(a, b);
-    const std::uint64_t d = std::uint64_t{1} << (a - b);
-    if (threads <= 1) {
-        LevelRows rows;
-        forward_rows(rows, r.rows, t, a, b);
-        for (std::uint64_t i = 0; i < d; ++i) input_level(t, converter, i, d, b, T + column(t, i), d, rows, r);
-        for (std::uint64_t g = 0; g < (std::uint64_t{1} << a); g += d) forward_tree(t, a - b, T + column(t, g), r);
-        return;
-    }
-    input_level_threaded(t, converter, 0, d, b, T, d, r, a, 0, threads, d);
-    forward_groups(t, a - b, T, r, threads, std::uint64_t{1} << b);
+    forward_input_family(t, false, converter, a, b, T, r, threads);
+}
+
+void forward_input_neg(const Transform& t, const roi_t& converter, int a, int b, double* T, const DriverRegions& r,
+                       std::uint64_t threads) {
+    forward_input_family(t, true, converter, a, b, T, r, threads);
 }
 
 std::uint64_t square_output(const Transform& t, roo_t& converter, int a, int b, double* T, const DriverRegions& r,
                             std::uint64_t threads) {
-    return inverse_output(t, converter, a, b, T, nullptr, r, threads);
+    return inverse_output(t, false, converter, a, b, T, nullptr, r, threads);
 }
 
 std::uint64_t multiply_output(const Transform& t, roo_t& converter, int a, int b, double* T1, const double* T2,
                               const DriverRegions& r, std::uint64_t threads) {
-    return inverse_output(t, converter, a, b, T1, T2, r, threads);
+    return inverse_output(t, false, converter, a, b, T1, T2, r, threads);
+}
+
+std::uint64_t square_output_neg(const Transform& t, roo_t& converter, int a, int b, double* T, const DriverRegions& r,
+                                std::uint64_t threads) {
+    return inverse_output(t, true, converter, a, b, T, nullptr, r, threads);
+}
+
+std::uint64_t multiply_output_neg(const Transform& t, roo_t& converter, int a, int b, double* T1, const double* T2,
+                                  const DriverRegions& r, std::uint64_t threads) {
+    return inverse_output(t, true, converter, a, b, T1, T2, r, threads);
 }
 
 }  // namespace km_VSTv2

@@ -51,4 +51,13 @@ std::uint64_t square_output(const Transform& t, roo_t& converter, int a, int b, 
 std::uint64_t multiply_output(const Transform& t, roo_t& converter, int a, int b, double* T1, const double* T2,
                               const DriverRegions& r, std::uint64_t threads);
 
+// The negacyclic family (products modulo 2^L + 1): the same with the
+// weighted kernels and the negacyclic rows at the outermost level.
+void forward_input_neg(const Transform& t, const roi_t& converter, int a, int b, double* T, const DriverRegions& r,
+                       std::uint64_t threads);
+std::uint64_t square_output_neg(const Transform& t, roo_t& converter, int a, int b, double* T, const DriverRegions& r,
+                                std::uint64_t threads);
+std::uint64_t multiply_output_neg(const Transform& t, roo_t& converter, int a, int b, double* T1, const double* T2,
+                                  const DriverRegions& r, std::uint64_t threads);
+
 }  // namespace km_VSTv2

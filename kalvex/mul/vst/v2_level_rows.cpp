@@ -42,35 +42,52 @@ void store_row(TwiddleSlot& slot, const Pass& pass, const RowValues& row, double
     }
 }
 
+// Cyclic rows: root omega^i (omega of order c0 2^a, the level record of
+// a + base). Negacyclic rows: root psi^(2i + 1) with psi^2 = omega (the
+// record one level deeper), which puts the weights psi^t of the whole
+// transform's points onto the rows.
 void build_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b, std::uint64_t first,
-                bool inverse) {
+                bool inverse, bool negacyclic) {
     if (b < 2) kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"", L"");
+    const int top = a + transform.block_shift;
+    // The records exist up to the prime set's shift only: a negacyclic level
+    // at the shift would read one that was never built.
+    if (negacyclic && top + 1 > transform.shift) kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"", L"");
     rows = {area, b, transform.count};
     const std::uint64_t count = std::uint64_t{1} << b;
-    const int top = a + transform.block_shift;
     for (int s = 0; s < transform.count; ++s) {
         const Pass& pass = *transform.passes[s];
         const ModulusConstants m = constants_of(pass);
         const auto& records = inverse ? pass.radix8_inverse : pass.radix8_forward;
-        const double omega = inverse ? pass.inverse_roots[top] : pass.roots[top];
-        // Row i's powers gain (omega^(first c0))^i after `first` sets.
-        const double shift = first == 0 ? residue_one
-                                        : mulmod(m, residue_one, powmod(m, first * static_cast<std::uint64_t>(transform.b), omega));
+        const double* roots = inverse ? pass.inverse_roots : pass.roots;
+        // After `first` sets of c0 points the powers of a row of root rho
+        // have gained rho^(first c0): per row a power of this base.
+        const int base_level = negacyclic ? top + 1 : top;
+        const double base = first == 0 ? residue_one
+                                       : mulmod(m, residue_one,
+                                                powmod(m, first * static_cast<std::uint64_t>(transform.b), roots[base_level]));
+        // Cyclic: factor_i = base^i; negacyclic: base^(2i + 1).
+        const double factor_step = negacyclic ? mulmod(m, base, base) : base;
         TwiddleSlot* own = area + (static_cast<std::uint64_t>(s) << b);
         const RowValues step_record = record_of(records[top]);
         RowValues row{};
-        for (int n = 0; n < 8; ++n) row.value[n] = residue_one;
         double factor = residue_one;
+        if (negacyclic) {
+            row = record_of(records[top + 1]);
+            factor = base;
+        } else {
+            for (int n = 0; n < 8; ++n) row.value[n] = residue_one;
+        }
         store_row(own[0], pass, row, factor);
         for (std::uint64_t i = 1; i < count; ++i) {
-            if (i == 1) {
+            if (!negacyclic && i == 1) {
                 row = step_record;
-            } else if (i == 2) {
+            } else if (!negacyclic && i == 2) {
                 row = record_of(records[top - 1]);
             } else {
                 for (int n = 0; n < 8; ++n) row.value[n] = mulmod(m, row.value[n], step_record.value[n]);
             }
-            factor = mulmod(m, factor, shift);
+            factor = mulmod(m, factor, factor_step);
             store_row(own[bit_reverse(i, b)], pass, row, factor);
         }
     }
@@ -79,21 +96,39 @@ void build_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, 
 }  // namespace
 
 void forward_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b) {
-    build_rows(rows, area, transform, a, b, 0, false);
+    build_rows(rows, area, transform, a, b, 0, false, false);
 }
 
 void inverse_rows(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b) {
-    build_rows(rows, area, transform, a, b, 0, true);
+    build_rows(rows, area, transform, a, b, 0, true, false);
 }
 
 void forward_rows_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
                      std::uint64_t first) {
-    build_rows(rows, area, transform, a, b, first, false);
+    build_rows(rows, area, transform, a, b, first, false, false);
 }
 
 void inverse_rows_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
                      std::uint64_t first) {
-    build_rows(rows, area, transform, a, b, first, true);
+    build_rows(rows, area, transform, a, b, first, true, false);
+}
+
+void forward_rows_neg(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b) {
+    build_rows(rows, area, transform, a, b, 0, false, true);
+}
+
+void inverse_rows_neg(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b) {
+    build_rows(rows, area, transform, a, b, 0, true, true);
+}
+
+void forward_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
+                         std::uint64_t first) {
+    build_rows(rows, area, transform, a, b, first, false, true);
+}
+
+void inverse_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
+                         std::uint64_t first) {
+    build_rows(rows, area, transform, a, b, first, true, true);
 }
 
 }  // namespace km_VSTv2

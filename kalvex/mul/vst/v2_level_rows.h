@@ -27,4 +27,14 @@ void forward_rows_at(LevelRows& rows, TwiddleSlot* area, const Transform& transf
 void inverse_rows_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
                      std::uint64_t first);
 
+// The negacyclic family: row i has root psi^(2i + 1), psi of order
+// 2 c0 2^a. A group at the prime set's shift (a + base = shift) has no such
+// root: the builders stop the program there.
+void forward_rows_neg(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b);
+void inverse_rows_neg(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b);
+void forward_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
+                         std::uint64_t first);
+void inverse_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
+                         std::uint64_t first);
+
 }  // namespace km_VSTv2

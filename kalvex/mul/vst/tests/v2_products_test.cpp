@@ -19,6 +19,7 @@
 
 #include "kalvex/mul/vst/algorithm.h"
 #include "kalvex/mul/vst/tests/v2_test_transforms.h"
+#include "kalvex/mul/vst/v2_level_rows.h"
 #include "kalvex/mul/vst/v2_multiplication.h"
 #include "kalvex/mul/vst/v2_table.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -256,9 +257,11 @@ TEST(Vstv2Products, ByteIdenticalOverThreads) {
     EXPECT_NE(run.output.find("Unable to create thread."), std::string::npos);
 }
 
-// Products modulo 2^L - 1 of operands that fill the whole capacity.
-TEST(Vstv2Products, CyclicProducts) {
-    const km_VSTv2::ParameterRow rows[] = {{4, 1, 11, 0}, {7, 3, 12, 0}, {9, 5, 12, 0}};
+// Products modulo 2^L - 1 and 2^L + 1 of operands that fill the whole
+// capacity, against GMP's product reduced by the same modulus.
+TEST(Vstv2Products, WrappedProducts) {
+    // Outer levels of 2, 3, 4 and 8 layers (the last one recursing twice).
+    const km_VSTv2::ParameterRow rows[] = {{4, 1, 11, 0}, {7, 3, 12, 0}, {9, 5, 12, 0}, {6, 7, 11, 0}, {4, 1, 17, 0}};
     for (km_VSTv2::ParameterRow row : rows) {
         row.update_length();
         const mtp_t p = row_parameters(row, 3);
@@ -266,37 +269,65 @@ TEST(Vstv2Products, CyclicProducts) {
         for (const int pattern : {0, 1}) {
             const auto a = pattern == 0 ? random_words(words32 / 2, 61) : all_ones(words32 / 2);
             const auto b = pattern == 0 ? random_words(words32 / 2, 62) : all_ones(words32 / 2);
-            Block work = allocate(2 * p.transform_bytes + p.scratch_bytes);
-            auto* T1 = static_cast<unsigned char*>(work.get());
-            std::vector<km_u32> got(words32);
-            p.forward_cyclic_c32(T1, reinterpret_cast<const km_u32*>(a.data()), words32, T1 + 2 * p.transform_bytes);
-            p.forward_cyclic_c32(T1 + p.transform_bytes, reinterpret_cast<const km_u32*>(b.data()), words32,
-                                 T1 + 2 * p.transform_bytes);
-            p.mul_cyclic_c32(T1, T1 + p.transform_bytes, got.data(), T1 + 2 * p.transform_bytes);
-            // Reference: the product folded modulo 2^L - 1, all ones standing for 0.
-            auto full = gmp_product(a, b);
-            std::vector<km_u64> folded(words32 / 2, 0);
-            mp_limb_t carry = mpn_add_n(reinterpret_cast<mp_limb_t*>(folded.data()),
-                                        reinterpret_cast<const mp_limb_t*>(full.data()),
-                                        reinterpret_cast<const mp_limb_t*>(full.data() + words32 / 2),
-                                        static_cast<mp_size_t>(words32 / 2));
-            while (carry != 0) {
-                carry = mpn_add_1(reinterpret_cast<mp_limb_t*>(folded.data()),
-                                  reinterpret_cast<const mp_limb_t*>(folded.data()),
-                                  static_cast<mp_size_t>(words32 / 2), carry);
-            }
-            std::vector<km_u64> got64(words32 / 2);
-            std::memcpy(got64.data(), got.data(), 4 * words32);
-            const auto is_ones = [](const std::vector<km_u64>& v) {
-                for (const km_u64 w : v) {
-                    if (w != ~km_u64{0}) return false;
+            mpz_t x, y, modulus, expected, got;
+            mpz_inits(x, y, modulus, expected, got, nullptr);
+            mpz_import(x, a.size(), -1, 8, 0, 0, a.data());
+            mpz_import(y, b.size(), -1, 8, 0, 0, b.data());
+            for (const bool negacyclic : {false, true}) {
+                Block work = allocate(2 * p.transform_bytes + p.scratch_bytes);
+                auto* T1 = static_cast<unsigned char*>(work.get());
+                void* S = T1 + 2 * p.transform_bytes;
+                std::vector<km_u32> words(words32);
+                const auto* a32 = reinterpret_cast<const km_u32*>(a.data());
+                const auto* b32 = reinterpret_cast<const km_u32*>(b.data());
+                bool top = false;
+                if (negacyclic) {
+                    p.forward_negacyclic_c32(T1, a32, words32, S);
+                    p.forward_negacyclic_c32(T1 + p.transform_bytes, b32, words32, S);
+                    top = p.mul_negacyclic_c32(T1, T1 + p.transform_bytes, words.data(), S);
+                } else {
+                    p.forward_cyclic_c32(T1, a32, words32, S);
+                    p.forward_cyclic_c32(T1 + p.transform_bytes, b32, words32, S);
+                    p.mul_cyclic_c32(T1, T1 + p.transform_bytes, words.data(), S);
                 }
-                return true;
-            };
-            const auto zero_of = [&](std::vector<km_u64> v) { return is_ones(v) ? std::vector<km_u64>(v.size(), 0) : v; };
-            EXPECT_EQ(zero_of(got64), zero_of(folded)) << name_of(row) << (pattern ? " all ones" : " random");
+                mpz_set_ui(modulus, 1);
+                mpz_mul_2exp(modulus, modulus, static_cast<mp_bitcnt_t>(row.L));
+                if (negacyclic) {
+                    mpz_add_ui(modulus, modulus, 1);
+                } else {
+                    mpz_sub_ui(modulus, modulus, 1);
+                }
+                mpz_mul(expected, x, y);
+                mpz_mod(expected, expected, modulus);
+                mpz_import(got, words.size(), -1, 4, 0, 0, words.data());
+                if (top) {
+                    mpz_set_ui(got, 1);
+                    mpz_mul_2exp(got, got, static_cast<mp_bitcnt_t>(row.L));
+                }
+                // Modulo 2^L - 1 all ones stands for zero as well.
+                mpz_mod(got, got, modulus);
+                EXPECT_EQ(mpz_cmp(got, expected), 0)
+                    << name_of(row) << (pattern ? " all ones" : " random") << (negacyclic ? " modulo 2^L + 1" : " modulo 2^L - 1");
+            }
+            mpz_clears(x, y, modulus, expected, got, nullptr);
         }
     }
+}
+
+// A negacyclic level at its prime set's shift would read a root that no
+// pass builds: the row builders refuse it.
+TEST(Vstv2Products, NegacyclicRowsAtTheShiftStop) {
+    const km_VSTv2::Transform& transform = *built_transforms()[km_VSTv2::transform_slot(4, 1)];
+    const int a = transform.shift - transform.block_shift;  // a + base = shift
+    std::vector<km_VSTv2::TwiddleSlot> area(4 * 4);
+    km_VSTv2::LevelRows rows{};
+    km_VSTv2::forward_rows_neg(rows, area.data(), transform, a - 1, 2);  // one below: accepted
+    const auto run = kalvex_test::run_in_child("\n", [&] {
+        km_VSTv2::forward_rows_neg(rows, area.data(), transform, a, 2);
+        return std::string("returned");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(kalvex_test::strip_colours(run.output).find("Invalid Function Parameters:   "), std::string::npos);
 }
 
 }  // namespace
