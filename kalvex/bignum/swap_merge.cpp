@@ -70,6 +70,7 @@ struct PairNames {
     const wchar_t* first;
     const wchar_t* second;
     const wchar_t* second_product;
+    bool plain_second_first;  // the order of the plain products' steps
 };
 
 // first s and second s. When one parameter object serves both lengths, the
@@ -85,12 +86,21 @@ void shared_pair(const kxr_SwapContext& context, const kof_cdi_GFP& s, const kof
     a.setup(context, na);
     b.setup(context, nb);
     if (!km_MULv3::ftp_equal(a.ftp(), b.ftp())) {
-        {
-            Step step(context, first_step);
+        auto plain_first = [&](const char* label) {
+            const Step step(context, label);
             first_product = kof_cdi_GFP::set_mul(s, first, context, nullptr, p);
+        };
+        auto plain_second = [&](const char* label) {
+            const Step step(context, label);
+            second_product = kof_cdi_GFP::set_mul(s, second, context, names.second_product, p);
+        };
+        if (names.plain_second_first) {
+            plain_second(first_step);
+            plain_first(second_step);
+        } else {
+            plain_first(first_step);
+            plain_second(second_step);
         }
-        Step step(context, second_step);
-        second_product = kof_cdi_GFP::set_mul(s, second, context, names.second_product, p);
         return;
     }
     const Params& params = na >= nb ? a : b;
@@ -153,10 +163,10 @@ void kxm_series_merge_S_a(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
     StatusLabels digits(context.status);
     push_digits(digits, P0);
     kof_cdi_GFP R0P1;
-    shared_pair(context, R0, P1, R1, {L"kxr_TR0.sf", L"kxr_TP1.sf", L"kxr_TP0.sf", nullptr}, 0, R0P1, R, "0M - ",
+    shared_pair(context, R0, P1, R1, {L"kxr_TR0.sf", L"kxr_TP1.sf", L"kxr_TP0.sf", nullptr, false}, 0, R0P1, R, "0M - ",
                 "1M - ");
     kof_cdi_GFP P0Q1;
-    shared_pair(context, Q1, Q0, P0, {L"kxr_TQ1.sf", L"kxr_TQ0.sf", L"kxr_TP0.sf", L"kxr_P0Q1.sf"}, 0, Q, P0Q1,
+    shared_pair(context, Q1, Q0, P0, {L"kxr_TQ1.sf", L"kxr_TQ0.sf", L"kxr_TP0.sf", L"kxr_P0Q1.sf", true}, 0, Q, P0Q1,
                 "2M - ", "3M - ");
     Step step(context, "4A - ");
     P = sum(P0Q1, context, R0P1, subtract, 0);
@@ -173,7 +183,7 @@ void kxm_series_merge_S_b(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
         PR = kof_cdi_GFP::set_mul(P1, R0, context, L"kxr_PR.sf", p);
     }
     kof_cdi_GFP P0Q1;
-    shared_pair(context, Q1, Q0, P0, {L"kxr_TQ1.sf", L"kxr_TQ0.sf", L"kxr_TP0.sf", L"kxr_P0Q1.sf"}, p, Q, P0Q1,
+    shared_pair(context, Q1, Q0, P0, {L"kxr_TQ1.sf", L"kxr_TQ0.sf", L"kxr_TP0.sf", L"kxr_P0Q1.sf", false}, p, Q, P0Q1,
                 "1M - ", "2M - ");
     Step step(context, "3A - ");
     P = sum(P0Q1, context, PR, subtract, p);

@@ -115,6 +115,17 @@ TEST(SwapAddition, OppositesCancelToPositiveZero) {
     }
 }
 
+// At p = 3 only the top four positions are combined (and a carry word).
+TEST(SwapAddition, PrecisionLimitsThePositionsCombined) {
+    Swap swap(1024);
+    const kof_cdi_GFP x = swap_test::from_words(swap, std::vector<km_u64>(100, ~km_u64{0}), 0, 1);
+    const kof_cdi_GFP z = kof_cdi_GFP::uadd(x, swap.context, nullptr, x, 3);
+    EXPECT_EQ(z.exp, 96);
+    EXPECT_EQ(z.L, 5u);
+    EXPECT_EQ(z.AL, 4 + kof_cdi_GFP::malloc_extra);
+    EXPECT_EQ(swap_test::stored_words(z), (std::vector<km_u64>{~km_u64{1}, ~km_u64{0}, ~km_u64{0}, ~km_u64{0}, 1}));
+}
+
 // The window [top - n - 1, top) of x - y modulo 2^(64 (n + 1)): a wrap-around
 // leaves the small positive difference.
 TEST(SwapAddition, WindowedDifferenceWrapsModulo) {
