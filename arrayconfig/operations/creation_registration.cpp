@@ -5,6 +5,7 @@
 #include "operations/write_create_logical_drive.h"
 #include "operations/write_delete_array.h"
 #include "operations/write_delete_logical_drive.h"
+#include "operations/write_manage_spare_drive.h"
 
 namespace Operations {
 
@@ -14,6 +15,7 @@ void provideCreationOperations()
     Core::OperationCreatorSlots::provide<WriteCreateLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteDeleteLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteDeleteArray>();
+    Core::OperationCreatorSlots::provide<WriteManageSpareDrive>();
 }
 
 }  // namespace Operations

@@ -156,14 +156,18 @@ std::vector<std::uint64_t> mapMembers(const std::string& hex) {
 // The RAID level a configuration record describes (the inverse of
 // Configuration::raidGeometry); empty when it names none.
 std::string raidLevel(const Json& fields, std::size_t driveCount) {
-    constexpr std::uint64_t STRIPED_GROUPS = 1;
+    // Parity is striped over all drives only in distribution mode 2; any
+    // other mode (1 as the stand-in answers, 7 as the program writes) means
+    // parity groups.
+    constexpr std::uint64_t DISTRIBUTED = 2;
     const auto fault = jsonNumber(fields["wFaultToleranceMode"], "mode");
-    const auto consumed = jsonNumber(fields["wDrivesConsumedForFaultTolerance"], "consumed");
-    const bool groups = jsonNumber(fields["bDataDistributionMode"], "distribution") == STRIPED_GROUPS;
+    const bool groups = jsonNumber(fields["bDataDistributionMode"], "distribution") != DISTRIBUTED;
     switch (fault) {
     case 0: return "0";
     case 1: return "4";
-    case 2: return driveCount == 2 && consumed == 1 ? "1" : "10";
+    // A mirror of two drives is RAID 1 whatever the consumed count says:
+    // the program leaves that field as the empty slot had it.
+    case 2: return driveCount == 2 ? "1" : "10";
     case 3: return groups ? "50" : "5";
     case 5: return groups ? "60" : "6";
     case 6: return driveCount == 3 ? "1ADM" : "10ADM";
@@ -264,7 +268,16 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
             // keeps the layout the fixture derives.
             const auto extended = jsonNumber(fields["qwExtendedOffsetToData"], "offset");
             entry["data_offset"] = extended != 0 ? extended : jsonNumber(fields["dwDataOffset"], "offset");
-            const auto consumed = jsonNumber(fields["wDrivesConsumedForFaultTolerance"], "consumed");
+            // The level's own rule, not the record's consumed count, which the
+            // program leaves as the empty slot had it for most levels.
+            std::uint64_t consumed = 0;
+            try {
+                consumed = Configuration::raidGeometry(raid, drives.size(),
+                                                       jsonNumber(fields["bNumberOfParityGroups"], "groups"))
+                               .drivesConsumed;
+            } catch (const FixtureError&) {
+                return {Completion::invalidCommand(), false};
+            }
             const auto dataDrives = drives.size() > consumed ? drives.size() - consumed : 0;
             entry["blocks_per_drive"] = Configuration::blocksPerDrive(size, static_cast<std::uint16_t>(stripe),
                                                                       static_cast<std::uint16_t>(dataDrives));

@@ -395,6 +395,8 @@ constexpr PayloadField kCacheConfigStatusFields[] = {
     {"wTotalMemorySize", 38, FieldKind::U16, 2},
     {"wBatteryCount", 40, FieldKind::U16, 2},
     {"wBatteryStatus", 42, FieldKind::U16, 2},
+    {"wFailedBatteries", 208, FieldKind::U16, 2},
+    {"bBoardPresent", 210, FieldKind::U8, 1},
 };
 
 // FLUSH_DISABLE_CACHE, 512 bytes.
