@@ -40,14 +40,14 @@ inline constexpr km_u64 table_entry_bytes = 16;
 inline constexpr km_u64 table_slack_words = 100;
 inline constexpr km_u64 table_bits_per_word = 128;
 
-// The size in words the settings derive from a decimal digit count.
-inline km_u64 words_for_digits(km_u64 digits) {
-    const auto hex = static_cast<km_u64>(static_cast<double>(digits) * kxr_hex_digits_per_decimal) + 1;
-    return hex / 16 + 2;
-}
-
+// The hexadecimal digits and the size in words the settings derive from a
+// decimal digit count.
 inline km_u64 hex_digits_for(km_u64 digits) {
     return static_cast<km_u64>(static_cast<double>(digits) * kxr_hex_digits_per_decimal) + 1;
+}
+
+inline km_u64 words_for_digits(km_u64 digits) {
+    return hex_digits_for(digits) / 16 + 2;
 }
 
 struct SweepRun {

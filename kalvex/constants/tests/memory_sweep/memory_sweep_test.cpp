@@ -3,8 +3,9 @@
 // constant's estimate: at three sizes per build, chosen from the build's own
 // multiplication table so that the largest product of each run falls in its
 // Karatsuba row, its FFT row and its hybrid NTT row; on one thread and on
-// every thread. The decimal file is checked against MPFR's digits too, so a
-// run that stays small by computing less does not pass.
+// every thread. The decimal files are checked too, so that a run which stays
+// small by computing less does not pass: against MPFR's digits, or where
+// MPFR is slow, against each other.
 #include <gtest/gtest.h>
 
 #include <string>
