@@ -707,3 +707,71 @@ TEST(BootVolume, NamesTheLogicalDriveByItsScriptNumber)
 }
 
 }  // namespace
+
+namespace {
+
+// The operations the flush, the split read cache and the no-battery write cache run,
+// each missing, refused and failing with and without a reason.
+TEST(ControllerSettings, FlushSplitReadCacheAndNoBatteryWriteCacheFailuresAreReported)
+{
+    struct Setting {
+        const char* line;
+        std::string operation;
+        std::string unsent;  // the entry when the operation is not run or fails
+        std::string failed;  // the entry when it ran and failed
+    };
+    const std::string flushFailed = "ERROR: (3002) Command Failed, Flush Cache Failed.";
+    const std::string splitFailed = "ERROR: (3002) Command Failed, SplitReadCache failed.";
+    const Setting settings[] = {
+        {"CacheState= FlushDisable", "OPERATION_WRITE_FLUSH_DISABLE_CACHE", flushFailed, flushFailed},
+        {"SplitReadCache= 0", "OPERATION_WRITE_SET_SPLIT_READCACHE", splitFailed, splitFailed},
+        {"NoBatteryWriteCache= Disable", "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR",
+         "ERROR: (3001) Invalid Command. NoBatteryWriteCache is not supported.\nERROR: (3002) Command Failed",
+         "ERROR: (3002) Command Failed, Command \"NOBATTERYWRITECACHE=ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED\" "
+         "Failed"},
+    };
+    struct Outcome {
+        const char* name;
+        std::function<void(Harness::Behaviour&)> behave;
+        bool performed;
+    };
+    const Outcome outcomes[] = {
+        {"Missing", [](Harness::Behaviour& b) { b.exists = false; }, false},
+        {"Refused",
+         [](Harness::Behaviour& b) {
+             b.unavailable = true;
+             b.unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
+         },
+         false},
+        {"FailingWithoutReason", [](Harness::Behaviour& b) { b.status = "ATTR_VALUE_STATUS_FAILURE"; }, true},
+        {"FailingWithReason",
+         [](Harness::Behaviour& b) {
+             b.status = "ATTR_VALUE_STATUS_FAILURE";
+             b.failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY";
+         },
+         true},
+    };
+    for (const Setting& setting : settings) {
+        for (const Outcome& outcome : outcomes) {
+            SCOPED_TRACE(std::string(setting.line) + " " + outcome.name);
+            const OfflineSwitch offline(true);
+            World world;
+            Harness::Controller controller = standardController();
+            controller.privateAttributes["ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY"] =
+                "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK";
+            controller.privateAttributes["ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE"] =
+                "ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE";
+            world.controllers.push_back(controller);
+            outcome.behave(world.on(setting.operation));
+            const Applied applied = applySettings(world, {setting.line});
+            EXPECT_FALSE(applied.result);
+            std::string entries;
+            for (const std::string& entry : applied.entries)
+                entries += (entries.empty() ? "" : "\n") + entry;
+            EXPECT_EQ(entries, outcome.performed ? setting.failed : setting.unsent);
+            EXPECT_EQ(applied.performs.size(), outcome.performed ? 1u : 0u);
+        }
+    }
+}
+
+}  // namespace
