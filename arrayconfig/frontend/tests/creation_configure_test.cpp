@@ -1,0 +1,323 @@
+// Configure scripts that create arrays and logical drives, run with the
+// program against the driver-library stand-in and proven by capturing the
+// result with the program: the captures equal golden files whose sizes are
+// worked out by hand below, the command log shows the commands of each new
+// logical drive, refused scripts write nothing and leave the state file as it
+// was, and a failed write leaves exactly the drives before it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/app_lock.h"
+#include "program_process.h"
+
+namespace {
+
+using program_test::readFile;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+#ifdef KRNVXM_DIRECTORY
+
+std::string fixture(const std::string& name)
+{
+    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/simulator/fixtures/" + name;
+}
+
+std::string golden(const std::string& name)
+{
+    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/frontend/tests/golden/" + name;
+}
+
+std::string maskDate(const std::string& text)
+{
+    static const std::regex DATE_LINE("(; Date captured: |<!-- Date captured: )[^\n]*?( -->)?\n");
+    return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
+}
+
+// The BMIC opcodes of the control calls in the log, in order, each with "<"
+// for data in and ">" for data out.
+std::vector<std::string> bmicCommands(const std::string& log)
+{
+    std::vector<std::string> commands;
+    std::istringstream lines(log);
+    std::string line;
+    static const std::regex BMIC(" code=0x8001 .*dir=(in|out) .*opcode=(0x[0-9A-F]+)");
+    while (std::getline(lines, line)) {
+        std::smatch what;
+        if (std::regex_search(line, what, BMIC))
+            commands.push_back((what[1].str() == "in" ? "<" : ">") + what[2].str());
+    }
+    return commands;
+}
+
+// Data-out control calls; the information classes the program sets at
+// discovery change nothing in the stand-in.
+bool writesAnything(const std::string& log)
+{
+    return log.find(" dir=out") != std::string::npos;
+}
+
+// The fixture's drives: 1953525168 blocks, 32768 of them reserved.
+constexpr std::uint64_t DRIVE_BLOCKS = 1953525168;
+constexpr std::uint64_t RESERVED_BLOCKS = 32768;
+constexpr std::uint64_t USABLE_PER_DRIVE = DRIVE_BLOCKS - RESERVED_BLOCKS;  // 1953492400
+constexpr std::uint64_t BLOCKS_PER_MEGABYTE = 2048;
+// A drive without a block count in its record is cylinders x 255 heads x
+// sectors; smaller drives get whole cylinders.
+constexpr std::uint64_t CYLINDER_32 = 255 * 32;
+constexpr std::uint64_t CYLINDER_63 = 255 * 63;
+// Without large-drive support a logical drive stops at a 32-bit block count.
+constexpr std::uint64_t SMALL_CONTROLLER_LIMIT = 0xFFFFFFFFull;
+
+std::string sizeBlocksLine(std::uint64_t blocks)
+{
+    return "; SizeBlocks= " + std::to_string(blocks) + "\n";
+}
+
+const char* const LEVELS_SCRIPT =
+    "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+    "Array= A\nDrive= 1I:1:1, 1I:1:2\nOnlineSpare= 1I:1:3\n"
+    "LogicalDrive= 1\nRAID= 1\nSize= MAX\n"
+    "Array= B\nDrive= 1I:1:4, 2I:1:5, 2I:1:6, 2I:1:7, 2I:1:8\n"
+    "LogicalDrive= 2\nRAID= 6\nSize= 20000\nStripSize= 32\n"
+    "LogicalDrive= 3\nRAID= 5\nSizeBlocks= 4000000\nSectors= 63\n"
+    "LogicalDrive= 4\nRAID= 0\nSize= 2000\n"
+    "LogicalDrive= 5\nRAID= 5\nSize= MAX\n";
+
+const char* const GROUPS_SCRIPT =
+    "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+    "Array= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 2I:1:5, 2I:1:6\n"
+    "LogicalDrive= 1\nRAID= 50\nNumberOfParityGroups= 2\nSize= 50000\n"
+    "LogicalDrive= 2\nRAID= 10\nSize= 1000\nRepeat= 2\n"
+    "Array= B\nDrive= 2I:1:7, 2I:1:8\n"
+    "LogicalDrive= 4\nRAID= 0\nSizeBlocks= 100000\nStripSize= 256\n";
+
+class CreationConfigureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the program runs as root; these tests need to be root to start it";
+        ::sem_unlink(APP_LOCK_NAME);
+        for (const char* name : VARIABLES) {
+            const char* value = std::getenv(name);
+            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+        for (const char* name : {"KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"})
+            ::unsetenv(name);
+        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+        ::setenv("KRNVXM_STATE", m_directory.file("state.json").c_str(), 1);
+        ::setenv("KRNVXM_LOG", m_directory.file("commands.log").c_str(), 1);
+        useFixture("creation_controller.json");
+    }
+
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i])
+                ::setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
+            else
+                ::unsetenv(VARIABLES[i]);
+        }
+        ::sem_unlink(APP_LOCK_NAME);
+    }
+
+    static void useFixture(const char* name) { ::setenv("KRNVXM_FIXTURE", fixture(name).c_str(), 1); }
+
+    struct Run {
+        int status = -1;
+        std::string errors;
+        std::string log;  // this run's lines only
+    };
+
+    Run run(const std::vector<std::string>& arguments)
+    {
+        ::unlink(m_directory.file("commands.log").c_str());
+        ::unlink(m_directory.file("error.ini").c_str());
+        const program_test::Outcome outcome = program_test::runProgram(arguments, m_directory.path());
+        Run result;
+        EXPECT_TRUE(outcome.exited);
+        result.status = outcome.status;
+        result.errors = readFile(m_directory.file("error.ini"));
+        result.log = readFile(m_directory.file("commands.log"));
+        return result;
+    }
+
+    Run apply(const std::string& script)
+    {
+        writeFile(m_directory.file("script.ini"), script);
+        return run({"-i", "script.ini"});
+    }
+
+    std::string capture(const char* name = "capture.ini")
+    {
+        const Run captured = run({"-c", name});
+        EXPECT_EQ(captured.status, 0) << captured.errors;
+        return maskDate(readFile(m_directory.file(name)));
+    }
+
+    static constexpr const char* VARIABLES[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG",    "KRNVXM_FIXTURE",
+                                                "KRNVXM_STATE",    "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
+    std::vector<std::optional<std::string>> m_saved;
+    TemporaryDirectory m_directory;
+};
+
+TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)
+{
+    const Run applied = apply(LEVELS_SCRIPT);
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_EQ(applied.errors, "");
+
+    const std::string ini = capture("capture.ini");
+    EXPECT_EQ(ini, readFile(golden("creation_levels.ini")));
+    EXPECT_EQ(capture("capture.xml"), readFile(golden("creation_levels.xml")));
+
+    // RAID 1 on two drives, MAX: one drive's usable blocks; far beyond the
+    // boot boundary, so no cylinder rounding.
+    EXPECT_NE(ini.find(sizeBlocksLine(USABLE_PER_DRIVE)), std::string::npos);
+    // 20000 MB at 32 sectors: whole cylinders of 8160 blocks.
+    EXPECT_NE(ini.find(sizeBlocksLine(20000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
+    // 4000000 blocks at 63 sectors: whole cylinders of 16065 blocks.
+    EXPECT_NE(ini.find(sizeBlocksLine(4000000 / CYLINDER_63 * CYLINDER_63)), std::string::npos);
+    EXPECT_NE(ini.find(sizeBlocksLine(2000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
+    // RAID 5 MAX on what is left of five drives is far above 2^32 blocks.
+    EXPECT_NE(ini.find(sizeBlocksLine(SMALL_CONTROLLER_LIMIT)), std::string::npos);
+    EXPECT_NE(ini.find("OnlineSpare= 1I:1:3\n"), std::string::npos);
+
+    // Nothing is written for an array; each logical drive: its slot, the
+    // controller's count, the record, the cache map, the read-back, block 0.
+    std::vector<std::string> writes;
+    for (const std::string& command : bmicCommands(applied.log))
+        if (command[0] == '>')
+            writes.push_back(command);
+    const std::vector<std::string> perDrive = {">0x51", ">0xC0", ">0x30"};
+    std::vector<std::string> expected;
+    for (int drive = 0; drive < 5; ++drive)
+        expected.insert(expected.end(), perDrive.begin(), perDrive.end());
+    EXPECT_EQ(writes, expected);
+    const std::vector<std::string> commands = bmicCommands(applied.log);
+    const std::vector<std::string> sequence = {"<0x50", "<0x11", ">0x51", "<0xC1", ">0xC0", "<0x50", "<0x20", ">0x30"};
+    EXPECT_NE(std::search(commands.begin(), commands.end(), sequence.begin(), sequence.end()), commands.end());
+}
+
+TEST_F(CreationConfigureTest, ParityGroupsRepeatAndGivenStripReadBackAsTheScriptAsked)
+{
+    const Run applied = apply(GROUPS_SCRIPT);
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    const std::string ini = capture("capture.ini");
+    EXPECT_EQ(ini, readFile(golden("creation_groups.ini")));
+    EXPECT_EQ(capture("capture.xml"), readFile(golden("creation_groups.xml")));
+    EXPECT_NE(ini.find(sizeBlocksLine(50000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
+    // Repeat= 2 of 1000 MB: two drives of 1000 MB each.
+    const std::string repeated = sizeBlocksLine(1000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32);
+    const std::size_t first = ini.find(repeated);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(ini.find(repeated, first + 1), std::string::npos);
+    EXPECT_NE(ini.find("LogicalDrive= 3\nRAID= 10\n"), std::string::npos);
+    EXPECT_NE(ini.find(sizeBlocksLine(100000 / CYLINDER_32 * CYLINDER_32)), std::string::npos);
+    EXPECT_NE(ini.find("StripSize= 256\n"), std::string::npos);
+}
+
+struct Refusal {
+    const char* name;
+    const char* fixture;
+    const char* setup;  // a script applied first, or null
+    const char* script;
+    const char* error;
+};
+
+const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
+
+const char* const MIRROR_SCRIPT = "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+                                  "Drive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n";
+
+const Refusal REFUSALS[] = {
+    {"RAID 5 on two drives", "creation_controller.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\n"
+     "LogicalDrive= 1\nRAID= 5\nSize= 1000\n",
+     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID5"},
+    {"a size above the free space", "creation_controller.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\n"
+     "LogicalDrive= 1\nRAID= 1\nSize= 2000000\n",
+     "ERROR: (2843) Invalid Size Volume: 1, Requested: 2000000 MB"},
+    {"RAID 6 on a controller without it", "creation_controller_no_raid6.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4\n"
+     "LogicalDrive= 1\nRAID= 6\nSize= 1000\n",
+     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID6"},
+    {"a drive already in an array", "creation_controller.json", MIRROR_SCRIPT,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= B\nDrive= 1I:1:1\n"
+     "LogicalDrive= 2\nRAID= 0\nSize= 1000\n",
+     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:1\" is not valid"},
+};
+
+TEST_F(CreationConfigureTest, RefusedScriptsWriteNothingAndLeaveTheStateAsItWas)
+{
+    for (const Refusal& refusal : REFUSALS) {
+        SCOPED_TRACE(refusal.name);
+        useFixture(refusal.fixture);
+        ::unlink(m_directory.file("state.json").c_str());
+        // Without a change before it the stand-in has written no state file,
+        // and a refused script must not make one.
+        if (refusal.setup != nullptr) {
+            ASSERT_EQ(apply(refusal.setup).status, 0);
+        }
+        const bool existed = program_test::fileExists(m_directory.file("state.json"));
+        ASSERT_EQ(existed, refusal.setup != nullptr);
+        const std::string before = readFile(m_directory.file("state.json"));
+
+        const Run refused = apply(refusal.script);
+        EXPECT_NE(refused.status, 0);
+        EXPECT_EQ(refused.errors, refusal.error + ORVANTE);
+        EXPECT_FALSE(writesAnything(refused.log)) << refused.log;
+        EXPECT_EQ(program_test::fileExists(m_directory.file("state.json")), existed);
+        EXPECT_EQ(readFile(m_directory.file("state.json")), before);
+    }
+}
+
+TEST_F(CreationConfigureTest, AFailedWriteKeepsTheDrivesBeforeItAndNoneAfter)
+{
+    // Three writes: two sections and a repeated one.
+    const std::string script =
+        "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+        "Array= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3\n"
+        "LogicalDrive= 1\nRAID= 5\nSize= 1000\n"
+        "LogicalDrive= 2\nRAID= 5\nSize= 1000\nRepeat= 2\n";
+    for (int failing = 1; failing <= 3; ++failing) {
+        SCOPED_TRACE("the write that fails: " + std::to_string(failing));
+        ::unlink(m_directory.file("state.json").c_str());
+        const std::string rule = "[{\"opcode\": \"0x51\", \"nth\": " + std::to_string(failing) +
+                                 ", \"count\": 0, \"command_status\": 4}]";
+        ::setenv("KRNVXM_FAULTS", rule.c_str(), 1);
+        const Run applied = apply(script);
+        ::unsetenv("KRNVXM_FAULTS");
+        EXPECT_NE(applied.status, 0);
+        EXPECT_NE(applied.errors.find("ERROR: (2838) Cannot create Logical Drive"), std::string::npos) << applied.errors;
+
+        const std::string ini = capture();
+        for (int drive = 1; drive <= 3; ++drive) {
+            const bool kept = drive < failing;
+            EXPECT_EQ(ini.find("LogicalDrive= " + std::to_string(drive) + "\n") != std::string::npos, kept)
+                << "logical drive " << drive << "\n" << ini;
+        }
+        // The drives that were made lie one after the other within the
+        // drives, and the controller counts exactly them.
+        const std::string state = readFile(m_directory.file("state.json"));
+        std::size_t made = 0;
+        for (std::size_t at = state.find("\"data_offset\""); at != std::string::npos;
+             at = state.find("\"data_offset\"", at + 1))
+            ++made;
+        EXPECT_EQ(made, static_cast<std::size_t>(failing - 1));
+    }
+}
+
+#endif
+
+}  // namespace
