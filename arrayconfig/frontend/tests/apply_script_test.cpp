@@ -1,9 +1,9 @@
 // Applying scripts with the program against the driver-library stand-in, each
 // script as INI and as XML: the error file's exact lines, the exit status (the
-// last code modulo 256), the stand-in's state file and its command log. Until
-// the operations that configure arrays exist in this program, every script
-// that asks for one must end with that operation's error, never with success,
-// and must leave the simulated controllers as they were.
+// last code modulo 256), the stand-in's state file and its command log. A
+// script whose operation is missing or refused on the simulated machine must
+// end with that operation's error, never with success, and must leave the
+// simulated controllers as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,6 +152,9 @@ struct Case {
 
 const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
 const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
+// The array creation's refusal on these machines: the stand-in's drives there
+// are none that an array could take.
+const std::string NO_DISKS = ". There are no disks available to assign to this array.";
 const ScriptLines CUSTOM = {{"Action", "Configure"}, {"Method", "Custom"}};
 
 ScriptLines custom(const ScriptLines& lines)
@@ -180,16 +183,16 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
         {"NewArrayOnAnEmptyController", "empty_controller.json",
          custom({{"Controller", "SLOT 1"}, {"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2"}, {"LogicalDrive", "1"},
                  {"RAID", "1"}}),
-         2829, "ERROR: (2829) Cannot create Array: A, Command \"ARRAY=A\" is not available." + ORVANTE + "\n"},
+         2829, "ERROR: (2829) Cannot create Array: A," + NO_DISKS + ORVANTE + "\n"},
         {"AutoConfiguration", "empty_controller.json",
          {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "SLOT 1"}}, 3009,
          "ERROR: (3009) Auto Configure failed\n"},
         {"NewArrayBesideRaidLevels", "raid_levels.json",
          custom({{"Controller", "SLOT 3"}, {"Array", "C"}, {"Drive", "1"}, {"LogicalDrive", "4"}}), 2829,
-         "ERROR: (2829) Cannot create Array: C, Command \"ARRAY=C\" is not available." + SELKIRN + "\n"},
+         "ERROR: (2829) Cannot create Array: C," + NO_DISKS + SELKIRN + "\n"},
         {"LogicalDriveOnAnExistingArray", "raid_levels.json",
          custom({{"Controller", "SLOT 3"}, {"Array", "A"}, {"LogicalDrive", "4"}, {"Size", "10"}}), 2829,
-         "ERROR: (2829) Cannot create Array: A, Command \"ARRAY=A\" is not available." + SELKIRN + "\n"},
+         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
         {"AutoBesideRaidLevels", "raid_levels.json",
          {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "First"}}, 3009,
          "ERROR: (3009) Auto Configure failed\n"},
@@ -284,10 +287,9 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
          "Controller= \"SLOT 1\"" +
              ORVANTE + "\n"},
         {"capture_arrays_and_spares.json", 2829,
-         "ERROR: (2829) Cannot create Array: A, Command \"ARRAY=A\" is not available." + SELKIRN + "\n"},
+         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
         {"capture_storage_system.json", 2829,
-         "ERROR: (2829) Cannot create Array: A, Command \"ARRAY=A\" is not available.\tController VXW Brivane Vault "
-         "Halcyon, WWN 50014380029A4C00\n"},
+         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n"},
     };
     for (const RoundTrip& trip : trips) {
         for (const char* extension : {".ini", ".xml"}) {
