@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint64_t dec_digits = kmh_CVN_digits_per_word_dec;  // 19
 constexpr std::uint64_t hex_digits = kmh_CVN_digits_per_word_hex;  // 16
-constexpr std::uint64_t u32_dec_digits = 9;
+constexpr int u32_dec_digits = 9;
 constexpr std::uint64_t u32_hex_digits = 8;
 constexpr std::uint64_t two_word_bytes = 2 * dec_digits;  // 38
 constexpr std::uint32_t ten_to_9 = 1000000000u;
@@ -31,50 +31,28 @@ constexpr double two_to_52 = 4503599627370496.0;
 constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;
 // (x >> 12) * 2^12 / 10^9: the quotient estimate of x / 10^9 from 52 bits.
 constexpr double quotient_scale = 4.096e-6;
-// Added before every floor so that a digit whose value rounds just below an
-// integer is not taken one too small; far below the 10^-9 steps of the values.
-constexpr double floor_bias = 1e-14;
+// 10^-k, k = 0 .. 9, each the double nearest to it.
+constexpr double inverse_powers[10] = {1.0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
 // Powers of 256 that move a digit to its byte inside a 32-bit lane.
 constexpr double byte_factor[4] = {1.0, 256.0, 65536.0, 16777216.0};
 
 inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 
-// Output bytes of one step, as ten 32-bit lanes accumulated in doubles; lane
-// 0 of each vector collects the bytes of the first word of the pair, lane 1
-// those of the second, and the two are summed at the end (their bytes are
-// disjoint).
-template <int Lanes32>
-struct ByteSlots {
-    __m128d slot[Lanes32];
-};
-
-// Adds n digits (one word per double lane) starting at byte first0 (lane 0)
-// and first1 (lane 1) of the step's output.
-template <int Lanes32>
-inline void place(ByteSlots<Lanes32>& out, const __m128d* digits, int n, int first0, int first1) {
-    for (int p = 0; p < n; ++p) {
-        const int byte0 = first0 + p;
-        const int byte1 = first1 + p;
-        const __m128d lane0 = _mm_mul_pd(digits[p], _mm_set_pd(0.0, byte_factor[byte0 & 3]));
-        const __m128d lane1 = _mm_mul_pd(digits[p], _mm_set_pd(byte_factor[byte1 & 3], 0.0));
-        out.slot[byte0 >> 2] = _mm_add_pd(out.slot[byte0 >> 2], lane0);
-        out.slot[byte1 >> 2] = _mm_add_pd(out.slot[byte1 >> 2], lane1);
-    }
-}
-
-// Lanes 2k and 2k+1 of the output as 32-bit integers in the low half.
-template <int Lanes32>
-inline __m128i lane_pair(const ByteSlots<Lanes32>& s, int k) {
-    return _mm_cvttpd_epi32(_mm_hadd_pd(s.slot[2 * k], s.slot[2 * k + 1]));
-}
-
-// Nine digits of r < 10^9, most significant first.
-inline void nine_digits(__m128d* digits, __m128d r) {
-    __m128d w = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(1e-8)), _mm_set1_pd(floor_bias));
-    for (int i = 0; i < 9; ++i) {
-        digits[i] = _mm_floor_pd(w);
-        w = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(w, digits[i]), _mm_set1_pd(10.0)), _mm_set1_pd(floor_bias));
-    }
+// The Digits decimal digits of v (an integer below 10^Digits in each lane),
+// most significant first, as exact small doubles. Every prefix
+// t_k = floor((v + 1/2) * 10^-k) is found on its own, so the digits need no
+// chain of dependent steps: the half keeps (v + 1/2) * 10^-k at least
+// 10^-k / 2 from an integer, far above its rounding error of at most
+// 10^(Digits - k) * 2^-52 for Digits <= 10.
+template <int Digits>
+inline void digits_of(__m128d* digits, __m128d v) {
+    const __m128d v_half = _mm_add_pd(v, _mm_set1_pd(0.5));
+    __m128d prefix[Digits + 1];
+    prefix[0] = v;
+    for (int k = 1; k < Digits; ++k) prefix[k] = _mm_floor_pd(_mm_mul_pd(v_half, _mm_set1_pd(inverse_powers[k])));
+    prefix[Digits] = _mm_setzero_pd();
+    for (int k = 0; k < Digits; ++k)
+        digits[Digits - 1 - k] = _mm_sub_pd(prefix[k], _mm_mul_pd(prefix[k + 1], _mm_set1_pd(10.0)));
 }
 
 inline __m128d small_to_double(__m128i x) {  // x < 2^52 per 64-bit lane
@@ -82,7 +60,7 @@ inline __m128d small_to_double(__m128i x) {  // x < 2^52 per 64-bit lane
     return _mm_sub_pd(biased, _mm_set1_pd(two_to_52));
 }
 
-// The 19 digits of each 64-bit lane of x (each below 10^19), lane 0 first.
+// The 19 digits of each 64-bit lane of x (each below 10^19).
 inline void nineteen_digits(__m128d* digits, __m128i x) {
     // x = q * 10^9 + r; the estimate is q or q - 1, so one correction suffices
     // and r' = x - estimate * 10^9 stays below 2 * 10^9 < 2^31.
@@ -98,40 +76,56 @@ inline void nineteen_digits(__m128d* digits, __m128i x) {
                                            _MM_SHUFFLE(2, 2, 0, 0));
     r = _mm_sub_epi64(r, _mm_and_si128(over, _mm_set1_epi64x(ten_to_9)));
     q = _mm_sub_epi64(q, over);
-
-    // Upper ten digits from q < 10^10; the last is rounded, not floored, since
-    // the biases of the nine steps before it add up to about 10^-5.
-    __m128d v = _mm_add_pd(_mm_mul_pd(small_to_double(q), _mm_set1_pd(1e-9)), _mm_set1_pd(floor_bias));
-    for (int i = 0; i < 9; ++i) {
-        digits[i] = _mm_floor_pd(v);
-        v = _mm_sub_pd(v, digits[i]);
-        if (i < 8) v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(10.0)), _mm_set1_pd(floor_bias));
-    }
-    digits[9] = _mm_round_pd(_mm_mul_pd(v, _mm_set1_pd(10.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    nine_digits(digits + 10, small_to_double(r));
+    digits_of<10>(digits, small_to_double(q));
+    digits_of<9>(digits + 10, small_to_double(r));
 }
 
-// The 38 digit bytes of the two words of x: lane 0's word first.
+// Digits first .. first + 3 of both lanes as one 32-bit value per lane
+// (digit first in the low byte), converted to integers in the low half.
+inline __m128i byte_lane(const __m128d* digits, int first, int count) {
+    __m128d sum = digits[first];
+    for (int i = 1; i < count; ++i) sum = _mm_add_pd(sum, _mm_mul_pd(digits[first + i], _mm_set1_pd(byte_factor[i])));
+    return _mm_cvttpd_epi32(sum);
+}
+
+// The digits of the two lanes as bytes: lane 0's word in first0 (bytes 0-15)
+// and tail0 (bytes 16 .. Digits - 1), lane 1's in first1 and tail1.
+template <int Digits>
+inline void digit_bytes(const __m128d* digits, __m128i& first0, __m128i& first1, std::uint32_t& tail0,
+                        std::uint32_t& tail1) {
+    // (A0, B0, A1, B1) and (A2, B2, A3, B3): 32-bit lanes of words A and B.
+    const __m128i lanes01 = _mm_unpacklo_epi64(byte_lane(digits, 0, 4), byte_lane(digits, 4, 4));
+    const __m128i lanes23 = _mm_unpacklo_epi64(byte_lane(digits, 8, 4), byte_lane(digits, 12, 4));
+    const __m128i a01_b01 = _mm_shuffle_epi32(lanes01, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i a23_b23 = _mm_shuffle_epi32(lanes23, _MM_SHUFFLE(3, 1, 2, 0));
+    first0 = _mm_unpacklo_epi64(a01_b01, a23_b23);
+    first1 = _mm_unpackhi_epi64(a01_b01, a23_b23);
+    const __m128i tails = byte_lane(digits, 16, Digits - 16);
+    tail0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(tails));
+    tail1 = static_cast<std::uint32_t>(_mm_extract_epi32(tails, 1));
+}
+
+// The 19 digit bytes of each word of x: lane 0's word at out, lane 1's at
+// out + 19; exactly 38 bytes are written.
 template <bool Characters>
 inline void store_two_words(char* out, __m128i x) {
     __m128d digits[dec_digits];
     nineteen_digits(digits, x);
-    ByteSlots<10> s;
-    for (__m128d& slot : s.slot) slot = _mm_setzero_pd();
-    place(s, digits, dec_digits, 0, dec_digits);
-    __m128i first = _mm_unpacklo_epi64(lane_pair(s, 0), lane_pair(s, 1));
-    __m128i second = _mm_unpacklo_epi64(lane_pair(s, 2), lane_pair(s, 3));
-    __m128i last = lane_pair(s, 4);
+    __m128i first0, first1;
+    std::uint32_t tail0, tail1;
+    digit_bytes<dec_digits>(digits, first0, first1, tail0, tail1);
     if constexpr (Characters) {
-        const __m128i zero_char = _mm_set1_epi8('0');
-        first = _mm_add_epi8(first, zero_char);
-        second = _mm_add_epi8(second, zero_char);
-        last = _mm_add_epi8(last, zero_char);
+        constexpr std::uint32_t zero_chars = 0x30303030u;
+        first0 = _mm_add_epi8(first0, _mm_set1_epi8('0'));
+        first1 = _mm_add_epi8(first1, _mm_set1_epi8('0'));
+        tail0 += zero_chars;  // no byte carries: every byte is at most 9
+        tail1 += zero_chars;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
-    const std::uint64_t tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(last));
-    std::memcpy(out + 32, &tail, two_word_bytes - 32);
+    constexpr std::size_t tail_bytes = dec_digits - 16;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first0);
+    std::memcpy(out + 16, &tail0, tail_bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + dec_digits), first1);
+    std::memcpy(out + dec_digits + 16, &tail1, tail_bytes);
 }
 
 template <bool Characters>
@@ -213,6 +207,20 @@ void words_to_hex_forward(char* out, const std::uint64_t* words, std::uint64_t c
         store_hex<Characters>(out + hex_digits, _mm_unpackhi_epi64(pair, pair));
     }
     if (count != 0) store_hex<Characters>(out, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)));
+}
+
+// The nine digits of each lane of v (words below 10^9): lane 0's at out,
+// lane 1's at out + 9.
+inline void store_two_u32(char* out, __m128d v) {
+    __m128d digits[u32_dec_digits];
+    digits_of<u32_dec_digits>(digits, v);
+    // (A0-3, A4-7, B0-3, B4-7) as 32-bit lanes: eight digits of each word.
+    const __m128i eights = _mm_unpacklo_epi32(byte_lane(digits, 0, 4), byte_lane(digits, 4, 4));
+    const __m128i ninth = byte_lane(digits, 8, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), eights);
+    out[8] = static_cast<char>(_mm_cvtsi128_si32(ninth));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + u32_dec_digits), _mm_unpackhi_epi64(eights, eights));
+    out[u32_dec_digits + 8] = static_cast<char>(_mm_extract_epi32(ninth, 1));
 }
 
 inline void u32_dec_scalar(char* out, std::uint32_t word) {
@@ -303,20 +311,9 @@ void kmh_CVN_u32_to_raw_dec(char* out, const std::uint32_t* words, std::uint64_t
         const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(words));
         // Words 3 and 2 in one pair of doubles, 1 and 0 in the other: word 3's
         // digits lead the step's 36 bytes.
-        __m128d digits_32[u32_dec_digits];
-        __m128d digits_10[u32_dec_digits];
-        nine_digits(digits_32, _mm_cvtepi32_pd(_mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 2, 3))));
-        nine_digits(digits_10, _mm_cvtepi32_pd(_mm_shuffle_epi32(four, _MM_SHUFFLE(3, 2, 0, 1))));
-        ByteSlots<10> s;
-        for (__m128d& slot : s.slot) slot = _mm_setzero_pd();
-        place(s, digits_32, u32_dec_digits, 0, u32_dec_digits);
-        place(s, digits_10, u32_dec_digits, 2 * u32_dec_digits, 3 * u32_dec_digits);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(position),
-                         _mm_unpacklo_epi64(lane_pair(s, 0), lane_pair(s, 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(position + 16),
-                         _mm_unpacklo_epi64(lane_pair(s, 2), lane_pair(s, 3)));
-        const std::uint32_t tail = static_cast<std::uint32_t>(_mm_cvtsi128_si32(lane_pair(s, 4)));
-        std::memcpy(position + 32, &tail, sizeof tail);
+        store_two_u32(position, _mm_cvtepi32_pd(_mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 2, 3))));
+        store_two_u32(position + 2 * u32_dec_digits,
+                      _mm_cvtepi32_pd(_mm_shuffle_epi32(four, _MM_SHUFFLE(3, 2, 0, 1))));
     }
     for (; count != 0; --count) {
         position -= u32_dec_digits;
