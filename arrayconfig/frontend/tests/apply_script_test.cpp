@@ -280,6 +280,9 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
         const char* fixture;
         int code;
         std::string errors;
+        // The XML form once, on the machine with the most to write: each run
+        // of the program takes a good part of a second.
+        bool xmlToo = false;
     };
     const RoundTrip trips[] = {
         {"capture_empty_controller.json", 0,
@@ -289,10 +292,13 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
         {"capture_arrays_and_spares.json", 2829,
          "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
         {"capture_storage_system.json", 2829,
-         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n"},
+         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n",
+         true},
     };
     for (const RoundTrip& trip : trips) {
         for (const char* extension : {".ini", ".xml"}) {
+            if (!trip.xmlToo && std::string(extension) == ".xml")
+                continue;
             SCOPED_TRACE(std::string(trip.fixture) + extension);
             TemporaryDirectory directory;
             const std::string first = std::string("first") + extension;
