@@ -18,6 +18,7 @@ namespace N = ActioneerNames;
 
 constexpr int ERROR_INVALID_CONTROLLER = 2819;
 constexpr int ERROR_NO_CONTROLLERS = 2821;
+constexpr int ERROR_NO_REDUNDANCY_SETTINGS = 2861;
 constexpr int ERROR_INVALID_COMMAND = 3001;
 constexpr int ERROR_OUT_OF_ORDER_COMMAND = 3029;
 constexpr int ERROR_FIRMWARE_FILE = 3031;
@@ -258,8 +259,13 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
     if (mode != nullptr) {
         std::string text;
-        return performOperationByName(section->device(), N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                                      N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode, text);
+        // A refused path mode ends the section's settings; it must say so, or
+        // the run would stop without a word.
+        if (!performOperationByName(section->device(), N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                                    N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode, text)) {
+            m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
+            return false;
+        }
     }
     return result;
 }

@@ -30,6 +30,7 @@ constexpr int ERROR_CANNOT_CREATE_LOGICAL_DRIVE = 2838;
 constexpr int ERROR_INVALID_RAID = 2842;
 constexpr int ERROR_INVALID_SIZE = 2843;
 constexpr int ERROR_INVALID_STRIP_SIZE = 2844;
+constexpr int ERROR_NO_REDUNDANCY_SETTINGS = 2861;
 constexpr int ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE = 2885;
 constexpr int ERROR_INVALID_SECTORS = 3004;
 constexpr int ERROR_INVALID_PARITY_GROUPS = 3006;
@@ -319,6 +320,9 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                     automaticPath ? N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT
                                   : N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
                     nullptr, text);
+                // The run stops here: the refusal is its entry.
+                if (!result)
+                    m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
             }
             if (!result)
                 return false;

@@ -92,6 +92,7 @@ TEST(SspAndPathModeTest, ControllerSectionState)
         {"ManualPaths", {"PreferredPathMode= Manual"}, {mode + "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT/8"},
          true, false, false},
     };
+    const std::string refused = "OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         World world;
@@ -118,6 +119,23 @@ TEST(SspAndPathModeTest, ControllerSectionState)
         EXPECT_EQ(world.log, row.performs);
         EXPECT_EQ(script.entries(), std::vector<std::string>{});
     }
+
+    // A refused path mode stops with an entry of its own.
+    World world;
+    Harness::StorageSystem system;
+    system.serial = "BOX1";
+    system.attributes["ATTR_NAME_NODE_NAME"] = "500";
+    system.controllers.push_back(Harness::localController("1", "1"));
+    world.systems.push_back(system);
+    world.on(refused).status = "ATTR_VALUE_STATUS_FAILURE";
+    Harness::Script script({"Controller= WWN 500", "PreferredPathMode= Auto"});
+    StepActioneer actioneer(script.errors.get());
+    actioneer.init(world.controllerModels(), script.table(), false);
+    EXPECT_FALSE(actioneer.applySspStateAndPathMode(actioneer.controllerSections().at(0).get()));
+    EXPECT_EQ(script.entries(),
+              (std::vector<std::string>{"ERROR: (2861) Controller does not support redundancy settings, Command "
+                                        "\"PREFERREDPATHMODE=ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT\" "
+                                        "Failed"}));
 }
 
 }  // namespace
