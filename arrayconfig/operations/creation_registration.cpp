@@ -1,6 +1,7 @@
 #include "operations/creation_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/write_clear_configuration.h"
 #include "operations/write_create_array.h"
 #include "operations/write_create_logical_drive.h"
 #include "operations/write_delete_array.h"
@@ -16,6 +17,7 @@ void provideCreationOperations()
     Core::OperationCreatorSlots::provide<WriteDeleteLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteDeleteArray>();
     Core::OperationCreatorSlots::provide<WriteManageSpareDrive>();
+    Core::OperationCreatorSlots::provide<WriteClearConfiguration>();
 }
 
 }  // namespace Operations

@@ -215,6 +215,14 @@ bool extentsFit(Json& domain) {
     return true;
 }
 
+// The controller's logical-drive limit as IDENTIFY CONTROLLER answers it.
+std::uint64_t logicalDriveLimit(const Json& domain) {
+    constexpr std::uint64_t DEFAULT_LIMIT = 32;
+    const auto identify = domain.find("identify_controller");
+    if (identify == domain.end() || !identify->is_object()) return DEFAULT_LIMIT;
+    return memberNumber(*identify, "wMaximumLogicalDevicesSupported", DEFAULT_LIMIT);
+}
+
 void dropEmptyArrays(Json& domain) {
     if (!domain.contains("arrays")) return;
     Json kept = Json::array();
@@ -263,6 +271,8 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
         entry["raid"] = raid;
         entry["blocks"] = size;
         if (stripe != 0) entry["stripe_blocks"] = stripe;
+        // A drive just made holds nothing the host has mounted yet.
+        if (!existing) entry["in_use"] = false;
         if (!existing || entry.contains("data_offset")) {
             // The extent as the record gives it; a rewrite of a fixture drive
             // keeps the layout the fixture derives.
@@ -559,6 +569,15 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::BYPASS_VOLUME_STATE:
     case Opcode::ACCEPT_MEDIA_EXCHANGE: {
         Json* entry = logicalDrive(domain, call.unit);
+        // A free slot below the controller's limit is a unit that is not
+        // configured; the numbers of deleted drives leave such gaps.
+        constexpr std::uint64_t NOT_CONFIGURED = 2;
+        if (entry == nullptr && call.opcode == Opcode::SENSE_LOGICAL_DRIVE_STATUS &&
+            call.unit < logicalDriveLimit(domain)) {
+            const Json free = {{"bUnitStatus", NOT_CONFIGURED},
+                               {"dwTotalStructureLength", logicalDriveStatusLayout().size}};
+            return senseIn(Replies::drivePayload(logicalDriveStatusLayout(), free, Json::object(), "none"));
+        }
         if (entry == nullptr) return invalid;
         switch (call.opcode) {
         case Opcode::SENSE_LOGICAL_DRIVE_STATUS:

@@ -318,6 +318,87 @@ TEST_F(CreationConfigureTest, AFailedWriteKeepsTheDrivesBeforeItAndNoneAfter)
     }
 }
 
+// Two arrays of two logical drives each: A holds 2000 MB then 1000 MB
+// (RAID 1), B 100 MB twice (RAID 0 on two drives).
+const char* const TWO_ARRAYS_SCRIPT =
+    "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+    "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 2000\nLogicalDrive= 2\nRAID= 1\nSize= 1000\n"
+    "Array= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 3\nRAID= 0\nSize= 100\nLogicalDrive= 4\nRAID= 0\nSize= 100\n";
+
+std::string deleteScript(const char* array, const char* drive)
+{
+    return std::string("Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= ") + array +
+           "\nLogicalDrive= " + drive + "\nSize= 0\n";
+}
+
+// The units of the configuration records written, in order.
+std::vector<std::string> writtenUnits(const std::string& log)
+{
+    std::vector<std::string> units;
+    std::istringstream lines(log);
+    std::string line;
+    static const std::regex WRITE(" dir=out .*opcode=0x51 .*unit=(0x[0-9A-F]+)");
+    while (std::getline(lines, line)) {
+        std::smatch what;
+        if (std::regex_search(line, what, WRITE))
+            units.push_back(what[1].str());
+    }
+    return units;
+}
+
+std::string layout(const std::string& capture)
+{
+    std::string shown;
+    std::istringstream lines(capture);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("Array= ", 0) == 0 || line.rfind("LogicalDrive= ", 0) == 0)
+            shown += line + ";";
+    return shown;
+}
+
+TEST_F(CreationConfigureTest, DeletionsAndAClearedConfigurationReadBackAsAsked)
+{
+    ASSERT_EQ(apply(TWO_ARRAYS_SCRIPT).status, 0);
+    ASSERT_EQ(layout(capture()), "Array= A;LogicalDrive= 1;LogicalDrive= 2;Array= B;LogicalDrive= 3;LogicalDrive= 4;");
+
+    // The last drive of an array goes with one record of no drives.
+    Run deleted = apply(deleteScript("B", "4"));
+    EXPECT_EQ(deleted.status, 0) << deleted.errors;
+    EXPECT_EQ(writtenUnits(deleted.log), std::vector<std::string>{"0x0003"});
+    EXPECT_EQ(layout(capture()), "Array= A;LogicalDrive= 1;LogicalDrive= 2;Array= B;LogicalDrive= 3;");
+
+    // The array's only drive: the array goes with it.
+    deleted = apply(deleteScript("B", "3"));
+    EXPECT_EQ(deleted.status, 0) << deleted.errors;
+    EXPECT_EQ(writtenUnits(deleted.log), std::vector<std::string>{"0x0002"});
+    EXPECT_EQ(layout(capture()), "Array= A;LogicalDrive= 1;LogicalDrive= 2;");
+    EXPECT_NE(capture().find("; 1I:1:3 (1000.2 GB, SAS), 1I:1:4"), std::string::npos);  // unassigned again
+
+    // A clear takes the drives down from the highest offset: A's second
+    // drive (behind 2000 MB) before its first.
+    const Run cleared =
+        apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
+    EXPECT_EQ(cleared.status, 0) << cleared.errors;
+    EXPECT_EQ(writtenUnits(cleared.log), (std::vector<std::string>{"0x0001", "0x0000"}));
+    EXPECT_EQ(layout(capture()), "");
+}
+
+TEST_F(CreationConfigureTest, AClearTakesDrivesAcrossArraysFromTheHighestOffset)
+{
+    ASSERT_EQ(apply(TWO_ARRAYS_SCRIPT).status, 0);
+    const Run cleared =
+        apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
+    EXPECT_EQ(cleared.status, 0) << cleared.errors;
+    // A's second drive starts 2000 MB in, B's second 50 MB in (100 MB over
+    // two drives); the two first drives start at block 0.
+    const std::vector<std::string> units = writtenUnits(cleared.log);
+    ASSERT_EQ(units.size(), 4u);
+    EXPECT_EQ(units[0], "0x0001");
+    EXPECT_EQ(units[1], "0x0003");
+    EXPECT_EQ(layout(capture()), "");
+}
+
 #endif
 
 }  // namespace
