@@ -29,7 +29,9 @@ void kmh_CVN_raw_to_str_dec(char* buffer, std::uint64_t length);
 void kmh_CVN_raw_to_str_hex(char* buffer, std::uint64_t length);
 
 // Packers: groups of raw digits to words, file order. Digits out of
-// range give a wrong word without notice.
+// range give a wrong word without notice. The decimal packer of the SSE4.1
+// and later builds stores its words with aligned 16-byte stores and has no
+// scalar head: out must be 16-byte aligned whenever words is 2 or more.
 void kmh_CVN_raw_to_u64_dec(std::uint64_t* out, const char* digits, std::uint64_t words);
 void kmh_CVN_raw_to_u64_hex(std::uint64_t* out, const char* digits, std::uint64_t words);
 
