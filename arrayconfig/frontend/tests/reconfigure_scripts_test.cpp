@@ -141,9 +141,12 @@ void applyBothForms(const Case& c, std::map<std::string, std::set<std::string>>&
         TemporaryDirectory folder;
         const std::string name = xml ? "script.xml" : "script.ini";
         writeFile(folder.file(name), scriptText(script, xml));
-        if (captureWrites.count(c.fixture) == 0)
-            captureWrites[c.fixture] =
-                ReconfigureScriptTest::runProgram(folder, c.fixture, {"-c", "capture.ini"}).writes;
+        if (captureWrites.count(c.fixture) == 0) {
+            const ReconfigureScriptTest::Outcome capture =
+                ReconfigureScriptTest::runProgram(folder, c.fixture, {"-c", "capture.ini"});
+            EXPECT_EQ(capture.status, 0) << capture.errorFile;
+            captureWrites[c.fixture] = capture.writes;
+        }
         const ReconfigureScriptTest::Outcome applied =
             ReconfigureScriptTest::runProgram(folder, c.fixture, {"-i", name});
         EXPECT_EQ(applied.errorFile, c.errorFile);
