@@ -434,3 +434,35 @@ TEST(ConfigureTest, SettingsReachEveryRepeatedDrive)
 }
 
 }  // namespace
+
+namespace {
+
+// A script that asks for SSP switches it on once its first logical drive
+// exists (SSP needs one), with the path mode the script names.
+TEST(ConfigureTest, SspIsSwitchedOnAfterTheFirstLogicalDrive)
+{
+    World world;
+    Harness::StorageSystem system;
+    system.serial = "BOX1";
+    system.attributes["ATTR_NAME_NODE_NAME"] = "500";
+    system.attributes["ATTR_NAME_SSP_STATE"] = "ATTR_VALUE_SSP_STATE_DISABLED";
+    Harness::Controller controller = Harness::localController("1", "1");
+    controller.arrays.push_back({0, {0}, {}, "", {}, {}});
+    system.controllers.push_back(controller);
+    system.drives = {Harness::driveAt(0, "", "1")};
+    world.systems.push_back(system);
+    world.on(CREATE_DRIVE).capabilities = [](const Harness::DevicePtr&) { return creationCapabilities(); };
+    Script script({"Action= Configure", "Method= Custom", "Controller= WWN 500", "SSPState= Enable",
+                   "PreferredPathMode= Manual", "Array= A", "LogicalDrive= 1"});
+    Harness::apply<CConfigActioneer>(world, script);
+    EXPECT_EQ(script.entries(), std::vector<std::string>{});
+    ASSERT_GE(world.log.size(), 3u);
+    EXPECT_EQ(world.log[0].rfind(CREATE_DRIVE + " SS:BOX1,A:0", 0), 0u);
+    EXPECT_EQ(world.log[1], "OPERATION_WRITE_MANAGE_SSP_STATE SS:BOX1 ATTR_NAME_SSP_STATE=ATTR_VALUE_SSP_STATE_ENABLED/8");
+    EXPECT_EQ(world.log[2], "OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE SS:BOX1 "
+                            "ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE="
+                            "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT/8");
+    EXPECT_EQ(world.systems[0].attributes["ATTR_NAME_SSP_STATE"], "ATTR_VALUE_SSP_STATE_ENABLED");
+}
+
+}  // namespace

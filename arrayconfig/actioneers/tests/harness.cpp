@@ -267,6 +267,10 @@ private:
                 if (system.serial != serial)
                     continue;
                 // The system's own information, as its read would publish it.
+                unsigned count = 0;
+                for (const Controller& controller : system.controllers)
+                    count += logicalDriveCount(controller);
+                publish(device, "ATTR_NAME_LOGICAL_DRIVE_COUNT", std::to_string(count));
                 publishAll(device, system.attributes);
                 for (const Controller& controller : system.controllers)
                     device.publishDevice(newController(controller));
