@@ -6,6 +6,7 @@
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
 
 namespace Operations {
 
@@ -115,6 +116,13 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
     // made by this run and its first drive was refused): the controller has
     // nothing to delete and its settings are none of this array's business.
     if (array.getLogicalDriveMap().empty()) {
+        // Its drives were marked by the creation alone; they are free again.
+        for (const DevicePtr& drive : Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            if (auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.get()))
+                if (array.getDataDriveMap().isSet(physical->getDriveIndex()) &&
+                    drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_DATA))
+                    drive->publishAttribute(Core::AttributePair(
+                        N::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         array.setDeleted(true);
         const DevicePtr parent = array.getParent();
         if (parent)

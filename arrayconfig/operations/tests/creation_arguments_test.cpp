@@ -11,6 +11,7 @@
 #include "operations/creation_names.h"
 #include "operations/write_create_array.h"
 #include "operations/write_create_logical_drive.h"
+#include "operations/write_delete_array.h"
 #include "schema/array.h"
 #include "schema/physical_drive.h"
 #include "schema/tests/device_tree_builders.h"
@@ -175,6 +176,29 @@ TEST(CreateLogicalDriveArguments, StripeAndTrackGeometryAreCheckedBeforeAnyComma
         EXPECT_EQ(result.getValueString(N::ATTR_NAME_STATUS), Common::string(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID));
         EXPECT_EQ(result.getValueString(N::ATTR_NAME_ARGUMENT_NAME), Common::string(c.refused));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeleteArrayOfTheTreeOnly, AnArrayWithoutLogicalDrivesLeavesTheTreeAndFreesItsDrives)
+{
+    Machine machine({{1, "1", SAS, OK}, {2, "2", SAS, OK}});
+    ASSERT_TRUE(createArray(machine, {"PD-1", "PD-2"}).isSuccess());
+    Schema::Array* array = nullptr;
+    for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+        if (auto* found = dynamic_cast<Schema::Array*>(child->get()))
+            array = found;
+    ASSERT_NE(array, nullptr);
+    // The controller never learnt of the array: nothing may be sent for it,
+    // and this controller has no handle, so any command would fail.
+    Operations::WriteDeleteArray operation;
+    const Core::OperationReturn result = operation.visit(*array);
+    EXPECT_TRUE(result.isSuccess()) << result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    EXPECT_EQ(machine.arrayCount(), 0u);
+    for (const DevicePtr& drive : machine.drives)
+        EXPECT_TRUE(drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 }
 
 }  // namespace
