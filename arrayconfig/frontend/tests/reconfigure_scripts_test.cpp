@@ -2,7 +2,7 @@
 // INI and as XML: the exact error file, the exit status (the last code modulo 256),
 // no saved state and no command that carries data to a controller beyond what a
 // capture sends. Until the transformation and settings operations exist in this
-// program, every change ends with its Part's error for the missing operation, and
+// program, every change ends with the error for its missing operation, and
 // values that cannot be a size, drive number or percentage are refused before any
 // operation is looked for.
 #include <gtest/gtest.h>
