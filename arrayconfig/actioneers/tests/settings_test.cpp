@@ -775,3 +775,24 @@ TEST(ControllerSettings, FlushSplitReadCacheAndNoBatteryWriteCacheFailuresAreRep
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControllerSettings, SectionWithoutSettingsAppliesOnlyItsInitiators)
+{
+    World world;
+    world.controllers.push_back(standardController());
+    const Applied plain = applySettings(world, {});
+    EXPECT_TRUE(plain.result);
+    EXPECT_EQ(plain.entries, std::vector<std::string>());
+    EXPECT_EQ(plain.performs, std::vector<std::string>());
+
+    // The local controller has no initiators: the adapter is unknown, and no
+    // "Command Failed" of the settings follows.
+    const Applied initiators = applySettings(world, {"HBA_WW_ID= 5001", "HostMode= Linux"});
+    EXPECT_FALSE(initiators.result);
+    EXPECT_EQ(initiators.entries, std::vector<std::string>{"ERROR: (3024) Invalid Adapter ID. Adapter: 5001"});
+    EXPECT_EQ(initiators.performs, std::vector<std::string>());
+}
+
+}  // namespace
