@@ -78,27 +78,33 @@ std::uint16_t firstFreeNumber(const DeviceList& sorted)
     return number;
 }
 
-// Copies a drive map into the record's three forms: the legacy 4-byte word
-// cleared, the 16-byte map, or above 128 drives the extended map at the
-// offset the controller gave. False, with the record unchanged, when that
-// offset does not leave the map inside the record's extended area.
-bool writeDriveMap(LOGICAL_DRIVE_CONFIG& record, const DriveMap& map, std::uint32_t& legacy,
-                   std::uint8_t (&big)[FIXED_MAP_BYTES], std::uint16_t extendedOffset, std::uint16_t maxDrives)
+// Copies a drive map (the data drives, or the spares) into the record's
+// three forms: the legacy 4-byte word cleared, the 16-byte map, or above 128
+// drives the extended map at the offset the controller gave. False, with the
+// record unchanged, when that offset does not leave the map inside the
+// record's extended area. The record is packed: its fields are only ever
+// assigned, never bound to references.
+bool writeDriveMap(LOGICAL_DRIVE_CONFIG& record, const DriveMap& map, bool spares, std::uint16_t maxDrives)
 {
     auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    unsigned char* big = spares ? record.pbBigSpareAssignmentMap : record.pbBigDriveAssignmentMap;
+    const std::uint16_t extendedOffset =
+        spares ? record.wOffsetToExtendedSpareAssignmentMap : record.wOffsetToExtendedDriveAssignmentMap;
+    std::size_t length = FIXED_MAP_BYTES;
+    unsigned char* target = big;
     if (maxDrives > FIXED_MAP_DRIVES) {
-        const std::size_t length = (static_cast<std::size_t>(maxDrives) + 7) / 8;
+        length = (static_cast<std::size_t>(maxDrives) + 7) / 8;
         if (extendedOffset < EXTENDED_AREA_START || extendedOffset + length > RECORD_SIZE)
             return false;
-        legacy = 0;
-        std::memset(big, 0, sizeof big);
-        std::memset(bytes + extendedOffset, 0, length);
-        std::memcpy(bytes + extendedOffset, map.bytes(), std::min<std::size_t>(length, map.byteSize()));
-        return true;
+        std::memset(big, 0, FIXED_MAP_BYTES);
+        target = bytes + extendedOffset;
     }
-    legacy = 0;
-    std::memset(big, 0, sizeof big);
-    std::memcpy(big, map.bytes(), std::min<std::size_t>(FIXED_MAP_BYTES, map.byteSize()));
+    if (spares)
+        record.dwSpareAssignmentMap = 0;
+    else
+        record.dwDriveAssignmentMap = 0;
+    std::memset(target, 0, length);
+    std::memcpy(target, map.bytes(), std::min<std::size_t>(length, map.byteSize()));
     return true;
 }
 
@@ -223,7 +229,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         else if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_FALSE)
             record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
     }
-    Schema::LogicalDrive::stampConfigTime(record.dwSignature);
+    std::uint32_t stamp = 0;
+    Schema::LogicalDrive::stampConfigTime(stamp);
+    record.dwSignature = stamp;
     if (owner->hasAttribute(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
         record.wPhysicalDrives =
             static_cast<std::uint16_t>(parseLeadingNumber<short>(owner->getValueString(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
@@ -238,17 +246,14 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
 
     if (array.getLogicalDriveMap().empty() && !sparesAllowed(controller, record))
         releaseSpares(array);
-    if (!writeDriveMap(record, array.getDataDriveMap(), record.dwDriveAssignmentMap, record.pbBigDriveAssignmentMap,
-                       record.wOffsetToExtendedDriveAssignmentMap, access.maxPhysicalDrives()))
+    if (!writeDriveMap(record, array.getDataDriveMap(), false, access.maxPhysicalDrives()))
         return Creation::failureResult();
     const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
     if (arrayController != nullptr && arrayController->getIdentifyMoreFlagsBit6())
         record.wOffsetToExtendedPhysicalDriveOrderList = 0;
     record.wAssignedDrives = driveCount(array);
     if (sparesAllowed(controller, record)) {
-        if (!writeDriveMap(record, array.getSpareDriveMap(), record.dwSpareAssignmentMap,
-                           record.pbBigSpareAssignmentMap, record.wOffsetToExtendedSpareAssignmentMap,
-                           access.maxPhysicalDrives()))
+        if (!writeDriveMap(record, array.getSpareDriveMap(), true, access.maxPhysicalDrives()))
             return Creation::failureResult();
         if (controller.hasPrivateAttributeWithValue(N::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
                                                     N::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE))
