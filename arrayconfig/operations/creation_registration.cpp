@@ -1,7 +1,10 @@
 #include "operations/creation_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/write_auto_configure_storage.h"
 #include "operations/write_clear_configuration.h"
+#include "operations/write_configure_unassigned_physical_drive.h"
+#include "operations/write_configure_unused_space.h"
 #include "operations/write_create_array.h"
 #include "operations/write_create_logical_drive.h"
 #include "operations/write_delete_array.h"
@@ -18,6 +21,9 @@ void provideCreationOperations()
     Core::OperationCreatorSlots::provide<WriteDeleteArray>();
     Core::OperationCreatorSlots::provide<WriteManageSpareDrive>();
     Core::OperationCreatorSlots::provide<WriteClearConfiguration>();
+    Core::OperationCreatorSlots::provide<WriteConfigureUnusedSpace>();
+    Core::OperationCreatorSlots::provide<WriteConfigureUnassignedPhysicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteAutoConfigureStorage>();
 }
 
 }  // namespace Operations

@@ -84,6 +84,13 @@ bool parseBoundedDecimal(const Common::string& text, std::uint64_t maximum, std:
     return true;
 }
 
+void setApplyArgument(const Common::shared_ptr<Core::DeviceOperation>& operation, const char* name,
+                      const Common::string& value)
+{
+    operation->setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
+                                                           Core::AttributePair(name, Core::AttributeValue(value))));
+}
+
 Common::string unsignedText(std::uint64_t value)
 {
     char text[24];

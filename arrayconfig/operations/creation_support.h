@@ -10,6 +10,7 @@
 #include "common/pointers.h"
 #include "common/string.h"
 #include "core/device.h"
+#include "core/device_operation.h"
 #include "core/operation_return.h"
 
 namespace Operations::Creation {
@@ -37,6 +38,10 @@ std::uint16_t privateUnsignedShort(const Core::Device& device, const char* name,
 // an empty text, any other character, or a value above maximum: a text that
 // would wrap in a narrower parse never turns into a small number.
 bool parseBoundedDecimal(const Common::string& text, std::uint64_t maximum, std::uint64_t& value);
+
+// Sets the argument as every caller of an operation by name does (tag 8).
+void setApplyArgument(const Common::shared_ptr<Core::DeviceOperation>& operation, const char* name,
+                      const Common::string& value);
 
 // "%u" of the value.
 Common::string unsignedText(std::uint64_t value);

@@ -168,9 +168,4 @@ Core::OperationReturn WriteCreateArray::createArray(bool caching, const DriveMap
     return result;
 }
 
-Common::shared_ptr<Core::Capability> WriteCreateArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
-{
-    return Core::DeviceOperation::buildCapabilities(device);
-}
-
 }  // namespace Operations

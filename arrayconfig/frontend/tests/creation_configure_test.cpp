@@ -399,6 +399,36 @@ TEST_F(CreationConfigureTest, AClearTakesDrivesAcrossArraysFromTheHighestOffset)
     EXPECT_EQ(layout(capture()), "");
 }
 
+TEST_F(CreationConfigureTest, AutoConfigurationBuildsArraysSparesAndFillsThem)
+{
+    useFixture("creation_18_drives.json");
+    const Run applied = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\n");
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    const std::string ini = capture();
+    // Eighteen equal drives, RAID 6 offered and a spare asked for: one drive
+    // stands by and the other seventeen make one array, which is then filled
+    // with drives of the largest size a controller without large-drive
+    // support takes, the last one with what is left.
+    EXPECT_NE(ini.find("OnlineSpare= 3I:2:10\n"), std::string::npos);
+    EXPECT_EQ(ini.find("Array= B"), std::string::npos);
+    std::uint64_t total = 0;
+    std::size_t drives = 0;
+    std::size_t full = 0;
+    static const std::regex SIZE("; SizeBlocks= ([0-9]+)\n");
+    for (auto it = std::sregex_iterator(ini.begin(), ini.end(), SIZE); it != std::sregex_iterator(); ++it) {
+        const std::uint64_t blocks = std::stoull((*it)[1].str());
+        total += blocks;
+        ++drives;
+        full += blocks == SMALL_CONTROLLER_LIMIT ? 1 : 0;
+    }
+    // Fifteen data drives' worth of usable blocks hold 6.8 drives of 2^32 - 1.
+    const std::uint64_t capacity = 15 * USABLE_PER_DRIVE;
+    EXPECT_EQ(full, capacity / SMALL_CONTROLLER_LIMIT);
+    EXPECT_EQ(drives, full + 1);
+    EXPECT_LE(total, capacity);
+    EXPECT_EQ(ini.find("RAID= 5\n"), std::string::npos);
+}
+
 #endif
 
 }  // namespace
