@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "operations/creation_names.h"
+#include "operations/write_configure_unassigned_physical_drive.h"
 #include "operations/write_create_array.h"
 #include "operations/write_create_logical_drive.h"
 #include "operations/write_delete_array.h"
@@ -199,6 +200,49 @@ TEST(DeleteArrayOfTheTreeOnly, AnArrayWithoutLogicalDrivesLeavesTheTreeAndFreesI
     EXPECT_EQ(machine.arrayCount(), 0u);
     for (const DevicePtr& drive : machine.drives)
         EXPECT_TRUE(drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigureUnassignedDrives, EachPassTakesWhatTheLevelUsesAndASpareOnRequest)
+{
+    struct Case {
+        const char* raid;
+        unsigned drives;
+        bool spare;
+        std::size_t data;
+        std::size_t spares;
+    };
+    // Worked out from the minimum drive counts and the trim rules.
+    const Case cases[] = {
+        {N::ATTR_VALUE_RAID_5, 18, false, 15, 0},  // then 3 in the next pass
+        {N::ATTR_VALUE_RAID_10, 7, true, 6, 1},
+        {N::ATTR_VALUE_RAID_1, 5, true, 2, 1},
+        {N::ATTR_VALUE_RAID_1, 2, true, 2, 0},      // 2 drives are not more than 2
+        {N::ATTR_VALUE_RAID_0, 4, true, 4, 0},      // RAID 0 never takes a spare
+        {N::ATTR_VALUE_RAID_1E, 4, false, 3, 0},
+        {N::ATTR_VALUE_RAID_6, 18, true, 17, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raid) + " on " + std::to_string(c.drives));
+        std::vector<Drive> list;
+        for (unsigned i = 0; i < c.drives; ++i)
+            list.push_back({i, "0", SAS, OK});
+        Machine machine(list);
+        Operations::WriteConfigureUnassignedPhysicalDrive::DeviceList candidates(machine.drives.begin(),
+                                                                                 machine.drives.end());
+        Operations::WriteConfigureUnassignedPhysicalDrive::DeviceList data;
+        Operations::WriteConfigureUnassignedPhysicalDrive::DeviceList spares;
+        Operations::WriteConfigureUnassignedPhysicalDrive::splitDataAndSpareDrives(machine.controller, candidates, c.raid,
+                                                                                  c.spare, data, spares);
+        EXPECT_EQ(data.size(), c.data);
+        EXPECT_EQ(spares.size(), c.spares);
+        if (c.spares == 1) {
+            EXPECT_EQ(spares.front().get(), machine.drives.front().get());
+        }
+    }
 }
 
 }  // namespace
