@@ -184,9 +184,10 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
          custom({{"Controller", "SLOT 1"}, {"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2"}, {"LogicalDrive", "1"},
                  {"RAID", "1"}}),
          2829, "ERROR: (2829) Cannot create Array: A," + NO_DISKS + ORVANTE + "\n"},
+        // Auto-configuration with no drive it could use has nothing to do:
+        // it succeeds, with no entry, and changes nothing.
         {"AutoConfiguration", "empty_controller.json",
-         {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "SLOT 1"}}, 3009,
-         "ERROR: (3009) Auto Configure failed\n"},
+         {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "SLOT 1"}}, 0, ""},
         {"NewArrayBesideRaidLevels", "raid_levels.json",
          custom({{"Controller", "SLOT 3"}, {"Array", "C"}, {"Drive", "1"}, {"LogicalDrive", "4"}}), 2829,
          "ERROR: (2829) Cannot create Array: C," + NO_DISKS + SELKIRN + "\n"},
@@ -194,8 +195,7 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
          custom({{"Controller", "SLOT 3"}, {"Array", "A"}, {"LogicalDrive", "4"}, {"Size", "10"}}), 2829,
          "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
         {"AutoBesideRaidLevels", "raid_levels.json",
-         {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "First"}}, 3009,
-         "ERROR: (3009) Auto Configure failed\n"},
+         {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "First"}}, 0, ""},
     };
     // The data-out commands of a capture of each machine.
     std::map<std::string, std::set<std::string>> captured;
@@ -217,7 +217,9 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
             const Run apply = runIn(directory, c.fixture, {"-i", name});
             EXPECT_EQ(apply.errors, expected);
             EXPECT_EQ(apply.status, c.code % 256);
-            EXPECT_NE(apply.status, 0);
+            if (c.code != 0) {
+                EXPECT_NE(apply.status, 0);
+            }
             // Nothing was changed: no state was saved, and no command carried
             // data to a controller beyond those a capture sends.
             EXPECT_FALSE(apply.stateWritten);
