@@ -6,139 +6,29 @@
 // simulated controllers as they were.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <optional>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "frontend/app_lock.h"
-#include "program_process.h"
+#include "script_process.h"
 
 namespace {
 
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::dataOutCommands;
+using program_test::maskDate;
 using program_test::readFile;
+using program_test::runOnFixture;
+using program_test::ScriptRun;
+using program_test::ScriptLines;
+using program_test::scriptText;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
 
-#ifdef KRNVXM_DIRECTORY
-
-typedef std::vector<std::pair<std::string, std::string>> ScriptLines;
-
-std::string fixture(const std::string& name)
-{
-    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/simulator/fixtures/" + name;
-}
-
-std::string iniScript(const ScriptLines& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line.first + "= " + line.second + "\n";
-    return text;
-}
-
-// The same settings as one flat XML document; the reader numbers no XML line.
-std::string xmlScript(const ScriptLines& lines)
-{
-    std::string text = "<?xml version=\"1.0\"?>\n<Config.document>\n";
-    for (const auto& line : lines)
-        text += "<" + line.first + ">" + line.second + "</" + line.first + ">\n";
-    return text + "</Config.document>\n";
-}
-
-std::string maskDate(const std::string& text)
-{
-    static const std::regex DATE_LINE("(; Date captured: |<!-- Date captured: )[^\n]*?( -->)?\n");
-    return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
-}
-
-// The commands that carry data to a controller: BMIC and SCSI data-out
-// requests and ROM-variable writes, each as its opcode, CDB or variable.
-std::set<std::string> dataOutCommands(const std::string& log)
-{
-    std::set<std::string> commands;
-    std::istringstream lines(log);
-    std::string line;
-    static const std::regex DATA_OUT(" dir=out");
-    static const std::regex WHAT(" (opcode|cdb|variable)=([^ ]+)");
-    while (std::getline(lines, line)) {
-        std::smatch what;
-        if (line.find("entry=control") != std::string::npos && std::regex_search(line, DATA_OUT) &&
-            std::regex_search(line, what, WHAT))
-            commands.insert(what[1].str() + "=" + what[2].str());
-        if (line.find("entry=setinfo") != std::string::npos)
-            commands.insert("setinfo");
-    }
-    return commands;
-}
-
-class ApplyScriptTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the program runs as root; these tests need to be root to start it";
-        ::sem_unlink(APP_LOCK_NAME);
-        for (const char* name : VARIABLES) {
-            const char* value = std::getenv(name);
-            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-        }
-        for (const char* name : {"KRNVXM_FIXTURE", "KRNVXM_STATE", "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"})
-            ::unsetenv(name);
-        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
-    }
-
-    void TearDown() override
-    {
-        for (std::size_t i = 0; i < m_saved.size(); ++i) {
-            if (m_saved[i])
-                ::setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
-            else
-                ::unsetenv(VARIABLES[i]);
-        }
-        ::sem_unlink(APP_LOCK_NAME);
-    }
-
-    struct Run {
-        int status = -1;
-        std::string errors;
-        std::string log;
-        bool stateWritten = false;
-    };
-
-    // Runs the program in the directory with the stand-in on the fixture (none:
-    // a machine without controllers), its state file and log in the directory.
-    static Run runIn(const TemporaryDirectory& directory, const char* fixtureName,
-                     const std::vector<std::string>& arguments)
-    {
-        if (fixtureName != nullptr)
-            ::setenv("KRNVXM_FIXTURE", fixture(fixtureName).c_str(), 1);
-        else
-            ::unsetenv("KRNVXM_FIXTURE");
-        ::setenv("KRNVXM_STATE", directory.file("state.json").c_str(), 1);
-        ::setenv("KRNVXM_LOG", directory.file("commands.log").c_str(), 1);
-        ::unlink(directory.file("commands.log").c_str());
-        ::unlink(directory.file("state.json").c_str());
-        ::unlink(directory.file("error.ini").c_str());
-        const program_test::Outcome outcome = program_test::runProgram(arguments, directory.path());
-        Run run;
-        EXPECT_TRUE(outcome.exited);
-        run.status = outcome.status;
-        run.errors = readFile(directory.file("error.ini"));
-        run.log = readFile(directory.file("commands.log"));
-        run.stateWritten = program_test::fileExists(directory.file("state.json"));
-        return run;
-    }
-
-    static constexpr const char* VARIABLES[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG",    "KRNVXM_FIXTURE",
-                                                "KRNVXM_STATE",    "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
-    std::vector<std::optional<std::string>> m_saved;
-};
+class ApplyScriptTest : public program_test::StandInTest {};
 
 struct Case {
     const char* name;
@@ -205,7 +95,7 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
             SCOPED_TRACE(std::string(c.name) + " " + name);
             const bool xml = std::string(extension) == ".xml";
             TemporaryDirectory directory;
-            writeFile(directory.file(name), xml ? xmlScript(c.script) : iniScript(c.script));
+            writeFile(directory.file(name), scriptText(c.script, xml));
             std::string expected = c.errors;
             const size_t mark = expected.find("<line>");
             if (mark != std::string::npos)
@@ -213,8 +103,8 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
 
             const std::string key = c.fixture != nullptr ? c.fixture : "";
             if (captured.count(key) == 0)
-                captured[key] = dataOutCommands(runIn(directory, c.fixture, {"-c", "before.ini"}).log);
-            const Run apply = runIn(directory, c.fixture, {"-i", name});
+                captured[key] = dataOutCommands(runOnFixture(directory, c.fixture, {"-c", "before.ini"}).log);
+            const ScriptRun apply = runOnFixture(directory, c.fixture, {"-i", name});
             EXPECT_EQ(apply.errors, expected);
             EXPECT_EQ(apply.status, c.code % 256);
             if (c.code != 0) {
@@ -257,14 +147,14 @@ TEST_F(ApplyScriptTest, RefusedValuesAreAllReportedAndNothingIsApplied)
         const bool xml = std::string(extension) == ".xml";
         TemporaryDirectory directory;
         const std::string name = std::string("bad") + extension;
-        writeFile(directory.file(name), xml ? xmlScript(script) : iniScript(script));
+        writeFile(directory.file(name), scriptText(script, xml));
         std::string expected;
         for (const auto& line : refused) {
             std::string entry = line.second;
             entry.replace(entry.find('%'), 1, xml ? "0" : std::to_string(line.first));
             expected += entry + "\n";
         }
-        const Run apply = runIn(directory, "empty_controller.json", {"-i", name});
+        const ScriptRun apply = runOnFixture(directory, "empty_controller.json", {"-i", name});
         EXPECT_EQ(apply.errors, expected);
         EXPECT_EQ(apply.status, 2834 % 256);
         EXPECT_FALSE(apply.stateWritten);
@@ -282,9 +172,6 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
         const char* fixture;
         int code;
         std::string errors;
-        // The XML form once, on the machine with the most to write: each run
-        // of the program takes a good part of a second.
-        bool xmlToo = false;
     };
     const RoundTrip trips[] = {
         {"capture_empty_controller.json", 0,
@@ -294,27 +181,24 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
         {"capture_arrays_and_spares.json", 2829,
          "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
         {"capture_storage_system.json", 2829,
-         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n",
-         true},
+         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n"},
     };
     for (const RoundTrip& trip : trips) {
         for (const char* extension : {".ini", ".xml"}) {
-            if (!trip.xmlToo && std::string(extension) == ".xml")
-                continue;
             SCOPED_TRACE(std::string(trip.fixture) + extension);
             TemporaryDirectory directory;
             const std::string first = std::string("first") + extension;
             const std::string second = std::string("second") + extension;
-            const Run capture = runIn(directory, trip.fixture, {"-c", first});
+            const ScriptRun capture = runOnFixture(directory, trip.fixture, {"-c", first});
             ASSERT_EQ(capture.status, 0) << capture.errors;
-            const Run apply = runIn(directory, trip.fixture, {"-i", first});
+            const ScriptRun apply = runOnFixture(directory, trip.fixture, {"-i", first});
             EXPECT_EQ(apply.errors, trip.errors);
             EXPECT_EQ(apply.status, trip.code % 256);
             EXPECT_FALSE(apply.stateWritten);
             const std::set<std::string> captured = dataOutCommands(capture.log);
             for (const std::string& command : dataOutCommands(apply.log))
                 EXPECT_TRUE(captured.count(command) != 0) << command;
-            const Run again = runIn(directory, trip.fixture, {"-c", second});
+            const ScriptRun again = runOnFixture(directory, trip.fixture, {"-c", second});
             EXPECT_EQ(again.status, 0);
             EXPECT_EQ(maskDate(readFile(directory.file(second))), maskDate(readFile(directory.file(first))));
         }

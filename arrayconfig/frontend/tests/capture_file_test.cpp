@@ -4,77 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "frontend/app_lock.h"
 #include "frontend/error_collector.h"
 #include "frontend/script_reader.h"
-#include "program_process.h"
+#include "script_process.h"
 
 namespace {
 
-using program_test::readFile;
-using program_test::TemporaryDirectory;
-using program_test::writeFile;
-
 #ifdef KRNVXM_DIRECTORY
 
-std::string sourceDirectory()
-{
-    return ARRAYCONFIG_SOURCE_DIR;
-}
+using program_test::goldenPath;
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::TemporaryDirectory;
+using program_test::useFixture;
+using program_test::writeFile;
 
-std::string fixture(const std::string& name)
-{
-    return sourceDirectory() + "/simulator/fixtures/" + name;
-}
-
-std::string golden(const std::string& name)
-{
-    return sourceDirectory() + "/frontend/tests/golden/" + name;
-}
-
-// The capture time is the only part that changes from run to run.
-std::string maskDate(const std::string& text)
-{
-    static const std::regex DATE_LINE("(; Date captured: |<!-- Date captured: )[^\n]*?( -->)?\n");
-    return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
-}
-
-class CaptureFileTest : public ::testing::Test {
+class CaptureFileTest : public program_test::StandInTest {
 protected:
+    // The log lies apart from the capture's folder, whose every file a test
+    // accounts for; no state file, so each run sees the fixture as it is.
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the program runs as root; these tests need to be root to start it";
-        ::sem_unlink(APP_LOCK_NAME);
-        for (const char* name : VARIABLES) {
-            const char* value = std::getenv(name);
-            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-        }
-        for (const char* name : {"KRNVXM_STATE", "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"})
-            ::unsetenv(name);
-        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
         ::setenv("KRNVXM_LOG", m_log.file("commands.log").c_str(), 1);
     }
 
-    void TearDown() override
-    {
-        for (std::size_t i = 0; i < m_saved.size(); ++i) {
-            if (m_saved[i])
-                ::setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
-            else
-                ::unsetenv(VARIABLES[i]);
-        }
-        ::sem_unlink(APP_LOCK_NAME);
-    }
-
-    static constexpr const char* VARIABLES[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG",    "KRNVXM_FIXTURE",
-                                                "KRNVXM_STATE",    "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
-    std::vector<std::optional<std::string>> m_saved;
     TemporaryDirectory m_log;
 };
 
@@ -93,7 +52,7 @@ const GoldenCase GOLDEN_CASES[] = {
 TEST_F(CaptureFileTest, CapturesEqualTheGoldenFilesAndReadBackAsScripts)
 {
     for (const GoldenCase& c : GOLDEN_CASES) {
-        ::setenv("KRNVXM_FIXTURE", fixture(c.fixture).c_str(), 1);
+        useFixture(c.fixture);
         for (const char* extension : {".ini", ".xml"}) {
             const std::string name = std::string(c.name) + extension;
             SCOPED_TRACE(name);
@@ -102,7 +61,7 @@ TEST_F(CaptureFileTest, CapturesEqualTheGoldenFilesAndReadBackAsScripts)
             EXPECT_TRUE(outcome.exited);
             EXPECT_EQ(outcome.status, 0) << readFile(directory.file("error.ini"));
             const std::string capture = readFile(directory.file(name));
-            EXPECT_EQ(maskDate(capture), readFile(golden(name)));
+            EXPECT_EQ(maskDate(capture), readFile(goldenPath(name)));
 
             CError errors(directory.file("reread.err"));
             const InputFileReader reader(directory.file(name), false, errors);
@@ -116,7 +75,7 @@ TEST_F(CaptureFileTest, CapturesEqualTheGoldenFilesAndReadBackAsScripts)
 
 TEST_F(CaptureFileTest, FailedDiscoveryLeavesTheEarlierCaptureInPlace)
 {
-    ::setenv("KRNVXM_FIXTURE", fixture("discovery_local.json").c_str(), 1);
+    useFixture("discovery_local.json");
     // Every IDENTIFY CONTROLLER to the second controller fails with a medium error.
     ::setenv(
         "KRNVXM_FAULTS",

@@ -9,38 +9,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "frontend/app_lock.h"
-#include "program_process.h"
+#include "script_process.h"
 
 namespace {
 
-using program_test::readFile;
-using program_test::TemporaryDirectory;
-using program_test::writeFile;
-
 #ifdef KRNVXM_DIRECTORY
 
-std::string fixture(const std::string& name)
-{
-    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/simulator/fixtures/" + name;
-}
-
-std::string golden(const std::string& name)
-{
-    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/frontend/tests/golden/" + name;
-}
-
-std::string maskDate(const std::string& text)
-{
-    static const std::regex DATE_LINE("(; Date captured: |<!-- Date captured: )[^\n]*?( -->)?\n");
-    return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
-}
+using program_test::goldenPath;
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::ScriptRun;
+using program_test::TemporaryDirectory;
+using program_test::useFixture;
+using program_test::writeFile;
 
 // The BMIC opcodes of the control calls in the log, in order, each with "<"
 // for data in and ">" for data out.
@@ -100,58 +86,21 @@ const char* const GROUPS_SCRIPT =
     "Array= B\nDrive= 2I:1:7, 2I:1:8\n"
     "LogicalDrive= 4\nRAID= 0\nSizeBlocks= 100000\nStripSize= 256\n";
 
-class CreationConfigureTest : public ::testing::Test {
+class CreationConfigureTest : public program_test::StandInTest {
 protected:
+    // One folder keeps the stand-in's state across the runs of a test.
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the program runs as root; these tests need to be root to start it";
-        ::sem_unlink(APP_LOCK_NAME);
-        for (const char* name : VARIABLES) {
-            const char* value = std::getenv(name);
-            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-        }
-        for (const char* name : {"KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"})
-            ::unsetenv(name);
-        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
-        ::setenv("KRNVXM_STATE", m_directory.file("state.json").c_str(), 1);
-        ::setenv("KRNVXM_LOG", m_directory.file("commands.log").c_str(), 1);
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        program_test::keepStandInFilesIn(m_directory);
         useFixture("creation_controller.json");
     }
 
-    void TearDown() override
-    {
-        for (std::size_t i = 0; i < m_saved.size(); ++i) {
-            if (m_saved[i])
-                ::setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
-            else
-                ::unsetenv(VARIABLES[i]);
-        }
-        ::sem_unlink(APP_LOCK_NAME);
-    }
+    ScriptRun run(const std::vector<std::string>& arguments) { return program_test::runInFolder(m_directory, arguments); }
 
-    static void useFixture(const char* name) { ::setenv("KRNVXM_FIXTURE", fixture(name).c_str(), 1); }
-
-    struct Run {
-        int status = -1;
-        std::string errors;
-        std::string log;  // this run's lines only
-    };
-
-    Run run(const std::vector<std::string>& arguments)
-    {
-        ::unlink(m_directory.file("commands.log").c_str());
-        ::unlink(m_directory.file("error.ini").c_str());
-        const program_test::Outcome outcome = program_test::runProgram(arguments, m_directory.path());
-        Run result;
-        EXPECT_TRUE(outcome.exited);
-        result.status = outcome.status;
-        result.errors = readFile(m_directory.file("error.ini"));
-        result.log = readFile(m_directory.file("commands.log"));
-        return result;
-    }
-
-    Run apply(const std::string& script)
+    ScriptRun apply(const std::string& script)
     {
         writeFile(m_directory.file("script.ini"), script);
         return run({"-i", "script.ini"});
@@ -159,26 +108,23 @@ protected:
 
     std::string capture(const char* name = "capture.ini")
     {
-        const Run captured = run({"-c", name});
+        const ScriptRun captured = run({"-c", name});
         EXPECT_EQ(captured.status, 0) << captured.errors;
         return maskDate(readFile(m_directory.file(name)));
     }
 
-    static constexpr const char* VARIABLES[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG",    "KRNVXM_FIXTURE",
-                                                "KRNVXM_STATE",    "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
-    std::vector<std::optional<std::string>> m_saved;
     TemporaryDirectory m_directory;
 };
 
 TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)
 {
-    const Run applied = apply(LEVELS_SCRIPT);
+    const ScriptRun applied = apply(LEVELS_SCRIPT);
     ASSERT_EQ(applied.status, 0) << applied.errors;
     EXPECT_EQ(applied.errors, "");
 
     const std::string ini = capture("capture.ini");
-    EXPECT_EQ(ini, readFile(golden("creation_levels.ini")));
-    EXPECT_EQ(capture("capture.xml"), readFile(golden("creation_levels.xml")));
+    EXPECT_EQ(ini, readFile(goldenPath("creation_levels.ini")));
+    EXPECT_EQ(capture("capture.xml"), readFile(goldenPath("creation_levels.xml")));
 
     // RAID 1 on two drives, MAX: one drive's usable blocks; far beyond the
     // boot boundary, so no cylinder rounding.
@@ -210,11 +156,11 @@ TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)
 
 TEST_F(CreationConfigureTest, ParityGroupsRepeatAndGivenStripReadBackAsTheScriptAsked)
 {
-    const Run applied = apply(GROUPS_SCRIPT);
+    const ScriptRun applied = apply(GROUPS_SCRIPT);
     ASSERT_EQ(applied.status, 0) << applied.errors;
     const std::string ini = capture("capture.ini");
-    EXPECT_EQ(ini, readFile(golden("creation_groups.ini")));
-    EXPECT_EQ(capture("capture.xml"), readFile(golden("creation_groups.xml")));
+    EXPECT_EQ(ini, readFile(goldenPath("creation_groups.ini")));
+    EXPECT_EQ(capture("capture.xml"), readFile(goldenPath("creation_groups.xml")));
     EXPECT_NE(ini.find(sizeBlocksLine(50000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
     // Repeat= 2 of 1000 MB: two drives of 1000 MB each.
     const std::string repeated = sizeBlocksLine(1000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32);
@@ -273,7 +219,7 @@ TEST_F(CreationConfigureTest, RefusedScriptsWriteNothingAndLeaveTheStateAsItWas)
         ASSERT_EQ(existed, refusal.setup != nullptr);
         const std::string before = readFile(m_directory.file("state.json"));
 
-        const Run refused = apply(refusal.script);
+        const ScriptRun refused = apply(refusal.script);
         EXPECT_NE(refused.status, 0);
         EXPECT_EQ(refused.errors, refusal.error + ORVANTE);
         EXPECT_FALSE(writesAnything(refused.log)) << refused.log;
@@ -296,7 +242,7 @@ TEST_F(CreationConfigureTest, AFailedWriteKeepsTheDrivesBeforeItAndNoneAfter)
         const std::string rule = "[{\"opcode\": \"0x51\", \"nth\": " + std::to_string(failing) +
                                  ", \"count\": 0, \"command_status\": 4}]";
         ::setenv("KRNVXM_FAULTS", rule.c_str(), 1);
-        const Run applied = apply(script);
+        const ScriptRun applied = apply(script);
         ::unsetenv("KRNVXM_FAULTS");
         EXPECT_NE(applied.status, 0);
         EXPECT_NE(applied.errors.find("ERROR: (2838) Cannot create Logical Drive"), std::string::npos) << applied.errors;
@@ -363,7 +309,7 @@ TEST_F(CreationConfigureTest, DeletionsAndAClearedConfigurationReadBackAsAsked)
     ASSERT_EQ(layout(capture()), "Array= A;LogicalDrive= 1;LogicalDrive= 2;Array= B;LogicalDrive= 3;LogicalDrive= 4;");
 
     // The last drive of an array goes with one record of no drives.
-    Run deleted = apply(deleteScript("B", "4"));
+    ScriptRun deleted = apply(deleteScript("B", "4"));
     EXPECT_EQ(deleted.status, 0) << deleted.errors;
     EXPECT_EQ(writtenUnits(deleted.log), std::vector<std::string>{"0x0003"});
     EXPECT_EQ(layout(capture()), "Array= A;LogicalDrive= 1;LogicalDrive= 2;Array= B;LogicalDrive= 3;");
@@ -377,7 +323,7 @@ TEST_F(CreationConfigureTest, DeletionsAndAClearedConfigurationReadBackAsAsked)
 
     // A clear takes the drives down from the highest offset: A's second
     // drive (behind 2000 MB) before its first.
-    const Run cleared =
+    const ScriptRun cleared =
         apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
     EXPECT_EQ(cleared.status, 0) << cleared.errors;
     EXPECT_EQ(writtenUnits(cleared.log), (std::vector<std::string>{"0x0001", "0x0000"}));
@@ -387,7 +333,7 @@ TEST_F(CreationConfigureTest, DeletionsAndAClearedConfigurationReadBackAsAsked)
 TEST_F(CreationConfigureTest, AClearTakesDrivesAcrossArraysFromTheHighestOffset)
 {
     ASSERT_EQ(apply(TWO_ARRAYS_SCRIPT).status, 0);
-    const Run cleared =
+    const ScriptRun cleared =
         apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
     EXPECT_EQ(cleared.status, 0) << cleared.errors;
     // A's second drive starts 2000 MB in, B's second 50 MB in (100 MB over
@@ -402,7 +348,7 @@ TEST_F(CreationConfigureTest, AClearTakesDrivesAcrossArraysFromTheHighestOffset)
 TEST_F(CreationConfigureTest, AutoConfigurationBuildsArraysSparesAndFillsThem)
 {
     useFixture("creation_18_drives.json");
-    const Run applied = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\n");
+    const ScriptRun applied = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\n");
     ASSERT_EQ(applied.status, 0) << applied.errors;
     const std::string ini = capture();
     // Eighteen equal drives, RAID 6 offered and a spare asked for: one drive

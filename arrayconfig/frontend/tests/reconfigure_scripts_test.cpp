@@ -7,123 +7,34 @@
 // operation is looked for.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <optional>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "frontend/app_lock.h"
-#include "program_process.h"
+#include "script_process.h"
 
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
 
-using program_test::readFile;
+using program_test::dataOutCommands;
+using program_test::runOnFixture;
+using program_test::ScriptLines;
+using program_test::ScriptRun;
+using program_test::scriptText;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
 
 const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
 const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
 
-// One script setting; the file forms are written from these.
-struct Setting {
-    std::string key;
-    std::string value;
-};
-
-std::string scriptText(const std::vector<Setting>& settings, bool xml)
-{
-    std::string text = xml ? "<?xml version=\"1.0\"?>\n<Config.document>\n" : "";
-    for (const Setting& setting : settings)
-        text += xml ? "<" + setting.key + ">" + setting.value + "</" + setting.key + ">\n"
-                    : setting.key + "= " + setting.value + "\n";
-    return xml ? text + "</Config.document>\n" : text;
-}
-
-// What the stand-in was asked to write: data-out BMIC and SCSI requests and
-// ROM-variable writes, each named by its opcode, CDB or variable.
-std::set<std::string> writesIn(const std::string& log)
-{
-    static const std::regex NAMED(" (opcode|cdb|variable)=([^ ]+)");
-    std::set<std::string> writes;
-    std::istringstream stream(log);
-    for (std::string line; std::getline(stream, line);) {
-        std::smatch named;
-        const bool dataOut =
-            line.find("entry=control") != std::string::npos && line.find(" dir=out") != std::string::npos;
-        if (dataOut && std::regex_search(line, named, NAMED))
-            writes.insert(named[1].str() + "=" + named[2].str());
-        if (line.find("entry=setinfo") != std::string::npos)
-            writes.insert("setinfo");
-    }
-    return writes;
-}
-
-class ReconfigureScriptTest : public ::testing::Test {
-public:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the program runs as root; these tests need to be root to start it";
-        ::sem_unlink(APP_LOCK_NAME);
-        for (const char* name : ENVIRONMENT) {
-            const char* value = std::getenv(name);
-            m_environment.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(name);
-        }
-        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
-    }
-
-    void TearDown() override
-    {
-        for (std::size_t index = 0; index < m_environment.size(); ++index) {
-            if (m_environment[index])
-                ::setenv(ENVIRONMENT[index], m_environment[index]->c_str(), 1);
-            else
-                ::unsetenv(ENVIRONMENT[index]);
-        }
-        ::sem_unlink(APP_LOCK_NAME);
-    }
-
-    // The program in the folder on the fixture, with a fresh state file and log.
-    struct Outcome {
-        int status = -1;
-        std::string errorFile;
-        std::set<std::string> writes;
-        bool saved = false;
-    };
-    static Outcome runProgram(const TemporaryDirectory& folder, const std::string& fixture,
-                              const std::vector<std::string>& arguments)
-    {
-        ::setenv("KRNVXM_FIXTURE", (std::string(ARRAYCONFIG_SOURCE_DIR) + "/simulator/fixtures/" + fixture).c_str(), 1);
-        ::setenv("KRNVXM_STATE", folder.file("state.json").c_str(), 1);
-        ::setenv("KRNVXM_LOG", folder.file("commands.log").c_str(), 1);
-        for (const char* name : {"commands.log", "state.json", "error.ini"})
-            ::unlink(folder.file(name).c_str());
-        const program_test::Outcome ended = program_test::runProgram(arguments, folder.path());
-        EXPECT_TRUE(ended.exited);
-        Outcome outcome;
-        outcome.status = ended.status;
-        outcome.errorFile = readFile(folder.file("error.ini"));
-        outcome.writes = writesIn(readFile(folder.file("commands.log")));
-        outcome.saved = program_test::fileExists(folder.file("state.json"));
-        return outcome;
-    }
-
-    static constexpr const char* ENVIRONMENT[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG",    "KRNVXM_FIXTURE",
-                                                  "KRNVXM_STATE",    "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
-    std::vector<std::optional<std::string>> m_environment;
-};
+class ReconfigureScriptTest : public program_test::StandInTest {};
 
 struct Case {
     const char* name;
     const char* fixture;
-    std::vector<Setting> section;  // after Action, Method and Controller
+    ScriptLines section;  // after Action, Method and Controller
     const char* controller;
     int code;
     std::string errorFile;
@@ -134,7 +45,7 @@ struct Case {
 // captureWrites).
 void applyBothForms(const Case& c, std::map<std::string, std::set<std::string>>& captureWrites)
 {
-    std::vector<Setting> script = {{"Action", "Reconfigure"}, {"Method", "Custom"}, {"Controller", c.controller}};
+    ScriptLines script = {{"Action", "Reconfigure"}, {"Method", "Custom"}, {"Controller", c.controller}};
     script.insert(script.end(), c.section.begin(), c.section.end());
     for (const bool xml : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (xml ? " XML" : " INI"));
@@ -142,18 +53,16 @@ void applyBothForms(const Case& c, std::map<std::string, std::set<std::string>>&
         const std::string name = xml ? "script.xml" : "script.ini";
         writeFile(folder.file(name), scriptText(script, xml));
         if (captureWrites.count(c.fixture) == 0) {
-            const ReconfigureScriptTest::Outcome capture =
-                ReconfigureScriptTest::runProgram(folder, c.fixture, {"-c", "capture.ini"});
-            EXPECT_EQ(capture.status, 0) << capture.errorFile;
-            captureWrites[c.fixture] = capture.writes;
+            const ScriptRun capture = runOnFixture(folder, c.fixture, {"-c", "capture.ini"});
+            EXPECT_EQ(capture.status, 0) << capture.errors;
+            captureWrites[c.fixture] = dataOutCommands(capture.log);
         }
-        const ReconfigureScriptTest::Outcome applied =
-            ReconfigureScriptTest::runProgram(folder, c.fixture, {"-i", name});
-        EXPECT_EQ(applied.errorFile, c.errorFile);
+        const ScriptRun applied = runOnFixture(folder, c.fixture, {"-i", name});
+        EXPECT_EQ(applied.errors, c.errorFile);
         EXPECT_EQ(applied.status, c.code % 256);
         EXPECT_NE(applied.status, 0);
-        EXPECT_FALSE(applied.saved);
-        for (const std::string& write : applied.writes)
+        EXPECT_FALSE(applied.stateWritten);
+        for (const std::string& write : dataOutCommands(applied.log))
             EXPECT_TRUE(captureWrites[c.fixture].count(write) != 0) << write;
     }
 }

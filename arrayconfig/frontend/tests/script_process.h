@@ -1,0 +1,164 @@
+// Support for the tests that run the program against the driver-library
+// stand-in: where its fixtures and the golden captures lie, scripts written
+// from settings as INI or XML, captures with their date masked, the commands a
+// run sent to controllers, and a test fixture that keeps the stand-in's
+// environment from leaking between tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/app_lock.h"
+#include "program_process.h"
+
+namespace program_test {
+
+#ifdef KRNVXM_DIRECTORY
+
+inline std::string fixturePath(const std::string& name)
+{
+    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/simulator/fixtures/" + name;
+}
+
+inline std::string goldenPath(const std::string& name)
+{
+    return std::string(ARRAYCONFIG_SOURCE_DIR) + "/frontend/tests/golden/" + name;
+}
+
+// A script's settings in order, each keyword with its value.
+typedef std::vector<std::pair<std::string, std::string>> ScriptLines;
+
+// The settings as INI lines, or as one flat XML document; the reader numbers
+// no XML line.
+inline std::string scriptText(const ScriptLines& lines, bool xml)
+{
+    std::string text = xml ? "<?xml version=\"1.0\"?>\n<Config.document>\n" : "";
+    for (const auto& line : lines)
+        text += xml ? "<" + line.first + ">" + line.second + "</" + line.first + ">\n"
+                    : line.first + "= " + line.second + "\n";
+    return xml ? text + "</Config.document>\n" : text;
+}
+
+// The capture time is the only part of a capture that changes from run to run.
+inline std::string maskDate(const std::string& text)
+{
+    static const std::regex DATE_LINE("(; Date captured: |<!-- Date captured: )[^\n]*?( -->)?\n");
+    return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
+}
+
+// The commands that carry data to a controller: BMIC and SCSI data-out
+// requests and ROM-variable writes, each as its opcode, CDB or variable.
+inline std::set<std::string> dataOutCommands(const std::string& log)
+{
+    static const std::regex WHAT(" (opcode|cdb|variable)=([^ ]+)");
+    std::set<std::string> commands;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch what;
+        const bool dataOut =
+            line.find("entry=control") != std::string::npos && line.find(" dir=out") != std::string::npos;
+        if (dataOut && std::regex_search(line, what, WHAT))
+            commands.insert(what[1].str() + "=" + what[2].str());
+        if (line.find("entry=setinfo") != std::string::npos)
+            commands.insert("setinfo");
+    }
+    return commands;
+}
+
+// Points the stand-in at a fixture; none: a machine without controllers.
+inline void useFixture(const char* name)
+{
+    if (name != nullptr)
+        ::setenv("KRNVXM_FIXTURE", fixturePath(name).c_str(), 1);
+    else
+        ::unsetenv("KRNVXM_FIXTURE");
+}
+
+// The stand-in keeps its state file and command log in the folder.
+inline void keepStandInFilesIn(const TemporaryDirectory& folder)
+{
+    ::setenv("KRNVXM_STATE", folder.file("state.json").c_str(), 1);
+    ::setenv("KRNVXM_LOG", folder.file("commands.log").c_str(), 1);
+}
+
+struct ScriptRun {
+    int status = -1;
+    std::string errors;  // the error file
+    std::string log;     // this run's lines only
+    bool stateWritten = false;
+};
+
+// Runs the program in the folder that keeps the stand-in's files; the state
+// stays from earlier runs, the log and error file are this run's alone.
+inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments)
+{
+    ::unlink(folder.file("commands.log").c_str());
+    ::unlink(folder.file("error.ini").c_str());
+    const Outcome outcome = runProgram(arguments, folder.path());
+    ScriptRun run;
+    EXPECT_TRUE(outcome.exited);
+    run.status = outcome.status;
+    run.errors = readFile(folder.file("error.ini"));
+    run.log = readFile(folder.file("commands.log"));
+    run.stateWritten = fileExists(folder.file("state.json"));
+    return run;
+}
+
+// Runs the program in the folder on the fixture as it stands in its file,
+// with no state from an earlier run.
+inline ScriptRun runOnFixture(const TemporaryDirectory& folder, const char* fixtureName,
+                              const std::vector<std::string>& arguments)
+{
+    useFixture(fixtureName);
+    keepStandInFilesIn(folder);
+    ::unlink(folder.file("state.json").c_str());
+    return runInFolder(folder, arguments);
+}
+
+// Starts every test with none of the stand-in's settings but the library
+// path, and gives the caller's environment back after it; the program runs
+// as root, and a lock left by a killed run must not fail the next one.
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the program runs as root; these tests need to be root to start it";
+        ::sem_unlink(APP_LOCK_NAME);
+        for (const char* name : VARIABLES) {
+            const char* value = std::getenv(name);
+            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+    }
+
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i])
+                ::setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
+            else
+                ::unsetenv(VARIABLES[i]);
+        }
+        ::sem_unlink(APP_LOCK_NAME);
+    }
+
+private:
+    static constexpr const char* VARIABLES[] = {"LD_LIBRARY_PATH", "KRNVXM_LOG",    "KRNVXM_FIXTURE",
+                                                "KRNVXM_STATE",    "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"};
+    std::vector<std::optional<std::string>> m_saved;
+};
+
+#endif
+
+}  // namespace program_test
