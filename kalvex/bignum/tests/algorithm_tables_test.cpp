@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -192,14 +194,22 @@ TEST(ConvolutionTables, EveryRowsAlgorithmMultiplies) {
     for (const km_MULv3::AlgorithmRow& row : convolution_tables().multiply_c64.rows) {
         SCOPED_TRACE(row.algorithm->long_name);
         const auto& algorithm = static_cast<const km_MULv3::algorithm_p<unsigned long>&>(*row.algorithm);
+        // Each row gets the tables it builds for this product, as a
+        // computation gives them: an algorithm with a table of its own stops
+        // on a product that comes without it.
+        const km_u64 bits = 5 * 64;
+        const km_u64 table_bytes = (algorithm.get_table_size(bits) + 63) / 64 * 64;
+        const std::unique_ptr<void, void (*)(void*)> table_memory(std::aligned_alloc(64, table_bytes + 64), std::free);
+        km_MULv3::TwiddleTables tables{};
+        algorithm.build_table(&tables, bits, table_memory.get());
         std::vector<unsigned char> work(algorithm.get_memory(5, 1));
         km_u64 out[5] = {};
-        algorithm.mul(nullptr, out, a, 3, b, 2, work.data(), 1);
+        algorithm.mul(&tables, out, a, 3, b, 2, work.data(), 1);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(out[i], expected[i]) << "word " << i;
         }
         km_u64 top[2] = {};
-        algorithm.mul_range(nullptr, top, 3, 5, a, 3, b, 2, work.data(), 1);
+        algorithm.mul_range(&tables, top, 3, 5, a, 3, b, 2, work.data(), 1);
         EXPECT_EQ(top[0], expected[3]);
         EXPECT_EQ(top[1], expected[4]);
         alignas(16) unsigned char storage[km_MULv3::btp_storage_bytes];
