@@ -1,16 +1,7 @@
 // The controller settings' free helpers (limit tests, cache ratios, boot
 // volumes, host modes and connection names). Their CActioneer members are
 // declared with the class in actioneer.h.
-//
-// To the settings module's developer: these declarations and the members in
-// actioneer.h (applyControllerSettings, hasControllerSettings, setBootVolume,
-// applyInitiatorCommands, groupInitiatorCommands, setHostMode,
-// setConnectionName, setChassisName, setArrayAccelerator,
-// getDriveCountIncrement) follow the Parts' names; they are yours to define
-// in your own files, and to adjust here and there if a signature must differ.
-// Until a source of this folder defines CActioneer::applyControllerSettings,
-// the build links pending/controller_settings_pending.cpp in its place
-// (see CMakeLists.txt); it needs no other change when yours lands.
+
 #pragma once
 
 #include <set>

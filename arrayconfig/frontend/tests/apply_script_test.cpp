@@ -54,7 +54,7 @@ ScriptLines custom(const ScriptLines& lines)
     return all;
 }
 
-TEST_F(ApplyScriptTest, ScriptsEndWithTheirPartsErrorAndChangeNothing)
+TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
 {
     const Case cases[] = {
         {"UnknownSlot", "empty_controller.json", custom({{"Controller", "SLOT 9"}, {"RebuildPriority", "High"}}), 2819,
@@ -164,8 +164,8 @@ TEST_F(ApplyScriptTest, RefusedValuesAreAllReportedAndNothingIsApplied)
 }
 
 // Capture, apply that capture, capture again: the two captures are equal, the
-// apply changes nothing and reports what its Parts give for a configuration
-// that already stands.
+// apply changes nothing and reports what a configuration that already stands
+// gives.
 TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
 {
     struct RoundTrip {
