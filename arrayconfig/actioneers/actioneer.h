@@ -86,7 +86,7 @@ public:
     // --- Drive selection. ---
     ActioneerDevice findDriveById(ActioneerDevice start, const std::vector<std::string>& parts, bool unassignedOnly,
                                   std::string& errorText);
-    Common::list<ActioneerDevice> selectDrives(ActioneerDevice start, const std::string& specification,
+    Common::list<ActioneerDevice> selectDrives(ActioneerDevice start, const std::string& driveList,
                                                const std::string& interfaceType, bool unassignedOnly,
                                                std::vector<std::string>& errors);
     std::string getDriveInterfaceById(ActioneerDevice controller, const std::string& driveId);
@@ -98,11 +98,11 @@ public:
     bool deleteArray(ActioneerDevice array);
     // Only an array that this run created is ever removed (see createdArrays).
     void deleteArrayIfEmpty(ActioneerDevice array);
-    ActioneerDevice createArray(ActioneerDevice controller, bool caching, const std::string& driveSpecification,
-                                const std::string& interfaceType, const std::string& spareSpecification,
+    ActioneerDevice createArray(ActioneerDevice controller, bool caching, const std::string& driveList,
+                                const std::string& interfaceType, const std::string& spareList,
                                 const std::string& rebuildMode);
-    bool setArraySpares(ActioneerDevice array, const std::string& driveSpecification,
-                        const std::string& spareSpecification, const std::string& rebuildMode);
+    bool setArraySpares(ActioneerDevice array, const std::string& driveList,
+                        const std::string& spareList, const std::string& rebuildMode);
     std::string getArrayDriveInterface(ActioneerDevice array);
 
     // --- Logical-drive presentation and paths. ---

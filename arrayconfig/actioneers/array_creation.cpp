@@ -1,5 +1,5 @@
 // Array creation and spare assignment: a new data or caching array from a
-// drive specification, and the spare set and rebuild mode of an array.
+// drive list, and the spare set and rebuild mode of an array.
 #include <cstdlib>
 
 #include "actioneers/actioneer.h"
@@ -68,8 +68,8 @@ void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operatio
 
 }  // namespace
 
-ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching, const std::string& driveSpecification,
-                                        const std::string& interfaceType, const std::string& spareSpecification,
+ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching, const std::string& driveList,
+                                        const std::string& interfaceType, const std::string& spareList,
                                         const std::string& rebuildMode)
 {
     const char* operationName = caching ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
@@ -78,8 +78,8 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(operationName);
 
     std::vector<std::string> errors;
-    Common::list<DevicePtr> drives = selectDrives(controller, driveSpecification, interfaceType, true, errors);
-    if (StringUtils::trim(driveSpecification).empty()) {
+    Common::list<DevicePtr> drives = selectDrives(controller, driveList, interfaceType, true, errors);
+    if (StringUtils::trim(driveList).empty()) {
         m_error->addError(ERROR_NO_DRIVES_SPECIFIED, "");
         return ActioneerDevice();
     }
@@ -88,11 +88,11 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
             m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
         return ActioneerDevice();
     }
-    if (driveSpecification == "*") {
-        if (spareSpecification == "*") {
+    if (driveList == "*") {
+        if (spareList == "*") {
             m_error->addWarning(ERROR_INVALID_SPARE, ", cannot specify both drives and spares with wildcards.");
-        } else if (StringUtils::isNumber(spareSpecification)) {
-            const unsigned long long spares = countValue(spareSpecification);
+        } else if (StringUtils::isNumber(spareList)) {
+            const unsigned long long spares = countValue(spareList);
             const unsigned long long selected = drives.size();
             if (selected <= spares) {
                 m_error->addError(ERROR_INVALID_SPARE, "");
@@ -130,12 +130,12 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     }
     array->Refresh();
     m_createdArrays.push_back(valueText(array, N::ATTR_NAME_UNIQUE_ID));
-    setArraySpares(array, driveSpecification, spareSpecification, rebuildMode);
+    setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
 }
 
-bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driveSpecification*/,
-                                const std::string& spareSpecification, const std::string& rebuildMode)
+bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driveList*/,
+                                const std::string& spareList, const std::string& rebuildMode)
 {
     const std::vector<std::string> current =
         ScriptModel::getAssociatedDriveIds(array, N::ASSOCIATION_SPARE_DRIVE, false);
@@ -148,15 +148,15 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
 
     enum class Mode { NONE, COUNT, LIST } mode = Mode::LIST;
     unsigned long long wanted = 0;
-    if (spareSpecification == "NO" || spareSpecification.empty()) {
+    if (spareList == "NO" || spareList.empty()) {
         mode = Mode::NONE;
-    } else if (spareSpecification == "YES") {
+    } else if (spareList == "YES") {
         mode = Mode::COUNT;
         wanted = 1;
-    } else if (StringUtils::isNumber(spareSpecification)) {
+    } else if (StringUtils::isNumber(spareList)) {
         mode = Mode::COUNT;
-        wanted = countValue(spareSpecification);
-    } else if (spareSpecification == "*") {
+        wanted = countValue(spareList);
+    } else if (spareList == "*") {
         mode = Mode::COUNT;
         wanted = current.size() + candidates.size();
     }
@@ -204,12 +204,12 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         }
     } else if (mode == Mode::LIST) {
         std::vector<std::string> failures;
-        spares = selectDrives(controller, spareSpecification, "", false, failures);
+        spares = selectDrives(controller, spareList, "", false, failures);
         bool dataDrive = false;
         for (const DevicePtr& drive : spares) {
             const std::string type = valueText(drive, N::ATTR_NAME_DRIVE_TYPE);
             if (type != N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != N::ATTR_VALUE_DRIVE_TYPE_SPARE) {
-                m_error->addError(ERROR_INVALID_SPARE, " \"" + spareSpecification + "\"");
+                m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                 dataDrive = true;
             }
         }

@@ -56,11 +56,11 @@ unsigned CActioneer::getDriveCountIncrement(ActioneerDevice array, const std::st
     return step > 0 ? static_cast<unsigned>(step) : 1U;
 }
 
-bool CReconfigActioneer::resolveTransformDrives(const ActioneerDevice& array, const std::string& specification,
+bool CReconfigActioneer::resolveTransformDrives(const ActioneerDevice& array, const std::string& driveList,
                                                 Common::list<ActioneerDevice>& drives,
                                                 std::vector<std::string>& problems)
 {
-    drives = selectDrives(array->getParent(), specification, std::string(), false, problems);
+    drives = selectDrives(array->getParent(), driveList, std::string(), false, problems);
     return !drives.empty() && problems.empty();
 }
 

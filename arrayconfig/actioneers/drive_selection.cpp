@@ -61,13 +61,13 @@ std::vector<std::string> driveIdParts(const std::string& item)
 }
 
 // Cut at every ","; items are trimmed by the caller.
-std::vector<std::string> listItems(const std::string& specification)
+std::vector<std::string> listItems(const std::string& driveList)
 {
     std::vector<std::string> items;
     size_t start = 0;
     for (;;) {
-        const size_t comma = specification.find(',', start);
-        items.push_back(specification.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const size_t comma = driveList.find(',', start);
+        items.push_back(driveList.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             return items;
         start = comma + 1;
@@ -163,15 +163,15 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     return drive;
 }
 
-Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, const std::string& specification,
+Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, const std::string& driveList,
                                                        const std::string& interfaceType, bool unassignedOnly,
                                                        std::vector<std::string>& errors)
 {
     Common::list<ActioneerDevice> selected;
     if (!start)
         return selected;
-    const bool count = StringUtils::isNumber(specification);
-    if (count || specification == "*") {
+    const bool count = StringUtils::isNumber(driveList);
+    if (count || driveList == "*") {
         Core::DeviceFinder finder(start);
         finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         finder.addCriterion(criterion(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
@@ -183,11 +183,11 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         // further, so a count of any length reads without overflow.
         unsigned long long wanted = 0;
         if (count) {
-            const size_t digits = specification.find_first_not_of('0');
+            const size_t digits = driveList.find_first_not_of('0');
             wanted = digits == std::string::npos ? 0
-                     : specification.size() - digits > 18
+                     : driveList.size() - digits > 18
                          ? ~0ULL
-                         : std::strtoull(specification.c_str(), nullptr, 10);
+                         : std::strtoull(driveList.c_str(), nullptr, 10);
             if (drives.size() < wanted) {
                 errors.push_back(drives.empty() ? " No matching disks found" : " Too many disks requested");
                 return selected;
@@ -227,7 +227,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
 
     std::string recorded;
     std::vector<std::string> taken;
-    for (const std::string& rawItem : listItems(specification)) {
+    for (const std::string& rawItem : listItems(driveList)) {
         const std::string item = StringUtils::trim(rawItem);
         std::string error;
         const DevicePtr drive = findDriveById(start, driveIdParts(item), unassignedOnly, error);

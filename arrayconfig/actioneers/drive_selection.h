@@ -1,4 +1,4 @@
-// Turning a script's drive specification (a count, "*", or a list of drive
+// Turning a script's drive list (a count, "*", or a list of drive
 // IDs) into physical-drive devices of the discovered tree; the selection
 // itself is a member of CActioneer (drive_selection.cpp). These free helpers
 // serve the selection and other steps.

@@ -71,7 +71,7 @@ private:
     bool applyArraySection(ScriptControllerSection* arraySection, const ActioneerDevice& controller);
     // Resolves a drive list below the array's controller for a transformation: true
     // when at least one drive came back and nothing was reported.
-    bool resolveTransformDrives(const ActioneerDevice& array, const std::string& specification,
+    bool resolveTransformDrives(const ActioneerDevice& array, const std::string& driveList,
                                 Common::list<ActioneerDevice>& drives, std::vector<std::string>& problems);
     void reportUnresolvedDrives(const std::vector<std::string>& problems);
     // The drive arguments (and the type argument when named), the run, and the

@@ -1,4 +1,4 @@
-// Turning drive specifications into drives: counts, "*" and lists of drive
+// Turning drive lists into drives: counts, "*" and lists of drive
 // IDs on port-, box-bay- and bus-addressed controllers, and every text a
 // failed selection gives.
 #include <gtest/gtest.h>
@@ -22,14 +22,14 @@ struct Selected {
     std::vector<std::string> errors;
 };
 
-Selected select(World& world, const std::string& specification, const std::string& interfaceType = "",
+Selected select(World& world, const std::string& driveList, const std::string& interfaceType = "",
                 bool unassignedOnly = true, const std::string& controller = "AC:1")
 {
     CError errors("/dev/null");
     StepActioneer actioneer(&errors);
     Selected result;
     for (const Harness::DevicePtr& drive :
-         actioneer.selectDrives(world.device(controller), specification, interfaceType, unassignedOnly, result.errors))
+         actioneer.selectDrives(world.device(controller), driveList, interfaceType, unassignedOnly, result.errors))
         result.drives.push_back(drive->getValueString("ATTR_NAME_DEVICE_NUMBER").c_str());
     return result;
 }
@@ -44,11 +44,11 @@ void prepare(World& world)
     world.controllers[0].arrays.push_back({0, {1}, {}, "", {}, {}});
 }
 
-TEST(DriveSelectionTest, Specifications)
+TEST(DriveSelectionTest, DriveLists)
 {
     struct Row {
         const char* name;
-        std::string specification;
+        std::string driveList;
         std::string interfaceType;
         bool unassignedOnly;
         std::function<void(World&)> change;
@@ -97,7 +97,7 @@ TEST(DriveSelectionTest, Specifications)
         prepare(world);
         if (row.change)
             row.change(world);
-        const Selected selected = select(world, row.specification, row.interfaceType, row.unassignedOnly);
+        const Selected selected = select(world, row.driveList, row.interfaceType, row.unassignedOnly);
         EXPECT_EQ(selected.drives, row.drives);
         EXPECT_EQ(selected.errors, row.errors);
     }
