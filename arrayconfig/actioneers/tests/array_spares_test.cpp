@@ -22,7 +22,7 @@ TEST(ArraySparesTest, SpareLists)
     struct Row {
         const char* name;
         std::vector<unsigned> spares;  // of array A, before
-        std::string spares;
+        std::string spareList;
         std::string mode;
         std::vector<std::string> performs;
         std::vector<std::string> entries;
@@ -50,7 +50,7 @@ TEST(ArraySparesTest, SpareLists)
         world.controllers[0].arrays.push_back({0, {0, 1}, row.spares, "", {}, {}});
         Harness::Script script({"Controller= Slot 1"});
         StepActioneer actioneer(script.errors.get());
-        EXPECT_EQ(actioneer.setArraySpares(world.device("AC:1,A:0"), "", row.spares, row.mode), row.result);
+        EXPECT_EQ(actioneer.setArraySpares(world.device("AC:1,A:0"), "", row.spareList, row.mode), row.result);
         EXPECT_EQ(world.log, row.performs);
         EXPECT_EQ(script.entries(), row.entries);
     }
