@@ -1,0 +1,436 @@
+#include "kalvex/checkpoint/checkpoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "kalvex/bignum/swap_float.h"
+#include "kalvex/checkpoint/checkpoint_text.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/swap/swap_file.h"
+
+namespace {
+
+constexpr const wchar_t* header_name = L"kalvex Checkpoint File - DO NOT EDIT!!!";
+constexpr wchar_t byte_order_mark = 0xFEFF;
+constexpr const char* naming_conflict = "Frame::process_GFP_loading(): Naming Conflict.";
+constexpr std::int32_t frame_error_code = 0;
+// Bounds of what a computation can save: no swap file holds 2^56 words, and an
+// exponent stays far inside 64 bits (the digit counts stop at about 10^17).
+constexpr std::int64_t largest_words = std::int64_t{1} << 56;
+constexpr std::int64_t largest_exponent = std::int64_t{1} << 60;
+constexpr std::int64_t word_bytes = 8;
+
+std::string narrow_path(const std::wstring& path) {
+    char* text = kmb_STR_w_to_a_heap(nullptr, path.c_str());
+    std::string out(text);
+    kmb_ALC_free_if(text);
+    return out;
+}
+
+void pause_for_enter() {
+    kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<std::uint64_t>::max());
+}
+
+bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool is_word_character(wchar_t c) {
+    return is_digit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// Every byte reaches the file; a short write goes on where it stopped.
+bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void write_number_entry(std::wstring& text, const kof_cdi_GFP& number) {
+    text += number.name;
+    text += L"\r\n";
+    kxr_CPT_write_entry(text, L"    file:", number.name);
+    kxr_CPT_write_int(text, L"    B   :", static_cast<std::int64_t>(number.B));
+    kxr_CPT_write_int(text, L"    T   :", static_cast<std::int64_t>(number.T));
+    kxr_CPT_write_int(text, L"    exp :", number.exp);
+    kxr_CPT_write_int(text, L"    L   :", static_cast<std::int64_t>(number.L));
+    kxr_CPT_write_int(text, L"    AL  :", static_cast<std::int64_t>(number.AL));
+    kxr_CPT_write_int(text, L"    sign:", number.sign);
+}
+
+void frame_head(std::wstring& text, const wchar_t* name, std::int32_t depth, std::int64_t step) {
+    text.clear();
+    kxr_CPT_section_header(text, name);
+    kxr_CPT_write_int(text, L"Depth:", depth);
+    kxr_CPT_write_int(text, L"Step:", step);
+}
+
+// The number stays on disk: its file object closes without deleting.
+void keep_on_disk(kof_cdi_GFP& number) {
+    if (number.file != nullptr && number.owns) {
+        number.file->set_delete_on_close(false);
+        delete number.file;
+    }
+    number.file = nullptr;
+    number.reader = nullptr;
+    number.owns = false;
+}
+
+}  // namespace
+
+bool kxr_CPT_valid_object_name(const std::wstring& name) {
+    static constexpr std::wstring_view prefix = L"kxr_checkpoint";
+    static constexpr std::wstring_view suffix = L".ksf";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const std::wstring_view body(name.data() + prefix.size(), name.size() - prefix.size() - suffix.size());
+    std::size_t i = 0;
+    for (int number = 0; number < 2; number++) {
+        const std::size_t start = i;
+        while (i < body.size() && is_digit(body[i])) i++;
+        if (i == start || i - start > 19 || i >= body.size() || body[i] != L'_') return false;
+        i++;
+    }
+    if (i == body.size()) return false;
+    for (; i < body.size(); i++) {
+        if (!is_word_character(body[i])) return false;
+    }
+    return true;
+}
+
+std::wstring kxr_CPT_object_name(std::int64_t checkpoint_id, std::int64_t index, const wchar_t* number_name) {
+    return L"kxr_checkpoint" + std::to_wstring(checkpoint_id) + L"_" + std::to_wstring(index) + L"_" +
+           number_name + L".ksf";
+}
+
+bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
+                          const std::vector<unsigned char>& bytes) {
+    const int fd = ::open(path_new.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (::close(fd) != 0) ok = false;
+    if (ok) errno = saved;
+    // rename replaces the old file in one step: at every moment one complete,
+    // sealed checkpoint exists under the name a resume looks for.
+    if (!ok || std::rename(path_new.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(path_new.c_str());
+        errno = error;
+        return false;
+    }
+    const int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool synced = ::fsync(folder) == 0;
+    ::close(folder);
+    return synced;
+}
+
+kxr_Checkpoint::~kxr_Checkpoint() { destroy(); }
+
+std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
+    std::wstring directory = folder;
+    return kmb_STR_path_join(directory, file_name);
+}
+
+void kxr_Checkpoint::load(bool from_file) {
+    destroy();
+    checkpoint_id = 0;
+    cursor = 1;
+    if (!from_file) {
+        std::wstring header(1, byte_order_mark);
+        kxr_CPT_section_header(header, header_name);
+        header += L"Program Version: \t";
+        header += version;
+        header += L"\r\n\r\n";
+        push_section(std::move(header));
+        return;
+    }
+
+    kmb_File file;
+    kmb_FIL_open(nullptr, file, path_of(kxr_checkpoint_file_name).c_str());
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+        const std::uint64_t got = kmb_FIL_read(file, block, sizeof block);
+        bytes.insert(bytes.end(), block, block + got);
+        if (got < sizeof block) break;
+    }
+    kmb_FIL_close(&file);
+    const std::wstring text = kxr_CPT_decode(bytes.data(), bytes.size());
+
+    std::size_t position = 0;
+    for (;;) {
+        auto frame = std::make_unique<kxg_CPR_frame>();
+        position = kxr_CPT_split_frame(text, position, frame->text);
+        if (position == kxr_CPT_npos) break;
+        frame->owner = this;
+        frames.push_back(std::move(frame));
+    }
+    if (frames.empty()) kxr_CPT_corrupted();
+    // The line break before the end mark is the mark's own: left on the last
+    // frame, every rewrite after a resume would add a blank line.
+    std::wstring& last = frames.back()->text;
+    if (last.size() >= 2 && last.compare(last.size() - 2, 2, L"\r\n") == 0) last.resize(last.size() - 2);
+
+    std::wstring saved_version;
+    const std::size_t entry = kxr_CPT_skip_entry(frames[0]->text, 0);
+    if (entry == kxr_CPT_npos) kxr_CPT_corrupted();
+    kxr_CPT_read_text(frames[0]->text, entry, saved_version);
+    if (saved_version != version) kmb_ERR_fatal("Cannot resume computation. The version does not match.");
+
+    // The seal covers everything up to the end of the line after the end mark.
+    std::size_t star = kxr_CPT_npos;
+    for (std::size_t i = 1; i < text.size(); i++) {
+        if (text[i] == L'*' && text[i - 1] == L'\n') {
+            star = i;
+            break;
+        }
+    }
+    if (star == kxr_CPT_npos) kmb_ERR_fatal("Unexpected end of string.");
+    std::size_t sealed_end = star;
+    for (int lines = 0; lines < 2; lines++) {
+        sealed_end = text.find(L'\n', sealed_end);
+        if (sealed_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
+        sealed_end++;
+    }
+    std::wstring seal;
+    kxr_CPT_read_text(text, sealed_end, seal);
+    if (text.compare(sealed_end, 6, L"Hash:\t") != 0 ||
+        kxr_CPT_hash(text.substr(0, sealed_end)) != kmb_STR_w_to_a_direct(seal)) {
+        kmb_ERR_fatal("Checksum Mismatch. Checkpoint file is corrupted.");
+    }
+}
+
+void kxr_Checkpoint::push_section(std::wstring&& section) {
+    auto frame = std::make_unique<kxg_CPR_frame>();
+    frame->owner = this;
+    frame->text = std::move(section);
+    frames.push_back(std::move(frame));
+}
+
+void kxr_Checkpoint::write() {
+    std::wstring text;
+    std::map<std::wstring, kxr_SavedNumber> renewed;
+    for (const auto& frame : frames) {
+        text += frame->text;
+        for (const auto& number : frame->objects) renewed[number->name] = number;
+    }
+    text += kxr_CPT_end_mark;
+    text = kxr_CPT_sanitize(text);
+    const std::string seal = kxr_CPT_hash(text);
+    text += L"Hash:\t";
+    text += kmb_STR_a_to_w_direct(seal);
+    text += L"\r\n";
+
+    const std::vector<unsigned char> bytes = kxr_CPT_encode(text);
+    const std::wstring path = path_of(kxr_checkpoint_file_name);
+    const std::string narrow = narrow_path(path);
+    const std::string narrow_new = narrow_path(path_of(kxr_checkpoint_new_file_name));
+    while (!kxr_CPT_replace_file(narrow_new, narrow, bytes)) {
+        const int error = errno;
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        kmb_CON_print("Unable to write the checkpoint file. The previous checkpoint is kept.\n\n");
+        kmb_CON_wprint(path.c_str());
+        kmb_CON_print("\n");
+        kmb_CON_print(std::strerror(error));
+        kmb_CON_print("\nRe-attempting...\n");
+        kmb_CON_white();
+        pause_for_enter();
+    }
+    // Only now that the new file is in place may the numbers it no longer
+    // names lose their object files.
+    pool = std::move(renewed);
+}
+
+void kxr_Checkpoint::remove() {
+    kmb_FIL_remove(path_of(kxr_checkpoint_file_name).c_str());
+    pool.clear();
+}
+
+void kxr_Checkpoint::destroy() {
+    // Numbers a frame made after the last checkpoint are named by no file on
+    // disk: they go with their frames.
+    for (auto& [name, number] : pool) keep_on_disk(*number);
+    pool.clear();
+    frames.clear();
+}
+
+kxg_CPR_frame* kxr_Checkpoint::enter_frame(const wchar_t* frame_name, std::int64_t& step_out, std::int32_t depth) {
+    if (cursor >= frames.size()) kxr_CPT_corrupted();
+    kxg_CPR_frame* frame = frames[cursor].get();
+    frame->name = frame_name;
+    frame->depth = depth;
+    frame->loading = true;
+    std::wstring saved_name;
+    std::size_t position = kxr_CPT_skip_entry(frame->text, 0);
+    if (position == kxr_CPT_npos) kxr_CPT_corrupted();
+    // The header's name line must be this driver's: a frame of another driver
+    // names numbers this one would misread.
+    const std::size_t name_line = frame->text.find(L"==> ");
+    if (name_line == std::wstring::npos ||
+        frame->text.compare(name_line + 4, std::wcslen(frame_name), frame_name) != 0) {
+        kxr_CPT_corrupted();
+    }
+    std::int64_t saved_depth = 0;
+    position = kxr_CPT_read_int(frame->text, position, saved_depth);
+    if (saved_depth != depth) kmb_ERR_fatal("Depth mismatch - Checkpoint corrupted.");
+    std::int64_t step = 0;
+    position = kxr_CPT_read_int_in(frame->text, position, 0, std::numeric_limits<std::int32_t>::max(), step);
+    frame->position = position;
+    step_out = step;
+    if (step == 0) frame->loading = false;
+    cursor++;
+    return frame;
+}
+
+void kxr_Checkpoint::release_top() {
+    if (frames.empty()) return;
+    frames.pop_back();
+    if (cursor > 1) cursor--;
+}
+
+kxg_CPR_frame* kxg_CPR_frame::push(kxr_Checkpoint& checkpoint, const wchar_t* name, std::int64_t& step_out,
+                                   std::int32_t depth) {
+    step_out = 0;
+    auto frame = std::make_unique<kxg_CPR_frame>();
+    frame->owner = &checkpoint;
+    frame->name = name;
+    frame->depth = depth;
+    frame_head(frame->text, name, depth, 0);
+    checkpoint.frames.push_back(std::move(frame));
+    checkpoint.cursor++;
+    return checkpoint.frames.back().get();
+}
+
+void kxg_CPR_frame::set_step(std::int64_t step) {
+    if (loading) return;
+    owner->checkpoint_id++;
+    objects.clear();
+    frame_head(text, name, depth, step);
+}
+
+kof_cdi_GFP* kxg_CPR_frame::process_GFP_adopt(const wchar_t* number_name, std::int64_t index, kof_cdi_GFP& number) {
+    const std::wstring object_name = kxr_CPT_object_name(owner->checkpoint_id, index, number_name);
+    if (!kxr_CPT_valid_object_name(object_name)) {
+        kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"kxg_CPR_frame::process_GFP_adopt()",
+                            object_name.c_str());
+    }
+    // The pool is asked first: renaming over a pooled object file would
+    // destroy a number the file on disk still names.
+    if (owner->pool.count(object_name) != 0) throw km_exception(frame_error_code, naming_conflict);
+    auto adopted = std::make_shared<kof_cdi_GFP>(std::move(number));
+    number.clear();
+    adopted->rename(object_name.c_str(), true);
+    adopted->name = object_name;
+    write_number_entry(text, *adopted);
+    objects.push_back(adopted);
+    return adopted.get();
+}
+
+kof_cdi_GFP* kxg_CPR_frame::process_GFP_running(const kof_cdi_GFP* number) {
+    if (number == nullptr || number->name.empty()) {
+        throw km_exception(frame_error_code, "kxg_CPR_frame::process_GFP_running()");
+    }
+    const auto found = owner->pool.find(number->name);
+    if (found == owner->pool.end()) {
+        throw km_exception(frame_error_code, "kxg_CPR_frame::process_GFP_running(): Object not found in pool.");
+    }
+    write_number_entry(text, *found->second);
+    objects.push_back(found->second);
+    return found->second.get();
+}
+
+kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
+    // The object-name line, then the entries.
+    const std::size_t line_end = text.find(L'\n', position);
+    if (line_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
+    std::wstring object_line = text.substr(position, line_end - position);
+    if (!object_line.empty() && object_line.back() == L'\r') object_line.pop_back();
+    std::size_t at = line_end + 1;
+    std::wstring file_name;
+    std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0;
+    at = kxr_CPT_read_text(text, at, file_name);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words * word_bytes, B);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words * word_bytes, T);
+    at = kxr_CPT_read_int_in(text, at, -largest_exponent, largest_exponent, exp);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words, L);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words, AL);
+    at = kxr_CPT_read_int_in(text, at, 0, 1, sign);
+    position = at;
+    // Only names this program makes, and the same name twice: anything else
+    // could reach files outside the swap folders or that are not ours.
+    if (!kxr_CPT_valid_object_name(file_name) || object_line != file_name) kxr_CPT_corrupted();
+    // The stored words lie inside the allocated area of the file.
+    if (T < B || (T - B) % word_bytes != 0 || (T - B) / word_bytes + L > AL) kxr_CPT_corrupted();
+    if (owner->pool.count(file_name) != 0) throw km_exception(frame_error_code, naming_conflict);
+
+    auto number = std::make_shared<kof_cdi_GFP>();
+    number->name = file_name;
+    number->B = static_cast<km_u64>(B);
+    number->T = static_cast<km_u64>(T);
+    number->exp = exp;
+    number->L = static_cast<km_u64>(L);
+    number->AL = static_cast<km_u64>(AL);
+    number->sign = static_cast<std::int32_t>(sign);
+    number->owns = true;
+    number->file = files.open_file_w(static_cast<std::uint64_t>(AL * word_bytes), file_name.c_str());
+    // An object file opened for reading belongs to the checkpoint: it goes
+    // only when no checkpoint names it any more.
+    number->file->set_delete_on_close(false);
+    number->reader = number->file;
+    objects.push_back(number);
+    owner->pool.emplace(file_name, number);
+    return number.get();
+}
+
+void kxg_CPR_frame::save_int(const wchar_t* key, std::int64_t value) { kxr_CPT_write_int(text, key, value); }
+
+std::int64_t kxg_CPR_frame::load_int() {
+    std::int64_t value = 0;
+    position = kxr_CPT_read_int(text, position, value);
+    return value;
+}
+
+std::int64_t kxg_CPR_frame::load_int_in(std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    position = kxr_CPT_read_int_in(text, position, low, high, value);
+    return value;
+}
+
+kxr_DriverFrame::kxr_DriverFrame(kxr_Checkpoint& checkpoint, const wchar_t* name, std::int32_t depth)
+    : checkpoint(checkpoint), frame(nullptr) {
+    if (checkpoint.cursor == checkpoint.frames.size()) {
+        frame = kxg_CPR_frame::push(checkpoint, name, saved_step, depth);
+    } else {
+        frame = checkpoint.enter_frame(name, saved_step, depth);
+    }
+}
+
+kxr_DriverFrame::~kxr_DriverFrame() {
+    checkpoint.release_top();
+}

@@ -1,0 +1,209 @@
+#include "kalvex/checkpoint/checkpoint_text.h"
+
+#include <bit>
+#include <limits>
+
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/hash.h"
+
+namespace {
+
+constexpr std::size_t separator_width = 64;
+constexpr wchar_t replacement_character = 0xFFFD;
+constexpr std::uint32_t largest_character = 0x10FFFF;
+constexpr std::uint32_t first_surrogate = 0xD800;
+constexpr std::uint32_t first_low_surrogate = 0xDC00;
+constexpr std::uint32_t last_surrogate = 0xDFFF;
+constexpr std::uint32_t first_supplementary = 0x10000;
+
+[[noreturn]] void end_of_string() { kmb_ERR_fatal("Unexpected end of string."); }
+
+bool starts_line(const std::wstring& text, std::size_t i) { return i == 0 || text[i - 1] == L'\n'; }
+
+// The position just past the next TAB of the current line.
+std::size_t after_tab(const std::wstring& text, std::size_t position) {
+    for (std::size_t i = position; i < text.size(); i++) {
+        if (text[i] == L'\t') return i + 1;
+        if (text[i] == L'\n') kmb_ERR_fatal("Unexpected end of line.");
+    }
+    end_of_string();
+}
+
+bool is_surrogate(std::uint32_t c) { return c >= first_surrogate && c <= last_surrogate; }
+
+}  // namespace
+
+void kxr_CPT_corrupted() { kmb_ERR_fatal(kxr_CPT_corrupted_message); }
+
+void kxr_CPT_section_header(std::wstring& out, const wchar_t* name) {
+    out += L"\r\n";
+    out.append(separator_width, L'=');
+    out += L"\r\n==> ";
+    out += name;
+    out += L"\r\n\r\n";
+}
+
+void kxr_CPT_write_entry(std::wstring& out, const wchar_t* key, const std::wstring& value) {
+    out += key;
+    out += L'\t';
+    out += value;
+    out += L"\r\n";
+}
+
+void kxr_CPT_write_int(std::wstring& out, const wchar_t* key, std::int64_t value) {
+    kxr_CPT_write_entry(out, key, std::to_wstring(value));
+}
+
+void kxr_CPT_write_double(std::wstring& out, const wchar_t* key, double value) {
+    kxr_CPT_write_int(out, key, std::bit_cast<std::int64_t>(value));
+}
+
+std::size_t kxr_CPT_split_frame(const std::wstring& text, std::size_t position, std::wstring& out) {
+    std::size_t i = position;
+    for (;; i++) {
+        if (i >= text.size()) end_of_string();
+        if (!starts_line(text, i)) continue;
+        if (text[i] == L'*') return kxr_CPT_npos;
+        if (text[i] == L'=') break;
+    }
+    const std::size_t begin = i;
+    while (i < text.size() && (text[i] == L'=' || text[i] == L'\r' || text[i] == L'\n')) i++;
+    for (; i < text.size(); i++) {
+        if (starts_line(text, i) && (text[i] == L'=' || text[i] == L'*')) break;
+    }
+    out.assign(text, begin, i - begin);
+    return i;
+}
+
+std::size_t kxr_CPT_skip_entry(const std::wstring& text, std::size_t position) {
+    std::size_t i = position;
+    for (;; i++) {
+        if (i >= text.size()) end_of_string();
+        if (text[i] == L'*') return kxr_CPT_npos;
+        if (text[i] == L'=') break;
+    }
+    // The separator line, the name line and the blank line.
+    for (int lines = 0; lines < 3; lines++) {
+        while (i < text.size() && text[i] != L'\n') i++;
+        if (i >= text.size()) end_of_string();
+        i++;
+    }
+    return i;
+}
+
+std::size_t kxr_CPT_read_int(const std::wstring& text, std::size_t position, std::int64_t& value) {
+    std::size_t i = after_tab(text, position);
+    bool negative = false;
+    if (i < text.size() && text[i] == L'-') {
+        negative = true;
+        i++;
+    }
+    // Accumulated as a negative number, whose range is one wider, so that the
+    // smallest 64-bit value reads back too.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    std::int64_t magnitude = 0;
+    bool any_digit = false;
+    for (;; i++) {
+        if (i >= text.size()) end_of_string();
+        const wchar_t c = text[i];
+        if (c == L'\r') continue;
+        if (c == L'\n') break;
+        if (c < L'0' || c > L'9') kmb_ERR_fatal("Invalid Digit.");
+        const std::int64_t digit = c - L'0';
+        if (magnitude < (lowest + digit) / 10) kmb_ERR_fatal("Number out of range.");
+        magnitude = magnitude * 10 - digit;
+        any_digit = true;
+    }
+    if (!any_digit) kmb_ERR_fatal("Invalid Digit.");
+    if (!negative && magnitude == lowest) kmb_ERR_fatal("Number out of range.");
+    value = negative ? magnitude : -magnitude;
+    return i + 1;
+}
+
+std::size_t kxr_CPT_read_int_in(const std::wstring& text, std::size_t position, std::int64_t low,
+                                std::int64_t high, std::int64_t& value) {
+    const std::size_t next = kxr_CPT_read_int(text, position, value);
+    if (value < low || value > high) kxr_CPT_corrupted();
+    return next;
+}
+
+std::size_t kxr_CPT_read_double(const std::wstring& text, std::size_t position, double& value) {
+    std::int64_t bits = 0;
+    const std::size_t next = kxr_CPT_read_int(text, position, bits);
+    value = std::bit_cast<double>(bits);
+    return next;
+}
+
+std::size_t kxr_CPT_read_text(const std::wstring& text, std::size_t position, std::wstring& value) {
+    std::size_t i = after_tab(text, position);
+    value.clear();
+    for (;; i++) {
+        if (i >= text.size()) end_of_string();
+        const wchar_t c = text[i];
+        if (c == L'\n') return i + 1;
+        if (c != L'\r') value += c;
+    }
+}
+
+std::string kxr_CPT_hash(const std::wstring& text) {
+    std::vector<unsigned char> bytes(text.size() * 4);
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const auto c = static_cast<std::uint32_t>(text[i]);
+        for (int b = 0; b < 4; b++) bytes[4 * i + b] = static_cast<unsigned char>(c >> (8 * b));
+    }
+    char digest[65];
+    kmb_SHA256_hex(bytes.data(), static_cast<std::uint64_t>(text.size()) * 32, digest);
+    return std::string(digest, 64);
+}
+
+std::wstring kxr_CPT_sanitize(const std::wstring& text) {
+    std::wstring out = text;
+    for (wchar_t& c : out) {
+        const auto u = static_cast<std::uint32_t>(c);
+        if (u > largest_character || is_surrogate(u)) c = replacement_character;
+    }
+    return out;
+}
+
+std::vector<unsigned char> kxr_CPT_encode(const std::wstring& text) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(text.size() * 2);
+    auto put = [&bytes](std::uint32_t unit) {
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    };
+    for (const wchar_t c : text) {
+        const auto u = static_cast<std::uint32_t>(c);
+        if (u >= first_supplementary) {
+            const std::uint32_t v = u - first_supplementary;
+            put(first_surrogate + (v >> 10));
+            put(first_low_surrogate + (v & 0x3FF));
+        } else {
+            put(u);
+        }
+    }
+    return bytes;
+}
+
+std::wstring kxr_CPT_decode(const unsigned char* bytes, std::size_t count) {
+    std::wstring text;
+    text.reserve(count / 2);
+    const std::size_t units = count / 2;
+    auto unit = [bytes](std::size_t i) {
+        return static_cast<std::uint32_t>(bytes[2 * i]) | (static_cast<std::uint32_t>(bytes[2 * i + 1]) << 8);
+    };
+    for (std::size_t i = 0; i < units; i++) {
+        const std::uint32_t u = unit(i);
+        if (u >= first_surrogate && u < first_low_surrogate && i + 1 < units) {
+            const std::uint32_t next = unit(i + 1);
+            if (next >= first_low_surrogate && next <= last_surrogate) {
+                text += static_cast<wchar_t>(first_supplementary + ((u - first_surrogate) << 10) +
+                                             (next - first_low_surrogate));
+                i++;
+                continue;
+            }
+        }
+        text += static_cast<wchar_t>(u);
+    }
+    return text;
+}

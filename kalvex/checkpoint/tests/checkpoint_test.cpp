@@ -1,0 +1,445 @@
+// The checkpoint file: its text entries, its 16-bit form, its seal against an
+// independent SHA-256, the frames and the object files of saved numbers, and
+// the refusal of every file a computation cannot have written (which must
+// leave the folders exactly as they were).
+#include "kalvex/checkpoint/checkpoint.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kalvex/bignum/big_float.h"
+#include "kalvex/bignum/swap_float.h"
+#include "kalvex/checkpoint/checkpoint_text.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/swap/tests/swap_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::wstring test_version = L"1.0.0 Build 1001 (test)";
+
+std::vector<unsigned char> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::wstring read_text(const fs::path& path) {
+    const auto bytes = read_bytes(path);
+    return kxr_CPT_decode(bytes.data(), bytes.size());
+}
+
+// Every file below a folder with its bytes: the picture a refused resume must
+// leave unchanged.
+std::map<std::string, std::vector<unsigned char>> snapshot(const fs::path& root) {
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files[entry.path().string()] = read_bytes(entry.path());
+    }
+    return files;
+}
+
+// Seals an edited text again, so that the checks behind the seal are reached.
+std::wstring reseal(const std::wstring& text) {
+    const std::size_t hash_line = text.rfind(L"Hash:\t");
+    std::wstring body = text.substr(0, hash_line);
+    const std::string digest = kxr_CPT_hash(body);
+    return body + L"Hash:\t" + std::wstring(digest.begin(), digest.end()) + L"\r\n";
+}
+
+// The independent oracle of the seal: SHA-256 of the sealed part of the file
+// decoded from UTF-16LE and taken as UTF-32LE, by the system's Python.
+std::string oracle_hash(const fs::path& path) {
+    const std::string command =
+        "python3 -c \"import hashlib,sys; t=open(sys.argv[1],'rb').read().decode('utf-16-le');"
+        " i=t.index('\\n*'); e=t.index('\\n', i+1); e=t.index('\\n', e+1)+1;"
+        " print(hashlib.sha256(t[:e].encode('utf-32-le')).hexdigest())\" '" +
+        path.string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    char line[128] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::string digest = got ? line : "";
+    while (!digest.empty() && (digest.back() == '\n' || digest.back() == '\r')) digest.pop_back();
+    return digest;
+}
+
+class CheckpointFolder : public ::testing::Test {
+protected:
+    CheckpointFolder() : folders(kalvex_test::Medium::tmpfs, 2) {
+        work = folders.root() / "work";
+        fs::create_directory(work);
+        checkpoint.version = test_version;
+        checkpoint.folder = work.wstring();
+    }
+
+    // A fatal stop in a child: stdin at its end (no ENTER ever comes), the
+    // console into a file the parent reads.
+    template <typename F>
+    std::string fatal_output(F&& body) {
+        const fs::path log = folders.root() / "fatal.txt";
+        EXPECT_EXIT(
+            {
+                std::freopen("/dev/null", "r", stdin);
+                std::freopen(log.c_str(), "w", stdout);
+                body();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), "");
+        const auto bytes = read_bytes(log);
+        std::string out(bytes.begin(), bytes.end());
+        fs::remove(log);
+        return out;
+    }
+
+    fs::path file() const { return work / "kalvex Checkpoint File.txt"; }
+
+    // A resume of the file as the program starts one.
+    void load_resumed(kxr_Checkpoint& resumed) {
+        resumed.version = test_version;
+        resumed.folder = work.wstring();
+        resumed.load(true);
+    }
+
+    struct RefusedFile {
+        const char* name;
+        std::wstring text;
+        const char* message;
+    };
+    // Each row's text as the file: the resume stops with the row's message and
+    // leaves every file under the root as it was.
+    template <typename F>
+    void expect_refused(const std::vector<RefusedFile>& rows, F&& resume) {
+        for (const RefusedFile& row : rows) {
+            write_bytes(file(), kxr_CPT_encode(row.text));
+            const auto before = snapshot(folders.root());
+            const std::string out = fatal_output(resume);
+            EXPECT_NE(out.find(row.message), std::string::npos) << row.name << ": " << out;
+            EXPECT_EQ(snapshot(folders.root()), before) << row.name;
+        }
+    }
+
+    kalvex_test::Folders folders;
+    fs::path work;
+    kxr_Checkpoint checkpoint;
+};
+
+TEST(CheckpointText, IntegersAndDoublesRoundTrip) {
+    struct Row {
+        const char* name;
+        std::int64_t value;
+        const wchar_t* written;
+    };
+    const Row rows[] = {
+        {"zero", 0, L"0"},
+        {"minus one", -1, L"-1"},
+        {"largest", INT64_MAX, L"9223372036854775807"},
+        {"smallest", INT64_MIN, L"-9223372036854775808"},
+    };
+    for (const Row& row : rows) {
+        std::wstring text;
+        kxr_CPT_write_int(text, L"key  :", row.value);
+        EXPECT_EQ(text, std::wstring(L"key  :\t") + row.written + L"\r\n") << row.name;
+        std::int64_t back = 7;
+        EXPECT_EQ(kxr_CPT_read_int(text, 0, back), text.size()) << row.name;
+        EXPECT_EQ(back, row.value) << row.name;
+    }
+    std::wstring text;
+    kxr_CPT_write_double(text, L"d:", 1.5);
+    EXPECT_EQ(text, L"d:\t4609434218613702656\r\n");
+    double back = 0;
+    kxr_CPT_read_double(text, 0, back);
+    EXPECT_EQ(back, 1.5);
+}
+
+TEST_F(CheckpointFolder, MalformedEntriesStopWithTheirReason) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"letter", L"k:\t12a\r\n", "Invalid Digit."},
+        {"empty value", L"k:\t\r\n", "Invalid Digit."},
+        {"one past the largest", L"k:\t9223372036854775808\r\n", "Number out of range."},
+        {"far too long", L"k:\t-99999999999999999999\r\n", "Number out of range."},
+        {"no tab", L"k: 12\r\n", "Unexpected end of line."},
+        {"no line end", L"k:\t12", "Unexpected end of string."},
+    };
+    for (const Row& row : rows) {
+        const std::string out = fatal_output([&] {
+            std::int64_t value = 0;
+            kxr_CPT_read_int(row.text, 0, value);
+        });
+        EXPECT_NE(out.find(row.message), std::string::npos) << row.name << ": " << out;
+    }
+}
+
+TEST(CheckpointText, CharactersBeyondSixteenBitsTravelAsSurrogatePairs) {
+    const std::wstring text = L"a\U0001F600b\U00010000\U0010FFFF";
+    const auto bytes = kxr_CPT_encode(text);
+    const std::vector<unsigned char> expected = {'a', 0,    0x3D, 0xD8, 0x00, 0xDE, 'b',  0,    0x00,
+                                                 0xD8, 0x00, 0xDC, 0xFF, 0xDB, 0xFF, 0xDF};
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(kxr_CPT_decode(bytes.data(), bytes.size()), text);
+    // What cannot be written is replaced before hashing, never cut.
+    EXPECT_EQ(kxr_CPT_sanitize(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x" +
+                               std::wstring(1, static_cast<wchar_t>(0x110000))),
+              L"\uFFFDx\uFFFD");
+}
+
+TEST(CheckpointText, ObjectNamesOfOnlyOneForm) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"usual", L"kxr_checkpoint3_0_SeriesP.ksf", true},
+        {"large id", L"kxr_checkpoint1234567890_12_InvSqrt.ksf", true},
+        {"parent folder", L"../x", false},
+        {"slash in word", L"kxr_checkpoint3_0_a/b.ksf", false},
+        {"dots in word", L"kxr_checkpoint3_0_...ksf", false},
+        {"missing index", L"kxr_checkpoint3__SeriesP.ksf", false},
+        {"negative id", L"kxr_checkpoint-3_0_SeriesP.ksf", false},
+        {"no word", L"kxr_checkpoint3_0_.ksf", false},
+        {"other suffix", L"kxr_checkpoint3_0_SeriesP.sf", false},
+        {"swap file", L"kxr_0123456789abcdef.sf", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(kxr_CPT_valid_object_name(row.text), row.valid) << row.name;
+}
+
+TEST_F(CheckpointFolder, WrittenFileIsSealedAndReadsBackWhole) {
+    checkpoint.load(false);
+    std::wstring section;
+    kxr_CPT_section_header(section, L"Compute Parameters");
+    // Values may hold the separators and characters beyond 16 bits.
+    kxr_CPT_write_entry(section, L"path              :", L"/data/a=b*c/\U0001F600");
+    kxr_CPT_write_entry(section, L"note              :", L"8 * ArcSinlemn( 1 )");
+    kxr_CPT_write_int(section, L"dec               :", 1'000'000);
+    checkpoint.push_section(std::move(section));
+    checkpoint.write();
+
+    ASSERT_TRUE(fs::exists(file()));
+    EXPECT_FALSE(fs::exists(work / "kalvex Checkpoint File (new).txt"));
+    const std::wstring text = read_text(file());
+    EXPECT_EQ(text[0], L'\uFEFF');
+    EXPECT_EQ(text.substr(1, 3), L"\r\n=");
+    const std::size_t hash_line = text.rfind(L"Hash:\t");
+    ASSERT_NE(hash_line, std::wstring::npos);
+    const std::wstring seal = text.substr(hash_line + 6, 64);
+    EXPECT_EQ(std::string(seal.begin(), seal.end()), oracle_hash(file()));
+
+    kxr_Checkpoint back;
+    load_resumed(back);
+    ASSERT_EQ(back.frames.size(), 2u);
+    std::wstring path;
+    kxr_CPT_read_text(back.frames[1]->text, kxr_CPT_skip_entry(back.frames[1]->text, 0), path);
+    EXPECT_EQ(path, L"/data/a=b*c/\U0001F600");
+    // Rewritten after the resume, the file starts at the first separator and
+    // its seal still matches the oracle.
+    back.write();
+    const std::wstring again = read_text(file());
+    EXPECT_EQ(again.substr(0, 3), L"===");
+    EXPECT_EQ(again, reseal(text.substr(3)));
+    const std::wstring seal_again = again.substr(again.rfind(L"Hash:\t") + 6, 64);
+    EXPECT_EQ(std::string(seal_again.begin(), seal_again.end()), oracle_hash(file()));
+}
+
+TEST_F(CheckpointFolder, DamagedFilesAreRefusedAndNothingChanges) {
+    checkpoint.load(false);
+    std::wstring section;
+    kxr_CPT_section_header(section, L"Compute Parameters");
+    kxr_CPT_write_int(section, L"dec               :", 1'000'000);
+    checkpoint.push_section(std::move(section));
+    checkpoint.write();
+    const std::wstring good = read_text(file());
+
+    auto changed_digit = good;
+    changed_digit[changed_digit.find(L"1000000")] = L'2';
+    auto changed_seal = good;
+    const std::size_t seal_at = changed_seal.rfind(L"Hash:\t") + 6;
+    changed_seal[seal_at] = changed_seal[seal_at] == L'0' ? L'1' : L'0';
+    auto changed_version = good;
+    changed_version.replace(changed_version.find(L"(test)"), 6, L"(tost)");
+    const std::wstring truncated = good.substr(0, good.find(L"** End"));
+
+    expect_refused(
+        {
+            {"changed digit", changed_digit, "Checksum Mismatch. Checkpoint file is corrupted."},
+            {"changed seal", changed_seal, "Checksum Mismatch. Checkpoint file is corrupted."},
+            {"changed version", changed_version, "Cannot resume computation. The version does not match."},
+            {"truncated", truncated, "Unexpected end of string."},
+        },
+        [&] {
+            kxr_Checkpoint resumed;
+            load_resumed(resumed);
+        });
+}
+
+// Saved numbers: real striped object files over two folders.
+class CheckpointNumbers : public CheckpointFolder {
+protected:
+    CheckpointNumbers() {
+        descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 2}}, folders);
+        checkpoint.load(false);
+    }
+    // The numbers close before their descriptor goes.
+    ~CheckpointNumbers() override { checkpoint.destroy(); }
+
+    kof_cdi_GFP number_of(std::vector<km_u64> words, std::int64_t exp) {
+        kob_cdi_GFP ram(words.data(), words.size() + 1);
+        ram.T = ram.B;
+        ram.L = words.size();
+        ram.exp = exp;
+        return kof_cdi_GFP::make_from_ram(*descriptor, nullptr, ram);
+    }
+
+    std::vector<km_u64> words_of(const kof_cdi_GFP& x) {
+        std::vector<km_u64> words(x.L);
+        x.read_words(words.data(), x.exp, x.L);
+        return words;
+    }
+
+    bool object_exists(const wchar_t* name) {
+        return fs::exists(fs::path(folders[0]) / name) && fs::exists(fs::path(folders[1]) / name);
+    }
+
+    std::unique_ptr<km_R03_rfd> descriptor;
+};
+
+TEST_F(CheckpointNumbers, StepsKeepWhatTheNextStepsNeedAndResumeInSaveOrder) {
+    const std::vector<km_u64> p_words = {1, 2, 3, 0xFFFF'FFFF'FFFF'FFFF};
+    const std::vector<km_u64> q_words = {5, 6};
+    {
+        kxr_DriverFrame frame(checkpoint, L"kxf_Test_S()");
+        ASSERT_TRUE(frame.runs(1));
+        frame->set_step(1);
+        kof_cdi_GFP p = number_of(p_words, -3);
+        kof_cdi_GFP* saved_p = frame->process_GFP_adopt(L"SeriesP", 0, p);
+        EXPECT_EQ(p.file, nullptr);
+        kof_cdi_GFP q = number_of(q_words, 2);
+        frame->process_GFP_adopt(L"SeriesQ", 0, q);
+        frame->save_int(L"block             :", 17);
+        checkpoint.write();
+        EXPECT_TRUE(object_exists(L"kxr_checkpoint1_0_SeriesP.ksf"));
+        EXPECT_TRUE(object_exists(L"kxr_checkpoint1_0_SeriesQ.ksf"));
+
+        // Step 2 carries P over and drops Q, whose files go once the next
+        // file is in place.
+        frame->set_step(2);
+        frame->process_GFP_running(saved_p);
+        kof_cdi_GFP r = number_of({9}, 0);
+        frame->process_GFP_adopt(L"R", 0, r);
+        checkpoint.write();
+        EXPECT_TRUE(object_exists(L"kxr_checkpoint1_0_SeriesP.ksf"));
+        EXPECT_FALSE(object_exists(L"kxr_checkpoint1_0_SeriesQ.ksf"));
+        EXPECT_TRUE(object_exists(L"kxr_checkpoint2_0_R.ksf"));
+        // A failed run: the frame unwinds, the files of the last checkpoint stay.
+    }
+    checkpoint.destroy();
+    EXPECT_TRUE(object_exists(L"kxr_checkpoint1_0_SeriesP.ksf"));
+    EXPECT_TRUE(object_exists(L"kxr_checkpoint2_0_R.ksf"));
+
+    kxr_Checkpoint resumed;
+    load_resumed(resumed);
+    {
+        kxr_DriverFrame frame(resumed, L"kxf_Test_S()");
+        EXPECT_EQ(frame.saved_step, 2);
+        EXPECT_TRUE(frame.replays(2));
+        frame->set_step(2);
+        kof_cdi_GFP* p = frame->process_GFP_loading(*descriptor);
+        kof_cdi_GFP* r = frame->process_GFP_loading(*descriptor);
+        EXPECT_EQ(words_of(*p), p_words);
+        EXPECT_EQ(p->exp, -3);
+        EXPECT_EQ(words_of(*r), std::vector<km_u64>{9});
+        frame->loading = false;
+        resumed.write();
+    }
+    // The finished run removes the file and every object file.
+    resumed.remove();
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(object_exists(L"kxr_checkpoint1_0_SeriesP.ksf"));
+    EXPECT_FALSE(object_exists(L"kxr_checkpoint2_0_R.ksf"));
+}
+
+TEST_F(CheckpointNumbers, AdoptingAPooledNameRenamesNothing) {
+    kxr_DriverFrame frame(checkpoint, L"kxf_Test_S()");
+    frame->set_step(1);
+    kof_cdi_GFP p = number_of({1, 2}, 0);
+    frame->process_GFP_adopt(L"SeriesP", 0, p);
+    checkpoint.write();
+    const auto before = snapshot(folders.root());
+    // The same id again (a driver that forgot set_step) must not overwrite.
+    kof_cdi_GFP other = number_of({3}, 0);
+    EXPECT_THROW(frame->process_GFP_adopt(L"SeriesP", 0, other), km_exception);
+    EXPECT_EQ(words_of(*checkpoint.pool.begin()->second), (std::vector<km_u64>{1, 2}));
+    other.clear();
+    EXPECT_EQ(snapshot(folders.root()), before);
+}
+
+TEST_F(CheckpointNumbers, ResealedFilesNamingForeignOrImpossibleObjectsAreRefused) {
+    {
+        kxr_DriverFrame frame(checkpoint, L"kxf_Test_S()");
+        frame->set_step(1);
+        kof_cdi_GFP p = number_of({1, 2, 3}, 0);
+        frame->process_GFP_adopt(L"SeriesP", 0, p);
+        checkpoint.write();
+    }
+    checkpoint.destroy();
+    const std::wstring good = read_text(file());
+    auto replaced = [&](const std::wstring& from, const std::wstring& to) {
+        std::wstring text = good;
+        for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+        return reseal(text);
+    };
+    expect_refused(
+        {
+            {"parent folder", replaced(L"kxr_checkpoint1_0_SeriesP.ksf", L"../x"), "Invalid Checkpoint"},
+            {"negative length", replaced(L"    L   :\t3", L"    L   :\t-3"), "Invalid Checkpoint"},
+            {"length beyond the area", replaced(L"    L   :\t3", L"    L   :\t99"), "Invalid Checkpoint"},
+            {"overflowing position", replaced(L"    T   :\t0", L"    T   :\t99999999999999999999"),
+             "Number out of range."},
+            {"wrong sign", replaced(L"    sign:\t1", L"    sign:\t7"), "Invalid Checkpoint"},
+        },
+        [&] {
+            kxr_Checkpoint resumed;
+            load_resumed(resumed);
+            kxr_DriverFrame frame(resumed, L"kxf_Test_S()");
+            frame->process_GFP_loading(*descriptor);
+        });
+}
+
+TEST_F(CheckpointNumbers, FrameOfAnotherDepthIsRefused) {
+    {
+        std::int64_t step = 0;
+        kxg_CPR_frame::push(checkpoint, L"Series_E_Taylor::S_BSR()", step, 0);
+        checkpoint.write();
+        checkpoint.release_top();
+    }
+    const std::string out = fatal_output([&] {
+        kxr_Checkpoint resumed;
+        load_resumed(resumed);
+        kxr_DriverFrame frame(resumed, L"Series_E_Taylor::S_BSR()", 1);
+    });
+    EXPECT_NE(out.find("Depth mismatch - Checkpoint corrupted."), std::string::npos) << out;
+}
+
+}  // namespace
