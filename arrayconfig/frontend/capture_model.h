@@ -43,6 +43,11 @@ public:
     // Each runs once per process.
     static void setupOperations();
     static void setupDiscoveryOperations();
+    // A test build adds its own operations once the program's list is enabled
+    // (fullList: after the capture list, else after the first discovery's); the
+    // shipped program installs nothing here.
+    using ExtraSetup = void (*)(bool fullList);
+    static void setExtraSetup(ExtraSetup extra);
 
 private:
     void writeIni(std::FILE* file) const;

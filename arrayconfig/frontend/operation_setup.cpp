@@ -190,6 +190,7 @@ void registerPresentationModule()
 // Each list runs once per process, independently of the other.
 bool g_fullSetupDone = false;
 bool g_discoverySetupDone = false;
+ConfigCapture::ExtraSetup g_extraSetup = nullptr;
 
 }  // namespace
 
@@ -209,6 +210,8 @@ void ConfigCapture::setupOperations()
     Interface::ConfigMod::registerOperations();
     registerPresentationModule();
     enableAll(FULL_LIST);
+    if (g_extraSetup)
+        g_extraSetup(true);
 }
 
 void ConfigCapture::setupDiscoveryOperations()
@@ -220,4 +223,11 @@ void ConfigCapture::setupDiscoveryOperations()
     registerStorageModule();
     registerPresentationModule();
     enableAll(SHORT_LIST);
+    if (g_extraSetup)
+        g_extraSetup(false);
+}
+
+void ConfigCapture::setExtraSetup(ExtraSetup extra)
+{
+    g_extraSetup = extra;
 }

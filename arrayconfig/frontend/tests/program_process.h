@@ -25,6 +25,9 @@
 namespace program_test {
 
 inline const std::string PROGRAM_PATH = std::string(VXWZRQ_BIN_DIR) + "/vxwzrqscripting";
+// The test build: the same program, which also enables the operations that the
+// shipped one registers but never enables.
+inline const std::string TEST_BUILD_PATH = std::string(VXWZRQ_TEST_BUILD_DIR) + "/vxwzrqscripting";
 
 // The conventional unprivileged user and group.
 constexpr uid_t NOBODY_USER = 65534;
@@ -44,7 +47,8 @@ struct Outcome {
 
 class ProgramProcess {
 public:
-    ProgramProcess(const std::vector<std::string>& arguments, const std::string& directory, bool unprivileged = false)
+    ProgramProcess(const std::vector<std::string>& arguments, const std::string& directory, bool unprivileged = false,
+                   const std::string& program = PROGRAM_PATH)
     {
         int input[2];
         int output[2];
@@ -52,7 +56,7 @@ public:
             return;
         m_pid = ::fork();
         if (m_pid == 0)
-            runChild(arguments, directory, unprivileged, input, output);
+            runChild(program, arguments, directory, unprivileged, input, output);
         // The read end of the input stays open here too, so that unreadInput can
         // tell how much the program took.
         m_inputRead = input[0];
@@ -131,8 +135,9 @@ public:
     }
 
 private:
-    [[noreturn]] static void runChild(const std::vector<std::string>& arguments, const std::string& directory,
-                                      bool unprivileged, const int input[2], const int output[2])
+    [[noreturn]] static void runChild(const std::string& program, const std::vector<std::string>& arguments,
+                                      const std::string& directory, bool unprivileged, const int input[2],
+                                      const int output[2])
     {
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
@@ -149,11 +154,11 @@ private:
             (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY_GROUP) != 0 || ::setuid(NOBODY_USER) != 0))
             ::_exit(126);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(PROGRAM_PATH.c_str()));
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(PROGRAM_PATH.c_str(), argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(125);
     }
 
@@ -190,9 +195,10 @@ private:
 
 // Runs the program to its end with the given input.
 inline Outcome runProgram(const std::vector<std::string>& arguments, const std::string& directory,
-                          const std::string& input = "", bool unprivileged = false)
+                          const std::string& input = "", bool unprivileged = false,
+                          const std::string& program = PROGRAM_PATH)
 {
-    ProgramProcess process(arguments, directory, unprivileged);
+    ProgramProcess process(arguments, directory, unprivileged, program);
     process.writeInput(input);
     return process.finish();
 }

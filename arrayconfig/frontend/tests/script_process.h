@@ -99,11 +99,12 @@ struct ScriptRun {
 
 // Runs the program in the folder that keeps the stand-in's files; the state
 // stays from earlier runs, the log and error file are this run's alone.
-inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments)
+inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments,
+                             const std::string& program = PROGRAM_PATH)
 {
     ::unlink(folder.file("commands.log").c_str());
     ::unlink(folder.file("error.ini").c_str());
-    const Outcome outcome = runProgram(arguments, folder.path());
+    const Outcome outcome = runProgram(arguments, folder.path(), "", false, program);
     ScriptRun run;
     EXPECT_TRUE(outcome.exited);
     run.status = outcome.status;
@@ -116,12 +117,12 @@ inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector
 // Runs the program in the folder on the fixture as it stands in its file,
 // with no state from an earlier run.
 inline ScriptRun runOnFixture(const TemporaryDirectory& folder, const char* fixtureName,
-                              const std::vector<std::string>& arguments)
+                              const std::vector<std::string>& arguments, const std::string& program = PROGRAM_PATH)
 {
     useFixture(fixtureName);
     keepStandInFilesIn(folder);
     ::unlink(folder.file("state.json").c_str());
-    return runInFolder(folder, arguments);
+    return runInFolder(folder, arguments, program);
 }
 
 // Starts every test with none of the stand-in's settings but the library

@@ -1,0 +1,63 @@
+#include "frontend/test_startup/test_startup.h"
+
+#include "core/operation_registry.h"
+#include "frontend/capture_model.h"
+
+namespace TestStartup {
+namespace {
+
+const char STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
+const char ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+const char ARRAY[] = "ATTR_VALUE_TYPE_ARRAY";
+const char LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
+const char PHYSICAL_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
+
+// Operation modules the program does not start; a test build starts them before
+// it enables their pairs.
+void startTestOnlyModules()
+{
+}
+
+void addTestOnlyPairs(bool fullList)
+{
+    // The first discovery of an input run stays as the program has it: the
+    // test-only operations are writes, which run from the full list.
+    if (!fullList)
+        return;
+    startTestOnlyModules();
+    for (const EnabledPair& pair : testOnlyPairs())
+        Core::OperationRegistry::enableOperation(pair.deviceType, pair.operationName);
+}
+
+}  // namespace
+
+const std::vector<EnabledPair>& testOnlyPairs()
+{
+    // Grouped by operation family; a family's rows keep the order its
+    // operations must run in.
+    static const std::vector<EnabledPair> pairs = {
+        // Creation.
+
+        // Transformations.
+
+        // Split mirrors and settings.
+
+        // Maintenance and host access.
+
+        // Flash and the command cache.
+    };
+    return pairs;
+}
+
+void install()
+{
+    ConfigCapture::setExtraSetup(&addTestOnlyPairs);
+}
+
+void setupOperations()
+{
+    install();
+    ConfigCapture::setupOperations();
+}
+
+}  // namespace TestStartup
