@@ -23,9 +23,10 @@ std::uint64_t padded_vectors(const Context& ctx, std::uint64_t n) {
     return n * ctx.element_stride + ctx.gap * (n >> ctx.gap_shift);
 }
 
-// Thread-slot sizes (vectors).
+// Thread-slot sizes (vectors). A radix-8 leaf over packed storage works in
+// eight work elements whatever the work depth, so a slot holds at least 8.
 std::uint64_t work_slot(const Context& ctx, int L, bool one_more) {
-    return padded_vectors(ctx, (std::uint64_t{1} << L) + (one_more ? 1 : 0));
+    return padded_vectors(ctx, std::max(std::uint64_t{1} << L, std::uint64_t{8}) + (one_more ? 1 : 0));
 }
 
 // Runs body(first half) on a new thread and body(second half) here.

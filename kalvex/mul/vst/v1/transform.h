@@ -14,10 +14,12 @@
 // is the weight steps (slot_count << m vectors) followed by the weight states
 // (4 * slot_count << m vectors).
 //
-// Per thread slot a caller sizes (vectors): the work area padded(2^L), or
-// padded(2^L + 1) for the multiply and output operations; the weight table
-// Context::weight_table_size(L), or of max(m, L) for the column operations
-// with operand input or output; the converter scratch element_size.
+// Per thread slot a caller sizes (vectors): the work area padded(w), or
+// padded(w + 1) for the multiply and output operations, w = max(2^L, 8) (a
+// radix-8 leaf over packed storage works in eight elements even when L is
+// 2); the weight table Context::weight_table_size(L), or of max(m, L) for the
+// column operations with operand input or output; the converter scratch
+// element_size.
 //
 // The framework and the transform name some things differently:
 //

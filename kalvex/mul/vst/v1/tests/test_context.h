@@ -116,7 +116,12 @@ inline std::unique_ptr<Slot> make_slot(u64 p0, u64 p1, int n, int g, int highest
         for (int j = 0; j <= highest_row; ++j) {
             const u64 start = j == 0 ? 0 : static_cast<u64>(n) << (j - 1);
             const u64 count = j == 0 ? static_cast<u64>(n) : static_cast<u64>(n) << (j - 1);
-            for (u64 m = 0; m < count; ++m) base[start + m] = root_power(j, m, inverse != 0);
+            u64 power[2] = {1, 1};
+            for (u64 m = 0; m < count; ++m) {
+                base[start + m] = vec([&](int l) { return power[l]; });
+                for (int l = 0; l < 2; ++l)
+                    power[l] = mul_mod(power[l], inverse ? inv_roots[l][j] : slot->roots[l][j], slot->primes[l]);
+            }
             (inverse ? d.inverse_rows : d.forward_rows)[j] = base + start;
         }
     }
