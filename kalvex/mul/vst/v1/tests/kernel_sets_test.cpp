@@ -130,4 +130,42 @@ TEST(VstKernelSets, UnitAtPositionZeroTransformsToOneEverywhere) {
     }
 }
 
+// Kernel 1 leaves frequency F(q) at position q, the set's own order: a unit
+// at position 1 becomes w^F(q) there (w the block's root).
+int frequency(const SetRow& row, int q) {
+    const int e8[8] = {0, 4, 2, -2, 1, -3, 3, -1};
+    const int e4[4] = {0, 2, 1, -1};
+    const int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int n = prime_sets[row.prime_set].odd_factor;
+    const int length = n << row.kernel_depth;
+    int f;
+    if (length == 64) f = e8[q / 8] + 8 * rev3[q % 8];
+    else if (length == 96) {
+        const int c = q % 12;
+        f = e8[q / 12] + 8 * (c / 6 + 2 * (c % 6 / 3) + 4 * (c % 3));
+    } else if (length == 32) f = e4[q / 8] + 4 * rev3[q % 8];
+    else {
+        const int c = q % (4 * n);
+        f = e4[q / (4 * n)] + 4 * (c / (2 * n) + 2 * (c % (2 * n) / n) + 4 * (c % n));
+    }
+    return (f + length) % length;
+}
+
+TEST(VstKernelSets, ForwardLeavesTheSetsFrequencyOrder) {
+    for (const SetRow& row : set_rows) {
+        const auto t = make_context(prime_sets[row.prime_set], 2, row.kernel_depth, row.kernels);
+        const u64 length = t->context.block_stride;
+        AlignedVectors x(length);
+        x[1] = pair(1, 1);
+        row.kernels.forward(t->slots[0]->data, x.data());
+        for (u64 q = 0; q < length; ++q)
+            for (int l = 0; l < 2; ++l) {
+                const u64 p = t->prime(0, l);
+                EXPECT_EQ(residue(point_residue(lane(x[q], l)), p),
+                          pow_mod(t->slots[0]->roots[l][row.kernel_depth], frequency(row, static_cast<int>(q)), p))
+                    << row.name << " position " << q;
+            }
+    }
+}
+
 }  // namespace
