@@ -1,7 +1,8 @@
-// The table step of the AVX2 build: the VSTv2 table (163,817,728 bytes)
-// joins the block only for computations whose products pass the build's own
-// switch to the Vector Transform, 10^9 bits; the tables planned there let
-// the row's products run.
+// The table step of the AVX2 build: the VSTv2 table (163,817,728 bytes) and
+// the version-1 table of the forward-transform rows (54,840,736 bytes) join
+// the block only for computations whose products pass the build's own switch
+// to the Vector Transform, 10^9 bits; the tables planned there let the rows'
+// products run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 TEST(Vstv2TableStep, TableJoinsPastTheBuildsOwnSwitch) {
     const km_u64 at_switch = km_MULv3::table_values_avx2.ntt_switch_bits;
     EXPECT_EQ(at_switch, 1'000'000'000u);
-    EXPECT_EQ(kxr_table_memory(at_switch + 64) - kxr_table_memory(at_switch), 163'817'728u);
+    EXPECT_EQ(kxr_table_memory(at_switch + 64) - kxr_table_memory(at_switch), 163'817'728u + 54'840'736u);
     EXPECT_EQ(kxr_table_memory(at_switch), kxr_table_memory(at_switch - 64 * 1000));
 }
 
@@ -31,6 +32,7 @@ TEST(Vstv2TableStep, BuiltTablesServeTheRow) {
     km_MULv3::TwiddleTables tables{};
     kxr_build_tables(tables, block.get(), bits);
     ASSERT_NE(tables.vstv2_table, nullptr);
+    ASSERT_NE(tables.vst_table, nullptr);
     // A product of the last row's algorithm with the tables of the step.
     const auto& algorithm = *km_MULv3::convolution_tables().multiply_c64.rows.back().algorithm;
     const auto& vst = static_cast<const km_MULv3::algorithm_p<unsigned long>&>(algorithm);
