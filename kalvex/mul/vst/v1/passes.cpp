@@ -459,4 +459,123 @@ std::uint64_t Context::multiply_kernel_output_direct(RawOperandOut& out, std::ui
     return inverse_kernel(*this, step, D, c, Q1, Q2, output_port(out, k0, k_step, scratch), W, L);
 }
 
+
+// ---- The recursive drivers by name ------------------------------------------
+
+namespace {
+Twiddles family_twiddles(Family family, int c, std::uint64_t t) { return {family, c, t, nullptr, nullptr, 0}; }
+Port packed_if(bool yes, packed128* p, std::uint64_t ps) { return yes ? packed_port(p, ps) : Port{}; }
+}  // namespace
+
+#define KM_VST_IN_PLACE(name, inverse, family)                                                                     \
+    void Context::name(f64x2* base, int a, std::uint64_t first, std::uint64_t spacing, int c, std::uint64_t t)   \
+        const {                                                                                                    \
+        drive(*this, inverse, family_twiddles(family, c, t), a, Work{base, first, spacing}, Port{}, Port{});      \
+    }
+KM_VST_IN_PLACE(forward_position_recursive, false, Family::position)
+KM_VST_IN_PLACE(inverse_position_recursive, true, Family::position)
+KM_VST_IN_PLACE(forward_element_recursive, false, Family::element)
+KM_VST_IN_PLACE(inverse_element_recursive, true, Family::element)
+#undef KM_VST_IN_PLACE
+
+#define KM_VST_IN_PLACE_WEIGHTED(name, inverse)                                                                  \
+    void Context::name(f64x2* base, int a, std::uint64_t first, std::uint64_t spacing, f64x2* states,          \
+                       const f64x2* steps, std::uint64_t r0) const {                                             \
+        drive(*this, inverse, weighted_twiddles(states, steps, r0), a, Work{base, first, spacing}, Port{}, Port{}); \
+    }
+KM_VST_IN_PLACE_WEIGHTED(forward_weighted_recursive, false)
+KM_VST_IN_PLACE_WEIGHTED(inverse_weighted_recursive, true)
+#undef KM_VST_IN_PLACE_WEIGHTED
+
+#define KM_VST_PACKED_END(name, inverse, family, load, store)                                                      \
+    void Context::name(std::uint64_t ps, int a, packed128* p, f64x2* q, std::uint64_t first, std::uint64_t spacing, \
+                       int c, std::uint64_t t) const {                                                              \
+        drive(*this, inverse, family_twiddles(family, c, t), a, Work{q, first, spacing}, packed_if(load, p, ps),   \
+              packed_if(store, p, ps));                                                                             \
+    }
+KM_VST_PACKED_END(load_forward_position_recursive, false, Family::position, true, false)
+KM_VST_PACKED_END(inverse_position_store_recursive, true, Family::position, false, true)
+KM_VST_PACKED_END(forward_position_store_recursive, false, Family::position, false, true)
+KM_VST_PACKED_END(load_inverse_position_recursive, true, Family::position, true, false)
+KM_VST_PACKED_END(load_forward_element_recursive, false, Family::element, true, false)
+KM_VST_PACKED_END(inverse_element_store_recursive, true, Family::element, false, true)
+KM_VST_PACKED_END(forward_element_store_recursive, false, Family::element, false, true)
+KM_VST_PACKED_END(load_inverse_element_recursive, true, Family::element, true, false)
+#undef KM_VST_PACKED_END
+
+#define KM_VST_PACKED_END_WEIGHTED(name, inverse, load, store)                                                     \
+    void Context::name(std::uint64_t ps, int a, packed128* p, f64x2* q, std::uint64_t first, std::uint64_t spacing, \
+                       f64x2* states, const f64x2* steps, std::uint64_t r0) const {                                 \
+        drive(*this, inverse, weighted_twiddles(states, steps, r0), a, Work{q, first, spacing},                     \
+              packed_if(load, p, ps), packed_if(store, p, ps));                                                     \
+    }
+KM_VST_PACKED_END_WEIGHTED(load_forward_weighted_recursive, false, true, false)
+KM_VST_PACKED_END_WEIGHTED(inverse_weighted_store_recursive, true, false, true)
+KM_VST_PACKED_END_WEIGHTED(forward_weighted_store_recursive, false, false, true)
+KM_VST_PACKED_END_WEIGHTED(load_inverse_weighted_recursive, true, true, false)
+#undef KM_VST_PACKED_END_WEIGHTED
+
+#define KM_VST_PACKED(name, inverse, family)                                                                  \
+    void Context::name(std::uint64_t ps, int a, packed128* p, f64x2* q, int w, int c, std::uint64_t t) const { \
+        const Port storage = packed_port(p, ps);                                                              \
+        drive_packed(*this, inverse, family_twiddles(family, c, t), a, storage, storage, q, w);               \
+    }
+KM_VST_PACKED(forward_position_packed, false, Family::position)
+KM_VST_PACKED(inverse_position_packed, true, Family::position)
+KM_VST_PACKED(forward_element_packed, false, Family::element)
+KM_VST_PACKED(inverse_element_packed, true, Family::element)
+#undef KM_VST_PACKED
+
+void Context::forward_kernel_recursive(std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b) const {
+    forward_kernel_work(*this, step, d, P, W, b);
+}
+void Context::square_kernel_recursive(std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b) const {
+    inverse_kernel_work(*this, step, d, P, nullptr, W, b);
+}
+void Context::multiply_kernel_recursive(std::uint64_t step, int d, packed128* P1, const packed128* P2, f64x2* W,
+                                        std::uint64_t b) const {
+    inverse_kernel_work(*this, step, d, P1, P2, W, b);
+}
+
+#define KM_VST_INPUT_COLUMN(name, family)                                                                          \
+    void Context::name(RawOperandIn& in, std::uint64_t k0, std::uint64_t k_step, f64x2* scratch, f64x2* W, int a, \
+                       std::uint64_t f, std::uint64_t s, int D, std::uint64_t t) const {                           \
+        drive(*this, false, family_twiddles(family, D, t), a, Work{W, f, s}, input_port(in, k0, k_step, scratch), \
+              Port{});                                                                                              \
+    }
+KM_VST_INPUT_COLUMN(input_forward_position_recursive, Family::position)
+KM_VST_INPUT_COLUMN(input_forward_element_recursive, Family::element)
+#undef KM_VST_INPUT_COLUMN
+
+#define KM_VST_OUTPUT_COLUMN(name, family)                                                                           \
+    std::uint64_t Context::name(RawOperandOut& out, std::uint64_t k0, std::uint64_t k_step, f64x2* scratch,         \
+                                f64x2* W, int a, std::uint64_t f, std::uint64_t s, int D, std::uint64_t t) const {  \
+        return drive(*this, true, family_twiddles(family, D, t), a, Work{W, f, s}, Port{},                          \
+                     output_port(out, k0, k_step, scratch));                                                         \
+    }
+KM_VST_OUTPUT_COLUMN(inverse_position_output_recursive, Family::position)
+KM_VST_OUTPUT_COLUMN(inverse_element_output_recursive, Family::element)
+#undef KM_VST_OUTPUT_COLUMN
+
+#define KM_VST_INPUT_PACKED(name, family)                                                                          \
+    void Context::name(RawOperandIn& in, std::uint64_t k0, std::uint64_t k_step, f64x2* scratch, std::uint64_t step, \
+                       int a, packed128* Q, f64x2* W, int L, int D, std::uint64_t t) const {                         \
+        drive_packed(*this, false, family_twiddles(family, D, t), a, input_port(in, k0, k_step, scratch),            \
+                     packed_port(Q, step), W, L);                                                                    \
+    }
+KM_VST_INPUT_PACKED(input_forward_position_packed, Family::position)
+KM_VST_INPUT_PACKED(input_forward_element_packed, Family::element)
+#undef KM_VST_INPUT_PACKED
+
+#define KM_VST_OUTPUT_PACKED(name, family)                                                                        \
+    std::uint64_t Context::name(RawOperandOut& out, std::uint64_t k0, std::uint64_t k_step, f64x2* scratch,      \
+                                std::uint64_t step, int a, packed128* Q, f64x2* W, int L, int D, std::uint64_t t) \
+        const {                                                                                                   \
+        return drive_packed(*this, true, family_twiddles(family, D, t), a, packed_port(Q, step),                  \
+                            output_port(out, k0, k_step, scratch), W, L);                                         \
+    }
+KM_VST_OUTPUT_PACKED(inverse_position_output_packed, Family::position)
+KM_VST_OUTPUT_PACKED(inverse_element_output_packed, Family::element)
+#undef KM_VST_OUTPUT_PACKED
+
 }  // namespace km_VST
