@@ -222,14 +222,38 @@ std::uint64_t drive_packed(const Context& ctx, bool inverse, const Twiddles& tw,
 }
 
 // ---- Kernel application ---------------------------------------------------
+//
+// Two families of kernel passes: position twiddles throughout (the passes of
+// the entries), or element twiddles in the column stages and weighted
+// butterflies at the leaves (a weighted table from row `kind.row` on, one
+// row per transform index). `kind` carries the family and, for the weighted
+// one, the table.
+
+Twiddles leaf_twiddles(const Twiddles& kind, int d) {
+    return kind.family == Family::weighted ? kind : position_twiddles(d, 0);
+}
+Twiddles column_twiddles(const Twiddles& kind, int d, std::uint64_t i) {
+    return {kind.family == Family::weighted ? Family::element : Family::position, d, i, nullptr, nullptr, 0};
+}
+Twiddles row_kind(const Twiddles& kind, std::uint64_t first_index) {
+    Twiddles row = kind;
+    row.row += first_index;
+    return row;
+}
+// Column levels of a split of depth d over packed storage: half (the
+// position family, or the caller's split at the top), at most the work depth
+// in the weighted family.
+int split_levels(const Twiddles& kind, int d, int L) {
+    return kind.family == Family::weighted ? std::min(L, d >> 1) : d >> 1;
+}
 
 // Forward leaf over work elements b .. b + R - 1 already read: the radix step
 // directly above the kernels, then kernel 1 and the store of each element.
-void forward_kernel_leaf(const Context& ctx, std::uint64_t step, packed128* P, f64x2* W, std::uint64_t b, int R) {
+void forward_kernel_leaf(const Context& ctx, const Twiddles& kind, std::uint64_t step, packed128* P, f64x2* W,
+                         std::uint64_t b, int R) {
     f64x2* e[8];
     for (int k = 0; k < R; ++k) e[k] = work_element(ctx, W, b + k);
-    if (R == 4) ctx.radix4_forward(e[0], e[1], e[2], e[3]);
-    else ctx.radix8_forward(e);
+    butterfly(ctx, false, leaf_twiddles(kind, R == 4 ? 2 : 3), R, e, false);
     for (int k = 0; k < R; ++k) {
         ctx.apply_kernel1(e[k]);
         ctx.store_words48(e[k], P + k * step);
@@ -238,42 +262,44 @@ void forward_kernel_leaf(const Context& ctx, std::uint64_t step, packed128* P, f
 
 // The elements of a forward sub-transform of depth d already in work
 // elements b .. b + 2^d - 1, through the kernels into packed storage.
-void forward_kernel_work(const Context& ctx, std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b) {
-    if (d <= 3) return forward_kernel_leaf(ctx, step, P, W, b, 1 << d);
+void forward_kernel_work(const Context& ctx, const Twiddles& kind, std::uint64_t step, int d, packed128* P, f64x2* W,
+                         std::uint64_t b) {
+    if (d <= 3) return forward_kernel_leaf(ctx, kind, step, P, W, b, 1 << d);
     const int h = d >> 1;
     const std::uint64_t n = std::uint64_t{1} << (d - h);
     const Port none;
-    for (std::uint64_t i = 0; i < n; ++i) drive(ctx, false, position_twiddles(d, i), h, Work{W, b + i, n}, none, none);
+    for (std::uint64_t i = 0; i < n; ++i) drive(ctx, false, column_twiddles(kind, d, i), h, Work{W, b + i, n}, none, none);
     for (std::uint64_t g = 0; g < (std::uint64_t{1} << h); ++g)
-        forward_kernel_work(ctx, step, d - h, P + g * n * step, W, b + g * n);
+        forward_kernel_work(ctx, row_kind(kind, g * n), step, d - h, P + g * n * step, W, b + g * n);
 }
 
-// A whole forward transform of depth d (d <= depth_limit) from src (the
-// packed elements themselves or the operand) into P, the top split at
-// `columns` levels.
-void forward_kernel(const Context& ctx, std::uint64_t step, int d, int columns, const Port& src, packed128* P,
-                    f64x2* W, int L) {
+// A whole forward transform of depth d from src (the packed elements
+// themselves or the operand) into P, the top split at `columns` levels.
+void forward_kernel(const Context& ctx, const Twiddles& kind, std::uint64_t step, int d, int columns, const Port& src,
+                    packed128* P, f64x2* W, int L) {
     if (d <= 3) {
         const int R = 1 << d;
         f64x2* e[8];
         for (int k = 0; k < R; ++k) e[k] = work_element(ctx, W, k);
         read_elements(ctx, Work{W, 0, 1}, src, R, e);
-        return forward_kernel_leaf(ctx, step, P, W, 0, R);
+        return forward_kernel_leaf(ctx, kind, step, P, W, 0, R);
     }
     const std::uint64_t n = std::uint64_t{1} << (d - columns);
     const std::uint64_t rows = std::uint64_t{1} << columns;
     const Port none;
     if (d <= L) {
         for (std::uint64_t i = 0; i < n; ++i)
-            drive(ctx, false, position_twiddles(d, i), columns, Work{W, i, n}, src.strided(i, n), none);
-        for (std::uint64_t g = 0; g < rows; ++g) forward_kernel_work(ctx, step, d - columns, P + g * n * step, W, g * n);
+            drive(ctx, false, column_twiddles(kind, d, i), columns, Work{W, i, n}, src.strided(i, n), none);
+        for (std::uint64_t g = 0; g < rows; ++g)
+            forward_kernel_work(ctx, row_kind(kind, g * n), step, d - columns, P + g * n * step, W, g * n);
     } else {
         const Port storage = packed_port(P, step);
         for (std::uint64_t i = 0; i < n; ++i)
-            drive_packed(ctx, false, position_twiddles(d, i), columns, src.strided(i, n), storage.strided(i, n), W, L);
+            drive_packed(ctx, false, column_twiddles(kind, d, i), columns, src.strided(i, n), storage.strided(i, n), W, L);
         for (std::uint64_t g = 0; g < rows; ++g) {
             packed128* row = P + g * n * step;
-            forward_kernel(ctx, step, d - columns, (d - columns) >> 1, packed_port(row, step), row, W, L);
+            forward_kernel(ctx, row_kind(kind, g * n), step, d - columns, split_levels(kind, d - columns, L),
+                           packed_port(row, step), row, W, L);
         }
     }
 }
@@ -296,35 +322,31 @@ void inverse_kernel_load(const Context& ctx, std::uint64_t step, const packed128
     }
 }
 
-void inverse_leaf_butterfly(const Context& ctx, int R, f64x2** e) {
-    if (R == 4) ctx.radix4_inverse(e[0], e[1], e[2], e[3]);
-    else ctx.radix8_inverse(e);
-}
-
-void inverse_kernel_work(const Context& ctx, std::uint64_t step, int d, const packed128* P1, const packed128* P2,
-                         f64x2* W, std::uint64_t b) {
+void inverse_kernel_work(const Context& ctx, const Twiddles& kind, std::uint64_t step, int d, const packed128* P1,
+                         const packed128* P2, f64x2* W, std::uint64_t b) {
     if (d <= 3) {
         f64x2* e[8];
         inverse_kernel_load(ctx, step, P1, P2, W, b, 1 << d, e);
-        return inverse_leaf_butterfly(ctx, 1 << d, e);
+        return butterfly(ctx, true, leaf_twiddles(kind, d), 1 << d, e, false);
     }
     const int h = d >> 1;
     const std::uint64_t n = std::uint64_t{1} << (d - h);
     const Port none;
     for (std::uint64_t g = 0; g < (std::uint64_t{1} << h); ++g)
-        inverse_kernel_work(ctx, step, d - h, P1 + g * n * step, P2 ? P2 + g * n * step : nullptr, W, b + g * n);
-    for (std::uint64_t i = 0; i < n; ++i) drive(ctx, true, position_twiddles(d, i), h, Work{W, b + i, n}, none, none);
+        inverse_kernel_work(ctx, row_kind(kind, g * n), step, d - h, P1 + g * n * step, P2 ? P2 + g * n * step : nullptr,
+                            W, b + g * n);
+    for (std::uint64_t i = 0; i < n; ++i) drive(ctx, true, column_twiddles(kind, d, i), h, Work{W, b + i, n}, none, none);
 }
 
-// Kernel 2 or 3 and the whole inverse transform of depth d (d <=
-// depth_limit) of P1 (and P2), written to dst (P1 itself or the output).
-std::uint64_t inverse_kernel(const Context& ctx, std::uint64_t step, int d, int columns, packed128* P1,
-                             const packed128* P2, const Port& dst, f64x2* W, int L) {
+// Kernel 2 or 3 and the whole inverse transform of depth d of P1 (and P2),
+// written to dst (P1 itself or the output).
+std::uint64_t inverse_kernel(const Context& ctx, const Twiddles& kind, std::uint64_t step, int d, int columns,
+                             packed128* P1, const packed128* P2, const Port& dst, f64x2* W, int L) {
     if (d <= 3) {
         const int R = 1 << d;
         f64x2* e[8];
         inverse_kernel_load(ctx, step, P1, P2, W, 0, R, e);
-        inverse_leaf_butterfly(ctx, R, e);
+        butterfly(ctx, true, leaf_twiddles(kind, d), R, e, false);
         return write_elements(ctx, dst, R, e);
     }
     const std::uint64_t n = std::uint64_t{1} << (d - columns);
@@ -333,22 +355,25 @@ std::uint64_t inverse_kernel(const Context& ctx, std::uint64_t step, int d, int 
     std::uint64_t check = 0;
     if (d <= L) {
         for (std::uint64_t g = 0; g < rows; ++g)
-            inverse_kernel_work(ctx, step, d - columns, P1 + g * n * step, P2 ? P2 + g * n * step : nullptr, W, g * n);
+            inverse_kernel_work(ctx, row_kind(kind, g * n), step, d - columns, P1 + g * n * step,
+                                P2 ? P2 + g * n * step : nullptr, W, g * n);
         for (std::uint64_t i = 0; i < n; ++i)
-            check |= drive(ctx, true, position_twiddles(d, i), columns, Work{W, i, n}, none, dst.strided(i, n));
+            check |= drive(ctx, true, column_twiddles(kind, d, i), columns, Work{W, i, n}, none, dst.strided(i, n));
     } else {
         for (std::uint64_t g = 0; g < rows; ++g) {
             packed128* row = P1 + g * n * step;
-            inverse_kernel(ctx, step, d - columns, (d - columns) >> 1, row, P2 ? P2 + g * n * step : nullptr,
-                           packed_port(row, step), W, L);
+            inverse_kernel(ctx, row_kind(kind, g * n), step, d - columns, split_levels(kind, d - columns, L), row,
+                           P2 ? P2 + g * n * step : nullptr, packed_port(row, step), W, L);
         }
         const Port storage = packed_port(P1, step);
         for (std::uint64_t i = 0; i < n; ++i)
-            check |= drive_packed(ctx, true, position_twiddles(d, i), columns, storage.strided(i, n),
+            check |= drive_packed(ctx, true, column_twiddles(kind, d, i), columns, storage.strided(i, n),
                                   dst.strided(i, n), W, L);
     }
     return check;
 }
+
+const Twiddles position_kernels = position_twiddles(0, 0);
 
 // Split of a guarded transform deeper than the twiddle rows: m column levels
 // (at least 2, and 2^m weight rows must fit the table of the work depth).
@@ -366,7 +391,7 @@ void inverse_kernel_transform(const Context& ctx, std::uint64_t step, int d, pac
                               f64x2* W, int L, f64x2* T) {
     transform_guard(ctx, d, L);
     if (d <= ctx.depth_limit) {
-        inverse_kernel(ctx, step, d, d >> 1, P1, P2, packed_port(P1, step), W, L);
+        inverse_kernel(ctx, position_kernels, step, d, d >> 1, P1, P2, packed_port(P1, step), W, L);
         return;
     }
     const int m = weighted_split(ctx, d, L);
@@ -381,16 +406,16 @@ void inverse_kernel_transform(const Context& ctx, std::uint64_t step, int d, pac
 }  // namespace
 
 void Context::forward_kernel_packed(std::uint64_t step, int d, packed128* P, f64x2* W, int L) const {
-    forward_kernel(*this, step, d, d >> 1, packed_port(P, step), P, W, L);
+    forward_kernel(*this, position_kernels, step, d, d >> 1, packed_port(P, step), P, W, L);
 }
 
 void Context::square_kernel_packed(std::uint64_t step, int d, packed128* P, f64x2* W, int L) const {
-    inverse_kernel(*this, step, d, d >> 1, P, nullptr, packed_port(P, step), W, L);
+    inverse_kernel(*this, position_kernels, step, d, d >> 1, P, nullptr, packed_port(P, step), W, L);
 }
 
 void Context::multiply_kernel_packed(std::uint64_t step, int d, packed128* P1, const packed128* P2, f64x2* W,
                                      int L) const {
-    inverse_kernel(*this, step, d, d >> 1, P1, P2, packed_port(P1, step), W, L);
+    inverse_kernel(*this, position_kernels, step, d, d >> 1, P1, P2, packed_port(P1, step), W, L);
 }
 
 void Context::forward_kernel_transform(std::uint64_t step, int d, packed128* P, f64x2* W, int L, f64x2* T) const {
@@ -444,19 +469,19 @@ std::uint64_t Context::inverse_weighted_output_packed(RawOperandOut& out, std::u
 
 void Context::input_forward_kernel_direct(RawOperandIn& in, std::uint64_t k0, std::uint64_t k_step, f64x2* scratch,
                                           std::uint64_t step, int D, int c, packed128* Q, f64x2* W, int L) const {
-    forward_kernel(*this, step, D, c, input_port(in, k0, k_step, scratch), Q, W, L);
+    forward_kernel(*this, position_kernels, step, D, c, input_port(in, k0, k_step, scratch), Q, W, L);
 }
 
 std::uint64_t Context::square_kernel_output_direct(RawOperandOut& out, std::uint64_t k0, std::uint64_t k_step,
                                                    f64x2* scratch, std::uint64_t step, int D, int c, packed128* Q,
                                                    f64x2* W, int L) const {
-    return inverse_kernel(*this, step, D, c, Q, nullptr, output_port(out, k0, k_step, scratch), W, L);
+    return inverse_kernel(*this, position_kernels, step, D, c, Q, nullptr, output_port(out, k0, k_step, scratch), W, L);
 }
 
 std::uint64_t Context::multiply_kernel_output_direct(RawOperandOut& out, std::uint64_t k0, std::uint64_t k_step,
                                                      f64x2* scratch, std::uint64_t step, int D, int c, packed128* Q1,
                                                      const packed128* Q2, f64x2* W, int L) const {
-    return inverse_kernel(*this, step, D, c, Q1, Q2, output_port(out, k0, k_step, scratch), W, L);
+    return inverse_kernel(*this, position_kernels, step, D, c, Q1, Q2, output_port(out, k0, k_step, scratch), W, L);
 }
 
 
@@ -527,14 +552,14 @@ KM_VST_PACKED(inverse_element_packed, true, Family::element)
 #undef KM_VST_PACKED
 
 void Context::forward_kernel_recursive(std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b) const {
-    forward_kernel_work(*this, step, d, P, W, b);
+    forward_kernel_work(*this, position_kernels, step, d, P, W, b);
 }
 void Context::square_kernel_recursive(std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b) const {
-    inverse_kernel_work(*this, step, d, P, nullptr, W, b);
+    inverse_kernel_work(*this, position_kernels, step, d, P, nullptr, W, b);
 }
 void Context::multiply_kernel_recursive(std::uint64_t step, int d, packed128* P1, const packed128* P2, f64x2* W,
                                         std::uint64_t b) const {
-    inverse_kernel_work(*this, step, d, P1, P2, W, b);
+    inverse_kernel_work(*this, position_kernels, step, d, P1, P2, W, b);
 }
 
 #define KM_VST_INPUT_COLUMN(name, family)                                                                          \
@@ -577,5 +602,35 @@ KM_VST_INPUT_PACKED(input_forward_element_packed, Family::element)
 KM_VST_OUTPUT_PACKED(inverse_position_output_packed, Family::position)
 KM_VST_OUTPUT_PACKED(inverse_element_output_packed, Family::element)
 #undef KM_VST_OUTPUT_PACKED
+
+// The weighted kernel family: no pass of the entries uses it.
+void Context::forward_kernel_weighted_recursive(std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b,
+                                                f64x2* states, const f64x2* steps, std::uint64_t r) const {
+    forward_kernel_work(*this, weighted_twiddles(states, steps, r), step, d, P, W, b);
+}
+void Context::square_kernel_weighted_recursive(std::uint64_t step, int d, packed128* P, f64x2* W, std::uint64_t b,
+                                               f64x2* states, const f64x2* steps, std::uint64_t r) const {
+    inverse_kernel_work(*this, weighted_twiddles(states, steps, r), step, d, P, nullptr, W, b);
+}
+void Context::multiply_kernel_weighted_recursive(std::uint64_t step, int d, packed128* P1, const packed128* P2,
+                                                 f64x2* W, std::uint64_t b, f64x2* states, const f64x2* steps,
+                                                 std::uint64_t r) const {
+    inverse_kernel_work(*this, weighted_twiddles(states, steps, r), step, d, P1, P2, W, b);
+}
+void Context::forward_kernel_weighted_packed(std::uint64_t step, int d, packed128* P, f64x2* W, int L, f64x2* states,
+                                             const f64x2* steps, std::uint64_t r) const {
+    const Twiddles kind = weighted_twiddles(states, steps, r);
+    forward_kernel(*this, kind, step, d, split_levels(kind, d, L), packed_port(P, step), P, W, L);
+}
+void Context::square_kernel_weighted_packed(std::uint64_t step, int d, packed128* P, f64x2* W, int L, f64x2* states,
+                                            const f64x2* steps, std::uint64_t r) const {
+    const Twiddles kind = weighted_twiddles(states, steps, r);
+    inverse_kernel(*this, kind, step, d, split_levels(kind, d, L), P, nullptr, packed_port(P, step), W, L);
+}
+void Context::multiply_kernel_weighted_packed(std::uint64_t step, int d, packed128* P1, const packed128* P2, f64x2* W,
+                                              int L, f64x2* states, const f64x2* steps, std::uint64_t r) const {
+    const Twiddles kind = weighted_twiddles(states, steps, r);
+    inverse_kernel(*this, kind, step, d, split_levels(kind, d, L), P1, P2, packed_port(P1, step), W, L);
+}
 
 }  // namespace km_VST

@@ -4,6 +4,8 @@
 // place of the unpacked elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "kalvex/mul/vst/v1/tests/test_context.h"
@@ -137,6 +139,77 @@ TEST(VstDrivers, PackedTransformsEqualTheTransformInPlace) {
                     for (int l = 0; l < 2; ++l)
                         ASSERT_EQ(level.packed_residue(i, v, s, l), level.work_residue(i, v, s, l))
                             << k.name << " element " << i << " position " << v;
+    }
+}
+
+// The weighted kernel passes (no caller in the system) against their
+// definition: the weighted transform of the elements, then kernel 1 on every
+// element; kernel 2 or 3 on every element, then the inverse weighted
+// transform.
+TEST(VstDrivers, WeightedKernelPassesEqualTheirSteps) {
+    const auto t = make_installed_context(prime_sets[3], 11);
+    const km_VST::Context& c = t->context;
+    std::mt19937_64 random(13);
+    struct Case {
+        const char* name;
+        int d, L;
+    };
+    const Case cases[] = {{"fits the work area", 4, 4}, {"beyond the work area", 5, 3}, {"work depth 2", 6, 2}};
+    for (const Case& k : cases) {
+        Level level(*t, k.d, random), second(*t, k.d, random);
+        std::vector<PackedCell> reference = level.packed;
+        AlignedVectors work(level.padded((u64{1} << std::max(k.L, 3)) + 1)), element(c.element_size);
+        auto tables = [&](bool inverse) {
+            auto table = std::make_unique<AlignedVectors>(c.weight_table_size(k.d));
+            f64x2* states = table->data() + (c.slot_count << k.d);
+            if (inverse) c.init_weights_inverse(states, table->data(), k.d + 3, k.d, 2);
+            else c.init_weights_forward(states, table->data(), k.d + 3, k.d, 2);
+            return table;
+        };
+        auto states_of = [&](AlignedVectors& table) { return table.data() + (c.slot_count << k.d); };
+        auto each_element = [&](std::vector<PackedCell>& packed, auto&& body) {
+            for (u64 i = 0; i < level.elements; ++i) {
+                c.load_words48(element.data(), &packed[0].x + i * level.ps);
+                body(i);
+                c.store_words48(element.data(), &packed[0].x + i * level.ps);
+            }
+        };
+        auto expect_same = [&](const char* what) {
+            Level copy = level;
+            copy.packed = reference;
+            for (u64 i = 0; i < level.elements; ++i)
+                for (u64 v = 0; v < c.block_stride; v += 3)
+                    for (u64 s = 0; s < 2; ++s)
+                        for (int l = 0; l < 2; ++l)
+                            ASSERT_EQ(level.packed_residue(i, v, s, l), copy.packed_residue(i, v, s, l))
+                                << k.name << " " << what << " element " << i << " position " << v;
+        };
+        {
+            auto a = tables(false), b = tables(false);
+            c.forward_kernel_weighted_packed(level.ps, k.d, level.P(), work.data(), k.L, states_of(*a), a->data(), 0);
+            c.forward_weighted_packed(level.ps, k.d, &reference[0].x, work.data(), k.L, states_of(*b), b->data(), 0);
+            each_element(reference, [&](u64) { c.apply_kernel1(element.data()); });
+            expect_same("forward");
+        }
+        {
+            auto a = tables(true), b = tables(true);
+            c.square_kernel_weighted_packed(level.ps, k.d, level.P(), work.data(), k.L, states_of(*a), a->data(), 0);
+            each_element(reference, [&](u64) { c.apply_kernel2(element.data()); });
+            c.inverse_weighted_packed(level.ps, k.d, &reference[0].x, work.data(), k.L, states_of(*b), b->data(), 0);
+            expect_same("square");
+        }
+        {
+            auto a = tables(true), b = tables(true);
+            AlignedVectors other(c.element_size);
+            c.multiply_kernel_weighted_packed(level.ps, k.d, level.P(), second.P(), work.data(), k.L, states_of(*a),
+                                              a->data(), 0);
+            each_element(reference, [&](u64 i) {
+                c.load_words48(other.data(), second.P() + i * second.ps);
+                c.apply_kernel3(element.data(), other.data());
+            });
+            c.inverse_weighted_packed(level.ps, k.d, &reference[0].x, work.data(), k.L, states_of(*b), b->data(), 0);
+            expect_same("multiply");
+        }
     }
 }
 
