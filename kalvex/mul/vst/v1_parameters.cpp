@@ -83,7 +83,7 @@ std::int64_t ctp_t::transform_bits() const {
     return static_cast<std::int64_t>(odd_factor) * prime_count * 48 << (leaf_log2 + outer_log2);
 }
 
-std::uint64_t ctp_t::block_bytes() const {
+std::uint64_t ctp_t::leaf_block_bytes() const {
     return static_cast<std::uint64_t>(odd_factor) * prime_count * 8 << leaf_log2;
 }
 
@@ -114,20 +114,25 @@ void mtp_t::plan_threads(std::int32_t code, std::uint64_t thread_count) {
     const std::int32_t k2 = outer_log2;
     threads = std::max<std::uint64_t>(thread_count, 1);
     threads = std::min(threads, std::uint64_t{1} << (k2 >> 1));
-    inner_depth = work_depth(ctp_t::block_bytes(), std::min(depth, k2 - (k2 >> 1)));
+    inner_depth = work_depth(leaf_block_bytes(), std::min(depth, k2 - (k2 >> 1)));
     outer_split = std::min(inner_depth, k2 >> 1);
     threads = std::min(threads, std::uint64_t{1} << (k2 - outer_split));
     thread_log2 = threads < 2 ? 0 : ceil_log2(threads);
 }
 
-void mtp_t::plan_memory() {
-    block_bytes = ctp_t::block_bytes();
+void BufferPlan::size(const ctp_t& row, std::uint64_t threads, std::int32_t inner_depth, std::int32_t column_levels,
+                      std::int32_t carry_levels) {
+    block_bytes = row.leaf_block_bytes();
     packed_block_bytes = 3 * block_bytes / 4;
-    const std::uint64_t rows = (std::uint64_t{1} << inner_depth) + 1;
-    pass_buffer_bytes = threads * 16 * ((block_bytes / 16) * rows + rows / 4);
-    column_buffer_bytes = threads * 80 * (static_cast<std::uint64_t>(prime_count / 2) << std::max(inner_depth, outer_split));
+    const std::uint64_t blocks = (std::uint64_t{1} << inner_depth) + 1;
+    pass_buffer_bytes = threads * 16 * ((block_bytes / 16) * blocks + blocks / 4);
+    column_buffer_bytes = threads * 80 * (static_cast<std::uint64_t>(row.prime_count / 2) << column_levels);
     point_buffer_bytes = 2 * threads * block_bytes;
-    carry_bytes = static_cast<std::uint64_t>(prime_count / 2 + 1) * 8 << (outer_split + thread_log2);
+    carry_bytes = static_cast<std::uint64_t>(row.prime_count / 2 + 1) * 8 << carry_levels;
+}
+
+void mtp_t::plan_memory() {
+    size(*this, threads, inner_depth, std::max(inner_depth, outer_split), outer_split + thread_log2);
     transform_bytes = packed_block_bytes << outer_log2;
     scratch_bytes = pass_buffer_bytes + point_buffer_bytes + column_buffer_bytes + carry_bytes;
 }

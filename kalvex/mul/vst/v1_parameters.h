@@ -42,7 +42,23 @@ struct ctp_t {
     // Bits of one transform in 48-bit words, e d 48 2^(k1 + k2).
     std::int64_t transform_bits() const;
     // Bytes of one leaf block of all pairs, e d 8 2^k1, and packed, 3/4 of it.
-    std::uint64_t block_bytes() const;
+    std::uint64_t leaf_block_bytes() const;
+};
+
+// The buffer sizes of a thread plan over a row, per thread times threads:
+// pass buffers (the transform's work area of 2^inner_depth + 1 blocks with
+// their gaps), column buffers (weight tables of 2^column_levels rows), point
+// buffers (two blocks) and the carry area of 2^carry_levels segments.
+struct BufferPlan {
+    std::uint64_t block_bytes = 0;
+    std::uint64_t packed_block_bytes = 0;
+    std::uint64_t pass_buffer_bytes = 0;
+    std::uint64_t column_buffer_bytes = 0;
+    std::uint64_t point_buffer_bytes = 0;
+    std::uint64_t carry_bytes = 0;
+
+    void size(const ctp_t& row, std::uint64_t threads, std::int32_t inner_depth, std::int32_t column_levels,
+              std::int32_t carry_levels);
 };
 
 // Work depth for blocks of block_bytes with the levels limit: 4, or the
@@ -52,7 +68,7 @@ std::int32_t work_depth(std::uint64_t block_bytes, std::int32_t limit);
 // One product in memory. Working memory: the transform (transform_bytes) per
 // operand, then the scratch: pass buffers, point buffers, column buffers,
 // carry area.
-class mtp_t final : public km_MULv3::abstract_btp, public ctp_t {
+class mtp_t final : public km_MULv3::abstract_btp, public ctp_t, public BufferPlan {
 public:
     mtp_t(const km_MULv3::TwiddleTables* tables, std::uint64_t bits, std::uint64_t threads);
     // From given parameters, with product length max_bits.
@@ -73,12 +89,6 @@ public:
     std::int32_t outer_split = 0;  // column levels of a split
     std::int32_t thread_log2 = 0;
     std::uint64_t threads = 1;
-    std::uint64_t block_bytes = 0;
-    std::uint64_t packed_block_bytes = 0;
-    std::uint64_t pass_buffer_bytes = 0;
-    std::uint64_t column_buffer_bytes = 0;
-    std::uint64_t point_buffer_bytes = 0;
-    std::uint64_t carry_bytes = 0;
 
 private:
     template <typename W>

@@ -54,7 +54,7 @@ void ftp_t::plan_levels(std::int32_t a, std::uint64_t chunk_budget, std::uint64_
     if (a >= k2 - 1) a = k2 - 2;
     if (threads == 0) threads = 1;
     memory_levels = a;
-    const std::uint64_t block = ctp_t::block_bytes();
+    const std::uint64_t block = leaf_block_bytes();
     inner_depth = work_depth(block, std::min(table_depth, a - (a >> 1)));
     std::int32_t s = std::min(table_depth, a);
     while ((block << (a - s)) / 2 < chunk_budget && s > least_memory_levels) --s;
@@ -71,15 +71,8 @@ void ftp_t::plan_levels(std::int32_t a, std::uint64_t chunk_budget, std::uint64_
 }
 
 void ftp_t::plan_memory() {
-    block_bytes = ctp_t::block_bytes();
-    packed_block_bytes = 3 * block_bytes / 4;
-    const std::uint64_t rows = (std::uint64_t{1} << inner_depth) + 1;
-    pass_buffer_bytes = threads * 16 * ((block_bytes / 16) * rows + rows / 4);
-    column_buffer_bytes = threads * 80 *
-                          (static_cast<std::uint64_t>(prime_count / 2)
-                           << std::min(table_depth, std::max(pass_depth, inner_depth)));
-    point_buffer_bytes = 2 * threads * block_bytes;
-    carry_bytes = static_cast<std::uint64_t>(prime_count / 2 + 1) * 8 << (pass_depth + thread_log2);
+    size(*this, threads, inner_depth, std::min(table_depth, std::max(pass_depth, inner_depth)),
+         pass_depth + thread_log2);
     chunk_bytes = packed_block_bytes << (memory_levels + 2);
     transform_bytes = packed_block_bytes << outer_log2;
     buffer_bytes =

@@ -24,7 +24,7 @@ inline constexpr std::int32_t buffer_too_small = 1 << 28;
 // size still holds them once rounded down to whole pages.
 inline constexpr std::uint64_t buffer_page_bytes = 4096;
 
-class ftp_t final : public km_MULv3::abstract_ftp, public ctp_t {
+class ftp_t final : public km_MULv3::abstract_ftp, public ctp_t, public BufferPlan {
 public:
     // For products of up to bits within memory_limit working bytes; code -4
     // past the last row.
@@ -83,12 +83,6 @@ public:
     std::int32_t thread_log2 = 0;
     std::uint64_t threads = 1;
     std::int32_t pass_count = 1;
-    std::uint64_t block_bytes = 0;
-    std::uint64_t packed_block_bytes = 0;
-    std::uint64_t pass_buffer_bytes = 0;
-    std::uint64_t column_buffer_bytes = 0;
-    std::uint64_t point_buffer_bytes = 0;
-    std::uint64_t carry_bytes = 0;
     std::uint64_t chunk_bytes = 0;
 
 private:
