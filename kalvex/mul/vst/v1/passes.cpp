@@ -89,12 +89,11 @@ struct Work {
     Work run(std::uint64_t g, std::uint64_t f) const { return {W, first + g * f * spacing, spacing}; }
 };
 
-void read_elements(const Context& ctx, const Work& work, const Port& src, int R, f64x2** e) {
+void read_elements(const Context& ctx, const Port& src, int R, f64x2** e) {
     for (int j = 0; j < R; ++j) {
         if (src.kind == Port::packed) ctx.load_words48(e[j], src.p + j * src.stride);
         else if (src.kind == Port::input) src.in->read_points(e[j], src.k0 + j * src.stride, src.scratch);
     }
-    (void)work;
 }
 
 // Output goes in groups of four elements (radix 8: the even then the odd
@@ -169,7 +168,7 @@ std::uint64_t drive(const Context& ctx, bool inverse, const Twiddles& tw, int a,
         const int R = 1 << a;
         f64x2* e[8];
         for (int j = 0; j < R; ++j) e[j] = work_element(ctx, work.W, work.first + j * work.spacing);
-        read_elements(ctx, work, src, R, e);
+        read_elements(ctx, src, R, e);
         // The element leaves that go straight to packed storage leave their
         // sums unreduced (the store reduces); residues are the same.
         const bool unreduced = inverse ? (src.kind == Port::packed && dst.kind == Port::packed)
@@ -281,7 +280,7 @@ void forward_kernel(const Context& ctx, const Twiddles& kind, std::uint64_t step
         const int R = 1 << d;
         f64x2* e[8];
         for (int k = 0; k < R; ++k) e[k] = work_element(ctx, W, k);
-        read_elements(ctx, Work{W, 0, 1}, src, R, e);
+        read_elements(ctx, src, R, e);
         return forward_kernel_leaf(ctx, kind, step, P, W, 0, R);
     }
     const std::uint64_t n = std::uint64_t{1} << (d - columns);
@@ -632,5 +631,39 @@ void Context::multiply_kernel_weighted_packed(std::uint64_t step, int d, packed1
     const Twiddles kind = weighted_twiddles(states, steps, r);
     inverse_kernel(*this, kind, step, d, split_levels(kind, d, L), P1, P2, packed_port(P1, step), W, L);
 }
+
+// ---- Single butterflies over padded work elements ----------------------------
+
+#define KM_VST_AT(name, inverse, family, unreduced, R)                                                           \
+    void Context::name##_at(f64x2* base, std::uint64_t first, std::uint64_t spacing, int c, std::uint64_t t)   \
+        const {                                                                                                  \
+        f64x2* e[8];                                                                                             \
+        for (int j = 0; j < R; ++j) e[j] = work_element(*this, base, first + j * spacing);                      \
+        butterfly(*this, inverse, family_twiddles(family, c, t), R, e, unreduced);                               \
+    }
+KM_VST_AT(radix4_forward_position, false, Family::position, false, 4)
+KM_VST_AT(radix4_inverse_position, true, Family::position, false, 4)
+KM_VST_AT(radix4_forward_element, false, Family::element, true, 4)
+KM_VST_AT(radix4_inverse_element, true, Family::element, true, 4)
+KM_VST_AT(radix4_forward_element_reduced, false, Family::element, false, 4)
+KM_VST_AT(radix4_inverse_element_reduced, true, Family::element, false, 4)
+KM_VST_AT(radix8_forward_position, false, Family::position, false, 8)
+KM_VST_AT(radix8_inverse_position, true, Family::position, false, 8)
+KM_VST_AT(radix8_forward_element_reduced, false, Family::element, false, 8)
+KM_VST_AT(radix8_inverse_element_reduced, true, Family::element, false, 8)
+#undef KM_VST_AT
+
+#define KM_VST_WEIGHTED_AT(name, inverse, R)                                                                     \
+    void Context::name##_at(f64x2* base, std::uint64_t first, std::uint64_t spacing, f64x2* states,            \
+                            const f64x2* steps, std::uint64_t row) const {                                       \
+        f64x2* e[8];                                                                                             \
+        for (int j = 0; j < R; ++j) e[j] = work_element(*this, base, first + j * spacing);                      \
+        butterfly(*this, inverse, weighted_twiddles(states, steps, row), R, e, false);                           \
+    }
+KM_VST_WEIGHTED_AT(radix4_forward_weighted, false, 4)
+KM_VST_WEIGHTED_AT(radix4_inverse_weighted, true, 4)
+KM_VST_WEIGHTED_AT(radix8_forward_weighted, false, 8)
+KM_VST_WEIGHTED_AT(radix8_inverse_weighted, true, 8)
+#undef KM_VST_WEIGHTED_AT
 
 }  // namespace km_VST

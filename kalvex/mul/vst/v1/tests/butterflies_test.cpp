@@ -139,6 +139,77 @@ TEST(VstButterflies, ZeroInputsGiveZeros) {
         for (int l = 0; l < 2; ++l) EXPECT_EQ(point_residue(lane(x.cells[v], l)), 0);
 }
 
+// The butterflies over (first, spacing) of a work area find their elements in
+// the padded layout: one spare vector after every four elements, never
+// touched.
+TEST(VstButterflies, WorkElementsFollowThePaddedLayout) {
+    const auto t = make_installed_context(prime_sets[0], 11);
+    const km_VST::Context& c = t->context;
+    const u64 stride = c.element_stride;
+    auto offset = [&](u64 i) { return i * stride + (i >> 2); };
+    struct Call {
+        const char* name;
+        u64 first, spacing, count, factor;
+        void (*run)(const km_VST::Context&, f64x2*, u64, u64);
+    };
+    const Call calls[] = {
+        {"radix 4 position from element 1", 1, 1, 4, 4,
+         [](const km_VST::Context& c, f64x2* W, u64 f, u64 s) {
+             c.radix4_forward_position_at(W, f, s, 2, 0);
+             c.radix4_inverse_position_at(W, f, s, 2, 0);
+         }},
+        {"radix 4 element, unreduced, every other element", 1, 2, 4, 4,
+         [](const km_VST::Context& c, f64x2* W, u64 f, u64 s) {
+             c.radix4_forward_element_at(W, f, s, 4, 1);
+             c.radix4_inverse_element_at(W, f, s, 4, 1);
+         }},
+        {"radix 8 element", 0, 1, 8, 8,
+         [](const km_VST::Context& c, f64x2* W, u64 f, u64 s) {
+             c.radix8_forward_element_reduced_at(W, f, s, 5, 3);
+             c.radix8_inverse_element_reduced_at(W, f, s, 5, 3);
+         }},
+        {"radix 8 position from element 1", 1, 1, 8, 8,
+         [](const km_VST::Context& c, f64x2* W, u64 f, u64 s) {
+             c.radix8_forward_position_at(W, f, s, 3, 0);
+             c.radix8_inverse_position_at(W, f, s, 3, 0);
+         }},
+    };
+    std::mt19937_64 random(17);
+    const f64x2 sentinel = pair(777, -777);
+    for (const Call& call : calls) {
+        AlignedVectors W(offset(12));
+        for (u64 v = 0; v < W.size(); ++v) W[v] = sentinel;
+        std::vector<u64> touched;
+        for (u64 j = 0; j < call.count; ++j) touched.push_back(call.first + j * call.spacing);
+        AlignedVectors before(offset(12));
+        for (u64 i : touched)
+            for (u64 v = 0; v < c.element_size; ++v) {
+                const u64 p0 = t->prime(v / c.block_stride, 0), p1 = t->prime(v / c.block_stride, 1);
+                W[offset(i) + v] = pair(static_cast<i64>(random() % p0 / 2), -static_cast<i64>(random() % p1 / 2));
+            }
+        before.cells = W.cells;
+        call.run(c, W.data(), call.first, call.spacing);
+        for (u64 v = 0; v < W.size(); ++v) {
+            bool inside = false;
+            u64 owner = 0;
+            for (u64 i : touched)
+                if (v >= offset(i) && v < offset(i) + c.element_size) inside = true, owner = i;
+            if (!inside) {
+                ASSERT_EQ(std::bit_cast<__int128>(W[v]), std::bit_cast<__int128>(before[v]))
+                    << call.name << " vector " << v << " is outside the elements but changed";
+                continue;
+            }
+            const u64 s = (v - offset(owner)) / c.block_stride;
+            for (int l = 0; l < 2; ++l) {
+                const u64 p = t->prime(s, l);
+                ASSERT_EQ(residue(point_residue(lane(W[v], l)), p),
+                          mul_mod(residue(point_residue(lane(before[v], l)), p), call.factor, p))
+                    << call.name << " vector " << v;
+            }
+        }
+    }
+}
+
 // ---- Weight tables ---------------------------------------------------------
 
 u64 bit_reversed(u64 r, int m) {
