@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "kalvex/mul/vst/v1_arith.h"
+#include "kalvex/mul/vst/v1/point.h"
 #include "kalvex/mul/vst/v1_converters.h"
 #include "kalvex/mul/vst/v1_packers.h"
 
@@ -17,12 +17,12 @@ constexpr unsigned short_limb_bits = 24;
 // The 48-bit entry of an integer into the scaled form: OR it into the low
 // mantissa bits of 2^27 and subtract 2^27.
 constexpr std::uint64_t binade27_bits = 0x41A0000000000000ull;
-constexpr vec2 k_two27 = lanes::both(0x1p27);
-constexpr vec2 k_one_half27 = lanes::both(0x1.8p27);
-constexpr vec2 k_two23 = lanes::both(0x1p23);
-constexpr vec2 k_one_half50 = lanes::both(0x1.8p50);
-constexpr vec2 k_low2_mask = lanes::mask(0xFFF0000000000003ull);
-constexpr vec2 k_low2_base = lanes::both(1125899705516032.0);  // 2^50 - 1.5 2^27
+constexpr vec2 k_two27 = point_constants::both(0x1p27);
+constexpr vec2 k_one_half27 = point_constants::both(0x1.8p27);
+constexpr vec2 k_two23 = point_constants::both(0x1p23);
+constexpr vec2 k_one_half50 = point_constants::both(0x1.8p50);
+constexpr vec2 k_low2_mask = point_constants::bits(0xFFF0000000000003ull);
+constexpr vec2 k_low2_base = point_constants::both(1125899705516032.0);  // 2^50 - 1.5 2^27
 
 vec2 entry48(std::uint64_t x) {
     const double d = std::bit_cast<double>(binade27_bits | x) - 0x1p27;
@@ -30,18 +30,18 @@ vec2 entry48(std::uint64_t x) {
 }
 
 vec2 round_pd(vec2 x) {
-    return _mm_sub_pd(_mm_add_pd(x, k_c52), k_c52);
+    return _mm_sub_pd(_mm_add_pd(x, k_round), k_round);
 }
 
 // hi 2^48 + lo modulo each lane's prime, centred; hi any centred residue
 // (scaled), lo a scaled value below 2^48.
 vec2 residue_step(const KernelData& pair, vec2 hi, vec2 lo) {
     const vec2 f = _mm_add_pd(_mm_mul_pd(hi, pair.neg_recip_48), k_one_half27);
-    const vec2 t = _mm_sub_pd(_mm_and_pd(f, k_m25), k_two27);
+    const vec2 t = _mm_sub_pd(_mm_and_pd(f, k_frac_mask), k_two27);
     const vec2 u = _mm_sub_pd(_mm_and_pd(_mm_add_pd(_mm_mul_pd(hi, k_two23), k_one_half50), k_low2_mask), k_low2_base);
-    const vec2 s = _mm_sub_pd(_mm_and_pd(_mm_add_pd(_mm_mul_pd(t, pair.modulus_high), u), k_m25), k_two27);
-    const vec2 v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(s, k_s25), _mm_sub_pd(f, k_one_half27)), k_g24);
-    vec2 x = _mm_add_pd(_mm_sub_pd(_mm_and_pd(v, k_m50), k_h24), lo);
+    const vec2 s = _mm_sub_pd(_mm_and_pd(_mm_add_pd(_mm_mul_pd(t, pair.modulus_high), u), k_frac_mask), k_two27);
+    const vec2 v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(s, k_point_scale), _mm_sub_pd(f, k_one_half27)), k_wrap_bias);
+    vec2 x = _mm_add_pd(_mm_sub_pd(_mm_and_pd(v, k_wrap_mask), k_wrap_base), lo);
     return _mm_add_pd(x, _mm_mul_pd(round_pd(_mm_mul_pd(x, pair.neg_recip)), pair.modulus));
 }
 

@@ -9,7 +9,8 @@
 // roundings the masks rely on.
 #include <algorithm>
 
-#include "kalvex/mul/vst/v1_arith.h"
+#include "kalvex/mul/vst/v1/point.h"
+#include "kalvex/mul/vst/v1_context.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 namespace km_VST {
@@ -17,7 +18,7 @@ namespace km_VST {
 namespace {
 
 vec2 round_pd(vec2 x) {
-    return _mm_sub_pd(_mm_add_pd(x, k_c52), k_c52);
+    return _mm_sub_pd(_mm_add_pd(x, k_round), k_round);
 }
 
 // The centred remainder of t modulo each lane's prime (scaled).
@@ -41,33 +42,33 @@ bool all_lanes_zero(vec2 x) {
 vec2 mul_mod_of(const KernelData& pair, vec2 a, vec2 b) {
     const vec2 neg_recip = pair.neg_recip;
     const vec2 modulus_high = pair.modulus_high;
-    const vec2 f = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(neg_recip, b), a), k_d27);
+    const vec2 f = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(neg_recip, b), a), k_frac_bias);
     const vec2 ra = round_pd(a);
     const vec2 fa = _mm_sub_pd(a, ra);
     const vec2 rb = round_pd(b);
     const vec2 fb = _mm_sub_pd(b, rb);
-    const vec2 t = _mm_sub_pd(_mm_and_pd(f, k_m25), k_e27);
+    const vec2 t = _mm_sub_pd(_mm_and_pd(f, k_frac_mask), k_frac_base);
     vec2 s = _mm_add_pd(_mm_mul_pd(t, modulus_high),
-                        _mm_add_pd(_mm_mul_pd(ra, fb), _mm_add_pd(_mm_mul_pd(rb, fa), k_d27)));
-    s = _mm_sub_pd(_mm_and_pd(s, k_m25), k_e27);
+                        _mm_add_pd(_mm_mul_pd(ra, fb), _mm_add_pd(_mm_mul_pd(rb, fa), k_frac_bias)));
+    s = _mm_sub_pd(_mm_and_pd(s, k_frac_mask), k_frac_base);
     const vec2 v = _mm_add_pd(
-        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(fa, fb), s), k_s25), _mm_sub_pd(f, k_d27)), k_g24);
-    return _mm_sub_pd(_mm_and_pd(v, k_m50), k_h24);
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(fa, fb), s), k_point_scale), _mm_sub_pd(f, k_frac_bias)), k_wrap_bias);
+    return _mm_sub_pd(_mm_and_pd(v, k_wrap_mask), k_wrap_base);
 }
 
 vec2 sqr_mod_of(const KernelData& pair, vec2 a) {
     const vec2 neg_recip = pair.neg_recip;
     const vec2 modulus_high = pair.modulus_high;
-    const vec2 f = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(neg_recip, a), a), k_d27);
+    const vec2 f = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(neg_recip, a), a), k_frac_bias);
     const vec2 ra = round_pd(a);
     const vec2 fa = _mm_sub_pd(a, ra);
-    const vec2 t = _mm_sub_pd(_mm_and_pd(f, k_m25), k_e27);
+    const vec2 t = _mm_sub_pd(_mm_and_pd(f, k_frac_mask), k_frac_base);
     const vec2 middle = _mm_mul_pd(ra, fa);
-    vec2 s = _mm_add_pd(_mm_mul_pd(t, modulus_high), _mm_add_pd(middle, _mm_add_pd(middle, k_d27)));
-    s = _mm_sub_pd(_mm_and_pd(s, k_m25), k_e27);
+    vec2 s = _mm_add_pd(_mm_mul_pd(t, modulus_high), _mm_add_pd(middle, _mm_add_pd(middle, k_frac_bias)));
+    s = _mm_sub_pd(_mm_and_pd(s, k_frac_mask), k_frac_base);
     const vec2 v = _mm_add_pd(
-        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(fa, fa), s), k_s25), _mm_sub_pd(f, k_d27)), k_g24);
-    return _mm_sub_pd(_mm_and_pd(v, k_m50), k_h24);
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(fa, fa), s), k_point_scale), _mm_sub_pd(f, k_frac_bias)), k_wrap_bias);
+    return _mm_sub_pd(_mm_and_pd(v, k_wrap_mask), k_wrap_base);
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ std::uint64_t power_table_bytes(std::int32_t e, std::int32_t depth) {
 }
 
 void PrimePair::init(std::int32_t e, std::int32_t g, vec2 primes, vec2 root, vec2 halving) {
-    const vec2 one = k_scaled_one;
+    const vec2 one = k_one;
     odd_factor = e;
     max_depth = g;
     max_length = static_cast<std::int64_t>(e) << g;
@@ -123,10 +124,10 @@ void PrimePair::init(std::int32_t e, std::int32_t g, vec2 primes, vec2 root, vec
     modulus = _mm_mul_pd(one, primes);
     modulus_high = round_pd(modulus);
     const vec2 minus_inverse = _mm_div_pd(_mm_set1_pd(-1.0), primes);
-    neg_recip = _mm_mul_pd(minus_inverse, k_s25);
-    neg_recip_50 = _mm_mul_pd(neg_recip, k_s25);
+    neg_recip = _mm_mul_pd(minus_inverse, k_point_scale);
+    neg_recip_50 = _mm_mul_pd(neg_recip, k_point_scale);
     neg_recip_48 = _mm_mul_pd(minus_inverse, _mm_set1_pd(0x1p48));
-    neg_recip_73 = _mm_mul_pd(neg_recip_48, k_s25);
+    neg_recip_73 = _mm_mul_pd(neg_recip_48, k_point_scale);
 
     const std::uint64_t order = static_cast<std::uint64_t>(e) << g;
     roots[g] = _mm_mul_pd(root, one);
@@ -174,7 +175,7 @@ void PrimePair::init(std::int32_t e, std::int32_t g, vec2 primes, vec2 root, vec
 }
 
 void PrimePair::self_check() const {
-    const vec2 one = k_scaled_one;
+    const vec2 one = k_one;
     const vec2 b = odd_factor == 0 ? one : pow_f64x2(*this, static_cast<std::uint64_t>(odd_factor), roots[0]);
     const vec2 c = odd_factor == 0 ? one : pow_f64x2(*this, static_cast<std::uint64_t>(odd_factor), inverse_roots[0]);
     if (differs_in_any_lane(b, one) || differs_in_any_lane(c, one)) algorithm_error("VST Algorithm : Error 1");
@@ -193,7 +194,7 @@ void PrimePair::build_power_tables(void* memory, std::int32_t requested_depth) {
     forward_table = forward;
     inverse_table = inverse;
     const auto fill = [this](vec2* row, std::uint64_t count, vec2 w) {
-        row[0] = k_scaled_one;
+        row[0] = k_one;
         if (count > 1) row[1] = w;
         for (std::uint64_t i = 2; i < count; ++i) row[i] = mul_mod(row[i - 1], w);
     };

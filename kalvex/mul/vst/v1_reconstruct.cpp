@@ -6,19 +6,20 @@
 // over the basis elements E_j, q = round(-S / P + c) estimated from the top
 // limbs only; X lies in [c - 1/2, c + 1/2) P. Every limb sum below is a sum of
 // integers under 2^53, exact in a double; only the estimate of q rounds.
-#include "kalvex/mul/vst/v1_arith.h"
+#include "kalvex/mul/vst/v1/point.h"
+#include "kalvex/mul/vst/v1_context.h"
 #include "kalvex/mul/vst/v1_context.h"
 
 namespace km_VST {
 
 namespace {
 
-constexpr vec2 k_window_quarter = lanes::both(0.25);
-constexpr vec2 k_window_half = lanes::both(0.5);
+constexpr vec2 k_window_quarter = point_constants::both(0.25);
+constexpr vec2 k_window_half = point_constants::both(0.5);
 constexpr double two24 = 0x1p24;
 
 vec2 round_pd(vec2 x) {
-    return (x + k_c52) - k_c52;
+    return (x + k_round) - k_round;
 }
 
 vec2 splat(double x) {
