@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -97,7 +98,38 @@ void keep_on_disk(kof_cdi_GFP& number) {
     number.owns = false;
 }
 
+struct SavedEntry {
+    std::wstring name;
+    std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0;
+};
+
 }  // namespace
+
+// One saved number's entry group at position, every value checked: the
+// position after it.
+static std::size_t read_saved_entry(const std::wstring& text, std::size_t position, SavedEntry& entry) {
+    const std::size_t line_end = text.find(L'\n', position);
+    if (line_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
+    std::wstring object_line = text.substr(position, line_end - position);
+    if (!object_line.empty() && object_line.back() == L'\r') object_line.pop_back();
+    std::size_t at = line_end + 1;
+    at = kxr_CPT_read_text(text, at, entry.name);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words * word_bytes, entry.B);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words * word_bytes, entry.T);
+    at = kxr_CPT_read_int_in(text, at, -largest_exponent, largest_exponent, entry.exp);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words, entry.L);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_words, entry.AL);
+    at = kxr_CPT_read_int_in(text, at, 0, 1, entry.sign);
+    // Only names this program makes, and the same name twice: anything else
+    // could reach files outside the swap folders or that are not ours.
+    if (!kxr_CPT_valid_object_name(entry.name) || object_line != entry.name) kxr_CPT_corrupted();
+    // The stored words lie inside the allocated area of the file.
+    if (entry.T < entry.B || (entry.T - entry.B) % word_bytes != 0 ||
+        (entry.T - entry.B) / word_bytes + entry.L > entry.AL) {
+        kxr_CPT_corrupted();
+    }
+    return at;
+}
 
 bool kxr_CPT_valid_object_name(const std::wstring& name) {
     static constexpr std::wstring_view prefix = L"kxr_checkpoint";
@@ -225,6 +257,35 @@ void kxr_Checkpoint::load(bool from_file) {
     }
 }
 
+std::set<std::wstring> kxr_Checkpoint::named_objects() const {
+    static constexpr std::wstring_view file_key = L"\r\n    file:\t";
+    std::set<std::wstring> names;
+    for (const auto& frame : frames) {
+        const std::wstring& text = frame->text;
+        for (std::size_t at = text.find(file_key); at != std::wstring::npos; at = text.find(file_key, at + 1)) {
+            const std::size_t line = text.rfind(L'\n', at - 1);
+            SavedEntry entry;
+            read_saved_entry(text, line == std::wstring::npos ? 0 : line + 1, entry);
+            names.insert(entry.name);
+        }
+    }
+    return names;
+}
+
+void kxr_Checkpoint::sweep_unnamed_objects(const std::vector<std::wstring>& folders) const {
+    const std::set<std::wstring> named = named_objects();
+    for (const std::wstring& folder : folders) {
+        std::error_code error;
+        const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+        std::vector<std::filesystem::path> orphans;
+        for (const auto& entry : std::filesystem::directory_iterator(where, error)) {
+            const std::wstring name = entry.path().filename().wstring();
+            if (kxr_CPT_valid_object_name(name) && named.count(name) == 0) orphans.push_back(entry.path());
+        }
+        for (const auto& orphan : orphans) std::filesystem::remove(orphan, error);
+    }
+}
+
 void kxr_Checkpoint::push_section(std::wstring&& section) {
     auto frame = std::make_unique<kxg_CPR_frame>();
     frame->owner = this;
@@ -311,7 +372,6 @@ kxg_CPR_frame* kxr_Checkpoint::enter_frame(const wchar_t* frame_name, std::int64
 void kxr_Checkpoint::release_top() {
     if (frames.empty()) return;
     frames.pop_back();
-    if (cursor > 1) cursor--;
 }
 
 kxg_CPR_frame* kxg_CPR_frame::push(kxr_Checkpoint& checkpoint, const wchar_t* name, std::int64_t& step_out,
@@ -366,39 +426,21 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_running(const kof_cdi_GFP* number) {
 }
 
 kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
-    // The object-name line, then the entries.
-    const std::size_t line_end = text.find(L'\n', position);
-    if (line_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
-    std::wstring object_line = text.substr(position, line_end - position);
-    if (!object_line.empty() && object_line.back() == L'\r') object_line.pop_back();
-    std::size_t at = line_end + 1;
-    std::wstring file_name;
-    std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0;
-    at = kxr_CPT_read_text(text, at, file_name);
-    at = kxr_CPT_read_int_in(text, at, 0, largest_words * word_bytes, B);
-    at = kxr_CPT_read_int_in(text, at, 0, largest_words * word_bytes, T);
-    at = kxr_CPT_read_int_in(text, at, -largest_exponent, largest_exponent, exp);
-    at = kxr_CPT_read_int_in(text, at, 0, largest_words, L);
-    at = kxr_CPT_read_int_in(text, at, 0, largest_words, AL);
-    at = kxr_CPT_read_int_in(text, at, 0, 1, sign);
-    position = at;
-    // Only names this program makes, and the same name twice: anything else
-    // could reach files outside the swap folders or that are not ours.
-    if (!kxr_CPT_valid_object_name(file_name) || object_line != file_name) kxr_CPT_corrupted();
-    // The stored words lie inside the allocated area of the file.
-    if (T < B || (T - B) % word_bytes != 0 || (T - B) / word_bytes + L > AL) kxr_CPT_corrupted();
+    SavedEntry entry;
+    position = read_saved_entry(text, position, entry);
+    const std::wstring& file_name = entry.name;
     if (owner->pool.count(file_name) != 0) throw km_exception(frame_error_code, naming_conflict);
 
     auto number = std::make_shared<kof_cdi_GFP>();
     number->name = file_name;
-    number->B = static_cast<km_u64>(B);
-    number->T = static_cast<km_u64>(T);
-    number->exp = exp;
-    number->L = static_cast<km_u64>(L);
-    number->AL = static_cast<km_u64>(AL);
-    number->sign = static_cast<std::int32_t>(sign);
+    number->B = static_cast<km_u64>(entry.B);
+    number->T = static_cast<km_u64>(entry.T);
+    number->exp = entry.exp;
+    number->L = static_cast<km_u64>(entry.L);
+    number->AL = static_cast<km_u64>(entry.AL);
+    number->sign = static_cast<std::int32_t>(entry.sign);
     number->owns = true;
-    number->file = files.open_file_w(static_cast<std::uint64_t>(AL * word_bytes), file_name.c_str());
+    number->file = files.open_file_w(static_cast<std::uint64_t>(entry.AL * word_bytes), file_name.c_str());
     // An object file opened for reading belongs to the checkpoint: it goes
     // only when no checkpoint names it any more.
     number->file->set_delete_on_close(false);
@@ -433,4 +475,5 @@ kxr_DriverFrame::kxr_DriverFrame(kxr_Checkpoint& checkpoint, const wchar_t* name
 
 kxr_DriverFrame::~kxr_DriverFrame() {
     checkpoint.release_top();
+    checkpoint.cursor--;
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,15 @@ public:
     // Forgets everything, keeping the object files on disk.
     void destroy();
     kxg_CPR_frame* enter_frame(const wchar_t* frame_name, std::int64_t& step_out, std::int32_t depth);
+    // The object files the frames name, each entry checked (a fatal stop for
+    // any that a computation cannot have written).
+    std::set<std::wstring> named_objects() const;
+    // Object files in the folders that no frame names: left by a run killed
+    // between writing a checkpoint and deleting what it replaced. Every
+    // entry is checked before anything is deleted.
+    void sweep_unnamed_objects(const std::vector<std::wstring>& folders) const;
     // Pops and destroys the top frame; numbers held nowhere else go with it.
+    // The cursor is the caller's.
     void release_top();
 
     // The program's version text; a file of another version is refused.

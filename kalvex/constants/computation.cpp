@@ -15,6 +15,7 @@
 #include "kalvex/runtime/base/threads.h"
 
 kxr_DigitOutput kxr_Computation::digit_output = {nullptr, nullptr};
+kxr_SwapDigitOutput kxr_Computation::digit_output_S = {nullptr, nullptr};
 
 namespace {
 
@@ -133,7 +134,7 @@ kxr_ComputeParameters::~kxr_ComputeParameters() {
 void kxr_ComputeParameters::init() {
     constant.reset();
     path.clear();
-    swap_descriptor = kxr_SwapSettings{};
+    swap_descriptor.release_groups();
     constant_id = kxr_constant_id_pi;
     constant.reset(kxr_make_constant(kxr_constant_id_pi, 0, 0));
     param = 2;
@@ -145,7 +146,7 @@ void kxr_ComputeParameters::init() {
     if (tds == 0) tds = 1;
     if (tds > kxr_largest_thread_count) tds = kxr_largest_thread_count;
     minIO = 1'048'576;
-    swap_descriptor.minIO_global = 1'048'576;
+    swap_descriptor.io_size = 1'048'576;
     ML = 0;
     set_decimal_digits(dec);
     update_requirements();
@@ -182,11 +183,11 @@ void kxr_ComputeParameters::derive_requirements() {
         ML = ram_memory;
     } else {
         km_u64 memory = 0, disk = 0;
-        constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, ML, swap_descriptor.minIO_global, tds,
+        constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, ML, swap_descriptor.io_size, tds,
                                memory, disk);
         Fsize = disk;
         km_u64 least = 0;
-        constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, 0, swap_descriptor.minIO_global, tds,
+        constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, 0, swap_descriptor.io_size, tds,
                                least, disk);
         Msize = least;
         if (ML < Msize) ML = Msize;
@@ -275,8 +276,9 @@ const char* kxr_ComputeParameters::set_path(const std::wstring& directory) {
 void kxr_ComputeParameters::set_min_io_size(km_u64 bytes) {
     minIO = bytes;
     // Without a swap configuration every path is one member: the global
-    // block is the block itself.
-    swap_descriptor.minIO_global = bytes;
+    // block is the block itself. With one, every group and data path takes
+    // its share.
+    swap_descriptor.io_size = swap_descriptor.groups.empty() ? bytes : swap_descriptor.io_size_for(bytes);
     update_requirements();
 }
 

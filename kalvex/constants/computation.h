@@ -20,13 +20,17 @@
 
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/bignum/mul_interface.h"
+#include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/words.h"
+#include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/stopwatch.h"
 
 struct kmb_Heap;
 class kmb_StatusLine;
 class kxr_Constant;
+class kxr_Checkpoint;
+class kxg_CPR_frame;
 
 class kxr_Computation;
 
@@ -38,6 +42,11 @@ class kxr_Computation;
 struct kxr_DigitOutput {
     void (*hex_B)(kxr_Computation& computation, const kob_cdi_GFP& result);
     void (*decimal_B)(kxr_Computation& computation, const kob_cdi_GFP& result);
+};
+// The same for a result in a swap file.
+struct kxr_SwapDigitOutput {
+    void (*hex_S)(kxr_Computation& computation, const kof_cdi_GFP& result);
+    void (*decimal_S)(kxr_Computation& computation, const kof_cdi_GFP& result);
 };
 
 // Where the digit files go and what the digit output records beyond the
@@ -52,14 +61,6 @@ struct kxr_DigitFiles {
     km_u64 last_digits_position = 0;
     char last_digits[101] = {};
     km_u64 binary_hash = 0;            // floor(x * 10^dec) modulo 2^61 - 1
-};
-
-// The swap settings the requirements read. Swap files are not part of this
-// build; the figures are kept so that the settings screen can show them.
-struct kxr_SwapSettings {
-    km_u64 minIO_global = 1'048'576;       // minimum sequential block over all paths
-    km_u64 buffer_total = 67'108'864;      // I/O buffer bytes of a swap computation
-    bool ready = false;                    // buffers allocated
 };
 
 class kxr_ComputeParameters {
@@ -117,9 +118,19 @@ public:
     void menu_mode();
     void menu_min_io_size();
     void menu_memory_cap();
+    // Options 9 to 11 of the settings menu in swap mode.
+    void view_swap_configuration();
+    void change_swap_configuration();
+    void swap_io_benchmark();
     // Runs the computation; the computation seconds. With a buffer, its 101
-    // bytes receive the last decimal digits and a terminating zero.
-    double compute(char* last_digits);
+    // bytes receive the last decimal digits and a terminating zero. With a
+    // loaded checkpoint the computation resumes from it.
+    double compute(char* last_digits, kxr_Checkpoint* resumed = nullptr);
+
+    // The "Compute Parameters" frame of a new checkpoint, and the settings
+    // read back from it (the constant object made anew).
+    void write_checkpoint(kxr_Checkpoint& checkpoint) const;
+    void load_checkpoint(kxr_Checkpoint& checkpoint);
 
 private:
     void derive_requirements();
@@ -137,7 +148,8 @@ public:
     std::int64_t digits_per_file = 0;
     km_u64 tds = 1;
     km_u64 minIO = 1'048'576;
-    kxr_SwapSettings swap_descriptor;
+    // The swap folders of swap mode; io_size is the global minimum I/O size.
+    km_R03_rfd swap_descriptor;
     km_u64 ML = 0;
     km_u64 memTW = 0;
     km_u64 memIO = 0;
@@ -186,6 +198,22 @@ public:
     // The two calls every RAM run makes with its result, hexadecimal first.
     void output_hex_B(const kob_cdi_GFP& result);
     void output_decimal_B(const kob_cdi_GFP& result);
+    // The same for the swap-mode runs.
+    void output_hex_S(const kof_cdi_GFP& result);
+    void output_decimal_S(const kof_cdi_GFP& result);
+
+    // Swap mode: takes a checkpoint (the bench times brought up to date, the
+    // run-time and event-log frames pushed, the file written, the two frames
+    // popped again).
+    void checkpoint();
+    // The end of a driver's step: a replayed step only stops loading; a step
+    // that ran takes a checkpoint.
+    void commit_step(kxg_CPR_frame& frame);
+    // Pushes the "Run-Time Parameters" and "Event Log" frames.
+    void write_runtime();
+    // Restores the start date, bench times, peak disk use, checkpoint id and
+    // event log of a resumed computation from its last two frames.
+    void resume();
 
     km_u64 p = 0;        // precision in 64-bit words
     km_u64 dec = 0;      // decimal digits asked for
@@ -199,6 +227,11 @@ public:
     std::string name;
     std::string algorithm_short;
     std::string algorithm_name;
+
+    // Swap mode: the checkpoint of the run (null in RAM mode) and what every
+    // swap-number operation is handed.
+    kxr_Checkpoint* saved = nullptr;
+    kxr_SwapContext swap{};
 
     kmb_Heap* heap = nullptr;  // the working heap
     km_u64 memory_bytes = 0;   // its size
@@ -222,4 +255,5 @@ public:
 
     // Registered by the digit layer; shared by every computation.
     static kxr_DigitOutput digit_output;
+    static kxr_SwapDigitOutput digit_output_S;
 };

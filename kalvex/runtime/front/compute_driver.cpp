@@ -2,11 +2,14 @@
 // its digit files, timings, last digits and validation file.
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
 #include "kalvex/runtime/base/build_level.h"
 #include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
@@ -62,6 +65,11 @@ void kxr_print_last_digits(const char* digits, std::uint64_t dec) {
     kmb_CON_print("\n");
 }
 
+std::wstring kxr_checkpoint_version() {
+    const std::string version = std::string(kxr_program_version) + " (" + kxr_build_level().build_label + ")";
+    return std::wstring(version.begin(), version.end());
+}
+
 std::uint64_t kxr_last_digits_start(std::uint64_t dec) {
     return dec <= 99 ? 0 : (dec - 51) / 50 * 50;
 }
@@ -102,7 +110,7 @@ void kxr_print_system_info(const kxr_Computation& computation) {
     kmb_CON_white();
 }
 
-double kxr_ComputeParameters::compute(char* last_digits) {
+double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed) {
     kmb_CON_print("\n\n");
     const std::uint64_t available = kmb_SYS_available_memory();
     if (available != 0 && available < Osize + ML) {
@@ -114,8 +122,23 @@ double kxr_ComputeParameters::compute(char* last_digits) {
         kmb_CON_print("\n\n");
     }
 
+    // A new computation keeps its checkpoint here; a resumed one brings its own.
+    kxr_Checkpoint fresh;
+    fresh.version = kxr_checkpoint_version();
+    kxr_Checkpoint* checkpoint = resumed;
+    if (checkpoint == nullptr) {
+        fresh.load(false);
+        write_checkpoint(fresh);
+        checkpoint = &fresh;
+    }
+
     kxr_Computation computation;
     computation.init(*this);
+    if (mode != 0) {
+        computation.saved = checkpoint;
+        computation.swap.files = &swap_descriptor;
+    }
+    if (resumed != nullptr && checkpoint->frames.size() >= 3) computation.resume();
 
     kmb_CON_print("Constant :  ");
     print_constant();
@@ -148,6 +171,25 @@ double kxr_ComputeParameters::compute(char* last_digits) {
     kmb_CON_white();
     kmb_CON_print("\n\n");
 
+    if (mode != 0) {
+        if (!swap_descriptor.is_valid()) {
+            if (const char* error = swap_descriptor.check_paths()) kmb_ERR_fatal(error);
+            swap_descriptor.ready = false;
+        }
+        // Stale swap files of an earlier run go before every run, new or
+        // resumed; the checkpoint's object files are never matched. A
+        // resumed run also drops object files its checkpoint no longer
+        // names (a kill between a checkpoint and the deletions it allows).
+        swap_descriptor.clear_paths();
+        if (resumed != nullptr) {
+            std::vector<std::wstring> folders;
+            for (const auto& group : swap_descriptor.groups) {
+                for (const auto& path : group->paths) folders.push_back(path->dir);
+            }
+            checkpoint->sweep_unnamed_objects(folders);
+        }
+    }
+
     const kmb_TIM_Stamp started = kmb_TIM_now();
     kmb_CON_print("Start Time: ");
     kmb_CON_yellow();
@@ -178,6 +220,7 @@ double kxr_ComputeParameters::compute(char* last_digits) {
 
     kmb_CON_print("Allocating I/O Buffers...           ");
     kxr_EventLog::log(&computation.event_log, "Allocating I/O Buffers");
+    if (mode != 0) swap_descriptor.alloc_buffers(nullptr);
     kmb_CON_green(memIO != 0);
     kxr_print_byte_size(memIO);
     kmb_CON_white();
@@ -186,6 +229,14 @@ double kxr_ComputeParameters::compute(char* last_digits) {
     computation.tables = &tables;
     computation.heap = &heap;
     computation.status = &status;
+    if (mode != 0) {
+        computation.swap.tables = &tables;
+        computation.swap.buffer =
+            reinterpret_cast<km_u64*>((heap.base + table_alignment - 1) & ~(table_alignment - 1));
+        computation.swap.bytes = ML;
+        computation.swap.threads = tds;
+        computation.swap.status = &status;
+    }
 
     kmb_CON_print("\n\n");
     kmb_CON_print("Begin Computation:\n\n");
@@ -218,7 +269,14 @@ double kxr_ComputeParameters::compute(char* last_digits) {
     const double wall = computation.stopwatch.m_bench_wall_time;
     const double cpu = computation.stopwatch.m_bench_cpu_time;
     print_seconds_line("Total Computation Time:             ", wall);
-    print_seconds_line("Total Time (with output + verify):  ", computation.total_time);
+    if (resumed != nullptr) {
+        kmb_CON_green();
+        kmb_CON_print("Total Time (with output + verify):  ");
+        kmb_CON_yellow();
+        kmb_CON_print("N/A\n");
+    } else {
+        print_seconds_line("Total Time (with output + verify):  ", computation.total_time);
+    }
     kmb_CON_white();
     kmb_CON_print("\n");
 
@@ -254,11 +312,12 @@ double kxr_ComputeParameters::compute(char* last_digits) {
     kxr_print_system_info(computation);
 
     kxr_ValidationFile validation;
-    validation.build(computation, true);
+    validation.build(computation, resumed == nullptr);
     validation.write();
 
     if (table_block != nullptr) kmb_ALC_free(table_block);
     heap.destroy();
+    if (mode != 0) checkpoint->remove();
     computation.event_log.close();
     return wall;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kalvex/constants/computation.h"
 
@@ -13,3 +14,6 @@ std::uint64_t kxr_last_digits_start(std::uint64_t dec);
 void kxr_print_last_digits(const char* digits, std::uint64_t dec);
 // Version, processor, cores, memory and frequency after a computation.
 void kxr_print_system_info(const kxr_Computation& computation);
+// The version text a checkpoint carries: the program's version and the
+// build, so that no other build resumes it.
+std::wstring kxr_checkpoint_version();

@@ -149,7 +149,7 @@ std::uint64_t kxr_ComputeParameters::print_menu() const {
         kmb_CON_white();
         kmb_CON_print("  per smallest unit. ( ");
         kmb_CON_purple();
-        kxr_print_byte_size(swap_descriptor.minIO_global);
+        kxr_print_byte_size(swap_descriptor.io_size);
         kmb_CON_white();
         kmb_CON_print(" global )\n\n");
         kmb_CON_print(" 13     Memory Needed:     ");
@@ -326,7 +326,7 @@ void kxr_ComputeParameters::menu_mode() {
     bool sized = false;
     if (constant->get_memory_S(static_cast<std::int32_t>(algorithm), 0, 0, 0, 0, 0, memory, disk)) {
         try {
-            constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, 0, swap_descriptor.minIO_global,
+            constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, 0, swap_descriptor.io_size,
                                    tds, memory, disk);
             sized = true;
         } catch (const km_exception&) {
@@ -397,6 +397,44 @@ void kxr_ComputeParameters::menu_memory_cap() {
     kmb_CON_print("\n");
 }
 
+void kxr_ComputeParameters::view_swap_configuration() {
+    if (swap_descriptor.is_valid()) {
+        swap_descriptor.print_settings(Fsize);
+    } else {
+        kmb_CON_red();
+        kmb_CON_print("\n\nNo swap configuration set. Will use default path.\n\n");
+        kmb_CON_white();
+    }
+    kxr_wait_for_enter();
+}
+
+void kxr_ComputeParameters::change_swap_configuration() {
+    if (swap_descriptor.menu_configure(Fsize) == nullptr) swap_descriptor.ready = false;
+    swap_descriptor.io_size = swap_descriptor.io_size_for(minIO);
+    memIO = swap_descriptor.buffer_total;
+    refit();
+}
+
+void kxr_ComputeParameters::swap_io_benchmark() {
+    kmb_CON_print("\n\n");
+    const bool configured = swap_descriptor.is_valid();
+    // Without a configuration the benchmark runs on a temporary default one,
+    // which is dropped again afterwards.
+    if (!configured && swap_descriptor.check_paths() == nullptr) swap_descriptor.ready = false;
+    if (swap_descriptor.is_valid()) {
+        swap_descriptor.io_size = swap_descriptor.io_size_for(minIO);
+        swap_descriptor.alloc_buffers(nullptr);
+        swap_descriptor.benchmark_io(2 * ML, ML, tds);
+    }
+    if (!configured) {
+        swap_descriptor.release_groups();
+        swap_descriptor.ready = false;
+        swap_descriptor.buffer_total = km_R03_buffer_per_file;
+        swap_descriptor.io_size = minIO;
+    }
+    kxr_wait_for_enter();
+}
+
 void kxr_menu_custom_compute() {
     kxr_ComputeParameters settings;
     settings.init();
@@ -422,19 +460,9 @@ void kxr_menu_custom_compute() {
             case 6: settings.menu_path(); break;
             case 7: settings.menu_output_format(); break;
             case 8: settings.menu_mode(); break;
-            case 9:
-                // No swap configuration can be set in this build.
-                kmb_CON_red();
-                kmb_CON_print("\n\nNo swap configuration set. Will use default path.\n\n");
-                kmb_CON_white();
-                kxr_wait_for_enter();
-                break;
-            case 10: kxr_entry_not_available(); break;
-            case 11:
-                kmb_CON_print("\n\n");
-                kxr_entry_not_available();
-                kxr_wait_for_enter();
-                break;
+            case 9: settings.view_swap_configuration(); break;
+            case 10: settings.change_swap_configuration(); break;
+            case 11: settings.swap_io_benchmark(); break;
             case 12: settings.menu_min_io_size(); break;
             default: settings.menu_memory_cap(); break;
         }

@@ -4,10 +4,15 @@
 #include <cwchar>
 #include <exception>
 
+#include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/constants/computation.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/front/compute_driver.h"
+#include "kalvex/runtime/front/custom_compute.h"
 #include "kalvex/runtime/front/feature_check.h"
+#include "kalvex/runtime/front/information_screens.h"
 #include "kalvex/runtime/front/main_menu.h"
 
 namespace {
@@ -36,12 +41,20 @@ bool kxr_resume_checkpoint() {
         return false;
     }
     kmb_CON_yellow(true);
-    kmb_CON_print("An unfinished computation has been found.\n");
+    kmb_CON_print("An unfinished computation has been found.\nResuming...\n");
     kmb_CON_white();
-    // Resuming needs the checkpoint reader and the swap-mode computation.
-    // Going on to the menu instead would let a new run overwrite the
-    // checkpoint of the unfinished one, so this stops.
-    kmb_ERR_fatal("Resuming a computation is not available in this build yet.");
+    kxr_wait_for_enter();
+    // Everything the file says is checked before anything on disk changes:
+    // version, seal, then the settings and the swap paths they name.
+    kxr_Checkpoint checkpoint;
+    checkpoint.version = kxr_checkpoint_version();
+    checkpoint.load(true);
+    checkpoint.named_objects();
+    kxr_ComputeParameters settings;
+    settings.init();
+    settings.load_checkpoint(checkpoint);
+    settings.compute(nullptr, &checkpoint);
+    return true;
 }
 
 int kxr_run_top_level(void (*program)()) {

@@ -145,7 +145,9 @@ TEST_F(Program, CheckpointInTheWorkingDirectoryIsNotIgnored) {
     const ProgramRun r = run(avx2_build, "\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.shown.find("An unfinished computation has been found.\n"), std::string::npos);
-    EXPECT_NE(r.shown.find("Resuming a computation is not available in this build yet."), std::string::npos);
+    // The file is no checkpoint at all: the resume refuses it.
+    EXPECT_NE(r.shown.find("Resuming...\n"), std::string::npos);
+    EXPECT_NE(r.shown.find("Unexpected end of string."), std::string::npos);
     EXPECT_EQ(r.shown.find("Enter your choice:"), std::string::npos);
 }
 

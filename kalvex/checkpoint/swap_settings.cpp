@@ -1,0 +1,101 @@
+#include "kalvex/checkpoint/swap_settings.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "kalvex/checkpoint/checkpoint_text.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/swap/raid_descriptor.h"
+
+namespace {
+
+constexpr std::int64_t largest_bytes = std::numeric_limits<std::int64_t>::max();
+
+std::size_t skip_line(const std::wstring& text, std::size_t position) {
+    const std::size_t end = text.find(L'\n', position);
+    if (end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
+    return end + 1;
+}
+
+[[noreturn]] void refuse_path(const std::wstring& path, const char* reason) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    kmb_CON_wprint(path.empty() ? L"** Default Path **" : path.c_str());
+    kmb_CON_print("\n");
+    kmb_ERR_fatal(reason);
+}
+
+}  // namespace
+
+void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor) {
+    text += L"Raid-File 0/3 Settings\r\n";
+    kxr_CPT_write_int(text, L"    files          :", static_cast<std::int64_t>(descriptor.groups.size()));
+    kxr_CPT_write_int(text, L"    buffer_per_file:", static_cast<std::int64_t>(descriptor.buffer_per_file));
+    kxr_CPT_write_int(text, L"    buffer_total   :", static_cast<std::int64_t>(descriptor.buffer_total));
+    kxr_CPT_write_int(text, L"    minIO_global   :", static_cast<std::int64_t>(descriptor.io_size));
+    for (std::size_t g = 0; g < descriptor.groups.size(); g++) {
+        const km_R03_group& group = *descriptor.groups[g];
+        kxr_CPT_write_int(text, L"    Drive:", static_cast<std::int64_t>(g));
+        kxr_CPT_write_int(text, L"        type       :", group.type);
+        kxr_CPT_write_int(text, L"        files      :", static_cast<std::int64_t>(group.paths.size()));
+        kxr_CPT_write_int(text, L"        failed     :", group.failed);
+        kxr_CPT_write_int(text, L"        block      :", static_cast<std::int64_t>(group.block));
+        kxr_CPT_write_int(text, L"        buffer_L   :", static_cast<std::int64_t>(group.buffer_blocks));
+        for (const auto& path : group.paths) {
+            kxr_CPT_write_entry(text, L"        Path       :", path->dir);
+            kxr_CPT_write_int(text, L"        Status     :", path->status);
+        }
+    }
+    text += L"\r\n";
+}
+
+std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor) {
+    descriptor.release_groups();
+    std::size_t at = skip_line(text, position);
+    std::int64_t groups = 0, per_file = 0, total = 0, io_size = 0;
+    at = kxr_CPT_read_int_in(text, at, 0, static_cast<std::int64_t>(km_R03_max_groups), groups);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, per_file);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, total);
+    at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, io_size);
+    struct Group {
+        std::int64_t block, buffer_blocks;
+        std::vector<std::int64_t> status;
+    };
+    std::vector<Group> saved;
+    for (std::int64_t g = 0; g < groups; g++) {
+        std::int64_t index = 0, type = 0, paths = 0, failed = 0, block = 0, buffer_blocks = 0;
+        at = kxr_CPT_read_int_in(text, at, g, g, index);
+        at = kxr_CPT_read_int_in(text, at, km_R03_raid0, km_R03_raid3, type);
+        at = kxr_CPT_read_int_in(text, at, 1, static_cast<std::int64_t>(km_R03_max_paths), paths);
+        at = kxr_CPT_read_int_in(text, at, 0, paths, failed);
+        at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, block);
+        at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, buffer_blocks);
+        if (descriptor.add_group(static_cast<std::int32_t>(type)) != nullptr) kxr_CPT_corrupted();
+        Group record{block, buffer_blocks, {}};
+        for (std::int64_t p = 0; p < paths; p++) {
+            std::wstring dir;
+            std::int64_t status = 0;
+            at = kxr_CPT_read_text(text, at, dir);
+            at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
+            if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir)) refuse_path(dir, refused);
+            record.status.push_back(status);
+        }
+        saved.push_back(std::move(record));
+    }
+    descriptor.compute_blocks();
+    for (std::size_t g = 0; g < saved.size(); g++) {
+        km_R03_group& group = *descriptor.groups[g];
+        // Another block size would read the object files in another order.
+        if (static_cast<std::int64_t>(group.block) != saved[g].block) kxr_CPT_corrupted();
+        group.buffer_blocks = static_cast<std::uint64_t>(saved[g].buffer_blocks);
+        for (std::size_t p = 0; p < saved[g].status.size(); p++) {
+            group.paths[p]->status = static_cast<std::int32_t>(saved[g].status[p]);
+            if (saved[g].status[p] == km_R03_path_failed) group.failed++;
+        }
+    }
+    descriptor.buffer_per_file = static_cast<std::uint64_t>(per_file);
+    descriptor.buffer_total = static_cast<std::uint64_t>(total);
+    descriptor.io_size = static_cast<std::uint64_t>(io_size);
+    return skip_line(text, at);
+}

@@ -1,0 +1,15 @@
+// The swap configuration inside the checkpoint's "Compute Parameters" frame:
+// the groups, their layout and every path, so that a resumed computation
+// finds its object files striped exactly as they were written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class km_R03_rfd;
+
+void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor);
+// Rebuilds the configuration (each path checked and marked again as a new
+// configuration would be); a path that cannot be taken, or a layout that
+// comes out different, is a fatal stop naming it. The next line's position.
+std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor);
