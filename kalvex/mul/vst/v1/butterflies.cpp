@@ -118,7 +118,9 @@ void radix4_element(const Context& ctx, f64x2* const x[4], int depth, std::uint6
 // Weight state of row r, slot s: the four vectors at 4 (r slots + s); its
 // step at r slots + s. Each group of four positions uses the states as they
 // stand, then every state is multiplied by its step.
-template <int R, typename Butterfly>
+// The root constants of the step (i, or z, z^2, z^3; inverses for the
+// inverse step) have their multipliers formed once per slot.
+template <int R, bool inverse, typename Butterfly>
 void weighted_rows(const Context& ctx, f64x2* const* x, f64x2* states, const f64x2* steps, std::uint64_t t,
                    Butterfly butterfly) {
     const std::uint64_t bs = ctx.block_stride;
@@ -127,6 +129,10 @@ void weighted_rows(const Context& ctx, f64x2* const* x, f64x2* states, const f64
     do {
         const KernelData& data = *ctx.kernel_data[s];
         const Arith ar(data);
+        const f64x2* powers = R == 4 ? (inverse ? data.root4_inv_powers : data.root4_powers)
+                                     : (inverse ? data.root8_inv_powers : data.root8_powers);
+        Multiplier roots[4];
+        for (int k = 1; k < (R == 4 ? 2 : 4); ++k) roots[k] = ar.multiplier(powers[k]);
         f64x2* state[R];
         Multiplier step[R];
         f64x2* b[R];
@@ -143,7 +149,7 @@ void weighted_rows(const Context& ctx, f64x2* const* x, f64x2* states, const f64
                     a[k] = b[k][j0 + c];
                     w[k] = ar.multiplier(state[k][c]);
                 }
-                butterfly(ar, data, a, w);
+                butterfly(ar, roots, a, w);
                 for (int k = 0; k < R; ++k) b[k][j0 + c] = a[k];
             }
             for (int k = 0; k < R; ++k)
@@ -283,9 +289,9 @@ KM_VST_RADIX4(radix4_inverse_element_reduced, radix4_element(*this, x, depth, tw
 void Context::radix4_forward_weighted(f64x2* x0, f64x2* x1, f64x2* x2, f64x2* x3, f64x2* states,
                                       const f64x2* steps, std::uint64_t t) const {
     f64x2* const x[4] = {x0, x1, x2, x3};
-    weighted_rows<4>(*this, x, states, steps, t, [](const Arith& ar, const KernelData& data, f64x2 a[4], const Multiplier w[4]) {
+    weighted_rows<4, false>(*this, x, states, steps, t, [](const Arith& ar, const Multiplier* i, f64x2 a[4], const Multiplier w[4]) {
         const f64x2 b0 = add(a[0], a[2]), b2 = sub(a[0], a[2]), b1 = add(a[1], a[3]);
-        const f64x2 b3 = ar.mul(sub(a[1], a[3]), data.root4_powers[1]);
+        const f64x2 b3 = ar.mul(sub(a[1], a[3]), i[1]);
         a[0] = ar.mul(add(b0, b1), w[0]);
         a[1] = ar.mul(sub(b0, b1), w[1]);
         a[2] = ar.mul(add(b2, b3), w[2]);
@@ -295,11 +301,11 @@ void Context::radix4_forward_weighted(f64x2* x0, f64x2* x1, f64x2* x2, f64x2* x3
 void Context::radix4_inverse_weighted(f64x2* x0, f64x2* x1, f64x2* x2, f64x2* x3, f64x2* states,
                                       const f64x2* steps, std::uint64_t t) const {
     f64x2* const x[4] = {x0, x1, x2, x3};
-    weighted_rows<4>(*this, x, states, steps, t, [](const Arith& ar, const KernelData& data, f64x2 a[4], const Multiplier w[4]) {
+    weighted_rows<4, true>(*this, x, states, steps, t, [](const Arith& ar, const Multiplier* i, f64x2 a[4], const Multiplier w[4]) {
         f64x2 g[4];
         for (int k = 0; k < 4; ++k) g[k] = ar.mul(a[k], w[k]);
         const f64x2 c0 = add(g[0], g[1]), c1 = sub(g[0], g[1]), c2 = add(g[2], g[3]), c3 = sub(g[2], g[3]);
-        const f64x2 q = ar.mul(c3, data.root4_inv_powers[1]);
+        const f64x2 q = ar.mul(c3, i[1]);
         a[0] = add(c0, c2);
         a[2] = sub(c0, c2);
         a[1] = add(c1, q);
@@ -317,17 +323,13 @@ void Context::radix8_inverse_position(f64x2* const* x, int depth, std::uint64_t 
 }
 
 void Context::radix8_forward_weighted(f64x2* const* x, f64x2* states, const f64x2* steps, std::uint64_t d) const {
-    weighted_rows<8>(*this, x, states, steps, d, [](const Arith& ar, const KernelData& data, f64x2 a[8], const Multiplier w[8]) {
-        Multiplier z[4];
-        load_multipliers(ar, z, data.root8_powers);
+    weighted_rows<8, false>(*this, x, states, steps, d, [](const Arith& ar, const Multiplier* z, f64x2 a[8], const Multiplier w[8]) {
         forward_eight_point(ar, a, z);
         for (int k = 0; k < 8; ++k) a[k] = ar.mul(a[k], w[k]);
     });
 }
 void Context::radix8_inverse_weighted(f64x2* const* x, f64x2* states, const f64x2* steps, std::uint64_t d) const {
-    weighted_rows<8>(*this, x, states, steps, d, [](const Arith& ar, const KernelData& data, f64x2 a[8], const Multiplier w[8]) {
-        Multiplier u[4];
-        load_multipliers(ar, u, data.root8_inv_powers);
+    weighted_rows<8, true>(*this, x, states, steps, d, [](const Arith& ar, const Multiplier* u, f64x2 a[8], const Multiplier w[8]) {
         for (int k = 0; k < 8; ++k) a[k] = ar.mul(a[k], w[k]);
         inverse_eight_point(ar, a, u);
     });
