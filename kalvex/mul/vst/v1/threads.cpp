@@ -32,6 +32,9 @@ std::uint64_t work_slot(const Context& ctx, int L, bool one_more) {
 // Runs body(first half) on a new thread and body(second half) here.
 template <typename Task>
 void fork_join(void (*body)(kmb_Thread&), Task& first, Task& second) {
+    // The new thread may read packed elements this one stored with streaming
+    // stores.
+    _mm_sfence();
     kmb_Thread thread;
     kmb_THR_fork(thread, body, &first);
     kmb_Thread local{};

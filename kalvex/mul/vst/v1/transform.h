@@ -171,7 +171,8 @@ struct Context {
 #endif
 };
 
-// x^e per lane (e >= 1) by left-to-right square and multiply.
+// x^e per lane (e >= 1) by left-to-right square and multiply; defined with
+// the framework's prime pairs.
 f64x2 pow_f64x2(const KernelData& data, std::uint64_t e, f64x2 x);
 
 // The kernel sets: one block of 64, 96, 80, 112 (installed), 32 or 48 (not
