@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <utility>
 #include <string>
 #include <random>
 
@@ -50,6 +51,7 @@ struct Row {
     u64 budget;
     bool multiply;
     u64 used = 0;  // points spread over the operands (0: the first half)
+    bool bodies = false;  // through the thread bodies the swap-file front end starts
 };
 
 // The first `used` points, or (sparse) that many points spread over the
@@ -85,6 +87,37 @@ u64 run_product(const km_VST::Context& ctx, const Row& row, SequenceIn& in_a, Se
                                   columns, a.weights.data(), std::min(columns, row.budget));
 }
 
+// The product as the swap-file front end runs it: records it fills itself,
+// the column bodies and the combined forward-and-multiply body.
+u64 run_through_bodies(const km_VST::Context& ctx, const Row& row, SequenceIn& in_a, SequenceIn& in_b,
+                       ElementsOut& out, Buffers& a, Buffers& b) {
+    const int D = row.D, c = row.c, L = row.L;
+    const u64 columns = u64{1} << (D - c);
+    kmb_Thread thread{};
+    for (auto [in, buffers] : {std::pair{&in_a, &a}, std::pair{&in_b, &b}}) {
+        km_VST::InputColumnsTask input{in, 0, 1, a.scratch.data(), &ctx, buffers->step, columns, c, buffers->P(),
+                                       a.work.data(), L, D, 0, columns, a.weights.data(), row.budget};
+        thread.data = &input;
+        km_VST::input_columns_task(thread);
+        EXPECT_EQ(thread.done, 1u);
+    }
+    km_VST::BlocksTask blocks{&ctx, a.step, D - c, a.P(), b.P(), a.work.data(), L, u64{1} << c, a.weights.data(),
+                              row.budget, -1.0};
+    thread.data = &blocks;
+    thread.done = 0;
+    km_VST::forward_multiply_blocks_timed_task(thread);
+    EXPECT_GE(blocks.elapsed_seconds, 0.0);
+    EXPECT_LT(blocks.elapsed_seconds, 3600.0);
+    km_VST::OutputColumnsTask output{&out, 0, 1, a.scratch.data(), &ctx, a.step, columns, c, a.P(), a.work.data(),
+                                     L, D, 0, columns, a.weights.data(), row.budget, 0};
+    thread.data = &output;
+    thread.done = 0;
+    km_VST::output_columns_carry_task(thread);
+    EXPECT_EQ(thread.done, 1u);
+    EXPECT_EQ(out.carry_calls, 1);
+    return output.result;
+}
+
 void check_row(const Row& row) {
     const auto t = make_installed_context(prime_sets[row.prime_set], row.depth_limit);
     const km_VST::Context& ctx = t->context;
@@ -97,7 +130,8 @@ void check_row(const Row& row) {
     SequenceIn in_a(ctx, a), in_b(ctx, b);
     ElementsOut out(ctx, u64{1} << row.D);
     Buffers A(ctx, row.D, row.L, row.c, row.budget), B(ctx, row.D, row.L, row.c, row.budget);
-    const u64 check = run_product(ctx, row, in_a, in_b, out, A, B);
+    const u64 check = row.bodies ? run_through_bodies(ctx, row, in_a, in_b, out, A, B)
+                                 : run_product(ctx, row, in_a, in_b, out, A, B);
     u64 all_checks = 0;
     for (u64 k = 0; k < (u64{1} << row.D); ++k) all_checks |= ElementsOut::check_word(k);
     EXPECT_EQ(check, all_checks) << row.name;
@@ -133,6 +167,8 @@ const Row rows[] = {
     // sub-transforms of depth 3 (radix-8 element steps) between packed trips.
     {"weighted columns of six levels", 0, 3, 9, 6, 3, 1, true, 1500},
     {"weighted columns of six levels, three threads", 0, 3, 9, 6, 3, 3, false, 1500},
+    {"thread bodies of the swap-file front end", 0, 2, 7, 3, 2, 3, true, 0, true},
+    {"thread bodies, one thread", 1, 3, 6, 3, 3, 1, true, 0, true},
 };
 
 TEST(VstTransforms, ProductsEqualTheCyclicConvolution) {
