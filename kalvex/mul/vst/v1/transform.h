@@ -42,10 +42,16 @@
 //                                   | inverse_root_powers
 //   power-table depth D             | highest_row
 //   level pointers                  | forward_rows, inverse_rows
-//   T (the transformed operand)     | the weight-table buffer T
+//   T, T1, T2 (the transformed      | packed storage Q, Q1, Q2 (by
+//   operands)                       | argument position; the letter T of
+//                                   | the transform is the weight table)
+//   column buffers                  | the weight-table buffer T
+//   pass buffers, inner depth       | work area W, work depth L
+//   packed block units              | packed element stride step
 //   leaf block                      | element; leaf block index: operand
 //                                   | element index k
-//   limb scratch                    | converter scratch
+//   limb scratch, point buffers     | converter scratch
+//   k2 (outer levels), outer split  | depth D, split c
 //   merge_group_carries             | what the column task runs as
 //                                   | RawOperandOut::carry_out
 //   c, e, d, s of the swap stages   | d, e, k1, k2 of the parameter objects
