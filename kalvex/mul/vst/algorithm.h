@@ -43,6 +43,9 @@ namespace km_VST {
 
 // Products in memory through the version-1 parameter objects. A product whose
 // set holds no table stops with "Invalid Function Parameters:   ".
+// Swap mode keeps refusing the rows of this algorithm (code -4 when sized):
+// its forward-transform object (v1_swap_transform.h) has been run over files
+// held in memory only, not yet over striped swap files.
 template <typename T>
 class algorithm final : public km_MULv3::kernel_products_f<T> {
 public:

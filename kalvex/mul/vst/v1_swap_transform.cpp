@@ -87,63 +87,6 @@ void ftp_t::check_buffer(std::uint64_t bytes, std::uint64_t need) const {
     if (bytes / buffer_page_bytes * buffer_page_bytes < need) throw km_exception(buffer_too_small, nullptr);
 }
 
-void ftp_t::no_stages() const {
-    throw km_exception(no_row_code, nullptr);
-}
-
-void ftp_t::forward_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL AL, void*, km_u64 bytes,
-                        kmb_StatusLine*) const {
-    check_length(AL * 32);
-    check_buffer(bytes, work_area() + carry_area() + inner_area() + chunk_area());
-    no_stages();
-}
-
-void ftp_t::forward_c64(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL AL, void*, km_u64 bytes,
-                        kmb_StatusLine*) const {
-    check_length(AL * 64);
-    check_buffer(bytes, work_area() + carry_area() + inner_area() + chunk_area());
-    no_stages();
-}
-
-void ftp_t::pointwise_sqr(km_MULv3::FileRegion, km_MULv3::FileRegion, void*, km_u64 bytes, kmb_StatusLine*) const {
-    check_buffer(bytes, work_area() + inner_area() + chunk_area());
-    no_stages();
-}
-
-void ftp_t::pointwise_mul(km_MULv3::FileRegion, km_MULv3::FileRegion, void*, km_u64 bytes, kmb_StatusLine*) const {
-    check_buffer(bytes, work_area() + inner_area() + chunk_area());
-    no_stages();
-}
-
-void ftp_t::inverse_c32(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL, km_pL end, void*, km_u64 bytes,
-                        kmb_StatusLine*) const {
-    check_length(end * 32);
-    check_buffer(bytes, work_area() + carry_area() + inner_area() + chunk_area());
-    no_stages();
-}
-
-void ftp_t::inverse_c64(km_MULv3::FileRegion, km_MULv3::FileRegion, km_pL, km_pL end, void*, km_u64 bytes,
-                        kmb_StatusLine*) const {
-    check_length(end * 64);
-    check_buffer(bytes, work_area() + carry_area() + inner_area() + chunk_area());
-    no_stages();
-}
-
-// The composite slots: the forward transforms, the pointwise step and the
-// inverse, in the order of the hybrid NTT's; their temporary transform files
-// come with the stages.
-void ftp_t::sqr_file_c32(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL end, km_MULv3::FileRegion, km_pL AL, void*,
-                         km_u64, kmb_StatusLine*) const {
-    check_length(std::max(AL, end) * 32);
-    no_stages();
-}
-
-void ftp_t::mul_file_c32(km_SFP_sfd&, km_MULv3::FileRegion, km_pL, km_pL end, km_MULv3::FileRegion, km_pL AL,
-                         km_MULv3::FileRegion, km_pL BL, void*, km_u64, kmb_StatusLine*) const {
-    check_length(std::max({AL, BL, end}) * 32);
-    no_stages();
-}
-
 void ftp_t::sqr_file_c64(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,
                          km_pL AL, void* buffer, km_u64 bytes, kmb_StatusLine* status) const {
     sqr_file_c32(files, C, 2 * start, 2 * end, A, 2 * AL, buffer, bytes, status);
@@ -153,12 +96,6 @@ void ftp_t::mul_file_c64(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start,
                          km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer, km_u64 bytes,
                          kmb_StatusLine* status) const {
     mul_file_c32(files, C, 2 * start, 2 * end, A, 2 * AL, B, 2 * BL, buffer, bytes, status);
-}
-
-void ftp_t::mul_inverse_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion U, bool, km_MULv3::FileRegion C,
-                            km_pL start, km_pL end, void* buffer, km_u64 bytes, kmb_StatusLine* status) const {
-    pointwise_mul(T, U, buffer, bytes, status);
-    inverse_c32(T, C, start, end, buffer, bytes, status);
 }
 
 void ftp_t::mul_inverse_c64(km_MULv3::FileRegion T, km_MULv3::FileRegion U, bool discard, km_MULv3::FileRegion C,

@@ -5,9 +5,9 @@
 // split of a chunk pass, the passes over the outer k2 - a levels, the threads
 // and the buffer sizes.
 //
-// The stages over the swap files are not in this program yet: every
-// operation checks its lengths and its buffer, then throws code -4, the code
-// of a length no row serves.
+// Every operation checks its lengths (a fatal stop beyond the capacity) and
+// its buffer (code 2^28 when short, before anything is read); the stages are
+// in v1_swap_stages.cpp.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +90,11 @@ private:
     // then the buffer rounded down to 4,096 bytes against the need.
     void check_length(std::uint64_t bits) const;
     void check_buffer(std::uint64_t bytes, std::uint64_t need) const;
-    [[noreturn]] void no_stages() const;
+    template <typename W>
+    void forward_words(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes) const;
+    template <typename W>
+    void inverse_words(km_MULv3::FileRegion T, km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer,
+                       km_u64 bytes) const;
 };
 static_assert(sizeof(ftp_t) <= km_MULv3::ftp_storage_bytes);
 

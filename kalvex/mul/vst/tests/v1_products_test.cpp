@@ -25,6 +25,7 @@
 namespace {
 
 using Words = std::vector<km_u64>;
+using v1_test::tables;
 
 constexpr km_u64 largest_tested_bits = km_u64{1} << 27;
 
@@ -36,15 +37,6 @@ const km_VST::algorithm<unsigned long>& vst64() {
 const km_VST::algorithm<unsigned int>& vst32() {
     static const km_VST::algorithm<unsigned int> object(633'318'697'598'976u, "VST", "Vector Transform");
     return object;
-}
-
-km_MULv3::TwiddleTables& tables() {
-    static km_MULv3::TwiddleTables set = [] {
-        km_MULv3::TwiddleTables t{};
-        t.vst_table = const_cast<unsigned char*>(v1_test::table());
-        return t;
-    }();
-    return set;
 }
 
 struct Work {
@@ -235,7 +227,8 @@ TEST(VstFlow, RedundancyBoundIsThePowerOfTwoAboveTheLength) {
         std::int32_t odd_factor, levels;
         km_u64 bound;
     };
-    for (const Row row : {Row{1, 14, 32768}, Row{3, 13, 32768}, Row{5, 12, 32768}, Row{7, 12, 32768}})
+    for (const Row row : {Row{1, 14, 32768}, Row{3, 13, 32768}, Row{5, 12, 32768}, Row{7, 12, 32768},
+                          Row{5, 40, km_u64{1} << 43}})
         EXPECT_EQ(km_VST::redundancy_bound(row.odd_factor, row.levels), row.bound) << row.odd_factor;
     EXPECT_NO_THROW(km_VST::redundancy_check(32767, 32768));
     testing::internal::CaptureStdout();

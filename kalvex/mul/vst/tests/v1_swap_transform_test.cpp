@@ -62,17 +62,20 @@ TEST(VstSwapShape, MemoryEstimateCoversTheRowsUpToTheLength) {
     EXPECT_EQ(code_of([&] { const ftp_t none(nullptr, 633'318'697'598'977, 1 << 30, budget, 2); }), -4);
 }
 
-TEST(VstSwapShape, BufferChecksComeFirstAndTheStagesAreNotThere) {
+// A short buffer is refused before any file is touched (the regions here
+// have no file at all).
+TEST(VstSwapShape, ShortBuffersAreRefusedFirst) {
     const ftp_t p(nullptr, 20'000'000'000, std::uint64_t{1} << 30, budget, 2);
     const std::uint64_t pointwise = p.work_area() + p.inner_area() + p.chunk_area();
     const km_MULv3::FileRegion none{nullptr, 0};
-    EXPECT_EQ(code_of([&] { p.pointwise_sqr(none, none, nullptr, pointwise + 4095, nullptr); }), -4);
     EXPECT_EQ(code_of([&] { p.pointwise_sqr(none, none, nullptr, pointwise / 4096 * 4096 - 1, nullptr); }),
+              km_VST::buffer_too_small);
+    EXPECT_EQ(code_of([&] { p.pointwise_mul(none, none, nullptr, pointwise / 4096 * 4096 - 1, nullptr); }),
               km_VST::buffer_too_small);
     EXPECT_EQ(code_of([&] { p.inverse_c64(none, none, 0, 10, nullptr, p.buffer_bytes - 8192, nullptr); }),
               km_VST::buffer_too_small);
-    EXPECT_EQ(code_of([&] { p.inverse_c64(none, none, 0, 10, nullptr, p.buffer_bytes, nullptr); }), -4);
-    EXPECT_EQ(code_of([&] { p.forward_c32(none, none, 10, nullptr, p.buffer_bytes, nullptr); }), -4);
+    EXPECT_EQ(code_of([&] { p.forward_c32(none, none, 10, nullptr, p.buffer_bytes - 8192, nullptr); }),
+              km_VST::buffer_too_small);
 }
 
 TEST(VstSwapShape, LengthsBeyondTheCapacityStop) {

@@ -48,6 +48,16 @@ inline const unsigned char* table() {
     return block.get();
 }
 
+// A table set holding only the version-1 table.
+inline km_MULv3::TwiddleTables& tables() {
+    static km_MULv3::TwiddleTables set = [] {
+        km_MULv3::TwiddleTables t{};
+        t.vst_table = const_cast<unsigned char*>(table());
+        return t;
+    }();
+    return set;
+}
+
 inline const km_VST::Context& context_of_set(int set) {
     return *reinterpret_cast<const km_VST::Context*>(table() + set * km_VST::context_slot_bytes);
 }
