@@ -8,6 +8,7 @@
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
+#include "kalvex/constants/swap_stages.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/status_line.h"
@@ -51,7 +52,6 @@ void square_root_driver(kxr_Computation& computation, const wchar_t* frame_name,
                         Compute&& compute) {
     const kmb_TIM_Stamp start = kmb_TIM_now();
     kxr_DriverFrame frame(*computation.saved, frame_name);
-    kof_cdi_GFP* result = nullptr;
     kof_cdi_GFP r;
     if (frame.runs(1)) {
         r = compute();
@@ -59,15 +59,8 @@ void square_root_driver(kxr_Computation& computation, const wchar_t* frame_name,
         computation.stopwatch.stop();
         kmb_TIM_print_lap(lap, start);
         kmb_CON_print("\n");
-        frame->set_step(1);
-        result = frame->process_GFP_adopt(result_name, 0, r);
-    } else {
-        frame->set_step(1);
-        result = frame->process_GFP_loading(*computation.swap.files);
     }
-    computation.commit_step(*frame.frame);
-    computation.output_hex_S(*result);
-    computation.output_decimal_S(*result);
+    kxr_finish_swap_run(computation, frame, 1, result_name, r);
 }
 
 }  // namespace
@@ -93,8 +86,6 @@ void kxr_Constant_GoldenRatio::run_S(std::int32_t, kxr_Computation& computation)
         return r;
     });
 }
-
-void kxr_Constant_Pi::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
 
 void kxr_Constant_ArcCoth::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
 

@@ -16,6 +16,7 @@
 #include "kalvex/constants/constant_series.h"
 #include "kalvex/constants/modular_checks.h"
 #include "kalvex/constants/series_recursion.h"
+#include "kalvex/constants/swap_stages.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/number_format.h"
@@ -24,62 +25,29 @@
 
 namespace {
 
-constexpr auto label_mode = kmb_StatusLine::draw_now;
-constexpr km_u64 word_bytes = 8;
-// A range this small always fits a working memory the estimate allowed.
-constexpr km_u64 smallest_split_words = 9;
-// A block that fails this often in a row fails for a reason no re-attempt
-// removes: the run stops, keeping its checkpoint.
-constexpr int block_attempts = 4;
+constexpr auto label_mode = kxr_stage_label_mode;
 constexpr const wchar_t* level_frame = L"Series_E_Taylor::S_BSR()";
-
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
-
-void note_block_failure(kxr_Computation& computation, int& attempts, const char* what) {
-    if (++attempts >= block_attempts) {
-        kxr_EventLog::log(&computation.event_log, "Series block failed on every attempt");
-        kmb_ERR_fatal("Series block failed on every attempt.");
-    }
-    kxr_EventLog::log(&computation.event_log, what);
-}
 
 // The range [a, b) in RAM when it fits the working memory: false when it
 // does not and may still be split.
 bool e_series_end(const Series_E_Taylor& series, kxr_Computation& computation, kof_cdi_GFP& P, kof_cdi_GFP& Q,
                   km_u64 a, km_u64 b) {
     const kxr_SwapContext& context = computation.swap;
-    const km_u64 w = series.words_between(a, b);
-    const kx_BSS_RecursionMemory m = series.recursion_memory(w, 1, context.threads);
-    const km_u64 scratch = round16(m.scratch_bytes);
-    const km_u64 number = round16(word_bytes * m.words);
-    if (scratch + 3 * number > context.bytes) {
-        if (w > smallest_split_words) return false;
-        kmb_ERR_fatal("kxf_E_Taylor1_BSR_S(): Insufficient Allocated Space");
-    }
-    auto* base = reinterpret_cast<unsigned char*>(context.buffer);
-    auto words_at = [&](km_u64 i) { return reinterpret_cast<km_u64*>(base + scratch + i * number); };
-    StatusLabels labels(context.status);
-    labels.push(":", 'G', label_mode);
-    for (int attempts = 0;;) {
-        kob_cdi_EFPh work(words_at(0), m.words);
-        kob_cdi_EFPh T(words_at(1), m.words);
-        kob_cdi_EFPh q(words_at(2), m.words);
-        if (series.B_BSR(context.tables, base, scratch, T, q, work, a, b, m.words, 1, context.threads,
-                         context.status) != 0) {
-            kmb_CON_warning("Multiplication Failure Re-attempting current block...\n");
-            note_block_failure(computation, attempts, "Multiplication Failure");
-            continue;
-        }
-        try {
-            kx_BSR_check2(&computation.event_log, a, b, T, q);
-        } catch (const kx_BSRModularCheckFailed&) {
-            note_block_failure(computation, attempts, "Modular Redundancy Check Failed");
-            continue;
-        }
-        P = kof_cdi_GFP::make_from_efph(*context.files, nullptr, T);
-        Q = kof_cdi_GFP::make_from_efph(*context.files, nullptr, q);
-        return true;
-    }
+    const kxr_RamBlock block(context, series, a, b, 3, "kxf_E_Taylor1_BSR_S(): Insufficient Allocated Space");
+    if (!block.fits) return false;
+    kob_cdi_EFPh work(block.number(0), block.words);
+    kob_cdi_EFPh T(block.number(1), block.words);
+    kob_cdi_EFPh q(block.number(2), block.words);
+    kxr_sum_block(
+        computation,
+        [&] {
+            return series.B_BSR(context.tables, block.base, block.scratch_bytes, T, q, work, a, b, block.words, 1,
+                                context.threads, context.status);
+        },
+        [&] { kx_BSR_check2(&computation.event_log, a, b, T, q); });
+    P = kof_cdi_GFP::make_from_efph(*context.files, nullptr, T);
+    Q = kof_cdi_GFP::make_from_efph(*context.files, nullptr, q);
+    return true;
 }
 
 void e_series_S(const Series_E_Taylor& series, kxr_Computation& computation, kof_cdi_GFP& P, kof_cdi_GFP& Q,
@@ -128,14 +96,6 @@ void e_series_S(const Series_E_Taylor& series, kxr_Computation& computation, kof
     kxm_series_merge_S_e(&series, computation.swap, P, Q, *P0, *Q0, *P1, *Q1, subtract);
 }
 
-void stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
-           const char* label) {
-    kmb_CON_print(line);
-    kxr_EventLog::log(&computation.event_log, log);
-    kmb_StatusLine::restart(computation.status);
-    labels.push(label, 'W', label_mode);
-}
-
 void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     const kmb_TIM_Stamp start = kmb_TIM_now();
     const Series_E_Taylor series = kxr_series_e(exp_minus_one);
@@ -146,7 +106,7 @@ void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     kof_cdi_GFP Q;
     if (frame.runs(1)) {
         StatusLabels labels(computation.status);
-        stage(computation, labels, "Summing Series...  ", "Summing Series", "Summing: ");
+        kxr_swap_stage(computation, labels, "Summing Series...  ", "Summing Series", "Summing: ");
         const km_u64 terms = series.get_terms(p);
         kmb_CON_print_u64_commas(terms, 0);
         kmb_CON_print(" terms\n");
@@ -158,18 +118,11 @@ void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     kof_cdi_GFP e;
     if (frame.runs(2)) {
         frame->set_step(1);
-        kof_cdi_GFP* saved_P = nullptr;
-        kof_cdi_GFP* saved_Q = nullptr;
-        if (frame.replays(1)) {
-            saved_P = frame->process_GFP_loading(*context.files);
-            saved_Q = frame->process_GFP_loading(*context.files);
-        } else {
-            saved_P = frame->process_GFP_adopt(L"P", 0, P);
-            saved_Q = frame->process_GFP_adopt(L"Q", 0, Q);
-        }
+        kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, L"P", 0, P);
+        kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, L"Q", 0, Q);
         computation.commit_step(*frame.frame);
         StatusLabels labels(computation.status);
-        stage(computation, labels, "Division...\n", "Division", "Iterating: ");
+        kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
         if (exp_minus_one) {
             e = kxm_div_t9_S(context, L"kxr_e.sf", *saved_Q, *saved_P, p);
         } else {
@@ -186,13 +139,7 @@ void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
         kmb_TIM_print_lap("e", start);
         kmb_CON_print("\n");
     }
-    frame->set_step(2);
-    kof_cdi_GFP* result = frame.replays(2) ? frame->process_GFP_loading(*context.files)
-                                           : frame->process_GFP_adopt(L"T", 0, e);
-    computation.commit_step(*frame.frame);
-    if (frame.replays(2) && computation.stopwatch.running) computation.stopwatch.stop();
-    computation.output_hex_S(*result);
-    computation.output_decimal_S(*result);
+    kxr_finish_swap_run(computation, frame, 2, L"T", e);
 }
 
 }  // namespace

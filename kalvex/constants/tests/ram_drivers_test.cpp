@@ -359,9 +359,9 @@ TEST(RamDrivers, UnknownAlgorithmIsAFatalStop) {
 
 TEST(SwapDrivers, NotAvailableYet) {
     const auto run = run_in_child("\n", [] {
-        kxr_Constant_Pi pi;
+        kxr_Constant_Zeta3 zeta3;
         kxr_Computation computation;
-        pi.run_S(0, computation);
+        zeta3.run_S(0, computation);
         return std::string("finished");
     });
     EXPECT_EQ(run.exit_status, 1);

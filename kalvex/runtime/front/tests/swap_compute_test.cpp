@@ -108,8 +108,13 @@ const SwapCase swap_cases[] = {
     {"Sqrt2Raid0", 0, 2, Oracle::sqrt, "Sqrt(2) - % - Newton", 2, 2},
     {"GoldenRatioRaid3", 1, 0, Oracle::golden_ratio, "Golden Ratio - % - Newton", 3, 3},
     {"EExpMinus1Raid0", 2, 0, Oracle::e, "e - % - exp(-1)", 2, 2},
+    {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2},
 };
-const SwapCase e_exp1 = {"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2};
+// Killed at every checkpoint.
+const SwapCase resumed_cases[] = {
+    {"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2},
+    {"PiChudnovskyRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2},
+};
 
 std::string file_name(const char* stem, const char* radix) {
     std::string name = stem;
@@ -122,8 +127,11 @@ std::string file_name(const char* stem, const char* radix) {
 std::string answers(const SwapCase& c, const SwapFolders& folders) {
     std::string input = "3\n1\n" + std::to_string(c.menu_id) + "\n";
     if (c.parameter != 0) input += std::to_string(c.parameter) + "\n";
-    // The second algorithm of e is exp(-1).
-    if (std::string(c.file_stem).find("exp(-1)") != std::string::npos) input += "2\n1\n";
+    // The second algorithms: exp(-1) and Ramanujan's.
+    const std::string stem = c.file_stem;
+    if (stem.find("exp(-1)") != std::string::npos || stem.find("Ramanujan") != std::string::npos) {
+        input += "2\n1\n";
+    }
     input += "3\n" + std::to_string(swap_digits) + "\n5\n4\n8\n2\n";
     input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
     for (const fs::path& path : folders.paths()) input += path.string() + "\n";
@@ -203,9 +211,12 @@ protected:
 // restarts passes every checkpoint of the computation once; one restart is
 // killed instead while it writes its checkpoint, before the new file
 // replaces the old one. The last restart finishes.
-TEST_F(SwapResume, KilledAtEveryCheckpointOfEResumesWithTheSameFiles) {
-    SwapFolders folders(e_exp1.folders);
-    run_until_killed(e_exp1, folders);
+class SwapResumeChain : public SwapResume {};
+
+TEST_P(SwapResumeChain, KilledAtEveryCheckpointResumesWithTheSameFiles) {
+    const SwapCase& c = GetParam();
+    SwapFolders folders(c.folders);
+    run_until_killed(c, folders);
     constexpr int write_kill_run = 3;
     // More restarts than checkpoints means a restart made no progress.
     constexpr int most_restarts = 40;
@@ -224,7 +235,7 @@ TEST_F(SwapResume, KilledAtEveryCheckpointOfEResumesWithTheSameFiles) {
         }
     }
     EXPECT_GT(restarts, write_kill_run);
-    expect_digits_of(e_exp1);
+    expect_digits_of(c);
     expect_nothing_left(folders);
     const std::string validation = validation_text(directory_.path());
     EXPECT_NE(validation.find("(since last checkpoint)"), std::string::npos) << validation;
@@ -248,6 +259,9 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
     EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
     EXPECT_NE(validation.find("--- Resuming From Checkpoint ---"), std::string::npos) << validation;
 }
+
+INSTANTIATE_TEST_SUITE_P(Constants, SwapResumeChain, ::testing::ValuesIn(resumed_cases),
+                         [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.label; });
 
 TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
     const SwapCase& c = swap_cases[0];

@@ -1,0 +1,65 @@
+#include "kalvex/constants/swap_stages.h"
+
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+
+namespace {
+
+constexpr int block_attempts = 4;
+constexpr std::uint64_t word_bytes = 8;
+// A range this small always fits a working memory the estimate allowed.
+constexpr std::uint64_t smallest_split_words = 9;
+
+}  // namespace
+
+void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
+                    const char* label) {
+    kmb_CON_print(line);
+    kxr_EventLog::log(&computation.event_log, log);
+    kmb_StatusLine::restart(computation.status);
+    labels.push(label, 'W', kxr_stage_label_mode);
+}
+
+void kxr_note_block_failure(kxr_Computation& computation, int& attempts, const char* what) {
+    if (++attempts >= block_attempts) {
+        kxr_EventLog::log(&computation.event_log, "Series block failed on every attempt");
+        kmb_ERR_fatal("Series block failed on every attempt.");
+    }
+    kxr_EventLog::log(&computation.event_log, what);
+}
+
+kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
+                             const wchar_t* name, std::int64_t index, kof_cdi_GFP& number) {
+    if (frame.replays(step)) return frame->process_GFP_loading(*computation.swap.files);
+    return frame->process_GFP_adopt(name, index, number);
+}
+
+void kxr_finish_swap_run(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
+                         const wchar_t* name, kof_cdi_GFP& result) {
+    frame->set_step(step);
+    const kof_cdi_GFP* saved = kxr_keep_number(computation, frame, step, name, 0, result);
+    computation.commit_step(*frame.frame);
+    if (computation.stopwatch.running) computation.stopwatch.stop();
+    computation.output_hex_S(*saved);
+    computation.output_decimal_S(*saved);
+}
+
+void kxr_warn_multiplication_failure() {
+    kmb_CON_warning("Multiplication Failure Re-attempting current block...\n");
+}
+
+kxr_RamBlock::kxr_RamBlock(const kxr_SwapContext& context, const kx_BSS& series, std::uint64_t a, std::uint64_t b,
+                           std::uint64_t numbers, const char* too_small) {
+    const std::uint64_t w = series.words_between(a, b);
+    const kx_BSS_RecursionMemory m = series.recursion_memory(w, 1, context.threads);
+    scratch_bytes = kxr_round16(m.scratch_bytes);
+    number_bytes = kxr_round16(word_bytes * m.words);
+    words = m.words;
+    base = reinterpret_cast<unsigned char*>(context.buffer);
+    fits = scratch_bytes + numbers * number_bytes <= context.bytes;
+    if (!fits && w <= smallest_split_words) kmb_ERR_fatal(too_small);
+}
+
+std::uint64_t* kxr_RamBlock::number(std::uint64_t i) const {
+    return reinterpret_cast<std::uint64_t*>(base + scratch_bytes + i * number_bytes);
+}

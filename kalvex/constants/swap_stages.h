@@ -1,0 +1,78 @@
+// What the swap-mode drivers and series recursions share: the console and
+// log line of a stage, the bounded re-attempts of a RAM block, and the
+// "adopt now or load on resume" of a step's saved number.
+#pragma once
+
+#include <cstdint>
+
+#include "kalvex/bignum/swap_float.h"
+#include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/constants/computation.h"
+#include "kalvex/constants/series_engine.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/status_line.h"
+
+inline constexpr auto kxr_stage_label_mode = kmb_StatusLine::draw_now;
+
+// The line that names a stage, its log line, the status clock and its label.
+void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
+                    const char* label);
+
+// Counts a failed attempt of a RAM block; a block that fails this often in a
+// row fails for a reason no re-attempt removes, and the run stops, keeping
+// its checkpoint.
+void kxr_note_block_failure(kxr_Computation& computation, int& attempts, const char* what);
+
+void kxr_warn_multiplication_failure();
+
+// The number a step saves: loaded back when the step is being replayed,
+// otherwise taken over from number.
+kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
+                             const wchar_t* name, std::int64_t index, kof_cdi_GFP& number);
+
+// The last step of a driver: the result saved (or loaded on resume) and
+// committed, the stopwatch stopped if a resume started it after the
+// arithmetic, then both digit outputs.
+void kxr_finish_swap_run(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
+                         const wchar_t* name, kof_cdi_GFP& result);
+
+// A range [a, b) summed in RAM in the context's buffer: the product scratch,
+// then numbers of words words each.
+struct kxr_RamBlock {
+    // Lays the block out for `numbers` numbers; fits is false when the buffer
+    // is too small, and a range of at most 9 words that does not fit is the
+    // fatal stop `too_small`.
+    kxr_RamBlock(const kxr_SwapContext& context, const kx_BSS& series, std::uint64_t a, std::uint64_t b,
+                 std::uint64_t numbers, const char* too_small);
+    std::uint64_t* number(std::uint64_t i) const;
+
+    bool fits = false;
+    unsigned char* base = nullptr;
+    std::uint64_t scratch_bytes = 0;
+    std::uint64_t number_bytes = 0;
+    std::uint64_t words = 0;
+};
+
+// Sums a RAM block until the sum succeeds and passes its modular check, each
+// failure logged and counted.
+template <class Sum, class Check>
+void kxr_sum_block(kxr_Computation& computation, Sum&& sum, Check&& check) {
+    StatusLabels labels(computation.status);
+    labels.push(":", 'G', kxr_stage_label_mode);
+    for (int attempts = 0;;) {
+        if (sum() != 0) {
+            kxr_warn_multiplication_failure();
+            kxr_note_block_failure(computation, attempts, "Multiplication Failure");
+            continue;
+        }
+        try {
+            check();
+        } catch (const kx_BSRModularCheckFailed&) {
+            kxr_note_block_failure(computation, attempts, "Modular Redundancy Check Failed");
+            continue;
+        }
+        return;
+    }
+}
+
+inline std::uint64_t kxr_round16(std::uint64_t bytes) { return (bytes + 15) & ~std::uint64_t{15}; }
