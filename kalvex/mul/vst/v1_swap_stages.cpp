@@ -126,7 +126,9 @@ km_MULv3::FileRegion row_region(const Stages& s, km_MULv3::FileRegion F, int b, 
 void forward_region(const Stages& s, km_MULv3::FileRegion F, int b) {
     if (b <= s.tp.memory_levels) {
         F.file->read(F.offset, s.v << b, s.v << b, 1, s.chunk);
-        forward_blocks(s.context, s.step, b, s.packed(), s.work, s.tp.inner_depth, 1, s.weights, s.tp.threads);
+        // One sub-transform: the block drivers spread sub-transforms, not
+        // the levels of one, over threads.
+        forward_blocks(s.context, s.step, b, s.packed(), s.work, s.tp.inner_depth, 1, s.weights, 1);
         F.file->write(F.offset, s.v << b, s.v << b, 1, s.chunk);
         return;
     }
@@ -187,16 +189,17 @@ void pointwise(const Stages& s, km_MULv3::FileRegion D, km_MULv3::FileRegion S, 
         leaves, largest_power_of_two_at_most(s.chunk_bytes / ((square ? 1 : 2) * (s.v << b))));
     if (per == 0) invalid_parameters();
     const std::uint64_t chunk = per * (s.v << b);
+    const std::uint64_t budget = std::min(per, s.tp.threads);
     for (std::uint64_t first = 0; first < leaves; first += per) {
         const std::uint64_t at = first * (s.v << b);
         if (square) {
             S.file->read(S.offset + at, chunk, chunk, 1, s.chunk);
-            square_blocks(s.context, s.step, b, s.packed(), s.work, s.tp.inner_depth, per, s.weights, s.tp.threads);
+            square_blocks(s.context, s.step, b, s.packed(), s.work, s.tp.inner_depth, per, s.weights, budget);
         } else {
             D.file->read(D.offset + at, chunk, chunk, 1, s.chunk);
             S.file->read(S.offset + at, chunk, chunk, 1, s.chunk + chunk);
             multiply_blocks(s.context, s.step, b, s.packed(), s.packed_after(per << b), s.work, s.tp.inner_depth, per,
-                            s.weights, s.tp.threads);
+                            s.weights, budget);
         }
         D.file->write(D.offset + at, chunk, chunk, 1, s.chunk);
     }

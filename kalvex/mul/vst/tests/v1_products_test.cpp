@@ -25,6 +25,7 @@
 namespace {
 
 using Words = std::vector<km_u64>;
+using v1_test::gmp_product;
 using v1_test::tables;
 
 constexpr km_u64 largest_tested_bits = km_u64{1} << 27;
@@ -49,14 +50,6 @@ Words random_words(km_u64 n, std::mt19937_64& random) {
     Words w(n);
     for (auto& x : w) x = random();
     return w;
-}
-
-Words gmp_product(const Words& a, const Words& b) {
-    Words c(a.size() + b.size());
-    mpn_mul(reinterpret_cast<mp_limb_t*>(c.data()), reinterpret_cast<const mp_limb_t*>(a.data()),
-            static_cast<mp_size_t>(a.size()), reinterpret_cast<const mp_limb_t*>(b.data()),
-            static_cast<mp_size_t>(b.size()));
-    return c;
 }
 
 Words vst_product(const Words& a, const Words& b, km_u64 threads, bool square) {

@@ -19,6 +19,7 @@
 namespace {
 
 using Words = std::vector<km_u64>;
+using v1_test::gmp_product;
 using v1_test::tables;
 
 // A swap file in memory, bounds-checked.
@@ -55,14 +56,6 @@ struct WordsFile : MemoryFile {
         std::memcpy(data.data() + offset, words.data(), 8 * words.size());
     }
 };
-
-Words gmp_product(const Words& a, const Words& b) {
-    Words c(a.size() + b.size());
-    mpn_mul(reinterpret_cast<mp_limb_t*>(c.data()), reinterpret_cast<const mp_limb_t*>(a.data()),
-            static_cast<mp_size_t>(a.size()), reinterpret_cast<const mp_limb_t*>(b.data()),
-            static_cast<mp_size_t>(b.size()));
-    return c;
-}
 
 struct Buffer {
     explicit Buffer(km_u64 bytes) : bytes(bytes), block(std::aligned_alloc(64, (bytes + 63) / 64 * 64), std::free) {}
@@ -104,6 +97,7 @@ TEST(VstSwapStages, ProductsAndSquaresEqualGmpInOneOrSeveralGroups) {
     };
     const Row rows[] = {
         {"4/1/8, roomy", 1'100'000, km_u64{1} << 30, 1},
+        {"4/7/8, roomy, two threads", 2'000'000, km_u64{1} << 30, 2},
         {"tight, two threads", 20'000'000, 1, 2},
         {"tight, three threads", 60'000'000, 1, 3},
         {"roomy, one thread", 60'000'000, km_u64{1} << 26, 1},

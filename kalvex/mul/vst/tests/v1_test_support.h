@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "kalvex/mul/vst/v1_table.h"
 
@@ -35,6 +36,15 @@ inline void set_i64(mpz_t out, std::int64_t x) {
         mpz_add_ui(out, out, 1);
         mpz_neg(out, out);
     }
+}
+
+// a b by GMP, the products' oracle.
+inline std::vector<std::uint64_t> gmp_product(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    std::vector<std::uint64_t> c(a.size() + b.size());
+    mpn_mul(reinterpret_cast<mp_limb_t*>(c.data()), reinterpret_cast<const mp_limb_t*>(a.data()),
+            static_cast<mp_size_t>(a.size()), reinterpret_cast<const mp_limb_t*>(b.data()),
+            static_cast<mp_size_t>(b.size()));
+    return c;
 }
 
 // The table, built once (54,840,736 bytes).
