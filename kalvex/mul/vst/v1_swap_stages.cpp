@@ -24,6 +24,7 @@
 #include "kalvex/mul/vst/v1_swap_transform.h"
 #include "kalvex/mul/vst/v1_table.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/status_line.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace km_VST {
@@ -94,6 +95,12 @@ struct Stages {
         int b = tp.outer_log2;
         while (b > tp.memory_levels) b -= group_levels(b);
         return b;
+    }
+    // Column groups from the whole transform down to a leaf.
+    std::uint64_t group_count() const {
+        std::uint64_t groups = 0;
+        for (int b = tp.outer_log2; b > tp.memory_levels; b -= group_levels(b)) ++groups;
+        return groups;
     }
     // Columns per chunk: a power of two within the region's columns whose 2^q
     // rows fit, at element_bytes per element.
@@ -246,6 +253,14 @@ std::uint64_t inverse_outer(const Stages& s, km_MULv3::FileRegion T, km_MULv3::F
     return check;
 }
 
+// "VST-", the group count and the kind of pass, on the status line while the
+// call runs.
+void push_call_labels(StatusLabels& labels, const Stages& s, const char* kind) {
+    labels.push("VST-", 'R', kmb_StatusLine::draw_never);
+    labels.push_number(s.group_count(), 'R', kmb_StatusLine::draw_never);
+    labels.push(kind, 'R', kmb_StatusLine::draw_throttled);
+}
+
 const Context& swap_context(const ftp_t& tp) {
     const Context* context =
         kernel_context(tp.tables != nullptr ? tp.tables->vst_table : nullptr, tp.prime_count, tp.odd_factor);
@@ -256,11 +271,13 @@ const Context& swap_context(const ftp_t& tp) {
 }  // namespace
 
 template <typename W>
-void ftp_t::forward_words(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer,
-                          km_u64 bytes) const {
+void ftp_t::forward_words(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
+                          kmb_StatusLine* status) const {
     check_length(AL * 8 * sizeof(W));
     check_buffer(bytes, work_area() + carry_area() + inner_area() + chunk_area());
     const Stages s(*this, swap_context(*this), buffer, bytes, true);
+    StatusLabels labels(status);
+    push_call_labels(labels, s, "F: ");
     if (prime_count == 4) {
         forward_outer<W, 4>(s, T, A, AL);
     } else {
@@ -270,44 +287,50 @@ void ftp_t::forward_words(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL 
 
 template <typename W>
 void ftp_t::inverse_words(km_MULv3::FileRegion T, km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer,
-                          km_u64 bytes) const {
+                          km_u64 bytes, kmb_StatusLine* status) const {
     check_length(end * 8 * sizeof(W));
     check_buffer(bytes, work_area() + carry_area() + inner_area() + chunk_area());
     const Stages s(*this, swap_context(*this), buffer, bytes, true);
+    StatusLabels labels(status);
+    push_call_labels(labels, s, "I: ");
     const std::uint64_t check = prime_count == 4 ? inverse_outer<W, 4>(s, T, C, start, end)
                                                  : inverse_outer<W, 8>(s, T, C, start, end);
     redundancy_check(check, redundancy_bound(odd_factor, leaf_log2 + outer_log2));
 }
 
 void ftp_t::forward_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
-                        kmb_StatusLine*) const {
-    forward_words<km_u32>(T, A, AL, buffer, bytes);
+                        kmb_StatusLine* status) const {
+    forward_words<km_u32>(T, A, AL, buffer, bytes, status);
 }
 
 void ftp_t::forward_c64(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
-                        kmb_StatusLine*) const {
-    forward_words<km_u64>(T, A, AL, buffer, bytes);
+                        kmb_StatusLine* status) const {
+    forward_words<km_u64>(T, A, AL, buffer, bytes, status);
 }
 
 void ftp_t::inverse_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer,
-                        km_u64 bytes, kmb_StatusLine*) const {
-    inverse_words<km_u32>(T, C, start, end, buffer, bytes);
+                        km_u64 bytes, kmb_StatusLine* status) const {
+    inverse_words<km_u32>(T, C, start, end, buffer, bytes, status);
 }
 
 void ftp_t::inverse_c64(km_MULv3::FileRegion T, km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer,
-                        km_u64 bytes, kmb_StatusLine*) const {
-    inverse_words<km_u64>(T, C, start, end, buffer, bytes);
+                        km_u64 bytes, kmb_StatusLine* status) const {
+    inverse_words<km_u64>(T, C, start, end, buffer, bytes, status);
 }
 
 void ftp_t::pointwise_sqr(km_MULv3::FileRegion D, km_MULv3::FileRegion S, void* buffer, km_u64 bytes,
-                          kmb_StatusLine*) const {
+                          kmb_StatusLine* status) const {
     check_buffer(bytes, work_area() + inner_area() + chunk_area());
+    StatusLabels labels(status);
+    labels.push("VST-PS: ", 'R', kmb_StatusLine::draw_throttled);
     pointwise(Stages(*this, swap_context(*this), buffer, bytes, false), D, S, true);
 }
 
 void ftp_t::pointwise_mul(km_MULv3::FileRegion D, km_MULv3::FileRegion S, void* buffer, km_u64 bytes,
-                          kmb_StatusLine*) const {
+                          kmb_StatusLine* status) const {
     check_buffer(bytes, work_area() + inner_area() + chunk_area());
+    StatusLabels labels(status);
+    labels.push("VST-PM: ", 'R', kmb_StatusLine::draw_throttled);
     pointwise(Stages(*this, swap_context(*this), buffer, bytes, false), D, S, false);
 }
 

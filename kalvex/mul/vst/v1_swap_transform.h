@@ -91,10 +91,11 @@ private:
     void check_length(std::uint64_t bits) const;
     void check_buffer(std::uint64_t bytes, std::uint64_t need) const;
     template <typename W>
-    void forward_words(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes) const;
+    void forward_words(km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
+                       kmb_StatusLine* status) const;
     template <typename W>
     void inverse_words(km_MULv3::FileRegion T, km_MULv3::FileRegion C, km_pL start, km_pL end, void* buffer,
-                       km_u64 bytes) const;
+                       km_u64 bytes, kmb_StatusLine* status) const;
 };
 static_assert(sizeof(ftp_t) <= km_MULv3::ftp_storage_bytes);
 

@@ -13,6 +13,7 @@
 
 #include "kalvex/mul/vst/tests/v1_test_support.h"
 #include "kalvex/mul/vst/v1_swap_transform.h"
+#include "kalvex/runtime/base/status_line.h"
 #include "kalvex/swap/tests/swap_fixture.h"
 
 namespace {
@@ -47,8 +48,11 @@ TEST(VstSwapFiles, SquaresAndProductsThroughStripedFiles) {
         const km_pL words = a.size() + b.size();
         const std::unique_ptr<km_SFP_sf> fc(files->create_file(16 * a.size(), nullptr));
         Words got(words);
+        // The calls push their labels on a status line and take them off again.
+        kmb_StatusLine status(79, false, 1e9);
         tp.mul_file_c64(*files, {fc.get(), 0}, 0, words, {fa.get(), 0}, a.size(), {fb.get(), 0}, b.size(),
-                        buffer.get(), tp.buffer_bytes, nullptr);
+                        buffer.get(), tp.buffer_bytes, &status);
+        EXPECT_TRUE(status.labels().empty()) << row.name;
         fc->read(0, 8 * words, 8 * words, 1, got.data());
         EXPECT_EQ(got, gmp_product(a, b)) << row.name;
         got.assign(2 * a.size(), 0);
