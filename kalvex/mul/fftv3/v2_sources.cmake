@@ -35,9 +35,16 @@ if(BUILD_TESTING)
   set(fftv3_transform_tests
     ${fftv3_dir}/tests/radix_primitives_test.cpp ${fftv3_dir}/tests/forward_transform_test.cpp
     ${fftv3_dir}/tests/inverse_transform_test.cpp ${fftv3_dir}/tests/twiddle_tables_test.cpp)
+  # The XOP build's code is compiled once, for this program and the XOP
+  # block-product test (hnt/levels.cmake).
+  add_library(kalvex_fftv3_xop_emulated OBJECT ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources})
+  target_compile_options(kalvex_fftv3_xop_emulated PRIVATE
+    -mavx -mfma -include ${fftv3_dir}/tests/xop_emulation.h)
+  target_compile_definitions(kalvex_fftv3_xop_emulated PRIVATE KALVEX_FFTV3_LANES=2)
+  target_link_libraries(kalvex_fftv3_xop_emulated PUBLIC kalvex_mul)
   project_add_test(kalvex_fftv3_xop_emulation_test
     SOURCES ${fftv3_xop_tests} ${fftv3_conversion_tests} ${fftv3_transform_tests}
-            ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources} ${fftv3_test_level}
+            $<TARGET_OBJECTS:kalvex_fftv3_xop_emulated> ${fftv3_test_level}
     LIBS kalvex_mul ${GMP_LIBRARY}
     DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)
   target_compile_options(kalvex_fftv3_xop_emulation_test PRIVATE

@@ -47,11 +47,11 @@ if(BUILD_TESTING)
   # The XOP build's block products on this processor: its FFTv3 sources as
   # the FFTv3 emulation program compiles them (fftv3/v2_sources.cmake), with
   # this seam and the product tests.
-  if(fftv3_xop_sources)
+  if(TARGET kalvex_fftv3_xop_emulated)
     project_add_test(kalvex_hnt_xop_emulation_test
       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/hnt/tests/product_test.cpp
               ${hnt_avx2_seam_tests} ${hnt_level_sources_avx2}
-              ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources}
+              $<TARGET_OBJECTS:kalvex_fftv3_xop_emulated>
               ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
       LIBS kalvex_mul ${GMP_LIBRARY}
       DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)

@@ -33,9 +33,10 @@ if(BUILD_TESTING)
     endif()
     # The XOP build's products on this processor: its transform passes as the
     # passes' own emulation program compiles them (vstv2/levels.cmake).
-    if(vstv2_sources)
+    if(TARGET kalvex_vstv2_xop_emulated)
       project_add_test(kalvex_vst_xop_emulation_test
-        SOURCES ${vst_product_test} ${vstv2_sources} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+        SOURCES ${vst_product_test} $<TARGET_OBJECTS:kalvex_vstv2_xop_emulated>
+                ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
         LIBS kalvex_mul ${GMP_LIBRARY}
         DEFINITIONS KALVEX_LEVEL_xop=1)
       target_compile_options(kalvex_vst_xop_emulation_test PRIVATE

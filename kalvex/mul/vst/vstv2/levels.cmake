@@ -57,9 +57,15 @@ if(BUILD_TESTING)
   endforeach()
   # The XOP build's code on this processor: -mavx -mfma in place of
   # -mavx -mxop -mfma4, every FMA4 intrinsic mapped onto an exact stand-in by
-  # the force-included emulation header.
+  # the force-included emulation header. Compiled once, for this program and
+  # the XOP product test (vst/levels.cmake).
+  add_library(kalvex_vstv2_xop_emulated OBJECT ${vstv2_sources})
+  target_compile_options(kalvex_vstv2_xop_emulated PRIVATE
+    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/mul/fftv3/tests/xop_emulation.h)
+  target_include_directories(kalvex_vstv2_xop_emulated PRIVATE ${vstv2_dir}/xop)
+  target_link_libraries(kalvex_vstv2_xop_emulated PUBLIC kalvex_mul)
   project_add_test(kalvex_vstv2_xop_emulation_test
-    SOURCES ${vstv2_tests} ${vstv2_sources}
+    SOURCES ${vstv2_tests} $<TARGET_OBJECTS:kalvex_vstv2_xop_emulated>
     LIBS kalvex_mul
     DEFINITIONS KALVEX_VSTV2_TEST_LEVEL="xop")
   target_compile_options(kalvex_vstv2_xop_emulation_test PRIVATE
