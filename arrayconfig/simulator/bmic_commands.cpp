@@ -11,6 +11,7 @@
 #include "device_discovery_logins.h"
 #include "payload_fields.h"
 #include "replies.h"
+#include "transformations.h"
 
 namespace StandIn {
 
@@ -276,8 +277,12 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
         if (!existing || entry.contains("data_offset")) {
             // The extent as the record gives it; a rewrite of a fixture drive
             // keeps the layout the fixture derives.
+            // The 64-bit field counts only behind a full 32-bit one: a record
+            // sent back after a sense still holds the old extended offset.
+            constexpr std::uint64_t FULL_32 = 0xFFFFFFFFu;
+            const auto offset32 = jsonNumber(fields["dwDataOffset"], "offset");
             const auto extended = jsonNumber(fields["qwExtendedOffsetToData"], "offset");
-            entry["data_offset"] = extended != 0 ? extended : jsonNumber(fields["dwDataOffset"], "offset");
+            entry["data_offset"] = offset32 == FULL_32 && extended != 0 ? extended : offset32;
             // The level's own rule, not the record's consumed count, which the
             // program leaves as the empty slot had it for most levels.
             std::uint64_t consumed = 0;
@@ -557,9 +562,16 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     }
     case Opcode::SET_LOGICAL_DRIVE_CONFIGURATION:
     case Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION:
-    case Opcode::JOIN_SPLIT_LOGICAL_DRIVE:
+    case Opcode::JOIN_SPLIT_LOGICAL_DRIVE: {
         if (!dataOut) return invalid;
-        return configureLogicalDrive(domain, call.unit, payloadOut(logicalDriveConfigLayout().size, call));
+        const auto payload = payloadOut(logicalDriveConfigLayout().size, call);
+        const bool change = call.opcode == Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION;
+        if (change && Transformations::refusedChange(domain, call.unit, payload)) return invalid;
+        const Json before = change ? Transformations::layoutOf(domain, call.unit) : Json();
+        const BmicResult result = configureLogicalDrive(domain, call.unit, payload);
+        if (change && result.changed) Transformations::noteChange(domain, call.unit, before);
+        return result;
+    }
     case Opcode::REORDER_LOGICAL_DRIVES:
         if (!dataOut) return invalid;
         return reorderLogicalDrives(domain, payloadOut(reorderLogicalDrivesLayout().size, call));

@@ -13,6 +13,7 @@
 #include "rom_variables.h"
 #include "scsi_commands.h"
 #include "state_store.h"
+#include "transformations.h"
 #include "status_codes.h"
 
 namespace StandIn {
@@ -139,6 +140,9 @@ void Library::start() {
         std::string source;
         if (problem.empty()) m_document = StateStore::load(m_settings.fixturePath, m_settings.statePath, source);
         if (problem.empty()) m_model.build(m_document);
+        // Background transformations advance one step per start of the library.
+        if (problem.empty() && Transformations::advance(m_document) && !commit(m_document))
+            problem = "the transformation progress could not be saved";
         if (problem.empty()) {
             m_faults.add(m_document.contains("faults") ? m_document["faults"] : Json(), "faults");
             if (!m_settings.faults.empty()) m_faults.add(Json::parse(m_settings.faults), "KRNVXM_FAULTS");

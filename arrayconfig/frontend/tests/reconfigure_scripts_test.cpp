@@ -28,6 +28,9 @@ using program_test::writeFile;
 
 const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
 const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
+// Why extend and expand are unavailable on a controller without a battery-backed cache.
+const std::string NO_BATTERY =
+    ". You cannot extend or migrate logical drives on this controller because the controller does not contain a battery backed cache. Without a battery backed cache, a loss of power or other interruption during extension or migration would cause data loss. ";
 
 class ReconfigureScriptTest : public program_test::StandInTest {};
 
@@ -77,7 +80,7 @@ TEST_F(ReconfigureScriptTest, ChangesEndWithTheErrorOfTheirMissingOperationAndCh
          {{"Array", "A"}, {"LogicalDrive", "1"}, {"Size", "300000"}},
          "SLOT 3",
          2841,
-         "ERROR: (2841) Cannot extend Logical Drive" + SELKIRN + "\n"},
+         "ERROR: (2841) Cannot extend Logical Drive" + NO_BATTERY + SELKIRN + "\n"},
         {"Migrate",
          ARRAYS,
          {{"Array", "B"}, {"LogicalDrive", "2"}, {"RAID", "6"}},
@@ -89,7 +92,7 @@ TEST_F(ReconfigureScriptTest, ChangesEndWithTheErrorOfTheirMissingOperationAndCh
          {{"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2, 2I:2:6"}},
          "SLOT 3",
          2830,
-         "ERROR: (2830) Cannot expand Array" + SELKIRN + "\n"},
+         "ERROR: (2830) Cannot expand Array" + NO_BATTERY + SELKIRN + "\n"},
         {"Shrink",
          ARRAYS,
          {{"Array", "B"}, {"Drive", "1I:1:3, 1I:1:4, 1I:1:5, 1I:1:6"}},

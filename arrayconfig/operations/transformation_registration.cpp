@@ -1,0 +1,21 @@
+#include "operations/transformation_registration.h"
+
+#include "core/registration_steps.h"
+#include "operations/write_expand_array.h"
+#include "operations/write_extend_logical_drive.h"
+#include "operations/write_migrate_logical_drive.h"
+#include "operations/write_move_array.h"
+#include "operations/write_shrink_array.h"
+
+namespace Operations {
+
+void provideTransformationOperations()
+{
+    Core::OperationCreatorSlots::provide<WriteExpandArray>();
+    Core::OperationCreatorSlots::provide<WriteShrinkArray>();
+    Core::OperationCreatorSlots::provide<WriteMoveArray>();
+    Core::OperationCreatorSlots::provide<WriteExtendLogicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteMigrateLogicalDrive>();
+}
+
+}  // namespace Operations

@@ -1,0 +1,26 @@
+// Takes data drives out of an existing array; its logical drives are laid out again over the drives that stay.
+#ifndef ARRAYCONFIG_OPERATIONS_WRITE_SHRINK_ARRAY_H
+#define ARRAYCONFIG_OPERATIONS_WRITE_SHRINK_ARRAY_H
+
+#include "core/capability.h"
+#include "core/device_operation.h"
+#include "schema/array.h"
+#include "schema/logical_drive.h"
+
+namespace Operations {
+
+class WriteShrinkArray : public Schema::VisitorArray, public Core::DeviceOperation, public Core::CapabilityPublisher {
+public:
+    WriteShrinkArray();
+    ~WriteShrinkArray() override;
+
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Common::shared_ptr<Core::Capability> buildCapabilities(Common::shared_ptr<Core::Device> device) override;
+    Common::string getName() const override;
+    int getKind() const override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+};
+
+}  // namespace Operations
+
+#endif
