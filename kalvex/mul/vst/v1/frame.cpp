@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "kalvex/mul/vst/v1/frame.h"
 #include "kalvex/mul/vst/v1/point.h"
@@ -44,24 +43,25 @@ constexpr std::uint64_t k_pack_exponent = 0x41A0000000000000ull;
 constexpr std::uint64_t k_field_mask = (std::uint64_t{1} << 48) - 1;
 }  // namespace
 
+// Eight 48-bit fields (four vectors, lanes in memory order) in six 64-bit
+// little-endian words: field k at bit 48 k.
 void Context::store_words48(const f64x2* element, packed128* packed) const {
     const f64x2 bias = _mm_set1_pd(k_pack_bias);
     for (std::uint64_t s = 0; s < slot_count; ++s) {
         const SlotArithmetic ar(*kernel_data[s]);
         const f64x2* block = element + s * block_stride;
         for (std::uint64_t v = 0; v < block_stride; v += 4) {
-            alignas(16) unsigned char bytes[48];
-            for (int k = 0; k < 4; ++k) {
-                alignas(16) std::uint64_t fields[2];
-                _mm_store_pd(reinterpret_cast<double*>(fields), _mm_add_pd(ar.reduce(block[v + k]), bias));
-                for (int lane = 0; lane < 2; ++lane) {
-                    const std::uint64_t field = fields[lane] & k_field_mask;
-                    std::memcpy(bytes + 12 * k + 6 * lane, &field, 6);
-                }
-            }
+            alignas(16) std::uint64_t f[8];
+            for (int k = 0; k < 4; ++k)
+                _mm_store_pd(reinterpret_cast<double*>(f + 2 * k), _mm_add_pd(ar.reduce(block[v + k]), bias));
+            for (int k = 0; k < 8; ++k) f[k] &= k_field_mask;
             // Streaming stores: a stored element must not evict the work area.
-            for (int w = 0; w < 3; ++w)
-                _mm_stream_si128(packed + w, _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * w)));
+            _mm_stream_si128(packed, _mm_set_epi64x(static_cast<long long>((f[1] >> 16) | (f[2] << 32)),
+                                                    static_cast<long long>(f[0] | (f[1] << 48))));
+            _mm_stream_si128(packed + 1, _mm_set_epi64x(static_cast<long long>(f[4] | (f[5] << 48)),
+                                                        static_cast<long long>((f[2] >> 32) | (f[3] << 16))));
+            _mm_stream_si128(packed + 2, _mm_set_epi64x(static_cast<long long>((f[6] >> 32) | (f[7] << 16)),
+                                                        static_cast<long long>((f[5] >> 16) | (f[6] << 32))));
             packed += 3;
         }
     }
@@ -71,17 +71,22 @@ void Context::load_words48(f64x2* element, const packed128* packed) const {
     const f64x2 bias = _mm_set1_pd(k_pack_bias);
     const std::uint64_t vectors = slot_count * block_stride;
     for (std::uint64_t v = 0; v < vectors; v += 4) {
-        alignas(16) unsigned char bytes[48];
-        for (int w = 0; w < 3; ++w) _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16 * w), packed[w]);
+        alignas(16) std::uint64_t w[6];
+        for (int k = 0; k < 3; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(w + 2 * k), packed[k]);
         packed += 3;
-        for (int k = 0; k < 4; ++k) {
-            alignas(16) std::uint64_t fields[2] = {0, 0};
-            for (int lane = 0; lane < 2; ++lane) {
-                std::memcpy(&fields[lane], bytes + 12 * k + 6 * lane, 6);
-                fields[lane] |= k_pack_exponent;
-            }
-            element[v + k] = _mm_sub_pd(_mm_load_pd(reinterpret_cast<const double*>(fields)), bias);
-        }
+        alignas(16) std::uint64_t f[8] = {
+            w[0],
+            (w[0] >> 48) | (w[1] << 16),
+            (w[1] >> 32) | (w[2] << 32),
+            w[2] >> 16,
+            w[3],
+            (w[3] >> 48) | (w[4] << 16),
+            (w[4] >> 32) | (w[5] << 32),
+            w[5] >> 16,
+        };
+        for (int k = 0; k < 8; ++k) f[k] = (f[k] & k_field_mask) | k_pack_exponent;
+        for (int k = 0; k < 4; ++k)
+            element[v + k] = _mm_sub_pd(_mm_load_pd(reinterpret_cast<const double*>(f + 2 * k)), bias);
     }
 }
 
