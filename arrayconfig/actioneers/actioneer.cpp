@@ -1,5 +1,7 @@
 #include "actioneers/actioneer.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 #include "frontend/error_collector.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
+#include "operations/flash_buffers.h"
 
 namespace {
 
@@ -33,11 +36,11 @@ const char FIRST_CONTROLLER[] = "FIRST";
 const char CLEAR_CONFIGURATION_YES[] = "YES";
 const char UNABLE_TO_CLEAR[] = ", Unable to clear the configuration.";
 
-// The largest firmware image read into memory. Controller, cache-module and
-// enclosure images are a few megabytes; a bigger file is no image, and
-// reading it whole would let a script name any file (a device, a huge log)
-// and exhaust the memory of the run.
-constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = 64u * 1024u * 1024u;
+// The largest firmware image read into memory: the flash operations' own
+// cap, so that no image the step reads is one they would refuse for its size.
+// Reading a bigger file whole would let a script name any file (a device, a
+// huge log) and exhaust the memory of the run.
+constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = Operations::FlashBuffers::MAX_IMAGE_BYTES;
 
 CActioneer::OperationSetup g_operationSetup = &ConfigCapture::setupOperations;
 
@@ -200,9 +203,12 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         return false;
     }
     if (device->hasOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+        // Only a regular file holds an image: a directory or a device opens
+        // but has no length of its own to read.
+        struct stat kind {};
         std::ifstream file(name, std::ios::binary | std::ios::ate);
         const std::streamoff length = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-        if (!file || length < 0) {
+        if (!file || length < 0 || ::stat(name.c_str(), &kind) != 0 || !S_ISREG(kind.st_mode)) {
             m_error->addError(ERROR_FIRMWARE_FILE, "Error opening file");
             m_error->addError(ERROR_FIRMWARE_UPDATE, "");
             return false;
@@ -224,6 +230,8 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         std::snprintf(address, sizeof address, "%lu", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(buffer.data())));
         setOperationArgument(operation, N::ATTR_NAME_BUFFER_ADDRESS, address);
         setOperationArgument(operation, N::ATTR_NAME_BUFFER_SIZE, std::to_string(static_cast<unsigned>(read)));
+        // The operation reads only a block registered for the call.
+        const Operations::FlashBuffers::Registration image(buffer.data(), static_cast<std::uint64_t>(read));
         const Core::OperationReturn result = device->performOperation(operation);
         if (result.isSuccess()) {
             m_error->addWarning(WARNING_REBOOT_FOR_FLASH, "");

@@ -14,6 +14,7 @@
 #include "discovery/devices/sep_product_id.h"
 #include "frontend/capture_model.h"
 #include "operations/creation_registration.h"
+#include "operations/flash_registration.h"
 #include "operations/transformation_registration.h"
 #include "reads/reads_registration.h"
 #include "texts/presentation_operations.h"
@@ -207,6 +208,7 @@ void ConfigCapture::setupOperations()
     Interface::CommandMod::initialize(false);
     Interface::QORLMod::initialize(false, false);
     registerStorageModule();
+    Operations::provideFlashOperations();
     Operations::provideCreationOperations();
     Operations::provideTransformationOperations();
     Interface::ConfigMod::registerOperations();

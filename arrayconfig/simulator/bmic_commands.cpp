@@ -9,6 +9,7 @@
 #include "byte_layout.h"
 #include "configuration.h"
 #include "device_discovery_logins.h"
+#include "firmware_flash.h"
 #include "payload_fields.h"
 #include "replies.h"
 #include "transformations.h"
@@ -27,7 +28,6 @@ constexpr std::uint8_t IDENTIFY_PHYSICAL_DRIVE = 0x15;
 constexpr std::uint8_t SET_MAINTENANCE = 0x16;
 constexpr std::uint8_t SENSE_MAINTENANCE = 0x17;
 constexpr std::uint8_t SENSE_DEFERRED_UPDATE_STATUS = 0x27;
-constexpr std::uint8_t SOFT_RESET = 0x40;
 constexpr std::uint8_t NVRAM_PASS_THROUGH = 0x46;
 constexpr std::uint8_t SENSE_LOGICAL_DRIVE_CONFIGURATION = 0x50;
 constexpr std::uint8_t SET_LOGICAL_DRIVE_CONFIGURATION = 0x51;
@@ -59,8 +59,6 @@ constexpr std::uint8_t MNP_STATISTICS = 0xA0;  // sense (data in) or reset (data
 constexpr std::uint8_t SET_CACHE_CONFIGURATION = 0xC0;
 constexpr std::uint8_t SENSE_CACHE_CONFIGURATION = 0xC1;
 constexpr std::uint8_t FLUSH_DISABLE_CACHE = 0xC2;
-constexpr std::uint8_t COLLECT_BUFFER = 0xD2;
-constexpr std::uint8_t FREE_COLLECTED_BUFFER = 0xD3;
 constexpr std::uint8_t LOCK_MANAGEMENT = 0xD4;
 constexpr std::uint8_t WRITE_SERVER_NAME = 0xD6;
 constexpr std::uint8_t READ_SERVER_NAME = 0xD7;
@@ -68,7 +66,6 @@ constexpr std::uint8_t ACCEPT_MEDIA_EXCHANGE = 0xE0;
 constexpr std::uint8_t ERASE_DRIVE = 0xE4;
 constexpr std::uint8_t SENSE_ERASE_PROGRESS = 0xE5;
 constexpr std::uint8_t SET_MNP_STATISTICS = 0xF3;
-constexpr std::uint8_t FLASH_CONTROLLER_FIRMWARE = 0xF7;
 constexpr std::uint8_t TOGGLE_ACTIVE_ROM = 0xFC;
 }  // namespace Opcode
 
@@ -390,6 +387,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         return {replyIn(reply, call), false};
     };
 
+    if (const auto flash = FirmwareFlash::execute(domain, head, call, call.powerLoss)) return *flash;
+
     for (const auto& page : kStoredPages) {
         if (call.opcode == page.senseOpcode) {
             if (call.opcode == Opcode::SENSE_REDUNDANT_PARAMETERS) break;  // derived below
@@ -615,19 +614,13 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::DISABLE_OTHER_CONTROLLER:
     case Opcode::PAUSE_BACKGROUND_ACTIVITY:
     case Opcode::RESUME_BACKGROUND_ACTIVITY:
-    case Opcode::SOFT_RESET:
-    case Opcode::TOGGLE_ACTIVE_ROM:
-    case Opcode::FLASH_CONTROLLER_FIRMWARE:
-    case Opcode::FREE_COLLECTED_BUFFER: {
+    case Opcode::TOGGLE_ACTIVE_ROM: {
         if (!noData) return invalid;
         Json& state = objectMember(domain, "controller_state");
         switch (call.opcode) {
         case Opcode::DISABLE_OTHER_CONTROLLER: state["other_controller_disabled"] = true; break;
         case Opcode::PAUSE_BACKGROUND_ACTIVITY: state["background_activity_paused"] = true; break;
         case Opcode::RESUME_BACKGROUND_ACTIVITY: state["background_activity_paused"] = false; break;
-        case Opcode::SOFT_RESET: state["soft_resets"] = memberNumber(state, "soft_resets", 0) + 1; break;
-        case Opcode::FLASH_CONTROLLER_FIRMWARE: state["firmware_flash_step"] = call.parameter; break;
-        case Opcode::FREE_COLLECTED_BUFFER: state["collected_bytes"] = 0; break;
         default: {
             // The active and the inactive ROM images change places.
             const auto reply = Replies::identifyController(domain, head);
@@ -643,13 +636,10 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         }
         return done;
     }
-    case Opcode::COLLECT_BUFFER:
     case Opcode::FLASH_IMAGE: {
         if (!dataOut) return invalid;
         Json& state = objectMember(domain, "controller_state");
-        if (call.opcode == Opcode::COLLECT_BUFFER) {
-            state["collected_bytes"] = memberNumber(state, "collected_bytes", 0) + call.dataLength;
-        } else if (call.parameter & DRIVE_CARRIER_IMAGE_BIT) {
+        if (call.parameter & DRIVE_CARRIER_IMAGE_BIT) {
             Json* drive = physicalDrive(domain, driveIndexOf(call));
             if (drive == nullptr) return invalid;
             (*drive)["carrier_image_bytes"] = memberNumber(*drive, "carrier_image_bytes", 0) + call.dataLength;

@@ -15,6 +15,7 @@ struct BmicCall {
     std::uint32_t mode = Mode::NO_DATA;
     std::uint8_t* data = nullptr;
     std::uint32_t dataLength = 0;
+    bool powerLoss = false;  // the power fails while the command runs (a fault rule)
 };
 
 struct BmicResult {

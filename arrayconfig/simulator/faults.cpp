@@ -32,7 +32,7 @@ void FaultPlan::add(const Json& rules, const std::string& where) {
     static const std::set<std::string> known = {"entry",  "target", "code",   "opcode",      "type",
                                                 "index",  "class",  "variable", "nth",       "count",
                                                 "status", "command_status", "scsi_status", "sense_key",
-                                                "asc",    "ascq",   "comment"};
+                                                "asc",    "ascq",   "comment", "corrupt_data", "power_loss"};
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const Json& json = rules[i];
         const std::string at = where + "[" + std::to_string(i) + "]";
@@ -55,9 +55,13 @@ void FaultPlan::add(const Json& rules, const std::string& where) {
         rule.action.status = optionalNumber(json, "status", at);
         const bool completes = json.contains("scsi_status") || json.contains("sense_key") ||
                                json.contains("command_status");
-        if (rule.action.status && completes)
-            throw FixtureError(at + ": a rule answers either a status or a completion");
-        if (!rule.action.status && !completes) throw FixtureError(at + ": the rule injects nothing");
+        rule.action.corruptData = memberFlag(json, "corrupt_data", false);
+        rule.action.powerLoss = memberFlag(json, "power_loss", false);
+        const bool damages = rule.action.corruptData || rule.action.powerLoss;
+        if ((rule.action.status ? 1 : 0) + (completes ? 1 : 0) + (damages ? 1 : 0) > 1)
+            throw FixtureError(at + ": a rule answers a status, a completion or damages the call, only one");
+        if (!rule.action.status && !completes && !damages) throw FixtureError(at + ": the rule injects nothing");
+        if (damages && rule.match.entry != "control") throw FixtureError(at + ": only control calls are damaged");
         if (completes) {
             if (rule.match.entry != "control") throw FixtureError(at + ": only control calls complete");
             Completion& completion = rule.action.completion;

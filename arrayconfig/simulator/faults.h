@@ -28,6 +28,8 @@ struct FaultAction {
     std::size_t rule = 0;  // position of the rule, counted from 0
     std::optional<std::uint32_t> status;
     Completion completion;
+    bool corruptData = false;  // control calls: the target gets the data with one byte inverted
+    bool powerLoss = false;    // control calls: the command runs and the process is killed in it
 };
 
 // Fault rules from the fixture's "faults" array and from KRNVXM_FAULTS. Each

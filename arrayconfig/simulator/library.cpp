@@ -1,12 +1,16 @@
 #include "library.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bmic_commands.h"
 #include "device_discovery_adapter_devices.h"
+#include "firmware_flash.h"
 #include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
@@ -119,6 +123,7 @@ Settings Settings::fromEnvironment() {
     settings.faults = environment("KRNVXM_FAULTS");
     settings.initStatus = environment("KRNVXM_INIT_STATUS");
     settings.crashBeforeRename = environment("KRNVXM_TEST_CRASH_BEFORE_RENAME") == "1";
+    settings.powerCycle = environment("KRNVXM_POWER_CYCLE") == "1";
     return settings;
 }
 
@@ -140,6 +145,11 @@ void Library::start() {
         std::string source;
         if (problem.empty()) m_document = StateStore::load(m_settings.fixturePath, m_settings.statePath, source);
         if (problem.empty()) m_model.build(m_document);
+        // A restart boots the firmware each controller was told to boot; it
+        // is kept, as a restarted controller stays on it.
+        if (problem.empty() && m_settings.powerCycle && FirmwareFlash::powerCycle(m_document) &&
+            !commit(m_document))
+            problem = "the restart could not be saved";
         // Background transformations advance one step per start of the library.
         if (problem.empty() && Transformations::advance(m_document) && !commit(m_document))
             problem = "the transformation progress could not be saved";
@@ -342,15 +352,30 @@ std::uint32_t Library::controlBmic(void* handle, std::uint32_t mode, std::uint8_
     const auto action = fault(call, line);
     if (action && action->status) return finish(line, *action->status);
     Completion completion;
-    if (action) {
+    if (action && !action->corruptData && !action->powerLoss) {
         completion = action->completion;
     } else {
         const SimObject object = *target;  // the model may be rebuilt below
-        Json snapshot = mode == Mode::DATA_OUT ? m_document : Json();
+        // A fault may damage the data on its way: the target gets a copy
+        // with one byte inverted, the caller's buffer stays as it was.
+        std::vector<std::uint8_t> damaged;
+        if (action && action->corruptData && mode == Mode::DATA_OUT && bmic.dataLength > 0) {
+            damaged.assign(bmic.data, bmic.data + bmic.dataLength);
+            damaged[damaged.size() / 2] ^= 0xFF;
+            bmic.data = damaged.data();
+        }
+        bmic.powerLoss = action && action->powerLoss;
+        Json snapshot = mode == Mode::DATA_OUT || bmic.powerLoss ? m_document : Json();
         const auto blocks = executeLogicalDriveBlocks(m_document, object, bmic);
         const BmicResult result = blocks ? *blocks : executeBmic(m_document, object, bmic);
         if (result.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
         completion = result.completion;
+        if (bmic.powerLoss) {
+            // The machine goes dark in the middle of the command: the caller
+            // never gets an answer.
+            finish(line, Status::SUCCESS);
+            ::kill(::getpid(), SIGKILL);
+        }
     }
     complete(request, BmicField::SCSI_STATUS, BmicField::COMMAND_STATUS, BmicField::SENSE, BmicField::SENSE_LENGTH,
              completion, line);

@@ -37,6 +37,7 @@ struct Settings {
     std::string faults;         // KRNVXM_FAULTS: a JSON array of fault rules
     std::string initStatus;     // KRNVXM_INIT_STATUS: the answer of VexmarInitStatus
     bool crashBeforeRename = false;  // KRNVXM_TEST_CRASH_BEFORE_RENAME=1
+    bool powerCycle = false;         // KRNVXM_POWER_CYCLE=1: the machine was restarted
 
     static Settings fromEnvironment();
 };

@@ -226,7 +226,10 @@ void controllerActions(Commands& c) {
     c.run(collect, "collect an image part");
     NoTransferControllerCommand<FlashControllerFirmwareTrait> flash;
     flash.m_parameter = 2;
-    c.run(flash, "flash the controller firmware");
+    // A part of zeros is no image: the controller refuses it as a flash error.
+    c.expect(!flash.execute(c.device()) && flash.commandStatus() == 0x00FF && flash.senseKey() == 5 &&
+                 flash.additionalSenseCode() == 0x2C,
+             "flashing a part that is no image is refused");
     NoTransferControllerCommand<FreeCollectedBufferTrait> freeBuffer;
     c.run(freeBuffer, "free the collected buffer");
     SetControllerCommand<FlashFBWCTrait> cacheModule;

@@ -1,0 +1,40 @@
+// In-memory images handed to the flash operations. A caller passes an image
+// as its address and length in argument text; an operation must never read
+// from an address merely because an argument names it, so the caller
+// registers the block for the time of the call and the operation accepts
+// only a block that was registered and holds the whole length.
+#ifndef ARRAYCONFIG_OPERATIONS_FLASH_BUFFERS_H
+#define ARRAYCONFIG_OPERATIONS_FLASH_BUFFERS_H
+
+#include <cstdint>
+
+namespace Operations {
+namespace FlashBuffers {
+
+// The largest image any flash operation sends, and the most the script's
+// firmware step reads into memory. Controller, cache-module and enclosure
+// images are a few megabytes; a bigger file is no image, and reading it
+// whole would let a script exhaust the memory of the run.
+constexpr std::uint64_t MAX_IMAGE_BYTES = 64u * 1024u * 1024u;
+
+// Registers [data, data + size) for its lifetime. Not copyable: the block is
+// withdrawn exactly once, when the caller's call has returned.
+class Registration {
+public:
+    Registration(const void* data, std::uint64_t size);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    const void* m_data;
+};
+
+// The registered block that starts at address and holds at least size
+// bytes; null for any other address, a longer size or address 0.
+const std::uint8_t* find(std::uint64_t address, std::uint64_t size);
+
+}  // namespace FlashBuffers
+}  // namespace Operations
+
+#endif

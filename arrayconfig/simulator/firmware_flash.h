@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "bmic_commands.h"
+#include "json_values.h"
+
+// Controller firmware in the stand-in: two ROM banks per controller, the
+// collect-buffer transfer of an image, the flash into the inactive bank and
+// the boot of the marked bank at a soft reset or a simulated power cycle.
+// Images are of the stand-in's own test format (see README.md); anything
+// else is refused the way a controller refuses an image.
+namespace StandIn::FirmwareFlash {
+
+// The test image header, 64 bytes, numbers little-endian.
+namespace Header {
+constexpr std::size_t MAGIC = 0;             // 8 bytes
+constexpr std::size_t FORMAT_VERSION = 8;    // u32
+constexpr std::size_t VERSION = 12;          // 4 characters, as IDENTIFY CONTROLLER reports them
+constexpr std::size_t BOARD_ID = 16;         // u32, dwBoardID of the controllers it fits
+constexpr std::size_t BODY_LENGTH = 20;      // u32, bytes after the header
+constexpr std::size_t BODY_CRC = 24;         // u32, CRC-32 of the body
+constexpr std::size_t HEADER_CRC = 60;       // u32, CRC-32 of bytes 0 to 59
+constexpr std::size_t SIZE = 64;
+}  // namespace Header
+inline constexpr char MAGIC_TEXT[] = "KVFWIMG1";  // 8 bytes, no terminator in the image
+constexpr std::uint32_t FORMAT_VERSION = 1;
+
+// CRC-32 (reflected polynomial 0xEDB88320, initial and final inversion).
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count);
+
+// Collect (0xD2), free (0xD3), flash (0xF7) and soft reset (0x40) sent to
+// the controller whose domain this is; nullopt for any other opcode.
+// With powerLoss the flash starts writing and never finishes: the bank it
+// wrote is left incomplete, and the caller ends the process.
+std::optional<BmicResult> execute(Json& domain, Json& head, const BmicCall& call, bool powerLoss);
+
+// A restart of the machine: every controller boots the bank marked to boot
+// unless that bank is incomplete. True when the document changed.
+bool powerCycle(Json& document);
+
+}  // namespace StandIn::FirmwareFlash
