@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "commands/command_cache.h"
 #include "commands/vexmar_library.h"
 #include "core/attributes.h"
 #include "core/device.h"
@@ -12,6 +13,7 @@
 #include "frontend/error_collector.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
+#include "operations/cache_settings.h"
 
 namespace {
 
@@ -113,6 +115,9 @@ void ConfigCapture::discover(bool offline)
     maskControllers(root, "VXWZRQSCRIPTING");
     if (offline)
         enableOfflineCapability(root);
+    // A build started with the command cache switches it on before the walk.
+    if (CacheMod::DOCACHEMOD)
+        Operations::enableCacheModule(root);
     Core::Device::ReenumeratePredicate everything;
     // A tree that some discovery left incomplete must not be captured or
     // configured as if it were the whole machine.

@@ -13,6 +13,7 @@
 #include "discovery/discovery_registration.h"
 #include "discovery/devices/sep_product_id.h"
 #include "frontend/capture_model.h"
+#include "operations/cache_registration.h"
 #include "operations/creation_registration.h"
 #include "operations/flash_registration.h"
 #include "operations/transformation_registration.h"
@@ -224,6 +225,7 @@ void ConfigCapture::setupDiscoveryOperations()
         return;
     g_discoverySetupDone = true;
     Interface::QORLMod::initialize(false, false);
+    Operations::provideCacheOperations();
     registerStorageModule();
     registerPresentationModule();
     enableAll(SHORT_LIST);

@@ -80,7 +80,13 @@ void complete(std::uint8_t* request, std::size_t scsiStatusAt, std::size_t comma
     const std::uint32_t returned = writeSense(completion, sense, capacity);
     request[scsiStatusAt] = completion.scsiStatus;
     Bytes::putLe(request, commandStatusAt, 2, completion.commandStatus);
-    Bytes::putLe(request, senseLengthAt, 4, returned);
+    // KRNVXM_KEEP_SENSE_LENGTH=1: a reply without sense data leaves the
+    // caller's sense length as it was given, as some libraries do.
+    static const bool keepSenseLength = [] {
+        const char* value = std::getenv("KRNVXM_KEEP_SENSE_LENGTH");
+        return value != nullptr && std::string(value) == "1";
+    }();
+    if (!(keepSenseLength && !completion.hasSense)) Bytes::putLe(request, senseLengthAt, 4, returned);
     line.hex("cmdstatus", completion.commandStatus, 4).hex("scsi", completion.scsiStatus, 2).number("senselen", returned);
     if (completion.hasSense)
         line.text("sense", hexText(&completion.senseKey, 1) + "/" + hexText(&completion.asc, 1) + "/" +

@@ -1,7 +1,9 @@
 #include "frontend/test_startup/test_startup.h"
 
+#include "commands/command_cache.h"
 #include "core/operation_registry.h"
 #include "frontend/capture_model.h"
+#include "operations/cache_registration.h"
 
 namespace TestStartup {
 namespace {
@@ -16,6 +18,10 @@ const char PHYSICAL_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 // it enables their pairs.
 void startTestOnlyModules()
 {
+    // The command cache: its operation also on capture runs, and switched on
+    // by the capture model's discovery.
+    Operations::provideCacheOperations();
+    CacheMod::DOCACHEMOD = 1;
 }
 
 void addTestOnlyPairs(bool fullList)
@@ -45,6 +51,10 @@ const std::vector<EnabledPair>& testOnlyPairs()
         // Maintenance and host access.
 
         // Flash and the command cache.
+        {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_WRITE_CACHE_SETTINGS"},
+        {STORAGE_SYSTEM, "OPERATION_WRITE_CACHE_SETTINGS"},
+        {ARRAY_CONTROLLER, "OPERATION_WRITE_CACHE_SETTINGS"},
+        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE"},
     };
     return pairs;
 }
