@@ -3,6 +3,7 @@
 #include "core/registration_steps.h"
 #include "operations/write_expand_array.h"
 #include "operations/write_extend_logical_drive.h"
+#include "operations/write_heal_array.h"
 #include "operations/write_migrate_logical_drive.h"
 #include "operations/write_move_array.h"
 #include "operations/write_shrink_array.h"
@@ -16,6 +17,7 @@ void provideTransformationOperations()
     Core::OperationCreatorSlots::provide<WriteMoveArray>();
     Core::OperationCreatorSlots::provide<WriteExtendLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteMigrateLogicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteHealArray>();
 }
 
 }  // namespace Operations

@@ -216,6 +216,38 @@ bool parseDecimal(const Common::string& text, std::uint64_t maximum, std::uint64
     return true;
 }
 
+DevicePtr findById(const DevicePtr& owner, const Common::string& id)
+{
+    if (!owner)
+        return DevicePtr();
+    Core::DeviceFinder finder(owner);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+bool isUnusableDrive(const Core::Device& drive, bool predictiveRebuild)
+{
+    static const char* const UNUSABLE[] = {
+        N::ATTR_VALUE_STATUS_NOT_SUPPORTED,     N::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+        N::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, N::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+        N::ATTR_VALUE_STATUS_ERASE_FAILED,      N::ATTR_VALUE_STATUS_ERASE_ABORTED,
+        N::ATTR_VALUE_STATUS_FAILED,
+    };
+    for (const char* status : UNUSABLE)
+        if (drive.hasAttributeWithValue(N::ATTR_NAME_STATUS, status))
+            return true;
+    return predictiveRebuild && drive.hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+}
+
+std::uint64_t usableDriveBlocks(const Core::Device& drive)
+{
+    if (!drive.hasAttribute(N::ATTR_NAME_TOTAL_BLOCKS) || !drive.hasAttribute(N::ATTR_NAME_RIS_BLOCKS))
+        return 0;
+    const std::uint64_t total = numberOf<std::uint64_t>(drive, N::ATTR_NAME_TOTAL_BLOCKS);
+    const std::uint64_t reserved = numberOf<std::uint64_t>(drive, N::ATTR_NAME_RIS_BLOCKS);
+    return total > reserved ? total - reserved : 0;
+}
+
 Capability newClass(const char* name, const char* instanceType, const char* cardinality, const char* range)
 {
     return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),

@@ -56,6 +56,7 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DRIVE_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_INTERFACE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TOTAL_BLOCKS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_RIS_BLOCKS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_NATIVE_BLOCK_SIZE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_FREE_BLOCKS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
@@ -182,6 +183,16 @@ Core::OperationReturn failure(const char* reason);
 Common::string unsignedText(std::uint64_t value);
 // Decimal digits only, not above maximum; false for anything else.
 bool parseDecimal(const Common::string& text, std::uint64_t maximum, std::uint64_t& value);
+
+// --- Drives. ---
+// The device below the owning controller with the unique id; empty when none.
+DevicePtr findById(const DevicePtr& owner, const Common::string& id);
+// A drive that cannot take part: not supported, being erased or erased, in
+// predictive failure while the controller rebuilds ahead of failures, or
+// failed (a failed drive could never carry the array's data).
+bool isUnusableDrive(const Core::Device& drive, bool predictiveRebuild);
+// A drive's blocks less its reserved ones; 0 when either is unknown.
+std::uint64_t usableDriveBlocks(const Core::Device& drive);
 
 // --- Capability trees. ---
 Capability newClass(const char* name, const char* instanceType, const char* cardinality, const char* range);

@@ -42,19 +42,9 @@ std::uint16_t lcm16(std::uint32_t a, std::uint32_t b)
 // when the controller rebuilds ahead of such failures.
 bool isCandidate(const Core::Device& drive, const Core::Device& array, bool predictiveRebuild)
 {
-    static const char* const REFUSED[] = {
-        N::ATTR_VALUE_STATUS_NOT_SUPPORTED,  N::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-        N::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, N::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        N::ATTR_VALUE_STATUS_ERASE_FAILED,   N::ATTR_VALUE_STATUS_ERASE_ABORTED,
-        N::ATTR_VALUE_STATUS_FAILED,
-    };
     if (!drive.hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
-        !(drive.getValueString(N::ATTR_NAME_INTERFACE) == array.getValueString(N::ATTR_NAME_INTERFACE)))
-        return false;
-    for (const char* status : REFUSED)
-        if (drive.hasAttributeWithValue(N::ATTR_NAME_STATUS, status))
-            return false;
-    if (predictiveRebuild && drive.hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE))
+        !(drive.getValueString(N::ATTR_NAME_INTERFACE) == array.getValueString(N::ATTR_NAME_INTERFACE)) ||
+        isUnusableDrive(drive, predictiveRebuild))
         return false;
     return numberOf<std::uint64_t>(drive, N::ATTR_NAME_TOTAL_BLOCKS) >=
            numberOf<std::uint64_t>(array, N::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
@@ -212,12 +202,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         alignment = numberOf<std::uint32_t>(array, N::ATTR_NAME_ALIGNMENT_SIZE);
     const Common::list<Common::string> ids = argumentValues(*this, N::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
-        DevicePtr found;
-        if (owner) {
-            Core::DeviceFinder finder(owner);
-            finder.addCriterion(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
-            found = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        }
+        const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
             setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID);

@@ -16,7 +16,6 @@ namespace {
 using namespace Transformation;
 namespace N = Transformation::Names;
 
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_RIS_BLOCKS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
 
@@ -32,15 +31,6 @@ std::uint64_t requiredBlocksPerDrive(const DevicePtr& array)
         }
     }
     return offset + blocks;
-}
-
-std::uint64_t usableBlocks(const Core::Device& drive)
-{
-    if (!drive.hasAttribute(N::ATTR_NAME_TOTAL_BLOCKS) || !drive.hasAttribute(ATTR_NAME_RIS_BLOCKS))
-        return 0;
-    const std::uint64_t total = numberOf<std::uint64_t>(drive, N::ATTR_NAME_TOTAL_BLOCKS);
-    const std::uint64_t reserved = numberOf<std::uint64_t>(drive, ATTR_NAME_RIS_BLOCKS);
-    return total > reserved ? total - reserved : 0;
 }
 
 void moveArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteMoveArray& operation)
@@ -88,31 +78,22 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::buildCapabilities(Common::s
         Core::AttributePair(N::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(dataDrives))));
     const bool predictive = owner->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                                                 N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    static const char* const REFUSED[] = {
-        N::ATTR_VALUE_STATUS_NOT_SUPPORTED,    N::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-        N::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, N::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        N::ATTR_VALUE_STATUS_ERASE_FAILED,     N::ATTR_VALUE_STATUS_ERASE_ABORTED,
-    };
     bool available = false;
     for (const DevicePtr& device : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get());
         if (drive == nullptr ||
             !(drive->getValueString(N::ATTR_NAME_INTERFACE) == array->getValueString(N::ATTR_NAME_INTERFACE)))
             continue;
-        bool refused = predictive && drive->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
-        for (const char* status : REFUSED)
-            refused = refused || drive->hasAttributeWithValue(N::ATTR_NAME_STATUS, status);
-        if (refused)
+        // Failed drives are left out here too: they could never take the data.
+        if (isUnusableDrive(*drive, predictive))
             continue;
         const Common::string id = drive->getValueString(N::ATTR_NAME_UNIQUE_ID);
         if (array->getDataDriveMap().isSet(drive->getDriveIndex())) {
             driveClass->publishCapability(newInstance(id, true, true));
             continue;
         }
-        // A failed drive could never carry the array's data.
-        if (usableBlocks(*drive) >= required &&
-            drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-            !drive->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED)) {
+        if (usableDriveBlocks(*drive) >= required &&
+            drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
             driveClass->publishCapability(newInstance(id, false, false));
             available = true;
         }
@@ -136,18 +117,13 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array)
     std::uint32_t alignment = 512;
     const Common::list<Common::string> ids = argumentValues(*this, N::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
-        DevicePtr found;
-        if (owner) {
-            Core::DeviceFinder finder(owner);
-            finder.addCriterion(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
-            found = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        }
+        const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
             setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID);
             return result;
         }
-        const std::uint64_t usable = usableBlocks(*drive);
+        const std::uint64_t usable = usableDriveBlocks(*drive);
         if (usable != 0 && usable < smallest)
             smallest = usable;
         const bool own = array.getDataDriveMap().isSet(drive->getDriveIndex());

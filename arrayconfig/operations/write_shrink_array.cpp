@@ -201,12 +201,7 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array)
     const DevicePtr owner = findOwningController(self);
     PhysicalDriveMap removed(array);
     for (const Common::string& id : argumentValues(*this, N::ATTR_NAME_UNIQUE_ID)) {
-        DevicePtr found;
-        if (owner) {
-            Core::DeviceFinder finder(owner);
-            finder.addCriterion(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
-            found = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        }
+        const DevicePtr found = findById(owner, id);
         // A drive that is no data drive of this array would count as taken
         // out while nothing of the array changes: the counts below would
         // then pass for a removal the layout never makes.

@@ -45,6 +45,7 @@ const std::vector<EnabledPair>& testOnlyPairs()
         // Creation.
 
         // Transformations.
+        {ARRAY, "OPERATION_WRITE_HEAL_ARRAY"},
 
         // Split mirrors and settings.
 

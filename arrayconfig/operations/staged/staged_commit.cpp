@@ -218,7 +218,10 @@ Common::list<VirtualLogicalDrive> VirtualArray::getChangedLogicalDrives(bool& co
 Core::OperationReturn VirtualArray::commit(bool heal)
 {
     auto* arrayDevice = dynamic_cast<Schema::Array*>(m_array.get());
-    if (arrayDevice == nullptr || !validate(heal))
+    // A heal is no reason to skip the fit test: the replacement drives may be
+    // smaller than the drives they replace, and a layout past their end would
+    // be written all the same.
+    if (arrayDevice == nullptr || !validate(false))
         return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
     bool gaps = false;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {

@@ -12,7 +12,9 @@
 #include "operations/transformation_support.h"
 #include "operations/write_expand_array.h"
 #include "operations/write_extend_logical_drive.h"
+#include "operations/write_heal_array.h"
 #include "operations/write_shrink_array.h"
+#include "core/device_association.h"
 #include "schema/array.h"
 #include "schema/physical_drive.h"
 #include "schema/tests/schema_tree.h"
@@ -37,6 +39,7 @@ struct Machine {
     Ptr controller;
     Ptr array;
     Ptr logicalDrive;
+    std::vector<Ptr> physical;
 
     explicit Machine(const std::vector<Drive>& extra)
     {
@@ -65,7 +68,13 @@ struct Machine {
             publish(device, N::ATTR_NAME_INTERFACE, drive.interface);
             publish(device, N::ATTR_NAME_STATUS, drive.status);
             publish(device, N::ATTR_NAME_TOTAL_BLOCKS, drive.blocks);
+            publish(device, "ATTR_NAME_RIS_BLOCKS", "0");
+            physical.push_back(device);
         }
+        Common::shared_ptr<Core::DeviceAssociation> data(new Core::DeviceAssociation(N::ASSOCIATION_DATA_DRIVE));
+        for (int index = 0; index < 4; ++index)
+            data->addDevice(physical[static_cast<std::size_t>(index)]);
+        array->publishAssociation(data);
         logicalDrive = attach(array, SchemaTree::logicalDrive(0));
         publish(logicalDrive, N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_5);
         publish(logicalDrive, N::ATTR_NAME_STRIPE_SIZE, "128");
@@ -162,6 +171,31 @@ TEST(TransformationArguments, ExtensionRefusesSizesThatCannotBeTheNewSize)
         if (row.size != nullptr)
             setArgument(operation, N::ATTR_NAME_USEABLE_BLOCKS, row.size);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::LogicalDrive&>(*machine.logicalDrive));
+        EXPECT_EQ(statusOf(result) == N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, row.refused) << row.name;
+        EXPECT_NE(statusOf(result), N::ATTR_VALUE_STATUS_SUCCESS) << row.name;
+    }
+}
+
+TEST(TransformationArguments, HealTakesOnlyTheDrivesItOffers)
+{
+    struct Row {
+        const char* name;
+        Drive drive;
+        bool refused;
+    };
+    // Data drive 3 has failed; one replacement is named.
+    const Row rows[] = {
+        {"an unassigned drive of the array's interface", UNASSIGNED, false},
+        {"another array's data drive", {4, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "100000"}, true},
+        {"a failed drive", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_FAILED", "100000"}, true},
+        {"a drive of another interface", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SATA", "ATTR_VALUE_STATUS_OK", "100000"}, true},
+    };
+    for (const Row& row : rows) {
+        Machine machine(row.drive.index == 4 ? std::vector<Drive>{} : std::vector<Drive>{row.drive});
+        publish(machine.physical[3], N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED);
+        Operations::WriteHealArray operation;
+        setArgument(operation, N::ATTR_NAME_UNIQUE_ID, "PD-" + std::to_string(row.drive.index));
+        const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*machine.array));
         EXPECT_EQ(statusOf(result) == N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, row.refused) << row.name;
         EXPECT_NE(statusOf(result), N::ATTR_VALUE_STATUS_SUCCESS) << row.name;
     }
