@@ -6,6 +6,7 @@
 #include "operations/write_heal_array.h"
 #include "operations/write_migrate_logical_drive.h"
 #include "operations/write_move_array.h"
+#include "operations/write_remove_array_gaps.h"
 #include "operations/write_shrink_array.h"
 
 namespace Operations {
@@ -18,6 +19,7 @@ void provideTransformationOperations()
     Core::OperationCreatorSlots::provide<WriteExtendLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteMigrateLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteHealArray>();
+    Core::OperationCreatorSlots::provide<WriteRemoveArrayGaps>();
 }
 
 }  // namespace Operations

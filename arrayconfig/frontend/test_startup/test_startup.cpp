@@ -46,6 +46,7 @@ const std::vector<EnabledPair>& testOnlyPairs()
 
         // Transformations.
         {ARRAY, "OPERATION_WRITE_HEAL_ARRAY"},
+        {ARRAY, "OPERATION_WRITE_REMOVE_ARRAY_GAPS"},
 
         // Split mirrors and settings.
 

@@ -13,6 +13,7 @@
 #include "operations/write_expand_array.h"
 #include "operations/write_extend_logical_drive.h"
 #include "operations/write_heal_array.h"
+#include "operations/write_remove_array_gaps.h"
 #include "operations/write_shrink_array.h"
 #include "core/device_association.h"
 #include "schema/array.h"
@@ -210,6 +211,40 @@ TEST(TransformationArguments, ExtensionPublishesTheWorkedOutMaximum)
     ASSERT_TRUE(range);
     EXPECT_EQ(std::string(range->getValueString(N::ATTR_NAME_MAXIMUM_VALUE).c_str()), "228480");
     EXPECT_EQ(std::string(range->getValueString(N::ATTR_NAME_MINIMUM_VALUE).c_str()), "81600");
+}
+
+TEST(TransformationFilters, RemovingGapsIsOfferedOnlyOnAnArrayWithGaps)
+{
+    struct Row {
+        const char* name;
+        const char* arrayStatus;  // nullptr: none
+        bool failedDrive;
+        const char* reason;  // "": available
+    };
+    const Row rows[] = {
+        {"logical drives not contiguous", "ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS", false, ""},
+        {"an array without gaps", "ATTR_VALUE_STATUS_OK", false, "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS"},
+        {"no array status", nullptr, false, "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK"},
+        {"another status", "ATTR_VALUE_STATUS_HAS_FAILED_DRIVES", false, "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK"},
+        {"a failed logical drive", "ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS", true,
+         "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE"},
+    };
+    for (const Row& row : rows) {
+        Machine machine({});
+        publish(machine.controller, N::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "2048");
+        publish(machine.controller, "ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK");
+        publish(machine.controller, N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK);
+        publish(machine.array, "ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_DATA");
+        dynamic_cast<Schema::Array&>(*machine.array).getLogicalDriveMap().set(0);
+        if (row.arrayStatus != nullptr)
+            publish(machine.array, N::ATTR_NAME_STATUS, row.arrayStatus);
+        if (row.failedDrive)
+            publish(machine.logicalDrive, N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED);
+        Operations::WriteRemoveArrayGaps operation;
+        const Core::FilterReturn result = operation.pFilterImpl()->evaluate(machine.array);
+        EXPECT_EQ(std::string(result.getValueString(N::ATTR_NAME_UNAVAILABLE_REASON).c_str()), row.reason) << row.name;
+        EXPECT_EQ(result.isAvailable(), std::string(row.reason).empty()) << row.name;
+    }
 }
 
 }  // namespace
