@@ -126,20 +126,24 @@ TEST(ConvolutionTables, ParameterHolderReceivesTheChosenRowsObject) {
     EXPECT_EQ(holder.params->bits, 41u * 32u);
 }
 
-TEST(ConvolutionTables, SwapModeRowsPastTheHybridNttHaveNoTransformInThisProgram) {
-    // The hybrid NTT's rows have forward-transform parameters; the Vector
-    // Transform's rows after them have none yet.
+TEST(ConvolutionTables, SwapModeRowsPastTheHybridNttTakeTheVectorTransform) {
+    // Both the hybrid NTT's rows and the Vector Transform's rows after them
+    // size their swap files and give a forward-transform object of their own.
     const km_pL past_ntt = convolution_tables().forward_c64.rows.front().max_length + 1;
-    km_u64 disk = 1;
-    km_u64 ram = 1;
-    EXPECT_THROW(km_MULv3::sizes_f_c64(disk, ram, past_ntt, 1 << 20, 1), km_exception);
-    km_MULv3::TransformHolder holder{};
-    EXPECT_THROW(km_MULv3::make_ftp_c64(holder, past_ntt, 1 << 30, 1 << 20, 1, nullptr), km_exception);
-    EXPECT_EQ(holder.params, nullptr);
-    km_MULv3::sizes_f_c64(disk, ram, 1000, 1 << 20, 1);
-    EXPECT_GT(disk, 0u);
-    km_MULv3::make_ftp_c64(holder, 1000, 1 << 30, 1 << 20, 1, nullptr);
-    EXPECT_EQ(static_cast<void*>(holder.params), static_cast<void*>(holder.storage));
+    km_u64 ntt_disk = 0;
+    km_u64 vst_disk = 0;
+    km_u64 ram = 0;
+    km_MULv3::sizes_f_c64(ntt_disk, ram, past_ntt - 1, 1 << 20, 1);
+    km_MULv3::sizes_f_c64(vst_disk, ram, past_ntt, 1 << 20, 1);
+    EXPECT_GT(ntt_disk, 0u);
+    EXPECT_GT(vst_disk, 0u);
+    km_MULv3::TransformHolder ntt{};
+    km_MULv3::TransformHolder vst{};
+    km_MULv3::make_ftp_c64(ntt, past_ntt - 1, 1 << 30, 1 << 20, 1, nullptr);
+    km_MULv3::make_ftp_c64(vst, past_ntt, 1 << 30, 1 << 20, 1, nullptr);
+    ASSERT_NE(ntt.params, nullptr);
+    ASSERT_NE(vst.params, nullptr);
+    EXPECT_NE(typeid(*ntt.params), typeid(*vst.params));
 }
 
 // Parameter objects whose same_parameters gives a fixed answer: two objects

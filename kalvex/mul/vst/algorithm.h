@@ -8,6 +8,7 @@
 
 #include "kalvex/mul/kernel_products.h"
 #include "kalvex/mul/vst/v1_parameters.h"
+#include "kalvex/mul/vst/v1_swap_transform.h"
 #include "kalvex/mul/vst/v1_table.h"
 #include "kalvex/mul/vst/v2_multiplication.h"
 #include "kalvex/mul/vst/v2_parameters.h"
@@ -41,11 +42,9 @@ void* build_owned_table(void*& slot, km_u64 max_bits, void* memory) {
 
 namespace km_VST {
 
-// Products in memory through the version-1 parameter objects. A product whose
-// set holds no table stops with "Invalid Function Parameters:   ".
-// Swap mode keeps refusing the rows of this algorithm (code -4 when sized):
-// its forward-transform object (v1_swap_transform.h) has been run over files
-// held in memory only, not yet over striped swap files.
+// Products in memory through the version-1 parameter objects, and in swap
+// mode through its forward-transform object over the swap files. A product
+// whose set holds no table stops with "Invalid Function Parameters:   ".
 template <typename T>
 class algorithm final : public km_MULv3::kernel_products_f<T> {
 public:
@@ -67,6 +66,17 @@ public:
                                             km_u64 threads) const override {
         if (storage == nullptr) return nullptr;
         return new (storage) mtp_t(tables, L * km_MULv3::word_bits<T>, threads);
+    }
+
+    void get_memory_f(km_u64& disk_bytes, km_u64& ram_bytes, km_pL L, km_u64 io_bytes,
+                      km_u64 threads) const override {
+        km_VST::get_memory_f(disk_bytes, ram_bytes, L * km_MULv3::word_bits<T>, io_bytes, threads);
+    }
+
+    km_MULv3::abstract_ftp* make_ftp(const km_MULv3::TwiddleTables* tables, void* storage, km_pL L, km_u64 ram_limit,
+                                     km_u64 io_bytes, km_u64 threads) const override {
+        if (storage == nullptr) return nullptr;
+        return new (storage) ftp_t(tables, L * km_MULv3::word_bits<T>, ram_limit, io_bytes, threads);
     }
 
     // The composites of the interface itself, through make_parameters.
