@@ -9,6 +9,7 @@ namespace {
 
 // LOGICAL_DRIVE_STATUS unit status codes.
 constexpr std::uint64_t STATUS_OK = 0;
+constexpr std::uint64_t STATUS_RECOVERING = 5;
 constexpr std::uint64_t STATUS_EXPANDING = 10;
 constexpr std::uint64_t STATUS_QUEUED_FOR_EXPANSION = 12;
 
@@ -36,6 +37,26 @@ void forEachLogicalDrive(Json& document, Visit visit) {
     }
 }
 
+bool isFailedDrive(const Json& domain, std::uint64_t index) {
+    if (!domain.contains("physical_drives")) return false;
+    for (const auto& drive : domain["physical_drives"])
+        if (memberNumber(drive, "index", ~std::uint64_t{0}) == index) return memberFlag(drive, "failed", false);
+    return false;
+}
+
+// A failed drive of the old drive set left it: the drive is rebuilt onto
+// its replacement.
+bool failedDriveReplaced(const Json& domain, const Json& before, const Json& after) {
+    if (!before.is_object() || !before.contains("drives")) return false;
+    for (const auto& drive : before["drives"]) {
+        const auto index = drive.get<std::uint64_t>();
+        bool kept = false;
+        for (const auto& other : after["drives"]) kept = kept || other.get<std::uint64_t>() == index;
+        if (!kept && isFailedDrive(domain, index)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool refusedChange(const Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload) {
@@ -61,6 +82,12 @@ void noteChange(Json& domain, std::uint16_t unit, const Json& before) {
     if (after.is_null() || after == before) return;
     Json* entry = logicalDriveEntry(domain, unit);
     if (entry == nullptr) return;
+    if (failedDriveReplaced(domain, before, after)) {
+        // Marked, so that a fixture's own recovering drive stays as given.
+        (*entry)["unit_status"] = STATUS_RECOVERING;
+        (*entry)["recovering"] = true;
+        return;
+    }
     (*entry)["unit_status"] = STATUS_QUEUED_FOR_EXPANSION;
     Json& status = (*entry)["logical_drive_status"];
     if (!status.is_object()) status = Json::object();
@@ -71,6 +98,12 @@ bool advance(Json& document) {
     bool changed = false;
     forEachLogicalDrive(document, [&](Json& entry, std::uint64_t step) {
         const auto status = memberNumber(entry, "unit_status", STATUS_OK);
+        if (status == STATUS_RECOVERING && entry.contains("recovering")) {
+            entry["unit_status"] = STATUS_OK;
+            entry.erase("recovering");
+            changed = true;
+            return;
+        }
         if (status != STATUS_QUEUED_FOR_EXPANSION && status != STATUS_EXPANDING) return;
         Json& progress = entry["logical_drive_status"];
         if (!progress.is_object()) progress = Json::object();

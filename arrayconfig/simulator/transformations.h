@@ -10,7 +10,8 @@
 // with all its blocks left, and at each later start its blocks left drop by
 // the controller's `transformation_step` until it is OK again. Progress
 // follows library starts only, never the clock, so a test sees each state in
-// the run it expects.
+// the run it expects. A change that takes a failed drive out of the drive set
+// (a heal) makes the drive "recovering" instead, OK again at the next start.
 namespace StandIn::Transformations {
 
 // A change the controller refuses before looking at the layout: no logical

@@ -99,6 +99,8 @@ TEST_F(HealArray, ADegradedDriveIsChangedOntoTheReplacement)
     // The logical drive now lives on drives 12, 13 and 15.
     EXPECT_NE(state().find("\"drives\":[12,13,15]"), std::string::npos);
     EXPECT_EQ(state().find("\"drives\":[12,13,14]"), std::string::npos);
+    // The controller rebuilds it onto the new drive (unit status 5).
+    EXPECT_NE(state().find("\"unit_status\":5"), std::string::npos);
 }
 
 TEST_F(HealArray, AFailedDriveIsSetWhole)
