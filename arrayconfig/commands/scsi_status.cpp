@@ -214,3 +214,16 @@ bool publishCommandStatus(const SCSIStatus& command, Core::OperationReturn& resu
 }
 
 }  // namespace Operations
+
+namespace Operations {
+
+void setArgumentStatus(const char* status, const char* argumentName, Core::OperationReturn& result)
+{
+    Core::AttributePublisher::publishAttribute(
+        result, Core::AttributePair(Result::ATTR_NAME_STATUS, Core::AttributeValue(Common::string(status))), false);
+    Core::AttributePublisher::publishAttribute(
+        result, Core::AttributePair(Result::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(Common::string(argumentName))),
+        false);
+}
+
+}  // namespace Operations

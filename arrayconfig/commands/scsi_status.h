@@ -122,6 +122,12 @@ namespace Operations {
 // exactly when the published status is success, so always false here.
 bool publishCommandStatus(const SCSIStatus& command, Core::OperationReturn& result);
 
+// Marks an argument of the operation as missing or invalid: the status
+// (ATTR_VALUE_STATUS_ARGUMENT_MISSING or _INVALID) and the argument's name.
+// A later call replaces both, so the result names the last argument found
+// wrong; the status ends the operation's remaining steps.
+void setArgumentStatus(const char* status, const char* argumentName, Core::OperationReturn& result);
+
 // Runs one command for an operation. A result that already failed is left
 // alone and nothing is sent; the answer is then false, so a chain of commands
 // stops at its first failure.

@@ -149,3 +149,21 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 }
 
 }  // namespace StringUtils
+
+Common::string formatHexByte(const std::uint8_t* byte)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    const char text[3] = {DIGITS[*byte >> 4], DIGITS[*byte & 0x0F], '\0'};
+    return Common::string(text);
+}
+
+Common::string formatHexBytes(const std::uint8_t* bytes, int count, const Common::string& separator)
+{
+    Common::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i != 0)
+            text += separator;
+        text += formatHexByte(bytes + i);
+    }
+    return text;
+}

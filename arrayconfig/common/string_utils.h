@@ -50,3 +50,40 @@ std::vector<std::string> subtract(const std::vector<std::string>& leaveOut, cons
 std::vector<std::string> split(const std::string& text, const std::string& delimiter);
 
 }  // namespace StringUtils
+
+namespace Common {
+
+// A decimal number as settings texts are read: leading white space, one
+// optional sign, digits up to the first non-digit; 0 when no digit follows.
+// The value wraps modulo the type's range (300 read as an unsigned char is
+// 44, -1 is 255): callers that must refuse such texts check them first.
+template <typename T>
+T parseNumber(const Common::string& text)
+{
+    const char* p = text.c_str();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    std::uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (negative)
+        value = ~value + 1;
+    return static_cast<T>(value);
+}
+
+template <typename T>
+T toNumber(const Common::string& text)
+{
+    return parseNumber<T>(text);
+}
+
+}  // namespace Common
+
+// Bytes as upper-case hexadecimal text, two digits per byte: world-wide names
+// and SAS addresses are shown this way. The separator goes between two bytes
+// only; a count of 0 or less gives the empty text.
+Common::string formatHexByte(const std::uint8_t* byte);
+Common::string formatHexBytes(const std::uint8_t* bytes, int count, const Common::string& separator);

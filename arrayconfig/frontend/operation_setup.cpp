@@ -15,6 +15,7 @@
 #include "frontend/capture_model.h"
 #include "operations/cache_registration.h"
 #include "operations/creation_registration.h"
+#include "operations/settings_registration.h"
 #include "operations/flash_registration.h"
 #include "operations/transformation_registration.h"
 #include "reads/reads_registration.h"
@@ -211,6 +212,7 @@ void ConfigCapture::setupOperations()
     registerStorageModule();
     Operations::provideFlashOperations();
     Operations::provideCreationOperations();
+    Operations::provideSettingsOperations();
     Operations::provideTransformationOperations();
     Interface::ConfigMod::registerOperations();
     registerPresentationModule();

@@ -122,6 +122,38 @@ bool locateExtended(std::uint16_t offset, std::size_t length)
     return offset >= FIXED_MAP_BYTES && offset + length <= RECORD_SIZE;
 }
 
+// The unique ids the argument tree offers for the mode: under the mode's
+// instance where the controller roams spares, else in the root's id class.
+void collectOfferedIds(const Core::Capability& node, const Common::string& mode, bool underMode,
+                       Common::list<Common::string>& ids)
+{
+    namespace Cap = Interface::QORLMod::Capability;
+    for (auto child = node.childrenBegin(); child != node.childrenEnd(); ++child) {
+        const Core::Capability& capability = **child;
+        if (capability.hasAttribute(Cap::ATTR_NAME_ATTRIBUTE_NAME)) {
+            const Common::string name = capability.getValueString(Cap::ATTR_NAME_ATTRIBUTE_NAME);
+            if (name == N::ATTR_NAME_UNIQUE_ID && underMode) {
+                // A class's instances carry their value under the argument's name.
+                for (auto id = capability.childrenBegin(); id != capability.childrenEnd(); ++id)
+                    ids.push_back((*id)->getValueString(N::ATTR_NAME_UNIQUE_ID));
+            } else if (name == ATTR_NAME_SPARE_REBUILD_MODE) {
+                collectOfferedIds(capability, mode, false, ids);
+            }
+            continue;
+        }
+        if (capability.getValueString(ATTR_NAME_SPARE_REBUILD_MODE) == mode)
+            collectOfferedIds(capability, mode, true, ids);
+    }
+}
+
+bool isOffered(const Common::list<Common::string>& ids, const Common::string& id)
+{
+    for (const Common::string& offered : ids)
+        if (offered == id)
+            return true;
+    return false;
+}
+
 class WriteManageSpareDriveFilter : public Core::Filter {
 public:
     explicit WriteManageSpareDriveFilter(WriteManageSpareDrive* operation) : m_operation(operation) {}
@@ -337,6 +369,18 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         else if (text == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             mode = Schema::Array::SPARE_REBUILD_MODE_ROAMING;
     }
+    // Only the drives the argument tree offers may become spares: a data
+    // drive of this or another array, or a drive of another interface,
+    // would otherwise be written into the spare maps.
+    Common::list<Common::string> offered;
+    {
+        const Common::shared_ptr<Core::Capability> tree = buildCapabilities(self);
+        const Common::string modeText = mode == Schema::Array::SPARE_REBUILD_MODE_ROAMING
+                                            ? Common::string(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+                                            : Common::string(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
+        if (tree)
+            collectOfferedIds(*tree, modeText, !roaming, offered);
+    }
     DeviceList chosen;
     for (auto argument = argumentsBegin(); argument != argumentsEnd() && result.isSuccess(); ++argument) {
         if (argument->first != eActionApply || argument->second.first != N::ATTR_NAME_UNIQUE_ID)
@@ -346,7 +390,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         // Only a physical drive can stand by for the array; any other device
         // that shares the id is no spare.
-        if (!drive || !drive->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (!drive || !drive->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+            !isOffered(offered, drive->getValueString(N::ATTR_NAME_UNIQUE_ID)))
             return Creation::argumentInvalid(N::ATTR_NAME_UNIQUE_ID);
         const Common::string status = drive->getValueString(N::ATTR_NAME_STATUS);
         const bool accepted = drive->hasAttribute(N::ATTR_NAME_STATUS) &&
@@ -365,14 +410,19 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     if (!result.isSuccess())
         return result;
 
-    for (const DevicePtr& drive : chosen)
-        drive->publishAttribute(
-            Core::AttributePair(N::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
+    // The chosen drives become spares in the tree only once the controller
+    // (or, before the array reaches it, the array) holds them.
+    const auto markSpares = [&chosen]() {
+        for (const DevicePtr& drive : chosen)
+            drive->publishAttribute(
+                Core::AttributePair(N::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
+    };
     if (spares.empty())
         mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;
     if (array.getLogicalDriveMap().empty()) {
         array.setSpareDriveMap(spares);
         array.setSpareRebuildMode(mode);
+        markSpares();
         return result;
     }
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
@@ -415,6 +465,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(record, number);
         (void)sendCommandPublishStatus(set, array, result);
     }
+    if (result.isSuccess())
+        markSpares();
     return result;
 }
 

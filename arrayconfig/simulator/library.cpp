@@ -14,6 +14,7 @@
 #include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
+#include "written_blocks.h"
 #include "rom_variables.h"
 #include "scsi_commands.h"
 #include "state_store.h"
@@ -372,8 +373,10 @@ std::uint32_t Library::controlBmic(void* handle, std::uint32_t mode, std::uint8_
         }
         bmic.powerLoss = action && action->powerLoss;
         Json snapshot = mode == Mode::DATA_OUT || bmic.powerLoss ? m_document : Json();
+        if (mode == Mode::DATA_OUT) line.text("changed", WrittenBlocks::changedOffsets(m_document, object, bmic));
         const auto blocks = executeLogicalDriveBlocks(m_document, object, bmic);
         const BmicResult result = blocks ? *blocks : executeBmic(m_document, object, bmic);
+        if (result.changed) WrittenBlocks::keep(m_document, object, bmic);
         if (result.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
         completion = result.completion;
         if (bmic.powerLoss) {

@@ -7,6 +7,7 @@
 #include "device_discovery_adapter_devices.h"
 #include "device_discovery_extents.h"
 #include "payload_fields.h"
+#include "written_blocks.h"
 
 namespace StandIn::Replies {
 
@@ -33,6 +34,8 @@ const Json& member(const Json& entry, const char* key) {
 std::vector<std::uint8_t> compose(const PayloadLayout& layout, const Json& derived, const Json& domain, const Json& head,
                                   const char* key) {
     std::vector<std::uint8_t> payload(layout.size, 0);
+    // The bytes the program last wrote, unnamed ones included, under the members.
+    WrittenBlocks::startFromWritten(payload, domain, key);
     writeFields(layout, derived, payload.data());
     writeFields(layout, member(domain, key), payload.data());
     if (&head != &domain) writeFields(layout, member(head, key), payload.data());

@@ -212,4 +212,13 @@ TEST_F(StatusLists, AResultThatAlreadyFailedSendsNothing) {
     EXPECT_EQ(attributesOf(result), (Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILURE"}}));
 }
 
+TEST_F(StatusLists, ArgumentStatusNamesTheLastArgumentReported) {
+    Core::OperationReturn result;
+    Operations::setArgumentStatus(Result::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_FIRST", result);
+    EXPECT_FALSE(result.isSuccess());
+    Operations::setArgumentStatus(Result::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_SECOND", result);
+    EXPECT_EQ(attributesOf(result), (Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_ARGUMENT_INVALID"},
+                                                {"ATTR_NAME_ARGUMENT_NAME", "ATTR_NAME_SECOND"}}));
+}
+
 }  // namespace

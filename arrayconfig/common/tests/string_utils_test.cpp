@@ -174,4 +174,51 @@ TEST(StringUtilsLists, SetTests)
     EXPECT_EQ(StringUtils::subtract(abc, abc), Strings{});
 }
 
+struct HexCase {
+    const char* name;
+    int count;
+    const char* separator;
+    const char* text;
+};
+
+TEST(StringUtilsText, HexBytes)
+{
+    const std::uint8_t bytes[] = {0x00, 0xAB, 0x10};
+    const HexCase rows[] = {
+        {"separated", 3, ":", "00:AB:10"},
+        {"no separator", 3, "", "00AB10"},
+        {"one byte has no separator", 1, ":", "00"},
+        {"count zero", 0, ":", ""},
+        {"negative count", -2, ":", ""},
+    };
+    for (const HexCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::string(formatHexBytes(bytes, row.count, Common::string(row.separator)).c_str()), row.text);
+    }
+    EXPECT_EQ(std::string(formatHexByte(bytes + 1).c_str()), "AB");
+}
+
+TEST(StringUtilsParse, WrappingNumbers)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        unsigned value;  // as an unsigned char
+    };
+    const Row rows[] = {
+        {"plain", "7", 7},
+        {"blank, sign and a trailing letter", " +7x", 7},
+        {"empty", "", 0},
+        {"no digit", "abc", 0},
+        {"wraps modulo 256", "300", 44},
+        {"minus one", "-1", 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Common::toNumber<unsigned char>(Common::string(row.text)), row.value);
+    }
+    EXPECT_EQ(Common::toNumber<unsigned int>(Common::string("-1")), 4294967295u);
+    EXPECT_EQ(Common::parseNumber<short>(Common::string("40000")), static_cast<short>(40000 - 65536));
+}
+
 }  // namespace

@@ -49,6 +49,7 @@ const std::vector<EnabledPair>& testOnlyPairs()
         {ARRAY, "OPERATION_WRITE_REMOVE_ARRAY_GAPS"},
 
         // Split mirrors and settings.
+        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_HBA_MODE"},
 
         // Maintenance and host access.
 

@@ -145,9 +145,15 @@ TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)
         if (command[0] == '>')
             writes.push_back(command);
     const std::vector<std::string> perDrive = {">0x51", ">0xC0", ">0x30"};
+    // The controller's first logical drive brings its settings to their
+    // defaults: drive write cache, cache split, priorities, surface analysis.
+    const std::vector<std::string> firstDriveSettings = {">0x63", ">0xC0", ">0x63", ">0x60"};
     std::vector<std::string> expected;
-    for (int drive = 0; drive < 5; ++drive)
+    for (int drive = 0; drive < 5; ++drive) {
         expected.insert(expected.end(), perDrive.begin(), perDrive.end());
+        if (drive == 0)
+            expected.insert(expected.end(), firstDriveSettings.begin(), firstDriveSettings.end());
+    }
     EXPECT_EQ(writes, expected);
     const std::vector<std::string> commands = bmicCommands(applied.log);
     const std::vector<std::string> sequence = {"<0x50", "<0x11", ">0x51", "<0xC1", ">0xC0", "<0x50", "<0x20", ">0x30"};

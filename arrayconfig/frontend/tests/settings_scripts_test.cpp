@@ -1,0 +1,162 @@
+// Controller settings applied by script to the driver-library stand-in and read
+// back by a capture on the same state: each setting family ends with its new
+// value, and the command log shows one write per setting that changes only the
+// bytes of that setting (offsets of the controller's blocks: cache sizes at 4
+// and 6, rebuild and expand priority at 14 and 15, drive flags at 125, the
+// surface delay at 0 of its record). Refused scripts send nothing and keep the
+// state, and a write that fails leaves exactly the settings written before it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::ScriptRun;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+const char* const FIXTURE = "settings_controller.json";
+const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
+const std::string HEADER = "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\n";
+
+// Each data-out BMIC command of the log as "<opcode> changed=<offsets>".
+std::vector<std::string> writes(const std::string& log)
+{
+    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) .*changed=([^ ]+)");
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch what;
+        if (std::regex_search(line, what, WRITE))
+            found.push_back(what[1].str() + " changed=" + what[2].str());
+    }
+    return found;
+}
+
+// The controller's settings lines of a capture, up to its first array.
+std::string controllerSettings(const std::string& capture)
+{
+    const auto start = capture.find("Controller= SLOT 3\n");
+    const auto end = capture.find("\n; Array Specifications");
+    if (start == std::string::npos || end == std::string::npos)
+        return capture;
+    return capture.substr(start, end - start);
+}
+
+class SettingsScriptsTest : public program_test::StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        program_test::keepStandInFilesIn(m_directory);
+        program_test::useFixture(FIXTURE);
+    }
+
+    ScriptRun apply(const std::string& script)
+    {
+        writeFile(m_directory.file("script.ini"), script);
+        return program_test::runInFolder(m_directory, {"-i", "script.ini"});
+    }
+
+    std::string capture()
+    {
+        const ScriptRun captured = program_test::runInFolder(m_directory, {"-c", "capture.ini"});
+        EXPECT_EQ(captured.status, 0) << captured.errors;
+        return maskDate(readFile(m_directory.file("capture.ini")));
+    }
+
+    TemporaryDirectory m_directory;
+};
+
+TEST_F(SettingsScriptsTest, EverySettingReadsBackAndChangesOnlyItsOwnBytes)
+{
+    const ScriptRun applied = apply(HEADER +
+                                    "ReadCache= 40\nRebuildPriority= High\nExpandPriority= Medium\n"
+                                    "SurfaceScanDelay= 5\nDriveWriteCache= Enabled\nPredictiveSpareActivation= Enable\n"
+                                    "Array= A\nLogicalDrive= 1\nCaching= Disabled\n");
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_EQ(applied.errors, "");
+    // The logical drive's accelerator goes first: the disabled map (dword 0)
+    // turns from all on to all off but drives 1 to 3. Then 40 % of 1024
+    // units for reading: 614 (0x266) written, 410 (0x19A) read, where the
+    // fixture has 768 (0x300) and 256 (0x100): the high byte of the read size
+    // stays. The surface delay is kept in tenths of a second.
+    const std::vector<std::string> expected = {
+        "0xC0 changed=0-3", "0xC0 changed=4,6-7", "0x63 changed=14",  "0x63 changed=15",
+        "0x60 changed=0",   "0x63 changed=125",   "0x63 changed=125",
+    };
+    EXPECT_EQ(writes(applied.log), expected) << applied.log;
+
+    const std::string captured = capture();
+    EXPECT_EQ(controllerSettings(captured),
+              "Controller= SLOT 3\nReadCache= 40\nWriteCache= 60\nRebuildPriority= High\nExpandPriority= Medium\n"
+              "SurfaceScanMode= Idle\nSurfaceScanDelay= 5\nDriveWriteCache= Enabled\n"
+              "PredictiveSpareActivation= Enable\n");
+    std::string caching;
+    static const std::regex CACHING("\nCaching= (\\w+)");
+    for (auto it = std::sregex_iterator(captured.begin(), captured.end(), CACHING); it != std::sregex_iterator(); ++it)
+        caching += (*it)[1].str() + " ";
+    EXPECT_EQ(caching, "Disabled Enabled Enabled Enabled ");
+}
+
+TEST_F(SettingsScriptsTest, RefusedSettingsSendNothingAndKeepTheState)
+{
+    struct Case {
+        const char* name;
+        const char* setting;
+        int code;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"read cache beyond 100 %", "ReadCache= 150\n", 3000,
+         "ERROR: (3000) Invalid Option. Value \"150\" is not a valid Read Cache setting. Cannot exceed 100. " + SELKIRN +
+             "\n"},
+        {"no-battery write cache the firmware lacks", "NoBatteryWriteCache= Enabled\n", 3002,
+         "ERROR: (3001) Invalid Command. NoBatteryWriteCache is not supported." + SELKIRN +
+             "\nERROR: (3002) Command Failed" + SELKIRN + "\n"},
+        {"chassis name on an array controller", "ChassisName= SHELF\n", 3002,
+         "ERROR: (2850) Controller does not support Chassis Name" + SELKIRN + "\nERROR: (3002) Command Failed" +
+             SELKIRN + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        const ScriptRun refused = apply(HEADER + c.setting);
+        EXPECT_EQ(refused.errors, c.errors);
+        EXPECT_EQ(refused.status, c.code % 256);
+        EXPECT_EQ(writes(refused.log), std::vector<std::string>()) << refused.log;
+        EXPECT_FALSE(refused.stateWritten);
+    }
+}
+
+TEST_F(SettingsScriptsTest, AFailedParameterWriteKeepsTheCacheSplitWrittenBeforeIt)
+{
+    // Invalid field in the parameter list: a sense the retry rule does not
+    // repeat, so the first parameter write fails for good.
+    ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x63", "sense_key": 5, "asc": "0x24", "ascq": 0}])", 1);
+    const ScriptRun applied = apply(HEADER + "ReadCache= 40\nRebuildPriority= High\nExpandPriority= Medium\n");
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(applied.errors, "ERROR: (3002) Command Failed, Command \"REBUILDPRIORITY=ATTR_VALUE_REBUILD_PRIORITY_HIGH\" "
+                              "Failed" + SELKIRN + "\n");
+    EXPECT_EQ(applied.status, 3002 % 256);
+    EXPECT_EQ(writes(applied.log), std::vector<std::string>{"0xC0 changed=4,6-7"});
+
+    EXPECT_EQ(controllerSettings(capture()),
+              "Controller= SLOT 3\nReadCache= 40\nWriteCache= 60\nRebuildPriority= Low\nExpandPriority= Low\n"
+              "SurfaceScanMode= Disabled\nDriveWriteCache= Disabled\nPredictiveSpareActivation= Disable\n");
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "operations/settings_registration.h"
+
+#include "core/registration_steps.h"
+#include "operations/write_manage_advanced_controller_parameters.h"
+#include "operations/write_manage_array_accelerator.h"
+#include "operations/write_manage_box_name.h"
+#include "operations/write_manage_controller_parameters.h"
+#include "operations/write_set_asymmetrical_active_active_submode.h"
+#include "operations/write_set_drive_write_cache.h"
+#include "operations/write_set_hba_mode.h"
+#include "operations/write_set_preferred_path.h"
+#include "operations/write_set_spare_mode.h"
+
+namespace Operations {
+
+void provideSettingsOperations()
+{
+    Core::OperationCreatorSlots::provide<WriteManageControllerParameters>();
+    Core::OperationCreatorSlots::provide<WriteManageAdvancedControllerParameters>();
+    Core::OperationCreatorSlots::provide<WriteManageBoxName>();
+    Core::OperationCreatorSlots::provide<WriteManageArrayAccelerator>();
+    Core::OperationCreatorSlots::provide<WriteSetDriveWriteCache>();
+    Core::OperationCreatorSlots::provide<WriteSetHBAMode>();
+    Core::OperationCreatorSlots::provide<WriteSetSpareMode>();
+    Core::OperationCreatorSlots::provide<WriteSetAsymmetricalActiveActiveSubmode>();
+    Core::OperationCreatorSlots::provide<WriteSetPreferredPath>();
+}
+
+}  // namespace Operations

@@ -1,0 +1,81 @@
+#include "operations/write_set_drive_write_cache.h"
+
+#include "operations/settings_names.h"
+#include "operations/settings_support.h"
+
+namespace Operations {
+
+namespace {
+
+namespace N = SettingsNames;
+
+constexpr std::uint8_t DRIVE_WRITE_CACHE_BIT = 0x01;
+
+class WriteSetDriveWriteCacheFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn result = Settings::controllerSettingsFilter(device, false);
+        if (result.isAvailable() && !device->hasAttribute(N::ATTR_NAME_DRIVE_WRITE_CACHE))
+            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return result;
+    }
+};
+
+}  // namespace
+
+WriteSetDriveWriteCache::WriteSetDriveWriteCache() : Core::DeviceOperation(7) {}
+
+WriteSetDriveWriteCache::~WriteSetDriveWriteCache() = default;
+
+Common::string WriteSetDriveWriteCache::getName() const
+{
+    return Common::string(N::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE);
+}
+
+int WriteSetDriveWriteCache::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteSetDriveWriteCache::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteSetDriveWriteCacheFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteSetDriveWriteCache::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    static const char* const VALUES[] = {N::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED, N::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED};
+    const bool enabled =
+        device && device->hasAttributeWithValue(N::ATTR_NAME_DRIVE_WRITE_CACHE, N::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    root->publishCapability(Settings::enumerationClass(
+        N::ATTR_NAME_DRIVE_WRITE_CACHE, VALUES, 2, N::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED,
+        enabled ? N::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED : N::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED));
+    return root;
+}
+
+Core::OperationReturn WriteSetDriveWriteCache::visit(Schema::StorageSystem& device)
+{
+    return execute(device);
+}
+
+Core::OperationReturn WriteSetDriveWriteCache::visit(Schema::ArrayController& device)
+{
+    return execute(device);
+}
+
+Core::OperationReturn WriteSetDriveWriteCache::execute(BMICDevice& access)
+{
+    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    const bool enable = getArgumentString(N::ATTR_NAME_DRIVE_WRITE_CACHE) == N::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED;
+    Settings::rewriteControllerParameters(access, result, [enable](CONTROLLER_PARAMETERS& block) {
+        block.bDriveConfigurationFlags = static_cast<std::uint8_t>(
+            enable ? block.bDriveConfigurationFlags | DRIVE_WRITE_CACHE_BIT
+                   : block.bDriveConfigurationFlags & ~DRIVE_WRITE_CACHE_BIT);
+        return true;
+    });
+    return result;
+}
+
+}  // namespace Operations
