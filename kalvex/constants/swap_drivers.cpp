@@ -87,14 +87,8 @@ void kxr_Constant_GoldenRatio::run_S(std::int32_t, kxr_Computation& computation)
     });
 }
 
-void kxr_Constant_ArcCoth::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
-
 void kxr_Constant_Log::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
 
-void kxr_Constant_Zeta3::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
-
 void kxr_Constant_Lemniscate::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
-
-void kxr_Constant_Catalan::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
 
 void kxr_Constant_BrentMcMillan::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }

@@ -75,4 +75,16 @@ void kxr_sum_block(kxr_Computation& computation, Sum&& sum, Check&& check) {
     }
 }
 
+class kx_BSS_P2B3_Type0;
+// The whole three-number series of the table into the tail (P, Q), tail first.
+void kxr_P2B3_tail_S(const kx_BSS_P2B3_Type0& series, kxr_Computation& computation, const kx_BSS_Table& table,
+                     kof_cdi_GFP& P, kof_cdi_GFP& Q);
+// The stage "Summing Series...": the series at the computation's precision
+// into (P, Q), tail first.
+void kxr_P2B3_sum_S(const kx_BSS_P2B3_Type0& series, kxr_Computation& computation, kof_cdi_GFP& P,
+                    kof_cdi_GFP& Q);
+// ((P + add Q) / (q_multiplier Q)) result_multiplier for the series' sum P/Q.
+kof_cdi_GFP kxr_P2B3_evaluate_S(const kx_BSS_P2B3_Type0& series, kxr_Computation& computation, std::uint64_t add,
+                                std::uint64_t q_multiplier, std::int64_t result_multiplier);
+
 inline std::uint64_t kxr_round16(std::uint64_t bytes) { return (bytes + 15) & ~std::uint64_t{15}; }

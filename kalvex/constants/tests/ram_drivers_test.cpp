@@ -359,9 +359,9 @@ TEST(RamDrivers, UnknownAlgorithmIsAFatalStop) {
 
 TEST(SwapDrivers, NotAvailableYet) {
     const auto run = run_in_child("\n", [] {
-        kxr_Constant_Zeta3 zeta3;
+        kxr_Constant_Lemniscate lemniscate;
         kxr_Computation computation;
-        zeta3.run_S(0, computation);
+        lemniscate.run_S(0, computation);
         return std::string("finished");
     });
     EXPECT_EQ(run.exit_status, 1);

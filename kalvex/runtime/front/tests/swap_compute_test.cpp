@@ -109,11 +109,17 @@ const SwapCase swap_cases[] = {
     {"GoldenRatioRaid3", 1, 0, Oracle::golden_ratio, "Golden Ratio - % - Newton", 3, 3},
     {"EExpMinus1Raid0", 2, 0, Oracle::e, "e - % - exp(-1)", 2, 2},
     {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2},
+    {"ArcCoth7Raid0", 4, 7, Oracle::arccoth, "ArcCoth(7) - % - Taylor", 2, 2},
 };
-// Killed at every checkpoint.
-const SwapCase resumed_cases[] = {
-    {"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2},
-    {"PiChudnovskyRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2},
+// Killed at every checkpoint (stride 1), or at every stride-th one where a
+// run has too many to take one at a time in a test.
+struct ResumeCase {
+    SwapCase run;
+    int stride;
+};
+const ResumeCase resumed_cases[] = {
+    {{"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2}, 1},
+    {{"PiChudnovskyRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2}, 1},
 };
 
 std::string file_name(const char* stem, const char* radix) {
@@ -139,7 +145,7 @@ std::string answers(const SwapCase& c, const SwapFolders& folders) {
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
 
-class SwapCompute : public ::testing::TestWithParam<SwapCase> {
+class SwapFixture : public ::testing::Test {
 protected:
     void expect_digits_of(const SwapCase& c) {
         const std::string dec = read_file(directory_.path() / file_name(c.file_stem, "Dec"));
@@ -158,6 +164,8 @@ protected:
 
     ScratchDirectory directory_;
 };
+
+class SwapCompute : public SwapFixture, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     const SwapCase& c = GetParam();
@@ -190,11 +198,11 @@ private:
     const char* variable_;
 };
 
-class SwapResume : public SwapCompute {
+class SwapResume : public SwapFixture {
 protected:
-    // The first run, killed right after its first checkpoint is in place.
-    void run_until_killed(const SwapCase& c, const SwapFolders& folders) {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 1);
+    // The first run, killed right after its stride-th checkpoint is in place.
+    void run_until_killed(const SwapCase& c, const SwapFolders& folders, int stride = 1) {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", stride);
         const ProgramRun run =
             run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
         ASSERT_EQ(run.exit_status, -1) << run.shown;
@@ -211,12 +219,13 @@ protected:
 // restarts passes every checkpoint of the computation once; one restart is
 // killed instead while it writes its checkpoint, before the new file
 // replaces the old one. The last restart finishes.
-class SwapResumeChain : public SwapResume {};
+class SwapResumeChain : public SwapResume, public ::testing::WithParamInterface<ResumeCase> {};
 
 TEST_P(SwapResumeChain, KilledAtEveryCheckpointResumesWithTheSameFiles) {
-    const SwapCase& c = GetParam();
+    const SwapCase& c = GetParam().run;
+    const int stride = GetParam().stride;
     SwapFolders folders(c.folders);
-    run_until_killed(c, folders);
+    run_until_killed(c, folders, stride);
     constexpr int write_kill_run = 3;
     // More restarts than checkpoints means a restart made no progress.
     constexpr int most_restarts = 40;
@@ -224,7 +233,7 @@ TEST_P(SwapResumeChain, KilledAtEveryCheckpointResumesWithTheSameFiles) {
     for (;; restarts++) {
         ASSERT_LT(restarts, most_restarts);
         const bool during_write = restarts == write_kill_run;
-        KillPoint kill(during_write ? "KALVEX_KILL_BEFORE_CHECKPOINT" : "KALVEX_KILL_AFTER_CHECKPOINT", 1);
+        KillPoint kill(during_write ? "KALVEX_KILL_BEFORE_CHECKPOINT" : "KALVEX_KILL_AFTER_CHECKPOINT", stride);
         const ProgramRun run = restart();
         EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
             << run.shown;
@@ -261,7 +270,7 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Constants, SwapResumeChain, ::testing::ValuesIn(resumed_cases),
-                         [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.run.label; });
 
 TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
     const SwapCase& c = swap_cases[0];
