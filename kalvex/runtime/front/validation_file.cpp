@@ -251,8 +251,12 @@ void kxr_ValidationFile::build(const kxr_Computation& computation, bool uninterr
     line(L"Computation Mode:      " + std::wstring(computation.mode == 0 ? L"Ram Only" : L"Swap Mode"));
     line(L"Working Memory:        " + commas(computation.memory_bytes) + L" bytes  ( " +
          kmb_STR_bytes_w(computation.memory_bytes, 0) + L" )");
-    // No swap files in a RAM computation: no logical disk use.
-    line(L"Logical Disk Usage:    " + commas(0) + L" bytes  ( " + kmb_STR_bytes_w(0, 0) + L" )");
+    // No swap files in a RAM computation: no logical disk use. In swap mode,
+    // the highest the swap files reached (a resumed run's saved peak
+    // included).
+    const std::uint64_t disk =
+        computation.mode != 0 && computation.swap.files != nullptr ? computation.swap.files->peak_disk_usage() : 0;
+    line(L"Logical Disk Usage:    " + commas(disk) + L" bytes  ( " + kmb_STR_bytes_w(disk, 0) + L" )");
     line(L"");
     line(L"Start Date:            " + computation.time_start);
     line(L"End Date:              " + computation.time_end);

@@ -175,6 +175,10 @@ TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     EXPECT_NE(run.shown.find("Mode   :    Swap Mode"), std::string::npos) << run.shown;
     expect_digits_of(c);
     expect_nothing_left(folders);
+    // The swap files' peak is reported, and nothing of it remains.
+    const std::string validation = validation_text(directory_.path());
+    EXPECT_NE(validation.find("Logical Disk Usage:    "), std::string::npos) << validation;
+    EXPECT_EQ(validation.find("Logical Disk Usage:    0 bytes"), std::string::npos) << validation;
 }
 
 INSTANTIATE_TEST_SUITE_P(Constants, SwapCompute, ::testing::ValuesIn(swap_cases),
