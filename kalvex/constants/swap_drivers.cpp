@@ -87,8 +87,4 @@ void kxr_Constant_GoldenRatio::run_S(std::int32_t, kxr_Computation& computation)
     });
 }
 
-void kxr_Constant_Log::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
-
-void kxr_Constant_Lemniscate::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }
-
 void kxr_Constant_BrentMcMillan::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }

@@ -359,9 +359,9 @@ TEST(RamDrivers, UnknownAlgorithmIsAFatalStop) {
 
 TEST(SwapDrivers, NotAvailableYet) {
     const auto run = run_in_child("\n", [] {
-        kxr_Constant_Lemniscate lemniscate;
+        kxr_Constant_BrentMcMillan euler(8);
         kxr_Computation computation;
-        lemniscate.run_S(0, computation);
+        euler.run_S(0, computation);
         return std::string("finished");
     });
     EXPECT_EQ(run.exit_status, 1);

@@ -110,6 +110,7 @@ const SwapCase swap_cases[] = {
     {"EExpMinus1Raid0", 2, 0, Oracle::e, "e - % - exp(-1)", 2, 2},
     {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2},
     {"ArcCoth7Raid0", 4, 7, Oracle::arccoth, "ArcCoth(7) - % - Taylor", 2, 2},
+    {"Log10Machin1Raid0", 5, 10, Oracle::log, "Log(10) - % - Machin 1", 2, 2},
 };
 // Killed at every checkpoint (stride 1), or at every stride-th one where a
 // run has too many to take one at a time in a test.
@@ -120,6 +121,7 @@ struct ResumeCase {
 const ResumeCase resumed_cases[] = {
     {{"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2}, 1},
     {{"PiChudnovskyRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2}, 1},
+    {{"LemniscateGaussRaid0", 7, 0, Oracle::lemniscate, "Lemniscate - % - Gauss", 2, 2}, 25},
 };
 
 std::string file_name(const char* stem, const char* radix) {
@@ -225,7 +227,7 @@ protected:
 // replaces the old one. The last restart finishes.
 class SwapResumeChain : public SwapResume, public ::testing::WithParamInterface<ResumeCase> {};
 
-TEST_P(SwapResumeChain, KilledAtEveryCheckpointResumesWithTheSameFiles) {
+TEST_P(SwapResumeChain, KilledCheckpointAfterCheckpointResumesWithTheSameFiles) {
     const SwapCase& c = GetParam().run;
     const int stride = GetParam().stride;
     SwapFolders folders(c.folders);
