@@ -11,6 +11,7 @@
 #include "operations/flash_background_activity.h"
 #include "operations/flash_buffers.h"
 #include "operations/flash_controller_firmware.h"
+#include "operations/flash_controller_reset.h"
 #include "operations/flash_registration.h"
 #include "schema/array_controller.h"
 #include "stand_in_handles.h"
@@ -159,6 +160,38 @@ TEST_F(FlashOperations, AFailedChunkFreesWhatWasCollectedAndResumes)
                                                "0xD2 0x00000403 16384", "0xD3 0x00000000 0",
                                                "0x99 0x00000000 0"};
     EXPECT_EQ(flashCommands(logged("control")), expected);
+}
+
+TEST_F(FlashOperations, ResetAndRomToggleReportWhatTheControllerAnswers)
+{
+    struct Row {
+        const char* name;
+        bool reset;  // else the ROM toggle
+        const char* faults;
+        std::string status;
+        std::string opcode;
+    };
+    const Row rows[] = {
+        {"a reset", true, "", "ATTR_VALUE_STATUS_SUCCESS", "0x40"},
+        {"a refused reset", true, R"([{"opcode": "0x40", "command_status": 4}])", "ATTR_VALUE_STATUS_FAILURE", "0x40"},
+        {"a toggle", false, "", "ATTR_VALUE_STATUS_SUCCESS", "0xFC"},
+        {"a toggle refused as a flash error", false,
+         R"([{"opcode": "0xFC", "command_status": "0xFF", "sense_key": 5, "asc": "0x2C", "ascq": 7}])",
+         "ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR", "0xFC"},
+    };
+    for (const Row& row : rows) {
+        environment("flash_controller.json", row.faults);
+        ::unlink(log().c_str());
+        if (row.reset)
+            EXPECT_CHILD_PASSES(perform<Operations::WriteSoftResetArrayController>({}, row.status, "")) << row.name;
+        else
+            EXPECT_CHILD_PASSES(perform<Operations::WriteToggleActiveRomImage>({}, row.status, "")) << row.name;
+        std::vector<std::string> sent;
+        for (const auto& line : logged("control"))
+            if (line.at("opcode") == "0x40" || line.at("opcode") == "0xFC")
+                sent.push_back(line.at("opcode") + " " + line.at("dir") + " " + line.at("dlen"));
+        EXPECT_EQ(sent, std::vector<std::string>{row.opcode + " none 0"}) << row.name;
+    }
 }
 
 TEST(FlashChunkParameter, IndexAndCountSplitIntoLowAndHighBytes)
