@@ -1,6 +1,7 @@
 #include "operations/settings_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/write_lock_storage_system.h"
 #include "operations/write_manage_advanced_controller_parameters.h"
 #include "operations/write_manage_array_accelerator.h"
 #include "operations/write_manage_box_name.h"
@@ -24,6 +25,8 @@ void provideSettingsOperations()
     Core::OperationCreatorSlots::provide<WriteSetSpareMode>();
     Core::OperationCreatorSlots::provide<WriteSetAsymmetricalActiveActiveSubmode>();
     Core::OperationCreatorSlots::provide<WriteSetPreferredPath>();
+    Core::OperationCreatorSlots::provide<WriteLockStorageSystem>();
+    Core::OperationCreatorSlots::provide<WriteUnlockStorageSystem>();
 }
 
 }  // namespace Operations

@@ -157,6 +157,20 @@ TEST_F(SettingsScriptsTest, AFailedParameterWriteKeepsTheCacheSplitWrittenBefore
               "SurfaceScanMode= Disabled\nDriveWriteCache= Disabled\nPredictiveSpareActivation= Disable\n");
 }
 
+TEST_F(SettingsScriptsTest, AStorageSystemTakesItsNewBoxNameInItsHardwareNameField)
+{
+    // The name field starts at byte 82: "VAULT 2040" becomes "SHELF 7" and
+    // zeros; bytes where both names agree ("L", the blank) stay.
+    program_test::useFixture("capture_storage_system.json");
+    const ScriptRun applied = apply("Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n"
+                                    "ChassisName= SHELF 7\n");
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_EQ(writes(applied.log), std::vector<std::string>{"0x63 changed=82-84,86,88-91"});
+    const std::string captured = capture();
+    EXPECT_NE(captured.find("\nChassisName= SHELF 7\n"), std::string::npos) << captured;
+    EXPECT_EQ(captured.find("VAULT 2040"), std::string::npos);
+}
+
 #endif
 
 }  // namespace

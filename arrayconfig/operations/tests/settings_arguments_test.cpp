@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "operations/settings_names.h"
+#include "operations/write_lock_storage_system.h"
 #include "operations/write_manage_advanced_controller_parameters.h"
 #include "operations/write_manage_array_accelerator.h"
 #include "operations/write_manage_box_name.h"
@@ -343,6 +344,42 @@ TEST(SettingsArrayAccelerator, TheMapGoesInvertedWhereTheBlockSaysAndNowhereElse
             expected[offset] = value;
         EXPECT_EQ(block, expected);
     }
+}
+
+TEST(SettingsLock, RepliesMoveTheLockStateAndUnlockNeedsOurLock)
+{
+    struct Row {
+        const char* name;
+        bool lock;
+        std::uint32_t reply;
+        const char* state;  // null: the reply leaves the state alone
+    };
+    const Row rows[] = {
+        {"lock granted", true, 1, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
+        {"lock already ours", true, 8, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
+        {"lock held by another host", true, 4, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
+        {"lock answered 0", true, 0, nullptr},
+        {"unlock done", false, 1, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE},
+        {"unlock of another host's lock", false, 4, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
+        {"unlock answered 8", false, 8, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const char* state = Operations::WriteLockStorageSystem::lockStateOf(row.lock, row.reply);
+        EXPECT_EQ(state == nullptr ? std::string("none") : std::string(state),
+                  row.state == nullptr ? std::string("none") : std::string(row.state));
+    }
+
+    Tree tree;
+    const DevicePtr box = attach(tree.root(), newStorageSystem("SN1"));
+    Operations::WriteUnlockStorageSystem unlock;
+    EXPECT_FALSE(unlock.getFilter()->apply(box).isAvailable());
+    publish(box, N::ATTR_NAME_LOCK_STATE, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
+    EXPECT_TRUE(unlock.getFilter()->apply(box).isAvailable());
+    // A lock the controller never answered leaves the state as it was.
+    Operations::WriteLockStorageSystem lock;
+    EXPECT_FALSE(lock.visit(dynamic_cast<Schema::StorageSystem&>(*box)).isSuccess());
+    EXPECT_EQ(text(*box, N::ATTR_NAME_LOCK_STATE), N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
 }
 
 }  // namespace
