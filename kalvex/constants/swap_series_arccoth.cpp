@@ -17,15 +17,20 @@
 
 namespace {
 
-// accumulator + coefficient ArcCoth(argument); the accumulator is only read.
-kof_cdi_GFP arccoth_term_S(kxr_Computation& computation, const kof_cdi_GFP& accumulator, km_u64 argument,
-                           std::int64_t coefficient) {
+// "18 ArcCoth( 26 )": logged, and printed with ":" and a newline.
+void announce_term(kxr_Computation& computation, km_u64 argument, std::int64_t coefficient) {
     char text[96];
     std::snprintf(text, sizeof text, "%" PRId64 " ArcCoth( %" PRIu64 " )", coefficient, argument);
-    kmb_CON_print("\n");
     kxr_EventLog::log(&computation.event_log, text);
     kmb_CON_print(text);
     kmb_CON_print(":\n");
+}
+
+// accumulator + coefficient ArcCoth(argument); the accumulator is only read.
+kof_cdi_GFP arccoth_term_S(kxr_Computation& computation, const kof_cdi_GFP& accumulator, km_u64 argument,
+                           std::int64_t coefficient) {
+    kmb_CON_print("\n");
+    announce_term(computation, argument, coefficient);
     const kof_cdi_GFP term = kxr_P2B3_evaluate_S(kxr_series_arccoth(argument), computation, 1, argument, coefficient);
     StatusLabels labels(computation.status);
     labels.push("Adding: ", 'W', kxr_stage_label_mode);
@@ -45,11 +50,7 @@ void kxf_Log_Machin_S(kxr_Computation& computation, const kxr_LogTermList& formu
     if (frame.runs(1)) {
         const km_u64 x0 = formula.pairs[0].key;
         const std::int64_t c0 = formula.pairs[0].value;
-        char text[96];
-        std::snprintf(text, sizeof text, "%" PRId64 " ArcCoth( %" PRIu64 " )", c0, x0);
-        kxr_EventLog::log(&computation.event_log, text);
-        kmb_CON_print(text);
-        kmb_CON_print(":\n");
+        announce_term(computation, x0, c0);
         sum = kxr_P2B3_evaluate_S(kxr_series_arccoth(x0), computation, 1, x0, c0);
     }
     if (frame.runs(2)) {
