@@ -118,7 +118,12 @@ std::uint32_t inquiry(void* handle)
     checks.finish();
 }
 
-class CommandCache : public StandInRun {};
+// The scenarios ask the stand-in to keep the caller's sense length; the
+// variable must not reach the tests that run after them.
+class CommandCache : public StandInRun {
+protected:
+    void TearDown() override { ::unsetenv("KRNVXM_KEEP_SENSE_LENGTH"); }
+};
 
 // What reached the library after the start: each control call as its opcode
 // or CDB byte 0, each information call as its entry.
