@@ -32,21 +32,28 @@ const char* const EXCLUDED_STATUSES[] = {
 struct InterfaceRow {
     const char* interface;
     int instanceOrder;
+    bool solidState;
 };
 
 // In the order drives are tested; the instance order puts solid-state SAS
 // first, and so makes it the default.
 const InterfaceRow INTERFACES[] = {
-    {"ATTR_VALUE_INTERFACE_PARALLEL", 6},     {"ATTR_VALUE_INTERFACE_SATA", 3},
-    {"ATTR_VALUE_INTERFACE_SATA_SSD", 2},     {"ATTR_VALUE_INTERFACE_SAS", 1},
-    {"ATTR_VALUE_INTERFACE_SAS_SSD", 0},      {"ATTR_VALUE_INTERFACE_SATA_LOGICAL", 5},
-    {"ATTR_VALUE_INTERFACE_SAS_LOGICAL", 4},
+    {"ATTR_VALUE_INTERFACE_PARALLEL", 6, false},  {"ATTR_VALUE_INTERFACE_SATA", 3, false},
+    {"ATTR_VALUE_INTERFACE_SATA_SSD", 2, true},   {"ATTR_VALUE_INTERFACE_SAS", 1, false},
+    {"ATTR_VALUE_INTERFACE_SAS_SSD", 0, true},    {"ATTR_VALUE_INTERFACE_SATA_LOGICAL", 5, false},
+    {"ATTR_VALUE_INTERFACE_SAS_LOGICAL", 4, false},
 };
 constexpr std::size_t INTERFACE_COUNT = sizeof INTERFACES / sizeof INTERFACES[0];
 
 }  // namespace
 
 Common::shared_ptr<Core::Capability> WriteCreateArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    return buildDriveCapabilities(device, false);
+}
+
+Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Common::shared_ptr<Core::Device> device,
+                                                                              bool solidStateOnly)
 {
     Capability root(new Core::Capability());
     const DevicePtr owner = device ? findOwningController(device) : device;
@@ -73,7 +80,7 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildCapabilities(Common:
             continue;
         const Common::string interface = drive->getValueString(N::ATTR_NAME_INTERFACE);
         for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
-            if (interface != INTERFACES[i].interface)
+            if (interface != INTERFACES[i].interface || (solidStateOnly && !INTERFACES[i].solidState))
                 continue;
             driveClasses[i]->publishCapability(Capability(new CapabilityInstance(
                 Core::AttributeValue(drive->getValueString(N::ATTR_NAME_UNIQUE_ID)), false, false)));

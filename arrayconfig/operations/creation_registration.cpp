@@ -1,11 +1,14 @@
 #include "operations/creation_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/write_align_logical_drives.h"
 #include "operations/write_auto_configure_storage.h"
 #include "operations/write_clear_configuration.h"
 #include "operations/write_configure_unassigned_physical_drive.h"
 #include "operations/write_configure_unused_space.h"
 #include "operations/write_create_array.h"
+#include "operations/write_create_caching_array.h"
+#include "operations/write_create_caching_logical_drive.h"
 #include "operations/write_create_logical_drive.h"
 #include "operations/write_delete_array.h"
 #include "operations/write_delete_logical_drive.h"
@@ -24,6 +27,9 @@ void provideCreationOperations()
     Core::OperationCreatorSlots::provide<WriteConfigureUnusedSpace>();
     Core::OperationCreatorSlots::provide<WriteConfigureUnassignedPhysicalDrive>();
     Core::OperationCreatorSlots::provide<WriteAutoConfigureStorage>();
+    Core::OperationCreatorSlots::provide<WriteCreateCachingLogicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteCreateCachingArray>();
+    Core::OperationCreatorSlots::provide<WriteAlignLogicalDrives>();
 }
 
 }  // namespace Operations

@@ -50,6 +50,16 @@ DevicePtr arrayControllerOf(const DevicePtr& owner)
     return findFirstOfType(owner, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
+Common::shared_ptr<Core::Capability> firstChildNamed(const Common::shared_ptr<Core::Capability>& node,
+                                                     const char* attributeName)
+{
+    if (!node)
+        return node;
+    Core::CapabilityFinder finder(node);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
+    return finder.findFirst();
+}
+
 Common::string privateText(const Core::Device& device, const char* name)
 {
     if (!device.hasPrivateAttribute(name))
@@ -62,6 +72,16 @@ std::uint16_t privateUnsignedShort(const Core::Device& device, const char* name,
     const Common::Any value = device.getPrivateAttribute(name);
     const unsigned short* held = value.get<unsigned short>();
     return held != nullptr ? *held : fallback;
+}
+
+std::uint64_t privateUnsigned64(const Core::Device& device, const char* name, std::uint64_t fallback)
+{
+    const Common::Any value = device.getPrivateAttribute(name);
+    if (const unsigned long long* held = value.get<unsigned long long>())
+        return *held;
+    if (const unsigned long* held = value.get<unsigned long>())
+        return *held;
+    return fallback;
 }
 
 bool parseBoundedDecimal(const Common::string& text, std::uint64_t maximum, std::uint64_t& value)

@@ -9,6 +9,7 @@
 #include "common/containers.h"
 #include "common/pointers.h"
 #include "common/string.h"
+#include "core/capability.h"
 #include "core/device.h"
 #include "core/device_operation.h"
 #include "core/operation_return.h"
@@ -29,10 +30,19 @@ DevicePtr findFirstOfType(const DevicePtr& start, const char* type);
 // The first array controller at or below the owning controller of device.
 DevicePtr arrayControllerOf(const DevicePtr& owner);
 
+// The first direct child of a capability that is the class of the
+// attribute; empty when there is none (or no capability).
+Common::shared_ptr<Core::Capability> firstChildNamed(const Common::shared_ptr<Core::Capability>& node,
+                                                     const char* attributeName);
+
 // The text of a private value; empty when absent.
 Common::string privateText(const Core::Device& device, const char* name);
 // A private value held as an unsigned 16-bit number; fallback otherwise.
 std::uint16_t privateUnsignedShort(const Core::Device& device, const char* name, std::uint16_t fallback);
+
+// A private value held as an unsigned 64-bit number (of either width the
+// reads publish); fallback when absent or of another type.
+std::uint64_t privateUnsigned64(const Core::Device& device, const char* name, std::uint64_t fallback);
 
 // Decimal digits only (one leading '+' allowed), at most `maximum`. False for
 // an empty text, any other character, or a value above maximum: a text that

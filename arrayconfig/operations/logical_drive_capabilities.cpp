@@ -19,6 +19,7 @@ namespace {
 namespace N = CreationNames;
 using Capability = Common::shared_ptr<Core::Capability>;
 using Creation::DevicePtr;
+using Creation::firstChildNamed;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 using Schema::parseLeadingNumber;
 
@@ -63,15 +64,6 @@ void setRange(Core::Capability& cls, std::uint64_t minimum, std::uint64_t maximu
         Core::AttributePair(N::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(maximum))));
     cls.publishAttribute(
         Core::AttributePair(N::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(minimum))));
-}
-
-Capability firstChildNamed(const Capability& node, const char* attributeName)
-{
-    if (!node)
-        return node;
-    Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
-    return finder.findFirst();
 }
 
 bool isParityLevel(const Common::string& level)
@@ -202,14 +194,8 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
         !arrayController->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                                        N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const bool hasFullStripeLimit = owner->hasPrivateAttribute(N::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
-    std::uint64_t fullStripeLimit = 0;
-    if (hasFullStripeLimit) {
-        const Common::Any limit = owner->getPrivateAttribute(N::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
-        if (const unsigned long long* held = limit.get<unsigned long long>())
-            fullStripeLimit = *held;
-        else if (const unsigned long* held64 = limit.get<unsigned long>())
-            fullStripeLimit = *held64;
-    }
+    const std::uint64_t fullStripeLimit =
+        Creation::privateUnsigned64(*owner, N::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
 
     Capability raidClass = newStringClass(N::ATTR_NAME_RAID);
     if (levels) {

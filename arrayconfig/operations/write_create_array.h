@@ -36,6 +36,10 @@ public:
 
 protected:
     Core::OperationReturn execute(Core::Device& device, BMICDevice& access);
+    // The interfaces and their unassigned drives of eligible status; only
+    // the solid-state ones when solidStateOnly.
+    static Common::shared_ptr<Core::Capability> buildDriveCapabilities(Common::shared_ptr<Core::Device> device,
+                                                                        bool solidStateOnly);
 
     bool m_cachingArray = false;
 };

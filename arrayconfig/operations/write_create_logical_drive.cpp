@@ -184,6 +184,19 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     result = checkArgumentForms();
     if (!result.isSuccess())
         return result;
+    // A cache logical drive's primary and link arguments are checked before
+    // the first command: a drive written for a primary it cannot serve would
+    // stay configured, unlinked, or need taking back.
+    std::uint16_t primary = 0;
+    if (m_cachingLogicalDrive) {
+        if (!findPrimary(controllerDevice, primary))
+            return Core::OperationReturn(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        LU_CACHE_CREATE link;
+        Core::OperationReturn checked(N::ATTR_VALUE_STATUS_SUCCESS);
+        buildCacheLink(link, primary, checked);
+        if (!checked.isSuccess())
+            return Creation::failureResult();
+    }
     // A level whose drive count the rules refuse has no data-drive count, so
     // no size; it is refused before the controller is asked anything.
     {
@@ -352,6 +365,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     }
     if (!result.isSuccess())
         return result;
+    // A cache logical drive that cannot be linked is taken back: the run
+    // ends as a plain failure with no new drive on the controller.
+    if (m_cachingLogicalDrive && !linkCacheLogicalDrive(array, primary, number, result)) {
+        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        undoCacheLogicalDrive(array, number, extra);
+        return result;
+    }
 
     result.publishAttribute(
         Core::AttributePair(N::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(Creation::unsignedText(number))));
@@ -375,60 +395,6 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             publishNewLogicalDrives(array, created);
     }
     return result;
-}
-
-void WriteCreateLogicalDrive::applyLogicalDriveAccelerator(Schema::Array& array, std::uint16_t number,
-                                                           Core::OperationReturn& result) const
-{
-    bool on = false;
-    if (hasArgument(N::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR))
-        on = getArgumentString(N::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR) ==
-             N::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-    if (hasArgument(N::ATTR_NAME_ARRAY_ACCELERATOR) || m_cachingLogicalDrive)
-        on = !m_cachingLogicalDrive &&
-             getArgumentString(N::ATTR_NAME_ARRAY_ACCELERATOR) != N::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED;
-
-    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
-    if (!sendCommandPublishStatus(sense, array, result) || !result.isSuccess())
-        return;
-    CACHE_CONFIG_STATUS record;
-    std::memcpy(&record, sense.payload(), sizeof record);
-    auto* bytes = reinterpret_cast<unsigned char*>(&record);
-    const std::uint16_t maxDrives = static_cast<BMICDevice&>(array).maxLogicalDrives();
-    constexpr std::uint16_t BASE_MAP_DRIVES = 32;
-    if (maxDrives > BASE_MAP_DRIVES) {
-        const std::size_t length = (static_cast<std::size_t>(maxDrives) + 7) / 8;
-        const std::size_t offset = record.wOffsetToExtendedCacheDisabledMap;
-        // An extended map the record cannot hold is not touched.
-        if (offset < offsetof(CACHE_CONFIG_STATUS, wTotalMemorySize) + sizeof record.wTotalMemorySize ||
-            offset + length > sizeof record) {
-            result = Creation::failureResult();
-            return;
-        }
-        unsigned char* map = bytes + offset;
-        bool any = false;
-        for (std::size_t i = 0; i < length; ++i) {
-            map[i] = record.bDisableFlag != 0 ? 0 : static_cast<unsigned char>(~map[i]);
-            if (number / 8 == i)
-                map[i] = on ? static_cast<unsigned char>(map[i] | (1u << (number & 7)))
-                            : static_cast<unsigned char>(map[i] & ~(1u << (number & 7)));
-            any = any || map[i] != 0;
-        }
-        record.bDisableFlag = any ? 0 : 1;
-        for (std::size_t i = 0; i < length; ++i)
-            map[i] = static_cast<unsigned char>(~map[i]);
-        record.dwCacheDisabledMap = 0;
-    } else {
-        std::uint32_t enabled = record.bDisableFlag != 0 ? 0 : ~record.dwCacheDisabledMap;
-        if (number < BASE_MAP_DRIVES)
-            enabled = on ? enabled | (1u << number) : enabled & ~(1u << number);
-        record.bDisableFlag = enabled == 0 ? 1 : 0;
-        if (record.wOffsetToExtendedCacheDisabledMap != 0 && record.wOffsetToExtendedCacheDisabledMap < sizeof record)
-            record.wOffsetToExtendedCacheDisabledMap = 0;
-        record.dwCacheDisabledMap = ~enabled;
-    }
-    SetControllerCommand<SetControllerCacheConfigStatusTrait> write(record);
-    (void)sendCommandPublishStatus(write, array, result);
 }
 
 }  // namespace Operations

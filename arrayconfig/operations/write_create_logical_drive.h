@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "commands/drive_maps.h"
+#include "commands/payloads/cache_payloads.h"
 #include "commands/payloads/logical_drive_payloads.h"
 #include "common/containers.h"
 #include "core/capability.h"
@@ -53,6 +54,42 @@ public:
 
     // --- Controller cache of a new drive. ---
     void applyLogicalDriveAccelerator(Schema::Array& array, std::uint16_t number, Core::OperationReturn& result) const;
+    // Switches the controller cache of one logical drive in a cache
+    // configuration record just read, in the map form maxDrives asks for.
+    // False, with the record unchanged, when the extended map the record
+    // points at does not lie behind its named fields and inside the record.
+    static bool updateCacheMap(CACHE_CONFIG_STATUS& record, std::uint16_t number, bool on, std::uint16_t maxDrives);
+    // Makes the new cache logical drive the cache of the primary.
+    bool linkCacheLogicalDrive(Schema::Array& array, std::uint16_t primary, std::uint16_t cache,
+                               Core::OperationReturn& result) const;
+    // The link record the cache arguments ask for; an argument the link
+    // cannot take is recorded on the result, the last one tested named.
+    void buildCacheLink(LU_CACHE_CREATE& link, std::uint16_t primary, Core::OperationReturn& result) const;
+
+    // --- SSD caching information, one copy for the program. ---
+    struct CachingAlgorithmInfo {
+        std::uint16_t fixedHeaderSize;
+        std::uint8_t bytesPerCacheLine;
+        std::uint8_t dataVolumesPerCacheVolume;
+        std::uint8_t dataVolumeSizeBits;
+        std::uint8_t cacheVolumeSizeBits;
+    };
+    static constexpr int CACHING_ALGORITHM_SLOTS = 4;
+    static CachingAlgorithmInfo m_cachingInfo[CACHING_ALGORITHM_SLOTS];
+    static std::uint32_t m_cachingMemoryAvailable;
+    static std::uint32_t m_cachingMemoryUsed;
+    static bool m_cachingDataInit;
+
+    // Reads the cache RAM information of the array controller serving the
+    // device; a failed read keeps the earlier figures.
+    static void loadCachingInfo(const Common::shared_ptr<Core::Device>& device);
+    // Replaces the figures with those of one reply.
+    static void storeCachingInfo(const LU_CACHE_RAM_INFO& info);
+    static std::uint64_t maxDataVolumeLines(int algorithm);
+    static std::uint64_t maxCacheVolumeLines(int algorithm);
+    static std::uint16_t maxCacheLineSize(int algorithm);
+    static std::uint64_t maxDataVolumeSize(int algorithm);
+    static std::uint64_t maxCacheVolumeSize(int algorithm);
 
     // --- The tree after the creation. ---
     static void publishNewLogicalDrives(Schema::Array& array, const LogicalDriveMap& created);
@@ -64,6 +101,14 @@ protected:
     // The arguments a request must carry in a usable form before any command
     // goes out; a refusal leaves the controller untouched.
     Core::OperationReturn checkArgumentForms() const;
+
+    // The primary a new cache logical drive is to serve: the visited drive,
+    // or the data logical drive the argument names, below the array
+    // controller. False when the argument names no such drive.
+    bool findPrimary(const Common::shared_ptr<Core::Device>& arrayController, std::uint16_t& primary) const;
+    // Takes the new cache logical drive back off the controller after its
+    // link failed; the result of these commands is not the caller's.
+    static void undoCacheLogicalDrive(Schema::Array& array, std::uint16_t number, std::uint32_t extra);
 
     bool m_cachingLogicalDrive = false;
     bool m_primaryByArgument = false;

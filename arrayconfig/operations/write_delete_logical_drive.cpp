@@ -5,6 +5,7 @@
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
 #include "operations/reset_controller_settings.h"
+#include "operations/staged/virtual_array.h"
 #include "schema/array.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/owning_controller.h"
@@ -120,11 +121,21 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     if (!result.isSuccess())
         return result;
 
+    // The drives after the deleted one move down to close the gap it left;
+    // the array's last drive leaves none. A refused re-layout is the result,
+    // and the spares are looked at all the same.
+    const Common::string deletedNumber = drive.getValueString(N::ATTR_NAME_DRIVE_NUMBER);
+    if (deletedNumber != array->getValueString(N::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
+        const Common::shared_ptr<VirtualArray> staged = VirtualArrayFactory::getVirtualArray(arrayDevice);
+        staged->deleteLogicalDrive(static_cast<std::int16_t>(number));
+        result = staged->commit(false);
+        VirtualArrayFactory::releaseVirtualArray(staged);
+    }
+
     // Spares that no remaining drive can use go back to unassigned in the
     // tree; the controller dropped them with the drive's record.
     if (array->getLogicalDriveMap().empty())
         return result;
-    const Common::string deletedNumber = drive.getValueString(N::ATTR_NAME_DRIVE_NUMBER);
     if (!hasSpareUser(*array, deletedNumber, predictive) && array->hasAssociation(N::ASSOCIATION_SPARE_DRIVE)) {
         const Common::shared_ptr<Core::DeviceAssociation> spares = array->getAssociation(N::ASSOCIATION_SPARE_DRIVE);
         for (auto spare = spares->devicesBegin(); spare != spares->devicesEnd(); ++spare)

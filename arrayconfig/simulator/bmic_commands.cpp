@@ -10,6 +10,7 @@
 #include "configuration.h"
 #include "device_discovery_logins.h"
 #include "firmware_flash.h"
+#include "logical_drive_slots.h"
 #include "payload_fields.h"
 #include "replies.h"
 #include "transformations.h"
@@ -298,6 +299,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
             entry["parity_groups"] = groups;
         if (const auto signature = jsonNumber(fields["dwSignature"], "signature"); signature != 0)
             entry["signature"] = signature;
+        LogicalDriveSlots::keepRecordMarks(entry, fields, !existing);
         Json* home = nullptr;
         for (auto& array : candidate["arrays"]) {
             std::vector<std::uint64_t> arrayDrives;
@@ -413,6 +415,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::SENSE_BUS_PARAMETERS:
         return senseIn(Replies::busParameters(domain, head));
     case Opcode::SENSE_LOGICAL_DRIVE_CONFIGURATION:
+        if (logicalDrive(domain, call.unit) == nullptr) return senseIn(LogicalDriveSlots::freeSlotTemplate(domain));
+        return senseIn(Replies::logicalDriveConfig(domain, call.unit));
     case Opcode::SENSE_ORIGINAL_CONFIGURATION:
         return senseIn(Replies::logicalDriveConfig(domain, call.unit));
     case Opcode::IDENTIFY_LOGICAL_DRIVE:
@@ -468,14 +472,16 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         Json& caches = objectMember(domain, "lu_caches");
         const Json settings = readFields(luCacheCreateLayout(), payloadOut(luCacheCreateLayout().size, call).data());
         if (operation == CACHE_CREATE) {
-            if (caches.contains(index)) return invalid;
-            caches[index] = {{"settings", settings}};
+            if (caches.contains(index) || !LogicalDriveSlots::linkPair(domain, call.parameter & 0xFFFF, settings))
+                return invalid;
+            objectMember(domain, "lu_caches")[index] = {{"settings", settings}};
         } else if (operation == CACHE_CHANGE_PARAMETERS) {
             if (!caches.contains(index)) return invalid;
             caches[index]["settings"] = settings;
         } else if (operation == CACHE_DESTROY || operation == CACHE_DESTROY_FLAGGED) {
             if (!caches.contains(index)) return invalid;
-            caches.erase(index);
+            LogicalDriveSlots::unlinkPair(domain, call.parameter & 0xFFFF);
+            objectMember(domain, "lu_caches").erase(index);
         } else {
             return invalid;
         }

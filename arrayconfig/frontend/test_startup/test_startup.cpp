@@ -43,6 +43,7 @@ const std::vector<EnabledPair>& testOnlyPairs()
     // operations must run in.
     static const std::vector<EnabledPair> pairs = {
         // Creation.
+        {ARRAY, "OPERATION_WRITE_ALIGN_LOGICAL_DRIVES"},
 
         // Transformations.
         {ARRAY, "OPERATION_WRITE_HEAL_ARRAY"},

@@ -3,7 +3,9 @@
 // result with the program: the captures equal golden files whose sizes are
 // worked out by hand below, the command log shows the commands of each new
 // logical drive, refused scripts write nothing and leave the state file as it
-// was, and a failed write leaves exactly the drives before it.
+// was, and a failed write leaves exactly the drives before it; deleting a
+// drive before an array's last moves the others down; an SSD cache drive is
+// linked to its primary, or taken back when the controller refuses the link.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,13 +285,14 @@ std::string deleteScript(const char* array, const char* drive)
            "\nLogicalDrive= " + drive + "\nSize= 0\n";
 }
 
-// The units of the configuration records written, in order.
-std::vector<std::string> writtenUnits(const std::string& log)
+// The units of the configuration records written (0x51), or changed (0x54),
+// in order.
+std::vector<std::string> writtenUnits(const std::string& log, const std::string& opcode = "0x51")
 {
     std::vector<std::string> units;
     std::istringstream lines(log);
     std::string line;
-    static const std::regex WRITE(" dir=out .*opcode=0x51 .*unit=(0x[0-9A-F]+)");
+    const std::regex WRITE(" dir=out .*opcode=" + opcode + " .*unit=(0x[0-9A-F]+)");
     while (std::getline(lines, line)) {
         std::smatch what;
         if (std::regex_search(line, what, WRITE))
@@ -336,6 +339,30 @@ TEST_F(CreationConfigureTest, DeletionsAndAClearedConfigurationReadBackAsAsked)
     EXPECT_EQ(layout(capture()), "");
 }
 
+TEST_F(CreationConfigureTest, DeletingADriveBeforeTheLastMovesTheOthersDown)
+{
+    // A controller that can move logical drives, with its cache battery
+    // charged: logical drive 1 (20 GiB) on 1I:1:1 and 1I:1:2, and a second
+    // drive of 1000 MB made behind it.
+    useFixture("creation_ssd_caching.json");
+    ASSERT_EQ(apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+                    "LogicalDrive= 2\nRAID= 1\nSize= 1000\n")
+                  .status,
+              0);
+    // The first drive goes with one record of no drives; the second then
+    // moves down to block 0 with a change record of its own.
+    const ScriptRun deleted = apply(deleteScript("A", "1"));
+    EXPECT_EQ(deleted.status, 0) << deleted.errors;
+    EXPECT_EQ(writtenUnits(deleted.log), std::vector<std::string>{"0x0000"});
+    EXPECT_EQ(writtenUnits(deleted.log, "0x54"), std::vector<std::string>{"0x0001"});
+    EXPECT_EQ(layout(capture()), "Array= A;LogicalDrive= 2;");
+    const std::string state = readFile(m_directory.file("state.json"));
+    static const std::regex MOVED("\"number\": 1,[^}]*\"data_offset\": ([0-9]+)");
+    std::smatch offset;
+    ASSERT_TRUE(std::regex_search(state, offset, MOVED)) << state;
+    EXPECT_EQ(offset[1].str(), "0");
+}
+
 TEST_F(CreationConfigureTest, AClearTakesDrivesAcrossArraysFromTheHighestOffset)
 {
     ASSERT_EQ(apply(TWO_ARRAYS_SCRIPT).status, 0);
@@ -379,6 +406,84 @@ TEST_F(CreationConfigureTest, AutoConfigurationBuildsArraysSparesAndFillsThem)
     EXPECT_EQ(drives, full + 1);
     EXPECT_LE(total, capacity);
     EXPECT_EQ(ini.find("RAID= 5\n"), std::string::npos);
+}
+
+// SSD caching on a controller that supports it: logical drive 1 (RAID 1,
+// 20 GiB) on 1I:1:1 and 1I:1:2, and the solid-state drives 1I:1:3 and 1I:1:4
+// unassigned.
+const char* const CACHING_SCRIPT =
+    "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+    "CachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+    "CachingLogicalDrive= 2\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 1\n";
+
+// The cache drive is unit 1 and caches unit 0: the link, sub-operation 1 in
+// the parameter's upper half, goes to the primary.
+const char LINK_WRITE[] = ">0xC0 0x00010001 0x0001";
+
+// The data-out BMIC calls of a log: opcode, parameter and unit.
+std::vector<std::string> bmicWrites(const std::string& log)
+{
+    std::vector<std::string> writes;
+    std::istringstream lines(log);
+    std::string line;
+    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) param=(0x[0-9A-F]+) unit=(0x[0-9A-F]+)");
+    while (std::getline(lines, line)) {
+        std::smatch what;
+        if (std::regex_search(line, what, WRITE))
+            writes.push_back(">" + what[1].str() + " " + what[2].str() + " " + what[3].str());
+    }
+    return writes;
+}
+
+TEST_F(CreationConfigureTest, ALinkedCacheDriveReadsBackWithItsPrimary)
+{
+    useFixture("creation_ssd_caching.json");
+    const ScriptRun applied = apply(CACHING_SCRIPT);
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_EQ(applied.errors, "");
+
+    // The cache drive's record and its controller cache switched off, then
+    // the link: the primary's controller cache on with the whole cache for
+    // writes, and the pair made. No block of a cache drive is written.
+    const std::vector<std::string> expected = {">0x51 0x00000000 0x0001", ">0xC0 0x00000000 0x0000",
+                                               ">0xC0 0x00000000 0x0000", LINK_WRITE};
+    EXPECT_EQ(bmicWrites(applied.log), expected) << applied.log;
+
+    // 2048 MB in whole cylinders of 8160 blocks: 514 cylinders, 4,194,240
+    // blocks, which the capture shows in whole megabytes.
+    const std::uint64_t cacheBlocks = 2048 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32;
+    const std::string ini = capture();
+    EXPECT_NE(ini.find("CachingArray= B\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Drive= 1I:1:3, 1I:1:4\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("CachingLogicalDrive= 2\nCachedLogicalDrive= 1\nRAID= 0\nSize= " +
+                       std::to_string(cacheBlocks / BLOCKS_PER_MEGABYTE) + "\n"),
+              std::string::npos)
+        << ini;
+    // The fixture's split is 25 / 75.
+    EXPECT_NE(ini.find("ReadCache= 0\nWriteCache= 100\n"), std::string::npos) << ini;
+}
+
+TEST_F(CreationConfigureTest, ARefusedLinkTakesTheCacheDriveBack)
+{
+    useFixture("creation_ssd_caching.json");
+    // The controller refuses the link, the run's third cache write.
+    ::setenv("KRNVXM_FAULTS", "[{\"opcode\": \"0xC0\", \"nth\": 3, \"command_status\": 4}]", 1);
+    const ScriptRun applied = apply(CACHING_SCRIPT);
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_NE(applied.status, 0);
+    EXPECT_NE(applied.errors.find("ERROR: (2885)"), std::string::npos) << applied.errors;
+
+    // After the refused link the new drive's record goes back with no drives.
+    const std::vector<std::string> writes = bmicWrites(applied.log);
+    ASSERT_GE(writes.size(), 2u) << applied.log;
+    EXPECT_EQ(writes[writes.size() - 2], LINK_WRITE);
+    EXPECT_EQ(writes.back(), ">0x51 0x00000000 0x0001");
+
+    const std::string ini = capture();
+    EXPECT_EQ(ini.find("CachingLogicalDrive="), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("CachingArray="), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LogicalDrive= 1\n"), std::string::npos) << ini;
+    EXPECT_EQ(readFile(m_directory.file("state.json")).find("\"number\": 1,"), std::string::npos);
 }
 
 #endif

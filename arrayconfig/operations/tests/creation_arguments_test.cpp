@@ -11,6 +11,7 @@
 #include "operations/creation_names.h"
 #include "operations/write_configure_unassigned_physical_drive.h"
 #include "operations/write_create_array.h"
+#include "operations/write_create_caching_array.h"
 #include "operations/write_create_logical_drive.h"
 #include "operations/write_delete_array.h"
 #include "schema/array.h"
@@ -138,6 +139,51 @@ TEST(CreateArrayArguments, RefusedDrivesLeaveTheTreeAsItWas)
         EXPECT_EQ(machine.arrayCount(), 0u);
         for (const DevicePtr& drive : machine.drives)
             EXPECT_TRUE(drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+    }
+}
+
+TEST(CreateCachingArrayArguments, OnlyUnassignedSolidStateDrivesOfEligibleStatus)
+{
+    struct Case {
+        const char* name;
+        std::vector<Drive> drives;
+        const char* status;
+        const char* detail;  // the argument named, or the failure reason
+    };
+    const char* SAS_SSD = N::ATTR_VALUE_INTERFACE_SAS_SSD;
+    const Case cases[] = {
+        // Even where the controller takes solid-state arrays on its
+        // accelerated path, a caching array is never put on it.
+        {"two solid-state drives", {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, OK}}, N::ATTR_VALUE_STATUS_SUCCESS, nullptr},
+        {"a hard disk", {{1, "1", SAS_SSD, OK}, {2, "2", SAS, OK}}, N::ATTR_VALUE_STATUS_FAILURE,
+         N::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+        {"a failed solid-state drive", {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, "ATTR_VALUE_STATUS_FAILED"}},
+         N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine(c.drives);
+        machine.controller->publishPrivateAttribute(Core::PrivateAttributePair(
+            N::ATTR_NAME_IO_BYPASS_SUPPORTED, Common::Any(Common::string(N::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))));
+        Operations::WriteCreateCachingArray operation;
+        for (const char* id : {"PD-1", "PD-2"})
+            operation.setArgument(Core::DeviceOperation::Argument(
+                Core::DeviceOperation::eActionApply, Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id))));
+        const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*machine.controller));
+        EXPECT_EQ(result.getValueString(N::ATTR_NAME_STATUS), Common::string(c.status));
+        if (c.detail == nullptr) {
+            ASSERT_EQ(machine.arrayCount(), 1u);
+            for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+                if (auto* array = dynamic_cast<Schema::Array*>(child->get())) {
+                    EXPECT_TRUE(array->hasAttributeWithValue(N::ATTR_NAME_ARRAY_TYPE, N::ATTR_VALUE_ARRAY_TYPE_CACHE));
+                    EXPECT_EQ(array->getAccelerationMode(), 0);
+                }
+            continue;
+        }
+        const char* detailName = c.status == N::ATTR_VALUE_STATUS_FAILURE ? N::ATTR_NAME_OPERATION_FAILURE_REASON
+                                                                         : N::ATTR_NAME_ARGUMENT_NAME;
+        EXPECT_EQ(result.getValueString(detailName), Common::string(c.detail));
+        EXPECT_EQ(machine.arrayCount(), 0u);
     }
 }
 

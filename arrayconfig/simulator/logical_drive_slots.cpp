@@ -1,0 +1,106 @@
+#include "logical_drive_slots.h"
+
+#include <string>
+
+#include "payload_fields.h"
+
+namespace StandIn::LogicalDriveSlots {
+
+namespace {
+
+// bLUCacheBits of LOGICAL_DRIVE_CONFIG.
+constexpr std::uint64_t CACHE_LUN_BIT = 0x01;
+constexpr std::uint64_t PRIMARY_LUN_BIT = 0x02;
+// bLogicalDriveProperty: the unit is an SSD cache drive.
+constexpr std::uint64_t CACHE_DRIVE_PROPERTY = 0x04;
+constexpr std::uint64_t DEFAULT_MAX_PHYSICAL_DRIVES = 128;
+
+Json* logicalDrive(Json& domain, std::uint64_t number) {
+    if (!domain.contains("arrays")) return nullptr;
+    for (auto& array : domain["arrays"])
+        if (array.contains("logical_drives"))
+            for (auto& entry : array["logical_drives"])
+                if (memberNumber(entry, "number", ~std::uint64_t{0}) == number) return &entry;
+    return nullptr;
+}
+
+Json& configOf(Json& entry) {
+    if (!entry.contains("logical_drive_config") || !entry["logical_drive_config"].is_object())
+        entry["logical_drive_config"] = Json::object();
+    return entry["logical_drive_config"];
+}
+
+bool paired(Json& entry) {
+    return entry.contains("logical_drive_config") && memberNumber(entry["logical_drive_config"], "bLUCacheBits", 0) != 0;
+}
+
+void mark(Json& entry, std::uint64_t bits, std::uint64_t other, const Json& settings) {
+    Json& config = configOf(entry);
+    config["bLUCacheBits"] = bits;
+    config["wLUCacheOtherUnitNumber"] = other;
+    config["bLUCacheCachingAlgorithm"] = settings.value("bCachingAlgorithm", Json(0));
+    config["bLUCacheWritePolicy"] = settings.value("bWritePolicy", Json(0));
+    config["dwCacheLineSizeBlocks"] = settings.value("dwCacheLineSizeBlocks", Json(0));
+    config["bLUMaxWriteCmds"] = settings.value("bMaxWriteCommands", Json(0));
+    config["bLUMaxReadCmds"] = settings.value("bMaxReadCommands", Json(0));
+}
+
+void unmark(Json& entry) {
+    if (!entry.contains("logical_drive_config")) return;
+    Json& config = entry["logical_drive_config"];
+    for (const char* key : {"bLUCacheBits", "wLUCacheOtherUnitNumber", "bLUCacheCachingAlgorithm", "bLUCacheWritePolicy",
+                            "dwCacheLineSizeBlocks", "bLUMaxWriteCmds", "bLUMaxReadCmds"})
+        config.erase(key);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> freeSlotTemplate(const Json& domain) {
+    const auto& layout = logicalDriveConfigLayout();
+    std::uint64_t maxDrives = DEFAULT_MAX_PHYSICAL_DRIVES;
+    const auto identify = domain.find("identify_controller");
+    if (identify != domain.end() && identify->is_object())
+        maxDrives = memberNumber(*identify, "wMaximumPhysicalDevicesSupported", DEFAULT_MAX_PHYSICAL_DRIVES);
+    const std::uint64_t mapBytes = (maxDrives + 7) / 8;
+    const Json derived = {
+        {"wOffsetToExtendedDriveAssignmentMap", EXTENDED_MAPS_START},
+        {"wOffsetToExtendedSpareAssignmentMap", EXTENDED_MAPS_START + mapBytes},
+        {"wOffsetToExtendedPhysicalDriveOrderList", EXTENDED_MAPS_START + 2 * mapBytes},
+        {"dwTotalStructureLength", layout.size},
+        {"wMaximumPhysicalDevicesSupported", maxDrives},
+        {"wMaximumPhysicalDrivesPerLogicalUnit", maxDrives},
+        {"dwFixedStructureLength", layout.size},
+    };
+    std::vector<std::uint8_t> payload(layout.size, 0);
+    writeFields(layout, derived, payload.data());
+    return payload;
+}
+
+void keepRecordMarks(Json& entry, const Json& fields, bool created) {
+    const auto property = jsonNumber(fields["bLogicalDriveProperty"], "property");
+    if (property & CACHE_DRIVE_PROPERTY) configOf(entry)["bLogicalDriveProperty"] = CACHE_DRIVE_PROPERTY;
+    if (created) configOf(entry)["logicalDriveParamTable"] = fields["logicalDriveParamTable"];
+}
+
+bool linkPair(Json& domain, std::uint64_t cache, const Json& settings) {
+    const std::uint64_t primary = jsonNumber(settings["wPrimaryLUN"], "primary");
+    Json* cacheDrive = logicalDrive(domain, cache);
+    Json* primaryDrive = logicalDrive(domain, primary);
+    if (cacheDrive == nullptr || primaryDrive == nullptr || cache == primary || paired(*cacheDrive) ||
+        paired(*primaryDrive))
+        return false;
+    mark(*cacheDrive, CACHE_LUN_BIT, primary, settings);
+    mark(*primaryDrive, PRIMARY_LUN_BIT, cache, settings);
+    return true;
+}
+
+bool unlinkPair(Json& domain, std::uint64_t cache) {
+    Json* cacheDrive = logicalDrive(domain, cache);
+    if (cacheDrive == nullptr || !paired(*cacheDrive)) return false;
+    const std::uint64_t other = memberNumber((*cacheDrive)["logical_drive_config"], "wLUCacheOtherUnitNumber", 0);
+    if (Json* primaryDrive = logicalDrive(domain, other)) unmark(*primaryDrive);
+    unmark(*cacheDrive);
+    return true;
+}
+
+}  // namespace StandIn::LogicalDriveSlots
