@@ -278,6 +278,19 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
 INSTANTIATE_TEST_SUITE_P(Constants, SwapResumeChain, ::testing::ValuesIn(resumed_cases),
                          [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.run.label; });
 
+// A RAM-mode run never writes a checkpoint: the first write would be
+// killed before its rename.
+TEST_F(SwapResume, RamModeRunWritesNoCheckpoint) {
+    KillPoint kill("KALVEX_KILL_BEFORE_CHECKPOINT", 1);
+    const std::string input = "3\n1\n0\n2\n3\n20000\n0\n";
+    const ProgramRun run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, input),
+                                       directory_.path(), {}, run_limit);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("Mode   :    Ram Only"), std::string::npos) << run.shown;
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+    EXPECT_FALSE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+}
+
 TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
     const SwapCase& c = swap_cases[0];
     SwapFolders folders(c.folders);
