@@ -5,12 +5,15 @@
 // information read, offered on every array controller of this test program.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/capability.h"
 #include "core/operation_registry.h"
 #include "operations/creation_names.h"
+#include "operations/caching_names.h"
+#include "operations/write_create_caching_logical_drive.h"
 #include "operations/write_create_logical_drive.h"
 #include "schema/tests/filter_test_tree.h"
 
@@ -183,6 +186,64 @@ TEST(LogicalDriveCapabilities, ParityGroupCountsPerDriveCount)
         EXPECT_TRUE((*groups->childrenBegin())
                         ->hasAttributeWithValue(N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE));
     }
+}
+
+TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
+{
+    namespace C = Operations::CachingNames;
+    // HASHING with lines of 512 blocks: caches up to 2^22 lines (2^31
+    // blocks) for primaries up to 2^24 lines.
+    LU_CACHE_RAM_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.wValidDataLength = 16;
+    info.dwMemoryAvailableForLUCacheBytes = 1048576;
+    auto* group = reinterpret_cast<unsigned char*>(&info) + 11;
+    group[0] = 1;
+    group[1] = 64;
+    group[5] = 22;
+    group[6] = 24;
+    Operations::WriteCreateLogicalDrive::storeCachingInfo(info);
+
+    TestSchema::ScopedRoot root;
+    // A caching array of three drives with room far beyond the primary.
+    const Ptr cachingArray = arrayOf(root.get(), 3, "400000000");
+    cachingArray->publishAttribute(Core::AttributePair(N::ATTR_NAME_ARRAY_TYPE, N::ATTR_VALUE_ARRAY_TYPE_CACHE));
+    const Ptr controller = cachingArray->getParent();
+    const Ptr dataArray = addArray(controller, 1, {5, 6});
+    const Ptr primary = addLogicalDrive(dataArray, 0,
+                                        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_OK},
+                                         {C::ATTR_NAME_LOGICAL_DRIVE_TYPE, C::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+                                         {C::ATTR_NAME_CACHING_ASSOCIATION, C::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+                                         {N::ATTR_NAME_USEABLE_BLOCKS, "100000000"}});
+    primary->publishAttribute(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, "LD-PRIMARY"));
+
+    // Of the controller's levels only RAID 5 fits three drives without
+    // parity groups. The largest cache is the primary itself (below the
+    // geometry and the algorithm's 2^31 blocks); the default is a tenth.
+    Operations::WriteCreateCachingLogicalDrive operation;
+    const Capability onPrimary = operation.buildCapabilities(primary);
+    const Capability raid = classOf(onPrimary, N::ATTR_NAME_RAID);
+    ASSERT_TRUE(raid);
+    std::vector<std::string> levels;
+    for (auto child = raid->childrenBegin(); child != raid->childrenEnd(); ++child)
+        levels.push_back((*child)->getValueString(N::ATTR_NAME_RAID).c_str());
+    EXPECT_EQ(levels, std::vector<std::string>{N::ATTR_VALUE_RAID_5});
+    const Capability level = instanceOf(onPrimary, N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_5);
+    EXPECT_TRUE(level->hasAttributeWithValue(N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    const Capability size = classOf(level, N::ATTR_NAME_USEABLE_BLOCKS);
+    EXPECT_EQ(text(size, N::ATTR_NAME_MAXIMUM_VALUE), "100000000");
+    EXPECT_EQ(text(size, N::ATTR_NAME_MINIMUM_VALUE), "2097152");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(text(*size->childrenBegin(), N::ATTR_NAME_USEABLE_BLOCKS), "10000000");
+
+    // On the caching array the primary is offered, as the default, with
+    // the same levels below it.
+    const Capability onArray = operation.buildCapabilities(cachingArray);
+    const Capability offered = instanceOf(onArray, C::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->hasAttributeWithValue(N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    EXPECT_TRUE(instanceOf(offered, N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_5));
 }
 
 }  // namespace
