@@ -348,13 +348,12 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
 }
 
 void WriteManageControllerParameters::splitCache(std::uint16_t total, std::uint8_t shift, double readPercent,
-                                                 std::uint16_t& writeSize, std::uint16_t& readSize)
+                                                 double writePercent, std::uint16_t& writeSize, std::uint16_t& readSize)
 {
     // In 64 bits: the shifted total of a large cache no longer turns
     // negative, so no percentage gives a negative or oversized share.
     const unsigned factor = shift % 32u;
     const std::uint64_t scaled = static_cast<std::uint64_t>(total) << factor;
-    const double writePercent = 100.0 - readPercent;
     const auto written = static_cast<std::uint64_t>(std::trunc(static_cast<double>(scaled) * writePercent / 100.0));
     writeSize = static_cast<std::uint16_t>(written >> factor);
     readSize = readPercent > 0.0 ? static_cast<std::uint16_t>(total - writeSize) : 0;
@@ -366,16 +365,18 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
     const bool percentGiven = hasArgument(N::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
     const bool ratioGiven = hasArgument(N::ATTR_NAME_CACHE_RATIO);
     double readPercent = 0;
+    double writePercent = 0;
     if (percentGiven || ratioGiven) {
         // A percentage outside 0 to 100, or outside the share the controller
         // publishes, would make a negative or oversized cache size.
-        double writePercent = 0;
         bool valid = true;
-        if (percentGiven)
+        if (percentGiven) {
             valid = readPercentText(getArgumentString(N::ATTR_NAME_CACHE_RATIO_READ_PERCENT), readPercent);
-        else
+            writePercent = 100.0 - readPercent;
+        } else {
             parseCacheRatio(getArgumentString(N::ATTR_NAME_CACHE_RATIO), readPercent, writePercent);
-        if (!percentGiven && std::fabs(readPercent + writePercent - 100.0) > 1e-9)
+        }
+        if (writePercent < 0.0 || writePercent > 100.0)
             valid = false;
         double minimum = 0;
         double maximum = 100;
@@ -402,8 +403,8 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
     if (percentGiven || ratioGiven) {
         CACHE_CONFIG_STATUS cache;
         std::memcpy(&cache, cacheSense.payload(), sizeof cache);
-        splitCache(cache.wTotalMemorySize, cache.bMemorySizeShiftFactor, readPercent, cache.wWriteCacheSize,
-                   cache.wReadCacheSize);
+        splitCache(cache.wTotalMemorySize, cache.bMemorySizeShiftFactor, readPercent, writePercent,
+                   cache.wWriteCacheSize, cache.wReadCacheSize);
         SetControllerCommand<SetControllerCacheConfigStatusTrait> cacheSet(cache);
         if (!sendCommandPublishStatus(cacheSet, access, result))
             return result;

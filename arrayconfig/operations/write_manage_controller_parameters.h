@@ -39,10 +39,11 @@ public:
     static bool hasCachingLogicalDrive(const Common::shared_ptr<Core::Device>& controller);
     static void addScheduleCapabilities(Core::Capability& parent, const Core::Device& device, const char* startName,
                                         const char* durationName);
-    // The write and read cache sizes for a read percentage of the total
-    // (whole units, the shift factor applied and taken off again).
-    static void splitCache(std::uint16_t total, std::uint8_t shift, double readPercent, std::uint16_t& writeSize,
-                           std::uint16_t& readSize);
+    // The write and read cache sizes for the percentages of the total (whole
+    // units, the shift factor applied and taken off again); the read size is
+    // what the write size leaves, 0 when no share is read.
+    static void splitCache(std::uint16_t total, std::uint8_t shift, double readPercent, double writePercent,
+                           std::uint16_t& writeSize, std::uint16_t& readSize);
 };
 
 }  // namespace Operations

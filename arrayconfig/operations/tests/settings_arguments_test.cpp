@@ -103,7 +103,9 @@ TEST(SettingsArguments, ControllerParametersRefuseReadSharesTheyCannotSplit)
          N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"not a number", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}}, INVALID, N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"empty", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}}, INVALID, N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"ratio not adding up", {{N::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_50"}}, INVALID,
+        {"ratio with a write share beyond 100", {{N::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}}, INVALID,
+         N::ATTR_NAME_CACHE_RATIO},
+        {"ratio with a negative read share", {{N::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}}, INVALID,
          N::ATTR_NAME_CACHE_RATIO},
         {"a share in range is sent", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}}, SENT, ""},
     };
@@ -229,11 +231,18 @@ TEST(SettingsCapabilities, ReadSharesGiveWholeSizesThatAddUpToTheCache)
         // A shifted total beyond 32 bits turned negative before.
         {"largest cache, largest shift", 0xFFFF, 31, 50, 32767, 32768},
     };
+    // A ratio whose shares do not add up: the write share decides.
+    std::uint16_t halfWrite = 0;
+    std::uint16_t halfRead = 0;
+    Operations::WriteManageControllerParameters::splitCache(400, 0, 25, 50, halfWrite, halfRead);
+    EXPECT_EQ(halfWrite, 200);
+    EXPECT_EQ(halfRead, 200);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::uint16_t write = 1;
         std::uint16_t read = 1;
-        Operations::WriteManageControllerParameters::splitCache(row.total, row.shift, row.readPercent, write, read);
+        Operations::WriteManageControllerParameters::splitCache(row.total, row.shift, row.readPercent,
+                                                                100.0 - row.readPercent, write, read);
         EXPECT_EQ(write, row.write);
         EXPECT_EQ(read, row.read);
     }
