@@ -11,6 +11,7 @@
 #include "operations/write_set_hba_mode.h"
 #include "operations/write_set_preferred_path.h"
 #include "operations/write_set_spare_mode.h"
+#include "operations/write_set_split_read_cache.h"
 
 namespace Operations {
 
@@ -26,6 +27,7 @@ void provideSettingsOperations()
     Core::OperationCreatorSlots::provide<WriteSetAsymmetricalActiveActiveSubmode>();
     Core::OperationCreatorSlots::provide<WriteSetPreferredPath>();
     Core::OperationCreatorSlots::provide<WriteLockStorageSystem>();
+    Core::OperationCreatorSlots::provide<WriteSetSplitReadCache>();
     Core::OperationCreatorSlots::provide<WriteUnlockStorageSystem>();
 }
 

@@ -51,6 +51,7 @@ const std::vector<EnabledPair>& testOnlyPairs()
 
         // Split mirrors and settings.
         {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_HBA_MODE"},
+        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_SPLIT_READCACHE"},
 
         // Maintenance and host access.
 

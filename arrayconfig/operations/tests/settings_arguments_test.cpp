@@ -5,9 +5,11 @@
 // the sizes a read percentage gives, and the cache-ratio texts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/rom_variables.h"
 #include "operations/settings_names.h"
 #include "operations/write_lock_storage_system.h"
 #include "operations/write_manage_advanced_controller_parameters.h"
@@ -16,6 +18,7 @@
 #include "operations/write_manage_controller_parameters.h"
 #include "operations/write_set_preferred_path.h"
 #include "operations/write_set_spare_mode.h"
+#include "operations/write_set_split_read_cache.h"
 #include "schema/tests/device_tree_builders.h"
 
 namespace {
@@ -389,6 +392,66 @@ TEST(SettingsLock, RepliesMoveTheLockStateAndUnlockNeedsOurLock)
     Operations::WriteLockStorageSystem lock;
     EXPECT_FALSE(lock.visit(dynamic_cast<Schema::StorageSystem&>(*box)).isSuccess());
     EXPECT_EQ(text(*box, N::ATTR_NAME_LOCK_STATE), N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
+}
+
+// The system ROM's variables as a map; writes can be made to fail.
+class FakeRomVariables : public Common::RomVariableStore {
+public:
+    bool supportsVariables() override { return true; }
+    Common::RomStatus read(const char* name, void* data, size_t length) override
+    {
+        const auto found = variables.find(name);
+        if (found == variables.end() || length == 0)
+            return Common::RomStatus::Failed;
+        *static_cast<std::uint8_t*>(data) = found->second;
+        return Common::RomStatus::Success;
+    }
+    Common::RomStatus write(const char* name, const void* data, size_t length) override
+    {
+        if (failWrites || length != 1)
+            return Common::RomStatus::Failed;
+        variables[name] = *static_cast<const std::uint8_t*>(data);
+        return Common::RomStatus::Success;
+    }
+    std::map<std::string, std::uint8_t> variables{{"KRHRRAC", 0}};
+    bool failWrites = false;
+};
+
+TEST(SettingsSplitReadCache, TheSizeGoesToTheRomVariableOrTheResultSaysWhyNot)
+{
+    struct Row {
+        const char* name;
+        bool store;
+        bool failWrites;
+        Arguments arguments;
+        const char* status;
+        int byte;  // the variable afterwards
+    };
+    const Row rows[] = {
+        // Without the ROM's variables nothing is written, which is no success.
+        {"no variables", false, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}},
+         N::ATTR_VALUE_STATUS_NOT_SUPPORTED, 0},
+        {"64 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, N::ATTR_VALUE_STATUS_SUCCESS, 1},
+        {"128 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_128MB"}}, N::ATTR_VALUE_STATUS_SUCCESS, 2},
+        {"a size not offered", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_256MB"}},
+         N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, 0},
+        {"missing", true, false, {}, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, 0},
+        {"write refused", true, true, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, N::ATTR_VALUE_STATUS_FAILURE, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRomVariables rom;
+        rom.failWrites = row.failWrites;
+        Common::setRomVariableStore(row.store ? &rom : nullptr);
+        Tree tree;
+        const DevicePtr controller = attach(tree.root(), newController("1"));
+        Operations::WriteSetSplitReadCache operation;
+        setArguments(operation, row.arguments);
+        const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
+        Common::setRomVariableStore(nullptr);
+        EXPECT_EQ(text(result, N::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(rom.variables["KRHRRAC"], row.byte);
+    }
 }
 
 }  // namespace
