@@ -171,8 +171,16 @@ void caches(Commands& c) {
         const auto* info = reinterpret_cast<const LU_CACHE_RAM_INFO*>(ram.payload());
         c.expect(info->dwMemoryAvailableForLUCacheBytes == 1048576, "memory for caching");
     }
+}
+
+// A caching unit pairs two logical drives the controller holds: logical drive
+// 1 caches drive 0. A pair with a unit that holds no logical drive is refused.
+void cachingUnit(Commands& c) {
     LU_CACHE_CREATE settings{};
     settings.bWritePolicy = 1;
+    settings.wPrimaryLUN = 0;
+    SetSSDCacheConfigCreate orphan(settings, 7);
+    c.expect(!orphan.execute(c.device()) && orphan.commandStatus() == 4, "a pair with an empty unit is refused");
     SetSSDCacheConfigCreate create(settings, 1);
     c.run(create, "create a caching unit");
     SenseControllerCacheConfigStatistics stats(LU_CACHE_SENSE{}, 1);
@@ -316,6 +324,7 @@ void logicalDrives(Commands& c, BMICDevice& device) {
         DriveMaps::SpareDrives spares(device);
         c.expect(spares.readFrom(created.m_payload) && spares.isSet(5) && spares.count() == 1, "its spare");
     }
+    cachingUnit(c);
     SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(1);
     if (c.run(original, "sense the original configuration"))
         c.expect(original.payload()->wFaultToleranceMode == 3, "original configuration");
