@@ -86,7 +86,10 @@ std::string changedOffsets(const Json& document, const SimObject& target, const 
         while (last + 1 < length && differs(last + 1)) ++last;
         if (!text.empty()) text += ",";
         text += std::to_string(offset);
-        if (last != offset) text += "-" + std::to_string(last);
+        if (last != offset) {
+            text += '-';
+            text += std::to_string(last);
+        }
         offset = last + 1;
     }
     return text.empty() ? "none" : text;
