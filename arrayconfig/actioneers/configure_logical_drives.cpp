@@ -182,7 +182,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         const ScriptCommand* numbered = findCommand(commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE);
         if (numbered != nullptr && !isNext(numbered->value))
             m_error->addWarning(WARNING_REPEAT,
-                                ", When using \"Repeat=\", the LogicalDrive specification is ignored.");
+                                ", When using \"Repeat=\", the LogicalDrive settings are ignored.");
     }
 
     std::string number, raid, parityGroups, size, sizeBlocks, sectors, stripBlocks, accelerator, rpi, cachedDriveId;

@@ -186,7 +186,7 @@ TEST(ConfigureTest, LogicalDriveRequests)
     runRows({
         {"RepeatSendsOneRequestPerVolumeSize", true, {"Array= A", "LogicalDrive= 2", "Repeat= 3", "Size= 500"}, {},
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", "1024000", "3", "PER_VOLUME")},
-         {"Warning: (4004) Using Repeat function, When using \"Repeat=\", the LogicalDrive specification is ignored." +
+         {"Warning: (4004) Using Repeat function, When using \"Repeat=\", the LogicalDrive settings are ignored." +
           CONTEXT}},
         {"MaxSize", true, {"Array= A", "LogicalDrive= 2", "Size= Max"}, {},
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")}, {}},
