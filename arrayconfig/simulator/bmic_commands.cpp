@@ -135,15 +135,6 @@ Json* addressedDrive(Json& domain, const BmicCall& call) {
     return drive;
 }
 
-Json* logicalDrive(Json& domain, std::uint64_t number) {
-    if (!domain.contains("arrays")) return nullptr;
-    for (auto& array : domain["arrays"])
-        if (array.contains("logical_drives"))
-            for (auto& entry : array["logical_drives"])
-                if (memberNumber(entry, "number", ~std::uint64_t{0}) == number) return &entry;
-    return nullptr;
-}
-
 std::vector<std::uint64_t> mapMembers(const std::string& hex) {
     const auto bytes = hexBytes(hex, "drive map");
     std::vector<std::uint64_t> members;
@@ -247,7 +238,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
     if (!candidate.contains("arrays")) candidate["arrays"] = Json::array();
 
     Json entry = {{"number", unit}};
-    Json* existing = logicalDrive(candidate, unit);
+    Json* existing = Configuration::logicalDriveEntry(candidate, unit);
     if (existing) {
         entry = *existing;
         for (auto& array : candidate["arrays"]) {
@@ -415,7 +406,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::SENSE_BUS_PARAMETERS:
         return senseIn(Replies::busParameters(domain, head));
     case Opcode::SENSE_LOGICAL_DRIVE_CONFIGURATION:
-        if (logicalDrive(domain, call.unit) == nullptr) return senseIn(LogicalDriveSlots::freeSlotTemplate(domain));
+        if (Configuration::logicalDriveEntry(domain, call.unit) == nullptr)
+            return senseIn(LogicalDriveSlots::freeSlotTemplate(domain));
         return senseIn(Replies::logicalDriveConfig(domain, call.unit));
     case Opcode::SENSE_ORIGINAL_CONFIGURATION:
         return senseIn(Replies::logicalDriveConfig(domain, call.unit));
@@ -585,7 +577,7 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     case Opcode::LABEL_LOGICAL_DRIVE:
     case Opcode::BYPASS_VOLUME_STATE:
     case Opcode::ACCEPT_MEDIA_EXCHANGE: {
-        Json* entry = logicalDrive(domain, call.unit);
+        Json* entry = Configuration::logicalDriveEntry(domain, call.unit);
         // A free slot below the controller's limit is a unit that is not
         // configured; the numbers of deleted drives leave such gaps.
         constexpr std::uint64_t NOT_CONFIGURED = 2;

@@ -175,4 +175,13 @@ void check(const Json& domain, const std::string& where) {
     }
 }
 
+Json* logicalDriveEntry(Json& domain, std::uint64_t number) {
+    if (!domain.contains("arrays")) return nullptr;
+    for (auto& array : domain["arrays"])
+        if (array.contains("logical_drives"))
+            for (auto& entry : array["logical_drives"])
+                if (memberNumber(entry, "number", ~std::uint64_t{0}) == number) return &entry;
+    return nullptr;
+}
+
 }  // namespace StandIn::Configuration

@@ -48,6 +48,9 @@ std::vector<LogicalDriveView> logicalDrives(const Json& domain);
 std::uint64_t blocksPerDrive(std::uint64_t usable, std::uint16_t stripe, std::uint16_t dataDrives);
 
 std::optional<LogicalDriveView> findLogicalDrive(const Json& domain, std::uint64_t number);
+// The document entry of the logical drive with that number, for commands that
+// change it in place; null when no array holds it.
+Json* logicalDriveEntry(Json& domain, std::uint64_t number);
 std::vector<std::uint64_t> physicalDriveIndexes(const Json& domain);
 
 // Checks that drive indexes are unique and in range, that arrays name existing

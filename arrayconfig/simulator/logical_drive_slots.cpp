@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "configuration.h"
 #include "payload_fields.h"
 
 namespace StandIn::LogicalDriveSlots {
@@ -14,15 +15,6 @@ constexpr std::uint64_t PRIMARY_LUN_BIT = 0x02;
 // bLogicalDriveProperty: the unit is an SSD cache drive.
 constexpr std::uint64_t CACHE_DRIVE_PROPERTY = 0x04;
 constexpr std::uint64_t DEFAULT_MAX_PHYSICAL_DRIVES = 128;
-
-Json* logicalDrive(Json& domain, std::uint64_t number) {
-    if (!domain.contains("arrays")) return nullptr;
-    for (auto& array : domain["arrays"])
-        if (array.contains("logical_drives"))
-            for (auto& entry : array["logical_drives"])
-                if (memberNumber(entry, "number", ~std::uint64_t{0}) == number) return &entry;
-    return nullptr;
-}
 
 Json& configOf(Json& entry) {
     if (!entry.contains("logical_drive_config") || !entry["logical_drive_config"].is_object())
@@ -84,8 +76,8 @@ void keepRecordMarks(Json& entry, const Json& fields, bool created) {
 
 bool linkPair(Json& domain, std::uint64_t cache, const Json& settings) {
     const std::uint64_t primary = jsonNumber(settings["wPrimaryLUN"], "primary");
-    Json* cacheDrive = logicalDrive(domain, cache);
-    Json* primaryDrive = logicalDrive(domain, primary);
+    Json* cacheDrive = Configuration::logicalDriveEntry(domain, cache);
+    Json* primaryDrive = Configuration::logicalDriveEntry(domain, primary);
     if (cacheDrive == nullptr || primaryDrive == nullptr || cache == primary || paired(*cacheDrive) ||
         paired(*primaryDrive))
         return false;
@@ -95,10 +87,10 @@ bool linkPair(Json& domain, std::uint64_t cache, const Json& settings) {
 }
 
 bool unlinkPair(Json& domain, std::uint64_t cache) {
-    Json* cacheDrive = logicalDrive(domain, cache);
+    Json* cacheDrive = Configuration::logicalDriveEntry(domain, cache);
     if (cacheDrive == nullptr || !paired(*cacheDrive)) return false;
     const std::uint64_t other = memberNumber((*cacheDrive)["logical_drive_config"], "wLUCacheOtherUnitNumber", 0);
-    if (Json* primaryDrive = logicalDrive(domain, other)) unmark(*primaryDrive);
+    if (Json* primaryDrive = Configuration::logicalDriveEntry(domain, other)) unmark(*primaryDrive);
     unmark(*cacheDrive);
     return true;
 }

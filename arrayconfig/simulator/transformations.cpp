@@ -13,15 +13,6 @@ constexpr std::uint64_t STATUS_RECOVERING = 5;
 constexpr std::uint64_t STATUS_EXPANDING = 10;
 constexpr std::uint64_t STATUS_QUEUED_FOR_EXPANSION = 12;
 
-Json* logicalDriveEntry(Json& domain, std::uint64_t number) {
-    if (!domain.contains("arrays")) return nullptr;
-    for (auto& array : domain["arrays"])
-        if (array.contains("logical_drives"))
-            for (auto& entry : array["logical_drives"])
-                if (memberNumber(entry, "number", ~std::uint64_t{0}) == number) return &entry;
-    return nullptr;
-}
-
 // Every logical-drive entry of every controller domain of the document.
 template <typename Visit>
 void forEachLogicalDrive(Json& document, Visit visit) {
@@ -61,7 +52,7 @@ bool failedDriveReplaced(const Json& domain, const Json& before, const Json& aft
 
 bool refusedChange(const Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload) {
     Json copy = domain;
-    if (logicalDriveEntry(copy, unit) == nullptr) return true;
+    if (Configuration::logicalDriveEntry(copy, unit) == nullptr) return true;
     const Json fields = readFields(logicalDriveConfigLayout(), payload.data());
     return jsonNumber(fields["wDistribution"], "stripe") == 0;
 }
@@ -80,7 +71,7 @@ Json layoutOf(const Json& domain, std::uint16_t unit) {
 void noteChange(Json& domain, std::uint16_t unit, const Json& before) {
     const Json after = layoutOf(domain, unit);
     if (after.is_null() || after == before) return;
-    Json* entry = logicalDriveEntry(domain, unit);
+    Json* entry = Configuration::logicalDriveEntry(domain, unit);
     if (entry == nullptr) return;
     if (failedDriveReplaced(domain, before, after)) {
         // Marked, so that a fixture's own recovering drive stays as given.
