@@ -6,6 +6,7 @@
 // handle, so a request that got past its checks fails with another status.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,21 +100,30 @@ std::string statusOf(const Core::OperationReturn& result)
 const Drive UNASSIGNED = {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK",
                           "100000"};
 
+// A named drive that joins an array: the one it may take, and one row per rule
+// that refuses a drive.
+struct CandidateRow {
+    const char* name;
+    Drive drive;
+    bool refused;
+};
+const CandidateRow CANDIDATE_ROWS[] = {
+    {"an unassigned drive of the array's interface", UNASSIGNED, false},
+    {"another array's data drive",
+     {4, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "100000"}, true},
+    {"a failed drive",
+     {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_FAILED", "100000"}, true},
+    {"a drive of another interface",
+     {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SATA", "ATTR_VALUE_STATUS_OK", "100000"}, true},
+};
+
 TEST(TransformationArguments, ExpansionTakesOnlyTheDrivesItOffers)
 {
-    struct Row {
-        const char* name;
-        Drive drive;
-        bool refused;
-    };
-    const Row rows[] = {
-        {"an unassigned drive of the array's interface", UNASSIGNED, false},
-        {"another array's data drive", {4, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "100000"}, true},
-        {"a failed drive", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_FAILED", "100000"}, true},
-        {"a drive of another interface", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SATA", "ATTR_VALUE_STATUS_OK", "100000"}, true},
-        {"a drive one block too small", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "99999"}, true},
-    };
-    for (const Row& row : rows) {
+    std::vector<CandidateRow> rows(std::begin(CANDIDATE_ROWS), std::end(CANDIDATE_ROWS));
+    rows.push_back({"a drive one block too small",
+                    {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "99999"},
+                    true});
+    for (const CandidateRow& row : rows) {
         Machine machine(row.drive.index == 4 ? std::vector<Drive>{} : std::vector<Drive>{row.drive});
         Operations::WriteExpandArray operation;
         setArgument(operation, N::ATTR_NAME_EXPAND_TYPE, N::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
@@ -179,19 +189,9 @@ TEST(TransformationArguments, ExtensionRefusesSizesThatCannotBeTheNewSize)
 
 TEST(TransformationArguments, HealTakesOnlyTheDrivesItOffers)
 {
-    struct Row {
-        const char* name;
-        Drive drive;
-        bool refused;
-    };
     // Data drive 3 has failed; one replacement is named.
-    const Row rows[] = {
-        {"an unassigned drive of the array's interface", UNASSIGNED, false},
-        {"another array's data drive", {4, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "100000"}, true},
-        {"a failed drive", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_FAILED", "100000"}, true},
-        {"a drive of another interface", {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SATA", "ATTR_VALUE_STATUS_OK", "100000"}, true},
-    };
-    for (const Row& row : rows) {
+    const auto& rows = CANDIDATE_ROWS;
+    for (const CandidateRow& row : rows) {
         Machine machine(row.drive.index == 4 ? std::vector<Drive>{} : std::vector<Drive>{row.drive});
         publish(machine.physical[3], N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED);
         Operations::WriteHealArray operation;
