@@ -35,6 +35,21 @@ public:
     std::uint64_t block_words;
 };
 
+// The repacking and carry steps of the converters for N = 4 .. 9, over a
+// block of c0 points (the slots take c0 from their transform; the 48-bit
+// word kernels take it as an argument).
+// Field f of point i of the block's c0 24 (N - 1) / 32 source words into
+// fields[f c0 + i].
+template <int N>
+void repack_input_fields(std::uint64_t c0, std::uint64_t* fields, const km_u32* source);
+// Carries from point to point through the record of N/2 + 1 words; leaves
+// the finished fields of every point in arrays 0 .. N/2 - 1.
+template <int N>
+void carry_output_fields(std::uint64_t c0, std::int64_t* fields, std::int64_t* record);
+// The finished fields as the block's bit string of c0 24 (N - 1) / 32 words.
+template <int N>
+void repack_output_fields(std::uint64_t c0, const std::int64_t* fields, km_u32* destination);
+
 // N = 4 .. 9.
 template <int N>
 class roi_c32 final : public roi_c32_t {

@@ -45,16 +45,21 @@ double horner_step(const Pass& pass, double v, double x, bool final) {
 }  // namespace
 
 template <int N>
-void roi_c32<N>::repack(std::uint64_t* fields, const km_u32* source) const {
+void repack_input_fields(std::uint64_t c0, std::uint64_t* fields, const km_u32* source) {
     constexpr int bits_per_point = 24 * (N - 1);
     constexpr int field_count = (bits_per_point + 47) / 48;
-    const std::uint64_t c0 = static_cast<std::uint64_t>(transform->b);
+    const std::uint64_t block_words = c0 * bits_per_point / 32;
     for (std::uint64_t i = 0; i < c0; ++i) {
         for (int f = 0; f < field_count; ++f) {
             const int width = (f == field_count - 1 && N % 2 == 0) ? 24 : 48;
             fields[f * c0 + i] = bits_at(source, block_words, i * bits_per_point + 48 * f, width);
         }
     }
+}
+
+template <int N>
+void roi_c32<N>::repack(std::uint64_t* fields, const km_u32* source) const {
+    repack_input_fields<N>(static_cast<std::uint64_t>(transform->b), fields, source);
 }
 
 template <int N>
@@ -103,6 +108,12 @@ void roi_c32<N>::read_words(double* position, std::uint64_t block, void* scratch
     words_to_points(position, fields);
 }
 
+template void repack_input_fields<4>(std::uint64_t, std::uint64_t*, const km_u32*);
+template void repack_input_fields<5>(std::uint64_t, std::uint64_t*, const km_u32*);
+template void repack_input_fields<6>(std::uint64_t, std::uint64_t*, const km_u32*);
+template void repack_input_fields<7>(std::uint64_t, std::uint64_t*, const km_u32*);
+template void repack_input_fields<8>(std::uint64_t, std::uint64_t*, const km_u32*);
+template void repack_input_fields<9>(std::uint64_t, std::uint64_t*, const km_u32*);
 template class roi_c32<4>;
 template class roi_c32<5>;
 template class roi_c32<6>;

@@ -1,7 +1,10 @@
 #include "kalvex/mul/vst/v2_level_rows.h"
 
+#include <new>
+
 #include "kalvex/mul/vst/v2_pass.h"
 #include "kalvex/mul/vst/v2_residue.h"
+#include "kalvex/mul/vst/v2_table_block.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 namespace km_VSTv2 {
@@ -129,6 +132,64 @@ void forward_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& tr
 void inverse_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
                          std::uint64_t first) {
     build_rows(rows, area, transform, a, b, first, true, true);
+}
+
+namespace {
+
+kmb_TableBlock& rows_block(kmb_TableBlock& record, const Transform& transform, int a, int b, std::uint64_t first,
+                           bool inverse, bool negacyclic) {
+    // The descriptor's 16 bytes, then the rows: 16-byte aligned, as the
+    // level passes read them.
+    const std::uint64_t rows = static_cast<std::uint64_t>(transform.count) << b;
+    kmb_TableBlock::allocate(record, nullptr, sizeof(LevelRows) + rows * sizeof(TwiddleSlot), 16);
+    auto* block = static_cast<unsigned char*>(record.data);
+    try {
+        auto* descriptor = new (block) LevelRows{};
+        build_rows(*descriptor, reinterpret_cast<TwiddleSlot*>(block + sizeof(LevelRows)), transform, a, b, first,
+                   inverse, negacyclic);
+    } catch (...) {
+        kmb_TableBlock::release(record);
+        throw;
+    }
+    return record;
+}
+
+}  // namespace
+
+kmb_TableBlock& rows_block_forward(kmb_TableBlock& record, const Transform& transform, int a, int b) {
+    return rows_block(record, transform, a, b, 0, false, false);
+}
+
+kmb_TableBlock& rows_block_inverse(kmb_TableBlock& record, const Transform& transform, int a, int b) {
+    return rows_block(record, transform, a, b, 0, true, false);
+}
+
+kmb_TableBlock& rows_block_forward_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                      std::uint64_t first) {
+    return rows_block(record, transform, a, b, first, false, false);
+}
+
+kmb_TableBlock& rows_block_inverse_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                      std::uint64_t first) {
+    return rows_block(record, transform, a, b, first, true, false);
+}
+
+kmb_TableBlock& rows_block_forward_neg(kmb_TableBlock& record, const Transform& transform, int a, int b) {
+    return rows_block(record, transform, a, b, 0, false, true);
+}
+
+kmb_TableBlock& rows_block_inverse_neg(kmb_TableBlock& record, const Transform& transform, int a, int b) {
+    return rows_block(record, transform, a, b, 0, true, true);
+}
+
+kmb_TableBlock& rows_block_forward_neg_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                          std::uint64_t first) {
+    return rows_block(record, transform, a, b, first, false, true);
+}
+
+kmb_TableBlock& rows_block_inverse_neg_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                          std::uint64_t first) {
+    return rows_block(record, transform, a, b, first, true, true);
 }
 
 }  // namespace km_VSTv2

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "kalvex/mul/vst/v2_table_block.h"
 #include "kalvex/mul/vst/vstv2/transform.h"
 
 namespace km_VSTv2 {
@@ -36,5 +37,22 @@ void forward_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& tr
                          std::uint64_t first);
 void inverse_rows_neg_at(LevelRows& rows, TwiddleSlot* area, const Transform& transform, int a, int b,
                          std::uint64_t first);
+
+// The same rows in a block of their own, from the C heap through the
+// record: the LevelRows descriptor in its first 16 bytes, the N 2^b rows
+// from byte 16 on. Nothing in the program calls them; they let rows be built
+// and kept apart from any driver's scratch.
+kmb_TableBlock& rows_block_forward(kmb_TableBlock& record, const Transform& transform, int a, int b);
+kmb_TableBlock& rows_block_inverse(kmb_TableBlock& record, const Transform& transform, int a, int b);
+kmb_TableBlock& rows_block_forward_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                      std::uint64_t first);
+kmb_TableBlock& rows_block_inverse_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                      std::uint64_t first);
+kmb_TableBlock& rows_block_forward_neg(kmb_TableBlock& record, const Transform& transform, int a, int b);
+kmb_TableBlock& rows_block_inverse_neg(kmb_TableBlock& record, const Transform& transform, int a, int b);
+kmb_TableBlock& rows_block_forward_neg_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                          std::uint64_t first);
+kmb_TableBlock& rows_block_inverse_neg_at(kmb_TableBlock& record, const Transform& transform, int a, int b,
+                                          std::uint64_t first);
 
 }  // namespace km_VSTv2

@@ -101,10 +101,9 @@ std::uint64_t roo_c32<N>::points_to_words(const double* position, std::int64_t* 
 }
 
 template <int N>
-void roo_c32<N>::carry_fields(std::int64_t* fields, std::int64_t* record) const {
+void carry_output_fields(std::uint64_t c0, std::int64_t* fields, std::int64_t* record) {
     constexpr int K = N / 2;  // fields kept per point: (N - 1)/2 for odd N, N/2 for even N
     constexpr int S = N / 2 + 1;
-    const std::uint64_t c0 = static_cast<std::uint64_t>(transform->b);
     std::int64_t s[S];
     for (int m = 0; m < S; ++m) s[m] = record[m];
     for (std::uint64_t i = 0; i < c0; ++i) {
@@ -136,9 +135,13 @@ void roo_c32<N>::carry_fields(std::int64_t* fields, std::int64_t* record) const 
 }
 
 template <int N>
-void roo_c32<N>::repack(const std::int64_t* fields, km_u32* destination) const {
+void roo_c32<N>::carry_fields(std::int64_t* fields, std::int64_t* record) const {
+    carry_output_fields<N>(static_cast<std::uint64_t>(transform->b), fields, record);
+}
+
+template <int N>
+void repack_output_fields(std::uint64_t c0, const std::int64_t* fields, km_u32* destination) {
     constexpr int K = N / 2;
-    const std::uint64_t c0 = static_cast<std::uint64_t>(transform->b);
     unsigned __int128 pending = 0;
     int pending_bits = 0;
     std::uint64_t w = 0;
@@ -154,6 +157,11 @@ void roo_c32<N>::repack(const std::int64_t* fields, km_u32* destination) const {
             }
         }
     }
+}
+
+template <int N>
+void roo_c32<N>::repack(const std::int64_t* fields, km_u32* destination) const {
+    repack_output_fields<N>(static_cast<std::uint64_t>(transform->b), fields, destination);
 }
 
 template <int N>
@@ -192,12 +200,17 @@ std::uint64_t roo_c32<N>::write_words(double* position, std::uint64_t block, voi
     return redundancy;
 }
 
-template class roo_c32<4>;
-template class roo_c32<5>;
-template class roo_c32<6>;
-template class roo_c32<7>;
-template class roo_c32<8>;
-template class roo_c32<9>;
+#define KALVEX_VSTV2_OUTPUT_STEPS(N)                                                           \
+    template void carry_output_fields<N>(std::uint64_t, std::int64_t*, std::int64_t*);         \
+    template void repack_output_fields<N>(std::uint64_t, const std::int64_t*, km_u32*);        \
+    template class roo_c32<N>;
+KALVEX_VSTV2_OUTPUT_STEPS(4)
+KALVEX_VSTV2_OUTPUT_STEPS(5)
+KALVEX_VSTV2_OUTPUT_STEPS(6)
+KALVEX_VSTV2_OUTPUT_STEPS(7)
+KALVEX_VSTV2_OUTPUT_STEPS(8)
+KALVEX_VSTV2_OUTPUT_STEPS(9)
+#undef KALVEX_VSTV2_OUTPUT_STEPS
 
 roo_c32_t* make_output_converter(const Transform& transform, OutputConverterStorage& storage, km_u32* output,
                                  std::uint64_t start, std::uint64_t end, std::int32_t scale, std::int32_t depth,

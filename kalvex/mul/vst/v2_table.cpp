@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kalvex/mul/vst/v2_pass.h"
+#include "kalvex/runtime/base/heap.h"
 
 namespace km_VSTv2 {
 
@@ -93,6 +94,27 @@ unsigned char* build_transform_data(Transform& transform, unsigned char* data) {
         transform.pass_pairs[j] = pair;
     }
     return data + transform_data_bytes(set, level);
+}
+
+void release_own_data(Transform& transform) {
+    kmb_ALC_free_if(transform.own_data);
+    transform.own_data = nullptr;
+    transform.own_data_bytes = 0;
+    for (Pass*& pass : transform.passes) pass = nullptr;
+    for (PassPair*& pair : transform.pass_pairs) pair = nullptr;
+}
+
+void build_own_data(Transform& transform) {
+    release_own_data(transform);
+    const std::uint64_t bytes = transform_data_bytes(*transform.prime_set, transform.max_depth);
+    transform.own_data = kmb_ALC_alloc(nullptr, bytes, 16);
+    transform.own_data_bytes = bytes;
+    try {
+        build_transform_data(transform, static_cast<unsigned char*>(transform.own_data));
+    } catch (...) {
+        release_own_data(transform);
+        throw;
+    }
 }
 
 namespace {

@@ -42,6 +42,15 @@ std::int64_t build_transform_header(Transform& transform, const PrimeSet& set, s
 // transform_data_bytes.
 unsigned char* build_transform_data(Transform& transform, unsigned char* data);
 
+// Gives the transform a data block of its own from the C heap (16-byte
+// aligned; the block it had goes back first) and builds its data there, for
+// a transform used outside any table. Throws what build_transform_data
+// throws, with the new block released and the transform left without data.
+void build_own_data(Transform& transform);
+// Frees the transform's own data block, if it has one, and forgets the
+// passes that lay in it.
+void release_own_data(Transform& transform);
+
 class table_t;
 
 class table_d final : public km_MULv3::abstract_table_d<table_t> {

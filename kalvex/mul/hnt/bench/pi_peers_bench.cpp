@@ -146,7 +146,11 @@ void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads, st
             row.arb_right = true;
         }
         rows.push_back(row);
-        std::wprintf(L"  %llu digits done\n", static_cast<unsigned long long>(digits));
+        // The row as soon as it is known: a long run stopped before the end
+        // still leaves the sizes it finished.
+        std::wprintf(L"  %llu digits: ours %.2f s (compute %.2f s), Arb %.2f s, MPFR %.2f s, ours %ls\n",
+                     static_cast<unsigned long long>(digits), row.total, row.compute, row.arb, row.mpfr,
+                     !row.ours_right ? L"NO" : row.mpfr == 0 ? L"=Arb" : L"=MPFR");
         std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);

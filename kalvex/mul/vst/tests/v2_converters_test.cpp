@@ -1,7 +1,6 @@
 // The VSTv2 converters against GMP: operand points to residues, residues of
 // known point values back to product words with carries inside and between
 // groups, windows, and the cyclic and negacyclic wraps.
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/mul/vst/tests/v2_test_numbers.h"
 #include "kalvex/mul/vst/tests/v2_test_transforms.h"
 #include "kalvex/mul/vst/v2_converters.h"
 #include "kalvex/mul/vst/v2_residue.h"
@@ -18,17 +18,8 @@ namespace {
 
 using km_VSTv2::Transform;
 
-struct Mpz {
-    mpz_t v;
-    Mpz() { mpz_init(v); }
-    ~Mpz() { mpz_clear(v); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-};
-
-void import_words(mpz_t out, const std::vector<km_u32>& words) {
-    mpz_import(out, words.size(), -1, sizeof(km_u32), 0, 0, words.data());
-}
+using vstv2_test::import_words;
+using vstv2_test::Mpz;
 
 std::vector<km_u32> export_words(const mpz_t value, std::size_t count) {
     std::vector<km_u32> words(count + 8, 0);

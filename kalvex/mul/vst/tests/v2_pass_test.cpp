@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "kalvex/mul/vst/tests/v2_test_numbers.h"
 #include "kalvex/mul/vst/v2_pass.h"
 #include "kalvex/mul/vst/v2_prime_sets.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -16,25 +17,10 @@ namespace {
 
 using km_VSTv2::Pass;
 using km_VSTv2::PrimeSet;
-
-std::int64_t integer_of(double x) { return static_cast<std::int64_t>(x * km_VSTv2::fraction_scale); }
-
-std::uint64_t residue_of(double x, std::uint64_t p) {
-    const std::int64_t v = integer_of(x) % static_cast<std::int64_t>(p);
-    return static_cast<std::uint64_t>(v < 0 ? v + static_cast<std::int64_t>(p) : v);
-}
-
-std::uint64_t mul_mod(std::uint64_t a, std::uint64_t b, std::uint64_t p) {
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % p);
-}
-
-std::uint64_t pow_mod(std::uint64_t a, std::uint64_t e, std::uint64_t p) {
-    std::uint64_t r = 1;
-    for (; e != 0; e >>= 1, a = mul_mod(a, a, p)) {
-        if (e & 1) r = mul_mod(r, a, p);
-    }
-    return r;
-}
+using vstv2_test::integer_of;
+using vstv2_test::mul_mod;
+using vstv2_test::pow_mod;
+using vstv2_test::residue_of;
 
 struct PassBox {
     std::unique_ptr<Pass> pass = std::make_unique<Pass>();
