@@ -2,10 +2,12 @@
 // of one block (radix-2 stages, then the radix-len stage, then the pair stage
 // across the two lanes), and the pointwise square or product followed by the
 // inverse transform (the same stages mirrored). The radix-len and pair
-// stages run on two-point vectors in every build (a radix-len group is len
-// vectors, a pair stage crosses the two lanes of a vector); the pointwise
-// step and the radix-2 stages whose half-span is a multiple of the build's
-// sweep width run on its sweep vectors (four points in the AVX builds).
+// stages run on the build's sweep vectors where they fit: four points in
+// the AVX builds (a sweep vector carries two radix-len groups; a pair stage
+// regroups the 128-bit halves of two sweep vectors first), two otherwise;
+// so do the pointwise step and the radix-2 stages whose half-span is a
+// multiple of the sweep width. Every width computes the same sums and
+// differences of the same points, so the points are equal bit for bit.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +18,6 @@ namespace km_VSTv2 {
 namespace {
 
 using O = simd::Narrow;
-using V = O::V;
 using A = simd::Arith<O>;
 using W = simd::Wide;
 using AW = simd::Arith<W>;
@@ -58,6 +59,55 @@ void inverse_stage(const simd::Arith<Ops>& a, const double* row, double* x, std:
     }
 }
 
+// The pair stages over a block of b points (b a multiple of 16). Forward:
+// the vector pair (u0, u1), (y0, y1) becomes (u0 + u1, y0 + y1),
+// (u0 - u1, y0 - y1). Inverse: (s0, s1), (d0, d1) becomes (s0 + d0, s0 - d0),
+// (s1 + d1, s1 - d1). On four-point vectors, the two 128-bit halves of a
+// vector are such a pair: two vectors are regrouped by halves first.
+template <class Ops>
+void pair_forward_stage(double* x, std::size_t b) {
+    using Vec = typename Ops::V;
+    if constexpr (Ops::lanes == 4) {
+        for (std::size_t t = 0; t < b; t += 8) {
+            const Vec p = Ops::load(x + t), q = Ops::load(x + t + 4);
+            const Vec u = Ops::lower_halves(p, q), y = Ops::upper_halves(p, q);
+            const Vec lo = Ops::lower_pairs(u, y), hi = Ops::upper_pairs(u, y);
+            const Vec sum = Ops::add(lo, hi), diff = Ops::sub(lo, hi);
+            Ops::store(x + t, Ops::lower_halves(sum, diff));
+            Ops::store(x + t + 4, Ops::upper_halves(sum, diff));
+        }
+    } else {
+        for (std::size_t t = 0; t < b; t += 4) {
+            const Vec u = Ops::load(x + t), y = Ops::load(x + t + 2);
+            const Vec lo = Ops::lower_pairs(u, y), hi = Ops::upper_pairs(u, y);
+            Ops::store(x + t, Ops::add(lo, hi));
+            Ops::store(x + t + 2, Ops::sub(lo, hi));
+        }
+    }
+}
+
+template <class Ops>
+void pair_inverse_stage(double* x, std::size_t b) {
+    using Vec = typename Ops::V;
+    if constexpr (Ops::lanes == 4) {
+        for (std::size_t t = 0; t < b; t += 8) {
+            const Vec p = Ops::load(x + t), q = Ops::load(x + t + 4);
+            const Vec s = Ops::lower_halves(p, q), d = Ops::upper_halves(p, q);
+            const Vec sum = Ops::add(s, d), diff = Ops::sub(s, d);
+            const Vec lo = Ops::lower_pairs(sum, diff), hi = Ops::upper_pairs(sum, diff);
+            Ops::store(x + t, Ops::lower_halves(lo, hi));
+            Ops::store(x + t + 4, Ops::upper_halves(lo, hi));
+        }
+    } else {
+        for (std::size_t t = 0; t < b; t += 4) {
+            const Vec s = Ops::load(x + t), d = Ops::load(x + t + 2);
+            const Vec sum = Ops::add(s, d), diff = Ops::sub(s, d);
+            Ops::store(x + t, Ops::lower_pairs(sum, diff));
+            Ops::store(x + t + 2, Ops::upper_pairs(sum, diff));
+        }
+    }
+}
+
 // m* of output k: the index with k * m* = len - 1 (mod len).
 constexpr int inverse_index(int len, int k) {
     for (int m = 1; m < len; ++m)
@@ -69,6 +119,7 @@ template <int Len>
 struct BlockKernel {
     static constexpr int block_shift = Len == 1 ? 5 : 4;
     static constexpr std::size_t b = std::size_t{Len} << block_shift;
+    static_assert(b % 16 == 0, "the pair stages take eight points at a time");
 
     // Forward radix-2 stages, half-span h from b/2 down to 2*len (row R with
     // len * 2^(R-1) = h). Reducing stages: h = 16 and h = 2 for len 1, only
@@ -118,31 +169,17 @@ struct BlockKernel {
         }
     }
 
-    // Last radix-2 butterfly between the two lanes, stored transposed.
-    static void pair_forward(double* x) {
-        for (std::size_t t = 0; t < b; t += 4) {
-            const V u = O::load(x + t), y = O::load(x + t + 2);
-            const V lo = O::lower_pairs(u, y), hi = O::upper_pairs(u, y);
-            O::store(x + t, O::add(lo, hi));
-            O::store(x + t + 2, O::sub(lo, hi));
-        }
-    }
-
     static void forward(const Pass& pass, double* x) {
         const Widths a(pass);
         radix2_forward(a, pass, x);
         radix_len_forward(a.wide, pass, x);
-        pair_forward(x);
+        // Last radix-2 butterfly between the two lanes, stored transposed.
+        pair_forward_stage<W>(x, b);
     }
 
     // Inverse pair stage; then the A sides of the next step are reduced.
     static void pair_inverse(const A& a, double* x) {
-        for (std::size_t t = 0; t < b; t += 4) {
-            const V s = O::load(x + t), d = O::load(x + t + 2);
-            const V sum = O::add(s, d), diff = O::sub(s, d);
-            O::store(x + t, O::lower_pairs(sum, diff));
-            O::store(x + t + 2, O::upper_pairs(sum, diff));
-        }
+        pair_inverse_stage<W>(x, b);
         const std::size_t stride = Len == 1 ? 4 : 2 * Len;
         for (std::size_t g = 0; g < b; g += stride) O::store(x + g, a.reduce(O::load(x + g)));
     }

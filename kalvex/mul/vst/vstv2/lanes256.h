@@ -25,6 +25,13 @@ struct Lanes256 {
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V mask(V a, V m) { return _mm256_and_pd(a, m); }
+    // The pair stages of the block kernels, two vectors at a time: the
+    // lower 128-bit halves of a and b side by side, the upper halves, and
+    // the even and odd points of each half.
+    static V lower_halves(V a, V b) { return _mm256_permute2f128_pd(a, b, 0x20); }
+    static V upper_halves(V a, V b) { return _mm256_permute2f128_pd(a, b, 0x31); }
+    static V lower_pairs(V a, V b) { return _mm256_unpacklo_pd(a, b); }
+    static V upper_pairs(V a, V b) { return _mm256_unpackhi_pd(a, b); }
     // The radix-len groups of the block kernels: vector m of an even group
     // in the lower half, of the next (odd) group in the upper half.
     static constexpr int groups = 2;
