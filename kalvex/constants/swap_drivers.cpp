@@ -1,16 +1,12 @@
 // Swap-mode runs (slot 12). Every driver is a sequence of checkpointed steps:
 // a run killed at any point resumes after the last step whose numbers were
 // saved, and a resumed step takes its numbers back instead of computing them.
-//
-// Constants whose swap-mode drivers are not part of this build stop plainly
-// instead of pretending to compute.
 #include "kalvex/bignum/swap_newton.h"
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
 #include "kalvex/constants/swap_stages.h"
 #include "kalvex/runtime/base/console.h"
-#include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/runtime/base/stopwatch.h"
 
@@ -19,10 +15,6 @@ namespace {
 constexpr const wchar_t* invsqrt_file = L"kxr_invsqrt.sf";
 constexpr const wchar_t* result_name = L"Sqrt";
 constexpr auto label_mode = kmb_StatusLine::draw_now;
-
-[[noreturn]] void swap_mode_unavailable() {
-    kmb_ERR_fatal("Swap mode is not available in this build yet.");
-}
 
 // 1/sqrt(c) to the computation's precision, then times c: sqrt(c).
 kof_cdi_GFP sqrt_of_word(kxr_Computation& computation, km_u64 c) {
@@ -86,5 +78,3 @@ void kxr_Constant_GoldenRatio::run_S(std::int32_t, kxr_Computation& computation)
         return r;
     });
 }
-
-void kxr_Constant_BrentMcMillan::run_S(std::int32_t, kxr_Computation&) { swap_mode_unavailable(); }

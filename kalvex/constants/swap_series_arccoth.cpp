@@ -26,21 +26,6 @@ void announce_term(kxr_Computation& computation, km_u64 argument, std::int64_t c
     kmb_CON_print(":\n");
 }
 
-// accumulator + coefficient ArcCoth(argument); the accumulator is only read.
-kof_cdi_GFP arccoth_term_S(kxr_Computation& computation, const kof_cdi_GFP& accumulator, km_u64 argument,
-                           std::int64_t coefficient) {
-    kmb_CON_print("\n");
-    announce_term(computation, argument, coefficient);
-    const kof_cdi_GFP term = kxr_P2B3_evaluate_S(kxr_series_arccoth(argument), computation, 1, argument, coefficient);
-    StatusLabels labels(computation.status);
-    labels.push("Adding: ", 'W', kxr_stage_label_mode);
-    kof_cdi_GFP sum = kof_cdi_GFP::add(accumulator, computation.swap, nullptr, term,
-                                       static_cast<km_pL>(computation.p));
-    labels.release();
-    kmb_StatusLine::clear(computation.status);
-    return sum;
-}
-
 void kxf_Log_Machin_S(kxr_Computation& computation, const kxr_LogTermList& formula) {
     const kmb_TIM_Stamp start = kmb_TIM_now();
     if (formula.count == 0) kmb_ERR_fatal("Computation Failed");
@@ -66,7 +51,7 @@ void kxf_Log_Machin_S(kxr_Computation& computation, const kxr_LogTermList& formu
                 saved = frame->process_GFP_adopt(L"T", 0, sum);
             }
             computation.commit_step(*frame.frame);
-            sum = arccoth_term_S(computation, *saved, formula.pairs[i].key, formula.pairs[i].value);
+            sum = kxf_ArcCoth_term_S(computation, *saved, formula.pairs[i].key, formula.pairs[i].value);
             i++;
         }
         kmb_TIM_print_lap("Log", start);
@@ -108,6 +93,20 @@ void kxf_Lemniscate_S(kxr_Computation& computation, const Series_ArcSinlemn& fir
 }
 
 }  // namespace
+
+kof_cdi_GFP kxf_ArcCoth_term_S(kxr_Computation& computation, const kof_cdi_GFP& accumulator, km_u64 argument,
+                               std::int64_t coefficient) {
+    kmb_CON_print("\n");
+    announce_term(computation, argument, coefficient);
+    const kof_cdi_GFP term = kxr_P2B3_evaluate_S(kxr_series_arccoth(argument), computation, 1, argument, coefficient);
+    StatusLabels labels(computation.status);
+    labels.push("Adding: ", 'W', kxr_stage_label_mode);
+    kof_cdi_GFP sum = kof_cdi_GFP::add(accumulator, computation.swap, nullptr, term,
+                                       static_cast<km_pL>(computation.p));
+    labels.release();
+    kmb_StatusLine::clear(computation.status);
+    return sum;
+}
 
 void kxr_Constant_Log::run_S(std::int32_t algorithm, kxr_Computation& computation) {
     if (offers(algorithm)) kxf_Log_Machin_S(computation, formula(algorithm));

@@ -2,6 +2,7 @@
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/number_format.h"
 
 namespace {
 
@@ -44,14 +45,21 @@ void kxr_finish_swap_run(kxr_Computation& computation, kxr_DriverFrame& frame, s
     computation.output_decimal_S(*saved);
 }
 
+void kxr_print_term_count(std::uint64_t terms) {
+    kmb_CON_print_u64_commas(terms, 0);
+    kmb_CON_print(" terms\n");
+}
+
 void kxr_warn_multiplication_failure() {
     kmb_CON_warning("Multiplication Failure Re-attempting current block...\n");
 }
 
 kxr_RamBlock::kxr_RamBlock(const kxr_SwapContext& context, const kx_BSS& series, std::uint64_t a, std::uint64_t b,
-                           std::uint64_t numbers, const char* too_small) {
+                           std::uint64_t numbers, const char* too_small,
+                           std::uint64_t (*node_words)(std::uint64_t)) {
     const std::uint64_t w = series.words_between(a, b);
-    const kx_BSS_RecursionMemory m = series.recursion_memory(w, 1, context.threads);
+    const kx_BSS_RecursionMemory m =
+        series.recursion_memory(node_words != nullptr ? node_words(w) : w, 1, context.threads);
     scratch_bytes = kxr_round16(m.scratch_bytes);
     number_bytes = kxr_round16(word_bytes * m.words);
     words = m.words;

@@ -25,6 +25,9 @@ void kxr_note_block_failure(kxr_Computation& computation, int& attempts, const c
 
 void kxr_warn_multiplication_failure();
 
+// "1,234 terms" and the line break after a stage's first line.
+void kxr_print_term_count(std::uint64_t terms);
+
 // The number a step saves: loaded back when the step is being replayed,
 // otherwise taken over from number.
 kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
@@ -42,8 +45,10 @@ struct kxr_RamBlock {
     // Lays the block out for `numbers` numbers; fits is false when the buffer
     // is too small, and a range of at most 9 words that does not fit is the
     // fatal stop `too_small`.
+    // node_words, when given, sizes a number from the range's size estimate
+    // (a series whose merges need room beyond it).
     kxr_RamBlock(const kxr_SwapContext& context, const kx_BSS& series, std::uint64_t a, std::uint64_t b,
-                 std::uint64_t numbers, const char* too_small);
+                 std::uint64_t numbers, const char* too_small, std::uint64_t (*node_words)(std::uint64_t) = nullptr);
     std::uint64_t* number(std::uint64_t i) const;
 
     bool fits = false;
@@ -86,5 +91,13 @@ void kxr_P2B3_sum_S(const kx_BSS_P2B3_Type0& series, kxr_Computation& computatio
 // ((P + add Q) / (q_multiplier Q)) result_multiplier for the series' sum P/Q.
 kof_cdi_GFP kxr_P2B3_evaluate_S(const kx_BSS_P2B3_Type0& series, kxr_Computation& computation, std::uint64_t add,
                                 std::uint64_t q_multiplier, std::int64_t result_multiplier);
+
+// accumulator + coefficient ArcCoth(argument), evaluated over swap files;
+// the accumulator is only read.
+kof_cdi_GFP kxf_ArcCoth_term_S(kxr_Computation& computation, const kof_cdi_GFP& accumulator,
+                               std::uint64_t argument, std::int64_t coefficient);
+
+// Catalan's constant by Huvent's series, its digits written.
+void kxf_Catalan_Huvent_S(kxr_Computation& computation);
 
 inline std::uint64_t kxr_round16(std::uint64_t bytes) { return (bytes + 15) & ~std::uint64_t{15}; }
