@@ -17,6 +17,7 @@
 #include "operations/creation_registration.h"
 #include "operations/settings_registration.h"
 #include "operations/flash_registration.h"
+#include "operations/maintenance_registration.h"
 #include "operations/transformation_registration.h"
 #include "reads/reads_registration.h"
 #include "texts/presentation_operations.h"
@@ -214,6 +215,7 @@ void ConfigCapture::setupOperations()
     Operations::provideCreationOperations();
     Operations::provideSettingsOperations();
     Operations::provideTransformationOperations();
+    Operations::provideMaintenanceOperations();
     Interface::ConfigMod::registerOperations();
     registerPresentationModule();
     enableAll(FULL_LIST);

@@ -11,6 +11,7 @@
 #include "device_discovery_logins.h"
 #include "firmware_flash.h"
 #include "logical_drive_slots.h"
+#include "maintenance.h"
 #include "payload_fields.h"
 #include "replies.h"
 #include "transformations.h"
@@ -316,25 +317,6 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
     return {Completion{}, true};
 }
 
-// The new number of each logical drive below 32 is byte n of the record.
-BmicResult reorderLogicalDrives(Json& domain, const std::vector<std::uint8_t>& payload) {
-    constexpr std::size_t FIXED_UNITS = 32;
-    Json candidate = domain;
-    if (candidate.contains("arrays"))
-        for (auto& array : candidate["arrays"])
-            for (auto& entry : array["logical_drives"]) {
-                const auto number = jsonNumber(entry["number"], "number");
-                if (number < FIXED_UNITS) entry["number"] = payload[number];
-            }
-    try {
-        Configuration::check(candidate, "configuration");
-    } catch (const FixtureError&) {
-        return {Completion::invalidCommand(), false};
-    }
-    domain = std::move(candidate);
-    return {Completion{}, true};
-}
-
 // Controller-level pages the stand-in keeps as sent, by opcode pair.
 struct StoredPage {
     std::uint8_t senseOpcode;
@@ -571,7 +553,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     }
     case Opcode::REORDER_LOGICAL_DRIVES:
         if (!dataOut) return invalid;
-        return reorderLogicalDrives(domain, payloadOut(reorderLogicalDrivesLayout().size, call));
+        return Maintenance::reorderLogicalDrives(domain, payloadOut(reorderLogicalDrivesLayout().size, call),
+                                                 logicalDriveLimit(domain));
     case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
     case Opcode::MIRROR_DRIVE_PAIR_INFO:
     case Opcode::LABEL_LOGICAL_DRIVE:
@@ -596,12 +579,9 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
                                   {"dwFixedStructureLength", mirrorDrivePairInfoLayout().size}};
             return senseIn(Replies::drivePayload(mirrorDrivePairInfoLayout(), derived, *entry, "mirror_drive_pair_info"));
         }
-        case Opcode::LABEL_LOGICAL_DRIVE: {
+        case Opcode::LABEL_LOGICAL_DRIVE:
             if (!dataOut) return invalid;
-            const Json label = readFields(labelLogicalDriveLayout(), payloadOut(labelLogicalDriveLayout().size, call).data());
-            (*entry)["label"] = label["pbLogicalDriveLabel"];
-            return done;
-        }
+            return Maintenance::labelLogicalDrive(domain, call.unit, payloadOut(labelLogicalDriveLayout().size, call));
         default:
             // Re-enabling a failed logical drive: its unit status becomes OK.
             if (!noData) return invalid;

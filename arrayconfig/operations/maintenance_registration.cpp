@@ -1,0 +1,17 @@
+#include "operations/maintenance_registration.h"
+
+#include "core/registration_steps.h"
+#include "operations/write_flush_disable_cache.h"
+#include "operations/write_renumber_logical_drive.h"
+#include "operations/write_set_logical_drive_name.h"
+
+namespace Operations {
+
+void provideMaintenanceOperations()
+{
+    Core::OperationCreatorSlots::provide<WriteFlushDisableCache>();
+    Core::OperationCreatorSlots::provide<WriteRenumberLogicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteSetLogicalDriveName>();
+}
+
+}  // namespace Operations

@@ -1,0 +1,389 @@
+// The cache flush and the logical-drive renumbering: the reorder tables built
+// by hand from the record's layout, and both operations run against the
+// stand-in, whose command log (the bytes each write changes against a zeroed
+// record) and state file are the oracles.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/attributes.h"
+#include "operations/maintenance_names.h"
+#include "operations/write_flush_disable_cache.h"
+#include "operations/write_renumber_logical_drive.h"
+#include "operations/write_set_logical_drive_name.h"
+#include "schema/array_controller.h"
+#include "schema/logical_drive.h"
+#include "schema/mod_root.h"
+#include "stand_in_handles.h"
+#include "stand_in_run.h"
+
+namespace {
+
+using Operations::WriteRenumberLogicalDrive;
+using StandInTest::ChildChecks;
+namespace N = Operations::MaintenanceNames;
+
+std::vector<std::uint8_t> bytesOf(const REORDER_LOGICAL_DRIVES& block)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&block);
+    return std::vector<std::uint8_t>(bytes, bytes + sizeof block);
+}
+
+// The extended header as the record lays it out: offset 44, the count, the
+// total and fixed lengths, each little-endian.
+void extendedHeader(std::vector<std::uint8_t>& bytes, unsigned count)
+{
+    const unsigned total = 44 + 2 * count;
+    const std::uint8_t header[] = {44, 0, static_cast<std::uint8_t>(count), 0, static_cast<std::uint8_t>(total & 0xFF),
+                                   static_cast<std::uint8_t>(total >> 8), 0, 0, 44, 0, 0, 0};
+    std::memcpy(bytes.data() + 32, header, sizeof header);
+}
+
+TEST(ReorderTable, HandWorkedRecords)
+{
+    struct Row {
+        const char* name;
+        std::uint16_t max, current, target;
+        std::vector<std::uint8_t> expected;
+    };
+    std::vector<Row> rows;
+    {
+        std::vector<std::uint8_t> bytes(512, 0);
+        const std::uint8_t units[] = {0, 1, 2, 5, 4, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        std::memcpy(bytes.data(), units, sizeof units);
+        rows.push_back({"sixteen drives, 3 and 5 exchanged, the rest of the 32 bytes zero", 16, 3, 5, bytes});
+    }
+    {
+        std::vector<std::uint8_t> bytes(512, 0);
+        for (unsigned i = 0; i < 32; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i);
+        bytes[0] = 31;
+        bytes[31] = 0;
+        rows.push_back({"thirty-two drives keep the one-byte table and a zero header", 32, 31, 0, bytes});
+    }
+    {
+        std::vector<std::uint8_t> bytes(512, 0);
+        extendedHeader(bytes, 33);  // total length 110
+        for (unsigned i = 0; i < 33; ++i)
+            bytes[44 + 2 * i] = static_cast<std::uint8_t>(i);
+        bytes[44] = 32;
+        bytes[44 + 64] = 0;
+        rows.push_back({"thirty-three drives take two-byte entries from 44", 33, 32, 0, bytes});
+    }
+    {
+        std::vector<std::uint8_t> bytes(512, 0);
+        extendedHeader(bytes, 64);  // total length 172: nothing from 172 on
+        for (unsigned i = 0; i < 64; ++i)
+            bytes[44 + 2 * i] = static_cast<std::uint8_t>(i);
+        bytes[44 + 4] = 40;
+        bytes[44 + 80] = 2;
+        rows.push_back({"sixty-four drives, 2 and 40 exchanged", 64, 2, 40, bytes});
+    }
+    {
+        std::vector<std::uint8_t> bytes(512, 0);
+        extendedHeader(bytes, 234);  // total length 512: the table ends the record
+        for (unsigned i = 0; i < 234; ++i) {
+            bytes[44 + 2 * i] = static_cast<std::uint8_t>(i);
+        }
+        bytes[44 + 2 * 233] = 0;
+        bytes[44] = 233;
+        rows.push_back({"the most drives the transfer holds", 234, 0, 233, bytes});
+    }
+    {
+        std::vector<std::uint8_t> bytes(512, 0);
+        for (unsigned i = 0; i < 8; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i);
+        rows.push_back({"a drive given its own number sends the identity", 8, 4, 4, bytes});
+    }
+    for (const Row& row : rows) {
+        REORDER_LOGICAL_DRIVES block;
+        ASSERT_TRUE(WriteRenumberLogicalDrive::buildReorderTable(row.max, row.current, row.target, block)) << row.name;
+        EXPECT_EQ(bytesOf(block), row.expected) << row.name;
+    }
+}
+
+TEST(ReorderTable, NumbersWithoutAnEntryBuildNothing)
+{
+    struct Row {
+        const char* name;
+        std::uint16_t max, current, target;
+    };
+    const Row rows[] = {
+        {"a target at the controller's count", 16, 3, 16},
+        {"a target past the one-byte table", 32, 3, 200},
+        {"a drive of its own number outside the table", 16, 16, 3},
+        {"more drives than the transfer holds", 235, 0, 1},
+        {"a controller of no logical drives", 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        REORDER_LOGICAL_DRIVES block;
+        std::memset(&block, 0xA5, sizeof block);
+        EXPECT_FALSE(WriteRenumberLogicalDrive::buildReorderTable(row.max, row.current, row.target, block)) << row.name;
+        EXPECT_EQ(bytesOf(block), std::vector<std::uint8_t>(512, 0xA5)) << row.name << ": the block stays untouched";
+    }
+}
+
+using Argument = std::pair<const char*, std::string>;
+
+struct Outcome {
+    std::string status;
+    std::string argumentName;
+};
+
+// The controller of the stand-in with one logical drive of the given number
+// below it; the controller object states `maxLogicalDrives`.
+template <class Operation>
+[[noreturn]] void performOn(bool onLogicalDrive, std::uint16_t number, std::uint16_t maxLogicalDrives,
+                            const std::vector<Argument>& arguments, const Outcome& expected)
+{
+    ChildChecks checks;
+    Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
+    void* handle = StandInHandles::controller();
+    checks.expect(handle != nullptr, "the controller");
+    Common::shared_ptr<Core::Device> controller(
+        new Schema::ArrayController(handle, false, maxLogicalDrives, 128, "slot3"));
+    Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(number, "", "", "", "", nullptr, false, ""));
+    root->publishDevice(controller);
+    controller->publishDevice(drive);
+    Common::shared_ptr<Core::DeviceOperation> operation(new Operation());
+    for (const Argument& argument : arguments)
+        operation->setArgument(
+            {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
+    const Core::OperationReturn result =
+        (onLogicalDrive ? drive : controller)->performOperation(operation);
+    const std::string status = result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
+    checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
+    checks.finish();
+}
+
+class MaintenanceOperations : public StandInRun {
+protected:
+    // Each data-out command as "<opcode> dlen=<n> changed=<offsets>".
+    std::vector<std::string> writes() const
+    {
+        std::vector<std::string> found;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8001" && line["dir"] == "out")
+                found.push_back(line["opcode"] + " dlen=" + line["dlen"] + " changed=" + line["changed"]);
+        return found;
+    }
+
+    std::string state() const { return StandInTest::readFile(file("state.json")); }
+
+    void start(const std::string& fixture, const std::string& faults = "")
+    {
+        environment(fixture, faults, {{"KRNVXM_STATE", file("state.json")}});
+        ::unlink(file("state.json").c_str());
+        ::unlink(log().c_str());
+    }
+};
+
+// The number the state file gives the logical drive of that label.
+std::string numberOfLabel(const std::string& state, const std::string& label)
+{
+    // A drive entry keeps the fixture's order: its number comes before its label.
+    const auto at = state.find("\"label\": \"" + label + "\"");
+    if (at == std::string::npos)
+        return "no drive " + label;
+    const std::string before = state.substr(0, at);
+    static const std::regex NUMBER("\"number\": (\\d+)");
+    std::string last = "none";
+    for (auto it = std::sregex_iterator(before.begin(), before.end(), NUMBER); it != std::sregex_iterator(); ++it)
+        last = (*it)[1].str();
+    return last;
+}
+
+TEST_F(MaintenanceOperations, FlushOrDisableSendsOneBlockAndTheControllerKeepsTheFlag)
+{
+    struct Row {
+        const char* name;
+        std::vector<Argument> arguments;
+        const char* faults;
+        Outcome outcome;
+        std::vector<std::string> sent;
+        const char* flag;  // the state's bDisableFlag; empty: no state written
+    };
+    const Row rows[] = {
+        {"disable: the block starts 01 00", {{N::ATTR_NAME_CACHE_FLAG, N::ATTR_VALUE_CACHE_FLAG_DISABLE}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=0"}, "1"},
+        {"flush: an all-zero block", {{N::ATTR_NAME_CACHE_FLAG, N::ATTR_VALUE_CACHE_FLAG_FLUSH}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
+        {"any other text flushes", {{N::ATTR_NAME_CACHE_FLAG, "ATTR_VALUE_CACHE_FLAG_DISABLED"}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
+        {"no flag: nothing sent", {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_CACHE_FLAG}, {}, ""},
+        {"the controller refuses", {{N::ATTR_NAME_CACHE_FLAG, N::ATTR_VALUE_CACHE_FLAG_DISABLE}},
+         R"([{"opcode": "0xC2", "command_status": 4}])", {N::ATTR_VALUE_STATUS_FAILURE, ""},
+         {"0xC2 dlen=512 changed="}, ""},
+    };
+    for (const Row& row : rows) {
+        start("settings_controller.json", row.faults);
+        EXPECT_CHILD_PASSES(performOn<Operations::WriteFlushDisableCache>(false, 0, 32, row.arguments, row.outcome))
+            << row.name;
+        EXPECT_EQ(writes(), row.sent) << row.name;
+        if (*row.flag == '\0') {
+            EXPECT_EQ(state(), "") << row.name;
+            continue;
+        }
+        // No fatal assertion in the loop: a re-executed child walks the rows
+        // before its own and must reach it.
+        std::smatch flag;
+        const std::string kept = state();
+        static const std::regex FLAG("\"bDisableFlag\": (\\d+)");
+        EXPECT_EQ(std::regex_search(kept, flag, FLAG) ? flag[1].str() : "none", row.flag) << row.name;
+    }
+}
+
+// The offsets first, first + 2, ... last, as the log lists them.
+std::string evenOffsets(unsigned first, unsigned last)
+{
+    std::string text;
+    for (unsigned offset = first; offset <= last; offset += 2)
+        text += (text.empty() ? "" : ",") + std::to_string(offset);
+    return text;
+}
+
+TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
+{
+    // The fixture's drives: 0 boot, 1 data, 2 archive, 3 scratch. Changed
+    // offsets are against a zeroed record: zero entries and the high bytes
+    // of the wide entries do not show.
+    struct Row {
+        const char* name;
+        const char* fixture;
+        std::uint16_t drive, max;
+        std::vector<Argument> arguments;
+        const char* faults;
+        Outcome outcome;
+        std::vector<std::string> sent;
+        std::vector<std::string> bootDataArchive;  // numbers after; empty: no state written
+    };
+    const char* NUMBER = N::ATTR_NAME_DRIVE_NUMBER;
+    const Row rows[] = {
+        {"boot and archive exchange", "settings_controller.json", 0, 32, {{NUMBER, "2"}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=0-1,3-31"}, {"2", "1", "0"}},
+        {"the extended table on a controller of 64", "maintenance_controller.json", 1, 64, {{NUMBER, "3"}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=32,34,36,40," + evenOffsets(46, 170)},
+         {"0", "3", "2"}},
+        {"its own number: the identity", "settings_controller.json", 1, 32, {{NUMBER, "1"}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "2"}},
+        {"a free number: the drive moves there", "settings_controller.json", 2, 32, {{NUMBER, "9"}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "9"}},
+        {"no target", "settings_controller.json", 2, 32, {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER}, {}, {}},
+        {"an empty target", "settings_controller.json", 2, 32, {{NUMBER, ""}}, "",
+         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+        {"a non-numeric target", "settings_controller.json", 2, 32, {{NUMBER, "x1"}}, "",
+         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+        {"a negative target", "settings_controller.json", 2, 32, {{NUMBER, "-1"}}, "",
+         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+        {"a target past the table", "settings_controller.json", 2, 32, {{NUMBER, "32"}}, "",
+         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+        {"a target that wraps a short number", "settings_controller.json", 2, 32, {{NUMBER, "65536"}}, "",
+         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+        {"a controller of more drives than the record holds", "settings_controller.json", 2, 300, {{NUMBER, "1"}}, "",
+         {N::ATTR_VALUE_STATUS_FAILURE, ""}, {}, {}},
+        {"the controller refuses", "settings_controller.json", 0, 32, {{NUMBER, "2"}},
+         R"([{"opcode": "0x56", "command_status": 4}])", {N::ATTR_VALUE_STATUS_FAILURE, ""},
+         {"0x56 dlen=512 changed="}, {}},
+    };
+    for (const Row& row : rows) {
+        start(row.fixture, row.faults);
+        EXPECT_CHILD_PASSES(
+            performOn<WriteRenumberLogicalDrive>(true, row.drive, row.max, row.arguments, row.outcome))
+            << row.name;
+        EXPECT_EQ(writes(), row.sent) << row.name;
+        const std::string kept = state();
+        if (row.bootDataArchive.empty()) {
+            EXPECT_EQ(kept, "") << row.name;
+            continue;
+        }
+        const std::vector<std::string> numbers = {numberOfLabel(kept, "boot"), numberOfLabel(kept, "data"),
+                                                  numberOfLabel(kept, "archive")};
+        EXPECT_EQ(numbers, row.bootDataArchive) << row.name;
+    }
+}
+
+TEST(LogicalDriveLabel, OnlyPrintableTextOfAtMost64Characters)
+{
+    struct Row {
+        const char* name;
+        Common::string label;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"empty", Common::string(""), true},
+        {"64 characters", Common::string(std::string(64, 'x').c_str()), true},
+        {"separators a capture escapes", Common::string("a=b; <c> & \"d\" $e ~"), true},
+        {"65 characters", Common::string(std::string(65, 'x').c_str()), false},
+        {"a line break", Common::string("two\nlines"), false},
+        {"a tab", Common::string("a\tb"), false},
+        {"a NUL inside", Common::string("a\0b", 3), false},
+        {"delete", Common::string("a\x7F"), false},
+        {"a byte past ASCII", Common::string("caf\xE9"), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Operations::WriteSetLogicalDriveName::isValidLabel(row.label), row.valid) << row.name;
+}
+
+// The label the state file gives the logical drive of that number.
+std::string labelOfNumber(const std::string& state, unsigned number)
+{
+    const auto at = state.find("\"number\": " + std::to_string(number) + ",");
+    if (at == std::string::npos)
+        return "no drive";
+    std::smatch label;
+    const std::string rest = state.substr(at);
+    static const std::regex LABEL("\"label\": \"([^\"]*)\"");
+    return std::regex_search(rest, label, LABEL) ? label[1].str() : "none";
+}
+
+TEST_F(MaintenanceOperations, ALabelNamesTheVolumeAndIsKeptOrNothingIsSent)
+{
+    // Logical drive 1 ("data") answers the volume identifier 0x5EED0001,
+    // bytes 01 00 ED 5E: all but byte 1 differ from a zeroed record, as does
+    // every character of a label.
+    struct Row {
+        const char* name;
+        std::vector<Argument> arguments;
+        const char* faults;
+        Outcome outcome;
+        std::vector<std::string> sent;
+        std::string label;  // of drive 1 afterwards; empty: no state written
+    };
+    const char* NAME = N::ATTR_NAME_LOGICAL_DRIVE_NAME;
+    const std::string longest(64, 'L');
+    const Row rows[] = {
+        {"a new label", {{NAME, "Payroll 2026"}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x57 dlen=512 changed=0,2-15"},
+         "Payroll 2026"},
+        {"64 characters leave no terminator", {{NAME, longest}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x57 dlen=512 changed=0,2-67"}, longest},
+        {"an empty label still names the volume", {{NAME, ""}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x57 dlen=512 changed=0,2-3"}, "(empty)"},
+        {"no label", {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
+        {"65 characters", {{NAME, longest + "L"}}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
+        {"a line break", {{NAME, "pay\nroll"}}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
+        {"a byte past ASCII", {{NAME, "caf\xE9"}}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
+        {"the identify read fails", {{NAME, "Payroll"}}, R"([{"opcode": "0x10", "command_status": 4}])",
+         {N::ATTR_VALUE_STATUS_FAILURE, ""}, {}, ""},
+        {"the label is refused", {{NAME, "Payroll"}}, R"([{"opcode": "0x57", "command_status": 4}])",
+         {N::ATTR_VALUE_STATUS_FAILURE, ""}, {"0x57 dlen=512 changed="}, ""},
+    };
+    for (const Row& row : rows) {
+        start("maintenance_controller.json", row.faults);
+        EXPECT_CHILD_PASSES(
+            performOn<Operations::WriteSetLogicalDriveName>(true, 1, 64, row.arguments, row.outcome))
+            << row.name;
+        EXPECT_EQ(writes(), row.sent) << row.name;
+        const std::string kept = state();
+        if (row.label.empty()) {
+            EXPECT_EQ(kept, "") << row.name;
+            continue;
+        }
+        EXPECT_EQ(labelOfNumber(kept, 1), row.label == "(empty)" ? "" : row.label) << row.name;
+    }
+}
+
+}  // namespace
