@@ -9,11 +9,13 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "common/string_utils.h"
+#include "frontend/command_line.h"
 #include "frontend/capture_model.h"
 #include "frontend/error_collector.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
 #include "operations/flash_buffers.h"
+#include "schema/global_capability_mask.h"
 
 namespace {
 
@@ -83,8 +85,15 @@ void CActioneer::init(const ControllerList& controllers, ScriptCommandTable& tab
     m_commandTable = &table;
     m_reset = reset;
     matchControllers();
-    if (!m_error->hasErrors())
+    if (!m_error->hasErrors()) {
         g_operationSetup();
+        // The discovery of an input run, under the short set-up, could not
+        // turn the offline switch on (the root offers it only from the full
+        // set-up on, and keeps the operation list it had): no split or join
+        // would be offered to an offline run.
+        if (OFFLINE)
+            Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport = true;
+    }
 #ifdef DODEBUGOUT
     dumpMatchedControllers();
 #endif

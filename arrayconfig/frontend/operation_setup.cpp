@@ -16,6 +16,7 @@
 #include "operations/cache_registration.h"
 #include "operations/creation_registration.h"
 #include "operations/settings_registration.h"
+#include "operations/split_mirror_registration.h"
 #include "operations/flash_registration.h"
 #include "operations/maintenance_registration.h"
 #include "operations/transformation_registration.h"
@@ -215,6 +216,7 @@ void ConfigCapture::setupOperations()
     Operations::provideCreationOperations();
     Operations::provideSettingsOperations();
     Operations::provideTransformationOperations();
+    Operations::provideSplitMirrorOperations();
     Operations::provideMaintenanceOperations();
     Interface::ConfigMod::registerOperations();
     registerPresentationModule();

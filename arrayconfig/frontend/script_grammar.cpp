@@ -131,6 +131,8 @@ constexpr int INVALID_SECTOR_SIZE = 3004;
 constexpr int INVALID_PARITY_GROUPS = 3006;
 constexpr int INVALID_DRIVE_CACHE = 3028;
 constexpr int INVALID_NO_BATTERY_WRITE_CACHE = 3035;
+constexpr int INVALID_SPLIT = 3037;
+constexpr int INVALID_JOIN = 3039;
 constexpr int INVALID_SPARE_MODE = 3048;
 constexpr int USING_REPEAT = 4004;
 
@@ -140,6 +142,8 @@ const char* const YES_NO_WORDS[] = {"YES", "NO", nullptr};
 const char* const SECTOR_WORDS[] = {"32", "63", nullptr};
 const char* const STRIPE_WORDS[] = {"8", "16", "32", "64", "128", "256", "512", "1024", nullptr};
 const char* const PREFERRED_PATH_WORDS[] = {"1", "2", nullptr};
+// A split either leaves the backup visible or hides it.
+const char* const SPLIT_WORDS[] = {"TRUE", "HIDDEN", nullptr};
 
 const ScriptValuePair EXPAND_PRIORITY_PAIRS[] = {
     {"HIGH", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"},
@@ -349,6 +353,8 @@ const ScriptGrammarRow GRAMMAR[] = {
     {"ONLINESPARE", K::ONLINE_SPARE, A, FORM_TEXT, nullptr, nullptr, INVALID_SPARE},
     {"ONLINESPAREMODE", K::ONLINE_SPARE_MODE, A, FORM_LISTED, nullptr, SPARE_MODE_PAIRS, INVALID_SPARE_MODE},
     {"DRIVETYPE", K::DRIVETYPE, A, FORM_LISTED, nullptr, DRIVE_TYPE_PAIRS, INVALID_DRIVE_TYPE},
+    {"SPLIT", K::SPLIT, A, FORM_LISTED, SPLIT_WORDS, nullptr, INVALID_SPLIT},
+    {"JOIN", K::JOIN, A, FORM_TEXT, nullptr, nullptr, INVALID_JOIN},
 
     {"REPEAT", K::REPEAT, L, FORM_TEXT, nullptr, nullptr, USING_REPEAT},
     {"LOGICALDRIVE", K::LOGICAL_DRIVE, L, FORM_NUMBER, nullptr, nullptr, INVALID_LOGICAL_DRIVE},

@@ -14,6 +14,7 @@
 #include "maintenance.h"
 #include "payload_fields.h"
 #include "replies.h"
+#include "split_mirror.h"
 #include "transformations.h"
 
 namespace StandIn {
@@ -185,6 +186,13 @@ std::uint64_t usableBlocks(const Json& drive) {
     return blocks > reserved ? blocks - reserved : 0;
 }
 
+// The halves of a half-split array lie on drives of their own.
+bool sharesDrive(const Configuration::LogicalDriveView& one, const Configuration::LogicalDriveView& other) {
+    for (const auto index : one.drives)
+        if (std::find(other.drives.begin(), other.drives.end(), index) != other.drives.end()) return true;
+    return false;
+}
+
 // Logical drives that were given their extent (written by the program) must
 // end within every drive of their array and must not share blocks with
 // another logical drive of the array.
@@ -199,7 +207,7 @@ bool extentsFit(Json& domain) {
             if (drive == nullptr || end > usableBlocks(*drive)) return false;
         }
         for (const auto& other : views)
-            if (other.logicalDrive != view.logicalDrive && other.array == view.array &&
+            if (other.logicalDrive != view.logicalDrive && other.array == view.array && sharesDrive(view, other) &&
                 other.dataOffset < end && view.dataOffset < other.dataOffset + other.blocksPerDrive)
                 return false;
     }
@@ -292,6 +300,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
         if (const auto signature = jsonNumber(fields["dwSignature"], "signature"); signature != 0)
             entry["signature"] = signature;
         LogicalDriveSlots::keepRecordMarks(entry, fields, !existing);
+        SplitMirror::keepSplitMarks(entry, fields);
         Json* home = nullptr;
         for (auto& array : candidate["arrays"]) {
             std::vector<std::uint64_t> arrayDrives;
@@ -539,9 +548,12 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         }
         return done;
     }
+    case Opcode::JOIN_SPLIT_LOGICAL_DRIVE:
+        if (!dataOut) return invalid;
+        return SplitMirror::joinSplit(domain, call.unit, payloadOut(logicalDriveConfigLayout().size, call),
+                                      logicalDriveLimit(domain));
     case Opcode::SET_LOGICAL_DRIVE_CONFIGURATION:
-    case Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION:
-    case Opcode::JOIN_SPLIT_LOGICAL_DRIVE: {
+    case Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION: {
         if (!dataOut) return invalid;
         const auto payload = payloadOut(logicalDriveConfigLayout().size, call);
         const bool change = call.opcode == Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION;
@@ -574,11 +586,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         switch (call.opcode) {
         case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
             return senseIn(Replies::logicalDriveStatus(domain, *entry));
-        case Opcode::MIRROR_DRIVE_PAIR_INFO: {
-            const Json derived = {{"dwTotalStructureLength", mirrorDrivePairInfoLayout().size},
-                                  {"dwFixedStructureLength", mirrorDrivePairInfoLayout().size}};
-            return senseIn(Replies::drivePayload(mirrorDrivePairInfoLayout(), derived, *entry, "mirror_drive_pair_info"));
-        }
+        case Opcode::MIRROR_DRIVE_PAIR_INFO:
+            return senseIn(SplitMirror::mirrorDrivePairInfo(domain, call.unit));
         case Opcode::LABEL_LOGICAL_DRIVE:
             if (!dataOut) return invalid;
             return Maintenance::labelLogicalDrive(domain, call.unit, payloadOut(labelLogicalDriveLayout().size, call));

@@ -105,13 +105,14 @@ std::vector<LogicalDriveView> logicalDrives(const Json& domain) {
             const auto number = jsonNumber(logicalDrive["number"], "logical drive number");
             if (number > 0xFFFF) throw FixtureError("logical drive number above 65535");
             view.number = static_cast<std::uint16_t>(number);
+            // A logical drive of a half-split array lies on a drive set of its own.
+            view.drives = logicalDrive.contains("drives") ? numbers(logicalDrive["drives"], "drive") : drives;
             const auto raid = memberText(logicalDrive, "raid", "0");
-            view.geometry = raidGeometry(raid, drives.size(), memberNumber(logicalDrive, "parity_groups", 0));
-            view.drives = drives;
+            view.geometry = raidGeometry(raid, view.drives.size(), memberNumber(logicalDrive, "parity_groups", 0));
             view.spares = spares;
             view.blocks = memberNumber(logicalDrive, "blocks", 0);
             if (view.blocks == 0) throw FixtureError("logical drive " + std::to_string(number) + " has no \"blocks\"");
-            const std::uint64_t dataDrives = drives.size() - view.geometry.drivesConsumed;
+            const std::uint64_t dataDrives = view.drives.size() - view.geometry.drivesConsumed;
             // A drive written by the program keeps the extent its record gave;
             // fixture drives follow one another from block 0.
             if (logicalDrive.contains("data_offset")) {

@@ -147,6 +147,10 @@ const ValueCase VALUE_CASES[] = {
     {"spare_mode_auto", "OnlineSpareMode", "AutoReplace", OK, K::ONLINE_SPARE_MODE, 3,
      "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"},
     {"spare_mode_bad", "OnlineSpareMode", "roaming", 3048, K::ONLINE_SPARE_MODE, 3, ""},
+    {"split", "Split", "true", OK, K::SPLIT, 3, "TRUE"},
+    {"split_hidden", "Split", "Hidden", OK, K::SPLIT, 3, "HIDDEN"},
+    {"split_bad", "Split", "yes", 3037, K::SPLIT, 3, ""},
+    {"join", "Join", "b", OK, K::JOIN, 3, "B"},
     {"drive_type_sata", "DriveType", "sata", OK, K::DRIVETYPE, 3, "ATTR_VALUE_INTERFACE_SATA"},
     {"drive_type_scsi", "DriveType", "SCSI", OK, K::DRIVETYPE, 3, "ATTR_VALUE_INTERFACE_PARALLEL"},
     {"drive_type_sas_ssd", "DriveType", "SasSsd", OK, K::DRIVETYPE, 3, "ATTR_VALUE_INTERFACE_SAS_SSD"},
@@ -282,7 +286,7 @@ TEST_F(ScriptCommandTableTest, EmptyTableHasNoSections)
     EXPECT_EQ(m_table.getSectionCount(), 0u);
     EXPECT_EQ(m_table.getSection(0), nullptr);
     EXPECT_EQ(m_table.getControllerText(0), "");
-    EXPECT_EQ(m_table.getKeywords().size(), 55u);
+    EXPECT_EQ(m_table.getKeywords().size(), 57u);
 }
 
 TEST_F(ScriptCommandTableTest, ControllerLinesOpenSections)

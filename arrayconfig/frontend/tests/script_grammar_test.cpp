@@ -64,7 +64,7 @@ const char* const EXPECTED_KEYWORDS[] = {
     "CLEARCONFIGURATIONWITHDATALOSS", "DRIVEWRITECACHE", "BOOTVOLUMEPRIMARY", "BOOTVOLUMESECONDARY", "MNPDELAY",
     "IRPENABLE", "DPOENABLE", "ELEVATORSORTENABLE", "QUEUEDEPTH", "PREDICTIVESPAREACTIVATION", "CACHESTATE",
     "SPLITREADCACHE",
-    "ARRAY", "CACHINGARRAY", "DRIVE", "ONLINESPARE", "ONLINESPAREMODE", "DRIVETYPE",
+    "ARRAY", "CACHINGARRAY", "DRIVE", "ONLINESPARE", "ONLINESPAREMODE", "DRIVETYPE", "SPLIT", "JOIN",
     "REPEAT", "LOGICALDRIVE", "CACHINGLOGICALDRIVE", "SIZE", "SIZEBLOCKS", "SHRINKSIZE", "RAID",
     "NUMBEROFPARITYGROUPS", "NPG", "SECTORS", "STRIPESIZE", "STRIPSIZE", "ARRAYACCELERATOR", "RPI", "CACHING",
     "RESOURCEVOLUMEOWNER", "LOGICALDRIVESSPSTATE", "SSPADAPTERSWITHACCESS", "PREFERREDPATH", "CACHEDLOGICALDRIVE",
@@ -91,8 +91,8 @@ TEST(ScriptGrammarTest, RowsStandInScopeOrder)
 
 TEST(ScriptGrammarTest, NoKeywordMakesTheKindsKeptForConsumersOnly)
 {
-    const std::set<int> neverMade = {CommandType::XMLHEADER, CommandType::SPLIT, CommandType::JOIN,
-                                     CommandType::RENUMBER, CommandType::CACHE_ALGORITHM,
+    // SPLIT and JOIN have keywords: the split and the join are run by script.
+    const std::set<int> neverMade = {CommandType::XMLHEADER, CommandType::RENUMBER, CommandType::CACHE_ALGORITHM,
                                      CommandType::CACHE_LINE_SIZE, CommandType::CACHE_WRITE_POLICY,
                                      CommandType::CACHE_WARM_DEPTH};
     const ScriptGrammarRow* rows = scriptGrammarRows();

@@ -1,0 +1,319 @@
+#include "split_mirror.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "configuration.h"
+#include "payload_fields.h"
+#include "replies.h"
+
+namespace StandIn::SplitMirror {
+
+namespace {
+
+constexpr std::uint64_t FT_NONE = 0;
+constexpr std::uint64_t FT_MIRROR = 2;
+constexpr std::uint64_t FT_TRIPLE_MIRROR = 6;
+constexpr std::uint64_t SPLIT = 1;
+constexpr std::uint64_t JOIN = 2;
+constexpr std::uint64_t ROLLBACK = 0x0E;
+constexpr std::size_t PAIR_ENTRIES = 256;
+// Split marks a written record may carry; the layout derives none of them.
+const char* const SPLIT_MARKS[] = {"bBIOSDisableFlag", "bLogicalDriveProperty", "dwBackupTimestamp",
+                                   "dwOtherVolumeSignature", "wOtherVolumeDriveNumber"};
+
+using Drives = std::vector<std::uint64_t>;
+
+Drives mapMembers(const Json& fields) {
+    const auto bytes = hexBytes(fields["pbBigDriveAssignmentMap"].get<std::string>(), "drive map");
+    Drives members;
+    for (std::size_t n = 0; n < bytes.size() * 8; ++n)
+        if (bytes[n / 8] & (1u << (n % 8))) members.push_back(n);
+    return members;
+}
+
+Drives numbersOf(const Json& list) {
+    Drives values;
+    for (const auto& item : list) values.push_back(jsonNumber(item, "drive"));
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The group of each drive of a mirror: a two-way mirror pairs positions j
+// and j + n / 2, a three-way mirror groups positions j mod (n / 3).
+std::map<std::uint64_t, std::uint64_t> groupsOf(const Drives& drives, std::uint64_t mode) {
+    std::map<std::uint64_t, std::uint64_t> groups;
+    const std::uint64_t width = mode == FT_TRIPLE_MIRROR ? 3 : 2;
+    const std::uint64_t count = drives.size() / width;
+    for (std::size_t j = 0; j < drives.size() && count != 0; ++j) groups[drives[j]] = j % count;
+    return groups;
+}
+
+Json& configOf(Json& entry) {
+    if (!entry.contains("logical_drive_config") || !entry["logical_drive_config"].is_object())
+        entry["logical_drive_config"] = Json::object();
+    return entry["logical_drive_config"];
+}
+
+std::uint64_t configNumber(const Json& entry, const char* key) {
+    const auto config = entry.find("logical_drive_config");
+    return config != entry.end() && config->is_object() ? memberNumber(*config, key, 0) : 0;
+}
+
+std::uint64_t signatureOf(const Json& entry) {
+    return memberNumber(entry, "signature", 0x5A000000u + memberNumber(entry, "number", 0));
+}
+
+// Every logical drive with the drives it lies on: its own set while its
+// array is half split, else its array's.
+struct Placed {
+    Json entry;
+    Drives drives;
+    Json spares;
+    std::size_t arrayPosition;
+};
+
+std::vector<Placed> placedDrives(const Json& domain) {
+    std::vector<Placed> placed;
+    if (!domain.contains("arrays")) return placed;
+    std::size_t position = 0;
+    for (const auto& array : domain["arrays"]) {
+        const Drives arrayDrives = numbersOf(array.value("drives", Json::array()));
+        for (const auto& entry : array.value("logical_drives", Json::array()))
+            placed.push_back({entry, entry.contains("drives") ? numbersOf(entry["drives"]) : arrayDrives,
+                              array.value("spares", Json::array()), position});
+        ++position;
+    }
+    return placed;
+}
+
+// Rebuilds the arrays from the logical drives: those that share a drive are
+// one array over the union of their drives, in the order the arrays stood; a
+// logical drive keeps a drive set of its own only while it differs from its
+// array's.
+Json regroup(const Json& domain, std::vector<Placed> placed) {
+    std::vector<std::size_t> component(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) component[i] = i;
+    auto root = [&](std::size_t i) {
+        while (component[i] != i) i = component[i];
+        return i;
+    };
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+            Drives shared;
+            std::set_intersection(placed[i].drives.begin(), placed[i].drives.end(), placed[j].drives.begin(),
+                                  placed[j].drives.end(), std::back_inserter(shared));
+            if (!shared.empty()) component[root(j)] = root(i);
+        }
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (std::find(order.begin(), order.end(), root(i)) == order.end()) order.push_back(root(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return placed[a].arrayPosition < placed[b].arrayPosition; });
+    Json arrays = Json::array();
+    for (const std::size_t group : order) {
+        std::set<std::uint64_t> drives;
+        std::vector<Placed*> members;
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (root(i) == group) {
+                drives.insert(placed[i].drives.begin(), placed[i].drives.end());
+                members.push_back(&placed[i]);
+            }
+        std::sort(members.begin(), members.end(), [](const Placed* a, const Placed* b) {
+            return memberNumber(a->entry, "number", 0) < memberNumber(b->entry, "number", 0);
+        });
+        const Drives all(drives.begin(), drives.end());
+        Json array = {{"drives", all}, {"spares", members.front()->spares}, {"logical_drives", Json::array()}};
+        for (Placed* member : members) {
+            Json entry = member->entry;
+            if (member->drives == all)
+                entry.erase("drives");
+            else
+                entry["drives"] = member->drives;
+            array["logical_drives"].push_back(entry);
+        }
+        arrays.push_back(array);
+    }
+    Json result = domain;
+    result["arrays"] = arrays;
+    return result;
+}
+
+// A new volume's page-83 identifier: the original's with its last two bytes
+// naming the new number, so no two volumes answer one identifier.
+std::string newUniqueId(const std::string& original, std::uint64_t number) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string id = original;
+    if (id.size() < 4) return id;
+    const std::uint64_t tag = 0x5000 + (number & 0x0FFF);
+    for (int i = 0; i < 4; ++i) id[id.size() - 1 - i] = HEX[(tag >> (4 * i)) & 0xF];
+    return id;
+}
+
+std::string raidOf(std::uint64_t mode, std::size_t drives) {
+    if (mode == FT_TRIPLE_MIRROR) return drives == 3 ? "1ADM" : "10ADM";
+    if (mode == FT_MIRROR) return drives == 2 ? "1" : "10";
+    return "0";
+}
+
+// The document with the changes applied, when the configuration rules hold.
+BmicResult commit(Json& domain, const Json& candidate) {
+    try {
+        Configuration::check(candidate, "configuration");
+        Configuration::logicalDrives(candidate);
+    } catch (const FixtureError&) {
+        return {Completion::invalidCommand(), false};
+    }
+    domain = candidate;
+    return {Completion{}, true};
+}
+
+BmicResult split(Json& domain, std::uint16_t unit, const Json& fields, std::uint64_t limit) {
+    const BmicResult invalid{Completion::invalidCommand(), false};
+    std::vector<Placed> placed = placedDrives(domain);
+    auto self = std::find_if(placed.begin(), placed.end(),
+                             [&](const Placed& p) { return memberNumber(p.entry, "number", ~0ull) == unit; });
+    if (self == placed.end()) return invalid;
+    const auto view = Configuration::findLogicalDrive(domain, unit);
+    const std::uint64_t mode = view->geometry.faultToleranceMode;
+    if (mode != FT_MIRROR && mode != FT_TRIPLE_MIRROR) return invalid;
+    if (jsonNumber(fields["wFaultToleranceMode"], "mode") != (mode == FT_TRIPLE_MIRROR ? FT_MIRROR : FT_NONE))
+        return invalid;
+    const Drives chosen = mapMembers(fields);
+    // One drive of each pair, two of each three-way group, nothing else.
+    const auto groups = groupsOf(self->drives, mode);
+    std::map<std::uint64_t, std::uint64_t> chosenPerGroup;
+    for (const auto drive : chosen) {
+        const auto group = groups.find(drive);
+        if (group == groups.end()) return invalid;
+        ++chosenPerGroup[group->second];
+    }
+    const std::uint64_t groupCount = self->drives.size() / (mode == FT_TRIPLE_MIRROR ? 3 : 2);
+    if (chosenPerGroup.size() != groupCount) return invalid;
+    for (const auto& [group, count] : chosenPerGroup)
+        if (count != (mode == FT_TRIPLE_MIRROR ? 2u : 1u)) return invalid;
+    const std::uint64_t other = jsonNumber(fields["wOtherVolumeDriveNumber"], "other number");
+    if (other == unit || other >= limit || Configuration::logicalDriveEntry(domain, other) != nullptr) return invalid;
+
+    Drives rest;
+    std::set_difference(self->drives.begin(), self->drives.end(), chosen.begin(), chosen.end(),
+                        std::back_inserter(rest));
+    const std::uint64_t ownSignature = signatureOf(self->entry);
+    const std::uint64_t otherSignature = jsonNumber(fields["dwOtherVolumeSignature"], "signature");
+
+    // Both halves keep the extent: each holds the whole data once.
+    self->entry["data_offset"] = view->dataOffset;
+    self->entry["blocks_per_drive"] = view->blocksPerDrive;
+    Json half = self->entry;
+    half["number"] = other;
+    half["signature"] = otherSignature;
+    half["raid"] = raidOf(FT_NONE, rest.size());
+    half["in_use"] = false;
+    if (half.contains("unique_id")) half["unique_id"] = newUniqueId(half["unique_id"].get<std::string>(), other);
+    Json& halfConfig = configOf(half);
+    halfConfig["dwOtherVolumeSignature"] = ownSignature;
+    halfConfig["wOtherVolumeDriveNumber"] = unit;
+    // The hide request hides the new half, never the drive the host has.
+    const std::uint64_t hide = jsonNumber(fields["bBIOSDisableFlag"], "flags") & 0x02;
+    halfConfig["bBIOSDisableFlag"] = configNumber(half, "bBIOSDisableFlag") | hide;
+
+    self->entry["signature"] = ownSignature;
+    self->entry["raid"] = raidOf(mode == FT_TRIPLE_MIRROR ? FT_MIRROR : FT_NONE, chosen.size());
+    Json& ownConfig = configOf(self->entry);
+    ownConfig["dwOtherVolumeSignature"] = otherSignature;
+    ownConfig["wOtherVolumeDriveNumber"] = other;
+    self->drives = chosen;
+    // The split request clears both spare maps.
+    self->spares = Json::array();
+    Placed newHalf{half, rest, Json::array(), placed.size()};
+    placed.push_back(newHalf);
+    return commit(domain, regroup(domain, placed));
+}
+
+BmicResult join(Json& domain, std::uint16_t unit, const Json& fields) {
+    const BmicResult invalid{Completion::invalidCommand(), false};
+    std::vector<Placed> placed = placedDrives(domain);
+    const std::uint64_t otherNumber = jsonNumber(fields["wOtherVolumeDriveNumber"], "other number");
+    auto find = [&](std::uint64_t number) {
+        return std::find_if(placed.begin(), placed.end(),
+                            [&](const Placed& p) { return memberNumber(p.entry, "number", ~0ull) == number; });
+    };
+    auto self = find(unit);
+    auto other = find(otherNumber);
+    if (self == placed.end() || other == placed.end() || self == other) return invalid;
+    if (configNumber(self->entry, "dwOtherVolumeSignature") != signatureOf(other->entry) ||
+        configNumber(other->entry, "dwOtherVolumeSignature") != signatureOf(self->entry))
+        return invalid;
+    Drives both;
+    std::set_union(self->drives.begin(), self->drives.end(), other->drives.begin(), other->drives.end(),
+                   std::back_inserter(both));
+    if (both.size() != self->drives.size() + other->drives.size() || mapMembers(fields) != both) return invalid;
+    const std::uint64_t mode = jsonNumber(fields["wFaultToleranceMode"], "mode");
+    if (mode != FT_MIRROR && mode != FT_TRIPLE_MIRROR) return invalid;
+    try {
+        Configuration::raidGeometry(raidOf(mode, both.size()), both.size(), 0);
+    } catch (const FixtureError&) {
+        return invalid;
+    }
+    self->entry["raid"] = raidOf(mode, both.size());
+    Json& config = configOf(self->entry);
+    for (const char* key : {"bBIOSDisableFlag", "bLogicalDriveProperty", "dwBackupTimestamp"})
+        config[key] = jsonNumber(fields[key], key);
+    config.erase("dwOtherVolumeSignature");
+    config.erase("wOtherVolumeDriveNumber");
+    self->drives = both;
+    placed.erase(other);
+    return commit(domain, regroup(domain, placed));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> mirrorDrivePairInfo(const Json& domain, std::uint16_t unit) {
+    const auto& layout = mirrorDrivePairInfoLayout();
+    Json table = Json::array();
+    for (std::size_t i = 0; i < PAIR_ENTRIES; ++i) table.push_back(0);
+    const auto view = Configuration::findLogicalDrive(domain, unit);
+    Json entry = Json::object();
+    if (view) {
+        entry = *view->logicalDrive;
+        const std::uint64_t mode = view->geometry.faultToleranceMode;
+        if (mode == FT_MIRROR || mode == FT_TRIPLE_MIRROR) {
+            Drives drives = view->drives;
+            std::sort(drives.begin(), drives.end());
+            const auto groups = groupsOf(drives, mode);
+            const std::size_t half = drives.size() / 2;
+            for (std::size_t j = 0; j < drives.size(); ++j) {
+                if (drives[j] >= PAIR_ENTRIES) continue;
+                table[drives[j]] =
+                    mode == FT_TRIPLE_MIRROR ? groups.at(drives[j]) : drives[j < half ? j + half : j - half];
+            }
+        }
+    }
+    const Json derived = {{"pwPairedDrive", table},
+                          {"dwTotalStructureLength", layout.size},
+                          {"dwFixedStructureLength", layout.size}};
+    return Replies::drivePayload(layout, derived, entry, "mirror_drive_pair_info");
+}
+
+BmicResult joinSplit(Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload,
+                     std::uint64_t logicalDriveLimit) {
+    const Json fields = readFields(logicalDriveConfigLayout(), payload.data());
+    const std::uint64_t flags = jsonNumber(fields["bBreakUpFlags"], "break-up flags");
+    if (flags == SPLIT) return split(domain, unit, fields, logicalDriveLimit);
+    if (flags == JOIN || flags == ROLLBACK) return join(domain, unit, fields);
+    return {Completion::invalidCommand(), false};
+}
+
+void keepSplitMarks(Json& entry, const Json& fields) {
+    Json& config = configOf(entry);
+    for (const char* key : SPLIT_MARKS) {
+        const std::uint64_t value = jsonNumber(fields[key], key);
+        if (value != 0)
+            config[key] = value;
+        else
+            config.erase(key);
+    }
+}
+
+}  // namespace StandIn::SplitMirror
