@@ -1,7 +1,9 @@
 #include "operations/maintenance_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/write_disable_other_controller.h"
 #include "operations/write_flush_disable_cache.h"
+#include "operations/write_reenable_logical_drive.h"
 #include "operations/write_renumber_logical_drive.h"
 #include "operations/write_set_logical_drive_name.h"
 
@@ -12,6 +14,8 @@ void provideMaintenanceOperations()
     Core::OperationCreatorSlots::provide<WriteFlushDisableCache>();
     Core::OperationCreatorSlots::provide<WriteRenumberLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteSetLogicalDriveName>();
+    Core::OperationCreatorSlots::provide<WriteReenableLogicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteDisableOtherController>();
 }
 
 }  // namespace Operations

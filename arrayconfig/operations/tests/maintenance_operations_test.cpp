@@ -11,9 +11,12 @@
 
 #include "core/attributes.h"
 #include "operations/maintenance_names.h"
+#include "operations/write_disable_other_controller.h"
 #include "operations/write_flush_disable_cache.h"
+#include "operations/write_reenable_logical_drive.h"
 #include "operations/write_renumber_logical_drive.h"
 #include "operations/write_set_logical_drive_name.h"
+#include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
@@ -383,6 +386,192 @@ TEST_F(MaintenanceOperations, ALabelNamesTheVolumeAndIsKeptOrNothingIsSent)
             continue;
         }
         EXPECT_EQ(labelOfNumber(kept, 1), row.label == "(empty)" ? "" : row.label) << row.name;
+    }
+}
+
+using Attributes = std::vector<std::pair<const char*, const char*>>;
+
+void publish(Core::Device& device, const Attributes& attributes)
+{
+    for (const auto& [name, value] : attributes)
+        device.publishAttribute(Core::AttributePair(name, Core::AttributeValue(value)));
+}
+
+std::string reasonOf(Core::Filter& filter, const Common::shared_ptr<Core::Device>& device)
+{
+    const Core::FilterReturn result = filter.apply(device);
+    if (result.isAvailable())
+        return "available";
+    return result.getValueString("ATTR_NAME_UNAVAILABLE_REASON").c_str();
+}
+
+// Logical drive 1 with the attributes below its array, as the reads leave them.
+template <class Operation>
+[[noreturn]] void performOnDrive(const Attributes& driveAttributes, const Outcome& expected)
+{
+    ChildChecks checks;
+    Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
+    void* handle = StandInHandles::controller();
+    checks.expect(handle != nullptr, "the controller");
+    Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(handle, false, 32, 128, "slot3"));
+    Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(1, "", "", "", "", nullptr, false, ""));
+    publish(*drive, driveAttributes);
+    root->publishDevice(controller);
+    controller->publishDevice(drive);
+    const Core::OperationReturn result = drive->performOperation(Common::shared_ptr<Core::DeviceOperation>(new Operation()));
+    const std::string status = result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
+    checks.finish();
+}
+
+TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
+{
+    const Attributes EXPANSION = {{N::ATTR_NAME_EXPAND_FAILURE, N::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes MEDIA = {{N::ATTR_NAME_MEDIA_EXCHANGE_READY, N::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
+    struct Row {
+        const char* name;
+        Attributes attributes;
+        const char* faults;
+        const char* status;
+        std::vector<std::string> sent;  // "<opcode> <dir> <dlen> unit=<unit>"
+        bool restored;                  // the drive's unit status set back to OK in the state
+    };
+    const Row rows[] = {
+        {"after a failed expansion: bypass", EXPANSION, "", N::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
+        {"media exchanged: accept", MEDIA, "", N::ATTR_VALUE_STATUS_SUCCESS, {"0xE0 none 0 unit=0x0001"}, true},
+        {"both: the bypass alone",
+         {{N::ATTR_NAME_EXPAND_FAILURE, "stale"}, {N::ATTR_NAME_MEDIA_EXCHANGE_READY, N::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
+         "", N::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
+        {"neither: nothing sent", {}, "", N::ATTR_VALUE_STATUS_SUCCESS, {}, false},
+        {"the controller refuses", EXPANSION, R"([{"opcode": "0x52", "command_status": 4}])", N::ATTR_VALUE_STATUS_FAILURE,
+         {"0x52 none 0 unit=0x0001"}, false},
+    };
+    for (const Row& row : rows) {
+        // The drive is marked failed so that its restoring shows in the state.
+        start("maintenance_controller.json", row.faults);
+        EXPECT_CHILD_PASSES(performOnDrive<Operations::WriteReenableLogicalDrive>(row.attributes, {row.status, ""}))
+            << row.name;
+        std::vector<std::string> sent;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8001" && (line["opcode"] == "0x52" || line["opcode"] == "0xE0"))
+                sent.push_back(line["opcode"] + " " + line["dir"] + " " + line["dlen"] + " unit=" + line["unit"]);
+        EXPECT_EQ(sent, row.sent) << row.name;
+        EXPECT_EQ(state().find("\"unit_status\": 0") != std::string::npos, row.restored) << row.name;
+    }
+}
+
+TEST(Reenabling, TheFilterWantsAWorkingArrayAndADisabledDrive)
+{
+    const ConcreteBMICDevice access(nullptr, false, 32, 128);
+    struct Row {
+        const char* name;
+        Attributes array;
+        Attributes drive;
+        const char* reason;
+    };
+    const Attributes EXPANSION = {{N::ATTR_NAME_EXPAND_FAILURE, N::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Row rows[] = {
+        {"a split-mirror backup", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK}},
+         {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP"},
+          {N::ATTR_NAME_EXPAND_FAILURE, N::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
+         "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"},
+        {"array without a status", {}, EXPANSION, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"array initialising a drive", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
+         EXPANSION, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"spare too small counts as working", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
+         EXPANSION, "available"},
+        {"media exchange ready", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK}},
+         {{N::ATTR_NAME_MEDIA_EXCHANGE_READY, N::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}}, "available"},
+        {"a drive nothing disabled", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK}},
+         {{N::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
+         N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
+    };
+    for (const Row& row : rows) {
+        const PhysicalDriveMap none(access);
+        Common::shared_ptr<Core::Device> array(new Schema::Array(0, LogicalDriveMap(access), none, none, none, none, none,
+                                                                 Schema::Array::LogicalDriveRecords(), 0, 0));
+        Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(1, "", "", "", "", nullptr, false, ""));
+        Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
+        root->publishDevice(array);
+        array->publishDevice(drive);
+        publish(*array, row.array);
+        publish(*drive, row.drive);
+        Common::shared_ptr<Core::Filter> filter = Operations::WriteReenableLogicalDrive().pFilterImpl();
+        EXPECT_EQ(reasonOf(*filter, drive), row.reason) << row.name;
+    }
+}
+
+TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswered)
+{
+    struct Row {
+        const char* name;
+        const char* faults;
+        const char* status;
+        bool disabled;
+    };
+    const Row rows[] = {
+        {"accepted", "", N::ATTR_VALUE_STATUS_SUCCESS, true},
+        {"refused", R"([{"opcode": "0x89", "command_status": 4}])", N::ATTR_VALUE_STATUS_FAILURE, false},
+    };
+    for (const Row& row : rows) {
+        start("settings_controller.json", row.faults);
+        EXPECT_CHILD_PASSES(performOn<Operations::WriteDisableOtherController>(false, 0, 32, {}, {row.status, ""}))
+            << row.name;
+        std::vector<std::string> sent;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8001" && line["opcode"] == "0x89")
+                sent.push_back(line["dir"] + " " + line["dlen"]);
+        EXPECT_EQ(sent, std::vector<std::string>{"none 0"}) << row.name;
+        EXPECT_EQ(state().find("\"other_controller_disabled\": true") != std::string::npos, row.disabled) << row.name;
+    }
+}
+
+TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
+{
+    const char* ACTIVE = N::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    const Attributes MAREVOLT = {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+                                 {N::ATTR_NAME_CONTROLLER_NAME, N::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
+                                 {N::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
+    struct Row {
+        const char* name;
+        Attributes attributes;
+        const char* firmware;  // null: none
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a local controller", {{N::ATTR_NAME_LOCATION, N::ATTR_VALUE_LOCATION_LOCAL}, {N::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {N::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, N::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         nullptr, N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"no redundancy", {}, nullptr, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
+        {"a standby controller", {{N::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}}, nullptr,
+         N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
+        {"reports the command", {{N::ATTR_NAME_REDUNDANT_STATE, N::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
+          {N::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, N::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         nullptr, "available"},
+        {"the model at its firmware", MAREVOLT, "4.42", "available"},
+        {"the model below its firmware", MAREVOLT, "4.41", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"a firmware text without a number", MAREVOLT, "v5", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"the storage system at its firmware",
+         {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {N::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+          {N::ATTR_NAME_STORAGE_SYSTEM_NAME, N::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+         "4.86", "available"},
+        {"the storage system below its firmware",
+         {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {N::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+          {N::ATTR_NAME_STORAGE_SYSTEM_NAME, N::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+         "4.85", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"the model without a storage-system name",
+         {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {N::ATTR_NAME_CONTROLLER_NAME, N::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
+         "9.99", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+    };
+    for (const Row& row : rows) {
+        // The controller is its own owning device here, so it carries the
+        // storage-system name a storage system above it would.
+        Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
+        publish(*controller, row.attributes);
+        if (row.firmware != nullptr)
+            publish(*controller, {{N::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
+        Common::shared_ptr<Core::Filter> filter = Operations::WriteDisableOtherController().pFilterImpl();
+        EXPECT_EQ(reasonOf(*filter, controller), row.reason) << row.name;
     }
 }
 
