@@ -18,10 +18,12 @@ namespace FlashBuffers {
 constexpr std::uint64_t MAX_IMAGE_BYTES = 64u * 1024u * 1024u;
 
 // Registers [data, data + size) for its lifetime. Not copyable: the block is
-// withdrawn exactly once, when the caller's call has returned.
+// withdrawn exactly once, when the caller's call has returned. A block given
+// as writable may also receive a reply; an image given read-only never does.
 class Registration {
 public:
     Registration(const void* data, std::uint64_t size);
+    Registration(void* data, std::uint64_t size, bool writable);
     ~Registration();
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
@@ -33,6 +35,9 @@ private:
 // The registered block that starts at address and holds at least size
 // bytes; null for any other address, a longer size or address 0.
 const std::uint8_t* find(std::uint64_t address, std::uint64_t size);
+
+// The same for a block registered as writable; null for a read-only one.
+std::uint8_t* findWritable(std::uint64_t address, std::uint64_t size);
 
 }  // namespace FlashBuffers
 }  // namespace Operations

@@ -13,7 +13,6 @@ namespace Operations {
 namespace {
 
 namespace N = FlashNames;
-using Capability = Common::shared_ptr<Core::Capability>;
 
 // Flash parameters: 2 asks the controller to take the image without a
 // restart of the host.
@@ -67,14 +66,7 @@ std::uint32_t WriteFlashArrayControllerFirmware::chunkParameter(std::uint16_t in
 
 Common::shared_ptr<Core::Capability> WriteFlashArrayControllerFirmware::buildCapabilities(Common::shared_ptr<Core::Device>)
 {
-    Capability fileName(new CapabilityClass(
-        Core::AttributeValue(N::ATTR_NAME_FIRMWARE_FILE_NAME), Core::AttributeValue(N::ATTR_VALUE_INSTANCE_TYPE_FILE),
-        Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
-    fileName->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(""), true, false)));
-    Capability root(new Core::Capability());
-    root->publishCapability(fileName);
-    return root;
+    return FlashSupport::imageFileCapabilities();
 }
 
 Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayController& controller)

@@ -5,9 +5,13 @@
 #include "commands/scsi_status.h"
 #include "core/registration_steps.h"
 #include "operations/flash_background_activity.h"
+#include "operations/flash_cache_module.h"
 #include "operations/flash_controller_firmware.h"
 #include "operations/flash_controller_reset.h"
+#include "operations/flash_drive.h"
 #include "operations/flash_names.h"
+#include "operations/flash_nvram.h"
+#include "operations/flash_sep_reset.h"
 
 namespace Operations {
 
@@ -18,9 +22,16 @@ namespace C = Core::RegisteredClasses;
 
 const Core::RegistrationStep STEPS[] = {
     {&C::ArrayController, N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE},
-    {&C::ArrayController, N::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
+    {&C::ArrayController, N::OPERATION_WRITE_FLASH_NVRAM},
+    {&C::ArrayController, N::OPERATION_READ_NVRAM},
+    {&C::ArrayController, N::OPERATION_WRITE_FLASH_FBWC},
     {&C::ArrayController, "OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE"},
     {&C::ArrayController, "OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER"},
+    {&C::ArrayController, N::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
+    {&C::SEP, N::OPERATION_WRITE_RESET_SEP},
+    {&C::PhysicalDrive, N::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
+    {&C::PhysicalDrive, N::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
+    {&C::PhysicalDrive, N::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
 };
 
 // A controller refuses an image it cannot take (wrong board, damaged, cut
@@ -42,6 +53,13 @@ void provideFlashOperations()
     Core::OperationCreatorSlots::provide<WriteBackgroundActivity>();
     Core::OperationCreatorSlots::provide<WriteToggleActiveRomImage>();
     Core::OperationCreatorSlots::provide<WriteSoftResetArrayController>();
+    Core::OperationCreatorSlots::provide<WriteFlashNVRAM>();
+    Core::OperationCreatorSlots::provide<ReadNVRAM>();
+    Core::OperationCreatorSlots::provide<WriteFlashFBWC>();
+    Core::OperationCreatorSlots::provide<WriteFlashDrivePellhorn>();
+    Core::OperationCreatorSlots::provide<WriteFlashPhysicalDrive>();
+    Core::OperationCreatorSlots::provide<SenseDeferredUpdate>();
+    Core::OperationCreatorSlots::provide<WriteResetSEP>();
     Core::performRegistrationSteps(STEPS, std::size(STEPS));
     SCSIStatus::addStatusMapping(FLASH_ERROR_COMMAND_STATUS, SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
                                  SENSE_KEY_ILLEGAL_REQUEST, ASC_FLASH_ERROR, SCSIStatus::ANY_BYTE,

@@ -1,8 +1,10 @@
 #include "operations/flash_support.h"
 
 #include "commands/controller_commands.h"
+#include "core/device_finder.h"
 #include "operations/flash_buffers.h"
 #include "operations/flash_names.h"
+#include "schema/owning_controller.h"
 
 namespace Operations {
 namespace FlashSupport {
@@ -10,6 +12,12 @@ namespace FlashSupport {
 namespace {
 
 namespace N = FlashNames;
+
+// The I2C id of bus 0's NVRAM; bus 1's is the next.
+constexpr std::uint8_t FIRST_NVRAM_ID = 4;
+constexpr std::uint32_t NVRAM_BUSES = 2;
+
+}  // namespace
 
 // Digits only, no sign, no blank and no wrap: a number that does not fit is
 // no address and no length of ours.
@@ -29,8 +37,6 @@ bool parseUnsigned(const Common::string& text, std::uint64_t& value)
     }
     return true;
 }
-
-}  // namespace
 
 Core::OperationReturn argumentResult(const char* status, const char* argumentName)
 {
@@ -67,6 +73,109 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
     }
     size = static_cast<std::uint32_t>(length);
     return image;
+}
+
+std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::OperationReturn& result,
+                            std::uint32_t required)
+{
+    // Both missing names the size, as every operation of the family does.
+    if (!operation.hasArgument(N::ATTR_NAME_BUFFER_SIZE)) {
+        result = argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_BUFFER_SIZE);
+        return nullptr;
+    }
+    if (!operation.hasArgument(N::ATTR_NAME_BUFFER_ADDRESS)) {
+        result = argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_BUFFER_ADDRESS);
+        return nullptr;
+    }
+    std::uint64_t length = 0;
+    if (!parseUnsigned(operation.getArgumentString(N::ATTR_NAME_BUFFER_SIZE), length) || length != required) {
+        result = argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_BUFFER_SIZE);
+        return nullptr;
+    }
+    std::uint64_t address = 0;
+    std::uint8_t* buffer = nullptr;
+    if (parseUnsigned(operation.getArgumentString(N::ATTR_NAME_BUFFER_ADDRESS), address))
+        buffer = FlashBuffers::findWritable(address, length);
+    if (buffer == nullptr)
+        result = argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_BUFFER_ADDRESS);
+    return buffer;
+}
+
+bool deviceNumber(const Core::Device& drive, std::uint16_t& number)
+{
+    if (!drive.hasAttribute(N::ATTR_NAME_DEVICE_NUMBER))
+        return false;
+    std::uint64_t value = 0;
+    if (!parseUnsigned(drive.getValueString(N::ATTR_NAME_DEVICE_NUMBER), value) || value > 0xFFFF)
+        return false;
+    number = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+Common::shared_ptr<Core::Device> arrayControllerOf(const Core::Device& drive)
+{
+    const Common::shared_ptr<Core::Device> self = drive.getSharedThis();
+    if (!self)
+        return Common::shared_ptr<Core::Device>();
+    const Common::shared_ptr<Core::Device> owner = findOwningController(self);
+    if (!owner)
+        return owner;
+    Core::DeviceFinder finder(owner);
+    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+std::vector<std::uint8_t> nvramDeviceIds(BMICDevice& controller)
+{
+    std::vector<std::uint8_t> ids;
+    for (std::uint32_t bus = 0; bus < NVRAM_BUSES; ++bus) {
+        SenseControllerCommand<SenseBusParametersTrait> probe;
+        probe.m_parameter = bus;
+        if (probe.execute(controller) && probe.payload()->bBayCount != 0)
+            ids.push_back(static_cast<std::uint8_t>(FIRST_NVRAM_ID + bus));
+    }
+    return ids;
+}
+
+Common::shared_ptr<Core::Capability> argumentClass(const char* name, const char* instanceType, const char* range)
+{
+    return Common::shared_ptr<Core::Capability>(new CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(instanceType), Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+}
+
+Common::shared_ptr<Core::Capability> openArgumentClass(const char* name, const char* instanceType)
+{
+    Common::shared_ptr<Core::Capability> open = argumentClass(name, instanceType, N::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    open->publishCapability(Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue(""), true, false)));
+    return open;
+}
+
+Common::shared_ptr<Core::Capability> imageFileCapabilities()
+{
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    root->publishCapability(openArgumentClass(N::ATTR_NAME_FIRMWARE_FILE_NAME, N::ATTR_VALUE_INSTANCE_TYPE_FILE));
+    return root;
+}
+
+Common::shared_ptr<Core::Capability> nvramCapabilities(BMICDevice& controller,
+                                                       const Common::shared_ptr<Core::Capability>& fileClass)
+{
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    const std::vector<std::uint8_t> ids = nvramDeviceIds(controller);
+    if (ids.empty()) {
+        root->publishAttribute(Core::AttributePair(N::ATTR_NAME_UNAVAILABLE_REASON,
+                                                   Core::AttributeValue(N::ATTR_VALUE_UNAVAILABLE_REASON_NVRAM_NOT_FOUND)));
+        return root;
+    }
+    Common::shared_ptr<Core::Capability> idClass =
+        argumentClass(N::ATTR_NAME_BMIC_I2C_ID, N::ATTR_VALUE_INSTANCE_TYPE_STRING, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const std::uint8_t id : ids)
+        idClass->publishCapability(Common::shared_ptr<Core::Capability>(
+            new CapabilityInstance(Core::AttributeValue(static_cast<int>(id)), false, false)));
+    root->publishCapability(fileClass);
+    root->publishCapability(idClass);
+    return root;
 }
 
 bool pauseBackgroundActivity(BMICDevice& controller, std::uint32_t hotPlugFlag)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module_flash.h"
 #include "payload_fields.h"
 #include "replies.h"
 
@@ -29,12 +30,6 @@ constexpr std::uint32_t CHUNK_BYTES = 16384;
 const char BANK_EMPTY[] = "empty";
 const char BANK_COMPLETE[] = "complete";
 const char BANK_INCOMPLETE[] = "incomplete";
-
-Completion flashError() {
-    Completion completion = Completion::checkCondition(SENSE_ILLEGAL_REQUEST, ASC_FLASH_ERROR, 0);
-    completion.commandStatus = FLASH_ERROR_COMMAND_STATUS;
-    return completion;
-}
 
 std::uint32_t le32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -78,20 +73,6 @@ std::vector<std::uint8_t> assembled(const Json& collected) {
     return image;
 }
 
-// Why an image is refused, or empty when the controller takes it.
-std::string refusal(const std::vector<std::uint8_t>& image, std::uint32_t boardId) {
-    if (image.size() < Header::SIZE) return "no whole header";
-    if (std::memcmp(image.data() + Header::MAGIC, MAGIC_TEXT, Header::FORMAT_VERSION - Header::MAGIC) != 0)
-        return "not an image";
-    if (crc32(image.data(), Header::HEADER_CRC) != le32(image.data() + Header::HEADER_CRC)) return "header damaged";
-    if (le32(image.data() + Header::FORMAT_VERSION) != FORMAT_VERSION) return "unknown format";
-    if (image.size() - Header::SIZE != le32(image.data() + Header::BODY_LENGTH)) return "wrong length";
-    if (crc32(image.data() + Header::SIZE, image.size() - Header::SIZE) != le32(image.data() + Header::BODY_CRC))
-        return "body damaged";
-    if (le32(image.data() + Header::BOARD_ID) != boardId) return "another board's image";
-    return "";
-}
-
 // Makes the bank the running one: IDENTIFY CONTROLLER reports its version.
 void boot(Json& domain, Json& head, Json& state, std::size_t bank) {
     state["running_bank"] = bank;
@@ -112,6 +93,31 @@ bool bootMarked(Json& domain, Json& head) {
 }
 
 }  // namespace
+
+Completion flashError() {
+    Completion completion = Completion::checkCondition(SENSE_ILLEGAL_REQUEST, ASC_FLASH_ERROR, 0);
+    completion.commandStatus = FLASH_ERROR_COMMAND_STATUS;
+    return completion;
+}
+
+std::string refusal(const std::vector<std::uint8_t>& image, const char* magic, std::uint32_t boardId) {
+    if (image.size() < Header::SIZE) return "no whole header";
+    if (std::memcmp(image.data() + Header::MAGIC, magic, Header::FORMAT_VERSION - Header::MAGIC) != 0)
+        return "not an image";
+    if (crc32(image.data(), Header::HEADER_CRC) != le32(image.data() + Header::HEADER_CRC)) return "header damaged";
+    if (le32(image.data() + Header::FORMAT_VERSION) != FORMAT_VERSION) return "unknown format";
+    if (image.size() - Header::SIZE != le32(image.data() + Header::BODY_LENGTH)) return "wrong length";
+    if (crc32(image.data() + Header::SIZE, image.size() - Header::SIZE) != le32(image.data() + Header::BODY_CRC))
+        return "body damaged";
+    if (le32(image.data() + Header::BOARD_ID) != boardId) return "another board's image";
+    return "";
+}
+
+std::string imageVersion(const std::vector<std::uint8_t>& image) {
+    char version[5] = {};
+    std::memcpy(version, image.data() + Header::VERSION, 4);
+    return version;
+}
 
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -156,13 +162,11 @@ std::optional<BmicResult> execute(Json& domain, Json& head, const BmicCall& call
         }
         const auto image = assembled(state["collected"]);
         const auto boardId = static_cast<std::uint32_t>(jsonNumber(identified(domain, head)["dwBoardID"], "board"));
-        const std::string why = image.empty() ? "chunks missing or out of order" : refusal(image, boardId);
+        const std::string why = image.empty() ? "chunks missing or out of order" : refusal(image, MAGIC_TEXT, boardId);
         // A refused image changes nothing: what was collected stays until
         // the next free, and both banks keep what they held.
         if (!why.empty()) return BmicResult{flashError(), false};
-        char version[5] = {};
-        std::memcpy(version, image.data() + Header::VERSION, 4);
-        state["banks"][target] = {{"state", BANK_COMPLETE}, {"version", std::string(version)}, {"board_id", boardId}};
+        state["banks"][target] = {{"state", BANK_COMPLETE}, {"version", imageVersion(image)}, {"board_id", boardId}};
         state["boot_bank"] = target;
         state["collected"] = Json::array();
         return done;
@@ -176,7 +180,7 @@ std::optional<BmicResult> execute(Json& domain, Json& head, const BmicCall& call
         return done;
     }
     default:
-        return std::nullopt;
+        return ModuleFlash::execute(domain, head, call);
     }
 }
 

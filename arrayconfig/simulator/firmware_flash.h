@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bmic_commands.h"
 #include "json_values.h"
@@ -26,6 +28,17 @@ constexpr std::size_t SIZE = 64;
 }  // namespace Header
 inline constexpr char MAGIC_TEXT[] = "KVFWIMG1";  // 8 bytes, no terminator in the image
 constexpr std::uint32_t FORMAT_VERSION = 1;
+
+// Why an image of the test format with this magic (8 characters) does not
+// fit the board, or empty when it does.
+std::string refusal(const std::vector<std::uint8_t>& image, const char* magic, std::uint32_t boardId);
+
+// The version text (4 characters) of an image refusal() accepted.
+std::string imageVersion(const std::vector<std::uint8_t>& image);
+
+// The answer to an image a target refuses: command status 0x00FF, CHECK
+// CONDITION, ILLEGAL REQUEST, ASC 0x2C.
+Completion flashError();
 
 // CRC-32 (reflected polynomial 0xEDB88320, initial and final inversion).
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count);

@@ -1,0 +1,259 @@
+// Enclosure processors (SEPs): the per-product decisions of their firmware
+// flash, whether one may be reset behind its controller, and the reset
+// itself as the stand-in's enclosure records it.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "common/any.h"
+#include "core/attributes.h"
+#include "discovery/product_table.h"
+#include "operations/flash_registration.h"
+#include "operations/flash_sep_reset.h"
+#include "operations/flash_sep_tables.h"
+#include "schema/sep.h"
+#include "schema/tests/filter_test_tree.h"
+#include "stand_in_handles.h"
+#include "stand_in_run.h"
+
+namespace {
+
+using namespace FilterTestTree;
+namespace T = Operations::SEPFlashTables;
+using Result = Core::OperationReturn;
+
+const char FLASH_ERROR[] = "ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR";
+
+Result status(const char* value)
+{
+    return Result(value);
+}
+
+Result listOf(std::initializer_list<const char*> statuses)
+{
+    Common::list<Result> failed;
+    for (const char* value : statuses)
+        failed.push_back(Result(value));
+    Result many("ATTR_VALUE_STATUS_OPERATION_RETURN_LIST");
+    many.publishAttribute(Core::AttributePair("ATTR_NAME_OPERATION_RETURN_LIST", Core::AttributeValue(failed)));
+    return many;
+}
+
+TEST(SEPFlashTables, ResetAfterFlashOnlyWhereTheProductTakesIt)
+{
+    struct Row {
+        const char* name;
+        const char* productId;
+        Result result;
+        bool reset;
+    };
+    const Row rows[] = {
+        {"download-only product after a success", T::PRODUCT_ID_YARDEL, Result(), false},
+        {"stepped product after a success", T::PRODUCT_ID_ZIMMEL, Result(), false},
+        {"reset product after a success", T::PRODUCT_ID_TOLVEN, Result(), true},
+        {"no reset on a flash error", T::PRODUCT_ID_TOLVEN, status(FLASH_ERROR), false},
+        {"reset on a flash error", T::PRODUCT_ID_NOVRIL, status(FLASH_ERROR), true},
+        {"no reset on another failure", T::PRODUCT_ID_NOVRIL, status("ATTR_VALUE_STATUS_FAILURE"), false},
+        {"a list of flash errors", T::PRODUCT_ID_NOVRIL, listOf({FLASH_ERROR, FLASH_ERROR}), true},
+        {"a list with another failure", T::PRODUCT_ID_NOVRIL, listOf({FLASH_ERROR, "ATTR_VALUE_STATUS_FAILURE"}), false},
+        {"a product without a row is never reset", "SOME OTHER SEP  ", Result(), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(T::shouldResetAfterFlash(row.productId, row.result), row.reset) << row.name;
+}
+
+TEST(SEPFlashTables, RowsOfTheTable)
+{
+    float minimum = -1.0f;
+    ASSERT_TRUE(T::minimumRevision(T::PRODUCT_ID_TISPEN, minimum));
+    EXPECT_EQ(minimum, 0.0f);
+    ASSERT_TRUE(T::minimumRevision(T::PRODUCT_ID_TOLVEN, minimum));
+    EXPECT_EQ(minimum, 1.2f);
+    EXPECT_FALSE(T::minimumRevision("SOME OTHER SEP  ", minimum));
+    const T::FlashProductInfo* abret = T::findFlashProduct(T::PRODUCT_ID_ABRET);
+    ASSERT_NE(abret, nullptr);
+    EXPECT_EQ(abret->flashMode, T::MODE_E);
+    EXPECT_EQ(abret->chunkSize, 256u);
+    const T::FlashProductInfo* box = T::findFlashProduct(Discovery::ProductTable::PRODUCT_ID_JESMOR);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->resetWaitMs, 375000u);
+    EXPECT_EQ(T::findFlashProduct("SOME OTHER SEP  "), nullptr);
+}
+
+TEST(SEPFlashTables, SortByANumericAttribute)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> boxes;  // null: no attribute
+        bool descending;
+        std::vector<std::string> order;  // keys after the sort
+    };
+    const Row rows[] = {
+        {"descending", {"1", "3", "2"}, true, {"b", "c", "a"}},
+        {"ascending", {"3", "1", "2"}, false, {"b", "c", "a"}},
+        {"absent sorts as 0", {"2", nullptr, "1"}, false, {"b", "c", "a"}},
+        {"two equal change places", {"5", "5"}, false, {"b", "a"}},
+    };
+    for (const Row& row : rows) {
+        TestSchema::ScopedRoot root;
+        std::list<Ptr> devices;
+        const char* keys[] = {"a", "b", "c"};
+        for (std::size_t n = 0; n < row.boxes.size(); ++n) {
+            Attributes attributes = {{"KEY", keys[n]}};
+            if (row.boxes[n] != nullptr)
+                attributes.push_back({"ATTR_NAME_BOX", row.boxes[n]});
+            devices.push_back(addStandIn(root.get(), "ATTR_VALUE_TYPE_SEP", keys[n], attributes));
+        }
+        T::sortDevicesByAttribute(devices.begin(), devices.end(), "ATTR_NAME_BOX", row.descending);
+        std::vector<std::string> order;
+        for (const Ptr& device : devices)
+            order.push_back(device->getValueString("KEY").c_str());
+        EXPECT_EQ(order, row.order) << row.name;
+    }
+}
+
+// A SEP of the product at the revision, below an OK array controller of the
+// model or family at the firmware version.
+Ptr sepBehindController(const Ptr& root, const char* productText, const char* revision, Attributes controller,
+                        Attributes privateValues = {})
+{
+    controller.push_back({"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"});
+    const Ptr owner = addController(root, "1", controller);
+    publishPrivate(*owner, privateValues);
+    Attributes sep = {{"ATTR_NAME_PRODUCT_ID", productText}};
+    if (revision != nullptr)
+        sep.push_back({"ATTR_NAME_FIRMWARE_REVISION", revision});
+    return attach(owner, new Schema::SEP(22), sep);
+}
+
+const Attributes PALVIK_AT_1 = {{"ATTR_NAME_FIRMWARE_VERSION", "1.00"}};
+const Attributes PALVIK_FAMILY = {{"ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY", "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK"}};
+
+TEST(SEPReset, WhereASEPMayBeReset)
+{
+    const char* CANNOT = "ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET";
+    const char* BELOW = "ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION";
+    const char* UPGRADE = "ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE";
+    const std::vector<Case> cases = {
+        {"a reset product at its minimum",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_TOLVEN, "1.20", PALVIK_AT_1, PALVIK_FAMILY); },
+         ""},
+        {"below its minimum",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_TOLVEN, "1.10", PALVIK_AT_1, PALVIK_FAMILY); },
+         BELOW},
+        {"no revision against a minimum",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_TOLVEN, nullptr, PALVIK_AT_1, PALVIK_FAMILY); },
+         BELOW},
+        {"a minimum of 0 at any revision",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_TISPEN, nullptr, PALVIK_AT_1, PALVIK_FAMILY); },
+         ""},
+        {"a download-only product",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_YARDEL, "9.00", PALVIK_AT_1, PALVIK_FAMILY); },
+         CANNOT},
+        {"a product of no row",
+         [](const Ptr& root) { return sepBehindController(root, "SOME OTHER SEP  ", "9.00", PALVIK_AT_1, PALVIK_FAMILY); },
+         CANNOT},
+        {"a controller without a firmware version",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_TOLVEN, "1.20", {}, PALVIK_FAMILY); },
+         UPGRADE},
+        {"a model one step below its row",
+         [](const Ptr& root) {
+             return sepBehindController(root, T::PRODUCT_ID_TOLVEN, "1.20",
+                                        {{"ATTR_NAME_FIRMWARE_VERSION", "2.48"},
+                                         {"ATTR_NAME_CONTROLLER_NAME", "ATTR_VALUE_CONTROLLER_NAME_GLENHOLT"}});
+         },
+         UPGRADE},
+        {"a model at its row",
+         [](const Ptr& root) {
+             return sepBehindController(root, T::PRODUCT_ID_TOLVEN, "1.20",
+                                        {{"ATTR_NAME_FIRMWARE_VERSION", "2.49"},
+                                         {"ATTR_NAME_CONTROLLER_NAME", "ATTR_VALUE_CONTROLLER_NAME_GLENHOLT"}});
+         },
+         ""},
+        {"behind a storage system",
+         [](const Ptr& root) {
+             const Ptr system = addStorageSystem(root, "1");
+             const Ptr controller = addController(system, "1", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+             return attach(controller, new Schema::SEP(22), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}});
+         },
+         CANNOT},
+        {"behind an adapter: product and revision alone",
+         [](const Ptr& root) {
+             return attach(addHostBusAdapter(root, "3"), new Schema::SEP(22), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}});
+         },
+         ""},
+        {"without an owner",
+         [](const Ptr& root) { return attach(root, new Schema::SEP(22), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}}); },
+         CANNOT},
+    };
+    Operations::WriteResetSEP operation;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TestSchema::ScopedRoot root;
+        const Ptr device = row.build(root.get());
+        const Core::FilterReturn result = operation.pFilterImpl()->apply(device);
+        EXPECT_EQ(reasonOf(result), row.expectedReason);
+        EXPECT_EQ(result.isAvailable(), row.expectedReason.empty());
+    }
+}
+
+class SEPResetCommand : public StandInRun {};
+
+// Processor 23 of the fixture, through the controller's addressed
+// pass-through: the reset is one WRITE BUFFER mode 0F without data, which
+// the processor records as an activation.
+TEST_F(SEPResetCommand, OneWriteBufferModeFWithoutData)
+{
+    struct Row {
+        const char* name;
+        const char* faults;
+        std::string status;
+        bool activated;
+    };
+    const Row rows[] = {
+        {"a reset", "", "ATTR_VALUE_STATUS_SUCCESS", true},
+        {"a reset refused as a flash error",
+         R"([{"opcode": "0x3B", "command_status": "0xFF", "sense_key": 5, "asc": "0x2C", "ascq": 0}])", FLASH_ERROR, false},
+    };
+    for (const Row& row : rows) {
+        environment("devices_seps.json", row.faults);
+        ::unlink(log().c_str());
+        EXPECT_CHILD_PASSES(([&] {
+            StandInTest::ChildChecks checks;
+            Operations::provideFlashOperations();
+            void* handle = StandInHandles::controller();
+            ConcretePassThruDevice::Target target;
+            target.controllerHandle = handle;
+            target.address = 0x0117000000000000ull;
+            Schema::SEP sep(target);
+            Operations::WriteResetSEP operation;
+            const Result result = operation.visit(sep);
+            checks.expect(result.getValueString("ATTR_NAME_STATUS") == row.status.c_str(),
+                          std::string("status ") + result.getValueString("ATTR_NAME_STATUS").c_str());
+            // The processor's download record: byte 9 is 1 once activated.
+            std::uint8_t cdb[10] = {0x3C, 0x01, 0xF0, 0, 0, 0, 0, 0, 16, 0};
+            std::uint8_t record[16] = {};
+            std::uint8_t sense[32] = {};
+            ScsiRequest request;
+            request.setCdb(cdb, sizeof cdb);
+            request.senseBuffer = sense;
+            request.senseLength = sizeof sense;
+            request.direction = ScsiDirection::DATA_IN;
+            request.dataBuffer = record;
+            request.dataLength = sizeof record;
+            checks.expect(static_cast<SCSIDevice&>(sep).send(request), "the download record");
+            checks.expect((record[9] == 1) == row.activated, "activated");
+            checks.finish();
+        }()))
+            << row.name;
+        std::vector<std::string> cdbs;
+        for (const auto& line : logged("control"))
+            if (line.count("cdb") != 0 && line.at("cdb").rfind("3B", 0) == 0)
+                cdbs.push_back(line.at("cdb") + " " + line.at("dlen"));
+        EXPECT_EQ(cdbs, std::vector<std::string>{"3B0F0000000000000000 0"}) << row.name;
+    }
+}
+
+}  // namespace
