@@ -28,14 +28,19 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     }
     const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_SPLIT_ARRAY);
     // A tree without the drive class proposes no device, like one whose class marks
-    // none as default.
+    // none as default. Each mirror pair or group is a class of its own: the
+    // proposals of all of them together keep one half of every mirror, where
+    // the first class alone would split off all but one pair's data.
     Core::CapabilityList proposed;
-    if (const CapabilityPtr drives = findArgumentClass(operation->buildCapabilities(array), ATTR_NAME_UNIQUE_ID)) {
-        Core::CapabilityFinder finder(drives);
-        finder.addCriterion(
-            Core::AttributePair(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE)));
-        finder.findChildren(proposed);
-    }
+    if (const CapabilityPtr root = operation->buildCapabilities(array))
+        for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
+            if (capabilityText(*child, "ATTR_NAME_ATTRIBUTE_NAME") != ATTR_NAME_UNIQUE_ID)
+                continue;
+            Core::CapabilityFinder finder(*child);
+            finder.addCriterion(
+                Core::AttributePair(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+            finder.findChildren(proposed);
+        }
     if (proposed.empty()) {
         error.addError(ERROR_CANNOT_SPLIT, "No default devices found");
         return false;

@@ -1,0 +1,225 @@
+// Split and join scripts applied by the real program to the stand-in's
+// split_mirrors.json and read back by the real program's capture on the same
+// state: the arrays and levels a split leaves, the hidden halves, the join
+// that gives back the capture from before the split, the commands each run
+// sent, the refusals that write nothing, and a split cut short by a failing
+// controller.
+//
+// The fixture: A is a RAID 1 on 1I:1:1-2 (logical drive 1), B two RAID 1+0
+// logical drives on 1I:1:3-4 and 1I:2:1-2 (2 and 3), C a RAID 1ADM on
+// 1I:2:3-4 and 2I:1:1 (4), D a RAID 5 on 2I:1:2-4 (5). The split keeps the
+// first drive of every mirror pair (the first two of a three-way group); the
+// other halves form array E and take the lowest free numbers.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::ScriptRun;
+using program_test::TemporaryDirectory;
+
+const char* const FIXTURE = "split_mirrors.json";
+const std::string CONTEXT = "\tController VXW Brivane RC Orvante, SLOT 1\n";
+const std::string HEADER = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
+
+class SplitMirrorScriptsTest : public program_test::StandInTest {
+protected:
+    ScriptRun apply(const std::string& arraySection, bool offline = true)
+    {
+        program_test::writeFile(m_folder.file("script.ini"), HEADER + arraySection);
+        std::vector<std::string> arguments = {"-i", "script.ini"};
+        if (offline)
+            arguments.insert(arguments.begin(), "-offline");
+        return run(arguments);
+    }
+
+    ScriptRun run(const std::vector<std::string>& arguments)
+    {
+        if (!m_started) {
+            m_started = true;
+            return program_test::runOnFixture(m_folder, FIXTURE, arguments, program_test::TEST_BUILD_PATH);
+        }
+        return program_test::runInFolder(m_folder, arguments, program_test::TEST_BUILD_PATH);
+    }
+
+    std::string capture()
+    {
+        const ScriptRun captured = run({"-c", "capture.ini"});
+        EXPECT_EQ(captured.status, 0) << captured.errors;
+        return program_test::maskDate(program_test::readFile(m_folder.file("capture.ini")));
+    }
+
+    // The lines of one array's section, from its Array= line up to the next
+    // array's; empty when the capture has no such array.
+    static std::string arraySection(const std::string& capture, const std::string& label)
+    {
+        const std::size_t start = capture.find("\nArray= " + label + "\n");
+        if (start == std::string::npos)
+            return std::string();
+        const std::size_t end = capture.find("; Array Specifications", start);
+        return capture.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+
+    // Opcode and unit of the commands that carry data to the controller or
+    // pause it, with the bytes each write changed.
+    static std::vector<std::string> writes(const std::string& log)
+    {
+        static const std::regex FIELDS(" opcode=(0x[0-9A-F]+) .*unit=0x([0-9a-f]+)(?:.* changed=([^ ]+))?");
+        std::vector<std::string> sent;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            const bool control = line.find("entry=control") != std::string::npos;
+            const bool written = line.find(" dir=out") != std::string::npos || line.find(" opcode=0x98") != std::string::npos ||
+                                 line.find(" opcode=0x99") != std::string::npos;
+            if (control && written && std::regex_search(line, match, FIELDS))
+                sent.push_back(match[1].str() + "@" + std::to_string(std::stoul(match[2].str(), nullptr, 16)) +
+                               (match[3].matched ? " changed=" + match[3].str() : std::string()));
+        }
+        return sent;
+    }
+
+    TemporaryDirectory m_folder;
+    bool m_started = false;
+};
+
+TEST_F(SplitMirrorScriptsTest, VisibleSplitsJoinBackToTheCaptureBeforeThem)
+{
+    struct Row {
+        const char* name;
+        const char* array;
+        const char* keptDrives;  // the array's drives after the split
+        const char* keptLevel;
+        const char* newDrives;   // array E
+        const char* newNumber;
+    };
+    const Row rows[] = {
+        {"RAID 1", "A", "1I:1:1", "RAID= 0", "1I:1:2", "LogicalDrive= 6"},
+        {"RAID 1ADM", "C", "1I:2:3, 1I:2:4", "RAID= 1", "2I:1:1", "LogicalDrive= 6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_started = false;
+        const std::string before = capture();
+        const ScriptRun split = apply(std::string("Array= ") + row.array + "\nSplit= True\n");
+        ASSERT_EQ(split.status, 0) << split.errors;
+        // One split request, no hiding write.
+        const std::vector<std::string> sent = writes(split.log);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].substr(0, 5), "0x5E@");
+
+        const std::string after = capture();
+        const std::string kept = arraySection(after, row.array);
+        EXPECT_NE(kept.find(std::string("\nDrive= ") + row.keptDrives + "\n"), std::string::npos) << kept;
+        EXPECT_NE(kept.find(std::string("\n") + row.keptLevel + "\n"), std::string::npos) << kept;
+        const std::string backup = arraySection(after, "E");
+        EXPECT_NE(backup.find(std::string("\nDrive= ") + row.newDrives + "\n"), std::string::npos) << after;
+        EXPECT_NE(backup.find(std::string("\n") + row.newNumber + "\nRAID= 0\n"), std::string::npos) << backup;
+        EXPECT_EQ(after.find("hidden"), std::string::npos);
+
+        const ScriptRun join = apply(std::string("Array= E\nJoin= ") + row.array + "\n");
+        ASSERT_EQ(join.status, 0) << join.errors;
+        EXPECT_EQ(capture(), before);
+    }
+}
+
+TEST_F(SplitMirrorScriptsTest, AHiddenSplitOfTwoLogicalDrivesIsShownAgainByTheJoin)
+{
+    const ScriptRun split = apply("Array= B\nSplit= Hidden\n");
+    ASSERT_EQ(split.status, 0) << split.errors;
+    // Each logical drive is split (drives 1I:1:3-4 kept, so the map, the
+    // count and the level change; the request asks to hide the other half),
+    // and the new half is written back as the controller reports it.
+    const std::string split1 = "changed=10,12,46,56,58-61,73,98,232";
+    EXPECT_EQ(writes(split.log), (std::vector<std::string>{"0x5E@1 " + split1, "0x51@5 changed=82,86",
+                                                           "0x5E@2 " + split1, "0x51@6 changed=82,86"}));
+    const std::string after = capture();
+    const std::string primary = arraySection(after, "B");
+    EXPECT_NE(primary.find("\nDrive= 1I:1:3, 1I:1:4\n"), std::string::npos) << primary;
+    EXPECT_EQ(primary.find("hidden"), std::string::npos) << primary;
+    const std::string backup = arraySection(after, "E");
+    EXPECT_NE(backup.find("\nDrive= 1I:2:1, 1I:2:2\n"), std::string::npos) << after;
+    EXPECT_NE(backup.find("(This drive is hidden from the OS)\nLogicalDrive= 6\nRAID= 0\n"), std::string::npos) << backup;
+    EXPECT_NE(backup.find("(This drive is hidden from the OS)\nLogicalDrive= 7\nRAID= 0\n"), std::string::npos) << backup;
+
+    // The join goes to the hidden halves, which show themselves again: the
+    // block the controller holds after the join is written back with the
+    // hidden bit alone cleared, never the request sent before it.
+    const ScriptRun join = apply("Array= B\nJoin= E\n");
+    ASSERT_EQ(join.status, 0) << join.errors;
+    const std::string joined = "changed=10,12,46,56,58,61,98";
+    EXPECT_EQ(writes(join.log), (std::vector<std::string>{"0x98@0", "0x5E@5 " + joined, "0x54@5 changed=73",
+                                                          "0x5E@6 " + joined, "0x54@6 changed=73", "0x99@0"}));
+    const std::string rejoined = capture();
+    EXPECT_EQ(rejoined.find("hidden"), std::string::npos) << rejoined;
+    EXPECT_EQ(rejoined.find("Array= E"), std::string::npos) << rejoined;
+    EXPECT_NE(rejoined.find("\nDrive= 1I:1:3, 1I:1:4, 1I:2:1, 1I:2:2\n"), std::string::npos) << rejoined;
+    EXPECT_NE(rejoined.find("\nLogicalDrive= 6\nRAID= 10\n"), std::string::npos) << rejoined;
+    EXPECT_NE(rejoined.find("\nLogicalDrive= 7\nRAID= 10\n"), std::string::npos) << rejoined;
+}
+
+TEST_F(SplitMirrorScriptsTest, RefusedScriptsWriteNothing)
+{
+    struct Row {
+        const char* name;
+        const char* section;
+        bool offline;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"a join online", "Array= A\nJoin= B\n", false,
+         "ERROR: (3046) This command is only available when running offline - JOIN must be run offline." + CONTEXT},
+        {"a split of a RAID 5", "Array= D\nSplit= True\n", true,
+         "ERROR: (3038) The specified Array Cannot be SPLIT   LOGICAL DRIVE NOT RAID 1 OR RAID 10" + CONTEXT},
+        // The detail is the split's reason, and A can be split.
+        {"a join of arrays that were never split", "Array= A\nJoin= B\n", true,
+         "ERROR: (3042) There are no valid arrays to JOIN to " + CONTEXT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_started = false;
+        const ScriptRun refused = apply(row.section, row.offline);
+        EXPECT_EQ(refused.errors, row.error);
+        EXPECT_NE(refused.status, 0);
+        // Neither a configuration write nor a pause reaches the controller.
+        EXPECT_TRUE(writes(refused.log).empty());
+        EXPECT_FALSE(refused.stateWritten);
+    }
+}
+
+TEST_F(SplitMirrorScriptsTest, AFailingSecondSplitLeavesTheFirstSplit)
+{
+    // Invalid field in the parameter list on the second split request: a
+    // sense the retry rule does not repeat.
+    ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x5E", "nth": 2, "sense_key": 5, "asc": "0x24", "ascq": 0}])", 1);
+    const ScriptRun split = apply("Array= B\nSplit= Hidden\n");
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(split.errors, "ERROR: (3038) The specified Array Cannot be SPLIT " + CONTEXT);
+    EXPECT_EQ(split.status, 3038 % 256);
+    const std::vector<std::string> sent = writes(split.log);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], "0x51@5 changed=82,86");
+    EXPECT_EQ(sent[2].substr(0, 6), "0x5E@2");
+
+    // The first logical drive is split for good, the second still mirrored
+    // over all four drives: the array stays one.
+    const std::string after = capture();
+    EXPECT_EQ(after.find("Array= E"), std::string::npos) << after;
+    const std::string array = arraySection(after, "B");
+    EXPECT_NE(array.find("\nDrive= 1I:1:3, 1I:1:4, 1I:2:1, 1I:2:2\n"), std::string::npos) << array;
+    EXPECT_NE(array.find("\nLogicalDrive= 2\nRAID= 0\n"), std::string::npos) << array;
+    EXPECT_NE(array.find("\nLogicalDrive= 3\nRAID= 10\n"), std::string::npos) << array;
+    EXPECT_NE(array.find("(This drive is hidden from the OS)\nLogicalDrive= 6\nRAID= 0\n"), std::string::npos) << array;
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The stand-in's split mirrors on split_mirrors.json: the mirror-pair table
+// (0x5D) worked out by hand from each layout, the split and join requests
+// (0x5E) it carries out, and the ones it refuses with the document as it was.
+// Drives 0-1 hold a RAID 1 (unit 0), 2-5 two RAID 1+0 (units 1 and 2), 6-8 a
+// RAID 1ADM (unit 3), 9-11 a RAID 5 (unit 4).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bmic_commands.h"
+#include "configuration.h"
+#include "state_store.h"
+#include "test_support.h"
+
+using namespace StandIn;
+using StandInTest::get;
+using StandInTest::put;
+
+namespace {
+
+constexpr std::uint8_t SENSE_CONFIGURATION = 0x50;
+constexpr std::uint8_t PAIR_INFO = 0x5D;
+constexpr std::uint8_t JOIN_SPLIT = 0x5E;
+// Offsets in the 512-byte configuration record.
+constexpr std::size_t ASSIGNED = 10, FAULT_TOLERANCE = 12, SMALL_MAP = 46, BREAK_UP = 56, OTHER_SIGNATURE = 58,
+                      BIOS_DISABLE = 73, BIG_MAP = 98, OTHER_NUMBER = 232, SIGNATURE = 0;
+
+class SplitMirrorCommands : public ::testing::Test {
+protected:
+    void SetUp() override { load(); }
+    void load() {
+        std::string source;
+        m_document = StateStore::load(StandInTest::fixturePath("split_mirrors.json"), "", source);
+        m_model.build(m_document);
+    }
+    Json& controller() { return m_document["controllers"][0]; }
+    BmicResult send(std::uint8_t opcode, std::uint32_t mode, std::vector<std::uint8_t>& data, std::uint16_t unit) {
+        BmicCall call;
+        call.opcode = opcode;
+        call.unit = unit;
+        call.mode = mode;
+        call.data = data.data();
+        call.dataLength = static_cast<std::uint32_t>(data.size());
+        const SimObject object = *m_model.find(m_model.handleOf("slot1"));
+        return executeBmic(m_document, object, call);
+    }
+    std::vector<std::uint8_t> sense(std::uint8_t opcode, std::uint16_t unit, std::size_t size = 512) {
+        std::vector<std::uint8_t> data(size, 0);
+        EXPECT_EQ(send(opcode, Mode::DATA_IN, data, unit).completion.commandStatus, CommandStatus::SUCCESS);
+        return data;
+    }
+    // The unit's own record turned into a split or join request.
+    std::vector<std::uint8_t> request(std::uint16_t unit, std::uint8_t flags, std::uint16_t mode,
+                                      const std::vector<unsigned>& drives, std::uint16_t other,
+                                      std::uint32_t otherSignature = 0) {
+        std::vector<std::uint8_t> record = sense(SENSE_CONFIGURATION, unit);
+        std::uint32_t map = 0;
+        for (std::size_t i = 0; i < 16; ++i) record[BIG_MAP + i] = 0;
+        for (const unsigned drive : drives) {
+            record[BIG_MAP + drive / 8] = static_cast<std::uint8_t>(record[BIG_MAP + drive / 8] | (1u << (drive % 8)));
+            map |= 1u << drive;
+        }
+        put(record.data(), SMALL_MAP, 4, map);
+        put(record.data(), ASSIGNED, 2, drives.size());
+        put(record.data(), FAULT_TOLERANCE, 2, mode);
+        record[BREAK_UP] = flags;
+        put(record.data(), OTHER_SIGNATURE, 4, otherSignature);
+        put(record.data(), OTHER_NUMBER, 2, other);
+        return record;
+    }
+    std::vector<std::uint64_t> drivesOf(std::uint16_t unit) {
+        const auto view = Configuration::findLogicalDrive(controller(), unit);
+        return view ? view->drives : std::vector<std::uint64_t>();
+    }
+    std::string raidOf(std::uint16_t unit) {
+        const Json* entry = Configuration::logicalDriveEntry(controller(), unit);
+        return entry ? memberText(*entry, "raid", "0") : "";
+    }
+    Json m_document;
+    ObjectModel m_model;
+};
+
+TEST_F(SplitMirrorCommands, PairTablesFollowTheLayout) {
+    // Three-way groups in the fixture are all group 0; a RAID 1+0ADM on six
+    // drives shows two groups: position j in group j mod 2.
+    Json& arrays = controller()["arrays"];
+    arrays[2]["drives"] = {6, 7, 8, 9, 10, 11};
+    arrays[2]["logical_drives"][0]["raid"] = "10ADM";
+    arrays[2]["logical_drives"][0]["blocks_per_drive"] = 514112;
+    arrays.erase(3);
+    m_model.build(m_document);
+    struct Row {
+        const char* name;
+        std::uint16_t unit;
+        std::vector<std::pair<unsigned, unsigned>> entries;  // drive index, pair entry
+    };
+    const Row rows[] = {
+        {"RAID 1 pairs its two drives", 0, {{0, 1}, {1, 0}}},
+        {"RAID 1+0 pairs the halves of its drive list", 1, {{2, 4}, {3, 5}, {4, 2}, {5, 3}}},
+        {"RAID 1+0ADM groups every other drive", 3, {{6, 0}, {7, 1}, {8, 0}, {9, 1}, {10, 0}, {11, 1}}},
+    };
+    for (const Row& row : rows) {
+        const auto table = sense(PAIR_INFO, row.unit, 1024);
+        for (const auto& [drive, entry] : row.entries) EXPECT_EQ(get(table.data(), 2 * drive, 2), entry) << row.name;
+        EXPECT_EQ(get(table.data(), 516, 4), 1024u) << row.name;
+    }
+}
+
+TEST_F(SplitMirrorCommands, RefusedSplitsChangeNothing) {
+    struct Row {
+        const char* name;
+        std::uint16_t unit;
+        std::uint16_t mode;
+        std::vector<unsigned> drives;
+        std::uint16_t other;
+    };
+    const Row rows[] = {
+        {"both drives of the pair", 0, 0, {0, 1}, 7},
+        {"no drive", 0, 0, {}, 7},
+        {"a drive of another array", 0, 0, {2}, 7},
+        {"two drives of one RAID 1+0 pair", 1, 0, {2, 4}, 7},
+        {"the level kept", 0, 2, {0}, 7},
+        {"one drive of a three-way group", 3, 2, {6}, 7},
+        {"a three-way mirror split to RAID 0", 3, 0, {6, 7}, 7},
+        {"the other half's number taken", 0, 0, {0}, 1},
+        {"the other half's number at the limit", 0, 0, {0}, 32},
+        {"not a mirror", 4, 0, {9}, 7},
+        {"no logical drive at the unit", 9, 0, {0}, 7},
+    };
+    for (const Row& row : rows) {
+        load();
+        const Json before = m_document;
+        auto payload = row.unit == 9 ? request(0, 1, row.mode, row.drives, row.other, 0x1234)
+                                     : request(row.unit, 1, row.mode, row.drives, row.other, 0x1234);
+        const auto result = send(JOIN_SPLIT, Mode::DATA_OUT, payload, row.unit);
+        EXPECT_EQ(result.completion.commandStatus, CommandStatus::INVALID) << row.name;
+        EXPECT_FALSE(result.changed) << row.name;
+        EXPECT_EQ(m_document, before) << row.name;
+    }
+}
+
+TEST_F(SplitMirrorCommands, ASplitHidesTheNewHalfAndAJoinMergesItBack) {
+    auto split = request(0, 1, 0, {0}, 7, 0x0BADCAFE);
+    split[BIOS_DISABLE] = 0x02;
+    ASSERT_TRUE(send(JOIN_SPLIT, Mode::DATA_OUT, split, 0).changed);
+    EXPECT_EQ(raidOf(0), "0");
+    EXPECT_EQ(drivesOf(0), (std::vector<std::uint64_t>{0}));
+    EXPECT_EQ(raidOf(7), "0");
+    EXPECT_EQ(drivesOf(7), (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(controller()["arrays"].size(), 5u);
+    // Each half names the other; only the new half is hidden; both keep the
+    // data.
+    const auto own = sense(SENSE_CONFIGURATION, 0);
+    const auto half = sense(SENSE_CONFIGURATION, 7);
+    EXPECT_EQ(get(half.data(), SIGNATURE, 4), 0x0BADCAFEu);
+    EXPECT_EQ(get(own.data(), OTHER_SIGNATURE, 4), 0x0BADCAFEu);
+    EXPECT_EQ(get(half.data(), OTHER_SIGNATURE, 4), get(own.data(), SIGNATURE, 4));
+    EXPECT_EQ(half[BIOS_DISABLE] & 0x02, 0x02);
+    EXPECT_EQ(own[BIOS_DISABLE] & 0x02, 0);
+    EXPECT_EQ(Configuration::logicalDriveEntry(controller(), 7)->at("block_data"),
+              Configuration::logicalDriveEntry(controller(), 0)->at("block_data"));
+    // A half that is no mirror has no pairs.
+    EXPECT_EQ(get(sense(PAIR_INFO, 0, 1024).data(), 0, 2), 0u);
+
+    // A join naming a logical drive that is not the other half, or another
+    // drive set, is refused.
+    const Json splitState = m_document;
+    auto stranger = request(0, 2, 2, {0, 2, 3, 4, 5}, 1);
+    EXPECT_FALSE(send(JOIN_SPLIT, Mode::DATA_OUT, stranger, 0).changed);
+    auto wrongDrives = request(0, 2, 2, {0}, 7);
+    EXPECT_FALSE(send(JOIN_SPLIT, Mode::DATA_OUT, wrongDrives, 0).changed);
+    EXPECT_EQ(m_document, splitState);
+
+    auto join = request(0, 2, 2, {0, 1}, 7);
+    ASSERT_TRUE(send(JOIN_SPLIT, Mode::DATA_OUT, join, 0).changed);
+    EXPECT_EQ(raidOf(0), "1");
+    EXPECT_EQ(drivesOf(0), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(Configuration::logicalDriveEntry(controller(), 7), nullptr);
+    EXPECT_EQ(controller()["arrays"].size(), 4u);
+    EXPECT_EQ(get(sense(SENSE_CONFIGURATION, 0).data(), OTHER_SIGNATURE, 4), 0u);
+}
+
+TEST_F(SplitMirrorCommands, AHalfSplitArrayStaysOneArray) {
+    // Array B holds two RAID 1+0 logical drives, 1 and 2.
+    auto first = request(1, 1, 0, {2, 3}, 8, 0x100);
+    ASSERT_TRUE(send(JOIN_SPLIT, Mode::DATA_OUT, first, 1).changed);
+    EXPECT_EQ(controller()["arrays"].size(), 4u);
+    EXPECT_EQ(drivesOf(1), (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_EQ(drivesOf(8), (std::vector<std::uint64_t>{4, 5}));
+    EXPECT_EQ(drivesOf(2), (std::vector<std::uint64_t>{2, 3, 4, 5}));
+    EXPECT_NO_THROW(Configuration::check(controller(), "half split"));
+
+    auto last = request(2, 1, 0, {2, 3}, 9, 0x200);
+    ASSERT_TRUE(send(JOIN_SPLIT, Mode::DATA_OUT, last, 2).changed);
+    ASSERT_EQ(controller()["arrays"].size(), 5u);
+    EXPECT_EQ(controller()["arrays"][1]["drives"], Json({2, 3}));
+    EXPECT_EQ(controller()["arrays"][1]["logical_drives"].size(), 2u);
+    EXPECT_EQ(drivesOf(9), (std::vector<std::uint64_t>{4, 5}));
+}
+
+}  // namespace
