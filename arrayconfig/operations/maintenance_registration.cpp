@@ -6,6 +6,7 @@
 #include "operations/write_reenable_logical_drive.h"
 #include "operations/write_renumber_logical_drive.h"
 #include "operations/write_set_logical_drive_name.h"
+#include "operations/write_set_volume_visibility.h"
 
 namespace Operations {
 
@@ -16,6 +17,7 @@ void provideMaintenanceOperations()
     Core::OperationCreatorSlots::provide<WriteSetLogicalDriveName>();
     Core::OperationCreatorSlots::provide<WriteReenableLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteDisableOtherController>();
+    Core::OperationCreatorSlots::provide<WriteSetVolumeVisibility>();
 }
 
 }  // namespace Operations

@@ -56,6 +56,8 @@ const std::vector<EnabledPair>& testOnlyPairs()
         {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_SPLIT_READCACHE"},
 
         // Maintenance and host access.
+        {ARRAY, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
+        {LOGICAL_DRIVE, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
 
         // Flash and the command cache.
         {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_WRITE_CACHE_SETTINGS"},

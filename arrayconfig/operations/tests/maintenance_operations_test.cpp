@@ -16,6 +16,7 @@
 #include "operations/write_reenable_logical_drive.h"
 #include "operations/write_renumber_logical_drive.h"
 #include "operations/write_set_logical_drive_name.h"
+#include "operations/write_set_volume_visibility.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
@@ -572,6 +573,140 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
             publish(*controller, {{N::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
         Common::shared_ptr<Core::Filter> filter = Operations::WriteDisableOtherController().pFilterImpl();
         EXPECT_EQ(reasonOf(*filter, controller), row.reason) << row.name;
+    }
+}
+
+// The hidden bit the state file keeps for the logical drive of that number:
+// "2" hidden, "0" shown (a drive whose record never set it keeps no flag).
+std::string hiddenBitOf(const std::string& state, unsigned number)
+{
+    const auto at = state.find("\"number\": " + std::to_string(number) + ",");
+    if (at == std::string::npos)
+        return "no drive";
+    const auto next = state.find("\"number\": ", at + 1);
+    const std::string entry = state.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    std::smatch flag;
+    static const std::regex FLAG("\"bBIOSDisableFlag\": (\\d+)");
+    return std::regex_search(entry, flag, FLAG) ? std::to_string(std::stoi(flag[1].str()) & 2) : "0";
+}
+
+// Array B of the fixture (logical drives 1 and 2), or its drive 1 alone.
+[[noreturn]] void setVisibility(bool wholeArray, const std::vector<Argument>& arguments, const Outcome& expected)
+{
+    ChildChecks checks;
+    Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
+    void* handle = StandInHandles::controller();
+    checks.expect(handle != nullptr, "the controller");
+    Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(handle, false, 32, 128, "slot3"));
+    const ConcreteBMICDevice access(nullptr, false, 32, 128);
+    const PhysicalDriveMap none(access);
+    Common::shared_ptr<Core::Device> array(new Schema::Array(1, LogicalDriveMap(access), none, none, none, none, none,
+                                                             Schema::Array::LogicalDriveRecords(), 0, 0));
+    root->publishDevice(controller);
+    controller->publishDevice(array);
+    Common::shared_ptr<Core::Device> first;
+    for (std::uint16_t number : {1, 2}) {
+        Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(number, "", "", "", "", nullptr, false, ""));
+        array->publishDevice(drive);
+        if (!first)
+            first = drive;
+    }
+    Common::shared_ptr<Core::DeviceOperation> operation(new Operations::WriteSetVolumeVisibility());
+    for (const Argument& argument : arguments)
+        operation->setArgument(
+            {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
+    const Core::OperationReturn result = (wholeArray ? array : first)->performOperation(operation);
+    const std::string status = result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
+    checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
+    checks.finish();
+}
+
+TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveFailsTheArray)
+{
+    struct Row {
+        const char* name;
+        bool wholeArray;
+        std::vector<Argument> arguments;
+        const char* faults;
+        Outcome outcome;
+        std::vector<std::string> sent;  // "<opcode> unit=<unit>"
+        std::vector<std::string> hidden;  // the bit of drives 1 and 2 in the state; empty: no state
+    };
+    const char* VISIBLE = N::ATTR_NAME_VOLUME_VISIBLE;
+    const std::vector<std::string> bothDrives = {"0x50 unit=0x0001", "0x51 unit=0x0001", "0x50 unit=0x0002",
+                                                 "0x51 unit=0x0002"};
+    const Row rows[] = {
+        {"hide one drive", false, {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"2", "0"}},
+        {"show a shown drive: read and written all the same", false, {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_TRUE}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"0", "0"}},
+        {"hide the whole array", true, {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "",
+         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, bothDrives, {"2", "2"}},
+        {"one drive refused: the array fails, the other drive still hidden", true,
+         {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, R"([{"opcode": "0x51", "command_status": 4}])",
+         {N::ATTR_VALUE_STATUS_FAILURE, ""}, bothDrives, {"0", "2"}},
+        {"no value", true, {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE}, {}, {}},
+        {"a value in other letter case: nothing sent to any drive", true, {{VISIBLE, "attr_value_volume_visible_true"}},
+         "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        start("maintenance_controller.json", row.faults);
+        EXPECT_CHILD_PASSES(setVisibility(row.wholeArray, row.arguments, row.outcome)) << row.name;
+        std::vector<std::string> sent;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8001" && (line["opcode"] == "0x50" || line["opcode"] == "0x51"))
+                sent.push_back(line["opcode"] + " unit=" + line["unit"]);
+        EXPECT_EQ(sent, row.sent) << row.name;
+        const std::string kept = state();
+        if (row.hidden.empty()) {
+            EXPECT_EQ(kept, "") << row.name;
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{hiddenBitOf(kept, 1), hiddenBitOf(kept, 2)}), row.hidden) << row.name;
+    }
+}
+
+TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
+{
+    const ConcreteBMICDevice access(nullptr, false, 32, 128);
+    const Attributes HIDDEN = {{N::ATTR_NAME_IS_VOLUME_HIDDEN, N::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
+    const Attributes SHOWN = {{N::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
+    struct Row {
+        const char* name;
+        std::vector<Attributes> drives;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"no logical drive", {}, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
+        {"all hidden", {HIDDEN, HIDDEN}, "available"},
+        {"all shown", {SHOWN, SHOWN}, "available"},
+        {"hidden and shown", {SHOWN, HIDDEN}, N::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
+        {"a drive initialising", {SHOWN, {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"the first bad drive decides", {{{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED}},
+                                         {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+    };
+    for (const Row& row : rows) {
+        Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
+        Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
+        publish(*controller, {{"ATTR_NAME_STATUS", N::ATTR_VALUE_STATUS_OK}});
+        const PhysicalDriveMap none(access);
+        Common::shared_ptr<Core::Device> array(new Schema::Array(0, LogicalDriveMap(access), none, none, none, none, none,
+                                                                 Schema::Array::LogicalDriveRecords(), 0, 0));
+        publish(*array, {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_DATA"}});
+        root->publishDevice(controller);
+        controller->publishDevice(array);
+        std::uint16_t number = 0;
+        for (const Attributes& attributes : row.drives) {
+            Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(number++, "", "", "", "", nullptr, false, ""));
+            publish(*drive, {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA"}});
+            publish(*drive, attributes);
+            array->publishDevice(drive);
+        }
+        Common::shared_ptr<Core::Filter> filter = Operations::WriteSetVolumeVisibility().pFilterImpl();
+        EXPECT_EQ(reasonOf(*filter, array), row.reason) << row.name;
     }
 }
 
