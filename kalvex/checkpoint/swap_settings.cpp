@@ -1,16 +1,27 @@
 #include "kalvex/checkpoint/swap_settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_descriptor.h"
 
 namespace {
 
 constexpr std::int64_t largest_bytes = std::numeric_limits<std::int64_t>::max();
+// A marker holds "gg\tp"; more than this is not one.
+constexpr std::size_t marker_read_bytes = 101;
+constexpr std::int64_t largest_marker_number = 1000000;
 
 std::size_t skip_line(const std::wstring& text, std::size_t position) {
     const std::size_t end = text.find(L'\n', position);
@@ -24,6 +35,38 @@ std::size_t skip_line(const std::wstring& text, std::size_t position) {
     kmb_CON_wprint(path.empty() ? L"** Default Path **" : path.c_str());
     kmb_CON_print("\n");
     kmb_ERR_fatal(reason);
+}
+
+// The marker a path's earlier run left must still be there and name this
+// group and path: another folder mounted in its place, or a configuration
+// changed by hand, would otherwise be read as the saved numbers' stripes.
+// Its absence stops the resume plainly instead of waiting on it.
+void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index) {
+    std::wstring folder = dir;
+    char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_path_join(folder, km_R03_marker_name).c_str());
+    const std::string path = narrow;
+    kmb_ALC_free_if(narrow);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) refuse_path(dir, "The marker file of the swap path is missing.");
+    char text[marker_read_bytes + 1] = {};
+    const ssize_t length = ::read(fd, text, marker_read_bytes);
+    ::close(fd);
+    const std::size_t end = length > 0 ? static_cast<std::size_t>(length) : 0;
+    // The leading digits are the group, one character later the path's; -1
+    // when there are none.
+    auto digits = [&](std::size_t& at) {
+        std::int64_t value = -1;
+        while (at < end && std::isdigit(static_cast<unsigned char>(text[at])) != 0 && value < largest_marker_number) {
+            value = 10 * std::max<std::int64_t>(value, 0) + (text[at] - '0');
+            at++;
+        }
+        return value;
+    };
+    std::size_t at = 0;
+    const std::int64_t saved_group = digits(at);
+    at++;
+    const std::int64_t saved_index = digits(at);
+    if (saved_group != group || saved_index != index) refuse_path(dir, "Raid Files are in the wrong path.");
 }
 
 }  // namespace
@@ -78,7 +121,10 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             std::int64_t status = 0;
             at = kxr_CPT_read_text(text, at, dir);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
+            check_marker(dir, g, p);
             if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir)) refuse_path(dir, refused);
+            // The checkpoint being resumed names the path from now on.
+            descriptor.groups[static_cast<std::size_t>(g)]->paths.back()->keep_marker = true;
             record.status.push_back(status);
         }
         saved.push_back(std::move(record));

@@ -122,6 +122,9 @@ void kxr_Computation::checkpoint() {
     }
     write_runtime();
     saved->write();
+    // The file on disk names the swap paths now: their markers must outlive
+    // this run, however it ends, until the checkpoint is removed.
+    if (auto* descriptor = dynamic_cast<km_R03_rfd*>(swap.files)) descriptor->keep_markers(true);
     saved->release_top();
     saved->release_top();
 }

@@ -13,7 +13,9 @@
 #include "kalvex/swap/raid_file.h"
 
 km_R03_path::~km_R03_path() {
-    if (marker >= 0) {
+    if (marker >= 0 && keep_marker) {
+        ::close(marker);
+    } else if (marker >= 0) {
         // Deleted while still locked, so no other run can take the marker over
         // in between and then lose it to this unlink.
         std::wstring folder = dir;
@@ -24,6 +26,12 @@ km_R03_path::~km_R03_path() {
         ::close(marker);
     }
     kmb_ALC_free_if(buffer);
+}
+
+void km_R03_rfd::keep_markers(bool keep) {
+    for (const auto& group : groups) {
+        for (const auto& path : group->paths) path->keep_marker = keep;
+    }
 }
 
 std::uint64_t km_R03_group::data_paths() const {

@@ -51,7 +51,8 @@ struct km_R03_path {
     km_R03_path() = default;
     km_R03_path(const km_R03_path&) = delete;
     km_R03_path& operator=(const km_R03_path&) = delete;
-    // Closes and deletes the marker (releasing its lock) and frees the buffer.
+    // Closes the marker (releasing its lock), deletes it unless a checkpoint
+    // still names the path, and frees the buffer.
     ~km_R03_path();
 
     std::wstring dir;      // empty: the working directory ("Default Path")
@@ -64,6 +65,10 @@ struct km_R03_path {
     void* buffer = nullptr;  // buffer_blocks x block bytes, 4,096-aligned
     // The folder refused direct I/O and that has been said once.
     bool buffered_noted = false;
+    // A checkpoint names this path: its marker outlives the run (also one
+    // that an exception ends), so that the resume finds the folder it striped
+    // the saved numbers over.
+    bool keep_marker = false;
 };
 
 struct km_R03_group {
@@ -120,6 +125,9 @@ public:
     void release_groups();
     // Block sizes and buffer sizes from the groups (after every change).
     void compute_blocks();
+    // Every path's keep_marker: true while a checkpoint names the paths,
+    // false once it is removed.
+    void keep_markers(bool keep);
     // Null when usable; builds the default configuration when there is none.
     const char* check_paths();
     // Deletes leftover swap files ("kxr_*.sf", not checkpoint objects) from

@@ -443,3 +443,29 @@ TEST_F(CheckpointNumbers, FrameOfAnotherDepthIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A checkpoint that names the swap paths keeps their markers when the
+// settings go (an exception that ends the run keeps the checkpoint, and its
+// resume looks for them); once the checkpoint is removed they go with their
+// paths.
+TEST(SwapPathMarkers, StayOnlyWhileACheckpointNamesThePaths) {
+    for (const bool named : {true, false}) {
+        kalvex_test::Folders folders(kalvex_test::Medium::tmpfs, 2);
+        {
+            km_R03_rfd descriptor;
+            ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+            ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+            ASSERT_EQ(descriptor.add_path(0, folders[1]), nullptr);
+            descriptor.keep_markers(true);
+            if (!named) descriptor.keep_markers(false);
+        }
+        for (std::size_t i = 0; i < folders.size(); i++) {
+            const fs::path marker = fs::path(folders[i]) / km_R03_marker_name;
+            EXPECT_EQ(fs::exists(marker), named) << (named ? "named" : "released") << " path " << i;
+        }
+    }
+}
+
+}  // namespace

@@ -317,7 +317,10 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
 
     if (table_block != nullptr) kmb_ALC_free(table_block);
     heap.destroy();
-    if (mode != 0) checkpoint->remove();
+    if (mode != 0) {
+        checkpoint->remove();
+        swap_descriptor.keep_markers(false);
+    }
     computation.event_log.close();
     return wall;
 }
