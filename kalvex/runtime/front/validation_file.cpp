@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "kalvex/checkpoint/swap_settings.h"
 #include "kalvex/runtime/base/build_level.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -14,6 +15,7 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/runtime/front/information_screens.h"
+#include "kalvex/swap/raid_descriptor.h"
 
 namespace {
 
@@ -257,6 +259,14 @@ void kxr_ValidationFile::build(const kxr_Computation& computation, bool uninterr
     const std::uint64_t disk =
         computation.mode != 0 && computation.swap.files != nullptr ? computation.swap.files->peak_disk_usage() : 0;
     line(L"Logical Disk Usage:    " + commas(disk) + L" bytes  ( " + kmb_STR_bytes_w(disk, 0) + L" )");
+    // The swap configuration the digits were computed over, as the
+    // checkpoint records it.
+    if (const auto* descriptor = dynamic_cast<const km_R03_rfd*>(computation.swap.files);
+        computation.mode != 0 && descriptor != nullptr) {
+        line(L"");
+        kxr_CPT_write_swap_settings(t, *descriptor);
+        t += crlf;
+    }
     line(L"");
     line(L"Start Date:            " + computation.time_start);
     line(L"End Date:              " + computation.time_end);
