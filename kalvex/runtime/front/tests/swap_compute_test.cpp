@@ -6,10 +6,17 @@
 // a damaged checkpoint is refused and leaves every folder as it was.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kalvex/runtime/base/tests/child_process.h"
@@ -29,7 +36,9 @@ using kalvex_test::ScratchDirectory;
 // The smallest size swap mode accepts; with the smallest memory cap every
 // phase runs swap levels.
 constexpr std::uint64_t swap_digits = 1'000'000;
-constexpr auto run_limit = std::chrono::seconds(240);
+// A limit only against a run that hangs: loaded machines take far longer
+// than an idle one.
+constexpr auto run_limit = std::chrono::seconds(600);
 const std::string checkpoint_name = "kalvex Checkpoint File.txt";
 
 std::uint64_t hex_digits_for(std::uint64_t dec) {
@@ -94,6 +103,106 @@ std::string validation_text(const fs::path& folder) {
     return {};
 }
 
+// While a run goes on, every few milliseconds: the bytes the files in the
+// swap folders hold (markers left out), and the peak resident memory of the
+// program (this process's child). The largest of each is kept.
+class RunSampler {
+public:
+    explicit RunSampler(const std::vector<fs::path>& folders)
+        : thread_([this, folders] {
+              while (!stop_.load()) {
+                  std::uint64_t bytes = 0;
+                  for (const fs::path& folder : folders) {
+                      std::error_code error;
+                      for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+                          if (it->path().filename() == "kxr_SwapPathID.txt") continue;
+                          std::error_code gone;
+                          const std::uintmax_t size = fs::file_size(it->path(), gone);
+                          if (!gone) bytes += size;
+                      }
+                  }
+                  disk_peak_ = std::max(disk_peak_, bytes);
+                  memory_peak_ = std::max(memory_peak_, child_peak_resident());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~RunSampler() { stop(); }
+    RunSampler(const RunSampler&) = delete;
+    RunSampler& operator=(const RunSampler&) = delete;
+
+    void stop() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+    // Read after stop().
+    std::uint64_t disk_peak() const { return disk_peak_; }
+    std::uint64_t memory_peak() const { return memory_peak_; }
+
+private:
+    // VmHWM of the children of this process, in bytes (0 when none runs).
+    static std::uint64_t child_peak_resident() {
+        std::uint64_t peak = 0;
+        const std::string parent = std::to_string(getpid());
+        std::error_code error;
+        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+            std::ifstream status(it->path() / "status");
+            std::string line;
+            bool child = false;
+            std::uint64_t kib = 0;
+            // "Key:\tvalue" lines; the name line may hold spaces.
+            while (std::getline(status, line)) {
+                const std::size_t tab = line.find('\t');
+                if (tab == std::string::npos) continue;
+                const std::string key = line.substr(0, tab);
+                if (key == "PPid:") child = line.substr(tab + 1) == parent;
+                if (key == "VmHWM:") kib = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
+            }
+            if (child) peak = std::max(peak, 1024 * kib);
+        }
+        return peak;
+    }
+
+    std::atomic<bool> stop_{false};
+    std::uint64_t disk_peak_ = 0;
+    std::uint64_t memory_peak_ = 0;
+    std::thread thread_;
+};
+
+// The largest byte count a size the program shows ("24.6 MiB", "512 KiB",
+// "0 bytes") may stand for: its last digit one higher, whichever way it was
+// rounded. Zero when the text holds no size.
+std::uint64_t shown_size_bound(const std::string& shown, const std::string& label) {
+    const std::size_t at = shown.rfind(label);
+    if (at == std::string::npos) return 0;
+    // Sizes are printed right-aligned.
+    const std::size_t start = shown.find_first_not_of(' ', at + label.size());
+    const std::size_t space = shown.find(' ', start);
+    const std::string number = shown.substr(start, space - start);
+    const std::string unit = shown.substr(space + 1, shown.find_first_of(" \n", space + 1) - space - 1);
+    const std::size_t point = number.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+    std::string plain;
+    for (char ch : number) {
+        if (ch != ',') plain += ch;
+    }
+    const double value = std::stod(plain) + std::pow(10.0, -decimals);
+    const std::map<std::string, double> units = {
+        {"bytes", 1.0}, {"KiB", 0x1p10}, {"MiB", 0x1p20}, {"GiB", 0x1p30}, {"TiB", 0x1p40}};
+    const auto unit_bytes = units.find(unit);
+    return unit_bytes == units.end() ? 0 : static_cast<std::uint64_t>(value * unit_bytes->second);
+}
+
+// A plain count with comma separators after label in text.
+std::uint64_t count_after(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) return 0;
+    std::uint64_t value = 0;
+    for (std::size_t i = at + label.size(); i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) != 0 || text[i] == ','); i++) {
+        if (text[i] != ',') value = 10 * value + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return value;
+}
+
 struct SwapCase {
     const char* label;
     int menu_id;
@@ -102,15 +211,18 @@ struct SwapCase {
     const char* file_stem;    // "%" for Dec or Hex
     int raid;                 // quick configuration 2 (RAID 0) or 3 (RAID 3)
     int folders;
+    int algorithm = 0;        // index in the constant's algorithm menu
 };
 
 const SwapCase swap_cases[] = {
     {"Sqrt2Raid0", 0, 2, Oracle::sqrt, "Sqrt(2) - % - Newton", 2, 2},
     {"GoldenRatioRaid3", 1, 0, Oracle::golden_ratio, "Golden Ratio - % - Newton", 3, 3},
-    {"EExpMinus1Raid0", 2, 0, Oracle::e, "e - % - exp(-1)", 2, 2},
-    {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2},
+    {"EExpMinus1Raid0", 2, 0, Oracle::e, "e - % - exp(-1)", 2, 2, 1},
+    {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2, 1},
     {"ArcCoth7Raid0", 4, 7, Oracle::arccoth, "ArcCoth(7) - % - Taylor", 2, 2},
     {"Log10Machin1Raid0", 5, 10, Oracle::log, "Log(10) - % - Machin 1", 2, 2},
+    {"CatalanHuventRaid3", 8, 0, Oracle::catalan, "Catalan - % - Huvent", 3, 3, 1},
+    {"EulerPlainRaid0", 9, 0, Oracle::euler, "Euler's Constant - % - Brent-McMillan", 2, 2, 1},
 };
 // Killed at every checkpoint (stride 1), or at every stride-th one where a
 // run has too many to take one at a time in a test.
@@ -135,11 +247,7 @@ std::string file_name(const char* stem, const char* radix) {
 std::string answers(const SwapCase& c, const SwapFolders& folders) {
     std::string input = "3\n1\n" + std::to_string(c.menu_id) + "\n";
     if (c.parameter != 0) input += std::to_string(c.parameter) + "\n";
-    // The second algorithms: exp(-1) and Ramanujan's.
-    const std::string stem = c.file_stem;
-    if (stem.find("exp(-1)") != std::string::npos || stem.find("Ramanujan") != std::string::npos) {
-        input += "2\n1\n";
-    }
+    if (c.algorithm != 0) input += "2\n" + std::to_string(c.algorithm) + "\n";
     input += "3\n" + std::to_string(swap_digits) + "\n5\n4\n8\n2\n";
     input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
     for (const fs::path& path : folders.paths()) input += path.string() + "\n";
@@ -172,7 +280,9 @@ class SwapCompute : public SwapFixture, public ::testing::WithParamInterface<Swa
 TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     const SwapCase& c = GetParam();
     SwapFolders folders(c.folders);
+    RunSampler sampler(folders.paths());
     const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    sampler.stop();
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("Mode   :    Swap Mode"), std::string::npos) << run.shown;
     expect_digits_of(c);
@@ -181,6 +291,26 @@ TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     const std::string validation = validation_text(directory_.path());
     EXPECT_NE(validation.find("Logical Disk Usage:    "), std::string::npos) << validation;
     EXPECT_EQ(validation.find("Logical Disk Usage:    0 bytes"), std::string::npos) << validation;
+    // Neither the peak the swap files reported nor what the folders held
+    // passes the disk the settings screen said the run needs.
+    const std::uint64_t disk_needed = shown_size_bound(run.shown, "Disk Needed:       ");
+    ASSERT_NE(disk_needed, 0u) << run.shown;
+    EXPECT_GT(sampler.disk_peak(), 0u);
+    EXPECT_LE(sampler.disk_peak(), disk_needed) << run.shown;
+    // The program's resident peak stays within the memory the screen said it
+    // needs (tables, I/O buffers and working memory), beside the fixed
+    // footprint of the executable itself.
+    constexpr std::uint64_t program_footprint = 32u << 20;
+    const std::uint64_t memory_needed = shown_size_bound(run.shown, "Memory Needed:     ");
+    ASSERT_NE(memory_needed, 0u) << run.shown;
+    EXPECT_GT(sampler.memory_peak(), 0u);
+    EXPECT_LE(sampler.memory_peak(), memory_needed + program_footprint) << run.shown;
+    EXPECT_LE(count_after(validation, "Logical Disk Usage:    "), disk_needed) << validation;
+    // The swap configuration the run used, every folder named.
+    EXPECT_NE(validation.find("Raid-File 0/3 Settings"), std::string::npos) << validation;
+    for (const fs::path& path : folders.paths()) {
+        EXPECT_NE(validation.find("Path       :\t" + path.string()), std::string::npos) << validation;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Constants, SwapCompute, ::testing::ValuesIn(swap_cases),
@@ -219,6 +349,49 @@ protected:
         return run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
                            directory_.path(), {}, run_limit);
     }
+
+    // Restarts until one finishes: the first single_steps restarts are killed
+    // right after their first checkpoint, restart write_kill_run instead
+    // while it writes its first checkpoint (before the new file replaces the
+    // old one), every other one after its stride-th. Each must say it
+    // resumes. Answers the number of restarts that were killed.
+    int restart_until_finished(int stride, int write_kill_run, int single_steps = 0) {
+        // More restarts than this means a restart made no progress.
+        constexpr int most_restarts = 40;
+        int restarts = 0;
+        for (;; restarts++) {
+            if (restarts >= most_restarts) {
+                ADD_FAILURE() << "no restart finished";
+                return restarts;
+            }
+            const bool during_write = restarts == write_kill_run;
+            const int after = during_write || restarts < single_steps ? 1 : stride;
+            KillPoint kill(during_write ? "KALVEX_KILL_BEFORE_CHECKPOINT" : "KALVEX_KILL_AFTER_CHECKPOINT", after);
+            const ProgramRun run = restart();
+            EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+                << run.shown;
+            if (run.exit_status == 0) return restarts;
+            EXPECT_EQ(run.exit_status, -1) << run.shown;
+            if (run.exit_status != -1) return restarts;
+            if (during_write) {
+                EXPECT_TRUE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+            }
+        }
+    }
+
+    // The checkpoint's ASCII text (it is UTF-16: every other byte).
+    std::string checkpoint_text() const {
+        const std::string bytes = read_file(directory_.path() / checkpoint_name);
+        std::string narrow;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) narrow += bytes[i];
+        return narrow;
+    }
+
+    void expect_resume_marks() const {
+        const std::string validation = validation_text(directory_.path());
+        EXPECT_NE(validation.find("(since last checkpoint)"), std::string::npos) << validation;
+        EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
+    }
 };
 
 // Every run is killed right after its first checkpoint, so the chain of
@@ -233,28 +406,49 @@ TEST_P(SwapResumeChain, KilledCheckpointAfterCheckpointResumesWithTheSameFiles) 
     SwapFolders folders(c.folders);
     run_until_killed(c, folders, stride);
     constexpr int write_kill_run = 3;
-    // More restarts than checkpoints means a restart made no progress.
-    constexpr int most_restarts = 40;
-    int restarts = 0;
-    for (;; restarts++) {
-        ASSERT_LT(restarts, most_restarts);
-        const bool during_write = restarts == write_kill_run;
-        KillPoint kill(during_write ? "KALVEX_KILL_BEFORE_CHECKPOINT" : "KALVEX_KILL_AFTER_CHECKPOINT", stride);
-        const ProgramRun run = restart();
-        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
-            << run.shown;
-        if (run.exit_status == 0) break;
-        ASSERT_EQ(run.exit_status, -1) << run.shown;
-        if (during_write) {
-            EXPECT_TRUE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
-        }
-    }
-    EXPECT_GT(restarts, write_kill_run);
+    EXPECT_GT(restart_until_finished(stride, write_kill_run), write_kill_run);
     expect_digits_of(c);
     expect_nothing_left(folders);
-    const std::string validation = validation_text(directory_.path());
-    EXPECT_NE(validation.find("(since last checkpoint)"), std::string::npos) << validation;
-    EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
+    expect_resume_marks();
+}
+
+// Euler-Mascheroni by the refined formula: its series C needs Q^2 and R + Q^2,
+// made with the sums of the series A and B, so a run killed right after the
+// sums are saved (the division A/B runs next) must find them in that
+// checkpoint. The first run is killed inside the series A and B, its restart
+// right after the sums' checkpoint; the restarts after it pass the series
+// C's and the ArcCoth terms' checkpoints, one killed during a write.
+const SwapCase euler_refined{"EulerRefinedRaid0", 9, 0, Oracle::euler,
+                             "Euler's Constant - % - Brent-McMillan (Refined)", 2, 2};
+// Checkpoints a fresh run takes inside the series A and B before the first
+// kill, and up to the one that saves the sums (counted from such a run; the
+// test says so when it moves); about 50 follow that one.
+constexpr int euler_inside_series_ab = 40;
+constexpr int euler_sums_saved = 619;
+constexpr int euler_later_stride = 2;
+
+TEST_F(SwapResume, EulerRefinedResumedDuringTheDivisionKeepsTheSeriesCInputs) {
+    SwapFolders folders(euler_refined.folders);
+    run_until_killed(euler_refined, folders, euler_inside_series_ab);
+    {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", euler_sums_saved - euler_inside_series_ab);
+        const ProgramRun run = restart();
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+    }
+    // The driver's step that saves the sums, with the series C's inputs.
+    const std::string saved = checkpoint_text();
+    const std::string driver = "==> kxf_EulerGamma_BM_S()\r\n\r\nDepth:\t0\r\nStep:\t1\r\n";
+    ASSERT_NE(saved.find(driver), std::string::npos) << "the sums' checkpoint moved\n" << saved;
+    for (const char* name : {"_SeriesT.ksf", "_SeriesQ.ksf", "_S.ksf", "_R.ksf"}) {
+        EXPECT_NE(saved.find(name), std::string::npos) << name << "\n" << saved;
+    }
+    // The series C's inputs saved with A/B, then the series C's own sums.
+    constexpr int single_steps = 2;
+    constexpr int write_kill_run = 2;
+    EXPECT_GT(restart_until_finished(euler_later_stride, write_kill_run, single_steps), write_kill_run);
+    expect_digits_of(euler_refined);
+    expect_nothing_left(folders);
+    expect_resume_marks();
 }
 
 TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
@@ -315,5 +509,45 @@ TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
     EXPECT_NE(run.shown.find("Checksum Mismatch. Checkpoint file is corrupted."), std::string::npos) << run.shown;
     EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
 }
+
+// A resumed run finds each swap path by its marker: a marker gone, or one
+// that names another group, stops the resume with the path named, and the
+// folders stay as they were (the markers of paths already taken back too).
+struct MarkerCase {
+    const char* label;
+    const char* marker_text;  // null: the marker is deleted
+    const char* message;
+};
+const MarkerCase marker_cases[] = {
+    {"Missing", nullptr, "The marker file of the swap path is missing."},
+    {"OfAnotherGroup", "00\t0", "Raid Files are in the wrong path."},
+};
+
+class SwapMarker : public SwapResume, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
+    const MarkerCase& m = GetParam();
+    const SwapCase& c = swap_cases[0];
+    SwapFolders folders(c.folders);
+    run_until_killed(c, folders);
+    // The second group's only path: the first path is taken back before it.
+    const fs::path& folder = folders.paths()[1];
+    const fs::path marker = folder / "kxr_SwapPathID.txt";
+    ASSERT_TRUE(fs::exists(marker));
+    if (m.marker_text == nullptr) {
+        fs::remove(marker);
+    } else {
+        kalvex_test::write_file(marker, m.marker_text);
+    }
+    const auto before = snapshot({directory_.path(), folders.root()});
+    const ProgramRun run = restart();
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find(m.message), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find(folder.string()), std::string::npos) << run.shown;
+    EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, SwapMarker, ::testing::ValuesIn(marker_cases),
+                         [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.label; });
 
 }  // namespace
