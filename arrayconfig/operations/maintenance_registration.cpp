@@ -1,6 +1,8 @@
 #include "operations/maintenance_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/sep_configuration_mode.h"
+#include "operations/sep_zoning.h"
 #include "operations/write_disable_other_controller.h"
 #include "operations/write_flush_disable_cache.h"
 #include "operations/write_reenable_logical_drive.h"
@@ -18,6 +20,10 @@ void provideMaintenanceOperations()
     Core::OperationCreatorSlots::provide<WriteReenableLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteDisableOtherController>();
     Core::OperationCreatorSlots::provide<WriteSetVolumeVisibility>();
+    Core::OperationCreatorSlots::provide<ReadSEPConfigurationMode>();
+    Core::OperationCreatorSlots::provide<WriteSetSEPConfigurationMode>();
+    Core::OperationCreatorSlots::provide<ReadSEPZoning>();
+    Core::OperationCreatorSlots::provide<WriteSetSEPZoning>();
 }
 
 }  // namespace Operations

@@ -34,7 +34,6 @@ constexpr std::uint8_t SELECTOR_CHASSIS_SERIAL = 0x93;
 constexpr std::uint8_t SEND_VENDOR_FLAGS = 0xE0;
 constexpr std::uint8_t SEP_READ_SELECTOR = 0x11;
 constexpr std::uint8_t SEP_WRITE_SELECTOR = 0x10;
-constexpr std::uint8_t ZONING_ENABLED = 0x02;
 constexpr std::size_t REVISION_BLOCK_LENGTH = 512;
 constexpr std::uint8_t REVISION_MARK = 0x73;
 
@@ -172,19 +171,15 @@ std::optional<Completion> executeEnclosure(const ScsiDevice& device, ScsiState& 
         if (call.cdbLength < 10 || cdb[6] != SEP_READ_SELECTOR) return ScsiReply::invalidField();
         if (!ScsiReply::isDataIn(call.mode)) return Completion::invalidCommand();
         const std::size_t allocation = Bytes::getBe(cdb, 7, 2);
-        // One vendor register behind both reads: the last value written is
-        // byte 0 of the 4-byte mode and byte 1 of the 2-byte zoning state,
-        // whose byte 0 says whether that value enabled zoning.
-        if (allocation == state.zoning.size())
-            return ScsiReply::in({state.zoning.begin(), state.zoning.end()}, allocation, call);
+        // One vendor register behind both reads: byte 0 the mode saved by
+        // the last write, byte 1 the mode in force (0 until a restart the
+        // stand-in never makes). Zoning is the saved mode 2 with 0 in force.
         return ScsiReply::in({state.sepMode.begin(), state.sepMode.end()}, allocation, call);
     }
     case Opcode::SEP_WRITE: {
         if (call.cdbLength < 10 || cdb[6] != SEP_WRITE_SELECTOR) return ScsiReply::invalidField();
         if (ScsiReply::isDataIn(call.mode)) return Completion::invalidCommand();
         state.sepMode[0] = cdb[2];
-        state.zoning[0] = cdb[2] == ZONING_ENABLED ? 1 : 0;
-        state.zoning[1] = cdb[2];
         return Completion{};
     }
     case Opcode::RECEIVE: {

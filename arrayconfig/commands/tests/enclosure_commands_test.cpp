@@ -79,7 +79,7 @@ TEST_F(EnclosureCommands, SepModeZoningAndSwitchWritesChangeTheDevice) {
         checks.expect(zoning.execute(sep), "enable zoning");
         std::uint8_t zone[ReadSEPZoning::LENGTH] = {};
         ReadSEPZoning readZoning(zone);
-        checks.expect(readZoning.execute(sep) && zone[0] == 1 && zone[1] == 2, "zoning read back");
+        checks.expect(readZoning.execute(sep) && zone[0] == 2 && zone[1] == 0, "zoning read back");
 
         std::uint8_t block[ReadSwitchConfiguration::LENGTH] = {};
         ReadSwitchConfiguration readSwitch(block);

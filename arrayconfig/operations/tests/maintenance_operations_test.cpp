@@ -11,6 +11,8 @@
 
 #include "core/attributes.h"
 #include "operations/maintenance_names.h"
+#include "operations/sep_configuration_mode.h"
+#include "operations/sep_zoning.h"
 #include "operations/write_disable_other_controller.h"
 #include "operations/write_flush_disable_cache.h"
 #include "operations/write_reenable_logical_drive.h"
@@ -21,6 +23,7 @@
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
+#include "schema/sep.h"
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
@@ -707,6 +710,114 @@ TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
         }
         Common::shared_ptr<Core::Filter> filter = Operations::WriteSetVolumeVisibility().pFilterImpl();
         EXPECT_EQ(reasonOf(*filter, array), row.reason) << row.name;
+    }
+}
+
+// The enclosure processor of scsi_targets.json, reached through the
+// controller's pass-through.
+constexpr std::uint64_t SEP_ADDRESS = 0x0500000000000001ull;
+
+struct SEPStep {
+    Common::shared_ptr<Core::DeviceOperation> operation;
+    std::vector<Argument> arguments;
+    const char* status;
+};
+
+// Runs the steps on one processor in order, then expects the attributes it
+// carries.
+[[noreturn]] void runOnSEP(const std::vector<SEPStep>& steps, const Attributes& expected)
+{
+    ChildChecks checks;
+    Common::shared_ptr<Core::Device> sep(new Schema::SEP(ConcretePassThruDevice::Target{StandInHandles::controller(), SEP_ADDRESS}));
+    for (const SEPStep& step : steps) {
+        for (const Argument& argument : step.arguments)
+            step.operation->setArgument(
+                {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
+        const std::string status = sep->performOperation(step.operation).getValueString(N::ATTR_NAME_STATUS).c_str();
+        checks.expect(status == step.status, step.operation->getName().c_str() + std::string(": ") + status);
+    }
+    for (const auto& [name, value] : expected)
+        checks.expect(sep->getValueString(name) == value, std::string(name) + " " + sep->getValueString(name).c_str());
+    checks.finish();
+}
+
+TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
+{
+    using Op = Common::shared_ptr<Core::DeviceOperation>;
+    auto readMode = [] { return Op(new Operations::ReadSEPConfigurationMode()); };
+    auto setMode = [] { return Op(new Operations::WriteSetSEPConfigurationMode()); };
+    auto readZoning = [] { return Op(new Operations::ReadSEPZoning()); };
+    auto setZoning = [] { return Op(new Operations::WriteSetSEPZoning()); };
+    const char* MODE = N::ATTR_NAME_CONFIGURATION_MODE;
+    const char* ZONING = N::ATTR_NAME_ENABLE_SEP_ZONING;
+    const char* OK = N::ATTR_VALUE_STATUS_SUCCESS;
+    struct Row {
+        const char* name;
+        std::vector<SEPStep> steps;
+        const char* faults;
+        Attributes expected;
+        std::vector<std::string> writes;  // the 0x27 CDBs
+    };
+    const Row rows[] = {
+        {"mode 7 saved, 0 still in force",
+         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}}, OK}, {readMode(), {}, OK}}, "",
+         {{N::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
+          {N::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}},
+         {"27000700000010000000"}},
+        {"an unknown mode is refused, not sent as mode 0",
+         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_8"}}, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "", {}, {}},
+        {"no mode", {{setMode(), {}, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", {}, {}},
+        {"zoning on: saved mode 2 reads back as zoning",
+         {{setZoning(), {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, OK}, {readZoning(), {}, OK}}, "",
+         {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, {"27000200000010000000"}},
+        {"zoning off", {{setZoning(), {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, OK}, {readZoning(), {}, OK}},
+         "", {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, {"27000000000010000000"}},
+        {"an unknown zoning text is refused and not published",
+         {{setZoning(), {{ZONING, "ATTR_VALUE_ENABLE_SEP_ZONING_MAYBE"}}, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "",
+         {{ZONING, ""}}, {}},
+        {"a refused zoning write leaves the processor's value alone",
+         {{setZoning(), {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, N::ATTR_VALUE_STATUS_FAILURE}},
+         R"([{"code": "0x8005", "opcode": "0x27", "scsi_status": 2}])", {{ZONING, ""}}, {"27000200000010000000"}},
+    };
+    for (const Row& row : rows) {
+        environment("scsi_targets.json", row.faults);
+        ::unlink(log().c_str());
+        EXPECT_CHILD_PASSES(runOnSEP(row.steps, row.expected)) << row.name;
+        std::vector<std::string> writes;
+        for (auto line : logged("control"))
+            if (line["cdb"].rfind("27", 0) == 0)
+                writes.push_back(line["cdb"]);
+        EXPECT_EQ(writes, row.writes) << row.name;
+    }
+}
+
+TEST(ProcessorFeatures, OfferedOnlyForTheProductAndFirmwareThatKnowThem)
+{
+    struct Row {
+        const char* name;
+        Attributes attributes;
+        const char* mode;    // reason of the mode operations
+        const char* zoning;  // of the zoning operations
+    };
+    const char* NA = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
+    const Row rows[] = {
+        {"a bay at firmware 2.00", {{"ATTR_NAME_PRODUCT_ID", "SBX12 Drive Bay "}, {"ATTR_NAME_FIRMWARE_REVISION", "2.00"}},
+         "available", NA},
+        {"a bay at firmware 1.90", {{"ATTR_NAME_PRODUCT_ID", "SBX12 Drive Bay "}, {"ATTR_NAME_FIRMWARE_REVISION", "1.90"}},
+         NA, NA},
+        {"an enclosure at 3.10", {{"ATTR_NAME_PRODUCT_ID", "DCX600 Encl     "}, {"ATTR_NAME_FIRMWARE_REVISION", "3.10"}},
+         NA, "available"},
+        {"an enclosure at 3.00", {{"ATTR_NAME_PRODUCT_ID", "DCX600 Encl     "}, {"ATTR_NAME_FIRMWARE_REVISION", "3.00"}},
+         NA, NA},
+        {"no firmware revision", {{"ATTR_NAME_PRODUCT_ID", "SBX12 Drive Bay "}}, NA, NA},
+    };
+    for (const Row& row : rows) {
+        Common::shared_ptr<Core::Device> sep(new Schema::SEP(static_cast<unsigned short>(3)));
+        publish(*sep, row.attributes);
+        EXPECT_EQ(reasonOf(*Operations::WriteSetSEPConfigurationMode().pFilterImpl(), sep), row.mode) << row.name;
+        EXPECT_EQ(reasonOf(*Operations::ReadSEPConfigurationMode().pFilterImpl(), sep), row.mode) << row.name;
+        EXPECT_EQ(reasonOf(*Operations::WriteSetSEPZoning().pFilterImpl(), sep), row.zoning) << row.name;
+        EXPECT_EQ(reasonOf(*Operations::ReadSEPZoning().pFilterImpl(), sep), row.zoning) << row.name;
     }
 }
 
