@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -58,6 +59,18 @@ uint32_t storedIdentity(const unsigned char* record)
 {
     return (static_cast<uint32_t>(record[0]) << 24) | (static_cast<uint32_t>(record[1]) << 16) |
            (static_cast<uint32_t>(record[2]) << 8) | static_cast<uint32_t>(record[3]);
+}
+
+// Bytes up to the end of the last record that is not all zero.
+uint64_t usedLength(const unsigned char* records)
+{
+    size_t used = 0;
+    for (size_t i = 0; i < BootUtils::RECORD_COUNT; ++i) {
+        const unsigned char* record = records + i * BootUtils::RECORD_SIZE;
+        if (std::any_of(record, record + BootUtils::RECORD_SIZE, [](unsigned char b) { return b != 0; }))
+            used = i + 1;
+    }
+    return used * BootUtils::RECORD_SIZE;
 }
 
 bool recordMatches(const unsigned char* record, uint8_t kind, uint32_t identity)
@@ -153,6 +166,9 @@ bool BootUtils::loadRecords()
     if (m_bRecordsValid)
         return true;
     size_t length = TABLE_SIZE;
+    // A variable shorter than the table leaves the rest of the buffer as it
+    // was: it must not bring back records of an earlier load.
+    std::memset(m_records, 0, sizeof m_records);
     if (!readRomVariable(kBootRecordsVariable, m_records, length)) {
         // Unlike the firmware's table, an empty copy must never be written back: it
         // would wipe every boot-controller record.
@@ -160,8 +176,10 @@ bool BootUtils::loadRecords()
         m_recordsLength = 0;
         return false;
     }
-    // The store reports no size; the variable is taken as the whole table.
-    m_recordsLength = TABLE_SIZE;
+    // The store reports no size. Taken as the whole table, a table would never
+    // take a record once it held one; the records in use run to the last one
+    // that is not empty, so none of them is ever overwritten or cut off.
+    m_recordsLength = usedLength(m_records);
     m_bRecordsValid = true;
     return true;
 }
@@ -186,22 +204,11 @@ unsigned BootUtils::addRecord(uint32_t identity, uint8_t kind, uint8_t byte5, ui
 {
     if (!m_bRecordsValid)
         return TABLE_FULL;
-    bool allZero = true;
-    for (size_t i = 0; i < m_recordsLength; ++i)
-        allZero = allZero && m_records[i] == 0;
-
-    size_t index = 0;
-    if (m_recordsLength < TABLE_SIZE) {
-        index = static_cast<size_t>(m_recordsLength / RECORD_SIZE);
-        m_recordsLength += RECORD_SIZE;
-    } else if (allZero) {
-        // Loading always leaves the whole table, so a record is only ever added to a
-        // table that holds none.
-        index = 0;
-        m_recordsLength = RECORD_SIZE;
-    } else {
+    // Full at 32 records: a record is appended behind the last one in use.
+    if (m_recordsLength >= TABLE_SIZE)
         return TABLE_FULL;
-    }
+    const size_t index = static_cast<size_t>(m_recordsLength / RECORD_SIZE);
+    m_recordsLength += RECORD_SIZE;
     unsigned char* record = m_records + index * RECORD_SIZE;
     storeIdentity(identity, record);
     record[kRecordKindOffset] = kind;
@@ -242,7 +249,7 @@ bool BootUtils::makeFirstRecord(uint8_t kind, uint32_t identity)
     if (found == 0)
         return isFirstRecord(kind, identity);
     moveRecordToFront(static_cast<size_t>(found));
-    size_t length = TABLE_SIZE;
+    size_t length = static_cast<size_t>(m_recordsLength);
     const bool written = writeRomVariable(kBootRecordsVariable, m_records, length);
     invalidate();
     loadRecords();
@@ -269,6 +276,8 @@ void BootUtils::moveRecordToFront(size_t index)
         std::memcpy(moved + 2 * RECORD_SIZE, swap, RECORD_SIZE);
     }
     std::memcpy(m_records, moved, TABLE_SIZE);
+    // The swap above can move a record behind the length in use.
+    m_recordsLength = std::max<uint64_t>(m_recordsLength, usedLength(m_records));
 }
 
 void BootUtils::clearLastRecord()
@@ -277,6 +286,7 @@ void BootUtils::clearLastRecord()
         return;
     const size_t last = static_cast<size_t>(m_recordsLength / RECORD_SIZE - 1);
     std::memset(m_records + last * RECORD_SIZE, 0, RECORD_SIZE);
+    m_recordsLength = usedLength(m_records);
     saveRecords();
 }
 

@@ -6,7 +6,12 @@
 #include "operations/write_manage_array_accelerator.h"
 #include "operations/write_manage_box_name.h"
 #include "operations/write_manage_controller_parameters.h"
+#include "operations/write_manage_logical_drive_acceleration.h"
+#include "operations/write_manage_ssd_caching.h"
 #include "operations/write_set_asymmetrical_active_active_submode.h"
+#include "operations/write_set_boot_controller.h"
+#include "operations/write_set_boot_device.h"
+#include "operations/write_set_boot_volume.h"
 #include "operations/write_set_drive_write_cache.h"
 #include "operations/write_set_hba_mode.h"
 #include "operations/write_set_preferred_path.h"
@@ -29,6 +34,11 @@ void provideSettingsOperations()
     Core::OperationCreatorSlots::provide<WriteLockStorageSystem>();
     Core::OperationCreatorSlots::provide<WriteSetSplitReadCache>();
     Core::OperationCreatorSlots::provide<WriteUnlockStorageSystem>();
+    Core::OperationCreatorSlots::provide<WriteManageLogicalDriveAcceleration>();
+    Core::OperationCreatorSlots::provide<WriteManageSSDCaching>();
+    Core::OperationCreatorSlots::provide<WriteSetBootController>();
+    Core::OperationCreatorSlots::provide<WriteSetBootDevice>();
+    Core::OperationCreatorSlots::provide<WriteSetBootVolume>();
 }
 
 }  // namespace Operations

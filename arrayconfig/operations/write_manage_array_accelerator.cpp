@@ -74,6 +74,12 @@ void setBit(std::vector<std::uint8_t>& map, std::uint16_t number, bool value)
     map[number / 8] = static_cast<std::uint8_t>(value ? map[number / 8] | mask : map[number / 8] & ~mask);
 }
 
+// One bit per logical drive the controller can hold; four bytes at least.
+std::size_t acceleratorMapBytes(std::uint16_t maximum)
+{
+    return maximum > SMALL_MAP_DRIVES ? (static_cast<std::size_t>(maximum) + 7) / 8 : SMALL_MAP_BYTES;
+}
+
 void markAcceleratorEnabledLogicalDrives(const DevicePtr& device, std::vector<std::uint8_t>& map)
 {
     for (const DevicePtr& drive : Creation::findAllOfType(device, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
@@ -217,7 +223,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     std::memcpy(&block, sense.payload(), sizeof block);
     const DevicePtr self = device.getSharedThis();
     const std::uint16_t maximum = access.maxLogicalDrives();
-    const std::size_t mapBytes = maximum > SMALL_MAP_DRIVES ? (static_cast<std::size_t>(maximum) + 7) / 8 : SMALL_MAP_BYTES;
+    const std::size_t mapBytes = acceleratorMapBytes(maximum);
     std::vector<std::uint8_t> map(mapBytes, 0);
     const bool noBatterySupported = device.hasPrivateAttributeWithValue(
         N::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE, N::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
@@ -284,6 +290,34 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     SetControllerCommand<SetControllerCacheConfigStatusTrait> set(block);
     sendCommandPublishStatus(set, access, result);
     return result;
+}
+
+void setArrayAcceleratorForDrives(Core::OperationReturn& result, Schema::ArrayController& controller, bool enable,
+                                  const std::vector<std::uint16_t>& drives)
+{
+    result = Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
+    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
+    if (!sendCommandPublishStatus(sense, controller, result))
+        return;
+    CACHE_CONFIG_STATUS block;
+    std::memcpy(&block, sense.payload(), sizeof block);
+    const std::uint16_t maximum = controller.maxLogicalDrives();
+    const std::size_t mapBytes = acceleratorMapBytes(maximum);
+    std::vector<std::uint8_t> map(mapBytes, 0);
+    markAcceleratorEnabledLogicalDrives(controller.getSharedThis(), map);
+    for (const std::uint16_t number : drives)
+        setBit(map, number, enable);
+    bool any = false;
+    for (const std::uint8_t byte : map)
+        any = any || byte != 0;
+    block.bDisableFlag = any ? 0 : 1;
+    if (!WriteManageArrayAccelerator::storeAcceleratorMap(reinterpret_cast<std::uint8_t*>(&block), sizeof block, maximum,
+                                                          map.data(), map.size())) {
+        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return;
+    }
+    SetControllerCommand<SetControllerCacheConfigStatusTrait> set(block);
+    sendCommandPublishStatus(set, controller, result);
 }
 
 }  // namespace Operations

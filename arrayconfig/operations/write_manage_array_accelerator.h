@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "commands/device_access.h"
 #include "commands/drive_maps.h"
@@ -42,6 +43,13 @@ public:
 private:
     Core::OperationReturn execute(Core::Device& device, BMICDevice& access);
 };
+
+// Turns the array accelerator on or off for the listed logical drives of the
+// controller, keeping every other drive's present state, by one read and one
+// write of the cache configuration block. The result starts as a success and
+// carries the failure of either command.
+void setArrayAcceleratorForDrives(Core::OperationReturn& result, Schema::ArrayController& controller, bool enable,
+                                  const std::vector<std::uint16_t>& drives);
 
 }  // namespace Operations
 

@@ -8,6 +8,7 @@
 
 #include "byte_layout.h"
 #include "configuration.h"
+#include "configuration_lock.h"
 #include "device_discovery_logins.h"
 #include "firmware_flash.h"
 #include "logical_drive_slots.h"
@@ -86,9 +87,6 @@ constexpr std::uint32_t CACHE_DESTROY_FLAGGED = 2;
 constexpr std::uint32_t CACHE_DESTROY = 3;
 constexpr std::uint32_t CACHE_CHANGE_PARAMETERS = 5;
 
-// The configuration lock of a storage system: taken and released by parameter.
-constexpr std::uint32_t TAKE_CONFIGURATION_LOCK = 0x80002400;
-constexpr std::uint32_t RELEASE_CONFIGURATION_LOCK = 0x80000000;
 // NVRAM pass-through: the device in the parameter's top byte, bit 16 for a write.
 constexpr std::uint32_t NVRAM_WRITE_BIT = 0x10000;
 // Drive-carrier images are told from cache-module images by bit 16.
@@ -478,16 +476,11 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     }
     case Opcode::LOCK_MANAGEMENT: {
         if (!dataIn) return invalid;
-        if (call.parameter == TAKE_CONFIGURATION_LOCK) {
-            if (memberFlag(domain, "configuration_locked", false)) return invalid;
-            domain["configuration_locked"] = true;
-        } else if (call.parameter == RELEASE_CONFIGURATION_LOCK) {
-            domain["configuration_locked"] = false;
-        } else {
-            return invalid;
-        }
-        const Json lock = {{"dwLock", memberFlag(domain, "configuration_locked", false) ? 1 : 0}};
-        return {replyIn(Replies::drivePayload(lockManagementLayout(), lock, Json::object(), "none"), call), true};
+        bool changed = false;
+        const auto answer = ConfigurationLock::answer(domain, call.parameter, changed);
+        if (!answer) return invalid;
+        const Json lock = {{"dwLock", *answer}};
+        return {replyIn(Replies::drivePayload(lockManagementLayout(), lock, Json::object(), "none"), call), changed};
     }
     case DeviceDiscovery::GET_LOGGED_IN_DEVICES_OPCODE: return senseIn(DeviceDiscovery::loggedInDevices(domain, call.parameter));
     case Opcode::READ_SERVER_NAME: {

@@ -144,8 +144,9 @@ std::vector<std::uint8_t> logicalDriveConfig(const Json& domain, std::uint64_t n
         {"dwFixedStructureLength", layout.size},
     };
     std::vector<std::uint8_t> payload(layout.size, 0);
+    WrittenBlocks::startFromWritten(payload, *view->logicalDrive, WrittenBlocks::LOGICAL_DRIVE_RECORD);
     writeFields(layout, derived, payload.data());
-    writeFields(layout, member(*view->logicalDrive, "logical_drive_config"), payload.data());
+    writeFields(layout, member(*view->logicalDrive, WrittenBlocks::LOGICAL_DRIVE_RECORD), payload.data());
     return payload;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "configuration.h"
 #include "payload_fields.h"
 #include "replies.h"
 
@@ -62,6 +63,8 @@ std::vector<std::uint8_t> senseBefore(const Json& document, const SimObject& tar
 
 std::string bytesKey(const char* pageKey) { return std::string(pageKey) + "_bytes"; }
 
+const char* const LOGICAL_DRIVE_RECORD = "logical_drive_config";
+
 std::string changedOffsets(const Json& document, const SimObject& target, const BmicCall& call) {
     std::vector<std::uint8_t> before;
     try {
@@ -95,8 +98,30 @@ std::string changedOffsets(const Json& document, const SimObject& target, const 
     return text.empty() ? "none" : text;
 }
 
+// After an accepted configuration record of a logical drive that still
+// exists: the whole record as written, and the named members the fixture
+// sets for the drive take their written values, so neither hides a write.
+void keepLogicalDriveRecord(Json& document, const SimObject& target, const BmicCall& call) {
+    Json* entry = Configuration::logicalDriveEntry(document[target.domain], call.unit);
+    if (entry == nullptr) return;
+    const auto& layout = logicalDriveConfigLayout();
+    std::vector<std::uint8_t> block(layout.size, 0);
+    if (call.data != nullptr) std::memcpy(block.data(), call.data, std::min<std::size_t>(block.size(), call.dataLength));
+    (*entry)[bytesKey(LOGICAL_DRIVE_RECORD)] = hexText(block.data(), block.size());
+    const auto named = entry->find(LOGICAL_DRIVE_RECORD);
+    if (named == entry->end() || !named->is_object()) return;
+    const Json written = readFields(layout, block.data());
+    for (auto& [field, value] : named->items())
+        if (written.contains(field)) value = written[field];
+}
+
 void keep(Json& document, const SimObject& target, const BmicCall& call) {
     Page page{};
+    if (call.mode == Mode::DATA_OUT &&
+        (call.opcode == SET_LOGICAL_DRIVE_CONFIGURATION || call.opcode == CHANGE_LOGICAL_DRIVE_CONFIGURATION)) {
+        keepLogicalDriveRecord(document, target, call);
+        return;
+    }
     if (call.mode != Mode::DATA_OUT || !writtenPage(call, page)) return;
     std::vector<std::uint8_t> block(page.layout->size, 0);
     if (call.data != nullptr) std::memcpy(block.data(), call.data, std::min<std::size_t>(block.size(), call.dataLength));

@@ -19,11 +19,15 @@ std::string changedOffsets(const Json& document, const SimObject& target, const 
 
 // After an accepted write of a controller page, keeps the whole block as
 // written (unnamed bytes included) beside the page's named members, so the
-// next sense answers every byte the program wrote.
+// next sense answers every byte the program wrote. A logical drive's
+// configuration record (0x51, 0x54) is kept the same way in the drive's
+// entry, under the extent and maps the stand-in derives.
 void keep(Json& document, const SimObject& target, const BmicCall& call);
 
 // The key under which a page's whole written block is kept.
 std::string bytesKey(const char* pageKey);
+// The member of a logical drive's entry that holds its record's fields.
+extern const char* const LOGICAL_DRIVE_RECORD;
 
 // Starts a reply from the whole block last written for the page, if any; the
 // named members are laid over it afterwards.

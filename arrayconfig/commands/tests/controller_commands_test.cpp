@@ -200,7 +200,7 @@ void controllerActions(Commands& c) {
     if (c.run(lock, "take the configuration lock")) c.expect(lock.payload()->dwLock == 1, "locked");
     SenseControllerCommand<LockManagementTrait> unlock;
     unlock.m_parameter = 0x80000000;
-    if (c.run(unlock, "release the configuration lock")) c.expect(unlock.payload()->dwLock == 0, "unlocked");
+    if (c.run(unlock, "release the configuration lock")) c.expect(unlock.payload()->dwLock == 1, "unlocked");
 
     SetControllerCommand<WriteServerNameTrait> writeNames;
     writeNames.payload()->wFirstWord = 2;

@@ -102,6 +102,15 @@ Bytes table(const std::vector<Bytes>& records)
     return t;
 }
 
+// Every record of the table in use, numbered 0 to 31.
+std::vector<Bytes> allNumbered()
+{
+    std::vector<Bytes> records;
+    for (unsigned char i = 0; i < BootUtils::RECORD_COUNT; ++i)
+        records.push_back(numbered(i));
+    return records;
+}
+
 Bytes copyOfRecords()
 {
     return Bytes(BootUtils::m_records, BootUtils::m_records + BootUtils::TABLE_SIZE);
@@ -205,15 +214,30 @@ TEST_F(RomVariables, AddRecordToAnEmptyTable)
     EXPECT_TRUE(BootUtils::isFirstRecord(3, 0x12345678u));
 }
 
-TEST_F(RomVariables, AddRecordToATableWithRecordsIsRefused)
+TEST_F(RomVariables, AddRecordGoesBehindTheLastRecordInUse)
 {
+    // Record 25 is the last one in use, with empty records before it: the
+    // new record becomes record 26, and all 27 are written.
     Bytes t(BootUtils::TABLE_SIZE, 0);
     t[200] = 1;
     m_store.variables["KRHORD"] = t;
     ASSERT_TRUE(BootUtils::loadRecords());
-    EXPECT_EQ(BootUtils::addRecord(1, 2, 3, 4), BootUtils::TABLE_FULL);
+    EXPECT_EQ(BootUtils::addRecord(0x01020304u, 2, 3, 4), 26u);
+    Bytes expected(t.begin(), t.begin() + 208);
+    for (const unsigned char b : {1, 2, 3, 4, 2, 3, 4, 1})
+        expected.push_back(b);
+    EXPECT_EQ(m_store.variables["KRHORD"], expected);
+    EXPECT_EQ(BootUtils::findRecord(2, 0x01020304u), 26);
+}
+
+TEST_F(RomVariables, AFullTableTakesNoRecord)
+{
+    std::vector<Bytes> full = allNumbered();
+    m_store.variables["KRHORD"] = table(full);
+    ASSERT_TRUE(BootUtils::loadRecords());
+    EXPECT_EQ(BootUtils::addRecord(0x01020304u, 2, 3, 4), BootUtils::TABLE_FULL);
     EXPECT_EQ(m_store.writes(), 0u);
-    EXPECT_EQ(m_store.variables["KRHORD"], t);
+    EXPECT_EQ(m_store.variables["KRHORD"], table(full));
 }
 
 TEST_F(RomVariables, AddRecordWhoseSaveFailsReportsFailure)
@@ -314,9 +338,12 @@ TEST_F(RomVariables, MakeFirstRecord)
 
     m_store.variables["KRHORD"] = table({a, b, c});
     EXPECT_TRUE(BootUtils::makeFirstRecord(7, 3));
-    EXPECT_EQ(m_store.variables["KRHORD"], table({c, a, b}));
+    // The three records in use are written, nothing behind them.
+    Bytes moved = table({c, a, b});
+    moved.resize(3 * BootUtils::RECORD_SIZE);
+    EXPECT_EQ(m_store.variables["KRHORD"], moved);
     EXPECT_EQ(m_store.calls, (std::vector<FakeStore::Call>{
-                                 {"read", "KRHORD", 256}, {"write", "KRHORD", 256}, {"read", "KRHORD", 256}}));
+                                 {"read", "KRHORD", 256}, {"write", "KRHORD", 24}, {"read", "KRHORD", 256}}));
 
     // Already first: nothing written.
     m_store.calls.clear();
@@ -335,14 +362,14 @@ TEST_F(RomVariables, MakeFirstRecord)
 
 TEST_F(RomVariables, ClearLastRecord)
 {
-    std::vector<Bytes> full;
-    for (unsigned char i = 0; i < 32; ++i)
-        full.push_back(numbered(i));
+    std::vector<Bytes> full = allNumbered();
     m_store.variables["KRHORD"] = table(full);
     ASSERT_TRUE(BootUtils::loadRecords());
     BootUtils::clearLastRecord();
     full.pop_back();
-    EXPECT_EQ(m_store.variables["KRHORD"], table(full));
+    Bytes kept = table(full);
+    kept.resize(full.size() * BootUtils::RECORD_SIZE);
+    EXPECT_EQ(m_store.variables["KRHORD"], kept);
 }
 
 // ------------------------------------------------------------------ boot order

@@ -1,0 +1,78 @@
+// Boot volumes chosen by script on the driver-library stand-in and read back
+// by a capture on the same state. The controller keeps each choice as the
+// 16 bytes of the volume's identifier in its parameter block: the primary at
+// 156, the secondary at 172; bytes the identifier leaves zero stay unchanged.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::readFile;
+using program_test::ScriptRun;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+// Each data-out BMIC command of the log as "<opcode> changed=<offsets>".
+std::vector<std::string> writes(const std::string& log)
+{
+    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) .*changed=([^ ]+)");
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch what;
+        if (std::regex_search(line, what, WRITE))
+            found.push_back(what[1].str() + " changed=" + what[2].str());
+    }
+    return found;
+}
+
+class BootVolumeScriptTest : public program_test::StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        program_test::keepStandInFilesIn(m_directory);
+        // The settings controller with firmware that keeps boot volumes.
+        std::string fixture = readFile(program_test::fixturePath("settings_controller.json"));
+        const std::string anchor = "\"dwEvenMoreControllerFlags\": \"0x8000\"";
+        fixture.replace(fixture.find(anchor), anchor.size(), anchor + ", \"dwYetMoreControllerFlags\": \"0x10000000\"");
+        writeFile(m_directory.file("fixture.json"), fixture);
+        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    }
+
+    ScriptRun run(const std::vector<std::string>& arguments) { return program_test::runInFolder(m_directory, arguments); }
+
+    TemporaryDirectory m_directory;
+};
+
+TEST_F(BootVolumeScriptTest, BothChoicesReadBackAndChangeOnlyTheirField)
+{
+    writeFile(m_directory.file("script.ini"), "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\n"
+                                              "BootVolumePrimary= 2\nBootVolumeSecondary= 1\n");
+    const ScriptRun applied = run({"-i", "script.ini"});
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_EQ(applied.errors, "");
+    // Logical drive 1 is 600508B1001C5A3F2B8D4E6A7C9E0F12, logical drive 0
+    // the same but its last byte 11; the fifth byte of both is zero.
+    EXPECT_EQ(writes(applied.log), (std::vector<std::string>{"0x63 changed=156-159,161-171", "0x63 changed=172-175,177-187"}))
+        << applied.log;
+
+    const ScriptRun captured = run({"-c", "capture.ini"});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
+    const std::string capture = readFile(m_directory.file("capture.ini"));
+    EXPECT_NE(capture.find("\nBootVolumePrimary= 2\nBootVolumeSecondary= 1\n"), std::string::npos) << capture;
+}
+
+#endif
+
+}  // namespace
