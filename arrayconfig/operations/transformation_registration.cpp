@@ -5,8 +5,11 @@
 #include "operations/write_extend_logical_drive.h"
 #include "operations/write_heal_array.h"
 #include "operations/write_migrate_logical_drive.h"
+#include "operations/write_mirror_array.h"
 #include "operations/write_move_array.h"
+#include "operations/write_move_logical_drive.h"
 #include "operations/write_remove_array_gaps.h"
+#include "operations/write_replace_array.h"
 #include "operations/write_shrink_array.h"
 
 namespace Operations {
@@ -20,6 +23,9 @@ void provideTransformationOperations()
     Core::OperationCreatorSlots::provide<WriteMigrateLogicalDrive>();
     Core::OperationCreatorSlots::provide<WriteHealArray>();
     Core::OperationCreatorSlots::provide<WriteRemoveArrayGaps>();
+    Core::OperationCreatorSlots::provide<WriteMirrorArray>();
+    Core::OperationCreatorSlots::provide<WriteMoveLogicalDrive>();
+    Core::OperationCreatorSlots::provide<WriteReplaceArray>();
 }
 
 }  // namespace Operations

@@ -195,6 +195,12 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
             data.set(drive->getDriveIndex(), false);
             ++failedCount;
         }
+    // A degraded array publishes no size per drive (its failed drive has
+    // none), so the drives that stay bound the layout as the replacements do.
+    for (const DevicePtr& device : associated(array, N::ASSOCIATION_DATA_DRIVE))
+        if (!device->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED) &&
+            usableDriveBlocks(*device) != 0)
+            smallest = std::min(smallest, usableDriveBlocks(*device));
     for (const DevicePtr& device : failedOf(array, N::ASSOCIATION_SPARE_DRIVE))
         if (auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get())) {
             spares.set(drive->getDriveIndex(), false);
@@ -234,9 +240,11 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
         self,
         [&](VirtualArray& staged) {
             staged.replaceDrives(data, spares, alignment, smallest);
-            // The layout must fit the replacement drives, the smallest of
-            // which now bounds every drive of the array.
-            if (smallest != NO_BOUND && smallest + staged.m_risBlocksPerDrive < staged.m_totalBlocksPerDrive)
+            // The layout must fit the drives it will lie on, the smallest of
+            // which now bounds every drive of the array; an array that
+            // published no size takes theirs.
+            if (smallest != NO_BOUND && (staged.m_totalBlocksPerDrive == 0 ||
+                                         smallest + staged.m_risBlocksPerDrive < staged.m_totalBlocksPerDrive))
                 staged.m_totalBlocksPerDrive = smallest + staged.m_risBlocksPerDrive;
         },
         true);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "array_groups.h"
 #include "byte_layout.h"
 #include "configuration.h"
 #include "configuration_lock.h"
@@ -299,19 +300,7 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
             entry["signature"] = signature;
         LogicalDriveSlots::keepRecordMarks(entry, fields, !existing);
         SplitMirror::keepSplitMarks(entry, fields);
-        Json* home = nullptr;
-        for (auto& array : candidate["arrays"]) {
-            std::vector<std::uint64_t> arrayDrives;
-            for (const auto& drive : array.value("drives", Json::array())) arrayDrives.push_back(jsonNumber(drive, "drive"));
-            std::sort(arrayDrives.begin(), arrayDrives.end());
-            if (arrayDrives == drives) home = &array;
-        }
-        if (home == nullptr) {
-            candidate["arrays"].push_back({{"drives", drives}, {"spares", Json::array()}, {"logical_drives", Json::array()}});
-            home = &candidate["arrays"].back();
-        }
-        (*home)["spares"] = spares;
-        (*home)["logical_drives"].push_back(entry);
+        if (!ArrayGroups::place(candidate, entry, drives, spares)) return {Completion::invalidCommand(), false};
     }
     dropEmptyArrays(candidate);
     try {

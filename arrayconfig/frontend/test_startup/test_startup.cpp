@@ -48,6 +48,9 @@ const std::vector<EnabledPair>& testOnlyPairs()
         // Transformations.
         {ARRAY, "OPERATION_WRITE_HEAL_ARRAY"},
         {ARRAY, "OPERATION_WRITE_REMOVE_ARRAY_GAPS"},
+        {ARRAY, "OPERATION_WRITE_MIRROR_ARRAY"},
+        {ARRAY, "OPERATION_WRITE_REPLACE_ARRAY"},
+        {LOGICAL_DRIVE, "OPERATION_WRITE_MOVE_LOGICAL_DRIVE"},
 
         // Split mirrors and settings.
         {ARRAY, "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP"},
