@@ -18,6 +18,7 @@
 #include "operations/settings_registration.h"
 #include "operations/split_mirror_registration.h"
 #include "operations/flash_registration.h"
+#include "operations/host_access_registration.h"
 #include "operations/maintenance_registration.h"
 #include "operations/transformation_registration.h"
 #include "reads/reads_registration.h"
@@ -215,6 +216,7 @@ void ConfigCapture::setupOperations()
     Operations::provideFlashOperations();
     Operations::provideCreationOperations();
     Operations::provideSettingsOperations();
+    Operations::provideHostAccessOperations();
     Operations::provideTransformationOperations();
     Operations::provideSplitMirrorOperations();
     Operations::provideMaintenanceOperations();

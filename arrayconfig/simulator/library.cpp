@@ -18,6 +18,7 @@
 #include "rom_variables.h"
 #include "scsi_commands.h"
 #include "state_store.h"
+#include "storage_access_control.h"
 #include "transformations.h"
 #include "status_codes.h"
 
@@ -420,6 +421,11 @@ std::uint32_t Library::controlScsi(void* handle, std::uint32_t mode, std::uint8_
     Completion completion;
     if (action) {
         completion = action->completion;
+    } else if (StorageAccessControl::handles(*target, scsi)) {
+        Json snapshot = m_document;
+        const auto outcome = StorageAccessControl::execute(m_document, *target, scsi);
+        completion = outcome.completion;
+        if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
     } else {
         const auto device = scsiDevice(m_document, *target);
         const auto ata = device ? DeviceDiscovery::executeAdapterDevice(m_document[target->node], *device, scsi) : std::nullopt;

@@ -1,0 +1,329 @@
+// The host-access operations performed by name against a storage system of
+// the driver-library stand-in (host_access_storage_system.json: LUNs 0 and 1;
+// ...E8 granted every LUN, ...D6 granted LUN 0; server names web01 ...C4,
+// db01 ...D6, old01 ...F0), with the device tree built by hand as discovery
+// leaves it. What the controller holds afterwards is read back with the
+// controller's own reports; what was sent, from the command log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/access_control_commands.h"
+#include "commands/controller_commands.h"
+#include "commands/tests/stand_in_handles.h"
+#include "commands/tests/stand_in_run.h"
+#include "operations/write_create_initiator.h"
+#include "operations/write_manage_connection_name.h"
+#include "operations/write_manage_ssp_acl.h"
+#include "operations/write_manage_ssp_state.h"
+#include "schema/array_controller.h"
+#include "schema/initiator.h"
+#include "schema/logical_drive.h"
+#include "schema/mod_root.h"
+#include "schema/storage_system.h"
+
+namespace {
+
+using StandInTest::ChildChecks;
+typedef Common::shared_ptr<Core::Device> Ptr;
+
+const char* const FIXTURE = "host_access_storage_system.json";
+
+void publish(const Ptr& device, const char* name, const std::string& value)
+{
+    device->publishAttribute(Core::AttributePair(name, Core::AttributeValue(Common::string(value.c_str()))));
+}
+
+// The storage system as discovery leaves it: a model with presentation,
+// fibre ids, presentation on, the given initiators (id, online) and both
+// logical drives.
+struct Machine {
+    Ptr root;
+    Ptr system;
+    Ptr controller;
+    std::vector<Ptr> initiators;
+    std::vector<Ptr> drives;
+
+    explicit Machine(const std::vector<std::pair<std::string, bool>>& hosts,
+                     const char* model = "ATTR_VALUE_CONTROLLER_NAME_KESTRAL")
+    {
+        root = (new Schema::ModRoot())->getSharedThis();
+        void* host = StandInHandles::controller(StandInHandles::ROOT_HOST_DEVICES, 0);
+        Schema::StorageSystem::ControllerPath path;
+        path.handle = StandInHandles::child(host, StandInHandles::REMOTE_DEVICE, 0);
+        path.active = 1;
+        system = Ptr(new Schema::StorageSystem(path, 32, 128, "SGV2040X17Q", "VXW VAULT 2040  ",
+                                               "ATTR_VALUE_BUS_TYPE_FIBRE"));
+        root->publishDevice(system);
+        publish(system, "ATTR_NAME_SSP_STATE", "ATTR_VALUE_SSP_STATE_ENABLED");
+        controller = Ptr(new Schema::ArrayController(path.handle, false, 32, 128, "vault1-A"));
+        system->publishDevice(controller);
+        publish(controller, "ATTR_NAME_CONTROLLER_NAME", model);
+        publish(controller, "ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_FIBRE");
+        for (const auto& [id, online] : hosts) {
+            Ptr initiator(new Schema::Initiator(Common::string(id.c_str())));
+            publish(initiator, "ATTR_NAME_STATUS", online ? "ATTR_VALUE_STATUS_ONLINE" : "ATTR_VALUE_STATUS_OFFLINE");
+            system->publishDevice(initiator);
+            initiators.push_back(initiator);
+        }
+        for (std::uint16_t number = 0; number < 2; ++number) {
+            Ptr drive(new Schema::LogicalDrive(number, "", "", "", "", nullptr, false, ""));
+            controller->publishDevice(drive);
+            drives.push_back(drive);
+        }
+    }
+
+    Schema::StorageSystem& storageSystem() { return dynamic_cast<Schema::StorageSystem&>(*system); }
+};
+
+void addArgument(Core::DeviceOperation& operation, Core::DeviceOperation::EnAction action, const char* name,
+                 const std::string& value)
+{
+    operation.setArgument(Core::DeviceOperation::Argument(
+        action, Core::AttributePair(name, Core::AttributeValue(Common::string(value.c_str(), value.size())))));
+}
+
+std::string hexOf(const std::uint8_t* bytes, std::size_t count)
+{
+    std::string text;
+    char digits[3];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+// The access list as the controller reports it: "<id>:all" or "<id>:<luns>".
+std::string accessList(Schema::StorageSystem& system)
+{
+    Common::list<AccessControlEntry> entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    if (!executeWithManagementKey(report, static_cast<SCSIDevice&>(system)))
+        return "refused";
+    std::string text;
+    for (const AccessControlEntry& entry : entries) {
+        text += hexOf(entry.identifier, 8) + (entry.grantAll ? ":all" : ":");
+        for (unsigned short lun : entry.logicalUnits)
+            text += std::to_string(lun) + ".";
+        text += " ";
+    }
+    return text;
+}
+
+// The server-name table as the controller holds it: "name=id " per entry.
+std::string serverNames(Schema::StorageSystem& system)
+{
+    SenseControllerCommand<ReadServerNameTrait> read;
+    if (!read.execute(system))
+        return "refused";
+    std::string text;
+    const SERVER_NAME_TABLE& table = *read.payload();
+    for (std::size_t i = 0; i < table.wFirstWord && i < 63; ++i) {
+        const std::uint8_t* entry = table.pbEntries + 32 * i;
+        text += std::string(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), 16)) +
+                "=" + hexOf(entry + 16, 8) + " ";
+    }
+    return text;
+}
+
+std::string status(const Core::OperationReturn& result)
+{
+    return result.getValueString("ATTR_NAME_STATUS").c_str();
+}
+
+class HostAccessOperations : public StandInRun {
+protected:
+    // The CDBs of the data-out access-control commands sent.
+    std::vector<std::string> accessControlWrites() const
+    {
+        std::vector<std::string> cdbs;
+        for (auto line : logged("control"))
+            if (line["dir"] == "out" && line["cdb"].rfind("87", 0) == 0)
+                cdbs.push_back(line["cdb"]);
+        return cdbs;
+    }
+
+    std::size_t serverNameWrites() const
+    {
+        std::size_t sent = 0;
+        for (auto line : logged("control"))
+            if (line["dir"] == "out" && line["opcode"] == "0xD6")
+                ++sent;
+        return sent;
+    }
+};
+
+const std::vector<std::pair<std::string, bool>> HOSTS = {
+    {"5001438001A2B3D6", true}, {"5001438001A2B3C4", false}, {"5001438001A2B3E8", true}};
+
+TEST_F(HostAccessOperations, RevokingOneLunFromAGrantAllHostLeavesItTheOtherLuns)
+{
+    environment(FIXTURE);
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        Machine machine(HOSTS);
+        Operations::WriteManageSSPACL operation;
+        addArgument(operation, Core::DeviceOperation::eActionRelativeOther, "ATTR_NAME_UNIQUE_ID",
+                    machine.initiators[2]->getValueString("ATTR_NAME_UNIQUE_ID").c_str());
+        const Core::OperationReturn result =
+            operation.visit(dynamic_cast<Schema::LogicalDrive&>(*machine.drives[1]));
+        checks.expect(status(result) == "ATTR_VALUE_STATUS_SUCCESS", "revoked: " + status(result));
+        const std::string list = accessList(machine.storageSystem());
+        checks.expect(list == "5001438001A2B3E8:0. 5001438001A2B3D6:0. ", "access list: " + list);
+        checks.finish();
+    }));
+}
+
+TEST_F(HostAccessOperations, WhatCannotBeDoneIsReportedAndNothingIsSent)
+{
+    struct Row {
+        const char* name;
+        const char* model;
+        const char* uniqueId;  // "" for the grant-all host's own
+        const char* status;
+    };
+    const Row rows[] = {
+        {"a unique id of no device below the storage system", "ATTR_VALUE_CONTROLLER_NAME_KESTRAL",
+         "NO-SUCH-DEVICE", "ATTR_VALUE_STATUS_ARGUMENT_INVALID"},
+        {"a controller without the access list", "ATTR_VALUE_CONTROLLER_NAME_STANHOPE", "",
+         "ATTR_VALUE_STATUS_FAILURE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        environment(FIXTURE);
+        EXPECT_CHILD_PASSES(({
+            ChildChecks checks;
+            Machine machine(HOSTS, row.model);
+            Operations::WriteManageSSPACL operation;
+            const std::string id = *row.uniqueId != '\0'
+                                       ? std::string(row.uniqueId)
+                                       : machine.initiators[1]->getValueString("ATTR_NAME_UNIQUE_ID").c_str();
+            addArgument(operation, Core::DeviceOperation::eActionRelativeDefault, "ATTR_NAME_UNIQUE_ID", id);
+            const Core::OperationReturn result = operation.visit(machine.storageSystem());
+            checks.expect(status(result) == row.status, "status: " + status(result));
+            checks.finish();
+        }));
+        EXPECT_TRUE(accessControlWrites().empty());
+        std::remove(log().c_str());
+    }
+}
+
+TEST_F(HostAccessOperations, ALongAccessListGoesInCommandsOfNinetyOneEntries)
+{
+    environment(FIXTURE);
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        std::vector<std::pair<std::string, bool>> hosts;
+        char id[17];
+        for (int n = 0; n < 92; ++n) {
+            std::snprintf(id, sizeof id, "50014380AA%06X", n);
+            hosts.emplace_back(id, false);
+        }
+        Machine machine(hosts);
+        Operations::WriteManageSSPACL operation;
+        for (const Ptr& initiator : machine.initiators)
+            addArgument(operation, Core::DeviceOperation::eActionRelativeDefault, "ATTR_NAME_UNIQUE_ID",
+                        initiator->getValueString("ATTR_NAME_UNIQUE_ID").c_str());
+        const Core::OperationReturn result = operation.visit(machine.storageSystem());
+        checks.expect(status(result) == "ATTR_VALUE_STATUS_SUCCESS", "granted: " + status(result));
+        checks.finish();
+    }));
+    // Grant-all pages of 32 bytes after the 28-byte header: 91 (2940 bytes,
+    // 0xB7C), then the last one (60, 0x3C).
+    EXPECT_EQ(accessControlWrites(),
+              (std::vector<std::string>{"8700000000000000000000000B7C0000", "870000000000000000000000003C0000"}));
+}
+
+TEST_F(HostAccessOperations, SwitchingOnKeepsTheFirstOnlineHostsOneEntry)
+{
+    environment(FIXTURE);
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        Machine machine(HOSTS);
+        Operations::WriteManageSSPState operation;
+        addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_SSP_STATE",
+                    "ATTR_VALUE_SSP_STATE_ENABLED");
+        const Core::OperationReturn result = operation.visit(machine.storageSystem());
+        checks.expect(status(result) == "ATTR_VALUE_STATUS_SUCCESS", "switched on: " + status(result));
+        const std::string list = accessList(machine.storageSystem());
+        checks.expect(list == "5001438001A2B3E8:all 5001438001A2B3D6:0. ", "access list: " + list);
+        checks.finish();
+    }));
+}
+
+TEST_F(HostAccessOperations, InitiatorCreationChecksItsArgumentsAndKeepsTheTableInIdOrder)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> arguments;
+        const char* status;
+        const char* argument;
+        const char* table;  // after the run
+    };
+    const char* const UNCHANGED = "web01=5001438001A2B3C4 db01=5001438001A2B3D6 old01=5001438001A2B3F0 ";
+    const Row rows[] = {
+        {"lower-case digits, stored as upper-case id bytes in id order",
+         {{"ATTR_NAME_INITIATOR_ID", "5001438001a2b3a0"}, {"ATTR_NAME_CONNECTION_NAME", "SIXTEENCHARNAMES"}},
+         "ATTR_VALUE_STATUS_SUCCESS", "",
+         "SIXTEENCHARNAMES=5001438001A2B3A0 web01=5001438001A2B3C4 db01=5001438001A2B3D6 old01=5001438001A2B3F0 "},
+        {"a known id is renamed in its place",
+         {{"ATTR_NAME_INITIATOR_ID", "5001438001A2B3D6"}, {"ATTR_NAME_CONNECTION_NAME", "db02"}},
+         "ATTR_VALUE_STATUS_SUCCESS", "", "web01=5001438001A2B3C4 db02=5001438001A2B3D6 old01=5001438001A2B3F0 "},
+        {"15 digits", {{"ATTR_NAME_INITIATOR_ID", "5001438001A2B3A"}, {"ATTR_NAME_CONNECTION_NAME", "x"}},
+         "ATTR_VALUE_STATUS_ARGUMENT_INVALID", "ATTR_NAME_INITIATOR_ID", UNCHANGED},
+        {"a letter that is no digit", {{"ATTR_NAME_INITIATOR_ID", "5001438001A2B3AG"}, {"ATTR_NAME_CONNECTION_NAME", "x"}},
+         "ATTR_VALUE_STATUS_ARGUMENT_INVALID", "ATTR_NAME_INITIATOR_ID", UNCHANGED},
+        {"17 characters", {{"ATTR_NAME_INITIATOR_ID", "5001438001A2B3A0"}, {"ATTR_NAME_CONNECTION_NAME", "SEVENTEENCHARNAME"}},
+         "ATTR_VALUE_STATUS_ARGUMENT_INVALID", "ATTR_NAME_CONNECTION_NAME", UNCHANGED},
+        {"a line break", {{"ATTR_NAME_INITIATOR_ID", "5001438001A2B3A0"}, {"ATTR_NAME_CONNECTION_NAME", "a\nb"}},
+         "ATTR_VALUE_STATUS_ARGUMENT_INVALID", "ATTR_NAME_CONNECTION_NAME", UNCHANGED},
+        {"a field separator", {{"ATTR_NAME_INITIATOR_ID", "5001438001A2B3A0"}, {"ATTR_NAME_CONNECTION_NAME", "a=b"}},
+         "ATTR_VALUE_STATUS_ARGUMENT_INVALID", "ATTR_NAME_CONNECTION_NAME", UNCHANGED},
+        {"both missing: the name is named", {}, "ATTR_VALUE_STATUS_ARGUMENT_MISSING", "ATTR_NAME_CONNECTION_NAME",
+         UNCHANGED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        environment(FIXTURE);
+        EXPECT_CHILD_PASSES(({
+            ChildChecks checks;
+            Machine machine(HOSTS);
+            Operations::WriteCreateInitiator operation;
+            for (const auto& [name, value] : row.arguments)
+                addArgument(operation, Core::DeviceOperation::eActionApply, name, value);
+            const Core::OperationReturn result = operation.visit(machine.storageSystem());
+            checks.expect(status(result) == row.status, "status: " + status(result));
+            checks.expect(std::string(result.getValueString("ATTR_NAME_ARGUMENT_NAME").c_str()) == row.argument,
+                          "argument named");
+            const std::string table = serverNames(machine.storageSystem());
+            checks.expect(table == row.table, "table: " + table);
+            checks.finish();
+        }));
+        EXPECT_EQ(serverNameWrites(), std::string(row.status) == "ATTR_VALUE_STATUS_SUCCESS" ? 1u : 0u);
+        std::remove(log().c_str());
+    }
+}
+
+TEST_F(HostAccessOperations, AConnectionNameThatWouldBreakACaptureIsRefused)
+{
+    environment(FIXTURE);
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        Machine machine(HOSTS);
+        Operations::WriteManageConnectionName operation;
+        addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_CONNECTION_NAME", "db\x01");
+        const Core::OperationReturn result =
+            operation.visit(dynamic_cast<Schema::Initiator&>(*machine.initiators[0]));
+        checks.expect(status(result) == "ATTR_VALUE_STATUS_ARGUMENT_INVALID", "status: " + status(result));
+        checks.expect(std::string(machine.initiators[0]->getValueString("ATTR_NAME_CONNECTION_NAME").c_str()).empty(),
+                      "the device keeps its name");
+        checks.finish();
+    }));
+    EXPECT_EQ(serverNameWrites(), 0u);
+}
+
+}  // namespace
