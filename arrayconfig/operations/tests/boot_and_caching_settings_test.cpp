@@ -19,6 +19,7 @@
 #include "common/rom_variables.h"
 #include "discovery/capability_mask.h"
 #include "operations/settings_names.h"
+#include "operations/write_lock_storage_system.h"
 #include "operations/write_manage_logical_drive_acceleration.h"
 #include "operations/write_manage_ssd_caching.h"
 #include "operations/write_set_boot_controller.h"
@@ -737,6 +738,74 @@ TEST(BootOrderOffer, NeitherWithoutRomVariablesNorTheBootDeviceWithoutTheExperim
     EXPECT_EQ(reason(bootDevice, top), "");
     Switches::m_EnableExperimental = false;
     Common::setRomVariableStore(nullptr);
+}
+
+// ------------------------------------------------------ configuration lock
+
+// A storage system whose commands reach the stand-in's slot 3 controller,
+// which answers the lock as any controller does. Each step: the operation,
+// then the lock state it leaves and whether an unlock is then offered.
+[[noreturn]] void runLockSteps(const std::vector<std::pair<bool, std::string>>& steps)
+{
+    ChildChecks checks;
+    Schema::StorageSystem::ControllerPath path;
+    path.handle = StandInHandles::controller();
+    path.active = 1;
+    const Ptr top = root();
+    const Ptr box = attach(top, Ptr(new Schema::StorageSystem(path, 32, 128, "SGV2040X17Q", "VAULT", "ATTR_VALUE_BUS_TYPE_SAS")));
+    Operations::WriteLockStorageSystem lock;
+    Operations::WriteUnlockStorageSystem unlock;
+    for (const auto& [take, state] : steps) {
+        Core::DeviceOperation& operation = take ? static_cast<Core::DeviceOperation&>(lock) : unlock;
+        const Core::OperationReturn result = dynamic_cast<Schema::VisitorStorageSystem&>(operation).visit(
+            dynamic_cast<Schema::StorageSystem&>(*box));
+        checks.expect(result.isSuccess(), "the lock command");
+        checks.expect(std::string(box->getValueString(N::ATTR_NAME_LOCK_STATE).c_str()) == state,
+                      "after " + std::string(take ? "lock" : "unlock") + ": " + box->getValueString(N::ATTR_NAME_LOCK_STATE).c_str());
+    }
+    checks.expect(unlock.pFilterImpl()->apply(box).isAvailable() == (steps.back().second == "ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS"),
+                  "unlock offered only while this host holds the lock");
+    checks.finish();
+}
+
+class ConfigurationLockRun : public StandInRun {};
+
+TEST_F(ConfigurationLockRun, TheLockStateFollowsTheControllersAnswers)
+{
+    const char* const THIS = "ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS";
+    const struct {
+        const char* name;
+        const char* owner;  // the fixture's holder; empty: free
+        std::vector<std::pair<bool, std::string>> steps;
+        const char* ownerAfter;
+    } cases[] = {
+        // Granted (1), held already (8), released (1).
+        {"this host takes, takes again and releases", "",
+         {{true, THIS}, {true, THIS}, {false, "ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE"}}, ""},
+        {"this host keeps it", "", {{true, THIS}}, "\"configuration_lock_owner\":\"this\""},
+        // Held by another host (4).
+        {"another host holds it", "other", {{true, "ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string fixture = StandInTest::readFile(StandInTest::fixturePath("settings_controller.json"));
+        if (*c.owner != '\0') {
+            const std::string anchor = "\"id\": \"slot3\",";
+            fixture.replace(fixture.find(anchor), anchor.size(),
+                            anchor + " \"configuration_lock_owner\": \"" + c.owner + "\",");
+        }
+        StandInTest::writeFile(file("fixture.json"), fixture);
+        ::unlink(file("state.json").c_str());
+        environment("settings_controller.json", "", {{"KRNVXM_STATE", file("state.json")}});
+        setenv("KRNVXM_FIXTURE", file("fixture.json").c_str(), 1);
+        EXPECT_CHILD_PASSES(runLockSteps(c.steps));
+        const std::string state = compact(file("state.json"));
+        if (*c.ownerAfter != '\0') {
+            EXPECT_NE(state.find(c.ownerAfter), std::string::npos) << state;
+        } else {
+            EXPECT_EQ(state.find("\"configuration_lock_owner\":\"this\""), std::string::npos) << state;
+        }
+    }
 }
 
 }  // namespace
