@@ -6,6 +6,7 @@
 // controller's own reports; what was sent, from the command log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "commands/tests/stand_in_run.h"
 #include "operations/write_create_initiator.h"
 #include "operations/write_manage_connection_name.h"
+#include "operations/write_manage_host_mode.h"
 #include "operations/write_manage_ssp_acl.h"
 #include "operations/write_manage_ssp_state.h"
 #include "schema/array_controller.h"
@@ -324,6 +326,55 @@ TEST_F(HostAccessOperations, AConnectionNameThatWouldBreakACaptureIsRefused)
         checks.finish();
     }));
     EXPECT_EQ(serverNameWrites(), 0u);
+}
+
+TEST_F(HostAccessOperations, AnotherKeyIsCarriedByEveryCommandAndLoggedNowhere)
+{
+    // Presentation off takes any key; switching it on hands over the
+    // configured one, which every later command must then carry.
+    environment("host_access_ssp_off.json");
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        accessControlSettings().managementKey = "QZ7KEY42";
+        Machine machine(HOSTS);
+        publish(machine.initiators[0], "ATTR_NAME_CONNECTION_NAME", "db01");
+        publish(machine.system, "ATTR_NAME_STORAGE_SYSTEM_NAME", "ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON");
+        publish(machine.controller, "ATTR_NAME_FIRMWARE_VERSION", "2.20");
+        Operations::WriteManageSSPState state;
+        addArgument(state, Core::DeviceOperation::eActionApply, "ATTR_NAME_SSP_STATE", "ATTR_VALUE_SSP_STATE_ENABLED");
+        checks.expect(status(state.visit(machine.storageSystem())) == "ATTR_VALUE_STATUS_SUCCESS", "switched on");
+        Operations::WriteManageSSPACL access;
+        addArgument(access, Core::DeviceOperation::eActionRelativeDefault, "ATTR_NAME_UNIQUE_ID",
+                    machine.initiators[1]->getValueString("ATTR_NAME_UNIQUE_ID").c_str());
+        checks.expect(status(access.visit(machine.storageSystem())) == "ATTR_VALUE_STATUS_SUCCESS", "granted");
+        Operations::WriteManageHostMode mode;
+        addArgument(mode, Core::DeviceOperation::eActionApply, "ATTR_NAME_HOST_MODE", "VMWARE");
+        checks.expect(status(mode.visit(dynamic_cast<Schema::Initiator&>(*machine.initiators[0]))) ==
+                          "ATTR_VALUE_STATUS_SUCCESS",
+                      "host mode set");
+        const std::string list = accessList(machine.storageSystem());
+        checks.expect(list == "5001438001A2B3D6: 5001438001A2B3C4:all ", "access list: " + list);
+        // The old key is refused now.
+        Common::list<AccessControlEntry> entries;
+        unsigned int generation = 0;
+        SSP2ReportACL report(&entries, &generation);
+        report.setRequesterKey("TOMVERAL");
+        checks.expect(!report.execute(static_cast<SCSIDevice&>(machine.storageSystem())), "old key refused");
+        checks.finish();
+    }));
+    // No command was refused (none needed the empty key), and the key shows
+    // nowhere in the log, neither as text nor as hexadecimal.
+    std::vector<bool> refused;
+    for (auto line : logged("control"))
+        if (line["cdb"].rfind("86", 0) == 0 || line["cdb"].rfind("87", 0) == 0)
+            refused.push_back(line.count("sense") != 0);
+    // Only the last, the report under the old key, was refused.
+    ASSERT_GE(refused.size(), 6u);
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), true), 1);
+    EXPECT_TRUE(refused.back());
+    const std::string log = StandInTest::readFile(this->log());
+    EXPECT_EQ(log.find("QZ7KEY42"), std::string::npos);
+    EXPECT_EQ(log.find("515A374B45593432"), std::string::npos);
 }
 
 }  // namespace
