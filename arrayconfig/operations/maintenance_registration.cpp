@@ -3,6 +3,7 @@
 #include "core/registration_steps.h"
 #include "operations/sep_configuration_mode.h"
 #include "operations/sep_zoning.h"
+#include "operations/write_device_blink.h"
 #include "operations/write_disable_other_controller.h"
 #include "operations/write_flush_disable_cache.h"
 #include "operations/write_reenable_logical_drive.h"
@@ -24,6 +25,7 @@ void provideMaintenanceOperations()
     Core::OperationCreatorSlots::provide<WriteSetSEPConfigurationMode>();
     Core::OperationCreatorSlots::provide<ReadSEPZoning>();
     Core::OperationCreatorSlots::provide<WriteSetSEPZoning>();
+    Core::OperationCreatorSlots::provide<WriteDeviceBlink>();
 }
 
 }  // namespace Operations

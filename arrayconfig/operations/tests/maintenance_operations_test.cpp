@@ -13,6 +13,7 @@
 #include "operations/maintenance_names.h"
 #include "operations/sep_configuration_mode.h"
 #include "operations/sep_zoning.h"
+#include "operations/write_device_blink.h"
 #include "operations/write_disable_other_controller.h"
 #include "operations/write_flush_disable_cache.h"
 #include "operations/write_reenable_logical_drive.h"
@@ -818,6 +819,115 @@ TEST(ProcessorFeatures, OfferedOnlyForTheProductAndFirmwareThatKnowThem)
         EXPECT_EQ(reasonOf(*Operations::ReadSEPConfigurationMode().pFilterImpl(), sep), row.mode) << row.name;
         EXPECT_EQ(reasonOf(*Operations::WriteSetSEPZoning().pFilterImpl(), sep), row.zoning) << row.name;
         EXPECT_EQ(reasonOf(*Operations::ReadSEPZoning().pFilterImpl(), sep), row.zoning) << row.name;
+    }
+}
+
+TEST(BlinkBlock, HandWorkedMaintenanceBlocks)
+{
+    using Bytes = std::vector<std::pair<std::size_t, std::uint8_t>>;  // (offset, value); all else zero
+    struct Row {
+        const char* name;
+        std::size_t size;
+        Bytes before;
+        std::uint16_t maxDrives;
+        bool sas;
+        std::vector<unsigned> drives;
+        std::uint32_t duration;
+        bool concatenate;
+        Bytes after;
+    };
+    const Row rows[] = {
+        {"replace: drives 0 and 3, the other drive stops", 512, {{13, 1}, {4, 9}}, 128, true, {0, 3}, 51, false,
+         {{0, 51}, {8, 1}, {11, 1}}},
+        {"without SAS features a drive's byte is 128 further", 512, {}, 128, false, {2}, 51, false,
+         {{0, 51}, {138, 1}}},
+        {"concatenate keeps the drives already blinking", 512, {{13, 1}, {0, 7}, {4, 2}}, 128, true, {0}, 301, true,
+         {{0, 0x2D}, {1, 1}, {8, 1}, {13, 1}}},
+        {"stopping keeps the time and clears the lower half without SAS features", 512,
+         {{0, 0x11}, {9, 1}, {136, 1}, {140, 1}}, 128, false, {0}, 1, true, {{0, 0x11}, {140, 1}}},
+        {"more than 128 drives: the area at the offset, the fixed one cleared", 712,
+         {{264, 0x00}, {265, 0x02}, {20, 1}}, 200, true, {150}, 11, false, {{0, 11}, {265, 0x02}, {662, 1}}},
+        {"a fixed layout naming an extended area keeps both", 768, {{264, 0x00}, {265, 0x02}}, 128, true, {5}, 1, false,
+         {{0, 1}, {13, 1}, {265, 0x02}, {517, 1}}},
+    };
+    const ConcreteBMICDevice access(nullptr, false, 32, 256);
+    for (const Row& row : rows) {
+        std::vector<std::uint8_t> block(row.size, 0), expected(row.size, 0);
+        for (const auto& [offset, value] : row.before)
+            block[offset] = value;
+        for (const auto& [offset, value] : row.after)
+            expected[offset] = value;
+        PhysicalDriveMap drives(access);
+        for (unsigned n : row.drives)
+            drives.set(n);
+        ASSERT_TRUE(Operations::WriteDeviceBlink::editMaintenanceBlock(block, row.maxDrives, row.sas, drives, row.duration,
+                                                                       row.concatenate))
+            << row.name;
+        EXPECT_EQ(block, expected) << row.name;
+    }
+}
+
+TEST(BlinkBlock, AFlagAreaOutsideTheBlockOrADriveWithoutAByteChangesNothing)
+{
+    struct Row {
+        const char* name;
+        std::size_t size;
+        std::uint16_t offset;  // the word at 264
+        std::uint16_t maxDrives;
+        bool sas;
+        unsigned drive;
+    };
+    const Row rows[] = {
+        {"more than 128 drives and no offset", 712, 0, 200, true, 1},
+        {"an area running past the block", 712, 600, 200, true, 1},
+        {"an area over the fixed fields", 712, 100, 200, true, 1},
+        {"a drive byte past the area", 712, 512, 200, false, 100},
+        {"a block shorter than its fixed fields", 200, 0, 128, true, 1},
+    };
+    const ConcreteBMICDevice access(nullptr, false, 32, 256);
+    for (const Row& row : rows) {
+        std::vector<std::uint8_t> block(row.size, 0x5A);
+        if (row.size > 265) {
+            block[264] = static_cast<std::uint8_t>(row.offset);
+            block[265] = static_cast<std::uint8_t>(row.offset >> 8);
+        }
+        const std::vector<std::uint8_t> before = block;
+        PhysicalDriveMap drives(access);
+        drives.set(row.drive);
+        EXPECT_FALSE(Operations::WriteDeviceBlink::editMaintenanceBlock(block, row.maxDrives, row.sas, drives, 11, false))
+            << row.name;
+        EXPECT_EQ(block, before) << row.name;
+    }
+}
+
+TEST_F(MaintenanceOperations, BlinkingTheControllerWritesTheMaintenanceBlockBack)
+{
+    struct Row {
+        const char* name;
+        std::vector<Argument> arguments;
+        const char* faults;
+        const char* status;
+        std::vector<std::string> sent;
+        const char* duration;  // in the state's maintenance page; empty: no state
+    };
+    const Row rows[] = {
+        {"five seconds", {{N::ATTR_NAME_BLINK_INTERVAL, "5"}}, "", N::ATTR_VALUE_STATUS_SUCCESS, {"0x17", "0x16"}, "51"},
+        {"the write refused", {{N::ATTR_NAME_BLINK_INTERVAL, "5"}}, R"([{"opcode": "0x16", "command_status": 4}])",
+         N::ATTR_VALUE_STATUS_FAILURE, {"0x17", "0x16"}, ""},
+    };
+    for (const Row& row : rows) {
+        start("settings_controller.json", row.faults);
+        EXPECT_CHILD_PASSES(performOn<Operations::WriteDeviceBlink>(false, 0, 32, row.arguments, {row.status, ""}))
+            << row.name;
+        std::vector<std::string> sent;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8001" && (line["opcode"] == "0x16" || line["opcode"] == "0x17"))
+                sent.push_back(line["opcode"]);
+        EXPECT_EQ(sent, row.sent) << row.name;
+        std::smatch duration;
+        const std::string kept = state();
+        static const std::regex DURATION("\"dwDuration\": (\\d+)");
+        EXPECT_EQ(std::regex_search(kept, duration, DURATION) ? duration[1].str() : "", row.duration) << row.name;
     }
 }
 
