@@ -328,6 +328,48 @@ TEST_F(HostAccessOperations, AConnectionNameThatWouldBreakACaptureIsRefused)
     EXPECT_EQ(serverNameWrites(), 0u);
 }
 
+TEST_F(HostAccessOperations, ARenameKeepsTheEntriesOfHostsTheTreeDoesNotShow)
+{
+    // The tree holds no old01 and no name for web01: their entries stay.
+    environment(FIXTURE);
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        Machine machine(HOSTS);
+        Operations::WriteManageConnectionName operation;
+        addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_CONNECTION_NAME", "db02");
+        const Core::OperationReturn result =
+            operation.visit(dynamic_cast<Schema::Initiator&>(*machine.initiators[0]));
+        checks.expect(status(result) == "ATTR_VALUE_STATUS_SUCCESS", "status: " + status(result));
+        const std::string table = serverNames(machine.storageSystem());
+        checks.expect(table == "web01=5001438001A2B3C4 db02=5001438001A2B3D6 old01=5001438001A2B3F0 ", "table: " + table);
+        checks.expect(std::string(machine.initiators[0]->getValueString("ATTR_NAME_CONNECTION_NAME").c_str()) == "db02",
+                      "the device shows the new name");
+        checks.finish();
+    }));
+}
+
+TEST_F(HostAccessOperations, SwitchingOnAStorageSystemThatHoldsTheEmptyKeyHandsItTheManagementKey)
+{
+    // Both the report and the list are taken only under the empty key; the
+    // list sent carries the management key, which the next report must use.
+    environment("host_access_empty_key.json");
+    EXPECT_CHILD_PASSES(({
+        ChildChecks checks;
+        Machine machine(HOSTS);
+        Operations::WriteManageSSPState operation;
+        addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_SSP_STATE",
+                    "ATTR_VALUE_SSP_STATE_ENABLED");
+        checks.expect(status(operation.visit(machine.storageSystem())) == "ATTR_VALUE_STATUS_SUCCESS", "switched on");
+        Common::list<AccessControlEntry> entries;
+        unsigned int generation = 0;
+        SSP2ReportACL report(&entries, &generation);
+        report.setRequesterKey(accessControlSettings().managementKey);
+        checks.expect(report.execute(static_cast<SCSIDevice&>(machine.storageSystem())) && entries.size() == 2,
+                      "the management key is taken, two entries");
+        checks.finish();
+    }));
+}
+
 TEST_F(HostAccessOperations, AnotherKeyIsCarriedByEveryCommandAndLoggedNowhere)
 {
     // Presentation off takes any key; switching it on hands over the
