@@ -346,9 +346,12 @@ void logicalDrives(Commands& c, BMICDevice& device) {
     if (c.run(identify, "identify logical drive 1"))
         c.expect(FIELD_TEXT(*identify.payload(), sVolumeLabel) == "second", "the new label");
 
+    // The controller takes only a whole permutation: 1 and 2 exchanged.
     REORDER_LOGICAL_DRIVES order{};
-    order.pbUnitNumber[0] = 0;
+    for (std::uint8_t unit = 0; unit < sizeof order.pbUnitNumber; ++unit)
+        order.pbUnitNumber[unit] = unit;
     order.pbUnitNumber[1] = 2;
+    order.pbUnitNumber[2] = 1;
     SetControllerCommand<ReorderLogicalDriveTrait> reorder(order);
     c.run(reorder, "renumber logical drive 1 as 2");
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> renumbered(2);
