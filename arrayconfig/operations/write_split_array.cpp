@@ -374,6 +374,13 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         return failed(N::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
     std::uint32_t backupStamp = 0;
     Schema::LogicalDrive::packedDateStamp(backupStamp);
+    // The halves find each other by signature. A time stamp repeats for
+    // every split within its tick, and two new halves with one signature
+    // would each be taken for the other's partner: every new signature
+    // differs from all the controller's and from the run's.
+    std::set<std::uint32_t> signatures;
+    for (const DevicePtr& drive : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        signatures.insert(Common::parseNumber<std::uint32_t>(drive->getValueString(N::ATTR_NAME_SIGNATURE)));
 
     const LogicalDriveMap& map = array.getLogicalDriveMap();
     for (std::uint64_t i = 0; i < map.entryCount() && result.isSuccess(); ++i) {
@@ -395,6 +402,8 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         config.bBreakUpFlags = BREAK_UP_SPLIT;
         std::uint32_t signature = 0;
         Schema::LogicalDrive::stampConfigTime(signature);
+        while (signature == 0 || !signatures.insert(signature).second)
+            ++signature;
         config.dwOtherVolumeSignature = signature;
         config.wOtherVolumeDriveNumber = other;
         // The maps go where the controller's block says; a map that would run

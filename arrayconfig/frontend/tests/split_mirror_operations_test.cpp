@@ -1,0 +1,229 @@
+// The split-mirror operations no script reaches, and the refusals a script
+// cannot provoke, performed by name in-process on the tree the program's own
+// discovery builds from the stand-in's split_mirrors.json (test start-up
+// list, offline). Each scenario runs in a fresh process: the driver library
+// binds once per process. The stand-in's command log and state are the
+// oracle: which commands went out, which bytes each write changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/device_factory.h"
+#include "core/device_finder.h"
+#include "frontend/capture_model.h"
+#include "frontend/error_collector.h"
+#include "frontend/test_startup/test_startup.h"
+#include "operations/write_join_array.h"
+#include "operations/write_split_array.h"
+#include "schema/array.h"
+#include "schema/mod_root.h"
+#include "registration_test_support.h"
+#include "script_process.h"
+
+#ifdef KRNVXM_DIRECTORY
+#define KRNVXM_FIXTURE_DIRECTORY ARRAYCONFIG_SOURCE_DIR "/simulator/fixtures"
+#include "../../simulator/tests/test_support.h"
+#endif
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+
+// The program's tree of the machine, discovered offline with the test-only
+// operations enabled.
+DevicePtr discover(const std::string& errorFile)
+{
+    Schema::installRootMaker();
+    TestStartup::install();
+    CError errors(errorFile);
+    // A capture's discovery: the full set-up, so the root takes the offline
+    // switch before the walk.
+    ConfigCapture discovery(errorFile + ".capture.ini", true, false, false, errors, true);
+    return Core::DeviceFactory().getRoot();
+}
+
+DevicePtr arrayLabelled(const DevicePtr& root, const char* label)
+{
+    Core::DeviceFinder finder(root);
+    finder.addCriterion(Core::AttributePair("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY")));
+    finder.addCriterion(Core::AttributePair("ATTR_NAME_ARRAY_LABEL", Core::AttributeValue(label)));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+void setArgument(Core::DeviceOperation& operation, const char* name, const Common::string& value)
+{
+    operation.setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
+                                                          Core::AttributePair(name, Core::AttributeValue(value))));
+}
+
+std::string outcomeOf(const Core::OperationReturn& result)
+{
+    std::string outcome = result.getValueString("ATTR_NAME_STATUS").c_str();
+    for (const char* detail : {"ATTR_NAME_ARGUMENT_NAME", "ATTR_NAME_OPERATION_FAILURE_REASON"})
+        if (result.hasAttribute(detail))
+            outcome += std::string(" ") + result.getValueString(detail).c_str();
+    return outcome;
+}
+
+// "<status> <argument name> <failure reason>" of the operation performed by
+// name, or "unavailable <reason>" when the device does not offer it.
+std::string performByName(const DevicePtr& device, const char* name,
+                          const std::vector<std::pair<const char*, Common::string>>& arguments)
+{
+    if (!device)
+        return "no device";
+    if (!device->hasOperation(name)) {
+        const auto record = device->getUnavailableOperation(name);
+        return std::string("unavailable ") + (record ? record->getValueString("ATTR_NAME_UNAVAILABLE_REASON").c_str() : "");
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(name);
+    for (const auto& [argument, value] : arguments)
+        setArgument(*operation, argument, value);
+    return outcomeOf(device->performOperation(operation));
+}
+
+Common::string driveId(const DevicePtr& root, std::uint16_t index)
+{
+    return Operations::WriteSplitArray::getPhysicalDriveUniqueId(root, index);
+}
+
+class SplitMirrorOperationsTest : public program_test::StandInTest {
+protected:
+    void SetUp() override
+    {
+        program_test::StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        program_test::useFixture("split_mirrors.json");
+        ::setenv("KRNVXM_STATE", m_folder.file("state.json").c_str(), 1);
+        ::setenv("KRNVXM_LOG", m_folder.file("commands.log").c_str(), 1);
+    }
+
+    // Runs the scenario in a re-executed child on the state as earlier steps
+    // left it; its outcome text.
+    std::string inChild(const std::function<std::string(const DevicePtr&)>& scenario)
+    {
+        const std::string file = m_folder.file("outcome.txt");
+        const std::string errors = m_folder.file("errors.ini");
+        EXPECT_EXIT(
+            {
+                program_test::writeFile(file, scenario(discover(errors)));
+                std::fflush(nullptr);
+                // The discovered tree is never taken apart here.
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        return program_test::readFile(file);
+    }
+
+    // The configuration writes of the log since the last call, as opcode,
+    // unit and changed bytes.
+    std::vector<std::string> newWrites()
+    {
+        static const std::regex FIELDS(" opcode=(0x[0-9A-F]+) .*unit=0x([0-9a-f]+).* changed=([^ ]+)");
+        const std::string log = program_test::readFile(m_folder.file("commands.log"));
+        std::vector<std::string> sent;
+        std::istringstream lines(log.substr(std::min(m_seen, log.size())));
+        m_seen = log.size();
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (line.find(" dir=out") != std::string::npos && std::regex_search(line, match, FIELDS))
+                sent.push_back(match[1].str() + "@" + std::to_string(std::stoul(match[2].str(), nullptr, 16)) + " " +
+                               match[3].str());
+        }
+        return sent;
+    }
+
+    // One folder for the test and the children it re-executes.
+    ::StandInTest::SharedScratchDirectory m_folder;
+    std::size_t m_seen = 0;
+};
+
+TEST_F(SplitMirrorOperationsTest, ABackupIsHiddenAndMarkedThenActivated)
+{
+    // The default choice of each pair of B: 1I:1:3 and 1I:1:4 (drives 2, 3).
+    EXPECT_EQ(inChild([](const DevicePtr& root) {
+                  return performByName(arrayLabelled(root, "B"), "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP",
+                                       {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)}, {"ATTR_NAME_UNIQUE_ID", driveId(root, 3)}});
+              }),
+              "ATTR_VALUE_STATUS_SUCCESS");
+    // Each split asks to hide the other half (byte 73); each new half is
+    // then written with the backup mark (87) and the time of the split
+    // (89-92) besides the version the program stamps (82, 86).
+    const std::vector<std::string> sent = newWrites();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0], "0x5E@1 10,12,46,56,58-61,73,98,232");
+    EXPECT_EQ(sent[1].substr(0, 16), "0x51@5 82,86-87,");
+    EXPECT_EQ(sent[2], "0x5E@2 10,12,46,56,58-61,73,98,232");
+    EXPECT_EQ(sent[3].substr(0, 16), "0x51@6 82,86-87,");
+
+    // B is the primary now, E its backup. Activation clears the backup's
+    // marks: other signature, hidden bit, backup mark, backup time.
+    EXPECT_EQ(inChild([](const DevicePtr& root) {
+                  return performByName(arrayLabelled(root, "B"), "OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP",
+                                       {{"ATTR_NAME_SPLIT_MIRROR_ACTION", "ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP"}});
+              }),
+              "ATTR_VALUE_STATUS_SUCCESS");
+    const std::vector<std::string> activated = newWrites();
+    ASSERT_EQ(activated.size(), 2u);
+    EXPECT_EQ(activated[0].substr(0, 7), "0x51@5 ");
+    EXPECT_EQ(activated[1].substr(0, 7), "0x51@6 ");
+    EXPECT_NE(activated[0].find(",73,"), std::string::npos) << activated[0];
+    EXPECT_NE(activated[0].find(",87,"), std::string::npos) << activated[0];
+}
+
+TEST_F(SplitMirrorOperationsTest, SplitsWithoutOneDriveOfEveryPairSendNothing)
+{
+    const std::string outcomes = inChild([](const DevicePtr& root) {
+        const DevicePtr array = arrayLabelled(root, "B");
+        const std::vector<std::vector<std::pair<const char*, Common::string>>> requests = {
+            {},
+            {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)}},
+            {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)}, {"ATTR_NAME_UNIQUE_ID", driveId(root, 4)}},
+            {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)}, {"ATTR_NAME_UNIQUE_ID", driveId(root, 3)},
+             {"ATTR_NAME_UNIQUE_ID", driveId(root, 0)}},
+        };
+        std::string text;
+        for (const auto& request : requests)
+            text += performByName(array, "OPERATION_WRITE_SPLIT_ARRAY", request) + "\n";
+        return text;
+    });
+    // No drive; one pair only; both drives of a pair; a drive of another
+    // array beside one of every pair.
+    EXPECT_EQ(outcomes, "ATTR_VALUE_STATUS_ARGUMENT_MISSING ATTR_NAME_UNIQUE_ID\n"
+                        "ATTR_VALUE_STATUS_ARGUMENT_INVALID ATTR_NAME_UNIQUE_ID\n"
+                        "ATTR_VALUE_STATUS_ARGUMENT_INVALID ATTR_NAME_UNIQUE_ID\n"
+                        "ATTR_VALUE_STATUS_ARGUMENT_INVALID ATTR_NAME_UNIQUE_ID\n");
+    EXPECT_TRUE(newWrites().empty());
+}
+
+TEST_F(SplitMirrorOperationsTest, AJoinOfHalvesThatDoNotPairSendsNothing)
+{
+    // B's two logical drives and A's one were never split from each other:
+    // the counts and the signatures differ. The join is taken by the
+    // operation itself, as a caller naming A would; the capabilities offer
+    // no partner.
+    EXPECT_EQ(inChild([](const DevicePtr& root) {
+                  Operations::WriteJoinArray join;
+                  setArgument(join, "ATTR_NAME_UNIQUE_ID", arrayLabelled(root, "A")->getValueString("ATTR_NAME_UNIQUE_ID"));
+                  setArgument(join, "ATTR_NAME_EXPOSE_JOIN_VOLUME", "ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE");
+                  return outcomeOf(join.visit(dynamic_cast<Schema::Array&>(*arrayLabelled(root, "B"))));
+              }),
+              "ATTR_VALUE_STATUS_FAILED ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH");
+    // Not even the pause: the refusal comes before every command.
+    const std::string log = program_test::readFile(m_folder.file("commands.log"));
+    EXPECT_EQ(log.find("opcode=0x98"), std::string::npos);
+    EXPECT_EQ(log.find("opcode=0x5E"), std::string::npos);
+}
+
+#endif
+
+}  // namespace
