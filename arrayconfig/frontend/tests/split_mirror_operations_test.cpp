@@ -224,6 +224,27 @@ TEST_F(SplitMirrorOperationsTest, AJoinOfHalvesThatDoNotPairSendsNothing)
     EXPECT_EQ(log.find("opcode=0x5E"), std::string::npos);
 }
 
+TEST_F(SplitMirrorOperationsTest, ASplitWithoutANumberForEveryHalfSendsNothing)
+{
+    // A controller of six logical drives holds 0 to 4: B's two logical drives
+    // would need 5 and 6, and 6 is beyond it. The second split would fail
+    // after the first had been split for good; nothing is sent instead. The
+    // filter refuses such an array too, so the operation is taken itself.
+    std::string fixture = program_test::readFile(program_test::fixturePath("split_mirrors.json"));
+    const std::string identify = "\"identify_controller\": {";
+    fixture.replace(fixture.find(identify), identify.size(), identify + "\"wMaximumLogicalDevicesSupported\": 6,");
+    program_test::writeFile(m_folder.file("six.json"), fixture);
+    ::setenv("KRNVXM_FIXTURE", m_folder.file("six.json").c_str(), 1);
+    EXPECT_EQ(inChild([](const DevicePtr& root) {
+                  Operations::WriteSplitArray split;
+                  setArgument(split, "ATTR_NAME_UNIQUE_ID", driveId(root, 2));
+                  setArgument(split, "ATTR_NAME_UNIQUE_ID", driveId(root, 3));
+                  return outcomeOf(split.visit(dynamic_cast<Schema::Array&>(*arrayLabelled(root, "B"))));
+              }),
+              "ATTR_VALUE_STATUS_FAILED ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG");
+    EXPECT_TRUE(newWrites().empty());
+}
+
 #endif
 
 }  // namespace
