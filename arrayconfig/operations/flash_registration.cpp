@@ -11,6 +11,7 @@
 #include "operations/flash_drive.h"
 #include "operations/flash_names.h"
 #include "operations/flash_nvram.h"
+#include "operations/flash_sep_firmware.h"
 #include "operations/flash_sep_reset.h"
 
 namespace Operations {
@@ -25,9 +26,12 @@ const Core::RegistrationStep STEPS[] = {
     {&C::ArrayController, N::OPERATION_WRITE_FLASH_NVRAM},
     {&C::ArrayController, N::OPERATION_READ_NVRAM},
     {&C::ArrayController, N::OPERATION_WRITE_FLASH_FBWC},
+    {&C::ArrayController, N::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
     {&C::ArrayController, "OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE"},
     {&C::ArrayController, "OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER"},
     {&C::ArrayController, N::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
+    {&C::HostBusAdapter, N::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+    {&C::SEP, N::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
     {&C::SEP, N::OPERATION_WRITE_RESET_SEP},
     {&C::PhysicalDrive, N::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
     {&C::PhysicalDrive, N::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
@@ -60,6 +64,7 @@ void provideFlashOperations()
     Core::OperationCreatorSlots::provide<WriteFlashPhysicalDrive>();
     Core::OperationCreatorSlots::provide<SenseDeferredUpdate>();
     Core::OperationCreatorSlots::provide<WriteResetSEP>();
+    Core::OperationCreatorSlots::provide<WriteFlashSEPFirmware>();
     Core::performRegistrationSteps(STEPS, std::size(STEPS));
     SCSIStatus::addStatusMapping(FLASH_ERROR_COMMAND_STATUS, SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
                                  SENSE_KEY_ILLEGAL_REQUEST, ASC_FLASH_ERROR, SCSIStatus::ANY_BYTE,

@@ -2,7 +2,6 @@
 
 #include "commands/firmware_download.h"
 #include "commands/scsi_status.h"
-#include "core/device_finder.h"
 #include "discovery/devices/sep_product_id.h"
 #include "operations/flash_names.h"
 #include "operations/flash_sep_tables.h"
@@ -51,13 +50,8 @@ public:
             return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         if (ownerIsAdapter)
             return result;
-        Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-        const DevicePtr controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        if (!controller)
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
-        if (!T::controllerFirmwareAllowsSEPs(*controller))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+        if (const char* refusal = T::controllerRefusal(owner, N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET))
+            return result.setUnavailableReason(refusal);
         return result;
     }
 };

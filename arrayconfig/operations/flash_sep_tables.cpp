@@ -200,6 +200,16 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller)
     return false;
 }
 
+const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, const char* noControllerReason)
+{
+    const Common::shared_ptr<Core::Device> controller = FlashSupport::firstArrayController(owner);
+    if (!controller)
+        return noControllerReason;
+    if (!controllerFirmwareAllowsSEPs(*controller))
+        return N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
+    return nullptr;
+}
+
 bool isExpanderBoard(const Common::string& productId)
 {
     return productId == Discovery::ProductTable::PRODUCT_ID_CRANDEL || productId == Discovery::ProductTable::PRODUCT_ID_HALDOR ||

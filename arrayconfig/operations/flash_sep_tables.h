@@ -84,6 +84,11 @@ void addResetCapabilities(const Common::string& productId, Core::Capability& par
 // version. A controller without a firmware version never passes.
 bool controllerFirmwareAllowsSEPs(const Core::Device& controller);
 
+// Why the SEPs behind the owner may not be reset or flashed: the given
+// reason when it has no array controller, the firmware upgrade when the
+// controller's firmware does not allow it; null when it does.
+const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, const char* noControllerReason);
+
 // Products flashed 8 at a time by default and given 2 s more before a reset.
 bool isExpanderBoard(const Common::string& productId);
 

@@ -117,7 +117,11 @@ Common::shared_ptr<Core::Device> arrayControllerOf(const Core::Device& drive)
     const Common::shared_ptr<Core::Device> self = drive.getSharedThis();
     if (!self)
         return Common::shared_ptr<Core::Device>();
-    const Common::shared_ptr<Core::Device> owner = findOwningController(self);
+    return firstArrayController(findOwningController(self));
+}
+
+Common::shared_ptr<Core::Device> firstArrayController(const Common::shared_ptr<Core::Device>& owner)
+{
     if (!owner)
         return owner;
     Core::DeviceFinder finder(owner);

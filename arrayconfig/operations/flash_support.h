@@ -42,6 +42,10 @@ bool parseUnsigned(const Common::string& text, std::uint64_t& value);
 // absent or no number of 16 bits: a guess would address another drive.
 bool deviceNumber(const Core::Device& drive, std::uint16_t& number);
 
+// The first array controller at or below the owner, the owner first; empty
+// when there is none.
+Common::shared_ptr<Core::Device> firstArrayController(const Common::shared_ptr<Core::Device>& owner);
+
 // The first array controller at or below the drive's owning controller;
 // empty when the drive has no owner or the owner no array controller.
 Common::shared_ptr<Core::Device> arrayControllerOf(const Core::Device& drive);

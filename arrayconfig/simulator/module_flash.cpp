@@ -86,12 +86,14 @@ std::optional<BmicResult> execute(Json& domain, Json& head, const BmicCall& call
         return checkNvram(domain, call);
     case Opcode::FLASH_IMAGE: {
         if (call.mode != Mode::DATA_OUT || call.data == nullptr) return invalid;
+        // A part the fixture does not describe is left to the dispatcher's
+        // byte counters.
         if (call.parameter & CARRIER_IMAGE_BIT) {
             Json* drive = addressedDrive(domain, call);
-            if (drive == nullptr || !drive->contains("carrier")) return invalid;
+            if (drive == nullptr || !drive->contains("carrier")) return std::nullopt;
             return flash((*drive)["carrier"], CARRIER_MAGIC, call);
         }
-        if (!domain.contains("cache_module")) return invalid;
+        if (!domain.contains("cache_module")) return std::nullopt;
         return flash(domain["cache_module"], CACHE_MODULE_MAGIC, call);
     }
     default:

@@ -10,7 +10,13 @@
 #include "common/any.h"
 #include "core/attributes.h"
 #include "discovery/product_table.h"
+#include "commands/firmware_download.h"
+#include "operations/flash_buffers.h"
 #include "operations/flash_registration.h"
+#include "operations/flash_sep_firmware.h"
+#include "operations/flash_sep_threads.h"
+#include "schema/array_controller.h"
+#include "schema/controller_devices.h"
 #include "operations/flash_sep_reset.h"
 #include "operations/flash_sep_tables.h"
 #include "schema/sep.h"
@@ -131,6 +137,19 @@ Ptr sepBehindController(const Ptr& root, const char* productText, const char* re
 const Attributes PALVIK_AT_1 = {{"ATTR_NAME_FIRMWARE_VERSION", "1.00"}};
 const Attributes PALVIK_FAMILY = {{"ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY", "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK"}};
 
+// Each case's device through the operation's own filter.
+void checkFilter(const std::vector<Case>& cases, const Core::DeviceOperation& operation)
+{
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TestSchema::ScopedRoot root;
+        const Ptr device = row.build(root.get());
+        const Core::FilterReturn result = operation.pFilterImpl()->apply(device);
+        EXPECT_EQ(reasonOf(result), row.expectedReason);
+        EXPECT_EQ(result.isAvailable(), row.expectedReason.empty());
+    }
+}
+
 TEST(SEPReset, WhereASEPMayBeReset)
 {
     const char* CANNOT = "ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET";
@@ -189,14 +208,7 @@ TEST(SEPReset, WhereASEPMayBeReset)
          CANNOT},
     };
     Operations::WriteResetSEP operation;
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        TestSchema::ScopedRoot root;
-        const Ptr device = row.build(root.get());
-        const Core::FilterReturn result = operation.pFilterImpl()->apply(device);
-        EXPECT_EQ(reasonOf(result), row.expectedReason);
-        EXPECT_EQ(result.isAvailable(), row.expectedReason.empty());
-    }
+    checkFilter(cases, operation);
 }
 
 class SEPResetCommand : public StandInRun {};
@@ -253,6 +265,284 @@ TEST_F(SEPResetCommand, OneWriteBufferModeFWithoutData)
             if (line.count("cdb") != 0 && line.at("cdb").rfind("3B", 0) == 0)
                 cdbs.push_back(line.at("cdb") + " " + line.at("dlen"));
         EXPECT_EQ(cdbs, std::vector<std::string>{"3B0F0000000000000000 0"}) << row.name;
+    }
+}
+
+
+TEST(SEPFlash, WhereTheFlashIsOffered)
+{
+    const char* NOT_FLASHABLE = "ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE";
+    const char* BELOW = "ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION";
+    const char* UPGRADE = "ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE";
+    const char* NOT_APPLICABLE = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
+    const std::vector<Case> cases = {
+        {"a SEP at its minimum",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_YARDEL, "1.00", PALVIK_AT_1, PALVIK_FAMILY); },
+         ""},
+        {"a SEP below its minimum",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_YARDEL, "0.90", PALVIK_AT_1, PALVIK_FAMILY); },
+         BELOW},
+        {"a product of no row",
+         [](const Ptr& root) { return sepBehindController(root, "SOME OTHER SEP  ", "9.00", PALVIK_AT_1, PALVIK_FAMILY); },
+         NOT_FLASHABLE},
+        {"a controller with one qualifying SEP",
+         [](const Ptr& root) {
+             return sepBehindController(root, T::PRODUCT_ID_TISPEN, nullptr, PALVIK_AT_1, PALVIK_FAMILY)->getParent();
+         },
+         ""},
+        {"a controller whose SEPs are all below their minimum",
+         [](const Ptr& root) {
+             return sepBehindController(root, T::PRODUCT_ID_TOLVEN, "1.00", PALVIK_AT_1, PALVIK_FAMILY)->getParent();
+         },
+         BELOW},
+        {"a controller without a firmware version",
+         [](const Ptr& root) { return sepBehindController(root, T::PRODUCT_ID_TISPEN, nullptr, {}, PALVIK_FAMILY); },
+         UPGRADE},
+        {"a remote controller",
+         [](const Ptr& root) {
+             return sepBehindController(root, T::PRODUCT_ID_TISPEN, nullptr,
+                                        {{"ATTR_NAME_FIRMWARE_VERSION", "1.00"}, {"ATTR_NAME_LOCATION", "ATTR_VALUE_LOCATION_REMOTE"}},
+                                        PALVIK_FAMILY)
+                 ->getParent();
+         },
+         NOT_APPLICABLE},
+        {"a SEP behind a storage system",
+         [](const Ptr& root) {
+             const Ptr controller =
+                 addController(addStorageSystem(root, "1"), "1", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+             return attach(controller, new Schema::SEP(22), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}});
+         },
+         NOT_FLASHABLE},
+        {"a SEP behind an adapter",
+         [](const Ptr& root) {
+             return attach(addHostBusAdapter(root, "3"), new Schema::SEP(22), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}});
+         },
+         ""},
+        {"a SEP without an owner",
+         [](const Ptr& root) { return attach(root, new Schema::SEP(22), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}}); },
+         NOT_APPLICABLE},
+    };
+    Operations::WriteFlashSEPFirmware operation;
+    checkFilter(cases, operation);
+}
+
+// The classes of a tree, each with its instances, as "name: a, b".
+std::vector<std::string> capabilityLines(const Common::shared_ptr<Core::Capability>& root)
+{
+    std::vector<std::string> lines;
+    for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
+        const std::string name = (*child)->getValueString("ATTR_NAME_ATTRIBUTE_NAME").c_str();
+        std::string line = name + ":";
+        for (auto instance = (*child)->childrenBegin(); instance != (*child)->childrenEnd(); ++instance)
+            line += std::string(" ") + (*instance)->getValueString(name.c_str()).c_str();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(SEPFlash, AControllerOffersTheSEPsThatQualify)
+{
+    TestSchema::ScopedRoot root;
+    const Ptr controller = addController(root.get(), "1", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+    const char* revisions[] = {"1.20", "1.10", "1.30"};
+    for (int n = 0; n < 3; ++n)
+        attach(controller, new Schema::SEP(static_cast<unsigned short>(20 + n)),
+               {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TOLVEN},
+                {"ATTR_NAME_FIRMWARE_REVISION", revisions[n]},
+                {"ATTR_NAME_UNIQUE_ID", ("SEP" + std::to_string(n)).c_str()}});
+    Operations::WriteFlashSEPFirmware operation;
+    const std::vector<std::string> expected = {
+        "ATTR_NAME_UNIQUE_ID: AC:1,S:20 AC:1,S:22",
+        "ATTR_NAME_FIRMWARE_FILE_NAME: ",
+        "ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE: 0",
+        "ATTR_NAME_FLASH_TYPE: ATTR_VALUE_FLASH_TYPE_SERIAL ATTR_VALUE_FLASH_TYPE_PARALLEL",
+    };
+    const auto tree = operation.buildCapabilities(controller);
+    EXPECT_EQ(capabilityLines(tree), expected);
+}
+
+class SEPFlashRun : public StandInRun {};
+
+std::vector<int> g_waits;
+void recordWait(int milliseconds)
+{
+    g_waits.push_back(milliseconds);
+}
+void noPause(int) {}
+
+// Processors 22 and 23 of the fixture behind a host bus adapter, given the
+// product texts; their downloads go through the controller's addressed
+// pass-through.
+struct SEPTree {
+    std::unique_ptr<TestSchema::ScopedRoot> root;
+    Ptr adapter;
+    std::vector<Ptr> seps;
+};
+
+SEPTree sepsBehindAdapter(const std::vector<const char*>& products)
+{
+    SEPTree tree;
+    tree.root.reset(new TestSchema::ScopedRoot());
+    tree.adapter = attach(tree.root->get(), new Schema::HostBusAdapter(nullptr));
+    void* handle = StandInHandles::controller();
+    std::uint64_t address = 0x0116000000000000ull;
+    int n = 0;
+    for (const char* product : products) {
+        ConcretePassThruDevice::Target target;
+        target.controllerHandle = handle;
+        target.address = address;
+        address += 0x0001000000000000ull;
+        tree.seps.push_back(attach(tree.adapter, new Schema::SEP(target),
+                                   {{"ATTR_NAME_PRODUCT_ID", product},
+                                    {"ATTR_NAME_UNIQUE_ID", ("SEP" + std::to_string(n++)).c_str()}}));
+    }
+    return tree;
+}
+
+std::vector<std::string> writeBuffers(const std::vector<StandInTest::LogFields>& controls)
+{
+    std::vector<std::string> cdbs;
+    for (const auto& line : controls)
+        if (line.count("cdb") != 0 && line.at("cdb").rfind("3B", 0) == 0)
+            cdbs.push_back(line.at("cdb").substr(0, 4) + " " + line.at("dlen"));
+    return cdbs;
+}
+
+TEST_F(SEPFlashRun, FlowsOnProcessorsBehindAnAdapter)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> products;
+        std::vector<std::pair<const char*, std::string>> arguments;  // beyond the image
+        std::size_t imageBytes;  // raw bytes; 0: ten S-records of 20 bytes
+        const char* faults;
+        std::string status;
+        std::vector<std::string> writes;  // WRITE BUFFER mode and length
+        std::vector<int> waits;
+    };
+    const std::string PRODUCT = "ATTR_NAME_PRODUCT_ID";
+    const Row rows[] = {
+        {"a stepped product by product", {T::PRODUCT_ID_ZIMMEL}, {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_ZIMMEL}}, 10000, "",
+         "ATTR_VALUE_STATUS_SUCCESS", {"3B0E 4096", "3B0E 4096", "3B0E 1808"}, {}},
+        {"a reset product waits its own time", {T::PRODUCT_ID_DUNMERE}, {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_DUNMERE}},
+         0, "", "ATTR_VALUE_STATUS_SUCCESS", {"3B0E 200", "3B0F 0"}, {255000}},
+        {"no reset asked", {T::PRODUCT_ID_DUNMERE},
+         {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_DUNMERE}, {"ATTR_NAME_RESET_SEP", "ATTR_VALUE_RESET_SEP_FALSE"}}, 0, "",
+         "ATTR_VALUE_STATUS_SUCCESS", {"3B0E 200"}, {}},
+        {"picked by unique id one after another, each reset", {T::PRODUCT_ID_TISPEN, T::PRODUCT_ID_TISPEN},
+         {{"ATTR_NAME_UNIQUE_ID", "SEP0"}, {"ATTR_NAME_UNIQUE_ID", "SEP1"}, {"ATTR_NAME_FLASH_TYPE", "ATTR_VALUE_FLASH_TYPE_SERIAL"}},
+         4096, "", "ATTR_VALUE_STATUS_SUCCESS", {"3B0E 4096", "3B0F 0", "3B0E 4096", "3B0F 0"}, {135000, 135000}},
+        {"picked by unique id in parallel, reset together", {T::PRODUCT_ID_TISPEN, T::PRODUCT_ID_TISPEN},
+         {{"ATTR_NAME_UNIQUE_ID", "SEP0"}, {"ATTR_NAME_UNIQUE_ID", "SEP1"}, {"ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE", "1"}},
+         4096, "", "ATTR_VALUE_STATUS_SUCCESS", {"3B0E 4096", "3B0E 4096", "3B0F 0", "3B0F 0"}, {135000}},
+        {"a failed SEP does not withhold the next one's reset", {T::PRODUCT_ID_TISPEN, T::PRODUCT_ID_TISPEN},
+         {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}, {"ATTR_NAME_FLASH_TYPE", "ATTR_VALUE_FLASH_TYPE_SERIAL"}}, 4096,
+         R"([{"opcode": "0x3B", "nth": 1, "sense_key": 4, "asc": "0x44", "ascq": 0}])",
+         "ATTR_VALUE_STATUS_OPERATION_RETURN_LIST", {"3B0E 4096", "3B0E 4096", "3B0F 0"}, {135000}},
+        {"a product no SEP has", {T::PRODUCT_ID_ZIMMEL}, {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_TISPEN}}, 4096, "",
+         "ATTR_VALUE_STATUS_FAILURE", {}, {}},
+        {"a unique id no SEP has", {T::PRODUCT_ID_ZIMMEL}, {{"ATTR_NAME_UNIQUE_ID", "SEP9"}}, 4096, "",
+         "ATTR_VALUE_STATUS_ARGUMENT_INVALID", {}, {}},
+        {"neither product nor unique id", {T::PRODUCT_ID_ZIMMEL}, {}, 4096, "", "ATTR_VALUE_STATUS_ARGUMENT_MISSING", {}, {}},
+        {"both product and unique id", {T::PRODUCT_ID_ZIMMEL},
+         {{"ATTR_NAME_UNIQUE_ID", "SEP0"}, {"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_ZIMMEL}}, 4096, "", "ATTR_VALUE_STATUS_FAILURE",
+         {}, {}},
+    };
+    (void)PRODUCT;
+    for (const Row& row : rows) {
+        environment("devices_seps.json", row.faults);
+        ::unlink(log().c_str());
+        std::vector<std::uint8_t> image(row.imageBytes, 0x3C);
+        if (row.imageBytes == 0)
+            for (int n = 0; n < 10; ++n)
+                for (const char c : std::string("S107000001020304AB\r\n"))
+                    image.push_back(static_cast<std::uint8_t>(c));
+        EXPECT_CHILD_PASSES(([&] {
+            StandInTest::ChildChecks checks;
+            Operations::provideFlashOperations();
+            Operations::setSEPFlashSleep(&recordWait);
+            FlashSEPFirmware::setPause(&noPause);
+            SEPTree tree = sepsBehindAdapter(row.products);
+            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+            Operations::WriteFlashSEPFirmware operation;
+            operation.setArgument({Core::DeviceOperation::eActionApply,
+                                   {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data())).c_str()}});
+            operation.setArgument({Core::DeviceOperation::eActionApply,
+                                   {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.size()).c_str()}});
+            for (const auto& argument : row.arguments) {
+                // "SEPn" stands for the unique id of the n-th processor.
+                std::string value = argument.second;
+                if (value.rfind("SEP", 0) == 0 && std::size_t(value[3] - '0') < tree.seps.size())
+                    value = tree.seps[std::size_t(value[3] - '0')]->getValueString("ATTR_NAME_UNIQUE_ID").c_str();
+                operation.setArgument({Core::DeviceOperation::eActionApply, {argument.first, value.c_str()}});
+            }
+            const Result result = operation.visit(dynamic_cast<Schema::HostBusAdapter&>(*tree.adapter));
+            checks.expect(result.getValueString("ATTR_NAME_STATUS") == row.status.c_str(),
+                          std::string("status ") + result.getValueString("ATTR_NAME_STATUS").c_str());
+            checks.expect(g_waits == row.waits, "waits " + std::to_string(g_waits.size()));
+            checks.finish();
+        }()))
+            << row.name;
+        EXPECT_EQ(writeBuffers(logged("control")), row.writes) << row.name;
+    }
+}
+
+
+// Behind a controller, a flash by product pauses background activity and
+// resumes it however the flash ended.
+TEST_F(SEPFlashRun, AControllerIsResumedAfterAFailedFlash)
+{
+    struct Row {
+        const char* name;
+        const char* faults;
+        std::string status;
+    };
+    const Row rows[] = {
+        {"a good flash", "", "ATTR_VALUE_STATUS_SUCCESS"},
+        {"a refused download", R"([{"opcode": "0x3B", "sense_key": 4, "asc": "0x44", "ascq": 0}])",
+         "ATTR_VALUE_STATUS_OPERATION_RETURN_LIST"},
+    };
+    for (const Row& row : rows) {
+        environment("devices_seps.json", row.faults);
+        ::unlink(log().c_str());
+        std::vector<std::uint8_t> image(5000, 0x5A);
+        EXPECT_CHILD_PASSES(([&] {
+            StandInTest::ChildChecks checks;
+            Operations::provideFlashOperations();
+            Operations::setSEPFlashSleep(&recordWait);
+            FlashSEPFirmware::setPause(&noPause);
+            TestSchema::ScopedRoot root;
+            void* handle = StandInHandles::controller();
+            const Ptr controller = attach(root.get(), new Schema::ArrayController(handle, false, 32, 128, "slot1"),
+                                          {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+            ConcretePassThruDevice::Target target;
+            target.controllerHandle = handle;
+            target.address = 0x0117000000000000ull;
+            attach(controller, new Schema::SEP(target), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_ZIMMEL}});
+            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+            Operations::WriteFlashSEPFirmware operation;
+            operation.setArgument({Core::DeviceOperation::eActionApply,
+                                   {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data())).c_str()}});
+            operation.setArgument({Core::DeviceOperation::eActionApply, {"ATTR_NAME_BUFFER_SIZE", "5000"}});
+            operation.setArgument({Core::DeviceOperation::eActionApply, {"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_ZIMMEL}});
+            const Result result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
+            checks.expect(result.getValueString("ATTR_NAME_STATUS") == row.status.c_str(),
+                          std::string("status ") + result.getValueString("ATTR_NAME_STATUS").c_str());
+            checks.finish();
+        }()))
+            << row.name;
+        std::vector<std::string> sent;
+        for (const auto& line : logged("control")) {
+            if (line.count("opcode") != 0 && (line.at("opcode") == "0x98" || line.at("opcode") == "0x99"))
+                sent.push_back(line.at("opcode") + " " + line.at("param"));
+            if (line.count("cdb") != 0 && line.at("cdb").rfind("3B", 0) == 0)
+                sent.push_back(line.at("cdb").substr(0, 4));
+        }
+        const std::vector<std::string> expected =
+            row.status == "ATTR_VALUE_STATUS_SUCCESS"
+                ? std::vector<std::string>{"0x98 0x00000001", "3B0E", "3B0E", "0x99 0x00000001"}
+                : std::vector<std::string>{"0x98 0x00000001", "3B0E", "0x99 0x00000001"};
+        EXPECT_EQ(sent, expected) << row.name;
     }
 }
 
