@@ -661,6 +661,10 @@ TEST_F(TransformationOperationTest, TheOfferedChoicesAreTheOnesWorkedOutByHand)
          {REPLACE, "array:2", {}},
          "/ATTR_NAME_REPLACE_TYPE=ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY default\n" + replaceSas + " default\n" +
              drives(replaceSas, {8, 9, 10, 11, 12})},
+        {"mirror of B, whose logical drives are RAID 5",
+         "1060992",
+         {MIRROR, "array:2", {}},
+         "unavailable ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0"},
         {"replace of B: drive 12 one block short",
          "1060991",
          {REPLACE, "array:2", {}},
