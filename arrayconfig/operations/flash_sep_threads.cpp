@@ -106,6 +106,11 @@ Common::string wwidOf(const std::uint8_t* identify)
     return formatHexBytes(identify + WWID_OFFSET, static_cast<int>(WWID_LENGTH), "");
 }
 
+bool knownWwid(const Common::string& wwid)
+{
+    return wwid.length() != 0 && !(wwid == "0000000000000000");
+}
+
 // The WWID with WWID_SHIFT added to its last byte.
 Common::string shifted(const Common::string& wwid)
 {
@@ -252,12 +257,15 @@ bool ModeEFSEPFlashThreadable::matches(const std::uint8_t* identify) const
 {
     const Common::string newProduct = fieldText(identify + PRODUCT_OFFSET, PRODUCT_LENGTH);
     const Common::string newWwid = wwidOf(identify);
-    if (m_wwid.length() != 0 && newWwid == m_wwid)
+    // A WWID of zeros is one the controller did not report: it names no
+    // processor, and two such would match any other.
+    if (knownWwid(m_wwid) && newWwid == m_wwid)
         return true;
     if (m_productId == T::PRODUCT_ID_WESKO || m_productId == T::PRODUCT_ID_NOVRIL) {
         if (newProduct == m_productId)
             return true;
-    } else if (m_productId == Discovery::ProductTable::PRODUCT_ID_JESMOR && m_firmwareRevision > 0.0f) {
+    } else if (m_productId == Discovery::ProductTable::PRODUCT_ID_JESMOR && m_firmwareRevision > 0.0f &&
+               knownWwid(m_wwid) && knownWwid(newWwid)) {
         if (m_firmwareRevision <= WWID_SHIFT_REVISION ? shifted(m_wwid) == newWwid : shifted(newWwid) == m_wwid)
             return true;
     }

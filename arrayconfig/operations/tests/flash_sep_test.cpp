@@ -488,6 +488,30 @@ TEST_F(SEPFlashRun, FlowsOnProcessorsBehindAnAdapter)
 }
 
 
+// Processor 23 of the fixture, of the product, below its OK controller,
+// flashed by product from the controller without real waits.
+Result flashByProductOnController(const char* product, const std::vector<std::uint8_t>& image)
+{
+    Operations::provideFlashOperations();
+    Operations::setSEPFlashSleep(&recordWait);
+    FlashSEPFirmware::setPause(&noPause);
+    TestSchema::ScopedRoot root;
+    void* handle = StandInHandles::controller();
+    const Ptr controller = attach(root.get(), new Schema::ArrayController(handle, false, 32, 128, "slot1"),
+                                  {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+    ConcretePassThruDevice::Target target;
+    target.controllerHandle = handle;
+    target.address = 0x0117000000000000ull;
+    attach(controller, new Schema::SEP(target), {{"ATTR_NAME_PRODUCT_ID", product}});
+    const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+    Operations::WriteFlashSEPFirmware operation;
+    operation.setArgument({Core::DeviceOperation::eActionApply,
+                           {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data())).c_str()}});
+    operation.setArgument({Core::DeviceOperation::eActionApply, {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.size()).c_str()}});
+    operation.setArgument({Core::DeviceOperation::eActionApply, {"ATTR_NAME_PRODUCT_ID", product}});
+    return operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
+}
+
 // Behind a controller, a flash by product pauses background activity and
 // resumes it however the flash ended.
 TEST_F(SEPFlashRun, AControllerIsResumedAfterAFailedFlash)
@@ -508,24 +532,7 @@ TEST_F(SEPFlashRun, AControllerIsResumedAfterAFailedFlash)
         std::vector<std::uint8_t> image(5000, 0x5A);
         EXPECT_CHILD_PASSES(([&] {
             StandInTest::ChildChecks checks;
-            Operations::provideFlashOperations();
-            Operations::setSEPFlashSleep(&recordWait);
-            FlashSEPFirmware::setPause(&noPause);
-            TestSchema::ScopedRoot root;
-            void* handle = StandInHandles::controller();
-            const Ptr controller = attach(root.get(), new Schema::ArrayController(handle, false, 32, 128, "slot1"),
-                                          {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
-            ConcretePassThruDevice::Target target;
-            target.controllerHandle = handle;
-            target.address = 0x0117000000000000ull;
-            attach(controller, new Schema::SEP(target), {{"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_ZIMMEL}});
-            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
-            Operations::WriteFlashSEPFirmware operation;
-            operation.setArgument({Core::DeviceOperation::eActionApply,
-                                   {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data())).c_str()}});
-            operation.setArgument({Core::DeviceOperation::eActionApply, {"ATTR_NAME_BUFFER_SIZE", "5000"}});
-            operation.setArgument({Core::DeviceOperation::eActionApply, {"ATTR_NAME_PRODUCT_ID", T::PRODUCT_ID_ZIMMEL}});
-            const Result result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
+            const Result result = flashByProductOnController(T::PRODUCT_ID_ZIMMEL, image);
             checks.expect(result.getValueString("ATTR_NAME_STATUS") == row.status.c_str(),
                           std::string("status ") + result.getValueString("ATTR_NAME_STATUS").c_str());
             checks.finish();
@@ -544,6 +551,41 @@ TEST_F(SEPFlashRun, AControllerIsResumedAfterAFailedFlash)
                 : std::vector<std::string>{"0x98 0x00000001", "3B0E", "0x99 0x00000001"};
         EXPECT_EQ(sent, expected) << row.name;
     }
+}
+
+
+// A reset processor the controller no longer reports is a flash error whose
+// additional status has bit 31 set; the controller was rescanned once and
+// is resumed.
+TEST_F(SEPFlashRun, AProcessorNotFoundAfterItsResetIsAFlashError)
+{
+    environment("devices_seps.json");
+    ::unlink(log().c_str());
+    std::vector<std::uint8_t> image(4096, 0x5A);
+    EXPECT_CHILD_PASSES(([&] {
+        StandInTest::ChildChecks checks;
+        const Result result = flashByProductOnController(T::PRODUCT_ID_TISPEN, image);
+        checks.expect(result.getValueString("ATTR_NAME_STATUS") == "ATTR_VALUE_STATUS_OPERATION_RETURN_LIST", "a list");
+        const Core::AttributeValue listed = result.getAttribute("ATTR_NAME_OPERATION_RETURN_LIST");
+        const auto* failed = listed.getValue().get<Common::list<Result>>();
+        checks.expect(failed != nullptr && failed->size() == 1, "one failure");
+        if (failed != nullptr && failed->size() == 1) {
+            checks.expect(failed->front().getValueString("ATTR_NAME_STATUS") == FLASH_ERROR, "a flash error");
+            checks.expect(failed->front().getValueString("ATTR_NAME_ADDITIONAL_STATUS") == "2147483648", "bit 31");
+        }
+        checks.expect(g_waits == std::vector<int>{135000}, "one wait");
+        checks.finish();
+    }()));
+    std::vector<std::string> sent;
+    for (const auto& line : logged("control")) {
+        if (line.count("opcode") != 0 && (line.at("opcode") == "0x98" || line.at("opcode") == "0x99"))
+            sent.push_back(line.at("opcode"));
+        if (line.count("cdb") != 0 && (line.at("cdb").rfind("3B", 0) == 0 || line.at("cdb").rfind("C3", 0) == 0 ||
+                                       line.at("cdb").rfind("02", 0) == 0))
+            sent.push_back(line.at("cdb").substr(0, 4));
+    }
+    const std::vector<std::string> expected = {"0x98", "3B0E", "3B0F", "0200", "C302", "C302", "0x99"};
+    EXPECT_EQ(sent, expected);
 }
 
 }  // namespace
