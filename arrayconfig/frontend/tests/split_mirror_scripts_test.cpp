@@ -131,7 +131,7 @@ TEST_F(SplitMirrorScriptsTest, VisibleSplitsJoinBackToTheCaptureBeforeThem)
     }
 }
 
-TEST_F(SplitMirrorScriptsTest, AHiddenSplitOfTwoLogicalDrivesIsShownAgainByTheJoin)
+TEST_F(SplitMirrorScriptsTest, AHiddenSplitOfTwoLogicalDrivesLeavesAPrimaryAndItsBackup)
 {
     const ScriptRun split = apply("Array= B\nSplit= Hidden\n");
     ASSERT_EQ(split.status, 0) << split.errors;
@@ -150,20 +150,12 @@ TEST_F(SplitMirrorScriptsTest, AHiddenSplitOfTwoLogicalDrivesIsShownAgainByTheJo
     EXPECT_NE(backup.find("(This drive is hidden from the OS)\nLogicalDrive= 6\nRAID= 0\n"), std::string::npos) << backup;
     EXPECT_NE(backup.find("(This drive is hidden from the OS)\nLogicalDrive= 7\nRAID= 0\n"), std::string::npos) << backup;
 
-    // The join goes to the hidden halves, which show themselves again: the
-    // block the controller holds after the join is written back with the
-    // hidden bit alone cleared, never the request sent before it.
+    // A primary and its backup are no data arrays: a backup is managed, not
+    // joined by script.
     const ScriptRun join = apply("Array= B\nJoin= E\n");
-    ASSERT_EQ(join.status, 0) << join.errors;
-    const std::string joined = "changed=10,12,46,56,58,61,98";
-    EXPECT_EQ(writes(join.log), (std::vector<std::string>{"0x98@0", "0x5E@5 " + joined, "0x54@5 changed=73",
-                                                          "0x5E@6 " + joined, "0x54@6 changed=73", "0x99@0"}));
-    const std::string rejoined = capture();
-    EXPECT_EQ(rejoined.find("hidden"), std::string::npos) << rejoined;
-    EXPECT_EQ(rejoined.find("Array= E"), std::string::npos) << rejoined;
-    EXPECT_NE(rejoined.find("\nDrive= 1I:1:3, 1I:1:4, 1I:2:1, 1I:2:2\n"), std::string::npos) << rejoined;
-    EXPECT_NE(rejoined.find("\nLogicalDrive= 6\nRAID= 10\n"), std::string::npos) << rejoined;
-    EXPECT_NE(rejoined.find("\nLogicalDrive= 7\nRAID= 10\n"), std::string::npos) << rejoined;
+    EXPECT_EQ(join.errors, "ERROR: (3042) There are no valid arrays to JOIN to   UNSUPPORTED FOR THIS DRIVE TYPE" + CONTEXT);
+    EXPECT_EQ(join.status, 3042 % 256);
+    EXPECT_TRUE(writes(join.log).empty());
 }
 
 TEST_F(SplitMirrorScriptsTest, RefusedScriptsWriteNothing)
