@@ -7,6 +7,7 @@
 #include "common/compound_values.h"
 #include "common/string_utils.h"
 #include "operations/host_access_names.h"
+#include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
 
@@ -49,6 +50,16 @@ void adoptInTurn(Core::FilterReturn& result, const DevicePtr& device, std::initi
     for (Core::Filter* filter : filters)
         if (result.isAvailable())
             FilterSupport::adopt(result, *filter, device);
+}
+
+Core::FilterReturn presentationControllerFilter(const DevicePtr& device)
+{
+    Core::FilterReturn result;
+    FilterControllerStatus status;
+    FilterConfiguredController configured;
+    FilterIsSSP2Controller ssp;
+    adoptInTurn(result, device, {&status, &configured, &ssp});
+    return result;
 }
 
 Common::string busTypeBelow(const DevicePtr& owner)

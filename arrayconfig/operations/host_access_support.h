@@ -33,6 +33,9 @@ constexpr unsigned short ALL_LUNS = 0xFFFF;
 // available; each answer replaces the result whole, so the first refusal's
 // reason stands.
 void adoptInTurn(Core::FilterReturn& result, const DevicePtr& device, std::initializer_list<Core::Filter*> filters);
+// What presentation needs of a device's controller: a status that takes
+// commands, a configuration, and a model with the access list.
+Core::FilterReturn presentationControllerFilter(const DevicePtr& device);
 // The bus type of the first array controller below the device ("" when none).
 Common::string busTypeBelow(const DevicePtr& owner);
 // Whether the controller names initiators by their 8 id bytes: it has SAS

@@ -30,11 +30,7 @@ class WriteManageSSPACLFilter : public Core::Filter {
 public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
-        Core::FilterReturn result;
-        FilterControllerStatus status;
-        FilterConfiguredController configured;
-        FilterIsSSP2Controller ssp;
-        HostAccess::adoptInTurn(result, device, {&status, &configured, &ssp});
+        Core::FilterReturn result = HostAccess::presentationControllerFilter(device);
         if (result.isAvailable() &&
             !FilterSupport::hasValue(FilterSupport::owningController(device), N::ATTR_NAME_SSP_STATE,
                                      N::ATTR_VALUE_SSP_STATE_ENABLED))

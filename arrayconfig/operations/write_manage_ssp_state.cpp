@@ -22,12 +22,7 @@ class WriteManageSSPStateFilter : public Core::Filter {
 public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
-        Core::FilterReturn result;
-        FilterControllerStatus status;
-        FilterConfiguredController configured;
-        FilterIsSSP2Controller ssp;
-        HostAccess::adoptInTurn(result, device, {&status, &configured, &ssp});
-        return result;
+        return HostAccess::presentationControllerFilter(device);
     }
 };
 
