@@ -296,6 +296,45 @@ void physicalDrives(Commands& c) {
     }
 }
 
+// The controller splits only a mirror, keeping one drive of each pair, and
+// joins only the two halves a split made; the mirror of drives 0 and 1 is
+// split off as unit 6 and joined back.
+void splitAndJoin(Commands& c, BMICDevice& device) {
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> mirror(0);
+    if (!c.run(mirror, "sense the mirror before the split"))
+        return;
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> split = mirror.m_payload;
+    split->bBreakUpFlags = 1;
+    split->wFaultToleranceMode = 0;
+    split->wOtherVolumeDriveNumber = 6;
+    split->dwOtherVolumeSignature = 0x5117;
+    PhysicalDriveMap kept(device);
+    kept.set(0);
+    DriveMaps::AssignedDrives(kept, device).writeTo(split);
+    SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> splitCommand(split, 0);
+    c.run(splitCommand, "split logical drive 0");
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> half(6);
+    if (c.run(half, "sense the split-off half"))
+        c.expect(half.payload()->dwSignature == 0x5117 && half.payload()->wOtherVolumeDriveNumber == 0,
+                 "the new half names the unit");
+
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> unit(0);
+    if (!c.run(unit, "sense the unit after the split"))
+        return;
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> join = unit.m_payload;
+    join->bBreakUpFlags = 2;
+    join->wFaultToleranceMode = 2;
+    PhysicalDriveMap both(device);
+    both.set(0);
+    both.set(1);
+    DriveMaps::AssignedDrives(both, device).writeTo(join);
+    SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> joinCommand(join, 0);
+    c.run(joinCommand, "join logical drive 0");
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> gone(6);
+    if (c.run(gone, "sense the joined half"))
+        c.expect(gone.payload()->qwBigBlocksInLogicalDrive == 0, "the other half is gone");
+}
+
 void logicalDrives(Commands& c, BMICDevice& device) {
     // A RAID 5 on drives 2 to 4 with drive 5 as its spare, as unit 1.
     LOGICAL_DRIVE_CONFIG config{};
@@ -332,8 +371,6 @@ void logicalDrives(Commands& c, BMICDevice& device) {
     SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait> grow(created.m_payload, 1);
     grow.payload()->qwBigBlocksInLogicalDrive = 5000000;
     c.run(grow, "extend logical drive 1");
-    SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> join(grow.m_payload, 1);
-    c.run(join, "join logical drive 1");
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> grown(1);
     if (c.run(grown, "sense logical drive 1 again"))
         c.expect(grown.payload()->qwBigBlocksInLogicalDrive == 5000000, "the new size");
@@ -377,6 +414,7 @@ void logicalDrives(Commands& c, BMICDevice& device) {
     SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> pairs(0);
     if (c.run(pairs, "mirror pairs of logical drive 0"))
         c.expect(pairs.payload()->pwPairedDrive[0] == 1 && pairs.payload()->pwPairedDrive[1] == 0, "paired drives");
+    splitAndJoin(c, device);
 
     READ_WRITE_BUFFER block{};
     std::memset(block.ARRAY, 0x3C, sizeof block.ARRAY);
