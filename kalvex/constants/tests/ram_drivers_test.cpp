@@ -357,15 +357,4 @@ TEST(RamDrivers, UnknownAlgorithmIsAFatalStop) {
     }
 }
 
-TEST(SwapDrivers, NotAvailableYet) {
-    const auto run = run_in_child("\n", [] {
-        kxr_Constant_BrentMcMillan euler(8);
-        kxr_Computation computation;
-        euler.run_S(0, computation);
-        return std::string("finished");
-    });
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(strip_colours(run.output).find("Swap mode is not available in this build yet."), std::string::npos);
-}
-
 }  // namespace
