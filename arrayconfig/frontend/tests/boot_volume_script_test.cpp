@@ -17,22 +17,9 @@ namespace {
 
 using program_test::readFile;
 using program_test::ScriptRun;
+using program_test::bmicWritesWithChangedBytes;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
-
-// Each data-out BMIC command of the log as "<opcode> changed=<offsets>".
-std::vector<std::string> writes(const std::string& log)
-{
-    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) .*changed=([^ ]+)");
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch what;
-        if (std::regex_search(line, what, WRITE))
-            found.push_back(what[1].str() + " changed=" + what[2].str());
-    }
-    return found;
-}
 
 class BootVolumeScriptTest : public program_test::StandInTest {
 protected:
@@ -64,7 +51,7 @@ TEST_F(BootVolumeScriptTest, BothChoicesReadBackAndChangeOnlyTheirField)
     EXPECT_EQ(applied.errors, "");
     // Logical drive 1 is 600508B1001C5A3F2B8D4E6A7C9E0F12, logical drive 0
     // the same but its last byte 11; the fifth byte of both is zero.
-    EXPECT_EQ(writes(applied.log), (std::vector<std::string>{"0x63 changed=156-159,161-171", "0x63 changed=172-175,177-187"}))
+    EXPECT_EQ(bmicWritesWithChangedBytes(applied.log), (std::vector<std::string>{"0x63 changed=156-159,161-171", "0x63 changed=172-175,177-187"}))
         << applied.log;
 
     const ScriptRun captured = run({"-c", "capture.ini"});

@@ -74,6 +74,21 @@ inline std::set<std::string> dataOutCommands(const std::string& log)
     return commands;
 }
 
+// Each data-out BMIC command of the log, in order, as "<opcode> changed=<offsets>":
+// the bytes a write changed on the controller.
+inline std::vector<std::string> bmicWritesWithChangedBytes(const std::string& log)
+{
+    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) .*changed=([^ ]+)");
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch what;
+        if (std::regex_search(line, what, WRITE))
+            found.push_back(what[1].str() + " changed=" + what[2].str());
+    }
+    return found;
+}
+
 // Points the stand-in at a fixture; none: a machine without controllers.
 inline void useFixture(const char* name)
 {

@@ -21,26 +21,13 @@ namespace {
 using program_test::maskDate;
 using program_test::readFile;
 using program_test::ScriptRun;
+using program_test::bmicWritesWithChangedBytes;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
 
 const char* const FIXTURE = "settings_controller.json";
 const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
 const std::string HEADER = "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\n";
-
-// Each data-out BMIC command of the log as "<opcode> changed=<offsets>".
-std::vector<std::string> writes(const std::string& log)
-{
-    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) .*changed=([^ ]+)");
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch what;
-        if (std::regex_search(line, what, WRITE))
-            found.push_back(what[1].str() + " changed=" + what[2].str());
-    }
-    return found;
-}
 
 // The controller's settings lines of a capture, up to its first array.
 std::string controllerSettings(const std::string& capture)
@@ -96,7 +83,7 @@ TEST_F(SettingsScriptsTest, EverySettingReadsBackAndChangesOnlyItsOwnBytes)
         "0xC0 changed=0-3", "0xC0 changed=4,6-7", "0x63 changed=14",  "0x63 changed=15",
         "0x60 changed=0",   "0x63 changed=125",   "0x63 changed=125",
     };
-    EXPECT_EQ(writes(applied.log), expected) << applied.log;
+    EXPECT_EQ(bmicWritesWithChangedBytes(applied.log), expected) << applied.log;
 
     const std::string captured = capture();
     EXPECT_EQ(controllerSettings(captured),
@@ -135,7 +122,7 @@ TEST_F(SettingsScriptsTest, RefusedSettingsSendNothingAndKeepTheState)
         const ScriptRun refused = apply(HEADER + c.setting);
         EXPECT_EQ(refused.errors, c.errors);
         EXPECT_EQ(refused.status, c.code % 256);
-        EXPECT_EQ(writes(refused.log), std::vector<std::string>()) << refused.log;
+        EXPECT_EQ(bmicWritesWithChangedBytes(refused.log), std::vector<std::string>()) << refused.log;
         EXPECT_FALSE(refused.stateWritten);
     }
 }
@@ -150,7 +137,7 @@ TEST_F(SettingsScriptsTest, AFailedParameterWriteKeepsTheCacheSplitWrittenBefore
     EXPECT_EQ(applied.errors, "ERROR: (3002) Command Failed, Command \"REBUILDPRIORITY=ATTR_VALUE_REBUILD_PRIORITY_HIGH\" "
                               "Failed" + SELKIRN + "\n");
     EXPECT_EQ(applied.status, 3002 % 256);
-    EXPECT_EQ(writes(applied.log), std::vector<std::string>{"0xC0 changed=4,6-7"});
+    EXPECT_EQ(bmicWritesWithChangedBytes(applied.log), std::vector<std::string>{"0xC0 changed=4,6-7"});
 
     EXPECT_EQ(controllerSettings(capture()),
               "Controller= SLOT 3\nReadCache= 40\nWriteCache= 60\nRebuildPriority= Low\nExpandPriority= Low\n"
@@ -165,7 +152,7 @@ TEST_F(SettingsScriptsTest, AStorageSystemTakesItsNewBoxNameInItsHardwareNameFie
     const ScriptRun applied = apply("Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n"
                                     "ChassisName= SHELF 7\n");
     ASSERT_EQ(applied.status, 0) << applied.errors;
-    EXPECT_EQ(writes(applied.log), std::vector<std::string>{"0x63 changed=82-84,86,88-91"});
+    EXPECT_EQ(bmicWritesWithChangedBytes(applied.log), std::vector<std::string>{"0x63 changed=82-84,86,88-91"});
     const std::string captured = capture();
     EXPECT_NE(captured.find("\nChassisName= SHELF 7\n"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("VAULT 2040"), std::string::npos);
