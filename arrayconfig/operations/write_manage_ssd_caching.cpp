@@ -5,6 +5,7 @@
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "discovery/capability_mask.h"
+#include "operations/caching_names.h"
 #include "operations/settings_names.h"
 #include "operations/settings_support.h"
 
@@ -17,15 +18,10 @@ namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 using Switches = Interface::StorageMod::CapabilityMaskSwitches;
 
+// The cache-parameter names are those the caching creation publishes.
+using namespace CachingNames;
+
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHE_WRITE_POLICY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_READONLY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MAX_LU_WRITE_COMMANDS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MAX_LU_READ_COMMANDS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
 
 // The write policies by the number the cache-parameter block holds (1 to 5).
