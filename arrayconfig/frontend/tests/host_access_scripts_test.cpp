@@ -110,37 +110,12 @@ std::set<std::string> writes(const std::string& log)
     return commands;
 }
 
-class HostAccessScriptsTest : public program_test::StandInTest {
+class HostAccessScriptsTest : public program_test::ScriptFolderTest {
 protected:
-    void SetUp() override
-    {
-        program_test::StandInTest::SetUp();
-        if (IsSkipped())
-            return;
-        program_test::keepStandInFilesIn(m_directory);
-        program_test::useFixture(FIXTURE);
-    }
-
-    ScriptRun apply(const std::string& script)
-    {
-        writeFile(m_directory.file("script.ini"), script);
-        return program_test::runInFolder(m_directory, {"-i", "script.ini"});
-    }
-
-    std::string capture()
-    {
-        const ScriptRun captured =
-            program_test::runInFolder(m_directory, {"-c", "capture.ini"});
-        EXPECT_EQ(captured.status, 0) << captured.errors;
-        m_lastCaptureLog = captured.log;
-        return maskDate(readFile(m_directory.file("capture.ini")));
-    }
+    HostAccessScriptsTest() : ScriptFolderTest(FIXTURE) {}
 
     std::string state() const { return readFile(m_directory.file("state.json")); }
     std::string accessControl() const { return stateMember(state(), "access_control"); }
-
-    TemporaryDirectory m_directory;
-    std::string m_lastCaptureLog;
 };
 
 TEST_F(HostAccessScriptsTest, ConnectionNamesChangeOnlyTheirOwnEntryOfTheServerNameTable)

@@ -49,29 +49,9 @@ std::string cachingOfEachDrive(const std::string& capture)
     return caching;
 }
 
-class MaintenanceScriptsTest : public program_test::StandInTest {
+class MaintenanceScriptsTest : public program_test::ScriptFolderTest {
 protected:
-    void SetUp() override
-    {
-        StandInTest::SetUp();
-        if (IsSkipped())
-            return;
-        program_test::keepStandInFilesIn(m_directory);
-        program_test::useFixture("settings_controller.json");
-    }
-
-    ScriptRun apply(const std::string& script)
-    {
-        writeFile(m_directory.file("script.ini"), script);
-        return program_test::runInFolder(m_directory, {"-i", "script.ini"});
-    }
-
-    std::string capture()
-    {
-        const ScriptRun captured = program_test::runInFolder(m_directory, {"-c", "capture.ini"});
-        EXPECT_EQ(captured.status, 0) << captured.errors;
-        return maskDate(readFile(m_directory.file("capture.ini")));
-    }
+    MaintenanceScriptsTest() : ScriptFolderTest("settings_controller.json") {}
 
     std::string disableFlag() const
     {
@@ -80,8 +60,6 @@ protected:
         static const std::regex FLAG("\"bDisableFlag\": (\\d+)");
         return std::regex_search(state, flag, FLAG) ? flag[1].str() : "none";
     }
-
-    TemporaryDirectory m_directory;
 };
 
 TEST_F(MaintenanceScriptsTest, ADisabledCacheReadsBackAsNoCachingOnEveryLogicalDrive)

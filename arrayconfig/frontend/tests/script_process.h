@@ -175,6 +175,44 @@ private:
     std::vector<std::optional<std::string>> m_saved;
 };
 
+// A stand-in test that applies scripts to one fixture and captures it again,
+// every run in one folder whose state file carries the changes from run to
+// run.
+class ScriptFolderTest : public StandInTest {
+protected:
+    explicit ScriptFolderTest(const char* fixture) : m_fixture(fixture) {}
+
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        keepStandInFilesIn(m_directory);
+        useFixture(m_fixture);
+    }
+
+    ScriptRun apply(const std::string& script)
+    {
+        writeFile(m_directory.file("script.ini"), script);
+        return runInFolder(m_directory, {"-i", "script.ini"});
+    }
+
+    // The capture with its date masked; the run's command log is kept.
+    std::string capture()
+    {
+        const ScriptRun captured = runInFolder(m_directory, {"-c", "capture.ini"});
+        EXPECT_EQ(captured.status, 0) << captured.errors;
+        m_lastCaptureLog = captured.log;
+        return maskDate(readFile(m_directory.file("capture.ini")));
+    }
+
+    TemporaryDirectory m_directory;
+    std::string m_lastCaptureLog;
+
+private:
+    const char* m_fixture;
+};
+
 #endif
 
 }  // namespace program_test

@@ -39,31 +39,9 @@ std::string controllerSettings(const std::string& capture)
     return capture.substr(start, end - start);
 }
 
-class SettingsScriptsTest : public program_test::StandInTest {
+class SettingsScriptsTest : public program_test::ScriptFolderTest {
 protected:
-    void SetUp() override
-    {
-        StandInTest::SetUp();
-        if (IsSkipped())
-            return;
-        program_test::keepStandInFilesIn(m_directory);
-        program_test::useFixture(FIXTURE);
-    }
-
-    ScriptRun apply(const std::string& script)
-    {
-        writeFile(m_directory.file("script.ini"), script);
-        return program_test::runInFolder(m_directory, {"-i", "script.ini"});
-    }
-
-    std::string capture()
-    {
-        const ScriptRun captured = program_test::runInFolder(m_directory, {"-c", "capture.ini"});
-        EXPECT_EQ(captured.status, 0) << captured.errors;
-        return maskDate(readFile(m_directory.file("capture.ini")));
-    }
-
-    TemporaryDirectory m_directory;
+    SettingsScriptsTest() : ScriptFolderTest(FIXTURE) {}
 };
 
 TEST_F(SettingsScriptsTest, EverySettingReadsBackAndChangesOnlyItsOwnBytes)
