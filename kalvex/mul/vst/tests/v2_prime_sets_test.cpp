@@ -15,13 +15,13 @@ namespace {
 
 using km_VSTv2::PrimeSet;
 
-struct Mpz {
+struct PrimeSetsMpz {
     mpz_t v;
-    Mpz() { mpz_init(v); }
-    explicit Mpz(double d) { mpz_init_set_d(v, d); }
-    ~Mpz() { mpz_clear(v); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
+    PrimeSetsMpz() { mpz_init(v); }
+    explicit PrimeSetsMpz(double d) { mpz_init_set_d(v, d); }
+    ~PrimeSetsMpz() { mpz_clear(v); }
+    PrimeSetsMpz(const PrimeSetsMpz&) = delete;
+    PrimeSetsMpz& operator=(const PrimeSetsMpz&) = delete;
 };
 
 // Sum of digits[j] 2^(48 j).
@@ -29,7 +29,7 @@ void value_of(mpz_t out, const double* digits, int n) {
     mpz_set_ui(out, 0);
     for (int j = n - 1; j >= 0; --j) {
         mpz_mul_2exp(out, out, 48);
-        Mpz d(digits[j]);
+        PrimeSetsMpz d(digits[j]);
         mpz_add(out, out, d.v);
     }
 }
@@ -53,12 +53,12 @@ TEST(Vstv2PrimeSets, PrimesFollowTheRuleAndAreTheLargest) {
             EXPECT_EQ((p - 1) % (std::uint64_t{1} << 25), 0u) << name;
             // Every candidate between this prime and the one before is composite.
             for (; k * step + 1 > p; --k) {
-                Mpz c;
+                PrimeSetsMpz c;
                 mpz_set_ui(c.v, k * step + 1);
                 EXPECT_EQ(mpz_probab_prime_p(c.v, 30), 0) << name << " skips " << k * step + 1;
             }
             ASSERT_EQ(k * step + 1, p) << name;
-            Mpz pz;
+            PrimeSetsMpz pz;
             mpz_set_ui(pz.v, p);
             EXPECT_NE(mpz_probab_prime_p(pz.v, 30), 0) << name << " " << p;
             EXPECT_EQ(set.inverses[i], -static_cast<double>((p - 1) / (2 * static_cast<std::uint64_t>(set.odd))));
@@ -72,7 +72,7 @@ TEST(Vstv2PrimeSets, RootsHaveTheFullOrder) {
         const PrimeSet& set = sets[t];
         const std::uint64_t order = static_cast<std::uint64_t>(set.odd) << set.shift;
         for (int i = 0; i < set.N; ++i) {
-            Mpz p(set.primes[i]), w(set.roots[i]), r, e;
+            PrimeSetsMpz p(set.primes[i]), w(set.roots[i]), r, e;
             EXPECT_LE(std::fabs(set.roots[i]), (set.primes[i] - 1) / 2) << name_of(set);
             mpz_mod(w.v, w.v, p.v);
             mpz_set_ui(e.v, order);
@@ -95,10 +95,10 @@ TEST(Vstv2PrimeSets, CrtBasisProductAndOutputConstant) {
     for (int t = 0; t < km_VSTv2::prime_set_count; ++t) {
         const PrimeSet& set = sets[t];
         const int N = set.N;
-        Mpz M, half, v, r, p;
+        PrimeSetsMpz M, half, v, r, p;
         mpz_set_ui(M.v, 1);
         for (int i = 0; i < N; ++i) {
-            Mpz pi(set.primes[i]);
+            PrimeSetsMpz pi(set.primes[i]);
             mpz_mul(M.v, M.v, pi.v);
         }
         value_of(v.v, set.product, N);
@@ -110,7 +110,7 @@ TEST(Vstv2PrimeSets, CrtBasisProductAndOutputConstant) {
         mpz_fdiv_q_2exp(half.v, M.v, 1);
         for (int i = 0; i < N; ++i) {
             value_of(v.v, set.crt[i], N);
-            Mpz magnitude;
+            PrimeSetsMpz magnitude;
             mpz_abs(magnitude.v, v.v);
             EXPECT_LE(mpz_cmp(magnitude.v, half.v), 0) << name_of(set) << " row " << i;
             for (int j = 0; j < N; ++j) {
@@ -128,7 +128,7 @@ TEST(Vstv2PrimeSets, CrtBasisProductAndOutputConstant) {
         const auto error_of = [&](double k, mpz_t out) {
             int e = 0;
             const double mantissa = std::frexp(k, &e);
-            Mpz m(std::ldexp(mantissa, 53)), target;
+            PrimeSetsMpz m(std::ldexp(mantissa, 53)), target;
             mpz_mul(out, m.v, M.v);
             mpz_set_ui(target.v, 1);
             // k M + 2^s = (m M + 2^(s - e + 53)) 2^(e - 53)
@@ -137,7 +137,7 @@ TEST(Vstv2PrimeSets, CrtBasisProductAndOutputConstant) {
             mpz_abs(out, out);
             mpz_mul_2exp(out, out, static_cast<unsigned long>(e + 1100));  // common scale
         };
-        Mpz here, below, above;
+        PrimeSetsMpz here, below, above;
         error_of(K, here.v);
         error_of(std::nextafter(K, 0.0), below.v);
         error_of(std::nextafter(K, -INFINITY), above.v);

@@ -21,7 +21,7 @@ ModulusConstants constants_of(std::int64_t p) {
 double scaled(std::int64_t x) { return static_cast<double>(x) * km_VSTv2::residue_one; }
 
 // Integer value of a scaled residue; exact for |x| < 2^48.
-std::int64_t integer_of(double x) { return static_cast<std::int64_t>(x * km_VSTv2::fraction_scale); }
+std::int64_t residue_integer_of(double x) { return static_cast<std::int64_t>(x * km_VSTv2::fraction_scale); }
 
 std::int64_t reference_mod(__int128 v, std::int64_t p) {
     __int128 r = v % p;
@@ -33,7 +33,7 @@ std::int64_t reference_mod(__int128 v, std::int64_t p) {
 // beyond it only by the rounding of the quotient estimate (whose error, some
 // 2^-7 of a unit for balanced operands, moves the cut by that much of p).
 void expect_residue(double got, __int128 value, std::int64_t p, std::int64_t slack, const char* what) {
-    const std::int64_t r = integer_of(got);
+    const std::int64_t r = residue_integer_of(got);
     EXPECT_EQ(got, scaled(r)) << what;  // an exact multiple of 2^-25
     EXPECT_EQ(reference_mod(r, p), reference_mod(value, p)) << what;
     EXPECT_LE(r, p / 2 + slack) << what;
@@ -89,7 +89,7 @@ TEST(Vstv2Residue, EdgeCases) {
     EXPECT_EQ(km_VSTv2::powmod(m, 1, scaled(12345)), scaled(12345));
     // ((p - 1)/2)^2 is the balanced representative of 1/4.
     const std::int64_t half = (p - 1) / 2;
-    const std::int64_t quarter = integer_of(km_VSTv2::sqrmod(m, scaled(half)));
+    const std::int64_t quarter = residue_integer_of(km_VSTv2::sqrmod(m, scaled(half)));
     EXPECT_EQ(reference_mod(static_cast<__int128>(quarter) * 4, p), 1);
     EXPECT_LE(quarter, half);
     EXPECT_GE(quarter, -half);

@@ -14,7 +14,7 @@ namespace {
 using km_VSTv2::PrimeSet;
 using km_VSTv2::Transform;
 
-const PrimeSet& set_of(int N, int odd) { return km_VSTv2::prime_sets()[km_VSTv2::prime_set_index(N, odd)]; }
+const PrimeSet& table_set_of(int N, int odd) { return km_VSTv2::prime_sets()[km_VSTv2::prime_set_index(N, odd)]; }
 
 TEST(Vstv2Table, PlanLevelsAndSizes) {
     const km_VSTv2::table_d table;
@@ -25,9 +25,9 @@ TEST(Vstv2Table, PlanLevelsAndSizes) {
         EXPECT_EQ(table.level[km_VSTv2::prime_set_index(N, 5)], 10);
         EXPECT_EQ(table.level[km_VSTv2::prime_set_index(N, 7)], 9);
     }
-    EXPECT_EQ(km_VSTv2::transform_data_bytes(set_of(4, 1), 11), 4'376'256u);
+    EXPECT_EQ(km_VSTv2::transform_data_bytes(table_set_of(4, 1), 11), 4'376'256u);
     // Levels below 8 count as 8.
-    EXPECT_EQ(km_VSTv2::transform_data_bytes(set_of(6, 3), 3), km_VSTv2::transform_data_bytes(set_of(6, 3), 8));
+    EXPECT_EQ(km_VSTv2::transform_data_bytes(table_set_of(6, 3), 3), km_VSTv2::transform_data_bytes(table_set_of(6, 3), 8));
     km_VSTv2::table_d planned;
     planned.plan(km_u64{1} << 40);
     EXPECT_EQ(planned.table_bytes, table.table_bytes);
