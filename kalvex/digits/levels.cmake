@@ -15,6 +15,7 @@ foreach(level IN LISTS KALVEX_LEVELS)
   else()
     set(folder sse41)
   endif()
+  set(kalvex_digit_kernels_folder_${level} ${folder})
   target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:kalvex_digit_kernels_${folder}>)
   add_dependencies(kalvex_level_${level} kalvex_digit_kernels_${folder})
 endforeach()
@@ -28,9 +29,27 @@ if(BUILD_TESTING)
             ${CMAKE_CURRENT_LIST_DIR}/tests/compressed_writer_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compressed_reader_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/digit_output_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/sse41/tests/vector_digits_gmp_test.cpp
             ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
     LIBS kalvex_digits kalvex_level_sse41 ${MPFR_LIBRARY} ${GMP_LIBRARY}
     DEFINITIONS KALVEX_LEVEL_sse41=1)
+  # GMP's digits of the same numbers, on the link line of each later build
+  # too: the program links only where that build carries the vector set.
+  foreach(level IN ITEMS avx avx2)
+    project_add_test(kalvex_digit_kernels_${level}_test
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/sse41/tests/vector_digits_gmp_test.cpp
+              ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+      LIBS kalvex_level_${level} ${GMP_LIBRARY}
+      DEFINITIONS KALVEX_LEVEL_${level}=1)
+  endforeach()
+  # The XOP build's own level cannot run on every processor; its conversion
+  # kernels use no XOP or FMA4 instruction, so its program runs the very
+  # objects that build links, alone.
+  project_add_test(kalvex_digit_kernels_xop_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sse41/tests/vector_digits_gmp_test.cpp
+            $<TARGET_OBJECTS:kalvex_digit_kernels_${kalvex_digit_kernels_folder_xop}>
+    LIBS ${GMP_LIBRARY})
+  target_include_directories(kalvex_digit_kernels_xop_test PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 
 # Conversion kernels and 48-bit packers beside their scalar references; built,
