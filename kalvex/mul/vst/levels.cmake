@@ -7,10 +7,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/vstv2/levels.cmake OPTIONAL)
 if(BUILD_TESTING)
   find_library(GMP_LIBRARY gmp REQUIRED)
   file(GLOB vst_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp)
-  # The products, and the stand-alone passes that carry each build's own
-  # kernels.
+  # The products, the stand-alone passes that carry each build's own
+  # kernels, and the input converters' choice of 48-bit packer.
   set(vst_product_test ${CMAKE_CURRENT_LIST_DIR}/tests/v2_products_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/v2_standalone_test.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/tests/v2_standalone_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/v1_read_points_test.cpp)
   if(vst_tests)
     # GMP is the oracle of the prime sets, the CRT constants and the
     # products. The SSE3 and AVX2 programs share the rows up to 2^28 bits

@@ -1,8 +1,10 @@
 // The byte-shuffle packers against the generic splitters, and the splitters
 // against a byte-by-byte reading of the word stream (each field is whole
-// bytes, so the reference needs no bit arithmetic).
+// bytes, so the reference needs no bit arithmetic), which in turn is held to
+// GMP's bits of the operand.
 #include "kalvex/mul/vst/v1_packers.h"
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,9 +48,39 @@ std::vector<std::uint64_t> reference_slots(const Layout& l, const std::vector<st
     return slots;
 }
 
+// The slots as GMP cuts the operand: slot s is the field of its width at its
+// bit position in the number whose 64-bit digits are the words.
+std::vector<std::uint64_t> packer_gmp_slots(const Layout& l, const std::vector<std::uint64_t>& words,
+                                            std::uint64_t slot_count) {
+    mpz_t number, field;
+    mpz_init(number);
+    mpz_init(field);
+    mpz_import(number, words.size(), -1, sizeof(std::uint64_t), 0, 0, words.data());
+    std::vector<std::uint64_t> slots(slot_count);
+    std::uint64_t bit = 0;
+    for (std::uint64_t s = 0; s < slot_count; ++s) {
+        const unsigned width = 8 * l.field_bytes[s % l.field_bytes.size()];
+        mpz_tdiv_q_2exp(field, number, bit);
+        mpz_fdiv_r_2exp(field, field, width);
+        slots[s] = mpz_get_ui(field);
+        bit += width;
+    }
+    mpz_clear(field);
+    mpz_clear(number);
+    return slots;
+}
+
+// Patterns: random words, all ones, and alternating bits with the top bit
+// of every word set (fields that straddle words meet both halves).
+constexpr int packer_pattern_count = 3;
+
 std::vector<std::uint64_t> operand(std::uint64_t count, int pattern, std::mt19937_64& random) {
     std::vector<std::uint64_t> words(count);
-    for (std::uint64_t& w : words) w = pattern == 0 ? random() : ~0ull;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        words[i] = pattern == 0   ? random()
+                   : pattern == 1 ? ~0ull
+                                  : (i & 1 ? 0x5555555555555555ull : 0xAAAAAAAAAAAAAAAAull) | (1ull << 63);
+    }
     return words;
 }
 
@@ -67,7 +99,7 @@ TEST(VstPackers, AlignedAndGenericGiveTheReferenceSlots) {
     std::mt19937_64 random(48);
     for (const Layout& l : layouts) {
         for (std::uint64_t count = 0; count <= 3 * l.block_words + 1; ++count) {
-            for (int pattern : {0, 1}) {
+            for (int pattern = 0; pattern < packer_pattern_count; ++pattern) {
                 const std::vector<std::uint64_t> words = operand(count, pattern, random);
                 // The fewest whole blocks that hold the words, then one more:
                 // exact fill (no tail), a partial last block, cleared slots.
@@ -75,6 +107,8 @@ TEST(VstPackers, AlignedAndGenericGiveTheReferenceSlots) {
                 for (std::uint64_t slot_count : {blocks * l.block_slots, (blocks + 1) * l.block_slots}) {
                     if (slot_count == 0) continue;
                     const std::vector<std::uint64_t> expected = reference_slots(l, words, slot_count);
+                    ASSERT_EQ(expected, packer_gmp_slots(l, words, slot_count))
+                        << l.name << " byte reference, " << count << " words, " << slot_count << " slots";
                     for (std::uint64_t offset : {0, 1}) {  // 16-byte aligned, or 8 bytes past
                         Placed in(count, offset);
                         std::copy(words.begin(), words.end(), in.data);
