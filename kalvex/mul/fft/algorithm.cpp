@@ -10,7 +10,8 @@ namespace {
 // (the SSE3 build's last FFT row, 34,818 32-bit words); the table for it is
 // about 3 MiB.
 constexpr km_u64 default_table_bits = 1'114'176;
-constexpr km_u64 table_alignment = 16;
+// The four-lane kernels load whole 32-byte blocks of the table.
+constexpr km_u64 table_alignment = 32;
 
 km_MULv3::TwiddleTables make_default_tables() {
     table_d plan;

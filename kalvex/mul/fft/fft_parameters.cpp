@@ -14,10 +14,23 @@ struct Family {
     int first_code;
     int lengths;
 };
-constexpr Family size_families[] = {{smallest_code_f1, 26}, {smallest_code_f3, 24}, {smallest_code_f5, 23}};
+// Every family ends at the same largest length whatever its first code.
+constexpr int last_code_f1 = smallest_code_f1 + 4 * 25;
+constexpr int last_code_f3 = smallest_code_f3 + 4 * 23;
+constexpr int last_code_f5 = smallest_code_f5 + 4 * 22;
+
+constexpr std::array<Family, 3> size_families(OddFamilyStarts starts) {
+    return {{{smallest_code_f1, (last_code_f1 - smallest_code_f1) / 4 + 1},
+             {starts.f3, (last_code_f3 - starts.f3) / 4 + 1},
+             {starts.f5, (last_code_f5 - starts.f5) / 4 + 1}}};
+}
 // The exact table stops one length short in each family: its widths reach up
 // to those of the next length.
-constexpr Family exact_families[] = {{smallest_code_f1, 25}, {smallest_code_f3, 23}, {smallest_code_f5, 22}};
+constexpr std::array<Family, 3> exact_families(OddFamilyStarts starts) {
+    auto families = size_families(starts);
+    for (Family& family : families) --family.lengths;
+    return families;
+}
 
 constexpr bool row_before(const TableRow& a, const TableRow& b) {
     return a.bits != b.bits ? a.bits < b.bits : a.code < b.code;
@@ -27,10 +40,11 @@ constexpr TableRow row_of(int code, int point_bits) {
     return {static_cast<std::int64_t>(code_length(code)) * point_bits, code, point_bits};
 }
 
-constexpr std::array<TableRow, size_table_rows> make_size_table() {
-    std::array<TableRow, size_table_rows> rows{};
+template <OddFamilyStarts starts, std::size_t rows_count>
+constexpr std::array<TableRow, rows_count> make_size_table() {
+    std::array<TableRow, rows_count> rows{};
     std::size_t count = 0;
-    for (const Family& family : size_families) {
+    for (const Family& family : size_families(starts)) {
         for (int i = 0; i < family.lengths; ++i) {
             const int code = family.first_code + 4 * i;
             rows[count++] = row_of(code, code_point_bits(code));
@@ -42,9 +56,9 @@ constexpr std::array<TableRow, size_table_rows> make_size_table() {
 
 inline constexpr int smallest_exact_width = 7;
 
-constexpr std::size_t exact_candidates() {
+constexpr std::size_t exact_candidates(OddFamilyStarts starts) {
     std::size_t count = 0;
-    for (const Family& family : exact_families) {
+    for (const Family& family : exact_families(starts)) {
         for (int i = 0; i < family.lengths; ++i) {
             const int next_code = family.first_code + 4 * i + 4;
             count += static_cast<std::size_t>(point_width_limit(next_code) - smallest_exact_width);
@@ -53,10 +67,11 @@ constexpr std::size_t exact_candidates() {
     return count;
 }
 
-constexpr std::array<TableRow, exact_candidates()> sorted_exact_candidates() {
-    std::array<TableRow, exact_candidates()> candidates{};
+template <OddFamilyStarts starts>
+constexpr std::array<TableRow, exact_candidates(starts)> sorted_exact_candidates() {
+    std::array<TableRow, exact_candidates(starts)> candidates{};
     std::size_t count = 0;
-    for (const Family& family : exact_families) {
+    for (const Family& family : exact_families(starts)) {
         for (int i = 0; i < family.lengths; ++i) {
             const int code = family.first_code + 4 * i;
             for (int b = smallest_exact_width; b < point_width_limit(code + 4); ++b) {
@@ -69,7 +84,8 @@ constexpr std::array<TableRow, exact_candidates()> sorted_exact_candidates() {
 }
 
 // Of candidates with equal totals only the first (smallest code) is kept.
-constexpr std::size_t distinct_totals(const std::array<TableRow, exact_candidates()>& candidates) {
+template <typename Candidates>
+constexpr std::size_t distinct_totals(const Candidates& candidates) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         count += i == 0 || candidates[i].bits != candidates[i - 1].bits ? 1 : 0;
@@ -77,11 +93,13 @@ constexpr std::size_t distinct_totals(const std::array<TableRow, exact_candidate
     return count;
 }
 
-static_assert(distinct_totals(sorted_exact_candidates()) == exact_table_rows);
+static_assert(distinct_totals(sorted_exact_candidates<two_lane_starts>()) == exact_table_rows);
+static_assert(distinct_totals(sorted_exact_candidates<four_lane_starts>()) == four_lane_exact_table_rows);
 
-constexpr std::array<TableRow, exact_table_rows> make_exact_table() {
-    const auto candidates = sorted_exact_candidates();
-    std::array<TableRow, exact_table_rows> rows{};
+template <OddFamilyStarts starts, std::size_t rows_count>
+constexpr std::array<TableRow, rows_count> make_exact_table() {
+    const auto candidates = sorted_exact_candidates<starts>();
+    std::array<TableRow, rows_count> rows{};
     std::size_t kept = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i == 0 || candidates[i].bits != candidates[i - 1].bits) {
@@ -96,10 +114,14 @@ constexpr km_u64 small_product_bits = 1344;
 
 }  // namespace
 
-constexpr std::array<TableRow, size_table_rows> size_table_value = make_size_table();
-constexpr std::array<TableRow, exact_table_rows> exact_table_value = make_exact_table();
-const std::array<TableRow, size_table_rows> size_table = size_table_value;
-const std::array<TableRow, exact_table_rows> exact_table = exact_table_value;
+constexpr auto size_table_value = make_size_table<two_lane_starts, size_table_rows>();
+constexpr auto exact_table_value = make_exact_table<two_lane_starts, exact_table_rows>();
+const std::array<TableRow, size_table_rows> two_lane_size_table = size_table_value;
+const std::array<TableRow, exact_table_rows> two_lane_exact_table = exact_table_value;
+const std::array<TableRow, four_lane_size_table_rows> four_lane_size_table =
+    make_size_table<four_lane_starts, four_lane_size_table_rows>();
+const std::array<TableRow, four_lane_exact_table_rows> four_lane_exact_table =
+    make_exact_table<four_lane_starts, four_lane_exact_table_rows>();
 
 static_assert(size_table_value.front().bits == 1344 && size_table_value.front().code == 24);
 static_assert(size_table_value.back().bits == std::int64_t{1} << 34 && size_table_value.back().code == 124);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "kalvex/bignum/words.h"
 
@@ -87,16 +88,37 @@ constexpr km_u64 code_capacity(int code) {
     return code_length(code) * static_cast<km_u64>(code_point_bits(code));
 }
 
+// The first codes of the factor-3 and factor-5 families in a kernel set's
+// tables. The two-lane set runs every family from its smallest length; the
+// four-lane set's odd-radix passes read the level below their parts' own, and
+// level 4 is its lowest, so its two odd families start one octave later
+// (3 * 2^7 and 5 * 2^7 points).
+struct OddFamilyStarts {
+    int f3;
+    int f5;
+};
+inline constexpr OddFamilyStarts two_lane_starts{smallest_code_f3, smallest_code_f5};
+inline constexpr OddFamilyStarts four_lane_starts{smallest_code_f3 + 4, smallest_code_f5 + 4};
+
 inline constexpr std::size_t size_table_rows = 73;
 inline constexpr std::size_t exact_table_rows = 385;
+inline constexpr std::size_t four_lane_size_table_rows = 71;
+inline constexpr std::size_t four_lane_exact_table_rows = 372;
 
 // Every length of the three lists with its widest point: sorted by capacity,
 // ties by code.
-extern const std::array<TableRow, size_table_rows> size_table;
+extern const std::array<TableRow, size_table_rows> two_lane_size_table;
+extern const std::array<TableRow, four_lane_size_table_rows> four_lane_size_table;
 // Every length up to the second-largest of each list with every width from 7
 // up to the one the next length of its family uses; sorted by total bits, of
 // equal totals only the smallest code kept.
-extern const std::array<TableRow, exact_table_rows> exact_table;
+extern const std::array<TableRow, exact_table_rows> two_lane_exact_table;
+extern const std::array<TableRow, four_lane_exact_table_rows> four_lane_exact_table;
+
+// The tables of the kernel set this program links: each set's folder defines
+// them, so products only ever pick codes that set can run.
+extern const std::span<const TableRow> size_table;
+extern const std::span<const TableRow> exact_table;
 
 // The row of the size table for a product of bits: code 24 (b = 21) up to 1344
 // bits, else the first row of capacity >= bits. -1 when none fits.

@@ -1,7 +1,10 @@
 # The FFTv2 transform kernels of each build that multiplies with them, compiled
 # with that build's instruction-set flags. The SSE3 kernels are the reference:
 # a build whose folder holds no sources of its own compiles the SSE3 sources
-# with its own flags (the two-lane set), and must give the same bits.
+# with its own flags (the two-lane set), and must give the same bits. A kernel
+# set brings everything that depends on its point layout: the twiddle
+# builders, the entry points of fft/drivers.h and its size tables. The AVX
+# folder holds the four-lane set; only the scalar carry wrap is shared.
 # The kernels rely on exact double rounding: -ffp-contract=off comes from the
 # kalvex CMake for every file, and -ffast-math must never be added here.
 set(fftv2_levels sse3 sse41 avx)
@@ -13,6 +16,8 @@ foreach(level IN LISTS fftv2_levels)
   file(GLOB fftv2_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/${level}/*.cpp)
   if(NOT fftv2_sources)
     set(fftv2_sources ${fftv2_reference_sources})
+  else()
+    list(APPEND fftv2_sources ${CMAKE_CURRENT_SOURCE_DIR}/fft/sse3/wrap_carry.cpp)
   endif()
   set(fftv2_target kalvex_fftv2_${level})
   add_library(${fftv2_target} OBJECT ${fftv2_sources})
@@ -45,7 +50,34 @@ if(BUILD_TESTING)
   endforeach()
 endif()
 
-# The product benchmark times the SSE3 build's FFT beside Karatsuba and GMP.
+# The four-lane set answers as the AVX build, in a program of its own: its
+# entry points and tables carry the same names as the two-lane set's. It runs
+# the shared product tests against GMP and the four-lane kernel tests; the
+# two-lane set joins it under another namespace, as a second opinion on the
+# integer points. Needs a processor with AVX, as the AVX build does.
+if(BUILD_TESTING AND TARGET kalvex_fftv2_avx)
+  file(GLOB fftv2_avx_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/tests/*_test.cpp)
+  add_library(kalvex_fftv2_two_lane_renamed OBJECT ${fftv2_reference_sources}
+              ${CMAKE_CURRENT_SOURCE_DIR}/fft/fft_parameters.cpp)
+  target_compile_options(kalvex_fftv2_two_lane_renamed PRIVATE ${KALVEX_FLAGS_sse3})
+  target_compile_definitions(kalvex_fftv2_two_lane_renamed PRIVATE km_FFTv2=km_FFTv2_two_lane)
+  target_link_libraries(kalvex_fftv2_two_lane_renamed PUBLIC kalvex_mul)
+  project_add_test(kalvex_fftv2_avx_test
+    SOURCES ${fftv2_avx_tests} ${CMAKE_CURRENT_SOURCE_DIR}/fft/tests/fft_products_test.cpp
+            ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+            $<TARGET_OBJECTS:kalvex_fftv2_two_lane_renamed>
+    LIBS kalvex_level_avx ${GMP_LIBRARY}
+    DEFINITIONS KALVEX_LEVEL_avx=1)
+  target_compile_options(kalvex_fftv2_avx_test PRIVATE ${KALVEX_FLAGS_avx})
+endif()
+
+# The product benchmark times the SSE3 build's FFT beside Karatsuba and GMP;
+# its AVX twin times the four-lane set the same way.
 if(TARGET kalvex_bignum_bench)
   target_link_libraries(kalvex_bignum_bench PRIVATE kalvex_level_sse3)
+  find_package(benchmark REQUIRED)
+  add_executable(kalvex_bignum_bench_avx ${PROJECT_SOURCE_DIR}/kalvex/bignum/bench/product_bench.cpp
+                 ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
+  target_compile_definitions(kalvex_bignum_bench_avx PRIVATE KALVEX_LEVEL_avx=1)
+  target_link_libraries(kalvex_bignum_bench_avx PRIVATE kalvex_level_avx ${GMP_LIBRARY} benchmark::benchmark)
 endif()

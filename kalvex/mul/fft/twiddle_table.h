@@ -1,9 +1,9 @@
 // The plan and the building of the FFT twiddle table that every FFT product
 // of a computation shares (read-only once built).
 //
-// Table memory (16-byte aligned): a header of four 528-byte family headers
-// (factors 1, 3, 5 and a reserved factor-7 one), then the roots of family 1,
-// of family 3 and of family 5. A family of depth d holds f * 2^d doubles: a
+// Table memory (32-byte aligned: the four-lane set loads whole blocks): a
+// header of four 528-byte family headers (factors 1, 3, 5 and a reserved
+// factor-7 one), then the roots of family 1, of family 3 and of family 5. A family of depth d holds f * 2^d doubles: a
 // constants area, then levels 3 .. d, each a quarter circle of roots. Level d
 // of family f serves lengths up to f * 2^(d - 1), since the weights of a
 // length N transform are roots of order 2N.

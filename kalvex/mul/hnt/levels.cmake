@@ -31,6 +31,17 @@ if(BUILD_TESTING)
       LIBS kalvex_level_sse3 ${GMP_LIBRARY}
       DEFINITIONS KALVEX_LEVEL_sse3=1)
   endif()
+  # The AVX build's block products run on the four-lane FFT set, with tables
+  # of its own: the FFT block tests and the twiddle coverage of its rows.
+  set(hnt_avx_tests ${hnt_tests})
+  list(FILTER hnt_avx_tests INCLUDE REGEX "/(twiddle_table|block_product|product)_test\\.cpp$")
+  if(hnt_avx_tests AND TARGET kalvex_fftv2_avx)
+    project_add_test(kalvex_hnt_avx_test
+      SOURCES ${hnt_avx_tests} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+      LIBS kalvex_level_avx ${GMP_LIBRARY}
+      DEFINITIONS KALVEX_LEVEL_avx=1)
+    target_compile_options(kalvex_hnt_avx_test PRIVATE ${KALVEX_FLAGS_avx})
+  endif()
   # The same products answered as the AVX2 build (FFTv3 block products), with
   # the tests of its own seam. The FFTv2 table test and the block-mode test
   # (whose first FFT ring, 32 words, has no exact FFTv3 shape and stays in

@@ -158,10 +158,19 @@ TEST(FftProducts, WindowsOfAProduct) {
     }
 }
 
+// Lengths in words of the FFT rows of the linked build's tables: both ends and
+// a few between, for 32-bit and 64-bit words.
+#if defined(KALVEX_LEVEL_avx)
+constexpr km_u64 fft_row_lengths_c32[] = {118, 200, 1001, 4096, 20'482};
+constexpr km_u64 fft_row_lengths_c64[] = {60, 1000, 10'241};
+#else
+constexpr km_u64 fft_row_lengths_c32[] = {110, 200, 1001, 4096, 34'818};
+constexpr km_u64 fft_row_lengths_c64[] = {55, 1000, 17'409};
+#endif
+
 TEST(FftProducts, TheBuildsTablesMultiplyThroughTheFftRows) {
-    // The FFT rows of the SSE3 tables, ends and a few lengths between, in both
-    // word sizes; the tables come with no twiddle table of their own.
-    for (km_u64 L : {110u, 200u, 1001u, 4096u, 34'818u}) {
+    // The tables come with no twiddle table of their own.
+    for (km_u64 L : fft_row_lengths_c32) {
         const auto& algorithm = km_MULv3::select_c32(L);
         ASSERT_STREQ(algorithm.name, "FFT") << L;
         const auto a = random_words(L / 2, L);
@@ -171,7 +180,7 @@ TEST(FftProducts, TheBuildsTablesMultiplyThroughTheFftRows) {
         algorithm.mul(nullptr, out.data(), a.data(), a.size(), b.data(), b.size(), work.get(), 1);
         EXPECT_EQ(first_difference(out.data(), gmp_product(a, b).data(), L), -1) << "c32 " << L;
     }
-    for (km_u64 L : {55u, 1000u, 17'409u}) {
+    for (km_u64 L : fft_row_lengths_c64) {
         const auto& algorithm = km_MULv3::select_c64(L);
         ASSERT_STREQ(algorithm.name, "FFT") << L;
         const auto a32 = random_words(L, 3 * L);  // L/2 64-bit words
@@ -207,9 +216,11 @@ std::pair<std::vector<km_u32>, km_u32> gmp_modular(const std::vector<km_u32>& x,
 
 TEST(FftModularProducts, SquaresAndProductsModuloTwoToTheNPlusOne) {
     const OwnTables own(km_u64{1} << 20);
-    // The first rows of each family and some larger ones.
-    const km_u64 totals[] = {448, 1344, 1408, 1728, 2240, 4096, 12'288, 65'536, 1 << 18};
+    // The first rows of each family in either set's tables and some larger
+    // ones; a total the linked set's exact table lacks is left out.
+    const km_u64 totals[] = {448, 1344, 1408, 1728, 2240, 2688, 4096, 4480, 5760, 12'288, 65'536, 1 << 18};
     for (km_u64 total : totals) {
+        if (km_FFTv2::exact_row_for(total) < 0) continue;
         const km_FFTv2::btp_t p = km_FFTv2::btp_t::init_exact(total, &own.tables);
         const std::size_t n = total / 32;
         SCOPED_TRACE("total " + std::to_string(total) + ", code " + std::to_string(p.size_code));
@@ -353,9 +364,22 @@ TEST(FftDriverChecks, ImpossibleParametersStopTheProgram) {
     }
 }
 
-// 64, 192, 320 points and the next lengths of each family (the general
-// radix-3 step starts above 192).
-INSTANTIATE_TEST_SUITE_P(Families, FftDrivers, testing::Values(24, 28, 30, 33, 34, 37, 38, 42),
+// The smallest lengths of each family and the next ones (the general radix-3
+// step starts above 192), as far as the linked kernel set's tables hold them.
+std::vector<int> driver_codes_of_this_set() {
+    std::vector<int> codes;
+    for (int code : {24, 28, 30, 33, 34, 37, 38, 42}) {
+        for (const auto& row : km_FFTv2::exact_table) {
+            if (row.code == code) {
+                codes.push_back(code);
+                break;
+            }
+        }
+    }
+    return codes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FftDrivers, testing::ValuesIn(driver_codes_of_this_set()),
                          [](const testing::TestParamInfo<int>& info) {
                              return "code" + std::to_string(info.param);
                          });

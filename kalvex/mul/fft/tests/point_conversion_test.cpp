@@ -20,7 +20,7 @@ std::vector<std::int32_t> points_by_bits(const std::vector<km_u32>& words, std::
     return points;
 }
 
-std::vector<km_u32> random_words(std::size_t n, std::uint64_t seed) {
+std::vector<km_u32> conversion_random_words(std::size_t n, std::uint64_t seed) {
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     std::vector<km_u32> words(n);
     for (auto& w : words) w = random();
@@ -32,7 +32,7 @@ constexpr std::int32_t sentinel = 0x5A5A5A5A;
 TEST(WordsToPoints, MatchesTheBitStringForEveryWidthAndLength) {
     for (int b = 7; b <= 21; ++b) {
         for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 13u, 16u, 33u}) {
-            const auto words = random_words(n, 1000u * static_cast<unsigned>(b) + n);
+            const auto words = conversion_random_words(n, 1000u * static_cast<unsigned>(b) + n);
             const std::size_t P = (32 * n + static_cast<std::size_t>(b) - 1) / static_cast<std::size_t>(b) + 3;
             std::vector<std::int32_t> points(P + 1, sentinel);
             km_FFTv2::words_to_points(points.data(), P, words.data(), n, b);
@@ -68,7 +68,7 @@ TEST(WordsToPoints, NamedCases) {
 }
 
 TEST(WordsToPoints, NeverWritesPastPWhenTheWordsNeedMore) {
-    const auto words = random_words(4, 7);
+    const auto words = conversion_random_words(4, 7);
     std::vector<std::int32_t> points(4, sentinel);
     km_FFTv2::words_to_points(points.data(), 3, words.data(), 4, 16);
     EXPECT_EQ(points[3], sentinel);
@@ -78,7 +78,7 @@ TEST(WordsToPoints, NeverWritesPastPWhenTheWordsNeedMore) {
 TEST(PointsToWords, RoundTripsEveryWidthAndLength) {
     for (int b = 7; b <= 21; ++b) {
         for (std::size_t n : {1u, 2u, 3u, 5u, 7u, 14u, 15u, 31u}) {
-            const auto words = random_words(n, 77u * static_cast<unsigned>(b) + n);
+            const auto words = conversion_random_words(n, 77u * static_cast<unsigned>(b) + n);
             const std::size_t P = (32 * n + static_cast<std::size_t>(b) - 1) / static_cast<std::size_t>(b);
             std::vector<std::int32_t> points(P);
             km_FFTv2::words_to_points(points.data(), P, words.data(), n, b);
@@ -93,7 +93,7 @@ TEST(PointsToWords, RoundTripsEveryWidthAndLength) {
 }
 
 TEST(PointsToWords, FewerWordsGiveTheLowWordsOfTheValue) {
-    const auto words = random_words(6, 3);
+    const auto words = conversion_random_words(6, 3);
     std::vector<std::int32_t> points(12);
     km_FFTv2::words_to_points(points.data(), 12, words.data(), 6, 16);
     std::vector<km_u32> low(2);

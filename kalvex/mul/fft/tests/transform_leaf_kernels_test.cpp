@@ -5,7 +5,7 @@
 namespace km_FFTv2::testing {
 namespace {
 
-const TwiddleTable& table() {
+const TwiddleTable& leaves_table() {
     static const TwiddleTable t(7, 4, 4);
     return t;
 }
@@ -13,7 +13,7 @@ const TwiddleTable& table() {
 Members leaf(std::string name, std::size_t count, bool twisted, void (*forward)(pair_t*, const twiddle_set*),
              void (*inverse)(pair_t*, const twiddle_set*), void (*square)(pair_t*, const twiddle_set*),
              void (*multiply)(pair_t*, const pair_t*, const twiddle_set*)) {
-    const twiddle_set* t = table().table();
+    const twiddle_set* t = leaves_table().table();
     return {std::move(name),
             count,
             twisted,
@@ -50,8 +50,8 @@ TEST(LeafKernels, PlainSixteenOfImpulseAndOfOnes) {
     for (std::size_t n = 0; n < 16; ++n) {
         put(ones, n, 1, 0);
     }
-    forward_plain16(impulse.data(), table().table());
-    forward_plain16(ones.data(), table().table());
+    forward_plain16(impulse.data(), leaves_table().table());
+    forward_plain16(ones.data(), leaves_table().table());
     for (std::size_t n = 0; n < 16; ++n) {
         EXPECT_EQ(get(impulse, n), complex(1)) << n;
         EXPECT_EQ(get(ones, n), complex(n == 0 ? 16 : 0)) << n;
@@ -65,8 +65,8 @@ TEST(LeafKernels, SecondPointLeavesTheListedRoots) {
     std::vector<pair_t> p(8, pair_t{}), t(8, pair_t{});
     put(p, 1, 1, 0);
     put(t, 1, 1, 0);
-    forward_plain16(p.data(), table().table());
-    forward_twisted16(t.data(), table().table());
+    forward_plain16(p.data(), leaves_table().table());
+    forward_twisted16(t.data(), leaves_table().table());
     const long double pi = 3.14159265358979323846264338327950288L;
     for (std::size_t m = 0; m < 16; ++m) {
         const complex want_p = std::polar(1.0L, 2 * pi * plain[m] / 16);

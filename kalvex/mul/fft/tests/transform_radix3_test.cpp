@@ -5,7 +5,7 @@
 namespace km_FFTv2::testing {
 namespace {
 
-const TwiddleTable& table() {
+const TwiddleTable& radix3_table() {
     static const TwiddleTable t(8, 8, 4);
     return t;
 }
@@ -17,8 +17,8 @@ BinOrder thirds_order(std::int64_t third, bool twisted) {
 }
 
 Members kernels48(bool twisted) {
-    const twiddle_set* t = table().table();
-    const twiddle_set* s3 = table().set3();
+    const twiddle_set* t = radix3_table().table();
+    const twiddle_set* s3 = radix3_table().set3();
     Members m{twisted ? "twisted48" : "plain48", 48, twisted, thirds_order(16, twisted), {}, {}, {}, {}};
     if (twisted) {
         m.forward = [=](pair_t* p) { forward_twisted48(p, t, s3); };
@@ -49,7 +49,7 @@ TEST(Radix3Kernels, TwistedDriverIsTheTwistedTransform) {
         const std::int64_t third = std::int64_t{1} << n;
         const std::vector<pair_t> input = random_points(static_cast<std::size_t>(3 * third), rng);
         std::vector<pair_t> output = input;
-        forward_twisted_radix3(output.data(), n, table().table(), table().set3());
+        forward_twisted_radix3(output.data(), n, radix3_table().table(), radix3_table().set3());
         EXPECT_LT(forward_error(input, output, thirds_order(third, true)), 1e-13L * 3 * third) << n;
     }
 }
@@ -57,8 +57,8 @@ TEST(Radix3Kernels, TwistedDriverIsTheTwistedTransform) {
 TEST(Radix3Kernels, TwistedDriverAtFortyEightIsTheKernel) {
     std::mt19937_64 rng(4);
     std::vector<pair_t> a = random_points(48, rng), b = a;
-    forward_twisted_radix3(a.data(), 4, table().table(), table().set3());
-    forward_twisted48(b.data(), table().table(), table().set3());
+    forward_twisted_radix3(a.data(), 4, radix3_table().table(), radix3_table().set3());
+    forward_twisted48(b.data(), radix3_table().table(), radix3_table().set3());
     EXPECT_TRUE(same_bits(a, b));
 }
 

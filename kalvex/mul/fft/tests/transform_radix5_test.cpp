@@ -4,7 +4,7 @@
 namespace km_FFTv2::testing {
 namespace {
 
-const TwiddleTable& table() {
+const TwiddleTable& radix5_table() {
     static const TwiddleTable t(9, 4, 10);
     return t;
 }
@@ -17,8 +17,8 @@ BinOrder fifths_order(std::int64_t fifth, bool twisted) {
 }
 
 Members radix5(std::int32_t n, bool twisted) {
-    const twiddle_set* t = table().table();
-    const twiddle_set* s5 = table().set5();
+    const twiddle_set* t = radix5_table().table();
+    const twiddle_set* s5 = radix5_table().set5();
     const std::int64_t fifth = std::int64_t{1} << n;
     Members m{(twisted ? "twisted" : "plain") + std::to_string(5 * fifth), static_cast<std::size_t>(5 * fifth),
               twisted, fifths_order(fifth, twisted), {}, {}, {}, {}};
@@ -54,8 +54,8 @@ TEST_P(Radix5Members, TransformInvertAndConvolve) {
 INSTANTIATE_TEST_SUITE_P(EveryLength, Radix5Members, ::testing::ValuesIn(all_members()), printable);
 
 TEST(Radix5Members, EightyPointPassesAreTheMembersAtFour) {
-    const twiddle_set* t = table().table();
-    const twiddle_set* s5 = table().set5();
+    const twiddle_set* t = radix5_table().table();
+    const twiddle_set* s5 = radix5_table().set5();
     std::mt19937_64 rng(5);
     const std::vector<pair_t> input = random_points(80, rng), other = random_points(80, rng);
     using one = std::function<void(pair_t*)>;

@@ -7,13 +7,13 @@ namespace {
 
 constexpr std::int32_t largest_log = 12;
 
-const TwiddleTable& table() {
+const TwiddleTable& drivers_table() {
     static const TwiddleTable t(largest_log + 1, 4, 4);
     return t;
 }
 
 Members driver(std::int32_t n, bool twisted) {
-    const twiddle_set* t = table().table();
+    const twiddle_set* t = drivers_table().table();
     const std::size_t count = std::size_t{1} << n;
     Members m{(twisted ? "twisted" : "plain") + std::to_string(count), count, twisted,
               pow2_order(static_cast<std::int64_t>(count), twisted), {}, {}, {}, {}};
@@ -60,8 +60,8 @@ TEST(RecursiveDrivers, LeafLengthsAreTheLeavesThemselves) {
                           {5, forward_twisted32, forward_twisted}, {6, forward_twisted64, forward_twisted}};
     for (const Case& c : cases) {
         std::vector<pair_t> a = random_points(std::size_t{1} << c.n, rng), b = a;
-        c.leaf(a.data(), table().table());
-        c.member(b.data(), c.n, table().table());
+        c.leaf(a.data(), drivers_table().table());
+        c.member(b.data(), c.n, drivers_table().table());
         EXPECT_TRUE(same_bits(a, b)) << c.n;
     }
 }
