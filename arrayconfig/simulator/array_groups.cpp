@@ -9,61 +9,42 @@ namespace {
 
 using DriveSet = std::set<std::uint64_t>;
 
-DriveSet numbersIn(const Json& object, const char* key) {
-    DriveSet drives;
+DriveList numbersIn(const Json& object, const char* key) {
+    DriveList drives;
     if (object.is_object() && object.contains(key) && object[key].is_array())
-        for (const auto& drive : object[key]) drives.insert(jsonNumber(drive, "drive"));
+        for (const auto& drive : object[key]) drives.push_back(jsonNumber(drive, "drive"));
+    std::sort(drives.begin(), drives.end());
+    drives.erase(std::unique(drives.begin(), drives.end()), drives.end());
     return drives;
 }
 
-DriveSet drivesOf(const Json& object) {
-    return numbersIn(object, "drives");
-}
-
-bool meet(const DriveSet& left, const DriveSet& right) {
+bool meet(const DriveList& left, const DriveList& right) {
     for (const auto drive : left)
-        if (right.count(drive)) return true;
+        if (std::binary_search(right.begin(), right.end(), drive)) return true;
     return false;
 }
 
-// One logical drive while the arrays are grouped again.
-struct Member {
-    Json entry;
-    DriveSet drives;
-    std::size_t array;  // index of its former array; the placed drive: none
-};
-
-constexpr std::size_t PLACED = ~std::size_t{0};
-
 }  // namespace
 
-bool place(Json& domain, const Json& entry, const std::vector<std::uint64_t>& drives,
-           const std::vector<std::uint64_t>& spares) {
-    if (!domain.contains("arrays")) domain["arrays"] = Json::array();
-    const Json& arrays = domain["arrays"];
-    const DriveSet own(drives.begin(), drives.end());
-    std::size_t reached = 0;
-    std::size_t former = PLACED;
-    for (std::size_t a = 0; a < arrays.size(); ++a)
-        if (meet(drivesOf(arrays[a]), own)) {
-            ++reached;
-            former = a;
-        }
-    if (reached > 1) return false;
-
+std::vector<Member> membersOf(const Json& domain) {
     std::vector<Member> members;
+    if (!domain.contains("arrays") || !domain["arrays"].is_array()) return members;
+    const Json& arrays = domain["arrays"];
     for (std::size_t a = 0; a < arrays.size(); ++a) {
         if (!arrays[a].contains("logical_drives")) continue;
-        const DriveSet shared = drivesOf(arrays[a]);
-        for (const auto& logicalDrive : arrays[a]["logical_drives"]) {
-            const DriveSet kept = logicalDrive.contains("drives") ? drivesOf(logicalDrive) : shared;
-            members.push_back({logicalDrive, kept, a});
-        }
+        const DriveList shared = numbersIn(arrays[a], "drives");
+        const DriveList spares = numbersIn(arrays[a], "spares");
+        for (const auto& entry : arrays[a]["logical_drives"])
+            members.push_back({entry, entry.contains("drives") ? numbersIn(entry, "drives") : shared, spares, a, false});
     }
-    members.push_back({entry, own, PLACED});
+    return members;
+}
+
+void regroup(Json& domain, const std::vector<Member>& members) {
+    const Json former = domain.contains("arrays") && domain["arrays"].is_array() ? domain["arrays"] : Json::array();
 
     // Logical drives that share a drive, directly or through others, form
-    // one array; a group takes its first former array's other members.
+    // one array.
     std::vector<std::size_t> group(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) group[i] = i;
     const auto root = [&](std::size_t i) {
@@ -81,39 +62,59 @@ bool place(Json& domain, const Json& entry, const std::vector<std::uint64_t>& dr
         if (std::find(roots.begin(), roots.end(), r) != roots.end()) continue;
         roots.push_back(r);
         Json array = Json::object();
-        DriveSet all;
-        DriveSet spareSet;
-        bool placedHere = false;
+        bool based = false;
+        bool written = false;
+        DriveSet all, writtenSpares, mergedSpares;
         for (std::size_t k = 0; k < members.size(); ++k) {
             if (root(k) != r) continue;
-            all.insert(members[k].drives.begin(), members[k].drives.end());
-            if (members[k].array == PLACED) {
-                placedHere = true;
-            } else {
-                if (array.empty()) array = arrays[members[k].array];
-                for (const auto spare : numbersIn(arrays[members[k].array], "spares")) spareSet.insert(spare);
+            const Member& member = members[k];
+            all.insert(member.drives.begin(), member.drives.end());
+            if (!based && member.array < former.size()) {
+                array = former[member.array];
+                based = true;
             }
+            written = written || member.sparesWritten;
+            (member.sparesWritten ? writtenSpares : mergedSpares).insert(member.spares.begin(), member.spares.end());
         }
-        // The array the drive was written onto keeps what the fixture said
-        // of it, even when it holds no other logical drive.
-        if (array.empty() && former != PLACED) array = arrays[former];
-        if (placedHere) spareSet = DriveSet(spares.begin(), spares.end());
-        for (const auto drive : all) spareSet.erase(drive);
-        array["drives"] = std::vector<std::uint64_t>(all.begin(), all.end());
-        array["spares"] = std::vector<std::uint64_t>(spareSet.begin(), spareSet.end());
+        DriveSet spares = written ? writtenSpares : mergedSpares;
+        for (const auto drive : all) spares.erase(drive);
+        const DriveList allDrives(all.begin(), all.end());
+        array["drives"] = allDrives;
+        array["spares"] = DriveList(spares.begin(), spares.end());
         array["logical_drives"] = Json::array();
         for (std::size_t k = 0; k < members.size(); ++k) {
             if (root(k) != r) continue;
-            Json logicalDrive = members[k].entry;
-            if (members[k].drives == all)
-                logicalDrive.erase("drives");
+            Json entry = members[k].entry;
+            if (members[k].drives == allDrives)
+                entry.erase("drives");
             else
-                logicalDrive["drives"] = std::vector<std::uint64_t>(members[k].drives.begin(), members[k].drives.end());
-            array["logical_drives"].push_back(logicalDrive);
+                entry["drives"] = members[k].drives;
+            array["logical_drives"].push_back(entry);
         }
         grouped.push_back(array);
     }
     domain["arrays"] = grouped;
+}
+
+bool place(Json& domain, const Json& entry, const DriveList& drives, const DriveList& spares) {
+    if (!domain.contains("arrays")) domain["arrays"] = Json::array();
+    const Json& arrays = domain["arrays"];
+    DriveList own = drives;
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    std::size_t reached = 0;
+    // The array the drive was written onto keeps what the fixture said of
+    // it, even when it holds no other logical drive.
+    std::size_t onto = NO_ARRAY;
+    for (std::size_t a = 0; a < arrays.size(); ++a)
+        if (meet(numbersIn(arrays[a], "drives"), own)) {
+            ++reached;
+            onto = a;
+        }
+    if (reached > 1) return false;
+    std::vector<Member> members = membersOf(domain);
+    members.push_back({entry, own, spares, onto, true});
+    regroup(domain, members);
     return true;
 }
 

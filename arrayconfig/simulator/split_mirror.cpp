@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <iterator>
 
+#include "array_groups.h"
 #include "configuration.h"
 #include "payload_fields.h"
 #include "replies.h"
+#include "transformations.h"
 
 namespace StandIn::SplitMirror {
 
@@ -19,11 +21,13 @@ constexpr std::uint64_t SPLIT = 1;
 constexpr std::uint64_t JOIN = 2;
 constexpr std::uint64_t ROLLBACK = 0x0E;
 constexpr std::size_t PAIR_ENTRIES = 256;
+constexpr std::uint64_t BIOS_HIDDEN = 0x02;
 // Split marks a written record may carry; the layout derives none of them.
 const char* const SPLIT_MARKS[] = {"bBIOSDisableFlag", "bLogicalDriveProperty", "dwBackupTimestamp",
                                    "dwOtherVolumeSignature", "wOtherVolumeDriveNumber"};
 
 using Drives = std::vector<std::uint64_t>;
+using ArrayGroups::Member;
 
 Drives mapMembers(const Json& fields) {
     const auto bytes = hexBytes(fields["pbBigDriveAssignmentMap"].get<std::string>(), "drive map");
@@ -31,13 +35,6 @@ Drives mapMembers(const Json& fields) {
     for (std::size_t n = 0; n < bytes.size() * 8; ++n)
         if (bytes[n / 8] & (1u << (n % 8))) members.push_back(n);
     return members;
-}
-
-Drives numbersOf(const Json& list) {
-    Drives values;
-    for (const auto& item : list) values.push_back(jsonNumber(item, "drive"));
-    std::sort(values.begin(), values.end());
-    return values;
 }
 
 // The group of each drive of a mirror: a two-way mirror pairs positions j
@@ -65,81 +62,6 @@ std::uint64_t signatureOf(const Json& entry) {
     return memberNumber(entry, "signature", 0x5A000000u + memberNumber(entry, "number", 0));
 }
 
-// Every logical drive with the drives it lies on: its own set while its
-// array is half split, else its array's.
-struct Placed {
-    Json entry;
-    Drives drives;
-    Json spares;
-    std::size_t arrayPosition;
-};
-
-std::vector<Placed> placedDrives(const Json& domain) {
-    std::vector<Placed> placed;
-    if (!domain.contains("arrays")) return placed;
-    std::size_t position = 0;
-    for (const auto& array : domain["arrays"]) {
-        const Drives arrayDrives = numbersOf(array.value("drives", Json::array()));
-        for (const auto& entry : array.value("logical_drives", Json::array()))
-            placed.push_back({entry, entry.contains("drives") ? numbersOf(entry["drives"]) : arrayDrives,
-                              array.value("spares", Json::array()), position});
-        ++position;
-    }
-    return placed;
-}
-
-// Rebuilds the arrays from the logical drives: those that share a drive are
-// one array over the union of their drives, in the order the arrays stood; a
-// logical drive keeps a drive set of its own only while it differs from its
-// array's.
-Json regroup(const Json& domain, std::vector<Placed> placed) {
-    std::vector<std::size_t> component(placed.size());
-    for (std::size_t i = 0; i < placed.size(); ++i) component[i] = i;
-    auto root = [&](std::size_t i) {
-        while (component[i] != i) i = component[i];
-        return i;
-    };
-    for (std::size_t i = 0; i < placed.size(); ++i)
-        for (std::size_t j = i + 1; j < placed.size(); ++j) {
-            Drives shared;
-            std::set_intersection(placed[i].drives.begin(), placed[i].drives.end(), placed[j].drives.begin(),
-                                  placed[j].drives.end(), std::back_inserter(shared));
-            if (!shared.empty()) component[root(j)] = root(i);
-        }
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < placed.size(); ++i)
-        if (std::find(order.begin(), order.end(), root(i)) == order.end()) order.push_back(root(i));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return placed[a].arrayPosition < placed[b].arrayPosition; });
-    Json arrays = Json::array();
-    for (const std::size_t group : order) {
-        std::set<std::uint64_t> drives;
-        std::vector<Placed*> members;
-        for (std::size_t i = 0; i < placed.size(); ++i)
-            if (root(i) == group) {
-                drives.insert(placed[i].drives.begin(), placed[i].drives.end());
-                members.push_back(&placed[i]);
-            }
-        std::sort(members.begin(), members.end(), [](const Placed* a, const Placed* b) {
-            return memberNumber(a->entry, "number", 0) < memberNumber(b->entry, "number", 0);
-        });
-        const Drives all(drives.begin(), drives.end());
-        Json array = {{"drives", all}, {"spares", members.front()->spares}, {"logical_drives", Json::array()}};
-        for (Placed* member : members) {
-            Json entry = member->entry;
-            if (member->drives == all)
-                entry.erase("drives");
-            else
-                entry["drives"] = member->drives;
-            array["logical_drives"].push_back(entry);
-        }
-        arrays.push_back(array);
-    }
-    Json result = domain;
-    result["arrays"] = arrays;
-    return result;
-}
-
 // A new volume's page-83 identifier: the original's with its last two bytes
 // naming the new number, so no two volumes answer one identifier.
 std::string newUniqueId(const std::string& original, std::uint64_t number) {
@@ -157,8 +79,11 @@ std::string raidOf(std::uint64_t mode, std::size_t drives) {
     return "0";
 }
 
-// The document with the changes applied, when the configuration rules hold.
-BmicResult commit(Json& domain, const Json& candidate) {
+// The document with the logical drives regrouped, when the configuration
+// rules hold.
+BmicResult commit(Json& domain, const std::vector<Member>& members) {
+    Json candidate = domain;
+    ArrayGroups::regroup(candidate, members);
     try {
         Configuration::check(candidate, "configuration");
         Configuration::logicalDrives(candidate);
@@ -171,9 +96,9 @@ BmicResult commit(Json& domain, const Json& candidate) {
 
 BmicResult split(Json& domain, std::uint16_t unit, const Json& fields, std::uint64_t limit) {
     const BmicResult invalid{Completion::invalidCommand(), false};
-    std::vector<Placed> placed = placedDrives(domain);
+    std::vector<Member> placed = ArrayGroups::membersOf(domain);
     auto self = std::find_if(placed.begin(), placed.end(),
-                             [&](const Placed& p) { return memberNumber(p.entry, "number", ~0ull) == unit; });
+                             [&](const Member& p) { return memberNumber(p.entry, "number", ~0ull) == unit; });
     if (self == placed.end()) return invalid;
     const auto view = Configuration::findLogicalDrive(domain, unit);
     const std::uint64_t mode = view->geometry.faultToleranceMode;
@@ -215,7 +140,7 @@ BmicResult split(Json& domain, std::uint16_t unit, const Json& fields, std::uint
     halfConfig["dwOtherVolumeSignature"] = ownSignature;
     halfConfig["wOtherVolumeDriveNumber"] = unit;
     // The hide request hides the new half, never the drive the host has.
-    const std::uint64_t hide = jsonNumber(fields["bBIOSDisableFlag"], "flags") & 0x02;
+    const std::uint64_t hide = jsonNumber(fields["bBIOSDisableFlag"], "flags") & BIOS_HIDDEN;
     halfConfig["bBIOSDisableFlag"] = configNumber(half, "bBIOSDisableFlag") | hide;
 
     self->entry["signature"] = ownSignature;
@@ -225,36 +150,62 @@ BmicResult split(Json& domain, std::uint16_t unit, const Json& fields, std::uint
     ownConfig["wOtherVolumeDriveNumber"] = other;
     self->drives = chosen;
     // The split request clears both spare maps.
-    self->spares = Json::array();
-    Placed newHalf{half, rest, Json::array(), placed.size()};
-    placed.push_back(newHalf);
-    return commit(domain, regroup(domain, placed));
+    self->spares.clear();
+    self->sparesWritten = true;
+    placed.push_back({half, rest, {}, ArrayGroups::NO_ARRAY, true});
+    return commit(domain, placed);
 }
 
-BmicResult join(Json& domain, std::uint16_t unit, const Json& fields) {
+// A re-mirror's copy of `self`: a hidden RAID 0 logical drive that is no
+// split half, on as many drives, holding as many blocks at the same data
+// offset, so that the two can be one mirror over the union of their drives.
+bool isRemirrorCopy(const Json& domain, const Member& self, const Member& copy) {
+    if (configNumber(copy.entry, "dwOtherVolumeSignature") != 0 ||
+        (configNumber(copy.entry, "bBIOSDisableFlag") & BIOS_HIDDEN) == 0)
+        return false;
+    const auto own = Configuration::findLogicalDrive(domain, memberNumber(self.entry, "number", 0));
+    const auto other = Configuration::findLogicalDrive(domain, memberNumber(copy.entry, "number", 0));
+    return own && other && own->geometry.faultToleranceMode == FT_NONE &&
+           other->geometry.faultToleranceMode == FT_NONE && own->drives.size() == other->drives.size() &&
+           own->blocks == other->blocks && own->dataOffset == other->dataOffset;
+}
+
+BmicResult join(Json& domain, std::uint16_t unit, const Json& fields, bool rollback) {
     const BmicResult invalid{Completion::invalidCommand(), false};
-    std::vector<Placed> placed = placedDrives(domain);
+    std::vector<Member> placed = ArrayGroups::membersOf(domain);
     const std::uint64_t otherNumber = jsonNumber(fields["wOtherVolumeDriveNumber"], "other number");
     auto find = [&](std::uint64_t number) {
         return std::find_if(placed.begin(), placed.end(),
-                            [&](const Placed& p) { return memberNumber(p.entry, "number", ~0ull) == number; });
+                            [&](const Member& p) { return memberNumber(p.entry, "number", ~0ull) == number; });
     };
     auto self = find(unit);
     auto other = find(otherNumber);
     if (self == placed.end() || other == placed.end() || self == other) return invalid;
-    if (configNumber(self->entry, "dwOtherVolumeSignature") != signatureOf(other->entry) ||
-        configNumber(other->entry, "dwOtherVolumeSignature") != signatureOf(self->entry))
+    // A logical drive that is no split half can only take in a re-mirror's
+    // copy; split halves must name each other.
+    const bool remirror = configNumber(self->entry, "dwOtherVolumeSignature") == 0;
+    if (remirror ? rollback || !isRemirrorCopy(domain, *self, *other)
+                 : configNumber(self->entry, "dwOtherVolumeSignature") != signatureOf(other->entry) ||
+                       configNumber(other->entry, "dwOtherVolumeSignature") != signatureOf(self->entry))
         return invalid;
     Drives both;
     std::set_union(self->drives.begin(), self->drives.end(), other->drives.begin(), other->drives.end(),
                    std::back_inserter(both));
     if (both.size() != self->drives.size() + other->drives.size() || mapMembers(fields) != both) return invalid;
     const std::uint64_t mode = jsonNumber(fields["wFaultToleranceMode"], "mode");
-    if (mode != FT_MIRROR && mode != FT_TRIPLE_MIRROR) return invalid;
+    if (mode != FT_MIRROR && (remirror || mode != FT_TRIPLE_MIRROR)) return invalid;
     try {
         Configuration::raidGeometry(raidOf(mode, both.size()), both.size(), 0);
     } catch (const FixtureError&) {
         return invalid;
+    }
+    if (remirror) {
+        // The data stays where it was on the old drives; the copy's drives
+        // take their mirror of it, block for block, while it rebuilds.
+        const auto view = Configuration::findLogicalDrive(domain, unit);
+        self->entry["data_offset"] = view->dataOffset;
+        self->entry["blocks_per_drive"] = view->blocksPerDrive;
+        Transformations::startRecovery(self->entry);
     }
     self->entry["raid"] = raidOf(mode, both.size());
     Json& config = configOf(self->entry);
@@ -264,7 +215,7 @@ BmicResult join(Json& domain, std::uint16_t unit, const Json& fields) {
     config.erase("wOtherVolumeDriveNumber");
     self->drives = both;
     placed.erase(other);
-    return commit(domain, regroup(domain, placed));
+    return commit(domain, placed);
 }
 
 }  // namespace
@@ -301,7 +252,7 @@ BmicResult joinSplit(Json& domain, std::uint16_t unit, const std::vector<std::ui
     const Json fields = readFields(logicalDriveConfigLayout(), payload.data());
     const std::uint64_t flags = jsonNumber(fields["bBreakUpFlags"], "break-up flags");
     if (flags == SPLIT) return split(domain, unit, fields, logicalDriveLimit);
-    if (flags == JOIN || flags == ROLLBACK) return join(domain, unit, fields);
+    if (flags == JOIN || flags == ROLLBACK) return join(domain, unit, fields, flags == ROLLBACK);
     return {Completion::invalidCommand(), false};
 }
 

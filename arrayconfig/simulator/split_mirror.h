@@ -15,7 +15,7 @@
 // split carry their own drive sets (member `drives` of the logical drive)
 // until every logical drive of the array is split, when the halves become
 // arrays of their own. Arrays are always the logical drives that share
-// drives.
+// drives (array_groups.h).
 namespace StandIn::SplitMirror {
 
 // The pair table of a logical drive, derived from its layout: on a two-way
@@ -37,6 +37,12 @@ std::vector<std::uint8_t> mirrorDrivePairInfo(const Json& domain, std::uint16_t 
 // takes the drives of both halves and the level the record names, and the
 // logical drive `wOtherVolumeDriveNumber` goes. Refused: the two do not name
 // each other's signatures, or the record's drives are not both halves'.
+// A join (2) of a unit that is no split half is a re-mirror: the other is
+// a copy made for it, a hidden RAID 0 logical drive that is no split half,
+// on as many other drives, as many blocks at the same data offset. The unit
+// becomes a two-way mirror over both drive sets, keeps its data and extent,
+// and recovers until the next library start. Refused: any other partner, a
+// unit that is not RAID 0, a level other than a two-way mirror.
 BmicResult joinSplit(Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload,
                      std::uint64_t logicalDriveLimit);
 

@@ -74,15 +74,19 @@ void noteChange(Json& domain, std::uint16_t unit, const Json& before) {
     Json* entry = Configuration::logicalDriveEntry(domain, unit);
     if (entry == nullptr) return;
     if (failedDriveReplaced(domain, before, after)) {
-        // Marked, so that a fixture's own recovering drive stays as given.
-        (*entry)["unit_status"] = STATUS_RECOVERING;
-        (*entry)["recovering"] = true;
+        startRecovery(*entry);
         return;
     }
     (*entry)["unit_status"] = STATUS_QUEUED_FOR_EXPANSION;
     Json& status = (*entry)["logical_drive_status"];
     if (!status.is_object()) status = Json::object();
     status["dwBlocksLeftToRecover"] = 0;
+}
+
+void startRecovery(Json& entry) {
+    // Marked, so that a fixture's own recovering drive stays as given.
+    entry["unit_status"] = STATUS_RECOVERING;
+    entry["recovering"] = true;
 }
 
 bool advance(Json& document) {

@@ -26,6 +26,10 @@ Json layoutOf(const Json& domain, std::uint16_t unit);
 // starts its transformation.
 void noteChange(Json& domain, std::uint16_t unit, const Json& before);
 
+// A logical drive whose redundancy is rebuilt onto new drives (a heal, a
+// re-mirror): "recovering" until the next library start.
+void startRecovery(Json& entry);
+
 // At library start: every transformation advances one step. True when the
 // document changed.
 bool advance(Json& document);

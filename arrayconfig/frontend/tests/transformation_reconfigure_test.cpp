@@ -704,6 +704,55 @@ TEST_F(TransformationOperationTest, ARefusedJoinRetiresTheTemporaryLogicalDrive)
     EXPECT_EQ(logicalDrive("5"), "");
 }
 
+// B made of two RAID 0 logical drives back to back on drives 2-4 (342,784
+// blocks per drive each, at 0 and 342,784) re-mirrored onto drives 8-10 (2I:1:1-3).
+// Logical drives 0 to 3 are in use, so each copy is made at 4, hidden, and
+// joined into its logical drive, which frees 4 again for the next copy.
+TEST_F(TransformationOperationTest, ARemirrorJoinsEachCopyAndReusesItsNumber)
+{
+    std::string fixture = program_test::readFile(program_test::fixturePath(MOVES));
+    const auto arrayB = fixture.find("\"id\": \"B\"");
+    const auto arrayC = fixture.find("\"id\": \"C\"");
+    for (const char* number : {"\"number\": 1,", "\"number\": 2,"}) {
+        const auto entry = fixture.find(number, arrayB);
+        ASSERT_LT(entry, arrayC);
+        fixture.replace(fixture.find("\"raid\": \"5\"", entry), 11, "\"raid\": \"0\"");
+        const std::string perDrive = "\"blocks_per_drive\": 514112";
+        fixture.replace(fixture.find(perDrive, entry), perDrive.size(), "\"blocks_per_drive\": 342784");
+    }
+    const std::string offset = "\"data_offset\": 514112";
+    fixture.replace(fixture.find(offset, arrayB), offset.size(), "\"data_offset\": 342784");
+    const std::string path = m_shared.file("raid0-pair.json");
+    program_test::writeFile(path, fixture);
+
+    const std::string outcome = performOn(path.c_str(), {MIRROR, "array:2",
+                                                         {{"ATTR_NAME_MIRROR_TYPE", "ATTR_VALUE_MIRROR_TYPE_TEMP_REMIRROR"},
+                                                          {"ATTR_NAME_UNIQUE_ID", "drive:8"},
+                                                          {"ATTR_NAME_UNIQUE_ID", "drive:9"},
+                                                          {"ATTR_NAME_UNIQUE_ID", "drive:10"}}});
+    EXPECT_EQ(outcome, SUCCESS);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"0x51@0x0004", "0x5E@0x0001", "0x51@0x0004", "0x5E@0x0002"}));
+    std::vector<std::string> copies;
+    for (const std::string& command : commands())
+        if (command.substr(5) == "0x0004")
+            copies.push_back(command.substr(0, 4));
+    ASSERT_GE(copies.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(copies.end() - 4, copies.end()),
+              (std::vector<std::string>{"0x50", "0x51", "0x50", "0x51"}));
+    capture();
+    EXPECT_EQ(arrayDrivesOf("2"), "1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1, 2I:1:2, 2I:1:3");
+    EXPECT_EQ(arrayDrivesOf("3"), "1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1, 2I:1:2, 2I:1:3");
+    for (const char* number : {"2", "3"}) {
+        EXPECT_NE(logicalDrive(number).find("RAID= 10|"), std::string::npos) << logicalDrive(number);
+        EXPECT_NE(logicalDrive(number).find("; SizeBlocks= 1028160|"), std::string::npos) << logicalDrive(number);
+    }
+    // No copy is left behind; each logical drive kept its extent.
+    EXPECT_EQ(logicalDrive("5"), "");
+    const std::string state = program_test::readFile(m_shared.file("state.json"));
+    EXPECT_NE(state.find("\"data_offset\": 342784"), std::string::npos) << state;
+    EXPECT_EQ(state.find("\"number\": 4"), std::string::npos) << state;
+}
+
 // Heal on transformations.json: D, a RAID 5 on drives 12-14 (2I:1:5-7)
 // degraded by failed drive 14, takes unassigned drive 15 (2I:1:8).
 TEST_F(TransformationOperationTest, HealReplacesTheFailedDriveAsTheNextCaptureShows)

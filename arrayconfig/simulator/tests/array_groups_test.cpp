@@ -16,7 +16,7 @@ using namespace StandIn;
 using StandInTest::get;
 using StandInTest::put;
 
-namespace {
+namespace array_groups_test {
 
 constexpr std::uint8_t SENSE_CONFIGURATION = 0x50;
 constexpr std::uint8_t CHANGE_CONFIGURATION = 0x54;
@@ -109,4 +109,4 @@ TEST_F(ArrayGroups, ARecordReachingIntoAnotherArrayIsRefused) {
     EXPECT_EQ(m_document, before);
 }
 
-}  // namespace
+}  // namespace array_groups_test

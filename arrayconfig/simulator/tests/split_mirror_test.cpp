@@ -17,7 +17,7 @@ using namespace StandIn;
 using StandInTest::get;
 using StandInTest::put;
 
-namespace {
+namespace split_mirror_test {
 
 constexpr std::uint8_t SENSE_CONFIGURATION = 0x50;
 constexpr std::uint8_t PAIR_INFO = 0x5D;
@@ -31,7 +31,7 @@ protected:
     void SetUp() override { load(); }
     void load() {
         std::string source;
-        m_document = StateStore::load(StandInTest::fixturePath("split_mirrors.json"), "", source);
+        m_document = StateStore::load(StandInTest::fixturePath(m_fixture), "", source);
         m_model.build(m_document);
     }
     Json& controller() { return m_document["controllers"][0]; }
@@ -77,6 +77,7 @@ protected:
         const Json* entry = Configuration::logicalDriveEntry(controller(), unit);
         return entry ? memberText(*entry, "raid", "0") : "";
     }
+    const char* m_fixture = "split_mirrors.json";
     Json m_document;
     ObjectModel m_model;
 };
@@ -199,4 +200,97 @@ TEST_F(SplitMirrorCommands, AHalfSplitArrayStaysOneArray) {
     EXPECT_EQ(drivesOf(9), (std::vector<std::uint64_t>{4, 5}));
 }
 
-}  // namespace
+// The re-mirror's join on transformations_moves.json: logical drive 0, a
+// RAID 0 on drives 0-1 (514,112 blocks per drive from block 0), takes in a
+// hidden RAID 0 copy at unit 4 on unassigned drives 8-9 and becomes a RAID
+// 1+0 over all four; the copy's number is free again. The join names no
+// signature: the copy is no split half.
+class RemirrorJoinCommands : public SplitMirrorCommands {
+protected:
+    RemirrorJoinCommands() { m_fixture = "transformations_moves.json"; }
+    struct Copy {
+        std::vector<unsigned> drives{8, 9};
+        bool hidden = true;
+        std::uint32_t dataOffset = 0;
+        std::uint64_t blocks = 1028160;
+    };
+    // Logical drive 0's record on the copy's drives, as the re-mirror makes it.
+    void makeCopy(const Copy& copy) {
+        auto record = request(0, 0, 0, copy.drives, 0);
+        put(record.data(), SIGNATURE, 4, 0x7E7E0001u);
+        put(record.data(), BLOCKS, 8, copy.blocks);
+        put(record.data(), DATA_OFFSET, 4, copy.dataOffset);
+        record[BIOS_DISABLE] = static_cast<std::uint8_t>(copy.hidden ? record[BIOS_DISABLE] | 0x02 : 0);
+        ASSERT_TRUE(send(SET_CONFIGURATION, Mode::DATA_OUT, record, COPY).changed);
+    }
+    BmicResult join(const std::vector<unsigned>& drives, std::uint16_t mode = 2, std::uint8_t flags = 2) {
+        auto record = request(0, flags, mode, drives, COPY);
+        return send(JOIN_SPLIT, Mode::DATA_OUT, record, 0);
+    }
+    static constexpr std::uint8_t SET_CONFIGURATION = 0x51;
+    static constexpr std::uint16_t COPY = 4;
+    static constexpr std::size_t BLOCKS = 16, DATA_OFFSET = 66;
+};
+
+TEST_F(RemirrorJoinCommands, TheCopyBecomesTheMirrorHalfAndItsNumberIsFreed) {
+    const auto signature = get(sense(SENSE_CONFIGURATION, 0).data(), SIGNATURE, 4);
+    makeCopy({});
+    ASSERT_EQ(controller()["arrays"].size(), 4u);
+    const auto result = join({0, 1, 8, 9});
+    ASSERT_EQ(result.completion.commandStatus, CommandStatus::SUCCESS);
+    ASSERT_TRUE(result.changed);
+
+    EXPECT_EQ(Configuration::logicalDriveEntry(controller(), COPY), nullptr);
+    const Json& arrays = controller()["arrays"];
+    ASSERT_EQ(arrays.size(), 3u);
+    EXPECT_EQ(arrays[0]["id"], "A");
+    EXPECT_EQ(arrays[0]["drives"], Json({0, 1, 8, 9}));
+    const auto view = Configuration::findLogicalDrive(controller(), 0);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(memberText(*view->logicalDrive, "raid", ""), "10");
+    EXPECT_EQ(view->blocks, 1028160u);
+    EXPECT_EQ(view->dataOffset, 0u);
+    EXPECT_EQ(view->blocksPerDrive, 514112u);
+    // The new half is built from the old one: recovering until the next start.
+    EXPECT_EQ(memberNumber(*view->logicalDrive, "unit_status", 0), 5u);
+    // Pairs of the RAID 1+0 over drives 0, 1, 8, 9: 0 with 8, 1 with 9.
+    const auto pairs = sense(PAIR_INFO, 0, 1024);
+    for (const auto& [drive, partner] : std::vector<std::pair<unsigned, unsigned>>{{0, 8}, {1, 9}, {8, 0}, {9, 1}})
+        EXPECT_EQ(get(pairs.data(), 2 * drive, 2), partner) << drive;
+    const auto record = sense(SENSE_CONFIGURATION, 0);
+    EXPECT_EQ(get(record.data(), SIGNATURE, 4), signature);
+    EXPECT_EQ(get(record.data(), FAULT_TOLERANCE, 2), 2u);
+    EXPECT_EQ(get(record.data(), OTHER_NUMBER, 2), 0u);
+    EXPECT_EQ(get(record.data(), BIG_MAP, 2), 0x0303u);
+    EXPECT_NO_THROW(Configuration::check(controller(), "re-mirrored"));
+}
+
+TEST_F(RemirrorJoinCommands, JoinsOfAnythingButTheUnitsCopyChangeNothing) {
+    struct Row {
+        const char* name;
+        Copy copy;
+        std::vector<unsigned> joined;
+        std::uint16_t mode;
+        std::uint8_t flags;
+    };
+    const Row rows[] = {
+        {"a copy the host can see", {{8, 9}, false, 0, 1028160}, {0, 1, 8, 9}, 2, 2},
+        {"a copy on one drive fewer", {{8}, true, 0, 1028160}, {0, 1, 8}, 2, 2},
+        {"a copy at another data offset", {{8, 9}, true, 2048, 1028160}, {0, 1, 8, 9}, 2, 2},
+        {"a copy holding fewer blocks", {{8, 9}, true, 0, 1020000}, {0, 1, 8, 9}, 2, 2},
+        {"the record missing a drive of the copy", {}, {0, 1, 8}, 2, 2},
+        {"a three-way mirror asked for", {}, {0, 1, 8, 9}, 6, 2},
+        {"a rollback instead of a join", {}, {0, 1, 8, 9}, 2, 0x0E},
+    };
+    for (const Row& row : rows) {
+        load();
+        makeCopy(row.copy);
+        const Json before = m_document;
+        const auto result = join(row.joined, row.mode, row.flags);
+        EXPECT_EQ(result.completion.commandStatus, CommandStatus::INVALID) << row.name;
+        EXPECT_FALSE(result.changed) << row.name;
+        EXPECT_EQ(m_document, before) << row.name;
+    }
+}
+
+}  // namespace split_mirror_test
