@@ -149,20 +149,23 @@ inline std::vector<std::int64_t> odd_pass_order(int R, std::int64_t m) {
 // ---- Long-double oracle ----------------------------------------------------
 inline long double pi_ld() { return std::acos(-1.0L); }
 
-// X_K = sum x_j e^(2 pi i j K/n), or e^(i pi j (2K+1)/n) for negacyclic.
+// X_K = sum x_j e^(2 pi i j K/n), or e^(i pi j (2K+1)/n) for negacyclic:
+// every exponent is a whole multiple of 2 pi/(2n), so the 2n roots of unity
+// are computed once, each from its own angle.
 inline std::vector<complex> direct_transform(const double* x, std::size_t n, bool negacyclic,
                                              const std::vector<std::int64_t>& order) {
+    const std::int64_t steps = 2 * static_cast<std::int64_t>(n);
+    std::vector<complex> roots(static_cast<std::size_t>(steps));
+    for (std::int64_t t = 0; t < steps; ++t) {
+        const long double angle = pi_ld() * static_cast<long double>(t) / static_cast<long double>(n);
+        roots[static_cast<std::size_t>(t)] = complex(std::cos(angle), std::sin(angle));
+    }
     std::vector<complex> out(n);
     for (std::size_t p = 0; p < n; ++p) {
-        const long double K = static_cast<long double>(order[p]);
+        const std::int64_t step = negacyclic ? 2 * order[p] + 1 : 2 * order[p];
         complex sum = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            const long double turns = negacyclic ? static_cast<long double>(j) * (2 * K + 1) / (2.0L * n)
-                                                 : static_cast<long double>((static_cast<std::int64_t>(j) *
-                                                                             order[p]) % static_cast<std::int64_t>(n)) /
-                                                       static_cast<long double>(n);
-            const long double angle = 2 * pi_ld() * (turns - std::floor(turns));
-            sum += point_of(x, j) * complex(std::cos(angle), std::sin(angle));
+            sum += point_of(x, j) * roots[static_cast<std::size_t>((static_cast<std::int64_t>(j) * step) % steps)];
         }
         out[p] = sum;
     }
