@@ -11,6 +11,7 @@
 #include "configuration.h"
 #include "configuration_lock.h"
 #include "device_discovery_logins.h"
+#include "drive_erase.h"
 #include "firmware_flash.h"
 #include "logical_drive_slots.h"
 #include "maintenance.h"
@@ -359,6 +360,7 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     };
 
     if (const auto flash = FirmwareFlash::execute(domain, head, call, call.powerLoss)) return *flash;
+    if (const auto erase = DriveErase::execute(domain, head, call)) return *erase;
 
     for (const auto& page : kStoredPages) {
         if (call.opcode == page.senseOpcode) {

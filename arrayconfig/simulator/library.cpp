@@ -11,6 +11,7 @@
 #include "bmic_commands.h"
 #include "device_discovery_adapter_devices.h"
 #include "firmware_flash.h"
+#include "kept_device_settings.h"
 #include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
@@ -19,6 +20,7 @@
 #include "scsi_commands.h"
 #include "state_store.h"
 #include "storage_access_control.h"
+#include "drive_erase.h"
 #include "transformations.h"
 #include "status_codes.h"
 
@@ -161,6 +163,8 @@ void Library::start() {
         // Background transformations advance one step per start of the library.
         if (problem.empty() && Transformations::advance(m_document) && !commit(m_document))
             problem = "the transformation progress could not be saved";
+        if (problem.empty() && DriveErase::advance(m_document) && !commit(m_document))
+            problem = "the erase progress could not be saved";
         if (problem.empty()) {
             m_faults.add(m_document.contains("faults") ? m_document["faults"] : Json(), "faults");
             if (!m_settings.faults.empty()) m_faults.add(Json::parse(m_settings.faults), "KRNVXM_FAULTS");
@@ -424,6 +428,11 @@ std::uint32_t Library::controlScsi(void* handle, std::uint32_t mode, std::uint8_
     } else if (StorageAccessControl::handles(*target, scsi)) {
         Json snapshot = m_document;
         const auto outcome = StorageAccessControl::execute(m_document, *target, scsi);
+        completion = outcome.completion;
+        if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
+    } else if (KeptDeviceSettings::handles(*target, scsi)) {
+        Json snapshot = m_document;
+        const auto outcome = KeptDeviceSettings::execute(m_document, *target, scsi);
         completion = outcome.completion;
         if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
     } else {

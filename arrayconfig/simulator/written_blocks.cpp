@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "configuration.h"
+#include "drive_erase.h"
 #include "payload_fields.h"
 #include "replies.h"
 
@@ -18,6 +19,7 @@ constexpr std::uint8_t SET_SURFACE = 0x60;
 constexpr std::uint8_t SET_CONTROLLER_PARAMETERS = 0x63;
 constexpr std::uint8_t SET_REDUNDANT_PARAMETERS = 0x81;
 constexpr std::uint8_t SET_CACHE_CONFIGURATION = 0xC0;
+constexpr std::uint8_t ERASE_DRIVE = 0xE4;
 // The caching logical-unit commands share 0xC0 and carry a 1 in the unit's
 // low byte; they are no cache-configuration page.
 constexpr std::uint16_t CACHE_UNIT_LOW_BYTE = 0x0001;
@@ -53,6 +55,7 @@ std::vector<std::uint8_t> senseBefore(const Json& document, const SimObject& tar
     if (call.opcode == SET_CONTROLLER_PARAMETERS) return Replies::controllerParameters(domain, head);
     if (call.opcode == SET_REDUNDANT_PARAMETERS) return Replies::redundantParameters(domain, head);
     if (writtenPage(call, page)) return Replies::lengthStatedPayload(*page.layout, domain, head, page.key);
+    if (call.opcode == ERASE_DRIVE) return DriveErase::progressBlock(domain, head);
     if (call.opcode == SET_LOGICAL_DRIVE_CONFIGURATION || call.opcode == CHANGE_LOGICAL_DRIVE_CONFIGURATION ||
         call.opcode == JOIN_SPLIT_LOGICAL_DRIVE)
         return Replies::logicalDriveConfig(domain, call.unit);
