@@ -21,6 +21,7 @@
 #include "operations/write_join_array.h"
 #include "operations/write_split_array.h"
 #include "schema/array.h"
+#include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "registration_test_support.h"
 #include "script_process.h"
@@ -178,6 +179,55 @@ TEST_F(SplitMirrorOperationsTest, ABackupIsHiddenAndMarkedThenActivated)
     EXPECT_EQ(activated[1].substr(0, 7), "0x51@6 ");
     EXPECT_NE(activated[0].find(",73,"), std::string::npos) << activated[0];
     EXPECT_NE(activated[0].find(",87,"), std::string::npos) << activated[0];
+}
+
+// The logical drive of a pair with the given number, below the root.
+DevicePtr logicalDriveNumbered(const DevicePtr& root, std::uint16_t number)
+{
+    Core::DeviceFinder finder(root);
+    finder.addCriterion(Core::AttributePair("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE")));
+    Common::list<DevicePtr> drives;
+    finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+    for (const DevicePtr& drive : drives)
+        if (Schema::LogicalDrive::getDriveNumber(*drive) == number)
+            return drive;
+    return DevicePtr();
+}
+
+TEST_F(SplitMirrorOperationsTest, AnExposedJoinUnhidesTheBlockTheControllerReportsAfterIt)
+{
+    // B split into a backup: B keeps 1I:1:3-4 (logical drives 1, 2), E the
+    // hidden halves 5 and 6 on 1I:2:1-2.
+    ASSERT_EQ(inChild([](const DevicePtr& root) {
+                  return performByName(arrayLabelled(root, "B"), "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP",
+                                       {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)}, {"ATTR_NAME_UNIQUE_ID", driveId(root, 3)}});
+              }),
+              "ATTR_VALUE_STATUS_SUCCESS");
+    newWrites();
+    // E joined with B into the hidden halves, exposed. The filter offers no
+    // join of a backup, so the operation is taken itself.
+    EXPECT_EQ(inChild([](const DevicePtr& root) {
+                  Operations::WriteJoinArray join;
+                  setArgument(join, "ATTR_NAME_UNIQUE_ID", arrayLabelled(root, "B")->getValueString("ATTR_NAME_UNIQUE_ID"));
+                  for (const std::uint16_t number : {5, 6})
+                      setArgument(join, "ATTR_NAME_UNIQUE_ID",
+                                  logicalDriveNumbered(root, number)->getValueString("ATTR_NAME_UNIQUE_ID"));
+                  setArgument(join, "ATTR_NAME_EXPOSE_JOIN_VOLUME", "ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE");
+                  return outcomeOf(join.visit(dynamic_cast<Schema::Array&>(*arrayLabelled(root, "E"))));
+              }),
+              "ATTR_VALUE_STATUS_SUCCESS");
+    // After each join the block is read again and only its hidden bit
+    // (byte 73) cleared: the block sent with the join, written back, would
+    // change the drives and level again.
+    const std::vector<std::string> sent = newWrites();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].substr(0, 7), "0x5E@5 ");
+    EXPECT_EQ(sent[1], "0x54@5 73");
+    EXPECT_EQ(sent[2].substr(0, 7), "0x5E@6 ");
+    EXPECT_EQ(sent[3], "0x54@6 73");
+    const std::string state = program_test::readFile(m_folder.file("state.json"));
+    EXPECT_EQ(state.find("\"bBIOSDisableFlag\""), std::string::npos) << state;
+    EXPECT_EQ(state.find("\"number\": 1,"), std::string::npos) << state;
 }
 
 TEST_F(SplitMirrorOperationsTest, SplitsWithoutOneDriveOfEveryPairSendNothing)
