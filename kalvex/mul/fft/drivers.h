@@ -12,7 +12,12 @@
 // Point buffers hold N signed 32-bit points, spectra N doubles; both 16-byte
 // aligned and never overlapping. table is the twiddle table memory, planned
 // for at least the code's size (a table too shallow for the code, or a code
-// below 24, 30 or 33 for its family, is a fatal parameter stop).
+// below its family's first code in the kernel set's tables, is a fatal
+// parameter stop: 24, 30 and 33 for the two-lane set, 24, 34 and 37 for the
+// four-lane set of the AVX build, whose odd passes need one octave more).
+//
+// Each kernel set defines these entry points: the two-lane set in
+// fft/sse3/entry_points.cpp, the four-lane set in fft/avx/entry_points.cpp.
 #pragma once
 
 #include <cstdint>

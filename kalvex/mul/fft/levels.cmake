@@ -71,6 +71,16 @@ if(BUILD_TESTING AND TARGET kalvex_fftv2_avx)
   target_compile_options(kalvex_fftv2_avx_test PRIVATE ${KALVEX_FLAGS_avx})
 endif()
 
+# The four-lane set's products beside the two-lane set's and GMP's, in one
+# table; built with the tests, never run as one.
+if(BUILD_TESTING AND TARGET kalvex_fftv2_two_lane_renamed)
+  add_executable(kalvex_fftv2_avx_bench ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/four_lane_bench.cpp
+                 ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
+                 $<TARGET_OBJECTS:kalvex_fftv2_two_lane_renamed>)
+  target_compile_definitions(kalvex_fftv2_avx_bench PRIVATE KALVEX_LEVEL_avx=1)
+  target_link_libraries(kalvex_fftv2_avx_bench PRIVATE kalvex_level_avx ${GMP_LIBRARY})
+endif()
+
 # The product benchmark times the SSE3 build's FFT beside Karatsuba and GMP;
 # its AVX twin times the four-lane set the same way.
 if(TARGET kalvex_bignum_bench)
