@@ -13,27 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/mul/fft/avx/tests/two_lane_renamed.h"
 #include "kalvex/mul/fft/drivers.h"
 #include "kalvex/mul/fft/fft_parameters.h"
 #include "kalvex/mul/fft/twiddle_table.h"
 #include "kalvex/runtime/base/tests/child_process.h"
-
-// The two-lane set, compiled for this program with its namespace renamed.
-namespace km_FFTv2_two_lane {
-struct twiddle_set {
-    double* base;
-    double* rows[64];
-    std::int32_t reserved;
-    std::int32_t depth;
-    static void build(twiddle_set* set, double* memory, std::int32_t factor, std::int32_t depth);
-    static void build_radix3(twiddle_set* set, double* memory, std::int32_t depth);
-    static void build_radix5(twiddle_set* set, double* memory, std::int32_t depth);
-};
-void forward(const std::int32_t* points, double* spectrum, int code, const void* table);
-void square_inverse(std::int32_t* points, double* spectrum, int code, int b, const void* table);
-std::uint32_t multiply_inverse_fused(std::int32_t* points, double* A, const double* B, int code, int b,
-                                     const void* table);
-}  // namespace km_FFTv2_two_lane
 
 namespace {
 
@@ -63,14 +47,7 @@ struct AvxTablePair {
         four_lane = std::make_unique<AvxBuffer>(plan.table_bytes);
         plan.build(four_lane->get());
         two_lane = std::make_unique<AvxBuffer>(plan.table_bytes);
-        auto* sets = static_cast<km_FFTv2_two_lane::twiddle_set*>(two_lane->get());
-        auto* data = reinterpret_cast<double*>(static_cast<unsigned char*>(two_lane->get()) +
-                                               km_FFTv2::table_header_bytes);
-        km_FFTv2_two_lane::twiddle_set::build(&sets[0], data, 1, plan.depth1);
-        data += plan.bytes1 / 8;
-        km_FFTv2_two_lane::twiddle_set::build_radix3(&sets[1], data, plan.depth3);
-        data += plan.bytes3 / 8;
-        km_FFTv2_two_lane::twiddle_set::build_radix5(&sets[2], data, plan.depth5);
+        km_FFTv2_two_lane::build_two_lane_table(two_lane->get(), plan);
     }
     km_FFTv2::table_d plan;
     std::unique_ptr<AvxBuffer> four_lane;
