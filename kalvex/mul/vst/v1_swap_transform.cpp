@@ -51,6 +51,7 @@ ftp_t::ftp_t(const km_MULv3::TwiddleTables* tables, const ctp_t& row, std::uint6
 void ftp_t::plan_levels(std::int32_t a, std::uint64_t chunk_budget, std::uint64_t thread_count) {
     const std::int32_t k2 = outer_log2;
     threads = thread_count;
+    io_bytes = chunk_budget;
     if (a >= k2 - 1) a = k2 - 2;
     if (threads == 0) threads = 1;
     memory_levels = a;

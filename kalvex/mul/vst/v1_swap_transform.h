@@ -84,6 +84,9 @@ public:
     std::uint64_t threads = 1;
     std::int32_t pass_count = 1;
     std::uint64_t chunk_bytes = 0;
+    // The I/O size the object was planned for: chunks of at least this many
+    // bytes are read and written while the worker transforms the one before.
+    std::uint64_t io_bytes = 0;
 
 private:
     // The forward, pointwise and inverse checks: capacity (a fatal stop),

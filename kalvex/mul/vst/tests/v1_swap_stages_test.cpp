@@ -1,6 +1,7 @@
 // The version-1 swap-mode stages on files held in memory: forward transforms,
 // pointwise squares and products and inverses into windows, against GMP, with
-// the outer levels in one or several groups and one to three threads.
+// the outer levels in one or several groups and one to three threads, with
+// chunks read and written on the calling thread or beside the worker.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -94,16 +95,19 @@ TEST(VstSwapStages, ProductsAndSquaresEqualGmpInOneOrSeveralGroups) {
         km_u64 bits;
         km_u64 memory_limit;
         km_u64 threads;
+        km_u64 io_bytes;  // chunks of at least this size overlap the worker
     };
     const Row rows[] = {
-        {"4/1/8, roomy", 1'100'000, km_u64{1} << 30, 1},
-        {"4/7/8, roomy, two threads", 2'000'000, km_u64{1} << 30, 2},
-        {"tight, two threads", 20'000'000, 1, 2},
-        {"tight, three threads", 60'000'000, 1, 3},
-        {"roomy, one thread", 60'000'000, km_u64{1} << 26, 1},
+        {"4/1/8, roomy", 1'100'000, km_u64{1} << 30, 1, 1 << 16},
+        {"4/7/8, roomy, two threads", 2'000'000, km_u64{1} << 30, 2, 1 << 16},
+        {"tight, two threads", 20'000'000, 1, 2, 1 << 16},
+        {"tight, three threads", 60'000'000, 1, 3, 1 << 16},
+        {"roomy, one thread", 60'000'000, km_u64{1} << 26, 1, 1 << 16},
+        {"tight, overlapped, two threads", 2'000'000, 2, 2, 1},
+        {"roomy, overlapped, three threads", 20'000'000, km_u64{1} << 24, 3, 1},
     };
     for (const Row& row : rows) {
-        const km_VST::ftp_t tp(&tables(), row.bits, row.memory_limit, 1 << 16, row.threads);
+        const km_VST::ftp_t tp(&tables(), row.bits, row.memory_limit, row.io_bytes, row.threads);
         const km_u64 half = row.bits / 128;
         Words a(half), b(half - 7);
         for (auto& w : a) w = random();

@@ -101,7 +101,9 @@ f64x2* column_table(const Context& ctx, f64x2* T, int D, int m, int L, std::uint
     return states;
 }
 
-enum class BlockWork { forward, square, multiply };
+// The fused kinds run a block's forward transform and then its square
+// (product) in one task, so that a chunk of blocks forks its threads once.
+enum class BlockWork { forward, square, multiply, forward_square, forward_multiply };
 
 void blocks(const Context& ctx, BlockWork kind, std::uint64_t step, int D, packed128* P1, const packed128* P2,
             f64x2* W, int L, std::uint64_t n, f64x2* T, std::uint64_t budget);
@@ -109,11 +111,18 @@ void blocks(const Context& ctx, BlockWork kind, std::uint64_t step, int D, packe
 void threaded(const Context& ctx, BlockWork kind, std::uint64_t step, int D, packed128* P1, const packed128* P2,
               f64x2* W, int L, f64x2* T, std::uint64_t budget) {
     if (D <= 1) parameter_guard_fail();
+    if (kind == BlockWork::forward_square || kind == BlockWork::forward_multiply) {
+        threaded(ctx, BlockWork::forward, step, D, P1, nullptr, W, L, T, budget);
+        if (kind == BlockWork::forward_square) return threaded(ctx, BlockWork::square, step, D, P1, nullptr, W, L, T, budget);
+        threaded(ctx, BlockWork::forward, step, D, const_cast<packed128*>(P2), nullptr, W, L, T, budget);
+        return threaded(ctx, BlockWork::multiply, step, D, P1, P2, W, L, T, budget);
+    }
     if (D <= L || budget <= 1) {
         switch (kind) {
             case BlockWork::forward: return ctx.forward_kernel_transform(step, D, P1, W, L, T);
             case BlockWork::square: return ctx.square_kernel_transform(step, D, P1, W, L, T);
             case BlockWork::multiply: return ctx.multiply_kernel_transform(step, D, P1, P2, W, L, T);
+            default: break;
         }
     }
     const int m = std::min(D >> 1, L);
@@ -157,7 +166,8 @@ void blocks(const Context& ctx, BlockWork kind, std::uint64_t step, int D, packe
         nA = n - n / 2;
         bA = std::min(budget, (budget + n - 1) / n * nA);
     }
-    const std::uint64_t w_slot = work_slot(ctx, L, kind == BlockWork::multiply);
+    const std::uint64_t w_slot =
+        work_slot(ctx, L, kind == BlockWork::multiply || kind == BlockWork::forward_multiply);
     const std::uint64_t t_slot = ctx.weight_table_size(L);
     packed128* second_operand = const_cast<packed128*>(P2);
     BlocksTask first{&ctx, step, D, P1, second_operand, W, L, nA, T, bA, 0.0};
@@ -167,6 +177,8 @@ void blocks(const Context& ctx, BlockWork kind, std::uint64_t step, int D, packe
         case BlockWork::forward: return fork_join(forward_blocks_task, first, second);
         case BlockWork::square: return fork_join(square_blocks_task, first, second);
         case BlockWork::multiply: return fork_join(multiply_blocks_task, first, second);
+        case BlockWork::forward_square: return fork_join(forward_square_blocks_task, first, second);
+        case BlockWork::forward_multiply: return fork_join(forward_multiply_blocks_task, first, second);
     }
 }
 
@@ -256,6 +268,18 @@ void multiply_blocks(const Context& context, std::uint64_t step, int D, packed12
     _mm_sfence();
 }
 
+void forward_square_blocks(const Context& context, std::uint64_t step, int D, packed128* Q, f64x2* W, int L,
+                           std::uint64_t n, f64x2* T, std::uint64_t budget) {
+    blocks(context, BlockWork::forward_square, step, D, Q, nullptr, W, L, n, T, budget);
+    _mm_sfence();
+}
+
+void forward_multiply_blocks(const Context& context, std::uint64_t step, int D, packed128* Q1, packed128* Q2,
+                             f64x2* W, int L, std::uint64_t n, f64x2* T, std::uint64_t budget) {
+    blocks(context, BlockWork::forward_multiply, step, D, Q1, Q2, W, L, n, T, budget);
+    _mm_sfence();
+}
+
 void forward_threaded(const Context& context, std::uint64_t step, int D, packed128* P, f64x2* W, int L, f64x2* T,
                       std::uint64_t budget) {
     threaded(context, BlockWork::forward, step, D, P, nullptr, W, L, T, budget);
@@ -308,14 +332,8 @@ void output_columns_body(kmb_Thread& thread, bool carry) {
 
 void forward_then(kmb_Thread& thread, BlockWork then) {
     BlocksTask& t = task_of<BlocksTask>(thread);
-    forward_blocks(*t.context, t.step, t.depth, t.first, t.work, t.work_depth, t.count, t.weights, t.budget);
-    if (then == BlockWork::square) {
-        square_blocks(*t.context, t.step, t.depth, t.first, t.work, t.work_depth, t.count, t.weights, t.budget);
-    } else {
-        forward_blocks(*t.context, t.step, t.depth, t.second, t.work, t.work_depth, t.count, t.weights, t.budget);
-        multiply_blocks(*t.context, t.step, t.depth, t.first, t.second, t.work, t.work_depth, t.count, t.weights,
-                        t.budget);
-    }
+    blocks(*t.context, then == BlockWork::square ? BlockWork::forward_square : BlockWork::forward_multiply, t.step,
+           t.depth, t.first, t.second, t.work, t.work_depth, t.count, t.weights, t.budget);
 }
 }  // namespace
 

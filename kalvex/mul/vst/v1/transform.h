@@ -243,6 +243,13 @@ void square_blocks(const Context& context, std::uint64_t step, int D, packed128*
                    f64x2* T, std::uint64_t budget);
 void multiply_blocks(const Context& context, std::uint64_t step, int D, packed128* Q1, const packed128* Q2, f64x2* W,
                      int L, std::uint64_t n, f64x2* T, std::uint64_t budget);
+// The forward transform of depth D of each of the n sub-transforms (of both
+// operands), then square_blocks (multiply_blocks), block by block: one set of
+// threads for both steps.
+void forward_square_blocks(const Context& context, std::uint64_t step, int D, packed128* Q, f64x2* W, int L,
+                           std::uint64_t n, f64x2* T, std::uint64_t budget);
+void forward_multiply_blocks(const Context& context, std::uint64_t step, int D, packed128* Q1, packed128* Q2,
+                             f64x2* W, int L, std::uint64_t n, f64x2* T, std::uint64_t budget);
 // The last m inverse levels of a depth-D transform on columns c0 .. c0+n-1
 // (n >= 1): column c0 + i is Q + i * step + j * (step * e), j < 2^m, written
 // with operand index k0 + i * k_step + j * (k_step * e). Returns the OR of
