@@ -26,6 +26,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace device_settings_operations_test {
+
 namespace {
 
 namespace SettingsTestNames = Operations::DriveMaintenanceNames;
@@ -245,6 +247,17 @@ std::string keptMark(const std::string& state)
     return state.substr(mark + 29, 1);
 }
 
+const SettingsArgument RIS_SET{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                               SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
+const SettingsArgument RIS_CLEAR{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
+const SettingsArgument RIS_ERASE{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
+const SettingsArgument RIS_RESET{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
+const std::string RIS_OK = SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS;
+const std::string RIS_FAILURE = SettingsTestNames::ATTR_VALUE_STATUS_FAILURE;
+
 struct RisRow {
     const char* name;
     bool sas;
@@ -271,16 +284,6 @@ protected:
 
 TEST_F(RisRun, RisActionsAddressTheDriveAndTouchOnlyTheMark)
 {
-    const std::string ok = SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS;
-    const std::string failure = SettingsTestNames::ATTR_VALUE_STATUS_FAILURE;
-    const SettingsArgument set{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                               SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
-    const SettingsArgument clear{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
-    const SettingsArgument erase{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
-    const SettingsArgument reset{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
     // Parameter: address low byte, selector, mode, 0; the unit's high byte
     // is the address's.
     const std::vector<std::string> markPasses = {
@@ -293,11 +296,11 @@ TEST_F(RisRun, RisActionsAddressTheDriveAndTouchOnlyTheMark)
     std::vector<std::string> setThenClear = markPasses;
     setThenClear.insert(setThenClear.end(), markPasses.begin(), markPasses.end());
     const std::vector<RisRow> rows = {
-        {"set: two passes, the mark kept", true, {{set}}, "", {ok}, "", markPasses, "1"},
-        {"set then clear", true, {{set}, {clear}}, "", {ok, ok}, "", setThenClear, "0"},
-        {"without the SAS feature set the address is 0x85", false, {{set}}, "", {ok}, "", nonSasPasses, "1"},
-        {"erase: one reset of mode 0x10", true, {{erase}}, "", {ok}, "", {"0xA0 out 0x05001000 unit=0x0000"}, "none"},
-        {"reset all: one reset of mode 0x84", true, {{reset}}, "", {ok}, "", {"0xA0 out 0x05008400 unit=0x0000"},
+        {"set: two passes, the mark kept", true, {{RIS_SET}}, "", {RIS_OK}, "", markPasses, "1"},
+        {"set then clear", true, {{RIS_SET}, {RIS_CLEAR}}, "", {RIS_OK, RIS_OK}, "", setThenClear, "0"},
+        {"without the SAS feature set the address is 0x85", false, {{RIS_SET}}, "", {RIS_OK}, "", nonSasPasses, "1"},
+        {"erase: one reset of mode 0x10", true, {{RIS_ERASE}}, "", {RIS_OK}, "", {"0xA0 out 0x05001000 unit=0x0000"}, "none"},
+        {"reset all: one reset of mode 0x84", true, {{RIS_RESET}}, "", {RIS_OK}, "", {"0xA0 out 0x05008400 unit=0x0000"},
          "none"},
     };
     runRisRows(rows);
@@ -305,16 +308,6 @@ TEST_F(RisRun, RisActionsAddressTheDriveAndTouchOnlyTheMark)
 
 TEST_F(RisRun, RisActionsRefusedOrFailedSendNothingFurther)
 {
-    const std::string ok = SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS;
-    const std::string failure = SettingsTestNames::ATTR_VALUE_STATUS_FAILURE;
-    const SettingsArgument set{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                               SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
-    const SettingsArgument clear{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
-    const SettingsArgument erase{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
-    const SettingsArgument reset{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
     const std::vector<RisRow> rows = {
         {"no option: nothing sent, no argument named", true, {{}}, "",
          {SettingsTestNames::ATTR_VALUE_STATUS_ARGUMENT_MISSING}, "", {}, "none"},
@@ -322,11 +315,11 @@ TEST_F(RisRun, RisActionsRefusedOrFailedSendNothingFurther)
          {{{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS, "attr_value_modify_ris_options_erase_mnp_data"}}}, "",
          {SettingsTestNames::ATTR_VALUE_STATUS_ARGUMENT_INVALID}, SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS, {},
          "none"},
-        {"the second read fails: no write, no second pass", true, {{set}},
-         R"([{"opcode": "0xA0", "nth": 2, "command_status": 4}])", {failure}, "",
+        {"the second read fails: no write, no second pass", true, {{RIS_SET}},
+         R"([{"opcode": "0xA0", "nth": 2, "command_status": 4}])", {RIS_FAILURE}, "",
          {"0xA0 in 0x05000200 unit=0x0000", "0xA0 in 0x05000200 unit=0x0000"}, "none"},
-        {"the write fails: the closing read still goes out, no second pass", true, {{set}},
-         R"([{"opcode": "0xF3", "command_status": 4}])", {failure}, "",
+        {"the write fails: the closing read still goes out, no second pass", true, {{RIS_SET}},
+         R"([{"opcode": "0xF3", "command_status": 4}])", {RIS_FAILURE}, "",
          {"0xA0 in 0x05000200 unit=0x0000", "0xA0 in 0x05000200 unit=0x0000", "0xF3 out 0x05000800 unit=0x0000",
           "0xA0 in 0x05000800 unit=0x0000"},
          "none"},
@@ -502,3 +495,5 @@ TEST_F(EnclosureSerialRun, TheRevisionIsReadOncePerEnclosureAndRun)
 }
 
 }  // namespace
+
+}  // namespace device_settings_operations_test
