@@ -37,7 +37,7 @@ using SettingsPtr = Common::shared_ptr<Core::Device>;
 
 constexpr std::uint32_t TAPE_DRIVE_OBJECT = 0x8007;
 
-std::string statusOf(const Core::OperationReturn& result)
+std::string settingsStatusOf(const Core::OperationReturn& result)
 {
     return result.getValueString(SettingsTestNames::ATTR_NAME_STATUS).c_str();
 }
@@ -115,7 +115,7 @@ public:
         (void)tape->reenumerate(listing);
     Core::DeviceOperation* operation = enable ? static_cast<Core::DeviceOperation*>(new Operations::WriteEnableOBDRMode())
                                               : new Operations::WriteDisableOBDRMode();
-    const std::string status = statusOf(tapes[target]->performOperation(withArguments(operation, {})));
+    const std::string status = settingsStatusOf(tapes[target]->performOperation(withArguments(operation, {})));
     checks.expect(status == expected, "status " + status + ", expected " + expected);
     checks.finish();
 }
@@ -226,7 +226,7 @@ TEST_F(DeviceSettingsRun, ObdrModeIsSwitchedOnOneDriveAtMost)
     std::string lastArgumentName;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Core::OperationReturn result = drive->performOperation(withArguments(new Operations::WriteModifyRIS(), runs[i]));
-        const std::string status = statusOf(result);
+        const std::string status = settingsStatusOf(result);
         checks.expect(status == expected[i], "status " + status + ", expected " + expected[i]);
         lastArgumentName = result.getValueString("ATTR_NAME_ARGUMENT_NAME").c_str();
     }
@@ -348,15 +348,14 @@ TEST(EnclosureSerial, TenToTwelveLettersAndDigitsStoredInUpperCase)
     }
 }
 
-void recordPause(int milliseconds);
-std::vector<int>& pauses()
+std::vector<int>& recordedEnclosurePauses()
 {
     static std::vector<int> recorded;
     return recorded;
 }
-void recordPause(int milliseconds)
+void recordEnclosurePause(int milliseconds)
 {
-    pauses().push_back(milliseconds);
+    recordedEnclosurePauses().push_back(milliseconds);
 }
 
 // Enclosure box 1 below the storage system of host_access_storage_system.json,
@@ -365,7 +364,7 @@ void recordPause(int milliseconds)
 [[noreturn]] void enclosureSerial(const char* serial, const std::string& expected, std::size_t expectedPauses)
 {
     ChildChecks checks;
-    EnclosureWait::setPause(&recordPause);
+    EnclosureWait::setPause(&recordEnclosurePause);
     SettingsPtr root = (new Schema::ModRoot())->getSharedThis();
     void* host = StandInHandles::controller(StandInHandles::ROOT_HOST_DEVICES, 0);
     Schema::StorageSystem::ControllerPath path;
@@ -387,11 +386,11 @@ void recordPause(int milliseconds)
         }
         checks.finish();
     }
-    const std::string status = statusOf(enclosure->performOperation(
-        withArguments(operation.get() == nullptr ? nullptr : new Operations::WriteSetStorageEnclosureSerialNumber(),
-                      {{SettingsTestNames::ATTR_NAME_SERIAL_NUMBER, serial}})));
+    const std::string status = settingsStatusOf(enclosure->performOperation(
+        withArguments(new Operations::WriteSetStorageEnclosureSerialNumber(), {{SettingsTestNames::ATTR_NAME_SERIAL_NUMBER, serial}})));
     checks.expect(status == expected, "status " + status + ", expected " + expected);
-    checks.expect(pauses() == std::vector<int>(expectedPauses, 500), "pauses of 500 ms: " + std::to_string(pauses().size()));
+    checks.expect(recordedEnclosurePauses() == std::vector<int>(expectedPauses, 500),
+                  "pauses of 500 ms: " + std::to_string(recordedEnclosurePauses().size()));
     checks.finish();
 }
 
