@@ -99,7 +99,7 @@ inline const double* level_row(const twiddle_set* family, int level) { return fa
 
 // 4x4 transposes of the real and of the imaginary vectors: lane l of output
 // v is lane v of input l.
-inline void transpose(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
+[[gnu::always_inline]] inline void transpose(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
     const __m256d ab_low = _mm256_unpacklo_pd(a, b);   // a0 b0 a2 b2
     const __m256d ab_high = _mm256_unpackhi_pd(a, b);  // a1 b1 a3 b3
     const __m256d cd_low = _mm256_unpacklo_pd(c, d);   // c0 d0 c2 d2
@@ -109,7 +109,7 @@ inline void transpose(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
     c = _mm256_permute2f128_pd(ab_low, cd_low, 0x31);   // a2 b2 c2 d2
     d = _mm256_permute2f128_pd(ab_high, cd_high, 0x31); // a3 b3 c3 d3
 }
-inline void transpose(cvec& a, cvec& b, cvec& c, cvec& d) {
+[[gnu::always_inline]] inline void transpose(cvec& a, cvec& b, cvec& c, cvec& d) {
     transpose(a.re, b.re, c.re, d.re);
     transpose(a.im, b.im, c.im, d.im);
 }

@@ -24,9 +24,10 @@ cvec leaf_quarter_weights() {
 
 const double* leaf_family1_level(const twiddle_set* table, int level) { return level_row(table, level); }
 
+// The helpers of the 16-point schedule stay in registers only when inlined.
 // The 4-point cyclic transforms across four vectors and back; forward writes
 // output k into vector rev2(k) (0, 2, 1, 3), inverse reads that order.
-void leaf_forward_across(cvec v[4]) {
+[[gnu::always_inline]] inline void leaf_forward_across(cvec v[4]) {
     const cvec s02 = v[0] + v[2];
     const cvec d02 = v[0] - v[2];
     const cvec s13 = v[1] + v[3];
@@ -36,7 +37,7 @@ void leaf_forward_across(cvec v[4]) {
     v[2] = add_i(d02, d13);
     v[3] = sub_i(d02, d13);
 }
-void leaf_inverse_across(cvec v[4]) {
+[[gnu::always_inline]] inline void leaf_inverse_across(cvec v[4]) {
     const cvec s = v[0] + v[1];  // Y0 + Y2
     const cvec d = v[0] - v[1];  // Y0 - Y2
     const cvec t = v[2] + v[3];  // Y1 + Y3
@@ -50,16 +51,16 @@ void leaf_inverse_across(cvec v[4]) {
 // The parts go into the transpose in the order 0, 2, 1, 3, so that lane l of
 // every vector belongs to part (0, 2, 1, 3)[l]; back from the vectors, the
 // same exchange comes before the transpose (which is its own inverse).
-void leaf_transpose_parts(cvec a[4], bool to_parts) {
+[[gnu::always_inline]] inline void leaf_transpose_parts(cvec a[4], bool to_parts) {
     if (to_parts) std::swap(a[1], a[2]);
     transpose(a[0], a[2], a[1], a[3]);
     if (!to_parts) std::swap(a[1], a[2]);
 }
 
-void leaf_load4(const double* points, cvec a[4]) {
+[[gnu::always_inline]] inline void leaf_load4(const double* points, cvec a[4]) {
     for (int q = 0; q < 4; ++q) a[q] = load_block(points, static_cast<std::size_t>(q));
 }
-void leaf_store4(double* points, const cvec a[4]) {
+[[gnu::always_inline]] inline void leaf_store4(double* points, const cvec a[4]) {
     for (int q = 0; q < 4; ++q) store_block(points, static_cast<std::size_t>(q), a[q]);
 }
 
