@@ -31,6 +31,8 @@
 #include "../../simulator/tests/test_support.h"
 #endif
 
+namespace split_mirror_operations_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -143,6 +145,44 @@ protected:
         return sent;
     }
 
+    // A capture of the test build on the named state file (the fixture
+    // itself when there is none), date masked. Taken after the scenarios
+    // only: a re-executed child runs the test body up to its own scenario.
+    std::string capture(const std::string& state)
+    {
+        const std::string file = m_folder.file("capture.ini");
+        ::unlink(file.c_str());
+        ::setenv("KRNVXM_STATE", m_folder.file(state).c_str(), 1);
+        const program_test::Outcome outcome =
+            program_test::runProgram({"-c", file}, m_folder.file("."), "", false, program_test::TEST_BUILD_PATH);
+        ::setenv("KRNVXM_STATE", m_folder.file("state.json").c_str(), 1);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, 0);
+        return program_test::maskDate(program_test::readFile(file));
+    }
+
+    // B split into a backup (B keeps 1I:1:3-4), then the backup managed by
+    // the action; opcode and unit of each write the action sent.
+    std::vector<std::string> undoBackup(const std::string& action)
+    {
+        EXPECT_EQ(inChild([](const DevicePtr& root) {
+                      return performByName(arrayLabelled(root, "B"), "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP",
+                                           {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)},
+                                            {"ATTR_NAME_UNIQUE_ID", driveId(root, 3)}});
+                  }),
+                  "ATTR_VALUE_STATUS_SUCCESS");
+        newWrites();
+        EXPECT_EQ(inChild([&action](const DevicePtr& root) {
+                      return performByName(arrayLabelled(root, "B"), "OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP",
+                                           {{"ATTR_NAME_SPLIT_MIRROR_ACTION", action.c_str()}});
+                  }),
+                  "ATTR_VALUE_STATUS_SUCCESS");
+        std::vector<std::string> sent;
+        for (const std::string& write : newWrites())
+            sent.push_back(write.substr(0, write.find(' ')));
+        return sent;
+    }
+
     // One folder for the test and the children it re-executes.
     ::StandInTest::SharedScratchDirectory m_folder;
     std::size_t m_seen = 0;
@@ -230,6 +270,52 @@ TEST_F(SplitMirrorOperationsTest, AnExposedJoinUnhidesTheBlockTheControllerRepor
     EXPECT_EQ(state.find("\"number\": 1,"), std::string::npos) << state;
 }
 
+// A backup of B undone both ways: a re-mirror joins each backup half into
+// the primary's logical drive (1, 2), a rollback each primary half into the
+// backup's (5, 6). Either way B is again RAID 1+0 on 1I:1:3-4 and 1I:2:1-2,
+// nothing hidden, exactly as the untouched fixture captures; a rollback
+// leaves the backup's numbers (captured as 6 and 7), so B comes last.
+TEST_F(SplitMirrorOperationsTest, ARemirrorJoinsTheBackupIntoThePrimary)
+{
+    EXPECT_EQ(undoBackup("ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR"), (std::vector<std::string>{"0x5E@1", "0x5E@2"}));
+    EXPECT_EQ(capture("state.json"), capture("untouched.json"));
+}
+
+// A capture with B's section moved to the end and its logical drives
+// renumbered 6 and 7, the arrays lettered again in their new order: the
+// program letters arrays in the order of their lowest logical-drive number.
+std::string withBAsBackupNumbers(const std::string& capture)
+{
+    const std::string marker = "\n; Array Specifications\n";
+    std::vector<std::string> sections;
+    std::size_t start = 0;
+    for (std::size_t at = capture.find(marker); at != std::string::npos; at = capture.find(marker, at + 1)) {
+        sections.push_back(capture.substr(start, at - start));
+        start = at;
+    }
+    sections.push_back(capture.substr(start));
+    std::string backup = sections.at(2);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"LogicalDrive= 2\n", "LogicalDrive= 6\n"},
+                                   {"LogicalDrive= 3\n", "LogicalDrive= 7\n"}})
+        backup.replace(backup.find(from), from.size(), to);
+    sections.erase(sections.begin() + 2);
+    sections.push_back(backup);
+    std::string text = sections.front();
+    for (std::size_t i = 1; i < sections.size(); ++i) {
+        std::string section = sections[i];
+        const std::size_t letter = section.find("Array= ") + 7;
+        section[letter] = static_cast<char>('A' + i - 1);
+        text += section;
+    }
+    return text;
+}
+
+TEST_F(SplitMirrorOperationsTest, ARollbackJoinsThePrimaryIntoTheBackup)
+{
+    EXPECT_EQ(undoBackup("ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK"), (std::vector<std::string>{"0x5E@5", "0x5E@6"}));
+    EXPECT_EQ(capture("state.json"), withBAsBackupNumbers(capture("untouched.json")));
+}
+
 TEST_F(SplitMirrorOperationsTest, SplitsWithoutOneDriveOfEveryPairSendNothing)
 {
     const std::string outcomes = inChild([](const DevicePtr& root) {
@@ -298,3 +384,5 @@ TEST_F(SplitMirrorOperationsTest, ASplitWithoutANumberForEveryHalfSendsNothing)
 #endif
 
 }  // namespace
+
+}  // namespace split_mirror_operations_test
