@@ -7,11 +7,84 @@
 #include <mpfr.h>
 
 #include <cstdint>
+#include <future>
 #include <string>
 
 namespace kalvex_test {
 
+// Zeta(3) at high precision. MPFR's own takes time quadratic in the
+// precision (about 12 minutes for 1,000,000 digits), so beyond a few
+// thousand digits the oracle sums, by binary splitting over GMP integers, a
+// series the program does not use:
+//   Zeta(3) = 1/4 sum_{n>=1} (-1)^(n-1) (56 n^2 - 32 n + 5) / ((2n-1)^2 n^3 C(2n,n) C(3n,n)).
+// With m = n - 1 its terms are a(m) times the product of p(j)/q(j), j <= m:
+// a(m) = 56 m^2 + 80 m + 29, p(0)/q(0) = 1/6, p(m) = -m^3 (2m - 1)^2,
+// q(m) = 3 (m + 1)(3m + 1)(3m + 2)(2m + 1)^2; each term is about 27 times
+// smaller than the one before.
+struct Zeta3Sums {
+    mpz_t P, Q, T;
+    Zeta3Sums() { mpz_inits(P, Q, T, nullptr); }
+    ~Zeta3Sums() { mpz_clears(P, Q, T, nullptr); }
+    Zeta3Sums(const Zeta3Sums&) = delete;
+    Zeta3Sums& operator=(const Zeta3Sums&) = delete;
+};
+
+// Terms [a, b); the two halves of the top levels on threads of their own.
+inline void zeta3_split(unsigned long a, unsigned long b, Zeta3Sums& sums, int parallel_levels) {
+    if (b - a == 1) {
+        const unsigned long m = a;
+        if (m == 0) {
+            mpz_set_ui(sums.P, 1);
+            mpz_set_ui(sums.Q, 6);
+        } else {
+            mpz_set_ui(sums.P, m);
+            for (unsigned long factor : {m, m, 2 * m - 1, 2 * m - 1}) mpz_mul_ui(sums.P, sums.P, factor);
+            mpz_neg(sums.P, sums.P);
+            mpz_set_ui(sums.Q, 3 * (m + 1));
+            for (unsigned long factor : {3 * m + 1, 3 * m + 2, 2 * m + 1, 2 * m + 1}) mpz_mul_ui(sums.Q, sums.Q, factor);
+        }
+        mpz_mul_ui(sums.T, sums.P, 56 * m * m + 80 * m + 29);
+        return;
+    }
+    const unsigned long middle = a + (b - a) / 2;
+    Zeta3Sums right;
+    if (parallel_levels > 0) {
+        auto left = std::async(std::launch::async, [&] { zeta3_split(a, middle, sums, parallel_levels - 1); });
+        zeta3_split(middle, b, right, parallel_levels - 1);
+        left.get();
+    } else {
+        zeta3_split(a, middle, sums, 0);
+        zeta3_split(middle, b, right, 0);
+    }
+    // T = T_left Q_right + P_left T_right; P and Q multiply.
+    mpz_mul(sums.T, sums.T, right.Q);
+    mpz_mul(right.T, right.T, sums.P);
+    mpz_add(sums.T, sums.T, right.T);
+    mpz_mul(sums.P, sums.P, right.P);
+    mpz_mul(sums.Q, sums.Q, right.Q);
+}
+
+// x = Zeta(3) to x's precision.
+inline void zeta3_by_series(mpfr_t x) {
+    Zeta3Sums sums;
+    // log2(27) bits per term, and a margin of terms.
+    const auto terms = static_cast<unsigned long>(static_cast<double>(mpfr_get_prec(x)) / 4.75) + 16;
+    // Four threads at most, as every run of the tests.
+    constexpr int parallel_levels = 2;
+    zeta3_split(0, terms, sums, parallel_levels);
+    mpfr_t q;
+    mpfr_init2(q, mpfr_get_prec(x));
+    mpfr_set_z(x, sums.T, MPFR_RNDN);
+    mpfr_set_z(q, sums.Q, MPFR_RNDN);
+    mpfr_div(x, x, q, MPFR_RNDN);
+    mpfr_div_2ui(x, x, 2, MPFR_RNDN);
+    mpfr_clear(q);
+}
+
 enum class Oracle { sqrt, golden_ratio, e, pi, arccoth, log, zeta3, lemniscate, catalan, euler };
+
+// MPFR's Zeta(3) takes under a second up to here.
+constexpr mpfr_prec_t zeta3_mpfr_largest_precision = 100'000;
 
 // value of the constant with parameter n at precision bits.
 inline void oracle_value(mpfr_t x, Oracle which, std::uint64_t n) {
@@ -35,7 +108,14 @@ inline void oracle_value(mpfr_t x, Oracle which, std::uint64_t n) {
             mpfr_atanh(x, x, MPFR_RNDN);
             break;
         case Oracle::log: mpfr_log_ui(x, n, MPFR_RNDN); break;
-        case Oracle::zeta3: mpfr_zeta_ui(x, 3, MPFR_RNDN); break;
+        case Oracle::zeta3:
+            // MPFR itself while it is quick.
+            if (mpfr_get_prec(x) <= zeta3_mpfr_largest_precision) {
+                mpfr_zeta_ui(x, 3, MPFR_RNDN);
+            } else {
+                zeta3_by_series(x);
+            }
+            break;
         case Oracle::lemniscate:
             // 2 pi / agm(1, sqrt 2): twice the lemniscate constant, by Gauss's
             // relation (independent of both series the program offers).
@@ -52,6 +132,35 @@ inline void oracle_value(mpfr_t x, Oracle which, std::uint64_t n) {
     mpfr_clear(t);
 }
 
+// x = the constant, rounded from the last value worked out when that was of
+// the same constant to at least x's precision. A run's decimal and
+// hexadecimal files ask for nearly the same precision, and at a million
+// digits each value takes MPFR many seconds.
+inline void oracle_value_kept(mpfr_t x, Oracle which, std::uint64_t n) {
+    struct KeptValue {
+        bool valid = false;
+        Oracle which = Oracle::pi;
+        std::uint64_t n = 0;
+        mpfr_t value;
+        ~KeptValue() {
+            if (valid) mpfr_clear(value);
+        }
+    };
+    static KeptValue kept;
+    if (!kept.valid || kept.which != which || kept.n != n || mpfr_get_prec(kept.value) < mpfr_get_prec(x)) {
+        if (kept.valid) mpfr_clear(kept.value);
+        // The hexadecimal file of a run needs a few bits more than its
+        // decimal file, which is asked for first.
+        constexpr mpfr_prec_t margin = 64;
+        mpfr_init2(kept.value, mpfr_get_prec(x) + margin);
+        oracle_value(kept.value, which, n);
+        kept.valid = true;
+        kept.which = which;
+        kept.n = n;
+    }
+    mpfr_set(x, kept.value, MPFR_RNDN);
+}
+
 // "I.FFFF..." with digits fraction digits in base 10 or 16.
 inline std::string oracle_digits(Oracle which, std::uint64_t n, int base, std::uint64_t digits) {
     const double bits_per_digit = base == 16 ? 4.0 : 3.3219280948873623;
@@ -60,7 +169,7 @@ inline std::string oracle_digits(Oracle which, std::uint64_t n, int base, std::u
     const auto precision = static_cast<mpfr_prec_t>(static_cast<double>(digits) * bits_per_digit) + 320;
     mpfr_t x;
     mpfr_init2(x, precision);
-    oracle_value(x, which, n);
+    oracle_value_kept(x, which, n);
     mpz_t integer, scaled, power;
     mpz_inits(integer, scaled, power, nullptr);
     mpfr_get_z(integer, x, MPFR_RNDZ);

@@ -23,6 +23,8 @@
 #include "kalvex/runtime/front/tests/digit_oracle.h"
 #include "kalvex/runtime/front/tests/program_runner.h"
 
+namespace swap_compute_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,6 +214,9 @@ struct SwapCase {
     int raid;                 // quick configuration 2 (RAID 0) or 3 (RAID 3)
     int folders;
     int algorithm = 0;        // index in the constant's algorithm menu
+    // The memory cap as the menu takes it; "1" is below every minimum, which
+    // the settings raise to the smallest cap.
+    const char* memory_cap = "1";
 };
 
 const SwapCase swap_cases[] = {
@@ -223,17 +228,32 @@ const SwapCase swap_cases[] = {
     {"Log10Machin1Raid0", 5, 10, Oracle::log, "Log(10) - % - Machin 1", 2, 2},
     {"CatalanHuventRaid3", 8, 0, Oracle::catalan, "Catalan - % - Huvent", 3, 3, 1},
     {"EulerPlainRaid0", 9, 0, Oracle::euler, "Euler's Constant - % - Brent-McMillan", 2, 2, 1},
+    // A cap 4 MiB above the smallest: at the smallest these two take minutes
+    // of series blocks; here the series still runs swap blocks, with 4 and
+    // 16 checkpoints.
+    {"Zeta3Az1Raid0", 6, 0, Oracle::zeta3, "Zeta(3) - % - Amdeberhan-Zeiberger 1", 2, 2, 1, "146MB"},
+    {"CatalanLupasRaid0", 8, 0, Oracle::catalan, "Catalan - % - Lupas", 2, 2, 0, "146MB"},
 };
 // Killed at every checkpoint (stride 1), or at every stride-th one where a
-// run has too many to take one at a time in a test.
+// run has too many to take one at a time in a test. The restart numbered
+// write_kill_run is killed while it writes its checkpoint instead; a run
+// with few checkpoints needs it early, before the resumes reach the output.
 struct ResumeCase {
     SwapCase run;
     int stride;
+    int write_kill_run = 3;
 };
+// Caps a few MiB above the smallest (142 MiB over two folders) keep the chains
+// short: Zeta(3) at 147 MiB still sums its series in two swap blocks, so its
+// four checkpoints are one of each kind (the tail's block and merge steps,
+// the division, the result); Log(2) at 146 MiB checkpoints each of its three
+// terms' divisions and the running sum before the next term.
 const ResumeCase resumed_cases[] = {
     {{"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2}, 1},
     {{"PiChudnovskyRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2}, 1},
     {{"LemniscateGaussRaid0", 7, 0, Oracle::lemniscate, "Lemniscate - % - Gauss", 2, 2}, 25},
+    {{"Log2Machin1Raid0", 5, 2, Oracle::log, "Log(2) - % - Machin 1", 2, 2, 0, "146MB"}, 1, 1},
+    {{"Zeta3Az2Raid0", 6, 0, Oracle::zeta3, "Zeta(3) - % - Amdeberhan-Zeiberger 2", 2, 2, 0, "147MB"}, 1, 1},
 };
 
 std::string file_name(const char* stem, const char* radix) {
@@ -251,7 +271,7 @@ std::string answers(const SwapCase& c, const SwapFolders& folders) {
     input += "3\n" + std::to_string(swap_digits) + "\n5\n4\n8\n2\n";
     input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
     for (const fs::path& path : folders.paths()) input += path.string() + "\n";
-    input += "13\n1\n0\n";
+    input += "13\n" + std::string(c.memory_cap) + "\n0\n";
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
 
@@ -405,8 +425,9 @@ TEST_P(SwapResumeChain, KilledCheckpointAfterCheckpointResumesWithTheSameFiles) 
     const int stride = GetParam().stride;
     SwapFolders folders(c.folders);
     run_until_killed(c, folders, stride);
-    constexpr int write_kill_run = 3;
-    EXPECT_GT(restart_until_finished(stride, write_kill_run), write_kill_run);
+    const int write_kill_run = GetParam().write_kill_run;
+    EXPECT_GT(restart_until_finished(stride, write_kill_run), write_kill_run)
+        << "the chain ended before its checkpoints did: does the memory cap still force swap levels?";
     expect_digits_of(c);
     expect_nothing_left(folders);
     expect_resume_marks();
@@ -467,6 +488,32 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
     EXPECT_NE(validation.find("(since last checkpoint)"), std::string::npos) << validation;
     EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
     EXPECT_NE(validation.find("--- Resuming From Checkpoint ---"), std::string::npos) << validation;
+}
+
+// A square root takes a single checkpoint, which holds the finished root. A
+// run killed while it writes that checkpoint leaves only the "(new)" file
+// and its swap files: nothing resumes, and the same settings start over in
+// the same folders. That run, killed right after the checkpoint, resumes to
+// the digit files without iterating again.
+TEST_F(SwapResume, SqrtKilledWritingItsOnlyCheckpointStartsOverThenResumes) {
+    const SwapCase c{"Sqrt3Raid3", 0, 3, Oracle::sqrt, "Sqrt(3) - % - Newton", 3, 3};
+    SwapFolders folders(c.folders);
+    {
+        KillPoint kill("KALVEX_KILL_BEFORE_CHECKPOINT", 1);
+        const ProgramRun run =
+            run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+    }
+    ASSERT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+    ASSERT_TRUE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+    run_until_killed(c, folders);
+    const ProgramRun run = restart();
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos);
+    EXPECT_EQ(run.shown.find("InvSqrt..."), std::string::npos);
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+    expect_resume_marks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Constants, SwapResumeChain, ::testing::ValuesIn(resumed_cases),
@@ -551,3 +598,5 @@ INSTANTIATE_TEST_SUITE_P(Markers, SwapMarker, ::testing::ValuesIn(marker_cases),
                          [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.label; });
 
 }  // namespace
+
+}  // namespace swap_compute_test
