@@ -69,6 +69,11 @@ if(BUILD_TESTING AND TARGET kalvex_fftv2_avx)
     LIBS kalvex_level_avx ${GMP_LIBRARY}
     DEFINITIONS KALVEX_LEVEL_avx=1)
   target_compile_options(kalvex_fftv2_avx_test PRIVATE ${KALVEX_FLAGS_avx})
+  # The symbol check reads the AVX and SSE3 executables.
+  target_compile_definitions(kalvex_fftv2_avx_test PRIVATE
+    KALVEX_TEST_AVX_EXECUTABLE="${KALVEX_BIN_DIR}/${KALVEX_NAME_avx}"
+    KALVEX_TEST_SSE3_EXECUTABLE="${KALVEX_BIN_DIR}/${KALVEX_NAME_sse3}")
+  add_dependencies(kalvex_fftv2_avx_test kalvex_avx kalvex_sse3)
 endif()
 
 # The four-lane set's products beside the two-lane set's and GMP's, in one
