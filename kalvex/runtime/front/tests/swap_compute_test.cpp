@@ -494,9 +494,12 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
 // run killed while it writes that checkpoint leaves only the "(new)" file
 // and its swap files: nothing resumes, and the same settings start over in
 // the same folders. That run, killed right after the checkpoint, resumes to
-// the digit files without iterating again.
+// the digit files without iterating again. The cap is 6 MiB above the
+// smallest over three folders (206 MiB): what is tested is where the runs
+// stop, and at the smallest cap each run spends seconds in swap levels that
+// the plain square-root row already passes through.
 TEST_F(SwapResume, SqrtKilledWritingItsOnlyCheckpointStartsOverThenResumes) {
-    const SwapCase c{"Sqrt3Raid3", 0, 3, Oracle::sqrt, "Sqrt(3) - % - Newton", 3, 3};
+    const SwapCase c{"Sqrt3Raid3", 0, 3, Oracle::sqrt, "Sqrt(3) - % - Newton", 3, 3, 0, "212MB"};
     SwapFolders folders(c.folders);
     {
         KillPoint kill("KALVEX_KILL_BEFORE_CHECKPOINT", 1);
