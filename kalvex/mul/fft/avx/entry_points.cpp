@@ -215,14 +215,15 @@ std::int64_t entry_last_pass(std::int32_t* points, const double* spectrum, const
         _mm256_store_pd(biased[1], _mm256_add_pd(d.re, bias));
         _mm256_store_pd(biased[2], _mm256_add_pd(u.im, bias));
         _mm256_store_pd(biased[3], _mm256_add_pd(d.im, bias));
-        for (int q = 0; q < 4; ++q) {
-            std::int32_t* out = quarters[q] + 4 * block;
-            for (int lane = 0; lane < 4; ++lane) {
+        // Lane by lane across the quarters: the four chains are independent,
+        // so their steps overlap.
+        for (int lane = 0; lane < 4; ++lane) {
+            for (int q = 0; q < 4; ++q) {
                 const std::int64_t rounded =
                     static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(biased[q][lane]) & entry_low_52_bits) -
                     entry_rounding_offset;
                 const std::int64_t sum = rounded + carry[q];
-                out[lane] = static_cast<std::int32_t>(sum & mask);
+                quarters[q][4 * block + static_cast<std::size_t>(lane)] = static_cast<std::int32_t>(sum & mask);
                 carry[q] = sum >> b;
             }
         }
