@@ -168,6 +168,7 @@ public:
 
     std::uint64_t chunks() const { return (std::uint64_t{1} << (b - q)) / n; }
 
+    // Declared before n, whose choice sets it.
     bool overlapped = false;
 
     void read(km_u64 k, unsigned char* half) override { read_columns(s, F, b, q, k * n, n, half); }
@@ -237,6 +238,7 @@ struct OuterGeometry {
 
     std::uint64_t chunks() const { return h / n; }
 
+    // Declared before n, whose choice sets it.
     bool overlapped = false;
     int k2;
     int q;
