@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/threads.h"
 
 namespace {
 
@@ -94,6 +96,61 @@ void print_commas(std::uint64_t value) { kmb_CON_print_u64_commas(value, 0); }
 
 void print_address(std::uint64_t address) { kmb_CON_print_pointer(reinterpret_cast<const void*>(address)); }
 
+// Below this many bytes a part of the first touch is not split further: a
+// thread costs more than committing the pages itself.
+constexpr std::uint64_t heap_touch_least_split = std::uint64_t{1} << 22;
+// Parts meet at page boundaries, so no page is faulted in by two threads.
+constexpr std::uint64_t heap_touch_page = 4096;
+
+// A part of a root heap's region and the threads that touch it.
+struct HeapTouchPart {
+    unsigned char* begin;
+    std::uint64_t bytes;
+    std::uint64_t threads;
+};
+
+void heap_touch(const HeapTouchPart& part);
+
+void heap_touch_task(kmb_Thread& thread) { heap_touch(*static_cast<const HeapTouchPart*>(thread.data)); }
+
+// Commits a part's whole pages in one request where the kernel takes it: one
+// page fault per page costs several times more. Where it does not, the zero
+// fill below commits them all the same.
+void heap_touch_populate(const HeapTouchPart& part) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(part.begin);
+    const std::uintptr_t first_page = (begin + heap_touch_page - 1) & ~std::uintptr_t{heap_touch_page - 1};
+    const std::uintptr_t end_page = (begin + part.bytes) & ~std::uintptr_t{heap_touch_page - 1};
+    if (end_page > first_page) {
+        (void)madvise(reinterpret_cast<void*>(first_page), end_page - first_page, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)part;
+#endif
+}
+
+// explicit_bzero, unlike a plain zero fill, cannot be folded into a lazily
+// committed calloc: every page is touched now, not during the computation.
+// Committing pages is mostly the kernel's work, which runs side by side on
+// several threads: the region is halved by thread count, the first part on a
+// new thread.
+void heap_touch(const HeapTouchPart& part) {
+    if (part.threads < 2 || part.bytes < heap_touch_least_split) {
+        heap_touch_populate(part);
+        explicit_bzero(part.begin, part.bytes);
+        return;
+    }
+    const std::uint64_t first_threads = part.threads - part.threads / 2;
+    std::uint64_t first_bytes = part.bytes / part.threads * first_threads;
+    first_bytes -= (reinterpret_cast<std::uintptr_t>(part.begin) + first_bytes) % heap_touch_page;
+    HeapTouchPart first{part.begin, first_bytes, first_threads};
+    const HeapTouchPart second{part.begin + first_bytes, part.bytes - first_bytes, part.threads / 2};
+    kmb_Thread thread;
+    kmb_THR_fork(thread, heap_touch_task, &first);
+    heap_touch(second);
+    kmb_THR_wait(thread);
+}
+
 [[noreturn]] void guard_damaged(std::uint64_t word, const wchar_t* what) {
     kmb_CON_print("\n\n");
     kmb_CON_print_u64(word);
@@ -102,7 +159,7 @@ void print_address(std::uint64_t address) { kmb_CON_print_pointer(reinterpret_ca
 
 }  // namespace
 
-void kmb_Heap::init(kmb_Heap* parent_heap, std::uint64_t size) {
+void kmb_Heap::init(kmb_Heap* parent_heap, std::uint64_t size, std::uint64_t threads) {
     size = round_up_8(size);
     if (size < min_alignment) size = min_alignment;
     parent = parent_heap;
@@ -114,9 +171,7 @@ void kmb_Heap::init(kmb_Heap* parent_heap, std::uint64_t size) {
     } else {
         void* region = std::malloc(size);
         if (region == nullptr) kmb_ERR_fatal("Insufficient Memory or address space.");
-        // explicit_bzero, unlike a plain zero fill, cannot be folded into a lazily
-        // committed calloc: every page is touched now, not during the computation.
-        explicit_bzero(region, size);
+        heap_touch({static_cast<unsigned char*>(region), size, threads});
         base = reinterpret_cast<std::uint64_t>(region);
         top = base + size;
     }

@@ -23,8 +23,9 @@ struct kmb_Heap {
 
     // A root heap (parent null) takes its region from the C heap and touches every
     // word of it, so the operating system commits the working memory up front. A
-    // child heap takes its region as one block of the parent.
-    void init(kmb_Heap* parent_heap, std::uint64_t size);
+    // child heap takes its region as one block of the parent. A root heap's
+    // region is touched by up to threads threads.
+    void init(kmb_Heap* parent_heap, std::uint64_t size, std::uint64_t threads = 1);
 
     // A root heap reports a leak when blocks are still live; a child heap hands its
     // live blocks over to the parent, where they stay valid.

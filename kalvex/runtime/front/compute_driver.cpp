@@ -32,6 +32,19 @@ constexpr std::uint64_t table_slack_words = 100;
 constexpr std::uint64_t status_width = 79;
 constexpr double status_interval = 1.0;
 
+// The twiddle tables of a computation, built on a thread of their own while the
+// working heap is committed: neither reads anything of the other.
+struct DriverTableBuild {
+    km_MULv3::TwiddleTables* tables;
+    void* block;
+    std::uint64_t bits;
+};
+
+void driver_table_build_task(kmb_Thread& thread) {
+    const auto& build = *static_cast<const DriverTableBuild*>(thread.data);
+    kxr_build_tables(*build.tables, build.block, build.bits);
+}
+
 void print_seconds_line(const char* label, double seconds) {
     kmb_CON_green();
     kmb_CON_print(label);
@@ -197,10 +210,21 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     kmb_CON_white();
     kmb_CON_print("\n\n");
 
+    const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
+    const std::uint64_t table_bytes = kxr_table_memory(table_bits);
+    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_alignment) : nullptr;
+    km_MULv3::TwiddleTables tables{};
+    // Both steps are serial at heart (the tables) or bound by page faults (the
+    // heap), so with two threads or more they overlap, sharing the thread count.
+    DriverTableBuild table_build{&tables, table_block, table_bits};
+    kmb_Thread table_thread{};
+    const bool tables_beside_heap = tds >= 2;
+    if (tables_beside_heap) kmb_THR_fork(table_thread, driver_table_build_task, &table_build);
+
     kmb_CON_print("Reserving Working Memory...         ");
     kxr_EventLog::log(&computation.event_log, "Reserving Working Memory");
     kmb_Heap heap;
-    heap.init(nullptr, ML + heap_margin);
+    heap.init(nullptr, ML + heap_margin, tables_beside_heap ? tds - 1 : 1);
     kmb_CON_green();
     kxr_print_byte_size(ML + heap_margin);
     kmb_CON_print("\n");
@@ -208,11 +232,11 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
 
     kmb_CON_print("Constructing Twiddle Tables...      ");
     kxr_EventLog::log(&computation.event_log, "Constructing Twiddle Tables");
-    const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
-    const std::uint64_t table_bytes = kxr_table_memory(table_bits);
-    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_alignment) : nullptr;
-    km_MULv3::TwiddleTables tables{};
-    kxr_build_tables(tables, table_block, table_bits);
+    if (tables_beside_heap) {
+        kmb_THR_wait(table_thread);
+    } else {
+        kxr_build_tables(tables, table_block, table_bits);
+    }
     kmb_CON_green();
     kxr_print_byte_size(memTW);
     kmb_CON_print("\n");

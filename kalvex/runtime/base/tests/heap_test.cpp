@@ -1,6 +1,8 @@
 #include "kalvex/runtime/base/heap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "kalvex/runtime/base/tests/child_process.h"
+
+namespace heap_test {
 
 namespace {
 
@@ -418,4 +422,50 @@ TEST(HeapDump, AnEmptyHeapSaysSo) {
     EXPECT_EQ(count_of(run.output, "Base: "), 0u);
 }
 
+// A root heap's region is committed whole whatever the thread count: the
+// kernel's own record of resident pages is the oracle, so a part of a split
+// left untouched shows as a missing page. Sizes straddle the smallest part
+// that is split and are not multiples of a page.
+struct HeapCommitCase {
+    const char* label;
+    std::uint64_t bytes;
+    std::uint64_t threads;
+};
+
+const HeapCommitCase heap_commit_cases[] = {
+    {"OneThread", (std::uint64_t{9} << 20) + 1000, 1},
+    {"BelowTheSplitSize", (std::uint64_t{4} << 20) - 8, 4},
+    {"TwoThreads", (std::uint64_t{8} << 20) + 24, 2},
+    {"ThreeUnevenParts", (std::uint64_t{13} << 20) + 4104, 3},
+    {"MoreThreadsThanParts", (std::uint64_t{5} << 20) + 8, 7},
+};
+
+class HeapCommit : public ::testing::TestWithParam<HeapCommitCase> {};
+
+TEST_P(HeapCommit, EveryPageOfTheRegionIsResidentAndZero) {
+    const HeapCommitCase& c = GetParam();
+    kmb_Heap heap{};
+    heap.init(nullptr, c.bytes, c.threads);
+    ASSERT_EQ(heap.top - heap.base, c.bytes);
+
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t first = heap.base & ~(page - 1);
+    const std::uint64_t pages = (heap.top - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), heap.top - first, resident.data()), 0);
+    std::uint64_t missing = 0;
+    for (unsigned char flags : resident) missing += (flags & 1) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
+
+    std::uint64_t nonzero = 0;
+    for (std::uint64_t a = heap.base; a < heap.top; a += 8) nonzero += word_at(a) != 0 ? 1 : 0;
+    EXPECT_EQ(nonzero, 0u);
+    heap.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(RootRegion, HeapCommit, ::testing::ValuesIn(heap_commit_cases),
+                         [](const ::testing::TestParamInfo<HeapCommitCase>& info) { return info.param.label; });
+
 }  // namespace
+
+}  // namespace heap_test
