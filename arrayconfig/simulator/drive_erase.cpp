@@ -30,7 +30,7 @@ constexpr std::uint16_t KNOWN_PATTERNS[] = {0x00, 0x20, 0x40, 0x60, 0x80, 0x88, 
 // IDENTIFY PHYSICAL DRIVE's flag that tells the program to read the erase word.
 constexpr std::uint64_t EXTRA_ERASE_REPORTED = 0x10;
 
-struct Layout {
+struct EraseLayout {
     std::uint64_t maxPhysical = FIXED_FORM_PHYSICAL_DRIVES;
     std::uint64_t maxLogical = FIXED_FORM_LOGICAL_DRIVES;
     std::uint64_t physicalOffset = 0;  // 0: no array
@@ -38,8 +38,8 @@ struct Layout {
     std::uint64_t size = BLOCK_SIZE;
 };
 
-Layout layoutOf(const Json& domain) {
-    Layout layout;
+EraseLayout eraseLayoutOf(const Json& domain) {
+    EraseLayout layout;
     const auto identify = domain.find("identify_controller");
     if (identify != domain.end() && identify->is_object()) {
         layout.maxPhysical = memberNumber(*identify, "wMaximumPhysicalDevicesSupported", layout.maxPhysical);
@@ -58,7 +58,7 @@ Layout layoutOf(const Json& domain) {
     return layout;
 }
 
-Json& kept(Json& domain, const char* kind) {
+Json& keptErases(Json& domain, const char* kind) {
     Json& erase = domain["drive_erase"];
     if (!erase.is_object()) erase = Json::object();
     Json& entries = erase[kind];
@@ -105,14 +105,14 @@ void markReported(Json& domain, std::uint64_t index, bool reported) {
     identify["wExtraDeviceFlags"] = reported ? (flags | EXTRA_ERASE_REPORTED) : (flags & ~EXTRA_ERASE_REPORTED);
 }
 
-struct Request {
+struct EraseRequest {
     bool logical = false;
     std::uint64_t index = 0;
     std::uint16_t word = 0;
 };
 
 // Checks one request word against what the drive's erase state allows.
-bool allowed(Json& domain, const Request& request) {
+bool requestAllowed(Json& domain, const EraseRequest& request) {
     const std::uint16_t action = request.word & ACTION_MASK;
     const bool logicalBit = (request.word & LOGICAL_DRIVE_BIT) != 0;
     // A refused request must leave the document as it was: looked up, never
@@ -131,9 +131,9 @@ bool allowed(Json& domain, const Request& request) {
     return drive != nullptr && !memberFlag(*drive, "failed", false) && !inAnArray(domain, request.index);
 }
 
-void apply(Json& domain, const Request& request) {
+void applyRequest(Json& domain, const EraseRequest& request) {
     const std::string key = std::to_string(request.index);
-    Json& entries = kept(domain, request.logical ? "logical" : "physical");
+    Json& entries = keptErases(domain, request.logical ? "logical" : "physical");
     if ((request.word & ACTION_MASK) == ACTION_START) {
         entries[key] = {{"state", STATE_ERASING}, {"pattern", request.word & PATTERN_MASK}};
     } else if (memberNumber(entries[key], "state", 0) == STATE_ERASING) {
@@ -144,16 +144,16 @@ void apply(Json& domain, const Request& request) {
     if (!request.logical) markReported(domain, request.index, entries.contains(key));
 }
 
-BmicResult request(Json& domain, Json& head, const BmicCall& call) {
+BmicResult takeRequest(Json& domain, Json& head, const BmicCall& call) {
     const BmicResult invalid{Completion::invalidCommand(), false};
-    const Layout layout = layoutOf(domain);
+    const EraseLayout layout = eraseLayoutOf(domain);
     std::vector<std::uint8_t> block(std::max<std::uint64_t>(layout.size, call.dataLength), 0);
     if (call.dataLength > 0 && call.data != nullptr) std::memcpy(block.data(), call.data, call.dataLength);
     // The arrays must stand where this controller keeps them.
     if (call.dataLength < layout.size || Bytes::getLe(block.data(), 0, 4) != layout.physicalOffset ||
         Bytes::getLe(block.data(), 4, 4) != layout.logicalOffset)
         return invalid;
-    std::vector<Request> requests;
+    std::vector<EraseRequest> requests;
     for (const auto& [logical, offset, limit] : {std::tuple{false, layout.physicalOffset, layout.maxPhysical},
                                                  std::tuple{true, layout.logicalOffset, layout.maxLogical}}) {
         if (offset == 0) continue;
@@ -162,9 +162,9 @@ BmicResult request(Json& domain, Json& head, const BmicCall& call) {
             if (word != 0) requests.push_back({logical, index, word});
         }
     }
-    for (const Request& each : requests)
-        if (!allowed(domain, each)) return invalid;
-    for (const Request& each : requests) apply(domain, each);
+    for (const EraseRequest& each : requests)
+        if (!requestAllowed(domain, each)) return invalid;
+    for (const EraseRequest& each : requests) applyRequest(domain, each);
     const Json written = readFields(eraseStateLayout(), block.data());
     domain["erase_state"] = {{"bSupportFlags", written["bSupportFlags"]}, {"bOptionFlags", written["bOptionFlags"]}};
     if (&head != &domain) head.erase("erase_state");
@@ -174,7 +174,7 @@ BmicResult request(Json& domain, Json& head, const BmicCall& call) {
 }  // namespace
 
 std::vector<std::uint8_t> progressBlock(const Json& domain, const Json& head) {
-    const Layout layout = layoutOf(domain);
+    const EraseLayout layout = eraseLayoutOf(domain);
     auto block = Replies::lengthStatedPayload(eraseStateLayout(), domain, head, "erase_state");
     block.resize(layout.size, 0);
     Bytes::putLe(block.data(), 0, 4, layout.physicalOffset);
@@ -211,7 +211,7 @@ std::optional<BmicResult> execute(Json& domain, Json& head, const BmicCall& call
     }
     if (call.opcode == ERASE_DRIVE) {
         if (call.mode != Mode::DATA_OUT) return BmicResult{Completion::invalidCommand(), false};
-        return request(domain, head, call);
+        return takeRequest(domain, head, call);
     }
     return std::nullopt;
 }

@@ -62,7 +62,7 @@ Outcome switchObdr(Json& document, const SimObject& target, const ScsiCall& call
     return {Completion{}, changed};
 }
 
-Outcome chassisSerial(Json& document, const SimObject& target, const ScsiCall& call) {
+Outcome keptChassisSerial(Json& document, const SimObject& target, const ScsiCall& call) {
     const std::uint8_t* inner = call.cdb + WRAPPED_CDB_START;
     Json& domain = document[target.domain];
     Json& serials = domain["enclosure_serials"];
@@ -96,7 +96,7 @@ bool handles(const SimObject& target, const ScsiCall& call) {
 
 Outcome execute(Json& document, const SimObject& target, const ScsiCall& call) {
     if (target.kind == ObjectKind::TapeDrive) return switchObdr(document, target, call);
-    return chassisSerial(document, target, call);
+    return keptChassisSerial(document, target, call);
 }
 
 }  // namespace StandIn::KeptDeviceSettings
