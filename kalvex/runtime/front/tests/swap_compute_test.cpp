@@ -1,7 +1,9 @@
 // Swap mode run the way a user runs it: the settings menu picks the constant,
-// the digits, swap mode, the smallest memory cap and a RAID 0 or RAID 3
-// configuration over fresh folders; the digit files are compared whole with
-// MPFR's, and afterwards no swap file, object file or checkpoint remains.
+// the digits, swap mode, the smallest memory cap (a few MiB above it where
+// the smallest takes minutes) and a RAID 0 or RAID 3 configuration over fresh
+// folders; the digit files are compared whole with MPFR's (Zeta(3): a series
+// of its own, see the oracle), and afterwards no swap file, object file or
+// checkpoint remains.
 // A run killed at a checkpoint resumes at the next start with the same files;
 // a damaged checkpoint is refused and leaves every folder as it was.
 #include <gtest/gtest.h>
