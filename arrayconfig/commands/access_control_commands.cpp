@@ -30,7 +30,9 @@ constexpr std::uint8_t NO_ACCESS = 0x80;
 constexpr std::uint8_t FLAT_SPACE_LUN = 0x40;
 constexpr std::uint16_t DEFAULT_MAX_LOGICAL_UNITS = 32;
 // A REPORT ACL length is chosen by the device; a larger one than any ACL of
-// 91 pages needs is not allocated.
+// 91 pages needs is not allocated: the header, and per page its head and one
+// descriptor for each logical drive the controller can hold. Whatever the
+// limit, no reply takes more than 1 MiB.
 constexpr std::uint64_t MAX_ACL_REPORT_LENGTH = 1u << 20;
 constexpr std::uint32_t MANAGE_HEADER = 28;
 
@@ -108,7 +110,10 @@ bool SSP2ReportACL::send(SCSIDevice& device, ScsiRequest& request)
     const std::uint32_t cap = device.queryFlag();
     if (cap != 0 && cap < total)
         total = cap;
-    total = std::clamp<std::uint64_t>(total, REPORT_HEADER, MAX_ACL_REPORT_LENGTH);
+    const auto* bmic = dynamic_cast<const BMICDevice*>(&device);
+    const std::uint64_t logicalUnits = bmic != nullptr ? bmic->maxLogicalDrives() : DEFAULT_MAX_LOGICAL_UNITS;
+    const std::uint64_t largestList = REPORT_HEADER + MAX_PAGES * (ACE_PAGE_HEAD + LU_DESCRIPTOR * logicalUnits);
+    total = std::clamp<std::uint64_t>(total, REPORT_HEADER, std::min(largestList, MAX_ACL_REPORT_LENGTH));
     std::vector<std::uint8_t> reply(total, 0);
     const auto length = static_cast<std::uint32_t>(total);
     if (!accessIn(device, request, SERVICE_REPORT_ACL, reply.data(), length))
