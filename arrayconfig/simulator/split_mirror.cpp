@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "array_groups.h"
+#include "byte_layout.h"
 #include "configuration.h"
 #include "payload_fields.h"
 #include "replies.h"
@@ -21,6 +22,8 @@ constexpr std::uint64_t SPLIT = 1;
 constexpr std::uint64_t JOIN = 2;
 constexpr std::uint64_t ROLLBACK = 0x0E;
 constexpr std::size_t PAIR_ENTRIES = 256;
+// Drive indexes a controller without extended structures supports.
+constexpr std::uint64_t FIXED_DRIVES = 128;
 constexpr std::uint64_t BIOS_HIDDEN = 0x02;
 // Split marks a written record may carry; the layout derives none of them.
 const char* const SPLIT_MARKS[] = {"bBIOSDisableFlag", "bLogicalDriveProperty", "dwBackupTimestamp",
@@ -222,8 +225,8 @@ BmicResult join(Json& domain, std::uint16_t unit, const Json& fields, bool rollb
 
 std::vector<std::uint8_t> mirrorDrivePairInfo(const Json& domain, std::uint16_t unit) {
     const auto& layout = mirrorDrivePairInfoLayout();
-    Json table = Json::array();
-    for (std::size_t i = 0; i < PAIR_ENTRIES; ++i) table.push_back(0);
+    // The partner (two-way) or group (three-way) of each drive index.
+    std::map<std::uint64_t, std::uint64_t> entries;
     const auto view = Configuration::findLogicalDrive(domain, unit);
     Json entry = Json::object();
     if (view) {
@@ -234,17 +237,38 @@ std::vector<std::uint8_t> mirrorDrivePairInfo(const Json& domain, std::uint16_t 
             std::sort(drives.begin(), drives.end());
             const auto groups = groupsOf(drives, mode);
             const std::size_t half = drives.size() / 2;
-            for (std::size_t j = 0; j < drives.size(); ++j) {
-                if (drives[j] >= PAIR_ENTRIES) continue;
-                table[drives[j]] =
+            for (std::size_t j = 0; j < drives.size(); ++j)
+                entries[drives[j]] =
                     mode == FT_TRIPLE_MIRROR ? groups.at(drives[j]) : drives[j < half ? j + half : j - half];
-            }
         }
     }
+    Json table = Json::array();
+    for (std::size_t i = 0; i < PAIR_ENTRIES; ++i) table.push_back(entries.count(i) ? entries.at(i) : 0);
     const Json derived = {{"pwPairedDrive", table},
                           {"dwTotalStructureLength", layout.size},
                           {"dwFixedStructureLength", layout.size}};
-    return Replies::drivePayload(layout, derived, entry, "mirror_drive_pair_info");
+    auto reply = Replies::drivePayload(layout, derived, entry, "mirror_drive_pair_info");
+    // A controller of more than 128 drive indexes answers, behind the fixed
+    // record, one entry for every index it supports and states the longer
+    // length, as it does for its drive-present map.
+    const auto identify = domain.find("identify_controller");
+    const std::uint64_t maxDrives = identify != domain.end() && identify->is_object()
+                                        ? memberNumber(*identify, "wMaximumPhysicalDevicesSupported", FIXED_DRIVES)
+                                        : FIXED_DRIVES;
+    if (maxDrives > FIXED_DRIVES) {
+        const std::size_t extendedOffset = reply.size();
+        reply.resize(extendedOffset + 2 * maxDrives, 0);
+        for (const auto& [drive, value] : entries)
+            if (drive < maxDrives) Bytes::putLe(reply.data(), extendedOffset + 2 * drive, 2, value);
+        const auto put = [&](const char* name, std::uint64_t value) {
+            const auto* field = findField(layout, name);
+            Bytes::putLe(reply.data(), field->offset, field->width, value);
+        };
+        put("wOffsetToExtendedPairedDrive", extendedOffset);
+        put("wMaximumPhysicalDrivesPerLogicalUnit", maxDrives);
+        put("dwTotalStructureLength", reply.size());
+    }
+    return reply;
 }
 
 BmicResult joinSplit(Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload,

@@ -22,7 +22,11 @@ namespace StandIn::SplitMirror {
 // mirror of n drives (in index order) the drive at position j is mirrored by
 // the one at j + n / 2; on a three-way mirror the drive at position j belongs
 // to group j mod (n / 3). A fixture's `mirror_drive_pair_info` is laid over
-// it. Other levels answer an empty table.
+// it. Other levels answer an empty table. A controller whose
+// `identify_controller` claims more than 128 drive indexes appends one 16-bit
+// entry per index behind the 1,024-byte record and names it
+// (`wOffsetToExtendedPairedDrive`, `wMaximumPhysicalDrivesPerLogicalUnit`,
+// `dwTotalStructureLength`).
 std::vector<std::uint8_t> mirrorDrivePairInfo(const Json& domain, std::uint16_t unit);
 
 // BMIC 0x5E for the unit. `bBreakUpFlags` 1 splits: the unit keeps the

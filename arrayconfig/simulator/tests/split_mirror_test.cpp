@@ -108,6 +108,29 @@ TEST_F(SplitMirrorCommands, PairTablesFollowTheLayout) {
     }
 }
 
+TEST_F(SplitMirrorCommands, AControllerOfMoreThan128DrivesAppendsEveryDrivesEntry) {
+    // 256 drive indexes: 512 bytes of entries behind the 1,024-byte record.
+    controller()["identify_controller"]["wMaximumPhysicalDevicesSupported"] = 256;
+    const auto table = sense(PAIR_INFO, 1, 1536);
+    EXPECT_EQ(get(table.data(), 512, 2), 1024u);
+    EXPECT_EQ(get(table.data(), 514, 2), 256u);
+    EXPECT_EQ(get(table.data(), 516, 4), 1536u);
+    // RAID 1+0 on drives 2-5: 2 with 4, 3 with 5, in both tables; every
+    // other entry 0.
+    const std::pair<unsigned, unsigned> pairs[] = {{2, 4}, {3, 5}, {4, 2}, {5, 3}};
+    for (unsigned drive = 0; drive < 256; ++drive) {
+        unsigned partner = 0;
+        for (const auto& [own, other] : pairs)
+            if (own == drive) partner = other;
+        EXPECT_EQ(get(table.data(), 1024 + 2 * drive, 2), partner) << drive;
+        EXPECT_EQ(get(table.data(), 2 * drive, 2), partner) << drive;
+    }
+    // A 1,024-byte transfer gets the record and is told there is more.
+    std::vector<std::uint8_t> first(1024, 0);
+    EXPECT_EQ(send(PAIR_INFO, Mode::DATA_IN, first, 1).completion.commandStatus, CommandStatus::DATA_OVERRUN);
+    EXPECT_EQ(get(first.data(), 516, 4), 1536u);
+}
+
 TEST_F(SplitMirrorCommands, RefusedSplitsChangeNothing) {
     struct Row {
         const char* name;
