@@ -18,6 +18,7 @@
 #include "payload_fields.h"
 #include "replies.h"
 #include "split_mirror.h"
+#include "storage_access_control.h"
 #include "transformations.h"
 
 namespace StandIn {
@@ -547,10 +548,16 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         if (change && result.changed) Transformations::noteChange(domain, call.unit, before);
         return result;
     }
-    case Opcode::REORDER_LOGICAL_DRIVES:
+    case Opcode::REORDER_LOGICAL_DRIVES: {
         if (!dataOut) return invalid;
-        return Maintenance::reorderLogicalDrives(domain, payloadOut(reorderLogicalDrivesLayout().size, call),
-                                                 logicalDriveLimit(domain));
+        const auto record = payloadOut(reorderLogicalDrivesLayout().size, call);
+        const BmicResult result = Maintenance::reorderLogicalDrives(domain, record, logicalDriveLimit(domain));
+        // A storage system's access lists name logical units by number.
+        if (result.changed && target.kind == ObjectKind::RemoteController)
+            StorageAccessControl::renumberLuns(domain, head,
+                                               Maintenance::reorderPermutation(record, logicalDriveLimit(domain)));
+        return result;
+    }
     case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
     case Opcode::MIRROR_DRIVE_PAIR_INFO:
     case Opcode::LABEL_LOGICAL_DRIVE:

@@ -270,4 +270,17 @@ Outcome execute(Json& document, const SimObject& target, const ScsiCall& call) {
     return outcome;
 }
 
+void renumberLuns(Json& domain, const Json& head, const std::vector<std::uint64_t>& permutation) {
+    Json& state = stateOf(domain, head);
+    for (auto& entry : state["aces"]) {
+        if (!entry.is_object() || !entry.contains("luns")) continue;
+        Json renumbered = Json::array();
+        for (const auto& lun : entry["luns"]) {
+            const auto unit = jsonNumber(lun, "luns");
+            renumbered.push_back(unit < permutation.size() ? permutation[unit] : unit);
+        }
+        entry["luns"] = renumbered;
+    }
+}
+
 }  // namespace StandIn::StorageAccessControl

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "completion.h"
 #include "object_model.h"
 #include "scsi_commands.h"
@@ -27,5 +30,10 @@ struct Outcome {
 // DISABLE clears entries and key; the host-attribute write replaces the
 // record of each port identifier it names and keeps the others.
 Outcome execute(Json& document, const SimObject& target, const ScsiCall& call);
+
+// After REORDER LOGICAL DRIVES gave unit u the number permutation[u], every
+// access-list entry names its logical units by their new numbers; the list
+// is made from the fixture first when no change made it yet.
+void renumberLuns(Json& domain, const Json& head, const std::vector<std::uint64_t>& permutation);
 
 }  // namespace StandIn::StorageAccessControl
