@@ -1,12 +1,10 @@
 #include "commands/command_cache.h"
 
+#include <algorithm>
 #include <cstring>
-#include <list>
-#include <map>
-#include <string>
+#include <vector>
 
-#include "commands/cache_keys.h"
-#include "commands/vexmar_requests.h"
+#include "commands/command_cache_internal.h"
 
 namespace CacheMod {
 
@@ -38,40 +36,6 @@ constexpr std::uint8_t CLEAR_WITH_CHILDREN = 4;
 // Commands the controller may still be sent while configuration writes are
 // held back, provided none is queued for the handle.
 constexpr std::uint8_t PASS_LIST[] = {0x40, 0x56, 0x89, 0x98, 0x99, 0xC2, 0xD2, 0xD3, 0xE4, 0xF1, 0xF7};
-
-struct ReadEntry {
-    std::string reply;
-    std::string sense;
-    std::uint32_t extraWord = 0;
-    std::uint8_t scsiStatus = 0;
-    std::uint16_t commandStatus = 0;
-};
-
-struct CacheState {
-    bool deviceCacheSwitch = false;
-    bool switchInherited = false;
-    std::map<std::int32_t, std::string> vqReadCache;
-    std::map<std::int32_t, std::string> vqWriteCache;
-    std::map<std::uint64_t, ReadEntry> bmicReadCache;
-    std::map<std::uint64_t, std::string> bmicWriteCache;
-    std::map<_SCSI_KEY, ReadEntry> scsiReadCache;
-    std::map<_SCSI_KEY, std::string> scsiWriteCache;
-
-    std::size_t entries() const
-    {
-        return vqReadCache.size() + vqWriteCache.size() + bmicReadCache.size() + bmicWriteCache.size() +
-               scsiReadCache.size() + scsiWriteCache.size();
-    }
-    void clear()
-    {
-        vqReadCache.clear();
-        vqWriteCache.clear();
-        bmicReadCache.clear();
-        bmicWriteCache.clear();
-        scsiReadCache.clear();
-        scsiWriteCache.clear();
-    }
-};
 
 bool g_cacheModEnabled = false;
 bool g_virtualStateFlag = false;
@@ -137,7 +101,7 @@ void forInheritingChildren(void* handle, Visit visit)
 void clearHandleCaches(void* handle, bool includeChildren)
 {
     if (CacheState* state = lookupState(handle))
-        state->clear();
+        state->HandleCaches::clear();
     if (includeChildren)
         forInheritingChildren(handle, [](void* child) { clearHandleCaches(child, true); });
 }
@@ -274,9 +238,10 @@ std::uint32_t controlBmic(void* handle, std::uint32_t mode, std::uint32_t flags,
     if ((mode == MODE_WRITE || mode == MODE_NO_DATA) && (flags & FLAG_BYPASS_LOOKUP) != 0)
         return send(handle, CONTROL_BMIC, mode, record, length, reserved1, reserved2);
     if ((mode == MODE_WRITE || mode == MODE_NO_DATA) && g_virtualStateFlag) {
-        // No configuration write is staged in a virtual state here, so none
-        // is queued: the pass list goes out, every other write is refused
-        // rather than lost.
+        if (hasVirtualStateHandler(request.opcode))
+            return stageVirtualWrite(*state, request, mode) ? CACHE_STATUS_SUCCESS : CACHE_STATUS_REFUSED;
+        // Anything else would overtake the queued writes or change what they
+        // were staged against: it goes out only while nothing is queued.
         std::uint16_t queued = 0;
         if (hasUnsavedCommands(handle, &queued, nullptr) != 0 || queued != 0 || !onPassList(request.opcode))
             return CACHE_STATUS_REFUSED;
@@ -312,6 +277,68 @@ std::uint32_t controlScsi(void* handle, std::uint32_t mode, std::uint32_t flags,
         return status;
     state->scsiReadCache[key] = entryOf(request);
     return CACHE_STATUS_SUCCESS;
+}
+
+// Sends one queued write as the program would have sent it, straight to
+// the library: the layer must not stage it a second time.
+std::uint32_t replayWrite(void* handle, std::uint64_t key, WriteEntry& entry)
+{
+    std::uint8_t sense[32] = {};
+    VexmarBmicRequest request{};
+    request.opcode = bmicCacheKeyOpcode(key);
+    request.parameter = bmicCacheKeyParameter(key);
+    request.unit = bmicCacheKeyUnit(key);
+    request.dataBuffer = entry.payload.empty() ? nullptr : entry.payload.data();
+    request.dataLength = static_cast<std::uint32_t>(entry.payload.size());
+    request.senseBuffer = sense;
+    request.senseLength = sizeof sense;
+    request.extraWord = entry.extraWord;
+    std::uint32_t length = sizeof request;
+    const std::uint32_t status = send(handle, CONTROL_BMIC, entry.mode, &request, &length, 0, 0);
+    // A write the controller refused is as unsaved as one never delivered.
+    if (status == 0 && !isGoodReply(request.scsiStatus, request.commandStatus))
+        return CACHE_STATUS_REFUSED;
+    return status;
+}
+
+// Runs visit on the handle and on every handle recorded below it, depth
+// first in enumeration order. The bound guards against a library that hands
+// out one handle twice, which would make the recorded relation a cycle.
+template <class Visit>
+void forHandleTree(void* handle, Visit visit, std::size_t depth = 0)
+{
+    if (lookupState(handle) == nullptr || depth > g_handleListMap.size())
+        return;
+    visit(*lookupState(handle));
+    const auto lists = g_handleListMap.find(handle);
+    if (lists == g_handleListMap.end())
+        return;
+    for (const auto& type : lists->second)
+        for (void* child : type.second)
+            forHandleTree(child, visit, depth + 1);
+}
+
+void pushSnapshots(void* handle)
+{
+    forHandleTree(handle, [](CacheState& state) {
+        if (state.deviceCacheSwitch)
+            state.snapshots.push_front(static_cast<const HandleCaches&>(state));
+    });
+}
+
+void restoreSnapshots(void* handle)
+{
+    forHandleTree(handle, [](CacheState& state) {
+        if (state.snapshots.empty())
+            return;
+        static_cast<HandleCaches&>(state) = state.snapshots.front();
+        state.snapshots.pop_front();
+    });
+}
+
+void closeTransactionLevels(void* handle)
+{
+    forHandleTree(handle, [](CacheState& state) { state.snapshots.clear(); });
 }
 
 }  // namespace
@@ -482,12 +509,76 @@ std::uint32_t hasUnsavedCommands(void* handle, std::uint16_t* hasUnsaved, void*)
 {
     if (hasUnsaved == nullptr)
         return CACHE_STATUS_BAD_ARGUMENT;
-    if (!g_virtualStateFlag)
-        return CACHE_STATUS_VIRTUAL_STATE_OFF;
     const CacheState* state = lookupState(handle);
     if (state == nullptr)
         return CACHE_STATUS_NO_STATE;
-    *hasUnsaved = state->bmicWriteCache.empty() ? 0 : 1;
+    if (!g_virtualStateFlag)
+        return CACHE_STATUS_VIRTUAL_STATE_OFF;
+    *hasUnsaved = state->queuedWrites() != 0 ? 1 : 0;
+    return CACHE_STATUS_SUCCESS;
+}
+
+std::uint32_t saveVirtualState(void* handle)
+{
+    std::uint32_t status = CACHE_STATUS_SUCCESS;
+    std::map<std::uint64_t, WriteEntry> unsent;
+    if (CacheState* state = lookupState(handle)) {
+        // The controller gets the writes in the order the program made them:
+        // a logical drive is labelled only after the change that made it.
+        std::vector<std::pair<std::uint64_t, WriteEntry>> queue(state->bmicWriteCache.begin(),
+                                                                state->bmicWriteCache.end());
+        std::sort(queue.begin(), queue.end(),
+                  [](const auto& one, const auto& other) { return one.second.sequence < other.second.sequence; });
+        std::size_t sent = 0;
+        for (; sent < queue.size(); ++sent) {
+            status = replayWrite(handle, queue[sent].first, queue[sent].second);
+            if (status != CACHE_STATUS_SUCCESS)
+                break;
+        }
+        // A write the controller did not take stays queued, to be saved again
+        // or rolled back, instead of vanishing with the emptied caches.
+        for (std::size_t kept = sent; kept < queue.size(); ++kept)
+            unsent.insert(queue[kept]);
+        // What was sent is made: no roll-back may bring it back to be sent
+        // a second time.
+        closeTransactionLevels(handle);
+    }
+    invalidateHandle(handle, true);
+    if (CacheState* state = lookupState(handle))
+        state->bmicWriteCache = std::move(unsent);
+    return status;
+}
+
+std::uint32_t beginTransaction(void* handle)
+{
+    const CacheState* state = lookupState(handle);
+    if (state == nullptr)
+        return CACHE_STATUS_NO_STATE;
+    if (!state->deviceCacheSwitch)
+        return CACHE_STATUS_TRANSACTION_REFUSED;
+    pushSnapshots(handle);
+    return CACHE_STATUS_SUCCESS;
+}
+
+std::uint32_t rollbackTransaction(void* handle)
+{
+    const CacheState* state = lookupState(handle);
+    if (state == nullptr)
+        return CACHE_STATUS_NO_STATE;
+    if (state->snapshots.empty())
+        return CACHE_STATUS_TRANSACTION_REFUSED;
+    restoreSnapshots(handle);
+    return CACHE_STATUS_SUCCESS;
+}
+
+std::uint32_t getTransactionDepth(void* handle, std::uint32_t* depth)
+{
+    const CacheState* state = lookupState(handle);
+    if (state == nullptr)
+        return CACHE_STATUS_NO_STATE;
+    if (depth == nullptr)
+        return CACHE_STATUS_BAD_ARGUMENT;
+    *depth = static_cast<std::uint32_t>(state->snapshots.size());
     return CACHE_STATUS_SUCCESS;
 }
 

@@ -26,6 +26,7 @@ constexpr std::uint32_t CACHE_STATUS_REFUSED = 0x80000004;
 constexpr std::uint32_t CACHE_STATUS_VIRTUAL_STATE_OFF = 0x80000004;
 constexpr std::uint32_t CACHE_STATUS_BAD_ARGUMENT = 0x80000005;
 constexpr std::uint32_t CACHE_STATUS_NO_STATE = 0x80000008;
+constexpr std::uint32_t CACHE_STATUS_TRANSACTION_REFUSED = 0x8000000E;
 
 // Start-up switch of the capture model: when set, its discovery switches the
 // cache on first. The program never sets it; a test build does.
@@ -70,10 +71,29 @@ std::uint32_t deviceCacheSettings(DeviceCacheSettings* request);
 // with includeChildren those of the handles below it that inherit its switch.
 void invalidateHandle(void* handle, bool includeChildren);
 
-// 0 and *hasUnsaved set when the cache holds state for the handle; otherwise
-// an error code and *hasUnsaved untouched. The layer keeps no virtual state,
-// so a handle never holds unsaved commands.
+// While the virtual state is on, the configuration writes the program sends
+// to a controller are held back in its handle's queue and the cached replies
+// of the reads that report them patched; a save sends the queue.
+
+// 0 and *hasUnsaved set (1 when the handle's write caches hold a command);
+// otherwise an error code (no state before virtual state off) and
+// *hasUnsaved untouched.
 std::uint32_t hasUnsavedCommands(void* handle, std::uint16_t* hasUnsaved, void* reserved);
+
+// Sends the handle's queued writes in the order they were made, straight to
+// the library, and empties the caches of the handle and of its inheriting
+// handles below. Returns 0 or the status of the first write refused; that
+// write and the ones after it stay queued. A save closes every open
+// transaction level of the handle and below it: what was sent cannot be
+// rolled back.
+std::uint32_t saveVirtualState(void* handle);
+
+// Nested save points of the handle's caches and of those of every handle
+// recorded below it. A begin needs the handle's device cache on, a roll-back
+// a level to return to (else CACHE_STATUS_TRANSACTION_REFUSED).
+std::uint32_t beginTransaction(void* handle);
+std::uint32_t rollbackTransaction(void* handle);
+std::uint32_t getTransactionDepth(void* handle, std::uint32_t* depth);
 
 }  // namespace CacheMod
 

@@ -9,38 +9,44 @@
 #include "core/registration_steps.h"
 #include "operations/cache_names.h"
 #include "operations/cache_settings.h"
+#include "operations/cache_state_operations.h"
 
 namespace Operations {
 
 namespace {
 
-namespace N = CacheNames;
-namespace C = Core::RegisteredClasses;
 
-const Core::RegistrationStep STEPS[] = {
-    {&C::ArrayController, N::OPERATION_WRITE_CACHE_SETTINGS},
-    {&C::ModRoot, N::OPERATION_WRITE_CACHE_SETTINGS},
-    {&C::StorageSystem, N::OPERATION_WRITE_CACHE_SETTINGS},
-    {&C::NonBrivaneController, N::OPERATION_WRITE_CACHE_SETTINGS},
+const Core::RegistrationStep CACHE_REGISTRATION_STEPS[] = {
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::ModRoot, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::NonBrivaneController, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+    {&Core::RegisteredClasses::ModRoot, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
 };
 
-constexpr std::uint8_t ASK = 0;
-constexpr std::uint8_t ON = 2;
-constexpr std::uint8_t OFF = 1;
-constexpr std::uint8_t CLEAR_WITH_CHILDREN = 4;
+constexpr std::uint8_t REENUM_ASK = 0;
+constexpr std::uint8_t REENUM_ON = 2;
+constexpr std::uint8_t REENUM_OFF = 1;
+constexpr std::uint8_t REENUM_CLEAR_WITH_CHILDREN = 4;
 
 // A reenumeration must see the controller as it is now: its replies kept
 // from before are dropped, and the controller keeps its switch as its own.
-void flushControllerCache(void* handle)
+void flushCachedControllerReplies(void* handle)
 {
-    CacheMod::CacheModuleSettings module{ASK, ASK, ASK, ASK};
+    CacheMod::CacheModuleSettings module{REENUM_ASK, REENUM_ASK, REENUM_ASK, REENUM_ASK};
     CacheMod::moduleSettings(&module);
-    if (module.cacheMod != ON || module.virtualState != OFF)
+    if (module.cacheMod != REENUM_ON || module.virtualState != REENUM_OFF)
         return;
-    CacheMod::DeviceCacheSettings settings{handle, ASK, ASK, ASK};
-    if (CacheMod::deviceCacheSettings(&settings) != 0 || settings.deviceCache != ON)
+    CacheMod::DeviceCacheSettings settings{handle, REENUM_ASK, REENUM_ASK, REENUM_ASK};
+    if (CacheMod::deviceCacheSettings(&settings) != 0 || settings.deviceCache != REENUM_ON)
         return;
-    settings.contents = CLEAR_WITH_CHILDREN;
+    settings.contents = REENUM_CLEAR_WITH_CHILDREN;
     CacheMod::deviceCacheSettings(&settings);
 }
 
@@ -50,36 +56,39 @@ public:
     {
         if (!device)
             return;
-        const Common::string type = device->getValueString(N::ATTR_NAME_TYPE);
-        if (type == N::ATTR_VALUE_TYPE_MOD_ROOT)
+        const Common::string type = device->getValueString(CacheNames::ATTR_NAME_TYPE);
+        if (type == CacheNames::ATTR_VALUE_TYPE_MOD_ROOT)
             return;
-        if (type == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+        if (type == CacheNames::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
             Common::list<Common::shared_ptr<Core::Device>> controllers;
             Core::DeviceFinder finder(device);
             finder.addCriterion(
-                Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+                Core::AttributePair(CacheNames::ATTR_NAME_TYPE, Core::AttributeValue(CacheNames::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
             finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
             for (const auto& controller : controllers)
                 if (auto* access = dynamic_cast<ConcreteBMICDevice*>(controller.get()))
-                    flushControllerCache(access->handle());
+                    flushCachedControllerReplies(access->handle());
             return;
         }
         if (auto* access = dynamic_cast<ConcreteBMICDevice*>(device.get()))
-            flushControllerCache(access->handle());
+            flushCachedControllerReplies(access->handle());
     }
 };
 
-bool g_provided = false;
+bool g_cacheOperationsProvided = false;
 
 }  // namespace
 
 void provideCacheOperations()
 {
-    if (g_provided)
+    if (g_cacheOperationsProvided)
         return;
-    g_provided = true;
+    g_cacheOperationsProvided = true;
     Core::OperationCreatorSlots::provide<WriteCacheSettings>();
-    Core::performRegistrationSteps(STEPS, std::size(STEPS));
+    Core::OperationCreatorSlots::provide<WriteCacheSerialization>();
+    Core::OperationCreatorSlots::provide<WriteSaveVirtualState>();
+    Core::OperationCreatorSlots::provide<WriteTransactionOptions>();
+    Core::performRegistrationSteps(CACHE_REGISTRATION_STEPS, std::size(CACHE_REGISTRATION_STEPS));
     Core::Device::subscribeDeviceEvent(Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
                                        Common::shared_ptr<Core::DeviceEventSubscriber>(new OnBeforeReenumerateHandler()));
 }

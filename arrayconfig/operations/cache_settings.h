@@ -29,6 +29,11 @@ public:
 // is not looked at: a cache that stays off changes nothing.
 void enableCacheModule(const Common::shared_ptr<Core::Device>& root);
 
+// A single, absolute text argument class of the cache operations, and one
+// of its values.
+Common::shared_ptr<Core::Capability> cacheStringClass(const char* name, const char* range);
+void addCacheInstance(Common::shared_ptr<Core::Capability>& cls, const char* value, bool isDefault, bool isCurrent);
+
 // The driver handle whose device cache the operation steers on this device;
 // null for a device without one.
 void* cacheHandleOf(Core::Device& device);
