@@ -12,6 +12,7 @@
 #include "device_discovery_adapter_devices.h"
 #include "firmware_flash.h"
 #include "kept_device_settings.h"
+#include "kept_drive_firmware.h"
 #include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
@@ -433,6 +434,11 @@ std::uint32_t Library::controlScsi(void* handle, std::uint32_t mode, std::uint8_
     } else if (KeptDeviceSettings::handles(*target, scsi)) {
         Json snapshot = m_document;
         const auto outcome = KeptDeviceSettings::execute(m_document, *target, scsi);
+        completion = outcome.completion;
+        if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
+    } else if (KeptDriveFirmware::handles(m_document, *target, scsi)) {
+        Json snapshot = m_document;
+        const auto outcome = KeptDriveFirmware::execute(m_document, *target, scsi);
         completion = outcome.completion;
         if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
     } else {
