@@ -9,6 +9,11 @@ if(BUILD_TESTING)
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 endif()
 
+# Source files per compiler run in the batched (unity) targets, 0 for a whole
+# target in one. A build with 0 shows at once every name that two files of one
+# target both keep to themselves.
+set(UNITY_BATCH_SIZE 8 CACHE STRING "Source files compiled together in one unit")
+
 # project_add_test(<name> SOURCES <files...> LIBS <targets...> [DEFINITIONS <defs...>])
 function(project_add_test name)
   if(NOT BUILD_TESTING)
@@ -16,17 +21,23 @@ function(project_add_test name)
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  # In an optimised build the test code itself (every source under a tests/
-  # folder) is compiled at -O1: it only drives and checks the code under
-  # test, which keeps the release flags, and -O3 costs about a third more
-  # compile time on these assertion-heavy files. Sources a test program
-  # compiles from outside tests/ (a build's kernels) keep the release flags.
+  # Test files compile in batches, one compiler run per batch: a test file is
+  # mostly GoogleTest and our headers, parsed once per batch instead of once
+  # per file, which halves the test programs' compile time. Helpers that a
+  # test file keeps to itself (anonymous namespace, static) must therefore
+  # carry names of their own within the program.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${UNITY_BATCH_SIZE})
+  # In an optimised build the test code itself is compiled at -O1: it only
+  # drives and checks the code under test, and -O3 costs about a third more
+  # compile time on these assertion-heavy files. The sources a test program
+  # compiles from outside a tests/ folder (a build's kernels) keep the
+  # optimisation they ship with; their own option also keeps them out of the
+  # test files' batches.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   foreach(source IN LISTS T_SOURCES)
-    if(source MATCHES "(^|/)tests/" AND NOT source MATCHES "^\\$<")
-      get_property(options SOURCE ${source} PROPERTY COMPILE_OPTIONS)
-      if(NOT options MATCHES "-O1")
-        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
-      endif()
+    if(NOT source MATCHES "(^|/)tests/" AND NOT source MATCHES "^\\$<")
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${name} APPEND PROPERTY COMPILE_OPTIONS
+        $<$<CONFIG:Release>:-O3>$<$<CONFIG:RelWithDebInfo>:-O2>$<$<CONFIG:MinSizeRel>:-Os>)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)

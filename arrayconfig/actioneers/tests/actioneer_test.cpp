@@ -9,6 +9,8 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/tests/harness.h"
 
+namespace actioneer_test {
+
 namespace {
 
 using Harness::localController;
@@ -298,3 +300,5 @@ TEST(ActioneerSplitTest, CommandsBeforeTheFirstArrayOrLogicalDriveAreOutOfOrder)
 }
 
 }  // namespace
+
+}  // namespace actioneer_test

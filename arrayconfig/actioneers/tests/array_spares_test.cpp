@@ -5,6 +5,8 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/tests/harness.h"
 
+namespace array_spares_test {
+
 namespace {
 
 using Harness::World;
@@ -139,3 +141,5 @@ TEST(SspAndPathModeTest, ControllerSectionState)
 }
 
 }  // namespace
+
+}  // namespace array_spares_test

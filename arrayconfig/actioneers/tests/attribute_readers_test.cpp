@@ -6,6 +6,8 @@
 #include "actioneers/tests/harness.h"
 #include "frontend/script_model_readers.h"
 
+namespace attribute_readers_test {
+
 namespace {
 
 using namespace ScriptModel;
@@ -69,3 +71,5 @@ TEST(DeviceReaderTest, DriveListsOfArraysAndControllers)
 }
 
 }  // namespace
+
+}  // namespace attribute_readers_test

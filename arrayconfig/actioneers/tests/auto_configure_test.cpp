@@ -5,6 +5,8 @@
 #include "actioneers/auto_configure.h"
 #include "actioneers/tests/harness.h"
 
+namespace auto_configure_test {
+
 namespace {
 
 using Harness::Script;
@@ -114,3 +116,5 @@ TEST(AutoConfigureTest, ResetClearsTheFirstControllerAndAFailureStopsTheRun)
 }
 
 }  // namespace
+
+}  // namespace auto_configure_test

@@ -5,6 +5,8 @@
 #include "actioneers/capability_queries.h"
 #include "actioneers/tests/harness.h"
 
+namespace capability_queries_test {
+
 namespace {
 
 using namespace Harness;
@@ -114,3 +116,5 @@ TEST_F(CapabilityQueriesTest, MigrationAndExtensionQueries)
 }
 
 }  // namespace
+
+}  // namespace capability_queries_test

@@ -6,6 +6,8 @@
 #include "actioneers/configure.h"
 #include "actioneers/tests/harness.h"
 
+namespace configure_test {
+
 namespace {
 
 using Harness::Script;
@@ -466,3 +468,5 @@ TEST(ConfigureTest, SspIsSwitchedOnAfterTheFirstLogicalDrive)
 }
 
 }  // namespace
+
+}  // namespace configure_test

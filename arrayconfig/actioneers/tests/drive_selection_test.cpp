@@ -7,6 +7,8 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/tests/harness.h"
 
+namespace drive_selection_test {
+
 namespace {
 
 using Harness::World;
@@ -140,3 +142,5 @@ TEST(DriveSelectionTest, SmallTexts)
 }
 
 }  // namespace
+
+}  // namespace drive_selection_test

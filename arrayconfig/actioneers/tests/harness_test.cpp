@@ -5,6 +5,8 @@
 #include "actioneers/tests/harness.h"
 #include "core/device_finder.h"
 
+namespace harness_test {
+
 namespace {
 
 using Harness::World;
@@ -80,3 +82,5 @@ TEST(HarnessTest, BehavioursRefuseOrHideAnOperation)
 }
 
 }  // namespace
+
+}  // namespace harness_test

@@ -9,6 +9,8 @@
 #include "actioneers/settings.h"
 #include "actioneers/tests/reconfigure_fixture.h"
 
+namespace host_settings_test {
+
 namespace {
 
 using namespace ReconfigureFixture;
@@ -426,3 +428,5 @@ TEST(ChassisName, ControllerWithoutBoxNameCannotTakeOne)
 }
 
 }  // namespace
+
+}  // namespace host_settings_test

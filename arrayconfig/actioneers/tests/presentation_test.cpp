@@ -5,6 +5,8 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/tests/harness.h"
 
+namespace presentation_test {
+
 namespace {
 
 using Harness::World;
@@ -173,3 +175,5 @@ TEST(PresentationFailureTest, FailedRunsAreReported)
 }
 
 }  // namespace
+
+}  // namespace presentation_test

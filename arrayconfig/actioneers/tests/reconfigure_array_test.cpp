@@ -10,6 +10,8 @@
 #include "actioneers/reconfigure.h"
 #include "actioneers/tests/reconfigure_fixture.h"
 
+namespace reconfigure_array_test {
+
 namespace {
 
 using namespace ReconfigureFixture;
@@ -510,3 +512,5 @@ TEST(SplitAndJoin, SplitNeedsAnArrayCommand)
 }
 
 }  // namespace
+
+}  // namespace reconfigure_array_test

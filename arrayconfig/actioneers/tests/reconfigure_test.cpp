@@ -13,6 +13,8 @@
 #include "core/operation_registry.h"
 #include "schema/logical_drive.h"
 
+namespace reconfigure_test {
+
 namespace {
 
 using namespace ReconfigureFixture;
@@ -812,3 +814,5 @@ TEST(ReconfigureHelpers, NumberTextsAndCounts)
 }
 
 }  // namespace
+
+}  // namespace reconfigure_test

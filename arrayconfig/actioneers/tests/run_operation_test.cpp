@@ -5,6 +5,8 @@
 #include "actioneers/run_operation.h"
 #include "actioneers/tests/harness.h"
 
+namespace run_operation_test {
+
 namespace {
 
 using Harness::World;
@@ -107,3 +109,5 @@ TEST(ScriptTextTest, ArrayLettersAndDecrements)
 }
 
 }  // namespace
+
+}  // namespace run_operation_test

@@ -10,6 +10,8 @@
 #include "actioneers/settings.h"
 #include "actioneers/tests/reconfigure_fixture.h"
 
+namespace settings_test {
+
 namespace {
 
 using namespace ReconfigureFixture;
@@ -796,3 +798,5 @@ TEST(ControllerSettings, SectionWithoutSettingsAppliesOnlyItsInitiators)
 }
 
 }  // namespace
+
+}  // namespace settings_test

@@ -8,6 +8,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace access_control_commands_test {
+
 namespace {
 
 constexpr const char* FIXTURE = "scsi_targets.json";
@@ -238,3 +240,5 @@ TEST_F(AccessControlCommands, ReportsAreReadOnlyAsFarAsTheyWereReceived) {
 }
 
 }  // namespace
+
+}  // namespace access_control_commands_test

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ata_command_test {
+
 namespace {
 
 // Records the request and answers with a chosen outcome; identify data is
@@ -88,3 +90,5 @@ TEST(AtaCommands, FinishRunsOnlyAfterASuccessfulSend) {
 }
 
 }  // namespace
+
+}  // namespace ata_command_test

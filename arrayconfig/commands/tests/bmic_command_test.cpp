@@ -12,6 +12,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace bmic_command_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -317,3 +319,5 @@ TEST(BmicCommandRetryRule, QualifyingCompletions) {
 }
 
 }  // namespace
+
+}  // namespace bmic_command_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace cache_keys_test {
+
 namespace {
 
 TEST(BmicCacheKeys, PackAndUnpack) {
@@ -145,3 +147,5 @@ TEST(BmicReplyMerging, OnlyTheProgressCountersAreRefreshed) {
 }
 
 }  // namespace
+
+}  // namespace cache_keys_test

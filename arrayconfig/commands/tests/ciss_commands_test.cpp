@@ -9,6 +9,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace ciss_commands_test {
+
 namespace {
 
 constexpr const char* FIXTURE = "scsi_targets.json";
@@ -107,3 +109,5 @@ TEST_F(CissCommands, AtaPassThroughAndLogPages) {
 }
 
 }  // namespace
+
+}  // namespace ciss_commands_test

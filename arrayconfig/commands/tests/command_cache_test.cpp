@@ -14,6 +14,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace command_cache_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -235,3 +237,5 @@ TEST(CommandCacheSettings, AnswersAndSwitchesAsAskedAndDropsEverythingWhenSwitch
 }
 
 }  // namespace
+
+}  // namespace command_cache_test

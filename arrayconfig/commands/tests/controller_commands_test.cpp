@@ -18,6 +18,8 @@
 #include "commands/vexmar_library.h"
 #include "stand_in_run.h"
 
+namespace controller_commands_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -619,3 +621,5 @@ TEST_F(ControllerCommands, AFailedLengthProbeKeepsItsDiagnostics) {
 }
 
 }  // namespace
+
+}  // namespace controller_commands_test

@@ -11,6 +11,8 @@
 #include "commands/drive_iterators.h"
 #include "stand_in_run.h"
 
+namespace controller_iterators_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(ControllerIterators, ALibraryThatDoesNotLoadListsNothing) {
 }
 
 }  // namespace
+
+}  // namespace controller_iterators_test

@@ -13,6 +13,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace device_access_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -369,3 +371,5 @@ TEST(ConcreteBMICDeviceTable, TransferSizesAreRememberedPerOpcode) {
 }
 
 }  // namespace
+
+}  // namespace device_access_test

@@ -11,6 +11,8 @@
 #include "commands/vexmar_library.h"
 #include "stand_in_run.h"
 
+namespace drive_iterators_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -160,3 +162,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace drive_iterators_test

@@ -13,6 +13,8 @@
 #include "commands/drive_map_instances.h"
 #include "stand_in_run.h"
 
+namespace drive_maps_test {
+
 namespace {
 
 // A controller with the given limits; nothing is ever sent.
@@ -369,3 +371,5 @@ TEST_F(DriveMapsFromTheStandIn, ExtendedFormBehindTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace drive_maps_test

@@ -9,6 +9,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace enclosure_commands_test {
+
 namespace {
 
 constexpr const char* FIXTURE = "scsi_targets.json";
@@ -131,3 +133,5 @@ TEST_F(EnclosureCommands, ChassisSerialNumberAndRevisionTableThroughTheWrappedBl
 }
 
 }  // namespace
+
+}  // namespace enclosure_commands_test

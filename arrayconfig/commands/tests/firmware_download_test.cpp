@@ -8,6 +8,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace firmware_download_test {
+
 namespace {
 
 constexpr const char* FIXTURE = "scsi_targets.json";
@@ -237,3 +239,5 @@ TEST_F(FirmwareDownload, UnitAttentionAndQueueFullAreRetriedWithinTheirLimits) {
 }
 
 }  // namespace
+
+}  // namespace firmware_download_test

@@ -13,6 +13,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace forward_devices_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -179,3 +181,5 @@ TEST(ForwardDevices, AForwardedSendWithoutParentIsPublishedAsFailure) {
 }
 
 }  // namespace
+
+}  // namespace forward_devices_test

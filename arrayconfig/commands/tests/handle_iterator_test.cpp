@@ -12,6 +12,8 @@
 #include "commands/vexmar_library.h"
 #include "stand_in_run.h"
 
+namespace handle_iterator_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -105,3 +107,5 @@ TEST_F(HandleIteration, DriveListingsRefreshTheRootsEvenWhenTheLibraryDoesNotLoa
 }
 
 }  // namespace
+
+}  // namespace handle_iterator_test

@@ -11,6 +11,8 @@
 
 #include "commands/payload_registry.h"
 
+namespace payload_byte_order_test {
+
 namespace {
 
 using PayloadByteOrder::ConvertedMember;
@@ -352,3 +354,5 @@ TEST(PerformanceRecordConversion, StoredOffsetsNeverReachPastTheRecord)
 }
 
 }  // namespace
+
+}  // namespace payload_byte_order_test

@@ -10,6 +10,8 @@
 #include "commands/payload_registry.h"
 #include "payload_compiled_layouts.h"
 
+namespace payload_layout_test {
+
 namespace {
 
 struct SizeRow {
@@ -193,3 +195,5 @@ TEST(PayloadLayout, EveryStructureMemberAgreesWithTheCatalogue)
 }
 
 }  // namespace
+
+}  // namespace payload_layout_test

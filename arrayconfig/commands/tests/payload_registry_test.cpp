@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace payload_registry_test {
+
 namespace {
 
 std::string text(const Common::string& s) { return std::string(s.c_str(), s.length()); }
@@ -304,3 +306,5 @@ TEST(PayloadRegistryDeathTest, ProfilingSwitchFollowsInitialisation)
 }
 
 }  // namespace
+
+}  // namespace payload_registry_test

@@ -8,6 +8,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace scsi_command_test {
+
 namespace {
 
 constexpr const char* FIXTURE = "scsi_targets.json";
@@ -265,3 +267,5 @@ TEST(ScsiBytes, BigEndianFieldsAgainstHandWrittenBytes) {
 }
 
 }  // namespace
+
+}  // namespace scsi_command_test

@@ -10,6 +10,8 @@
 
 #include "core/storage_registration.h"
 
+namespace scsi_status_test {
+
 namespace {
 
 namespace Result = Interface::QORLMod::OperationReturn;
@@ -222,3 +224,5 @@ TEST_F(StatusLists, ArgumentStatusNamesTheLastArgumentReported) {
 }
 
 }  // namespace
+
+}  // namespace scsi_status_test

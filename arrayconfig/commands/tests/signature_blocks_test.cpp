@@ -14,6 +14,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace signature_blocks_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -238,3 +240,5 @@ TEST_F(SignatureBlocksStorageSystem, BlocksOfAStorageSystemsDriveAreReadWithExtr
 }
 
 }  // namespace
+
+}  // namespace signature_blocks_test

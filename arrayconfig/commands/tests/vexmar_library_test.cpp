@@ -14,6 +14,8 @@
 #include "commands/vexmar_requests.h"
 #include "test_support.h"
 
+namespace vexmar_library_test {
+
 using StandInTest::ChildChecks;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(VexmarLibraryBinding, CallsBeforeTheFirstLoadReachNothing) {
 }
 
 }  // namespace
+
+}  // namespace vexmar_library_test

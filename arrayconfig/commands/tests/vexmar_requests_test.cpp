@@ -12,6 +12,8 @@
 #include "commands/vexmar_library.h"
 #include "test_support.h"
 
+namespace vexmar_requests_test {
+
 using StandInTest::ChildChecks;
 using StandInTest::get;
 
@@ -248,3 +250,5 @@ TEST_F(VexmarRequests, RomVariableRequests) {
 }
 
 }  // namespace
+
+}  // namespace vexmar_requests_test

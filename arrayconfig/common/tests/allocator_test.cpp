@@ -16,6 +16,8 @@
 #include "common/pointers.h"
 #include "common/streams.h"
 
+namespace allocator_test {
+
 namespace {
 
 using Common::GlobalStaticAllocator;
@@ -545,3 +547,5 @@ TEST(DefaultAllocator, ServesFromTheHeap)
 }
 
 }  // namespace
+
+}  // namespace allocator_test

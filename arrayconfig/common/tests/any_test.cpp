@@ -9,6 +9,8 @@
 #include "common/containers.h"
 #include "common/pointers.h"
 
+namespace any_test {
+
 namespace {
 
 using Common::Any;
@@ -153,3 +155,5 @@ TEST(CommonCloneable, CloneCopiesTheDerivedObject)
 }
 
 }  // namespace
+
+}  // namespace any_test

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace cache_serialization_test {
+
 namespace {
 
 TEST(CacheSerialization, IsUnavailableAndWritesNothing)
@@ -33,3 +35,5 @@ TEST(CacheSerialization, IsUnavailableAndWritesNothing)
 }
 
 }  // namespace
+
+}  // namespace cache_serialization_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace compound_values_test {
+
 namespace {
 
 std::string bytes(const Common::string& s)
@@ -303,3 +305,5 @@ TEST(TextConversions, FindTextIndexAndTriple)
 }
 
 }  // namespace
+
+}  // namespace compound_values_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace containers_test {
+
 namespace {
 
 using Common::string;
@@ -173,3 +175,5 @@ TEST(CommonStack, FirstInFirstOut)
 }
 
 }  // namespace
+
+}  // namespace containers_test

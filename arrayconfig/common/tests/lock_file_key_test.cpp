@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace lock_file_key_test {
+
 namespace {
 
 // The directory is read once per process, so every case runs in a fresh
@@ -104,3 +106,5 @@ TEST(PathKey, IsTheKeyOfTheFileItself)
 }
 
 }  // namespace
+
+}  // namespace lock_file_key_test

@@ -10,6 +10,8 @@
 #include "common/pointers.h"
 #include "common/streams.h"
 
+namespace log_test {
+
 namespace {
 
 // Keeps every write as its own piece, so tests see how a line was split.
@@ -232,3 +234,5 @@ TEST_F(LogTest, DebugLogKeepsTheWritesOfOneLineTogether)
 }
 
 }  // namespace
+
+}  // namespace log_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace named_semaphore_test {
+
 namespace {
 
 namespace NamedSemaphore = Common::NamedSemaphore;
@@ -169,3 +171,5 @@ TEST_F(NamedSemaphoreTest, DrainAndWaitEmptiesThenWaitsForTheNextPost)
 }
 
 }  // namespace
+
+}  // namespace named_semaphore_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace pointers_test {
+
 namespace {
 
 struct Tracked {
@@ -197,3 +199,5 @@ TEST(CommonCopyPtr, SelfAssignmentKeepsThePayload)
 }
 
 }  // namespace
+
+}  // namespace pointers_test

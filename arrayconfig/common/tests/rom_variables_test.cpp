@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace rom_variables_test {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -606,3 +608,5 @@ TEST_F(RomVariables, PhysicalMemoryReads)
 }
 
 }  // namespace
+
+}  // namespace rom_variables_test

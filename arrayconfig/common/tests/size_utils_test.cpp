@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace size_utils_test {
+
 namespace {
 
 using namespace SizeUtils;
@@ -191,3 +193,5 @@ TEST(SizeUtilsConvert, BlocksToUnit)
 }
 
 }  // namespace
+
+}  // namespace size_utils_test

@@ -12,6 +12,8 @@
 
 #include "common/log.h"
 
+namespace streams_test {
+
 namespace {
 
 std::string bytes(const Common::string& s)
@@ -391,3 +393,5 @@ TEST(OutputStreamToLog, WritesBytesNotAFormat)
 }
 
 }  // namespace
+
+}  // namespace streams_test

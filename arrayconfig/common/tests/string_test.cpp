@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace string_test {
+
 namespace {
 
 using Common::istring;
@@ -356,3 +358,5 @@ TEST(CommonString, SharedAcrossThreads)
 }
 
 }  // namespace
+
+}  // namespace string_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace string_utils_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -222,3 +224,5 @@ TEST(StringUtilsParse, WrappingNumbers)
 }
 
 }  // namespace
+
+}  // namespace string_utils_test

@@ -16,6 +16,8 @@
 
 #include "common/named_semaphore.h"
 
+namespace synchronization_test {
+
 namespace {
 
 using Common::Synchronization::ProcessMutex;
@@ -397,3 +399,5 @@ TEST_F(NamedMutex, DestructionReleasesTheHold)
 }
 
 }  // namespace
+
+}  // namespace synchronization_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace xml_test {
+
 namespace {
 
 using Element = Common::shared_ptr<Common::XmlElement>;
@@ -252,3 +254,5 @@ TEST(Xml, RoundTrip)
 }
 
 }  // namespace
+
+}  // namespace xml_test

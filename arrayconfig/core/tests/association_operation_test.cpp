@@ -8,6 +8,8 @@
 #include "core/device.h"
 #include "core/tests/test_schema.h"
 
+namespace association_operation_test {
+
 namespace {
 
 using Common::shared_ptr;
@@ -185,3 +187,5 @@ TEST_F(AssociationOperationTest, WithoutAModRootNothingIsLinked)
 }
 
 }  // namespace
+
+}  // namespace association_operation_test

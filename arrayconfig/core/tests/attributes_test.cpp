@@ -8,6 +8,8 @@
 
 #include "core/operation_return.h"
 
+namespace attributes_test {
+
 namespace {
 
 using Common::string;
@@ -308,3 +310,5 @@ TEST(AttributeValueMaps, ShortMapsAreEqualOnlyToThemselves)
 }
 
 }  // namespace
+
+}  // namespace attributes_test

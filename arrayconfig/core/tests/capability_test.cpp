@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace capability_test {
+
 namespace {
 
 namespace Vocabulary = Interface::QORLMod::Capability;
@@ -212,3 +214,5 @@ TEST_F(CapabilityFinderTest, FirstMatchAndAppendingSearches)
 }
 
 }  // namespace
+
+}  // namespace capability_test

@@ -9,6 +9,8 @@
 #include "core/operation_registry.h"
 #include "core/tests/registration_test_support.h"
 
+namespace config_registration_test {
+
 namespace {
 
 using RegistrationTest::ExpectedClass;
@@ -252,3 +254,5 @@ TEST(ConfigRegistration, EmptySlotsLeaveTheirPairsForALaterRun)
 }
 
 }  // namespace
+
+}  // namespace config_registration_test

@@ -7,6 +7,8 @@
 #include "core/device.h"
 #include "core/tests/test_schema.h"
 
+namespace device_association_test {
+
 namespace {
 
 using Common::shared_ptr;
@@ -59,3 +61,5 @@ TEST(DeviceAssociation, UnlinkByIdentity)
 }
 
 }  // namespace
+
+}  // namespace device_association_test

@@ -11,6 +11,8 @@
 
 #include "core/tests/test_schema.h"
 
+namespace device_events_test {
+
 namespace {
 
 namespace Event = Interface::QORLMod::Event;
@@ -458,3 +460,5 @@ TEST(CommonTime, TextIsTheLocalCalendarTimeWithZeroFilledFields)
 }
 
 }  // namespace
+
+}  // namespace device_events_test

@@ -11,6 +11,8 @@
 #include "core/tests/scripted_world.h"
 #include "core/tests/test_schema.h"
 
+namespace device_factory_test {
+
 namespace {
 
 #define FRESH_CHECK(condition)                                                                 \
@@ -64,3 +66,5 @@ TEST_F(DeviceFactoryTest, TheRootIsMadeAndRefreshedOnceOnFirstUse)
 }
 
 }  // namespace
+
+}  // namespace device_factory_test

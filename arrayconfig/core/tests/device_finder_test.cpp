@@ -8,6 +8,8 @@
 #include "core/device_operation.h"
 #include "core/tests/test_schema.h"
 
+namespace device_finder_test {
+
 namespace {
 
 using Common::shared_ptr;
@@ -240,3 +242,5 @@ TEST(DeviceFinderWithoutStart, AnEmptyStartFindsNothing)
 }
 
 }  // namespace
+
+}  // namespace device_finder_test

@@ -9,6 +9,8 @@
 #include "core/capability.h"
 #include "core/tests/test_schema.h"
 
+namespace device_operation_test {
+
 namespace {
 
 namespace Vocabulary = Interface::QORLMod::Capability;
@@ -478,3 +480,5 @@ TEST(ArgumentCheck, TheResultCanBeReturnedAsItIs)
 }
 
 }  // namespace
+
+}  // namespace device_operation_test

@@ -10,6 +10,8 @@
 #include "core/tests/scripted_world.h"
 #include "core/tests/test_schema.h"
 
+namespace device_operations_test {
+
 namespace {
 
 using namespace ScriptedWorld;
@@ -251,3 +253,5 @@ TEST_F(DeviceOperationsTest, ASuccessIsTracedInOneLineAFailureWithEveryAttribute
 }
 
 }  // namespace
+
+}  // namespace device_operations_test

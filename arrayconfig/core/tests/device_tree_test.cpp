@@ -8,6 +8,8 @@
 #include "core/device_association.h"
 #include "core/tests/test_schema.h"
 
+namespace device_tree_test {
+
 namespace {
 
 using Common::shared_ptr;
@@ -396,3 +398,5 @@ TEST_F(DeviceTree, DeepCopyKeepsTheStorageSystemsOwnLock)
 }
 
 }  // namespace
+
+}  // namespace device_tree_test

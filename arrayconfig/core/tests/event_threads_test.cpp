@@ -15,6 +15,8 @@
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
 
+namespace event_threads_test {
+
 namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
@@ -605,3 +607,5 @@ TEST_F(EventThreadsTest, ASubscriptionStartsPublishesAndStopsThePollingSource)
 }
 
 }  // namespace
+
+}  // namespace event_threads_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace module_switches_test {
+
 namespace {
 
 TEST(ModuleSwitches, QueriesReadTheSwitches)
@@ -27,3 +29,5 @@ TEST(ModuleSwitches, QueriesReadTheSwitches)
 }
 
 }  // namespace
+
+}  // namespace module_switches_test

@@ -18,6 +18,8 @@
 #include "core/tests/scripted_world.h"
 #include "core/tests/test_schema.h"
 
+namespace module_test {
+
 namespace {
 
 using namespace ScriptedWorld;
@@ -235,3 +237,5 @@ TEST_F(ModuleInAFreshProcess, WithTheSwitchOnEveryRunRewritesTheDumpFile)
 }
 
 }  // namespace
+
+}  // namespace module_test

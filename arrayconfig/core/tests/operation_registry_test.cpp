@@ -14,6 +14,8 @@
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
 
+namespace operation_registry_test {
+
 namespace {
 
 using Common::shared_ptr;
@@ -283,3 +285,5 @@ TEST(DeviceOperationCreator, EveryCreateMakesANewObject)
 }
 
 }  // namespace
+
+}  // namespace operation_registry_test

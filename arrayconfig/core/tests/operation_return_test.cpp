@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace operation_return_test {
+
 namespace {
 
 namespace Result = Interface::QORLMod::OperationReturn;
@@ -80,3 +82,5 @@ TEST(OperationReturnLists, TextAndEqualityBySuccessState)
 }
 
 }  // namespace
+
+}  // namespace operation_return_test

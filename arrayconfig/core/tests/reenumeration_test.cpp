@@ -11,6 +11,8 @@
 #include "core/tests/scripted_world.h"
 #include "core/tests/test_schema.h"
 
+namespace reenumeration_test {
+
 namespace {
 
 using namespace ScriptedWorld;
@@ -582,3 +584,5 @@ TEST(ReenumerationProfiling, PerformTimeOnlyWhenSwitchedOn)
 }
 
 }  // namespace
+
+}  // namespace reenumeration_test

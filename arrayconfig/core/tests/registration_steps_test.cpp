@@ -9,6 +9,8 @@
 #include "core/operation_registry.h"
 #include "core/tests/registration_test_support.h"
 
+namespace registration_steps_test {
+
 namespace {
 
 // Only its class list is used.
@@ -75,3 +77,5 @@ TEST(RegistrationSteps, AStepWithAnEmptySlotIsRecordedOnceTheSlotIsFilled)
 }
 
 }  // namespace
+
+}  // namespace registration_steps_test

@@ -13,6 +13,8 @@
 #include "core/operation_registry.h"
 #include "core/tests/registration_test_support.h"
 
+namespace storage_registration_test {
+
 namespace {
 
 using RegistrationTest::ExpectedClass;
@@ -311,3 +313,5 @@ TEST(StorageRegistration, AddsTheFourStatusMappingsInOrder)
 }
 
 }  // namespace
+
+}  // namespace storage_registration_test

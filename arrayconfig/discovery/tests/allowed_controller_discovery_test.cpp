@@ -14,6 +14,8 @@
 #include "discovery/product_table.h"
 #include "schema/mod_root.h"
 
+namespace allowed_controller_discovery_test {
+
 namespace {
 
 using Operations::WriteAllowedControllerDiscovery;
@@ -297,3 +299,5 @@ TEST_F(AllowedControllerDiscovery, CapabilitiesListTheTablesAndMarkTheLastPerfor
 }
 
 } // namespace
+
+}  // namespace allowed_controller_discovery_test

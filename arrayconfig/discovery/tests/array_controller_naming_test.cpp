@@ -12,6 +12,8 @@
 #include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
 
+namespace array_controller_naming_test {
+
 namespace {
 
 using Operations::DiscoverArrayController;
@@ -181,3 +183,5 @@ TEST(ArrayControllerNaming, DottedRevision)
 }
 
 } // namespace
+
+}  // namespace array_controller_naming_test

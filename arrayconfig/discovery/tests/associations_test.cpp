@@ -14,6 +14,8 @@
 #include "schema/storage_system.h"
 #include "schema_tree.h"
 
+namespace associations_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -313,3 +315,5 @@ TEST(Associations, DriveMapBitsBeyondTheMapAreClear)
 }
 
 } // namespace
+
+}  // namespace associations_test

@@ -12,6 +12,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/mod_root.h"
 
+namespace bus_rescan_type_test {
+
 namespace {
 
 using Operations::WriteBusRescanTypeOperation;
@@ -89,3 +91,5 @@ TEST_F(BusRescanType, ArgumentSetsTheSettingAndTheLibrarysSwitch)
 }
 
 } // namespace
+
+}  // namespace bus_rescan_type_test

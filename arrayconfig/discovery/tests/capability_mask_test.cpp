@@ -8,6 +8,8 @@
 #include "discovery/capability_mask.h"
 #include "schema/mod_root.h"
 
+namespace capability_mask_test {
+
 namespace {
 
 using Interface::StorageMod::CapabilityMaskSwitches;
@@ -152,3 +154,5 @@ TEST_F(CapabilityMask, CapabilitiesShowEachSwitchOnce)
 }
 
 } // namespace
+
+}  // namespace capability_mask_test

@@ -12,6 +12,8 @@
 #include "discovery_stand_in.h"
 #include "schema/storage_system.h"
 
+namespace discovery_tree_test {
+
 namespace {
 
 using DiscoveryStandIn::childrenOf;
@@ -361,3 +363,5 @@ TEST_F(DiscoveryTree, RemoteDeviceWithoutChassisSerialIsLeftOutAndReported)
 }
 
 } // namespace
+
+}  // namespace discovery_tree_test

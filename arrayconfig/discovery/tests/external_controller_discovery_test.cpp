@@ -13,6 +13,8 @@
 #include "schema/controller_devices.h"
 #include "schema_tree.h"
 
+namespace external_controller_discovery_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -247,3 +249,5 @@ TEST_F(ExternalControllersThroughStandIn, AFailedIdentificationEndsTheWalkAndKee
 }
 
 } // namespace
+
+}  // namespace external_controller_discovery_test

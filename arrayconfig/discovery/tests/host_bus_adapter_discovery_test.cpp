@@ -12,6 +12,8 @@
 #include "discovery/host_bus_adapter_discovery.h"
 #include "discovery_stand_in.h"
 
+namespace host_bus_adapter_discovery_test {
+
 namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
@@ -132,3 +134,5 @@ TEST_F(HostBusAdapterDiscovery, UnreadablePortTableWarns)
 }
 
 } // namespace
+
+}  // namespace host_bus_adapter_discovery_test

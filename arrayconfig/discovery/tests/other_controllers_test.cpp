@@ -14,6 +14,8 @@
 #include "discovery/other_controller_discovery.h"
 #include "schema_tree.h"
 
+namespace other_controllers_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -138,3 +140,5 @@ TEST_F(BoundedEnumeration, ListingThatOnlyFailsEnds)
 }
 
 } // namespace
+
+}  // namespace other_controllers_test

@@ -12,6 +12,8 @@
 #include "discovery_stand_in.h"
 #include "schema_tree.h"
 
+namespace paired_controller_discovery_test {
+
 namespace {
 
 using Operations::DiscoverPairedController;
@@ -134,3 +136,5 @@ TEST_F(PairedControllerDiscovery, UnreadableRecordIsReported)
 }
 
 } // namespace
+
+}  // namespace paired_controller_discovery_test

@@ -11,6 +11,8 @@
 #include "discovery_stand_in.h"
 #include "typed_device.h"
 
+namespace storage_reenumerate_test {
+
 namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
@@ -141,3 +143,5 @@ TEST_F(StorageReenumerateRun, StorageSystemKeepsItsControllers)
 }
 
 } // namespace
+
+}  // namespace storage_reenumerate_test

@@ -8,6 +8,8 @@
 #include "commands/payloads/controller_payloads.h"
 #include "discovery/storage_system_discovery.h"
 
+namespace storage_system_redundancy_test {
+
 namespace {
 
 // Answers SENSE REDUNDANT PARAMETER with the given mode, status and slot
@@ -71,3 +73,5 @@ TEST(StorageSystemRedundancy, ModeAndStatusDecideWhichPathLeads)
 }
 
 }  // namespace
+
+}  // namespace storage_system_redundancy_test

@@ -11,6 +11,8 @@
 
 #include "program_process.h"
 
+namespace app_lock_test {
+
 namespace {
 
 using Common::Synchronization::GlobalLock;
@@ -217,3 +219,5 @@ TEST(GlobalLockGuardPath, LivesInTheRootOnlyDirectory)
 }
 
 }  // namespace
+
+}  // namespace app_lock_test

@@ -14,6 +14,8 @@
 
 #include "script_process.h"
 
+namespace apply_script_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -208,3 +210,5 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
 #endif
 
 }  // namespace
+
+}  // namespace apply_script_test

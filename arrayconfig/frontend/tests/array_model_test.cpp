@@ -4,6 +4,8 @@
 
 #include "frontend/tests/script_model_devices.h"
 
+namespace array_model_test {
+
 namespace {
 
 using namespace ScriptModelTest;
@@ -121,3 +123,5 @@ TEST(ArrayModelTest, DedicatedSpareWritesNoMode)
 }
 
 }  // namespace
+
+}  // namespace array_model_test

@@ -11,6 +11,8 @@
 
 #include "script_process.h"
 
+namespace boot_volume_script_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -63,3 +65,5 @@ TEST_F(BootVolumeScriptTest, BothChoicesReadBackAndChangeOnlyTheirField)
 #endif
 
 }  // namespace
+
+}  // namespace boot_volume_script_test

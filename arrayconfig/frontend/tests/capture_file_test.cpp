@@ -11,6 +11,8 @@
 #include "frontend/script_reader.h"
 #include "script_process.h"
 
+namespace capture_file_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -100,3 +102,5 @@ TEST_F(CaptureFileTest, FailedDiscoveryLeavesTheEarlierCaptureInPlace)
 #endif
 
 }  // namespace
+
+}  // namespace capture_file_test

@@ -15,6 +15,8 @@
 #include "registration_test_support.h"
 #include "script_model_devices.h"
 
+namespace capture_model_test {
+
 namespace {
 
 using program_test::readFile;
@@ -210,3 +212,5 @@ TEST(ConfigCaptureDiscoveryTest, FailedDiscoveryIsReportedBeforeNoControllers)
 }
 
 }  // namespace
+
+}  // namespace capture_model_test

@@ -4,6 +4,8 @@
 
 #include "frontend/tests/script_model_devices.h"
 
+namespace capture_setting_test {
+
 namespace {
 
 using ScriptModelTest::printed;
@@ -49,3 +51,5 @@ TEST(CaptureSettingTest, WritesAcceptedValuesAsSettingsAndOthersAsComments)
 }
 
 }  // namespace
+
+}  // namespace capture_setting_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace capture_text_test {
+
 namespace {
 
 struct TextCase {
@@ -49,3 +51,5 @@ TEST(CaptureTextTest, DecodingLeavesOtherAmpersandsAlone)
 }
 
 }  // namespace
+
+}  // namespace capture_text_test

@@ -10,6 +10,8 @@
 
 #include "script_process.h"
 
+namespace command_cache_capture_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -55,3 +57,5 @@ TEST_F(CommandCacheCapture, TheTestBuildCapturesTheSameFileWithFewerReads)
 #endif
 
 }  // namespace
+
+}  // namespace command_cache_capture_test

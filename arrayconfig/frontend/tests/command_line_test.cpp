@@ -8,6 +8,8 @@
 #include "frontend/error_collector.h"
 #include "program_process.h"
 
+namespace command_line_test {
+
 namespace {
 
 using program_test::TemporaryDirectory;
@@ -212,3 +214,5 @@ TEST(ChooseActioneer, FollowsActionMethodAndReset)
 }
 
 }  // namespace
+
+}  // namespace command_line_test

@@ -9,6 +9,8 @@
 
 #include "frontend/tests/script_model_devices.h"
 
+namespace controller_model_test {
+
 namespace {
 
 using namespace ScriptModelTest;
@@ -371,3 +373,5 @@ TEST(ControllerModelTest, SurfaceScanCacheLinesAndBlockedStates)
 }
 
 }  // namespace
+
+}  // namespace controller_model_test

@@ -18,6 +18,8 @@
 
 #include "script_process.h"
 
+namespace creation_configure_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -489,3 +491,5 @@ TEST_F(CreationConfigureTest, ARefusedLinkTakesTheCacheDriveBack)
 #endif
 
 }  // namespace
+
+}  // namespace creation_configure_test

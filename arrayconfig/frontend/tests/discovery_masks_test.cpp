@@ -19,6 +19,8 @@
 #include "schema/mod_root.h"
 #include "script_model_devices.h"
 
+namespace discovery_masks_test {
+
 namespace {
 
 using Operations::WriteAllowedControllerDiscovery;
@@ -128,3 +130,5 @@ TEST_F(DiscoveryRunTest, FailedCommandDuringDiscoveryReachesTheErrorFile)
 #endif
 
 } // namespace
+
+}  // namespace discovery_masks_test

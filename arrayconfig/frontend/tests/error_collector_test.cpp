@@ -8,6 +8,8 @@
 
 #include "program_process.h"
 
+namespace error_collector_test {
+
 namespace {
 
 using program_test::readFile;
@@ -186,3 +188,5 @@ TEST(ExitStatus, KeepsTheLowByteAndNeverTurnsAFailureIntoSuccess)
 }
 
 }  // namespace
+
+}  // namespace error_collector_test

@@ -15,6 +15,8 @@
 #include "script_process.h"
 #include "simulator/tests/firmware_test_image.h"
 
+namespace firmware_flash_script_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -201,3 +203,5 @@ TEST_F(FirmwareFlashScript, APowerLossInTheFlashKillsTheRunAndTheControllerKeeps
 #endif
 
 }  // namespace
+
+}  // namespace firmware_flash_script_test

@@ -17,6 +17,8 @@
 
 #include "script_process.h"
 
+namespace host_access_scripts_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -328,3 +330,5 @@ TEST_F(HostAccessScriptsTest, TheKeyReachesNoLogErrorFileOrCapture)
 #endif
 
 }  // namespace
+
+}  // namespace host_access_scripts_test

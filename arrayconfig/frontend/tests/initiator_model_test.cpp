@@ -4,6 +4,8 @@
 
 #include "frontend/tests/script_model_devices.h"
 
+namespace initiator_model_test {
+
 namespace {
 
 using namespace ScriptModelTest;
@@ -60,3 +62,5 @@ TEST(InitiatorModelTest, EmptyDeviceGivesEmptyTexts)
 }
 
 }  // namespace
+
+}  // namespace initiator_model_test

@@ -4,6 +4,8 @@
 
 #include "frontend/tests/script_model_devices.h"
 
+namespace logical_drive_model_test {
+
 namespace {
 
 using namespace ScriptModelTest;
@@ -217,3 +219,5 @@ TEST(LogicalDriveModelTest, InitiatorsWithAccess)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_model_test

@@ -18,6 +18,8 @@
 #include "frontend/app_lock.h"
 #include "program_process.h"
 
+namespace main_test {
+
 namespace {
 
 using namespace program_test;
@@ -382,3 +384,5 @@ TEST_F(ProgramWithStandInTest, RunsOnAMachineWithoutControllersReportNoControlle
 #endif
 
 }  // namespace
+
+}  // namespace main_test

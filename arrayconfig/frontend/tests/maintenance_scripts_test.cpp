@@ -12,6 +12,8 @@
 
 #include "script_process.h"
 
+namespace maintenance_scripts_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -98,3 +100,5 @@ TEST_F(MaintenanceScriptsTest, ARefusedFlushIsReportedAndChangesNothing)
 #endif
 
 }  // namespace
+
+}  // namespace maintenance_scripts_test

@@ -11,6 +11,8 @@
 #include "frontend/capture_model.h"
 #include "registration_test_support.h"
 
+namespace operation_setup_test {
+
 namespace {
 
 using RegistrationTest::namesIn;
@@ -246,3 +248,5 @@ TEST(OperationSetupTest, StorageModuleStatusMappingsReachTheCommandLayer)
 }
 
 }  // namespace
+
+}  // namespace operation_setup_test

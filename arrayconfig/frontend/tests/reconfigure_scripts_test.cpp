@@ -14,6 +14,8 @@
 
 #include "script_process.h"
 
+namespace reconfigure_scripts_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -165,3 +167,5 @@ TEST_F(ReconfigureScriptTest, NumbersOutOfRangeAreRefusedWithTheirKeywordsCode)
 #endif
 
 }  // namespace
+
+}  // namespace reconfigure_scripts_test

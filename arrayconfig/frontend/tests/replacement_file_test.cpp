@@ -9,6 +9,8 @@
 
 #include "program_process.h"
 
+namespace replacement_file_test {
+
 namespace {
 
 using program_test::readFile;
@@ -100,3 +102,5 @@ TEST_F(ReplacementFileTest, FailedRenameKeepsTheDestinationAndRemovesTheTemporar
 }
 
 }  // namespace
+
+}  // namespace replacement_file_test

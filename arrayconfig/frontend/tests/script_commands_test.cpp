@@ -14,6 +14,8 @@
 
 #include "frontend/error_collector.h"
 
+namespace script_commands_test {
+
 namespace {
 
 // Each test gets a collector whose error file lands in a private directory.
@@ -377,3 +379,5 @@ TEST_F(ScriptCommandTableTest, PrintLineAndDump)
 }
 
 }  // namespace
+
+}  // namespace script_commands_test

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace script_grammar_test {
+
 namespace {
 
 TEST(CommandTypeTest, DisplayNamesFollowTheEnumeration)
@@ -101,3 +103,5 @@ TEST(ScriptGrammarTest, NoKeywordMakesTheKindsKeptForConsumersOnly)
 }
 
 }  // namespace
+
+}  // namespace script_grammar_test

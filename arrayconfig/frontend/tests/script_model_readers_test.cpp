@@ -6,6 +6,8 @@
 
 #include "frontend/tests/script_model_devices.h"
 
+namespace script_model_readers_test {
+
 namespace {
 
 using namespace ScriptModelTest;
@@ -172,3 +174,5 @@ TEST(ScriptModelReadersTest, AssociatedDriveTexts)
 }
 
 }  // namespace
+
+}  // namespace script_model_readers_test

@@ -12,6 +12,8 @@
 
 #include "frontend/error_collector.h"
 
+namespace script_reader_test {
+
 namespace {
 
 using K = CommandType;
@@ -278,3 +280,5 @@ TEST(InputFileReaderNameTest, XmlFormIsChosenByTheExtension)
 }
 
 }  // namespace
+
+}  // namespace script_reader_test

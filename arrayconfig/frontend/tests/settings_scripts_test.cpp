@@ -14,6 +14,8 @@
 
 #include "script_process.h"
 
+namespace settings_scripts_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -139,3 +141,5 @@ TEST_F(SettingsScriptsTest, AStorageSystemTakesItsNewBoxNameInItsHardwareNameFie
 #endif
 
 }  // namespace
+
+}  // namespace settings_scripts_test

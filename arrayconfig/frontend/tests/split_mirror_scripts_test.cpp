@@ -19,6 +19,8 @@
 
 #include "script_process.h"
 
+namespace split_mirror_scripts_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -215,3 +217,5 @@ TEST_F(SplitMirrorScriptsTest, AFailingSecondSplitLeavesTheFirstSplit)
 #endif
 
 }  // namespace
+
+}  // namespace split_mirror_scripts_test

@@ -36,6 +36,8 @@
 #include "../../simulator/tests/test_support.h"
 #endif
 
+namespace transformation_reconfigure_test {
+
 namespace {
 
 #ifdef KRNVXM_DIRECTORY
@@ -777,3 +779,5 @@ TEST_F(TransformationOperationTest, HealReplacesTheFailedDriveAsTheNextCaptureSh
 #endif
 
 }  // namespace
+
+}  // namespace transformation_reconfigure_test

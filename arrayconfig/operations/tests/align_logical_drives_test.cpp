@@ -12,6 +12,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/tests/filter_test_tree.h"
 
+namespace align_logical_drives_test {
+
 namespace {
 
 namespace N = Operations::CreationNames;
@@ -147,3 +149,5 @@ TEST(AlignLogicalDrives, ARefusedCommitIsTheResultAndTheStagedCopyIsReleased)
 }
 
 }  // namespace
+
+}  // namespace align_logical_drives_test

@@ -27,6 +27,8 @@
 #include "operations/write_set_boot_volume.h"
 #include "schema/tests/schema_tree.h"
 
+namespace boot_and_caching_settings_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -809,3 +811,5 @@ TEST_F(ConfigurationLockRun, TheLockStateFollowsTheControllersAnswers)
 }
 
 }  // namespace
+
+}  // namespace boot_and_caching_settings_test

@@ -18,6 +18,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/filter_test_tree.h"
 
+namespace caching_rules_test {
+
 namespace {
 
 namespace N = Operations::CreationNames;
@@ -616,3 +618,5 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
 }
 
 }  // namespace
+
+}  // namespace caching_rules_test

@@ -18,6 +18,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace creation_arguments_test {
+
 namespace {
 
 namespace N = Operations::CreationNames;
@@ -292,3 +294,5 @@ TEST(ConfigureUnassignedDrives, EachPassTakesWhatTheLevelUsesAndASpareOnRequest)
 }
 
 }  // namespace
+
+}  // namespace creation_arguments_test

@@ -26,6 +26,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace drive_erase_operations_test {
+
 namespace {
 
 namespace EraseTestNames = Operations::DriveMaintenanceNames;
@@ -551,3 +553,5 @@ TEST_F(DriveEraseRun, AnErasedLogicalDriveStaysHiddenFromTheOperatingSystem)
 }
 
 }  // namespace
+
+}  // namespace drive_erase_operations_test

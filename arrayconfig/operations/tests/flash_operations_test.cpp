@@ -17,6 +17,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace flash_operations_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -205,3 +207,5 @@ TEST(FlashChunkParameter, IndexAndCountSplitIntoLowAndHighBytes)
 }
 
 }  // namespace
+
+}  // namespace flash_operations_test

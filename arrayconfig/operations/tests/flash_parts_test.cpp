@@ -26,6 +26,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace flash_parts_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -477,3 +479,5 @@ TEST_F(FlashParts, DriveFirmwareGoesInPiecesWithTheirOffsets)
 }
 
 }  // namespace
+
+}  // namespace flash_parts_test

@@ -24,6 +24,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace flash_sep_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -589,3 +591,5 @@ TEST_F(SEPFlashRun, AProcessorNotFoundAfterItsResetIsAFlashError)
 }
 
 }  // namespace
+
+}  // namespace flash_sep_test

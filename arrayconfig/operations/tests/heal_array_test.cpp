@@ -17,6 +17,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/schema_tree.h"
 
+namespace heal_array_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -123,3 +125,5 @@ TEST_F(HealArray, ADriveAlreadyInTheArrayIsRefusedBeforeAnyCommand)
 }
 
 }  // namespace
+
+}  // namespace heal_array_test

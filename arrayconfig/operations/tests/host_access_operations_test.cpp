@@ -26,6 +26,8 @@
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
 
+namespace host_access_operations_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -420,3 +422,5 @@ TEST_F(HostAccessOperations, AnotherKeyIsCarriedByEveryCommandAndLoggedNowhere)
 }
 
 }  // namespace
+
+}  // namespace host_access_operations_test

@@ -17,6 +17,8 @@
 #include "operations/write_create_logical_drive.h"
 #include "schema/tests/filter_test_tree.h"
 
+namespace logical_drive_capabilities_test {
+
 namespace {
 
 namespace N = Operations::CreationNames;
@@ -247,3 +249,5 @@ TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_capabilities_test

@@ -15,6 +15,8 @@
 #include "schema/array.h"
 #include "schema/logical_drive.h"
 
+namespace logical_drive_rules_test {
+
 namespace {
 
 namespace N = Operations::CreationNames;
@@ -211,3 +213,5 @@ TEST(LogicalDriveRules, NewDrivesTakeTheLowestFreeNumbers)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_rules_test

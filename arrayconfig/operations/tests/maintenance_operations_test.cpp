@@ -28,6 +28,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace maintenance_operations_test {
+
 namespace {
 
 using Operations::WriteRenumberLogicalDrive;
@@ -932,3 +934,5 @@ TEST_F(MaintenanceOperations, BlinkingTheControllerWritesTheMaintenanceBlockBack
 }
 
 }  // namespace
+
+}  // namespace maintenance_operations_test

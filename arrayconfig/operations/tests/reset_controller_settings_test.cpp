@@ -16,6 +16,8 @@
 #include "operations/creation_names.h"
 #include "operations/reset_controller_settings.h"
 
+namespace reset_controller_settings_test {
+
 namespace {
 
 namespace N = Operations::CreationNames;
@@ -205,3 +207,5 @@ TEST(ResetControllerSettings, StepsRunInOrderUntilTheFirstFailure)
 }
 
 }  // namespace
+
+}  // namespace reset_controller_settings_test

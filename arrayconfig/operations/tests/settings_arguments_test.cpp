@@ -21,6 +21,8 @@
 #include "operations/write_set_split_read_cache.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace settings_arguments_test {
+
 namespace {
 
 namespace N = Operations::SettingsNames;
@@ -455,3 +457,5 @@ TEST(SettingsSplitReadCache, TheSizeGoesToTheRomVariableOrTheResultSaysWhyNot)
 }
 
 }  // namespace
+
+}  // namespace settings_arguments_test

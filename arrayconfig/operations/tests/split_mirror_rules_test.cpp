@@ -11,6 +11,8 @@
 #include "schema/logical_drive.h"
 #include "schema/tests/schema_tree.h"
 
+namespace split_mirror_rules_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -84,3 +86,5 @@ TEST(SplitMirrorRules, LogicalDrivesPairUpByDataOffset)
 }
 
 }  // namespace
+
+}  // namespace split_mirror_rules_test

@@ -21,6 +21,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/schema_tree.h"
 
+namespace transformation_arguments_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -248,3 +250,5 @@ TEST(TransformationFilters, RemovingGapsIsOfferedOnlyOnAnArrayWithGaps)
 }
 
 }  // namespace
+
+}  // namespace transformation_arguments_test

@@ -18,6 +18,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/mod_root.h"
 
+namespace array_information_read_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -184,3 +186,5 @@ TEST_F(ArrayInformationRead, FailedLogicalDriveCommandLeavesTheStatusOut)
 }
 
 }  // namespace
+
+}  // namespace array_information_read_test

@@ -12,6 +12,8 @@
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 
+namespace capability_controller_publisher_test {
+
 namespace {
 
 using namespace Operations;
@@ -215,3 +217,5 @@ TEST_F(ControllerCapabilitiesRead, FailedIdentifyOffersNothing)
 }
 
 }  // namespace
+
+}  // namespace capability_controller_publisher_test

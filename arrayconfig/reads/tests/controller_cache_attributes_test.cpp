@@ -14,6 +14,8 @@
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
 
+namespace controller_cache_attributes_test {
+
 namespace {
 
 using Operations::ReadArrayControllerInfo;
@@ -197,3 +199,5 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
 }
 
 }  // namespace
+
+}  // namespace controller_cache_attributes_test

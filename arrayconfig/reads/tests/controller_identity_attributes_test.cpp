@@ -14,6 +14,8 @@
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
 
+namespace controller_identity_attributes_test {
+
 namespace {
 
 using Operations::ReadArrayControllerInfo;
@@ -172,3 +174,5 @@ TEST(ControllerIdentityAttributes, PayloadToAttributes)
 }
 
 }  // namespace
+
+}  // namespace controller_identity_attributes_test

@@ -18,6 +18,8 @@
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 
+namespace controller_parameter_attributes_test {
+
 namespace {
 
 using Operations::ReadArrayControllerInfo;
@@ -436,3 +438,5 @@ TEST(ControllerPublishers, SubsystemInformation)
 }
 
 }  // namespace
+
+}  // namespace controller_parameter_attributes_test

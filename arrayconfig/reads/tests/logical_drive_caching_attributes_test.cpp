@@ -7,6 +7,8 @@
 #include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 
+namespace logical_drive_caching_attributes_test {
+
 namespace {
 
 using LogicalDriveTree::Expectations;
@@ -68,3 +70,5 @@ TEST(LogicalDriveCaching, CachePairsAndTheAcceleratorInUse)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_caching_attributes_test

@@ -9,6 +9,8 @@
 #include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 
+namespace logical_drive_configuration_attributes_test {
+
 namespace {
 
 using LogicalDriveTree::Expectations;
@@ -117,3 +119,5 @@ TEST(LogicalDriveConfiguration, StripeLockUpJoinsTheStateListAndBackupTimeIsShow
 }
 
 }  // namespace
+
+}  // namespace logical_drive_configuration_attributes_test

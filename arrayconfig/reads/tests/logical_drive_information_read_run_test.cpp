@@ -14,6 +14,8 @@
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 
+namespace logical_drive_information_read_run_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -109,3 +111,5 @@ TEST_F(LogicalDriveInformationRead, LatePassOnlyRereadsTheConfigurationForTheTyp
 }
 
 }  // namespace
+
+}  // namespace logical_drive_information_read_run_test

@@ -13,6 +13,8 @@
 #include "reads/logical_drive_read_names.h"
 #include "schema/global_capability_mask.h"
 
+namespace logical_drive_information_read_test {
+
 namespace {
 
 using LogicalDriveTree::Expectations;
@@ -229,3 +231,5 @@ TEST(LogicalDriveBackupTime, PadsEveryFieldButTheYear)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_information_read_test

@@ -10,6 +10,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/mod_root.h"
 
+namespace logical_drive_spare_status_test {
+
 namespace {
 
 using LogicalDriveTree::Expectations;
@@ -143,3 +145,5 @@ TEST_F(LogicalDriveSpareStatus, TheCapabilityMaskOperationTurnsTheFlagsOnAndOff)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_spare_status_test

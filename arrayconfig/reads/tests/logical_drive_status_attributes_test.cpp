@@ -6,6 +6,8 @@
 #include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 
+namespace logical_drive_status_attributes_test {
+
 namespace {
 
 using LogicalDriveTree::Expectations;
@@ -153,3 +155,5 @@ TEST(LogicalDriveStatus, OneShotFlagsLastOneRead)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_status_attributes_test

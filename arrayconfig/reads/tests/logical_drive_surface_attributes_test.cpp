@@ -7,6 +7,8 @@
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/array.h"
 
+namespace logical_drive_surface_attributes_test {
+
 namespace {
 
 using LogicalDriveTree::Expectations;
@@ -121,3 +123,5 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_surface_attributes_test

@@ -12,6 +12,8 @@
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 
+namespace logical_drive_type_attribute_test {
+
 namespace {
 
 using Operations::ReadLogicalDriveInfo;
@@ -123,3 +125,5 @@ TEST(LogicalDriveType, MissingSignaturesMeanData)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_type_attribute_test

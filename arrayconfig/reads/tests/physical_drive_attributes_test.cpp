@@ -10,6 +10,8 @@
 #include "reads/physical_drive_read.h"
 #include "reads/physical_drive_read_names.h"
 
+namespace physical_drive_attributes_test {
+
 namespace {
 
 using Operations::ReadPhysicalDriveInfo;
@@ -301,3 +303,5 @@ TEST(PhysicalDriveStatistics, CountersWithAllBitsSetAreLeftOut)
 }
 
 }  // namespace
+
+}  // namespace physical_drive_attributes_test

@@ -18,6 +18,8 @@
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 
+namespace physical_drive_read_visit_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -135,3 +137,5 @@ TEST_F(PhysicalDriveRead, ReportedEraseAsksForTheEraseProgress)
 }
 
 }  // namespace
+
+}  // namespace physical_drive_read_visit_test

@@ -8,6 +8,8 @@
 #include "reads/physical_drive_read.h"
 #include "reads/physical_drive_read_names.h"
 
+namespace physical_drive_ssd_attributes_test {
+
 namespace {
 
 using Operations::ReadPhysicalDriveInfo;
@@ -139,3 +141,5 @@ TEST(PhysicalDriveEncryption, OneAttributePerFlagAndTheKeyName)
 }
 
 }  // namespace
+
+}  // namespace physical_drive_ssd_attributes_test

@@ -10,6 +10,8 @@
 #include "reads/physical_drive_read.h"
 #include "reads/physical_drive_read_names.h"
 
+namespace physical_drive_status_test {
+
 namespace {
 
 using Operations::ReadPhysicalDriveInfo;
@@ -189,3 +191,5 @@ TEST(PhysicalDriveErase, WordIsFoundOnlyInsideTheReply)
 }
 
 }  // namespace
+
+}  // namespace physical_drive_status_test

@@ -15,6 +15,8 @@
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 
+namespace progress_expand_rebuild_read_test {
+
 namespace {
 
 using Operations::ReadExpandRebuildInfo;
@@ -188,3 +190,5 @@ TEST_F(ExpandRebuildRead, FailedStatusCommandLeavesTheStatusAlone)
 }
 
 }  // namespace
+
+}  // namespace progress_expand_rebuild_read_test

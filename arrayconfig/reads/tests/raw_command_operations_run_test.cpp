@@ -18,6 +18,8 @@
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
 
+namespace raw_command_operations_run_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -128,3 +130,5 @@ TEST_F(RawCommandRun, TheCallersCommandReachesTheDriverOnce)
 }
 
 }  // namespace
+
+}  // namespace raw_command_operations_run_test

@@ -12,6 +12,8 @@
 #include "commands/controller_commands.h"
 #include "reads/raw_command_operations.h"
 
+namespace raw_command_operations_test {
+
 namespace {
 
 using namespace Operations;
@@ -330,3 +332,5 @@ TEST_F(RawCommandVisit, ALowLevelMappingNamesTheStatus)
 }
 
 }  // namespace
+
+}  // namespace raw_command_operations_test

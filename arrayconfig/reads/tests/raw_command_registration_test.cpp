@@ -9,6 +9,8 @@
 #include "core/registration_steps.h"
 #include "reads/raw_command_registration.h"
 
+namespace raw_command_registration_test {
+
 namespace {
 
 TEST(RawCommandRegistration, EverySlotMakesTheOperationOfItsName)
@@ -33,3 +35,5 @@ TEST(RawCommandRegistration, EverySlotMakesTheOperationOfItsName)
 }
 
 }  // namespace
+
+}  // namespace raw_command_registration_test

@@ -14,6 +14,8 @@
 #include "reads/read_array_controller_bootable_status.h"
 #include "schema/array_controller.h"
 
+namespace read_array_controller_bootable_status_test {
+
 namespace {
 
 using Operations::ReadArrayControllerBootableStatus;
@@ -135,3 +137,5 @@ TEST(ControllerBootableStatus, FilterRefusesWithoutVariablesOrAUsableSlot)
 }
 
 }  // namespace
+
+}  // namespace read_array_controller_bootable_status_test

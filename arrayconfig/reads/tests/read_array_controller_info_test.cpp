@@ -17,6 +17,8 @@
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
 
+namespace read_array_controller_info_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -190,3 +192,5 @@ TEST_F(ControllerInformationRead, AControllerInsideAStorageSystemOffersNothing)
 }
 
 }  // namespace
+
+}  // namespace read_array_controller_info_test

@@ -20,6 +20,8 @@
 #include "schema/mod_root.h"
 #include "schema/non_brivane_physical_drive.h"
 
+namespace ssd_information_read_run_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -212,3 +214,5 @@ TEST_F(SsdInformationRead, PublishesWhatTheDriveReports)
 }
 
 }  // namespace
+
+}  // namespace ssd_information_read_run_test

@@ -11,6 +11,8 @@
 #include "reads/ssd_read_names.h"
 #include "schema/mod_root.h"
 
+namespace ssd_information_read_test {
+
 namespace {
 
 using Operations::ReadSSDInfo;
@@ -172,3 +174,5 @@ TEST(SsdRead, DriveOfAnotherInterfaceIsLeftAlone)
 }
 
 }  // namespace
+
+}  // namespace ssd_information_read_test

@@ -14,6 +14,8 @@
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 
+namespace storage_system_capabilities_test {
+
 namespace {
 
 using Operations::ReadStorageSystemInfo;
@@ -183,3 +185,5 @@ TEST_F(StorageSystemCapabilities, ModelsWithoutHostModesGetNoClassAndSendNoRepor
 }
 
 }  // namespace
+
+}  // namespace storage_system_capabilities_test

@@ -12,6 +12,8 @@
 #include "reads/storage_system_read.h"
 #include "schema/mod_root.h"
 
+namespace storage_system_read_test {
+
 namespace {
 
 using Operations::ReadStorageSystemInfo;
@@ -251,3 +253,5 @@ TEST_F(StorageSystemRead, CapabilitiesWithoutArrayControllerAreEmptyAndSendNothi
 }
 
 }  // namespace
+
+}  // namespace storage_system_read_test

@@ -10,6 +10,8 @@
 
 #include "schema_tree.h"
 
+namespace array_controller_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -233,3 +235,5 @@ TEST(ArrayControllerTexts, CodeTables)
 }
 
 }  // namespace
+
+}  // namespace array_controller_test

@@ -8,6 +8,8 @@
 
 #include "schema_tree.h"
 
+namespace array_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -101,3 +103,5 @@ TEST(Array, DriveTypeMixingText)
 }
 
 }  // namespace
+
+}  // namespace array_test

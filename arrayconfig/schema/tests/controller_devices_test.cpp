@@ -4,6 +4,8 @@
 
 #include "schema/tests/device_tree_builders.h"
 
+namespace controller_devices_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -150,3 +152,5 @@ TEST(PairedControllerClass, OneDevicePerController)
 }
 
 }  // namespace
+
+}  // namespace controller_devices_test

@@ -9,6 +9,8 @@
 #include "schema/tests/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
+namespace controller_feature_filters_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -145,3 +147,5 @@ TEST(FilterIsSSP2ControllerTest, NamedControllersMustBeOfTheModelSet)
 }
 
 }  // namespace
+
+}  // namespace controller_feature_filters_test

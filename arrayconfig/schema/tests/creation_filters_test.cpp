@@ -11,6 +11,8 @@
 #include "schema/tests/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
+namespace creation_filters_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -539,3 +541,5 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
 }
 
 }  // namespace
+
+}  // namespace creation_filters_test

@@ -8,6 +8,8 @@
 #include "schema/tests/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
+namespace deleteable_logical_drive_filters_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -283,3 +285,5 @@ TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
 }
 
 }  // namespace
+
+}  // namespace deleteable_logical_drive_filters_test

@@ -10,6 +10,8 @@
 
 #include "schema_tree.h"
 
+namespace device_class_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -166,3 +168,5 @@ TEST(DeviceClassTable, TwentyThreeClassesWithDistinctTypesAndTags)
 }
 
 }  // namespace
+
+}  // namespace device_class_test

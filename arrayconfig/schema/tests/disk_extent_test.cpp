@@ -5,6 +5,8 @@
 #include "schema/remote_volume.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace disk_extent_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -70,3 +72,5 @@ TEST(DiskExtentClass, IdentityAndMerge)
 }
 
 }  // namespace
+
+}  // namespace disk_extent_test

@@ -5,6 +5,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace drive_cage_expander_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -120,3 +122,5 @@ TEST(ExpanderClass, SameAddressIsTheSameDevice)
 }
 
 }  // namespace
+
+}  // namespace drive_cage_expander_test

@@ -7,6 +7,8 @@
 #include "schema/logical_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace drive_groups_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -87,3 +89,5 @@ TYPED_TEST(DriveGroupClass, CloneHasItsOwnList)
 }
 
 }  // namespace
+
+}  // namespace drive_groups_test

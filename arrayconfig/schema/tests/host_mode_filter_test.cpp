@@ -9,6 +9,8 @@
 #include "schema/tests/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
+namespace host_mode_filter_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -75,3 +77,5 @@ TEST(FilterIsHostModeControllerTest, GrantsOnlyTheHostModeModels)
 }
 
 }  // namespace
+
+}  // namespace host_mode_filter_test

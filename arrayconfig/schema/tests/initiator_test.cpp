@@ -5,6 +5,8 @@
 #include "schema/phy.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace initiator_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -49,3 +51,5 @@ TEST(InitiatorClass, SameDeviceByTypeAndIdentifierAttributes)
 }
 
 }  // namespace
+
+}  // namespace initiator_test

@@ -11,6 +11,8 @@
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
 
+namespace logical_drive_blocks_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -86,3 +88,5 @@ TEST_F(LogicalDriveBlocks, TheStorageSystemFlagGivesExtraDwordZero)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_blocks_test

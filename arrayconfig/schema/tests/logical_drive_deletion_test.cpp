@@ -15,6 +15,8 @@
 #include "schema/logical_drive_blocks.h"
 #include "schema_tree.h"
 
+namespace logical_drive_deletion_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -310,3 +312,5 @@ TEST(LogicalDriveSort, BubbleOrderByNumericAttribute)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_deletion_test

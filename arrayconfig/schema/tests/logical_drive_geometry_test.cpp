@@ -10,6 +10,8 @@
 #include "schema/logical_drive.h"
 #include "schema_tree.h"
 
+namespace logical_drive_geometry_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -271,3 +273,5 @@ TEST(LogicalDriveConfiguration, TimeStamps)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_geometry_test

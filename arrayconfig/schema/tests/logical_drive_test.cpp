@@ -8,6 +8,8 @@
 
 #include "schema_tree.h"
 
+namespace logical_drive_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -176,3 +178,5 @@ TEST(LogicalDriveTexts, SmallCodeTables)
 }
 
 }  // namespace
+
+}  // namespace logical_drive_test

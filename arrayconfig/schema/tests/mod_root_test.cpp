@@ -9,6 +9,8 @@
 #include "core/device_factory.h"
 #include "schema_tree.h"
 
+namespace mod_root_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -75,3 +77,5 @@ TEST(ModRoot, TheFactoryMakesTheRootOnce)
 }
 
 }  // namespace
+
+}  // namespace mod_root_test

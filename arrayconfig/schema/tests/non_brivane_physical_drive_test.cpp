@@ -5,6 +5,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace non_brivane_physical_drive_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -58,3 +60,5 @@ TEST(NonBrivanePhysicalDriveClass, MergeLeavesExactlyTheTwinsAttributes)
 }
 
 }  // namespace
+
+}  // namespace non_brivane_physical_drive_test

@@ -11,6 +11,8 @@
 #include "schema/unavailable_reasons.h"
 #include "schema_tree.h"
 
+namespace owning_controller_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -151,3 +153,5 @@ TEST(FilterIsVirtualStateCacheEmpty, AvailableWhileTheCacheIsOff)
 }
 
 }  // namespace
+
+}  // namespace owning_controller_test

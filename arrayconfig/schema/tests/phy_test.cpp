@@ -5,6 +5,8 @@
 #include "schema/tape_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace phy_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -71,3 +73,5 @@ TEST(PhyClass, NoOperationReachesAPhy)
 }
 
 }  // namespace
+
+}  // namespace phy_test

@@ -7,6 +7,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace physical_drive_identify_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -123,3 +125,5 @@ TEST(PhysicalDriveIdentify, FailureIsReportedAndTheBufferStillFilled)
 }
 
 }  // namespace
+
+}  // namespace physical_drive_identify_test

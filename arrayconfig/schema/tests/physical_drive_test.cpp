@@ -9,6 +9,8 @@
 #include "schema/tape_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace physical_drive_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -204,3 +206,5 @@ TEST(PhysicalDriveTexts, LastFailureReasons)
 }
 
 }  // namespace
+
+}  // namespace physical_drive_test

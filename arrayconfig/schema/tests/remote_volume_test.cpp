@@ -5,6 +5,8 @@
 #include "schema/remote_volume.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace remote_volume_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -75,3 +77,5 @@ TEST(RemoteVolumeClass, OperationsAreNotReachable)
 }
 
 }  // namespace
+
+}  // namespace remote_volume_test

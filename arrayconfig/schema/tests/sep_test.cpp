@@ -6,6 +6,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace sep_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -128,3 +130,5 @@ TEST(SEPClass, CloneKeepsTargetAndNumber)
 }
 
 }  // namespace
+
+}  // namespace sep_test

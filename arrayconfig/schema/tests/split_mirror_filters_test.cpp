@@ -7,6 +7,8 @@
 #include "schema/tests/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
+namespace split_mirror_filters_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -174,3 +176,5 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
 }
 
 }  // namespace
+
+}  // namespace split_mirror_filters_test

@@ -5,6 +5,8 @@
 #include "schema/controller_devices.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace storage_enclosure_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -121,3 +123,5 @@ TEST(StorageEnclosureClass, CloneSharesTheProcessor)
 }
 
 }  // namespace
+
+}  // namespace storage_enclosure_test

@@ -8,6 +8,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace storage_system_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -275,3 +277,5 @@ TEST(StorageSystemClass, CloneCopiesPathsListsAndMap)
 }
 
 }  // namespace
+
+}  // namespace storage_system_test

@@ -6,6 +6,8 @@
 #include "schema/tape_drive.h"
 #include "schema/tests/device_tree_builders.h"
 
+namespace tape_drive_test {
+
 namespace {
 
 using namespace TreeBuilders;
@@ -35,3 +37,5 @@ TEST(TapeDriveClass, IdCarriesTheControllerNotTheCage)
 }
 
 }  // namespace
+
+}  // namespace tape_drive_test

@@ -7,6 +7,8 @@
 #include "schema/tests/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
+namespace transformation_filters_test {
+
 namespace {
 
 using namespace FilterTestTree;
@@ -204,3 +206,5 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
 }
 
 }  // namespace
+
+}  // namespace transformation_filters_test

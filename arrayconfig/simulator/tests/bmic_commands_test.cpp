@@ -5,6 +5,8 @@
 #include "state_store.h"
 #include "test_support.h"
 
+namespace bmic_commands_test {
+
 using namespace StandIn;
 using StandInTest::get;
 using StandInTest::text;
@@ -157,3 +159,5 @@ TEST_F(BmicCommands, IdentifyPhysicalDriveReadsTheDriveNumberAsEachControllerKin
 }
 
 }  // namespace
+
+}  // namespace bmic_commands_test

@@ -5,6 +5,8 @@
 
 #include "test_support.h"
 
+namespace command_log_test {
+
 using namespace StandIn;
 
 namespace {
@@ -50,3 +52,5 @@ TEST(CommandLog, AppendsToAnExistingLogAndKeepsNoneWithoutAPath) {
 }
 
 }  // namespace
+
+}  // namespace command_log_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace configuration_test {
+
 using namespace StandIn;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(ConfigurationCheck, RejectsInconsistentConfigurations) {
 }
 
 }  // namespace
+
+}  // namespace configuration_test

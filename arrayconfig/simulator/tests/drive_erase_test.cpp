@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace drive_erase_test {
+
 namespace {
 
 namespace Erase = StandIn::DriveErase;
@@ -134,3 +136,5 @@ TEST(StandInDriveErase, AnEraseRunsUntilTheNextStartAndAStopEndsIt) {
 }
 
 }  // namespace
+
+}  // namespace drive_erase_test

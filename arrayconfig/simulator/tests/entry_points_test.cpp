@@ -17,6 +17,8 @@
 #include "json_values.h"
 #include "test_support.h"
 
+namespace entry_points_test {
+
 using StandInTest::get;
 using StandInTest::put;
 using StandInTest::putPointer;
@@ -281,3 +283,5 @@ TEST_F(StandInProcess, ALibraryThatFailsToInitialise) {
 }
 
 }  // namespace
+
+}  // namespace entry_points_test

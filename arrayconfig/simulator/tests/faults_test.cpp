@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace faults_test {
+
 using namespace StandIn;
 
 namespace {
@@ -88,3 +90,5 @@ TEST(FaultPlan, RejectsMalformedRules) {
 }
 
 }  // namespace
+
+}  // namespace faults_test

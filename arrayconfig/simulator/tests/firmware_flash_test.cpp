@@ -11,6 +11,8 @@
 #include "state_store.h"
 #include "test_support.h"
 
+namespace firmware_flash_test {
+
 using namespace StandIn;
 
 namespace {
@@ -156,3 +158,5 @@ TEST_F(FirmwareBanks, TheTableCrcAgreesWithTheBitwiseDefinition) {
 }
 
 }  // namespace
+
+}  // namespace firmware_flash_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace json_values_test {
+
 using namespace StandIn;
 
 namespace {
@@ -31,3 +33,5 @@ TEST(HexBytes, ReadsPairsAndSkipsBlanks) {
 }
 
 }  // namespace
+
+}  // namespace json_values_test

@@ -7,6 +7,8 @@
 #include "status_codes.h"
 #include "test_support.h"
 
+namespace library_test {
+
 using namespace StandIn;
 using StandInTest::get;
 using StandInTest::put;
@@ -248,3 +250,5 @@ TEST_F(LibraryTest, LibraryWithoutSplitLogicalDriveTypes) {
 }
 
 }  // namespace
+
+}  // namespace library_test

@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "written_blocks.h"
 
+namespace logical_drive_records_test {
+
 using namespace StandIn;
 
 namespace {
@@ -164,3 +166,5 @@ TEST(ConfigurationLock, EachHostIsAnsweredAsTheControllerDoes) {
 }
 
 }  // namespace
+
+}  // namespace logical_drive_records_test

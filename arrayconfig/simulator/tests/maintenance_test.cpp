@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace maintenance_test {
+
 using namespace StandIn;
 
 namespace {
@@ -160,3 +162,5 @@ TEST(Label, OnlyTheDrivesOwnVolumeIdentifierChangesItsLabel) {
 }
 
 }  // namespace
+
+}  // namespace maintenance_test

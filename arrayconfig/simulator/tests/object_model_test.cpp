@@ -5,6 +5,8 @@
 #include "state_store.h"
 #include "test_support.h"
 
+namespace object_model_test {
+
 using namespace StandIn;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(ObjectModel, ShippedFixturesBuild) {
 }
 
 }  // namespace
+
+}  // namespace object_model_test

@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+namespace payload_fields_test {
+
 using namespace StandIn;
 
 namespace {
@@ -150,3 +152,5 @@ TEST(PayloadFields, RejectMembersThatDoNotFit) {
 }
 
 }  // namespace
+
+}  // namespace payload_fields_test

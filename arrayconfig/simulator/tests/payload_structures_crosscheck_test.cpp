@@ -9,6 +9,8 @@
 #include "../../commands/tests/payload_compiled_layouts.h"
 #include "payload_fields.h"
 
+namespace payload_structures_crosscheck_test {
+
 namespace {
 
 const PayloadTest::CompiledMember* programMember(const char* structure, const char* member)
@@ -100,3 +102,5 @@ TEST(PayloadStructuresCrossCheck, StandInLayoutsAgreeWithTheProgramStructures)
 }
 
 }  // namespace
+
+}  // namespace payload_structures_crosscheck_test

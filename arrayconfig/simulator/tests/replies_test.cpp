@@ -5,6 +5,8 @@
 #include "state_store.h"
 #include "test_support.h"
 
+namespace replies_test {
+
 using namespace StandIn;
 using StandInTest::get;
 using StandInTest::text;
@@ -176,3 +178,5 @@ TEST(LogicalDrivePayloads, IdentifyLogicalDriveCarriesSizeLabelAndIdentifier) {
 }
 
 }  // namespace
+
+}  // namespace replies_test

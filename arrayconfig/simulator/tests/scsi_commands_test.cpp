@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+namespace scsi_commands_test {
+
 using namespace StandIn;
 using StandInTest::text;
 
@@ -193,3 +195,5 @@ TEST(ScsiCommands, EnclosureDownloadsAppendStepsSentAtOffsetZero) {
 }
 
 }  // namespace
+
+}  // namespace scsi_commands_test

@@ -4,6 +4,8 @@
 
 #include "scsi_commands.h"
 
+namespace ssd_logs_test {
+
 using namespace StandIn;
 
 // The stand-in's SSD wear replies, read back at the byte offsets of the LOG
@@ -112,3 +114,5 @@ TEST(SsdLogs, DrivesWithoutWearDataKeepTheGenericReplies) {
 }
 
 }  // namespace
+
+}  // namespace ssd_logs_test

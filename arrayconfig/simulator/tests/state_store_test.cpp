@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+namespace state_store_test {
+
 using namespace StandIn;
 
 namespace {
@@ -63,3 +65,5 @@ TEST(StateStore, AProcessKilledBeforeTheRenameLeavesThePreviousStateWhole) {
 }
 
 }  // namespace
+
+}  // namespace state_store_test

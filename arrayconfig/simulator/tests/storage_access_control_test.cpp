@@ -11,6 +11,8 @@
 
 #include "test_support.h"
 
+namespace storage_access_control_test {
+
 using namespace StandIn;
 
 namespace {
@@ -262,3 +264,5 @@ TEST(StorageAccessControl, TheHostTableWriteReplacesTheRecordOfEachPortItNames)
 }
 
 }  // namespace
+
+}  // namespace storage_access_control_test

@@ -12,6 +12,8 @@
 #include "state_store.h"
 #include "test_support.h"
 
+namespace written_blocks_test {
+
 using namespace StandIn;
 
 namespace {
@@ -93,3 +95,5 @@ TEST_F(WrittenBlocksTest, BytesNoLayoutNamesComeBackAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace written_blocks_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace attribute_value_format_test {
+
 namespace {
 
 struct FormatCase {
@@ -81,3 +83,5 @@ TEST(FormatPercent, HugeValuesStayBounded)
 }
 
 }  // namespace
+
+}  // namespace attribute_value_format_test

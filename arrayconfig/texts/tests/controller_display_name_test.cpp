@@ -9,6 +9,8 @@
 
 #include "test_schema.h"
 
+namespace controller_display_name_test {
+
 namespace {
 
 typedef std::initializer_list<std::pair<const char*, const char*> > Attributes;
@@ -151,3 +153,5 @@ TEST_F(ControllerDisplayName, WithMapperBoxWithoutControllerIsUnknown)
 }
 
 }  // namespace
+
+}  // namespace controller_display_name_test

@@ -11,6 +11,8 @@
 
 #include "texts/string_mapper.h"
 
+namespace display_text_table_test {
+
 namespace {
 
 struct ExpectedRow {
@@ -144,3 +146,5 @@ TEST(DisplayTextTable, KeysArePlainAsciiAndVisitedInByteOrder)
 }
 
 }  // namespace
+
+}  // namespace display_text_table_test

@@ -15,6 +15,8 @@
 #include "texts/string_mapper.h"
 #include "test_schema.h"
 
+namespace presentation_operations_test {
+
 namespace {
 
 typedef std::initializer_list<std::pair<const char*, const char*> > Attributes;
@@ -233,3 +235,5 @@ TEST(ReadArrayPresentation, PublishesTheLabelAndKeepsItWhenTheNumberGoes)
 }
 
 }  // namespace
+
+}  // namespace presentation_operations_test

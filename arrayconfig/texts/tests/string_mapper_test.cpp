@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace string_mapper_test {
+
 namespace {
 
 std::string str(const Common::string& s)
@@ -140,3 +142,5 @@ TEST(StringToInt, ReadsSignAndLeadingDigits)
 }
 
 }  // namespace
+
+}  // namespace string_mapper_test

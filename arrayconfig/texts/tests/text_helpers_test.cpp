@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace text_helpers_test {
+
 namespace {
 
 std::string str(const Common::string& s)
@@ -94,3 +96,5 @@ TEST(SkipRepeated, AtMostTheLimit)
 }
 
 }  // namespace
+
+}  // namespace text_helpers_test

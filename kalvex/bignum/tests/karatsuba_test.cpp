@@ -12,6 +12,8 @@
 #include "kalvex/bignum/mulb_switch_points.h"
 #include "kalvex/bignum/tests/reference.h"
 
+namespace karatsuba_test {
+
 namespace {
 
 using reference::Guarded;
@@ -272,3 +274,5 @@ TEST(KaratsubaBlocks, AbsoluteDifferencesOfHalves) {
 }
 
 }  // namespace
+
+}  // namespace karatsuba_test

@@ -14,6 +14,8 @@
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace newton_test {
+
 namespace {
 
 constexpr km_u64 canary = 0xFACEB00C0DDBA11ull;
@@ -351,3 +353,5 @@ TEST(NewtonSpace, TooLittleMemoryStopsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace newton_test

@@ -13,6 +13,8 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace products_test {
+
 namespace {
 
 constexpr km_u64 canary = 0x5EED5EED5EED5EEDull;
@@ -463,3 +465,5 @@ TEST_F(BigFloatTransforms, StopsOnTruncatedRangesAndMismatchedParameters) {
 }
 
 }  // namespace
+
+}  // namespace products_test

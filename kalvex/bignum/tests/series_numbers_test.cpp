@@ -12,6 +12,8 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/runtime/base/hash.h"
 
+namespace series_numbers_test {
+
 namespace {
 
 struct Z {
@@ -462,3 +464,5 @@ TEST(SeriesPrint, DumpsOfBothForms) {
 }
 
 }  // namespace
+
+}  // namespace series_numbers_test

@@ -10,6 +10,8 @@
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/tests/swap_support.h"
 
+namespace swap_add_test {
+
 namespace {
 
 using swap_test::Swap;
@@ -154,3 +156,5 @@ TEST(SwapAddition, SmallBuffersWarn) {
 }
 
 }  // namespace
+
+}  // namespace swap_add_test

@@ -7,6 +7,8 @@
 
 #include "kalvex/bignum/tests/reference.h"
 
+namespace word_multiply_test {
+
 namespace {
 
 using reference::Pattern;
@@ -126,3 +128,5 @@ TEST(WordMultiplyAdd, TaskFormsStoreTheCarryAndFinish) {
 }
 
 }  // namespace
+
+}  // namespace word_multiply_test

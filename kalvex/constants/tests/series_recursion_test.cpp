@@ -19,6 +19,8 @@
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
 
+namespace series_recursion_test {
+
 namespace {
 
 // ---- GMP helpers -----------------------------------------------------------------
@@ -670,3 +672,5 @@ TEST(ChunkMerge, FourNumberFoldMatchesTheWholeRange) {
 }
 
 }  // namespace
+
+}  // namespace series_recursion_test

@@ -13,6 +13,8 @@
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace radix_convert_test {
+
 namespace {
 
 using kalvex_test::run_in_child;
@@ -252,3 +254,5 @@ TEST(RadixConvert, CorruptedLeafIsReportedAsFailure) {
 }
 
 }  // namespace
+
+}  // namespace radix_convert_test

@@ -10,6 +10,8 @@
 #include "kalvex/swap/tests/fault_io.h"
 #include "kalvex/swap/tests/swap_fixture.h"
 
+namespace transfer_test {
+
 namespace {
 
 using kalvex_test::FaultIO;
@@ -136,3 +138,5 @@ INSTANTIATE_TEST_SUITE_P(Media, StridedTransfers,
                          });
 
 }  // namespace
+
+}  // namespace transfer_test

@@ -10,6 +10,8 @@
 #include "commands/tests/stand_in_run.h"
 #include "device_discovery_world.h"
 
+namespace discover_array_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -178,3 +180,4 @@ TEST_F(ArrayDiscovery, TransientFailureKeepsKnownArraysAndReportsTheFailure)
 
 }  // namespace
 
+}  // namespace discover_array_test

@@ -10,6 +10,8 @@
 #include "discovery/devices/discover_drive_groups.h"
 #include "schema/drive_groups.h"
 
+namespace discover_drive_groups_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -88,3 +90,5 @@ TEST_F(DriveGroupDiscovery, MirrorAndParityGroupsFromThePairTable)
 }
 
 }  // namespace
+
+}  // namespace discover_drive_groups_test

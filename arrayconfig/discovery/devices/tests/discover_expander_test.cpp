@@ -10,6 +10,8 @@
 #include "discovery/devices/discover_expander.h"
 #include "schema/expander.h"
 
+namespace discover_expander_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -62,3 +64,5 @@ TEST_F(ExpanderDiscovery, ExpandersOfTheControllersOwnBox)
 }
 
 }  // namespace
+
+}  // namespace discover_expander_test

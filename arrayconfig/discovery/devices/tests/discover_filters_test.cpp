@@ -16,6 +16,8 @@
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
 
+namespace discover_filters_test {
+
 namespace {
 
 namespace Ctl = Interface::StorageMod::ArrayController;
@@ -123,3 +125,5 @@ TEST(DiscoverFilters, OperationNamesAndKinds)
 }
 
 }  // namespace
+
+}  // namespace discover_filters_test

@@ -13,6 +13,8 @@
 #include "schema/controller_devices.h"
 #include "schema/storage_enclosure.h"
 
+namespace discover_hba_enclosure_test {
+
 namespace {
 
 using Operations::HbaTopologyRecord;
@@ -145,3 +147,5 @@ TEST_F(AdapterEnclosureDiscovery, ProcessorsThatAnswerBecomeEnclosures)
 }
 
 }  // namespace
+
+}  // namespace discover_hba_enclosure_test

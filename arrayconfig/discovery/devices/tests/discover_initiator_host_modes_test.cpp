@@ -17,6 +17,8 @@
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
 
+namespace discover_initiator_host_modes_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -144,3 +146,5 @@ TEST_F(InitiatorHostModes, AModelWithoutHostModesSendsNoHostReport)
 }
 
 }  // namespace
+
+}  // namespace discover_initiator_host_modes_test

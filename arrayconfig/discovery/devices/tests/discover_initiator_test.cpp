@@ -17,6 +17,8 @@
 #include "schema/initiator.h"
 #include "schema/mod_root.h"
 
+namespace discover_initiator_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -132,3 +134,5 @@ TEST_F(InitiatorDiscovery, NamesAndLoginsOfEveryId)
 }
 
 }  // namespace
+
+}  // namespace discover_initiator_test

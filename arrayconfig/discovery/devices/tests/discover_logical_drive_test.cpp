@@ -10,6 +10,8 @@
 #include "commands/tests/stand_in_run.h"
 #include "device_discovery_world.h"
 
+namespace discover_logical_drive_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -111,3 +113,5 @@ TEST_F(LogicalDriveDiscovery, PassStartingAtTheArrayUsesItsRecords)
 }
 
 }  // namespace
+
+}  // namespace discover_logical_drive_test

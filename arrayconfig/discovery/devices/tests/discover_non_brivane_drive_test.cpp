@@ -17,6 +17,8 @@
 #include "discovery/devices/discover_non_brivane_drive.h"
 #include "schema/controller_devices.h"
 
+namespace discover_non_brivane_drive_test {
+
 namespace {
 
 using Operations::NonBrivaneDriveIdentity;
@@ -462,3 +464,5 @@ TEST_F(AdapterDriveDiscovery, SasAndSataDrivesOfAHostDevice)
 }
 
 }  // namespace
+
+}  // namespace discover_non_brivane_drive_test

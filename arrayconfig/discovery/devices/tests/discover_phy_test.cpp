@@ -11,6 +11,8 @@
 #include "discovery/devices/discover_phy.h"
 #include "schema/phy.h"
 
+namespace discover_phy_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -70,3 +72,5 @@ TEST_F(PhyDiscovery, OnePhyPerTableEntry)
 }
 
 }  // namespace
+
+}  // namespace discover_phy_test

@@ -10,6 +10,8 @@
 #include "commands/tests/stand_in_run.h"
 #include "device_discovery_world.h"
 
+namespace discover_physical_drive_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -112,3 +114,5 @@ TEST_F(PhysicalDriveDiscovery, ParallelControllerWithoutCagesMatchesObjectsFrom1
 }
 
 }  // namespace
+
+}  // namespace discover_physical_drive_test

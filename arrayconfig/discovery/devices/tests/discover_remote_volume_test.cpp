@@ -10,6 +10,8 @@
 #include "discovery/devices/discover_remote_volume.h"
 #include "schema/remote_volume.h"
 
+namespace discover_remote_volume_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -53,3 +55,5 @@ TEST_F(RemoteVolumeDiscovery, VolumesOwnedElsewhereWithTheirIdentifiers)
 }
 
 }  // namespace
+
+}  // namespace discover_remote_volume_test

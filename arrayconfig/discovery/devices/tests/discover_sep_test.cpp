@@ -17,6 +17,8 @@
 #include "schema/controller_devices.h"
 #include "schema/sep.h"
 
+namespace discover_sep_test {
+
 namespace {
 
 using DeviceDiscoveryWorld::Ptr;
@@ -265,3 +267,5 @@ TEST_F(ControllerSEPDiscovery, AFailedVersionReadKeepsTheProcessor)
 }
 
 }  // namespace
+
+}  // namespace discover_sep_test

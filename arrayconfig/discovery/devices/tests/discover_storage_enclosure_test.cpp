@@ -11,6 +11,8 @@
 #include "device_discovery_world.h"
 #include "discovery/devices/enclosure_names.h"
 
+namespace discover_storage_enclosure_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -182,3 +184,5 @@ TEST_F(EnclosureDiscovery, FailedIdentifyKeepsTheKnownEnclosures)
 }
 
 }  // namespace
+
+}  // namespace discover_storage_enclosure_test

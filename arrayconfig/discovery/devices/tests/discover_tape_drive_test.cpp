@@ -11,6 +11,8 @@
 #include "discovery/devices/discover_tape_drive.h"
 #include "schema/tape_drive.h"
 
+namespace discover_tape_drive_test {
+
 namespace {
 
 using namespace DeviceDiscoveryWorld;
@@ -67,3 +69,5 @@ TEST_F(TapeDriveDiscovery, SequentialDeviceOfTheNonDiskMap)
 }
 
 }  // namespace
+
+}  // namespace discover_tape_drive_test

@@ -15,6 +15,8 @@
 #include "schema/sep.h"
 #include "schema/storage_enclosure.h"
 
+namespace sep_product_id_test {
+
 namespace {
 
 typedef Common::shared_ptr<Core::Device> Ptr;
@@ -140,3 +142,5 @@ TEST(SEPProductId, LookupsFromSeveralThreadsEachTakeTheLock)
 }
 
 }  // namespace
+
+}  // namespace sep_product_id_test

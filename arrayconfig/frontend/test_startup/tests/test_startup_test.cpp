@@ -11,6 +11,8 @@
 #include "frontend/test_startup/test_startup.h"
 #include "registration_test_support.h"
 
+namespace test_startup_test {
+
 namespace {
 
 namespace Classes = Core::RegisteredClasses;
@@ -42,3 +44,5 @@ TEST(TestStartupTest, EveryTestOnlyPairIsEnabledAfterTheSetUp)
 }
 
 }  // namespace
+
+}  // namespace test_startup_test

@@ -14,6 +14,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/tests/schema_tree.h"
 
+namespace staged_layout_test {
+
 namespace {
 
 using namespace SchemaTree;
@@ -395,3 +397,5 @@ TEST(StagedConfiguration, SparesFollowTheLevelAndExtendedMapsStayInsideTheBlock)
 }
 
 }  // namespace
+
+}  // namespace staged_layout_test

@@ -15,6 +15,8 @@
 #include "kalvex/mul/fftv3/tests/staging_buffer.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace points_to_words_test {
+
 namespace {
 
 using fftv3_test::FencedBuffer;
@@ -174,3 +176,5 @@ TEST(PointsToWords, ParametersOutsideTheContractStop) {
 }
 
 }  // namespace
+
+}  // namespace points_to_words_test

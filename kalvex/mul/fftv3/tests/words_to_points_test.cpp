@@ -16,6 +16,8 @@
 #include "kalvex/mul/fftv3/tests/staging_buffer.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace words_to_points_test {
+
 namespace {
 
 using fftv3_test::FencedBuffer;
@@ -170,3 +172,5 @@ TEST(WordsToPoints, ParametersOutsideTheContractStop) {
 }
 
 }  // namespace
+
+}  // namespace words_to_points_test

@@ -17,6 +17,8 @@
 #include "kalvex/mul/hnt/tests/test_memory.h"
 #include "kalvex/runtime/base/threads.h"
 
+namespace chunks_test {
+
 namespace {
 
 constexpr km_u64 n = 32;
@@ -120,3 +122,5 @@ TEST(HntChunks, ChunkedProductThroughAFile) {
 }
 
 }  // namespace
+
+}  // namespace chunks_test

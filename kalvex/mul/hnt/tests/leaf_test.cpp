@@ -11,6 +11,8 @@
 #include "kalvex/mul/hnt/leaf.h"
 #include "kalvex/mul/hnt/tests/ring_oracle.h"
 
+namespace leaf_test {
+
 namespace {
 
 using hnt_test::Mpz;
@@ -108,3 +110,5 @@ TEST(HntLeaf, ForwardThenInverseUpToDepthSeven) {
 }
 
 }  // namespace
+
+}  // namespace leaf_test

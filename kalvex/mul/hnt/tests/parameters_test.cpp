@@ -8,6 +8,8 @@
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/runtime/base/exceptions.h"
 
+namespace parameters_test {
+
 namespace {
 
 km_u64 round16(km_u64 x) { return (x + 15) & ~km_u64{15}; }
@@ -60,3 +62,5 @@ TEST(HntParameters, AlgorithmObjectMakesParametersInItsStorage) {
 }
 
 }  // namespace
+
+}  // namespace parameters_test

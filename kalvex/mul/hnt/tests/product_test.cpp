@@ -12,6 +12,8 @@
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/mul/hnt/tests/test_memory.h"
 
+namespace product_test {
+
 namespace {
 
 using hnt_test::Aligned;
@@ -194,3 +196,5 @@ TEST(HntProducts, ThroughTheAlgorithmObject) {
 }
 
 }  // namespace
+
+}  // namespace product_test

@@ -11,6 +11,8 @@
 #include "kalvex/mul/hnt/leaf.h"
 #include "kalvex/mul/hnt/tests/ring_oracle.h"
 
+namespace radix_pass_test {
+
 namespace {
 
 using hnt_test::Mpz;
@@ -146,3 +148,5 @@ TEST(HntRadixPass, LoadedPassMatchesTheDirectTransform) {
 }
 
 }  // namespace
+
+}  // namespace radix_pass_test

@@ -11,6 +11,8 @@
 #include "kalvex/mul/hnt/recombine.h"
 #include "kalvex/mul/hnt/tests/ring_oracle.h"
 
+namespace recombine_test {
+
 namespace {
 
 using hnt_test::Mpz;
@@ -103,3 +105,5 @@ TEST(HntRecombine, StepsOutsideTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace recombine_test

@@ -11,6 +11,8 @@
 #include "kalvex/mul/hnt/recursion.h"
 #include "kalvex/mul/hnt/tests/ring_oracle.h"
 
+namespace recursion_test {
+
 namespace {
 
 struct Case {
@@ -114,3 +116,5 @@ TEST(HntRecursion, SplitLevels) {
 }
 
 }  // namespace
+
+}  // namespace recursion_test

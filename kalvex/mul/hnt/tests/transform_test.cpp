@@ -13,6 +13,8 @@
 #include "kalvex/mul/hnt/transform.h"
 #include "kalvex/mul/hnt/tests/test_memory.h"
 
+namespace transform_test {
+
 namespace {
 
 // n = 256, depth 10: 256 columns of 256 words in the last pass.
@@ -92,3 +94,5 @@ TEST(HntTransform, SplitBlocksAndLoadBlock) {
 }
 
 }  // namespace
+
+}  // namespace transform_test

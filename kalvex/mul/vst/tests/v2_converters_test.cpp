@@ -14,6 +14,8 @@
 #include "kalvex/mul/vst/v2_residue.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace v2_converters_test {
+
 namespace {
 
 using km_VSTv2::Transform;
@@ -355,3 +357,5 @@ TEST(Vstv2CarryGroups, WrapsRefuseAWindow) {
 }
 
 }  // namespace
+
+}  // namespace v2_converters_test

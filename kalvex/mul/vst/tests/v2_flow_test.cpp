@@ -18,6 +18,8 @@
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace v2_flow_test {
+
 namespace {
 
 using km_VSTv2::mtp_t;
@@ -143,3 +145,5 @@ TEST(Vstv2Flow, WorkDivisionEnds) {
 }
 
 }  // namespace
+
+}  // namespace v2_flow_test

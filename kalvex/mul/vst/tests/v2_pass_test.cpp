@@ -13,6 +13,8 @@
 #include "kalvex/mul/vst/v2_prime_sets.h"
 #include "kalvex/runtime/base/exceptions.h"
 
+namespace v2_pass_test {
+
 namespace {
 
 using km_VSTv2::Pass;
@@ -170,3 +172,5 @@ TEST(Vstv2Pass, SizesAndPairs) {
 }
 
 }  // namespace
+
+}  // namespace v2_pass_test

@@ -27,6 +27,8 @@
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/mul/vst/vstv2/transform.h"
 
+namespace v2_products_test {
+
 namespace {
 
 using km_VSTv2::mtp_t;
@@ -331,3 +333,5 @@ TEST(Vstv2Products, NegacyclicRowsAtTheShiftStop) {
 }
 
 }  // namespace
+
+}  // namespace v2_products_test

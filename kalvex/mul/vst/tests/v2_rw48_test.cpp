@@ -13,6 +13,8 @@
 #include "kalvex/mul/vst/v2_rw48.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace v2_rw48_test {
+
 namespace {
 
 using vstv2_test::import_words;
@@ -138,3 +140,5 @@ TEST(Vstv2Rw48Kernels, CodePathLines) {
 }
 
 }  // namespace
+
+}  // namespace v2_rw48_test

@@ -21,6 +21,8 @@
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace v2_standalone_test {
+
 namespace {
 
 using km_VSTv2::Pass;
@@ -309,3 +311,5 @@ TEST(Vstv2OwnData, TransformBuildsItsOwnData) {
 }
 
 }  // namespace
+
+}  // namespace v2_standalone_test

@@ -9,6 +9,8 @@
 #include "kalvex/mul/vst/v2_pass.h"
 #include "kalvex/mul/vst/v2_table.h"
 
+namespace v2_table_test {
+
 namespace {
 
 using km_VSTv2::PrimeSet;
@@ -101,3 +103,5 @@ TEST(Vstv2Table, DefaultTableHasHeadersOnly) {
 }
 
 }  // namespace
+
+}  // namespace v2_table_test

@@ -11,6 +11,8 @@
 
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace files_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -277,3 +279,5 @@ TEST(Errno, PrintedWithItsLabel) {
 }
 
 }  // namespace
+
+}  // namespace files_test

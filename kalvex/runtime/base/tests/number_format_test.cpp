@@ -9,6 +9,8 @@
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace number_format_test {
+
 namespace {
 
 using kalvex_test::Orientation;
@@ -236,3 +238,5 @@ TEST(GrowableBuffers, UseTheCHeapWithoutAWorkingHeap) {
 }
 
 }  // namespace
+
+}  // namespace number_format_test

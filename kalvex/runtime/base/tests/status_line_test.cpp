@@ -9,6 +9,8 @@
 
 #include "kalvex/runtime/base/tests/child_process.h"
 
+namespace status_line_test {
+
 namespace {
 
 using kalvex_test::run_in_child;
@@ -245,3 +247,5 @@ TEST(StatusLine, ClearBlanksTheWholeWidth) {
 }
 
 }  // namespace
+
+}  // namespace status_line_test

@@ -17,6 +17,8 @@
 #include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
 
+namespace transforms_test {
+
 namespace {
 
 using namespace vst_v1_test;
@@ -241,3 +243,5 @@ TEST(VstTransforms, BadDepthsStopWithTheFatalReport) {
 }
 
 }  // namespace
+
+}  // namespace transforms_test
