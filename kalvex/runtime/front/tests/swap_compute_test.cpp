@@ -228,8 +228,10 @@ const SwapCase swap_cases[] = {
     {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2, 1},
     {"ArcCoth7Raid0", 4, 7, Oracle::arccoth, "ArcCoth(7) - % - Taylor", 2, 2},
     {"Log10Machin1Raid0", 5, 10, Oracle::log, "Log(10) - % - Machin 1", 2, 2},
-    {"CatalanHuventRaid3", 8, 0, Oracle::catalan, "Catalan - % - Huvent", 3, 3, 1},
-    {"EulerPlainRaid0", 9, 0, Oracle::euler, "Euler's Constant - % - Brent-McMillan", 2, 2, 1},
+    // 4 MiB above the smallest cap: at the smallest these two run minutes of
+    // small swap blocks; here their series still run swap blocks.
+    {"CatalanHuventRaid3", 8, 0, Oracle::catalan, "Catalan - % - Huvent", 3, 3, 1, "146MB"},
+    {"EulerPlainRaid0", 9, 0, Oracle::euler, "Euler's Constant - % - Brent-McMillan", 2, 2, 1, "146MB"},
     // A cap 4 MiB above the smallest: at the smallest these two take minutes
     // of series blocks; here the series still runs swap blocks, with 4 and
     // 16 checkpoints.
@@ -441,13 +443,16 @@ TEST_P(SwapResumeChain, KilledCheckpointAfterCheckpointResumesWithTheSameFiles) 
 // checkpoint. The first run is killed inside the series A and B, its restart
 // right after the sums' checkpoint; the restarts after it pass the series
 // C's and the ArcCoth terms' checkpoints, one killed during a write.
+// At 4 MiB above the smallest cap the series A and B still run swap blocks
+// and range steps, and the run takes 128 checkpoints instead of 670; only
+// the tail blocks inside the ArcCoth terms are gone.
 const SwapCase euler_refined{"EulerRefinedRaid0", 9, 0, Oracle::euler,
-                             "Euler's Constant - % - Brent-McMillan (Refined)", 2, 2};
+                             "Euler's Constant - % - Brent-McMillan (Refined)", 2, 2, 0, "146MB"};
 // Checkpoints a fresh run takes inside the series A and B before the first
 // kill, and up to the one that saves the sums (counted from such a run; the
-// test says so when it moves); about 50 follow that one.
+// test says so when it moves); nine follow that one.
 constexpr int euler_inside_series_ab = 40;
-constexpr int euler_sums_saved = 619;
+constexpr int euler_sums_saved = 119;
 constexpr int euler_later_stride = 2;
 
 TEST_F(SwapResume, EulerRefinedResumedDuringTheDivisionKeepsTheSeriesCInputs) {
