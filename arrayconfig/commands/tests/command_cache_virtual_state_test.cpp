@@ -17,6 +17,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace command_cache_virtual_state_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -32,6 +34,7 @@ struct VsCommand {
     std::uint16_t unit;
     std::uint32_t mode;
     std::uint32_t length;
+    std::uint32_t parameter = 0;
 };
 
 std::uint32_t vsSend(void* handle, const VsCommand& command, VsBytes& data, std::uint32_t flags = 0)
@@ -41,6 +44,7 @@ std::uint32_t vsSend(void* handle, const VsCommand& command, VsBytes& data, std:
     VexmarBmicRequest request{};
     request.opcode = command.opcode;
     request.unit = command.unit;
+    request.parameter = command.parameter;
     request.dataBuffer = data.empty() ? nullptr : data.data();
     request.dataLength = static_cast<std::uint32_t>(data.size());
     request.senseBuffer = sense;
@@ -90,10 +94,23 @@ std::string vsFirstDifference(const VsBytes& staged, const VsBytes& made, std::s
     return "";
 }
 
+void vsPutLe(VsBytes& bytes, std::size_t offset, std::size_t width, std::uint64_t value)
+{
+    for (std::size_t i = 0; i < width; ++i, value >>= 8)
+        bytes.at(offset + i) = static_cast<std::uint8_t>(value);
+}
+
 void vsPut16(VsBytes& bytes, std::size_t offset, std::uint16_t value)
 {
-    bytes.at(offset) = static_cast<std::uint8_t>(value);
-    bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+    vsPutLe(bytes, offset, 2, value);
+}
+
+std::uint64_t vsGetLe(const VsBytes& bytes, std::size_t offset, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | bytes.at(offset + i);
+    return value;
 }
 
 // The opcodes and lengths of the BMIC commands that reached the library.
@@ -365,6 +382,78 @@ TEST_F(CommandCacheVirtualState, RollBacksRestoreTheCachesOfEachLevelAndASaveClo
     EXPECT_EQ(vsReached(logged("control")), expected);
 }
 
+// Logical drive 0 (RAID 1 on drives 0 and 1 in the fixture) changed to
+// RAID 5 with distributed parity on drives 0 to 2, stripe 128: two data
+// drives. Sizes worked by hand:
+// - by the 64-bit count, T = 1,000,100: T / 128 = 7813 is odd, so each
+//   drive holds 128 x (T / 256 + 1) = 128 x 3907 = 500,096 blocks;
+// - by the geometry 1000 x 16 x 63, T = 1,008,000: T / 128 = 7875 is odd,
+//   128 x (1,008,000 / 256 + 1) = 128 x 3938 = 504,064 blocks.
+TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRolesAControllerDerives)
+{
+    struct Row {
+        const char* name;
+        bool cached;  // the configuration was read before the change
+        std::uint16_t cylinders;
+        std::uint64_t bigBlocks;
+        std::uint32_t blocksOnVolume;  // as derived
+        std::uint64_t bigBlocksAfter;
+        std::uint32_t blocksPerDrive;
+    };
+    const Row rows[] = {
+        {"sized by the 64-bit count", true, 0xFFFF, 1000100, 0xFFFFFFFF, 1000100, 500096},
+        {"sized by the geometry", true, 1000, 1000100, 1008000, 0, 504064},
+        {"nothing cached: queued as sent", false, 1000, 1000100, 0, 1000100, 0},
+    };
+    for (const Row& row : rows) {
+        environment("bmic_pages.json");
+        EXPECT_CHILD_PASSES(([&row] {
+            ChildChecks checks;
+            void* controller = vsStart(checks);
+            const VsCommand config{0x50, 0, VS_READ, 512};
+            const VsCommand identify{0x10, 0, VS_READ, 512};
+            const VsCommand drive2{0x15, 0, VS_READ, 2048, 0x02000000};
+            VsBytes payload(512, 0);
+            if (row.cached) {
+                payload = vsRead(controller, config);
+                checks.expect(!vsRead(controller, identify).empty(), "identify");
+                checks.expect((vsRead(controller, drive2).at(104) & 0x60) == 0, "drive 2 has no role yet");
+            }
+            vsPutLe(payload, 6, 1, 2);       // distributed parity
+            vsPutLe(payload, 10, 2, 3);      // three drives
+            vsPutLe(payload, 12, 2, 3);      // RAID 5
+            vsPutLe(payload, 16, 8, row.bigBlocks);
+            vsPutLe(payload, 30, 2, row.cylinders);
+            vsPutLe(payload, 32, 1, 16);     // heads
+            vsPutLe(payload, 44, 1, 63);     // sectors
+            vsPutLe(payload, 50, 2, 128);    // stripe
+            vsPutLe(payload, 98, 16, 0x07);  // drives 0 to 2
+            vsPutLe(payload, 114, 16, 0);
+            vsPutLe(payload, 260, 2, 0);     // 128 drives
+            vsPutLe(payload, 74, 4, 0);
+            vsPutLe(payload, 78, 4, 0);
+            checks.expect(vsSend(controller, {0x54, 0, VS_WRITE, 512}, payload) == 0, "staged");
+            checks.expect(vsUnsaved(controller), "queued");
+            checks.expect(vsGetLe(payload, 74, 4) == row.blocksOnVolume, "blocks on volume");
+            checks.expect(vsGetLe(payload, 16, 8) == row.bigBlocksAfter, "64-bit count");
+            checks.expect(vsGetLe(payload, 78, 4) == row.blocksPerDrive,
+                          "blocks per drive " + std::to_string(vsGetLe(payload, 78, 4)));
+            if (row.cached) {
+                checks.expect(vsRead(controller, config) == payload, "the configuration reads back as derived");
+                const VsBytes staged = vsRead(controller, identify);
+                checks.expect(vsGetLe(staged, 2, 4) == row.blocksOnVolume, "identify: blocks on volume");
+                checks.expect(VsBytes(staged.begin() + 6, staged.begin() + 22) ==
+                                  VsBytes(payload.begin() + 30, payload.begin() + 46),
+                              "identify: parameter table");
+                checks.expect(staged.at(22) == 3, "identify: fault tolerance");
+                checks.expect(vsGetLe(staged, 94, 8) == row.bigBlocksAfter, "identify: 64-bit count");
+                checks.expect((vsRead(controller, drive2).at(104) & 0x60) == 0x20, "drive 2 is a data drive");
+            }
+            checks.finish();
+        }())) << row.name;
+    }
+}
+
 TEST_F(CommandCacheVirtualState, UnsavedCommandsAskTheHandleBeforeTheSwitch)
 {
     environment("bmic_pages.json");
@@ -391,3 +480,5 @@ TEST_F(CommandCacheVirtualState, UnsavedCommandsAskTheHandleBeforeTheSwitch)
 }
 
 }  // namespace
+
+}  // namespace command_cache_virtual_state_test

@@ -17,6 +17,8 @@
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
+namespace cache_state_operations_test {
+
 namespace {
 
 using StandInTest::ChildChecks;
@@ -201,3 +203,5 @@ TEST_F(CacheStateOperations, SaveSendsTheQueueTransactionsNestAndSerializationWr
 }
 
 }  // namespace
+
+}  // namespace cache_state_operations_test
