@@ -62,6 +62,14 @@ constexpr DelayField kDelayFields[] = {
     {SET_MNP_DELAY, SENSE_MNP_STATUS, 4},            // wMNPDelay
 };
 
+// The surface-analysis write carries either the delay record or the whole
+// status record, told apart by length as a controller does. The two are
+// separate writes: each keeps a queue entry of its own, the status record's
+// marked in key bits 56-63, which no request fills and the replay does not
+// read back, so it still goes out as opcode 0x60, parameter 0, unit 0.
+constexpr std::size_t SURFACE_STATUS_SIZE = 1536;
+constexpr std::uint64_t SURFACE_STATUS_RECORD_KEY_MARK = std::uint64_t{1} << 56;
+
 // LOGICAL_DRIVE_CONFIG
 constexpr std::size_t CONFIG_DISTRIBUTION_MODE = 6;
 constexpr std::size_t CONFIG_ASSIGNED_DRIVES = 10;
@@ -375,6 +383,15 @@ bool stageVirtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint3
                 *reply = payloadOf(request);
             return true;
         }
+    if (opcode == SET_SURFACE_DELAY && request.dataLength >= SURFACE_STATUS_SIZE) {
+        queueWrite(state, bmicKey(opcode, 0, 0) | SURFACE_STATUS_RECORD_KEY_MARK, request, mode);
+        // The controller keeps the record as written; the status read
+        // reports it whole.
+        if (std::string* reply = cachedReply(state, bmicKey(SENSE_SURFACE_STATUS, 0, 0)))
+            reply->replace(0, std::min(reply->size(), SURFACE_STATUS_SIZE), payloadOf(request), 0,
+                           std::min(reply->size(), SURFACE_STATUS_SIZE));
+        return true;
+    }
     for (const DelayField& field : kDelayFields)
         if (opcode == field.writeOpcode) {
             queueWrite(state, bmicKey(opcode, 0, 0), request, mode);

@@ -146,6 +146,10 @@ struct StagedWriteRow {
     std::size_t derivedFrom = 0;
     std::size_t derivedTo = 0;
     VsBytes derived = {};
+    // A second write of the same opcode staged after the first, where there
+    // is one: both must be saved, in the order made.
+    VsCommand then = {};
+    std::function<VsBytes(const VsBytes&)> thenPayload = {};
 };
 
 [[noreturn]] void vsStagedWriteScenario(const StagedWriteRow& row)
@@ -156,6 +160,10 @@ struct StagedWriteRow {
     checks.expect(!before.empty(), "the first read");
     VsBytes payload = row.payload(before);
     checks.expect(vsSend(controller, row.write, payload) == 0, "the write is staged");
+    if (row.thenPayload) {
+        VsBytes thenPayload = row.thenPayload(before);
+        checks.expect(vsSend(controller, row.then, thenPayload) == 0, "the second write is staged");
+    }
     checks.expect(vsUnsaved(controller), "the write is queued");
     const VsBytes staged = vsRead(controller, row.mirror);
     checks.expect(staged != before, "the staged read shows the write");
@@ -221,6 +229,25 @@ TEST_F(CommandCacheVirtualState, StagedWritesReadBackAsTheControllerReadsThemOnc
              return payload;
          },
          224, 226, {35, 65}},
+        // The whole status record (1536 bytes) and then the delay record
+        // (512) go out under one opcode: the read shows the record as
+        // written with the later delay, 40, in wSurfaceDelay (offset 100).
+        {"surface-analysis status record, then its delay", {0x70, 0, VS_READ, 1536}, {0x60, 0, VS_WRITE, 1536},
+         [](const VsBytes& before) {
+             VsBytes payload = before;
+             vsPut16(payload, 0, 3);       // wCurrentDrive
+             vsPut16(payload, 98, 77);     // wTimerRemaining
+             vsPut16(payload, 100, 9);     // wSurfaceDelay
+             vsPut16(payload, 1390, 2);    // wCurrentVolume
+             payload.at(1392) = 45;        // bInitializationPercentageComplete
+             return payload;
+         },
+         0, 0, {}, {0x60, 0, VS_WRITE, 512},
+         [](const VsBytes&) {
+             VsBytes payload(512, 0);
+             vsPut16(payload, 0, 40);
+             return payload;
+         }},
     };
     for (const StagedWriteRow& row : rows) {
         environment("bmic_pages.json");
@@ -232,7 +259,10 @@ TEST_F(CommandCacheVirtualState, StagedWritesReadBackAsTheControllerReadsThemOnc
             std::snprintf(opcode, sizeof opcode, "0x%02X", command.opcode);
             return std::string(opcode) + "/" + std::to_string(command.mode == VS_NO_DATA ? 0 : command.length);
         };
-        const std::vector<std::string> expected = {entry(row.mirror), entry(row.write), entry(row.mirror)};
+        std::vector<std::string> expected = {entry(row.mirror), entry(row.write)};
+        if (row.thenPayload)
+            expected.push_back(entry(row.then));
+        expected.push_back(entry(row.mirror));
         EXPECT_EQ(vsReached(logged("control")), expected) << row.name;
     }
 }
