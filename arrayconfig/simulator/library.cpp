@@ -13,6 +13,7 @@
 #include "firmware_flash.h"
 #include "kept_device_settings.h"
 #include "kept_drive_firmware.h"
+#include "kept_sep_firmware.h"
 #include "logical_drive_blocks.h"
 #include "byte_layout.h"
 #include "replies.h"
@@ -477,6 +478,12 @@ std::uint32_t Library::controlAddressed(void* handle, std::uint32_t mode, std::u
     Completion completion;
     if (action) {
         completion = action->completion;
+    } else if (Json* sep = KeptSepFirmware::addressedEntry(m_document[target->domain], address);
+               sep != nullptr && KeptSepFirmware::handles(*sep, scsi)) {
+        Json snapshot = m_document;
+        const auto outcome = KeptSepFirmware::execute(*sep, scsi);
+        completion = outcome.completion;
+        if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
     } else {
         // No device at that address answers like a command the controller cannot route.
         const Json* entry = addressedDevice(m_document[target->domain], address);
