@@ -1,0 +1,135 @@
+// An enclosure processor flashed through the controller's addressed
+// pass-through by the program's own transfers, against the stand-in that
+// keeps the processor's firmware in its state file: the processor reports
+// the new revision afterwards, also to a later run, and the command log shows
+// the WRITE BUFFER steps worked out by hand from the image and chunk sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/firmware_download.h"
+#include "operations/flash_registration.h"
+#include "operations/flash_sep_reset.h"
+#include "operations/flash_sep_threads.h"
+#include "schema/sep.h"
+#include "firmware_test_image.h"
+#include "stand_in_handles.h"
+#include "stand_in_run.h"
+
+namespace sep_firmware_kept_test {
+
+namespace {
+
+constexpr std::uint64_t KEPT_SEP_ADDRESS = 0x0117000000000000ull;
+constexpr std::uint32_t KEPT_SEP_BOARD = 0x005E0023;
+// 4096 + 4096 + 808 bytes in chunks of 4096.
+constexpr std::size_t KEPT_SEP_IMAGE_SIZE = 9000;
+
+std::vector<std::uint8_t> keptSepImage()
+{
+    std::vector<std::uint8_t> image = FirmwareTestImage::build("3.10", KEPT_SEP_IMAGE_SIZE, KEPT_SEP_BOARD);
+    std::memcpy(image.data(), "KVSPIMG1", 8);
+    FirmwareTestImage::sealHeader(image);
+    return image;
+}
+
+Schema::SEP* keptSepProcessor()
+{
+    ConcretePassThruDevice::Target target;
+    target.controllerHandle = StandInHandles::controller();
+    target.address = KEPT_SEP_ADDRESS;
+    return new Schema::SEP(target);
+}
+
+// The revision of the processor's standard INQUIRY data (bytes 32-35).
+std::string keptSepRevision(Schema::SEP& sep)
+{
+    std::uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
+    std::uint8_t inquiry[36] = {};
+    std::uint8_t sense[32] = {};
+    ScsiRequest request;
+    request.setCdb(cdb, sizeof cdb);
+    request.senseBuffer = sense;
+    request.senseLength = sizeof sense;
+    request.direction = ScsiDirection::DATA_IN;
+    request.dataBuffer = inquiry;
+    request.dataLength = sizeof inquiry;
+    if (!static_cast<SCSIDevice&>(sep).send(request))
+        return "no answer";
+    std::string revision(reinterpret_cast<const char*>(inquiry + 32), 4);
+    return revision.substr(0, revision.find_last_not_of(' ') + 1);
+}
+
+void keptSepNoPause(int) {}
+
+class SEPFirmwareKept : public StandInRun {};
+
+TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
+{
+    struct Row {
+        const char* name;
+        bool deferred;  // chunks at their offsets, activated by the reset
+        std::vector<std::string> writeBuffers;
+    };
+    const Row rows[] = {
+        {"chunks that name no offset", false,
+         {"3B070000000000100000 4096", "3B070000000000100000 4096", "3B070000000000032800 808"}},
+        {"deferred chunks, then the reset", true,
+         {"3B0E0000000000100000 4096", "3B0E0000100000100000 4096", "3B0E0000200000032800 808",
+          "3B0F0000000000000000 0"}},
+    };
+    for (const Row& row : rows) {
+        environment("sep_firmware.json", "", {{"KRNVXM_STATE", file(row.deferred ? "state-deferred.json" : "state-chunks.json")}});
+        ::unlink(log().c_str());
+        EXPECT_CHILD_PASSES(([&row] {
+            StandInTest::ChildChecks checks;
+            Operations::provideFlashOperations();
+            FlashSEPFirmware::setPause(&keptSepNoPause);
+            const Common::shared_ptr<Core::Device> device(keptSepProcessor());
+            Schema::SEP& sep = static_cast<Schema::SEP&>(*device);
+            checks.expect(keptSepRevision(sep) == "3.00", "the revision before: " + keptSepRevision(sep));
+            const std::vector<std::uint8_t> image = keptSepImage();
+            Core::OperationReturn result;
+            if (row.deferred) {
+                Operations::ModeESEPFlashThreadable flash(device, "", image.data(),
+                                                          static_cast<std::uint32_t>(image.size()), true);
+                flash.chunkSize = 4096;
+                flash();
+                result = flash.result;
+                checks.expect(keptSepRevision(sep) == "3.00", "deferred: still 3.00 before the reset");
+                if (result.isSuccess())
+                    result = Operations::WriteResetSEP().visit(sep);
+            } else {
+                Operations::Mode7SEPFlashThreadable flash(device, "", image.data(),
+                                                          static_cast<std::uint32_t>(image.size()), true);
+                flash();
+                result = flash.result;
+            }
+            checks.expect(result.isSuccess(),
+                          std::string("status ") + result.getValueString("ATTR_NAME_STATUS").c_str());
+            checks.expect(keptSepRevision(sep) == "3.10", "the revision after: " + keptSepRevision(sep));
+            checks.finish();
+        }()))
+            << row.name;
+        std::vector<std::string> writeBuffers;
+        for (const auto& line : logged("control"))
+            if (line.count("cdb") != 0 && line.at("cdb").rfind("3B", 0) == 0)
+                writeBuffers.push_back(line.at("cdb") + " " + line.at("dlen"));
+        EXPECT_EQ(writeBuffers, row.writeBuffers) << row.name;
+        // A later run, on the same state file, finds the new firmware.
+        EXPECT_CHILD_PASSES(([] {
+            StandInTest::ChildChecks checks;
+            const Common::shared_ptr<Core::Device> device(keptSepProcessor());
+            const std::string revision = keptSepRevision(static_cast<Schema::SEP&>(*device));
+            checks.expect(revision == "3.10", "the revision in a later run: " + revision);
+            checks.finish();
+        }()))
+            << row.name;
+    }
+}
+
+}  // namespace
+
+}  // namespace sep_firmware_kept_test
