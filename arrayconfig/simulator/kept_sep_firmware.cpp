@@ -101,7 +101,10 @@ SepOutcome execute(Json& entry, const ScsiCall& call) {
     const std::size_t offset = Bytes::getBe(call.cdb, 3, 3);
     const std::size_t length = Bytes::getBe(call.cdb, 6, 3);
     if (mode == SEP_MODE_ACTIVATE) {
-        if (length != 0 || !firmware.contains("deferred_version")) return {ScsiReply::invalidField(), false};
+        if (length != 0) return {ScsiReply::invalidField(), false};
+        // Mode 0F is also how a processor is reset: with nothing deferred it
+        // restarts on the firmware it has.
+        if (!firmware.contains("deferred_version")) return {Completion{}, false};
         const std::string version = firmware["deferred_version"].get<std::string>();
         firmware.erase("deferred_version");
         sepAdopt(entry, version);

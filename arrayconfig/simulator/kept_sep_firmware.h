@@ -26,7 +26,8 @@ struct SepOutcome {
 };
 
 // An image the processor refuses (see README.md) answers the flash error and
-// drops the download; a step out of place answers 5/24/00.
+// drops the download; a step out of place answers 5/24/00. Mode 0F with
+// nothing deferred is a reset and changes nothing.
 SepOutcome execute(Json& entry, const ScsiCall& call);
 
 }  // namespace StandIn::KeptSepFirmware

@@ -118,12 +118,18 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
             if (line.count("cdb") != 0 && line.at("cdb").rfind("3B", 0) == 0)
                 writeBuffers.push_back(line.at("cdb") + " " + line.at("dlen"));
         EXPECT_EQ(writeBuffers, row.writeBuffers) << row.name;
-        // A later run, on the same state file, finds the new firmware.
+        // A later run, on the same state file, finds the new firmware, and a
+        // reset keeps it.
         EXPECT_CHILD_PASSES(([] {
             StandInTest::ChildChecks checks;
+            Operations::provideFlashOperations();
             const Common::shared_ptr<Core::Device> device(keptSepProcessor());
-            const std::string revision = keptSepRevision(static_cast<Schema::SEP&>(*device));
+            Schema::SEP& sep = static_cast<Schema::SEP&>(*device);
+            const std::string revision = keptSepRevision(sep);
             checks.expect(revision == "3.10", "the revision in a later run: " + revision);
+            // A reset with nothing deferred restarts it on that firmware.
+            checks.expect(Operations::WriteResetSEP().visit(sep).isSuccess(), "a reset");
+            checks.expect(keptSepRevision(sep) == "3.10", "the revision after a reset: " + keptSepRevision(sep));
             checks.finish();
         }()))
             << row.name;

@@ -140,9 +140,18 @@ TEST(StandInSepFirmware, RefusesAnImageAsAFlashErrorAndKeepsItsRevision) {
         EXPECT_FALSE(sepTestFirmware(domain).contains("pending")) << row.name;
         EXPECT_FALSE(sepTestFirmware(domain).contains("flashes")) << row.name;
     }
-    // Activation with nothing deferred is a step out of place.
+}
+
+// Mode 0F is how the program resets a processor: with nothing deferred it is
+// a reset that keeps the firmware; one that carries data is out of place.
+TEST(StandInSepFirmware, ActivationWithNothingDeferredIsAResetThatChangesNothing) {
     StandIn::Json domain = sepTestDomain();
-    EXPECT_EQ(sepTestSend(domain, {}, {0x0F, 0, 0, 0}).asc, 0x24);
+    const StandIn::Json before = domain;
+    EXPECT_EQ(sepTestSend(domain, {}, {0x0F, 0, 0, 0}).scsiStatus, 0);
+    EXPECT_EQ(domain, before);
+    const auto image = sepTestImage("2.20", 1000);
+    EXPECT_EQ(sepTestSend(domain, image, {0x0F, 0, 64, 0}).asc, 0x24);
+    EXPECT_EQ(sepTestRevision(domain), "2.10");
 }
 
 }  // namespace
