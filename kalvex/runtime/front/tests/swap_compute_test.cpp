@@ -228,6 +228,8 @@ const SwapCase swap_cases[] = {
     {"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2, 1},
     {"ArcCoth7Raid0", 4, 7, Oracle::arccoth, "ArcCoth(7) - % - Taylor", 2, 2},
     {"Log10Machin1Raid0", 5, 10, Oracle::log, "Log(10) - % - Machin 1", 2, 2},
+    {"Log3Machin2Raid3", 5, 3, Oracle::log, "Log(3) - % - Machin 2", 3, 3, 1},
+    {"LemniscateSebahRaid0", 7, 0, Oracle::lemniscate, "Lemniscate - % - Sebah", 2, 2, 1},
     // 4 MiB above the smallest cap: at the smallest these two run minutes of
     // small swap blocks; here their series still run swap blocks.
     {"CatalanHuventRaid3", 8, 0, Oracle::catalan, "Catalan - % - Huvent", 3, 3, 1, "146MB"},
