@@ -1,5 +1,7 @@
 #include "kept_sep_firmware.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,18 @@ constexpr std::uint8_t SEP_MODE_ACTIVATE = 0x0F;
 constexpr std::size_t SEP_MAX_IMAGE = 4u << 20;
 
 std::uint8_t sepWriteBufferMode(const ScsiCall& call) { return call.cdb[1] & 0x1F; }
+
+bool sepAway(const Json& entry, std::uint64_t now) {
+    return now < memberNumber(entry["firmware"], "back_at", 0);
+}
+
+// A reset restarts the processor; it answers again once its wait has passed.
+void sepRestart(Json& entry, std::uint64_t now) {
+    Json& firmware = entry["firmware"];
+    const std::uint64_t wait = memberNumber(firmware, "reset_seconds", 0);
+    if (wait != 0)
+        firmware["back_at"] = now + wait;
+}
 
 void sepDropDownload(Json& firmware) {
     firmware.erase("pending");
@@ -87,15 +101,23 @@ Json* addressedEntry(Json& domain, std::uint64_t address) {
     return nullptr;
 }
 
-bool handles(const Json& entry, const ScsiCall& call) {
+std::uint64_t clockNow() {
+    const char* clock = std::getenv("KRNVXM_CLOCK");
+    if (clock != nullptr && *clock != '\0') return std::strtoull(clock, nullptr, 10);
+    return static_cast<std::uint64_t>(std::time(nullptr));
+}
+
+bool handles(const Json& entry, const ScsiCall& call, std::uint64_t now) {
     if (!entry.is_object() || !entry.contains("firmware")) return false;
+    if (sepAway(entry, now)) return true;
     if (call.cdb == nullptr || call.cdbLength < 10 || call.cdb[0] != SEP_WRITE_BUFFER) return false;
     const std::uint8_t mode = sepWriteBufferMode(call);
     return mode == SEP_MODE_DOWNLOAD_SAVE || mode == SEP_MODE_CHUNKS_SAVE || mode == SEP_MODE_CHUNKS_DEFER ||
            mode == SEP_MODE_ACTIVATE;
 }
 
-SepOutcome execute(Json& entry, const ScsiCall& call) {
+SepOutcome execute(Json& entry, const ScsiCall& call, std::uint64_t now) {
+    if (sepAway(entry, now)) return {Completion::invalidCommand(), false};
     Json& firmware = entry["firmware"];
     const std::uint8_t mode = sepWriteBufferMode(call);
     const std::size_t offset = Bytes::getBe(call.cdb, 3, 3);
@@ -104,10 +126,12 @@ SepOutcome execute(Json& entry, const ScsiCall& call) {
         if (length != 0) return {ScsiReply::invalidField(), false};
         // Mode 0F is also how a processor is reset: with nothing deferred it
         // restarts on the firmware it has.
-        if (!firmware.contains("deferred_version")) return {Completion{}, false};
-        const std::string version = firmware["deferred_version"].get<std::string>();
-        firmware.erase("deferred_version");
-        sepAdopt(entry, version);
+        if (firmware.contains("deferred_version")) {
+            const std::string version = firmware["deferred_version"].get<std::string>();
+            firmware.erase("deferred_version");
+            sepAdopt(entry, version);
+        }
+        sepRestart(entry, now);
         return {Completion{}, true};
     }
     if (length == 0 || !ScsiReply::isDataOut(call.mode) || call.data == nullptr || call.dataLength < length)

@@ -18,7 +18,13 @@ inline constexpr char SEP_MAGIC[] = "KVSPIMG1";
 // The addressed device at the address in the domain, or null.
 Json* addressedEntry(Json& domain, std::uint64_t address);
 
-bool handles(const Json& entry, const ScsiCall& call);
+// The stand-in's clock in seconds: KRNVXM_CLOCK when set (tests move it by
+// hand), else the real time.
+std::uint64_t clockNow();
+
+// True for the downloads this file keeps, and for any command while the
+// processor is away after a reset.
+bool handles(const Json& entry, const ScsiCall& call, std::uint64_t now);
 
 struct SepOutcome {
     Completion completion;
@@ -27,7 +33,10 @@ struct SepOutcome {
 
 // An image the processor refuses (see README.md) answers the flash error and
 // drops the download; a step out of place answers 5/24/00. Mode 0F with
-// nothing deferred is a reset and changes nothing.
-SepOutcome execute(Json& entry, const ScsiCall& call);
+// nothing deferred is a reset on the firmware it has. After a reset the
+// processor is away for the entry's `firmware.reset_seconds` (0 when not
+// given): every command then answers like one to an address no device
+// holds.
+SepOutcome execute(Json& entry, const ScsiCall& call, std::uint64_t now);
 
 }  // namespace StandIn::KeptSepFirmware

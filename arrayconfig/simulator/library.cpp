@@ -475,13 +475,15 @@ std::uint32_t Library::controlAddressed(void* handle, std::uint32_t mode, std::u
     CallDescription call{"control", target->id, ControlCode::ADDRESSED_SCSI, scsi.cdb[0], {}, {}, {}, {}};
     const auto action = fault(call, line);
     if (action && action->status) return finish(line, *action->status);
+    // One reading of the clock decides whether a processor is away.
+    const std::uint64_t sepNow = KeptSepFirmware::clockNow();
     Completion completion;
     if (action) {
         completion = action->completion;
     } else if (Json* sep = KeptSepFirmware::addressedEntry(m_document[target->domain], address);
-               sep != nullptr && KeptSepFirmware::handles(*sep, scsi)) {
+               sep != nullptr && KeptSepFirmware::handles(*sep, scsi, sepNow)) {
         Json snapshot = m_document;
-        const auto outcome = KeptSepFirmware::execute(*sep, scsi);
+        const auto outcome = KeptSepFirmware::execute(*sep, scsi, sepNow);
         completion = outcome.completion;
         if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
     } else {

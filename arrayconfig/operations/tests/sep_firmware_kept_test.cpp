@@ -56,7 +56,9 @@ std::string keptSepRevision(Schema::SEP& sep)
     request.direction = ScsiDirection::DATA_IN;
     request.dataBuffer = inquiry;
     request.dataLength = sizeof inquiry;
-    if (!static_cast<SCSIDevice&>(sep).send(request))
+    // A processor away after a reset is an address the controller cannot
+    // route: the command is delivered and answered with a command status.
+    if (!static_cast<SCSIDevice&>(sep).send(request) || request.commandStatus != 0 || request.scsiStatus != 0)
         return "no answer";
     std::string revision(reinterpret_cast<const char*>(inquiry + 32), 4);
     return revision.substr(0, revision.find_last_not_of(' ') + 1);
@@ -81,7 +83,8 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
           "3B0F0000000000000000 0"}},
     };
     for (const Row& row : rows) {
-        environment("sep_firmware.json", "", {{"KRNVXM_STATE", file(row.deferred ? "state-deferred.json" : "state-chunks.json")}});
+        environment("sep_firmware.json", "", {{"KRNVXM_STATE", file(row.deferred ? "state-deferred.json" : "state-chunks.json")},
+                                              {"KRNVXM_CLOCK", "1000"}});
         ::unlink(log().c_str());
         EXPECT_CHILD_PASSES(([&row] {
             StandInTest::ChildChecks checks;
@@ -101,6 +104,9 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
                 checks.expect(keptSepRevision(sep) == "3.00", "deferred: still 3.00 before the reset");
                 if (result.isSuccess())
                     result = Operations::WriteResetSEP().visit(sep);
+                // The fixture's processor is away for 30 s after a reset.
+                checks.expect(keptSepRevision(sep) == "no answer", "away after the reset");
+                ::setenv("KRNVXM_CLOCK", "1030", 1);
             } else {
                 Operations::Mode7SEPFlashThreadable flash(device, "", image.data(),
                                                           static_cast<std::uint32_t>(image.size()), true);
@@ -120,6 +126,7 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
         EXPECT_EQ(writeBuffers, row.writeBuffers) << row.name;
         // A later run, on the same state file, finds the new firmware, and a
         // reset keeps it.
+        ::setenv("KRNVXM_CLOCK", "2000", 1);
         EXPECT_CHILD_PASSES(([] {
             StandInTest::ChildChecks checks;
             Operations::provideFlashOperations();
@@ -127,12 +134,17 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
             Schema::SEP& sep = static_cast<Schema::SEP&>(*device);
             const std::string revision = keptSepRevision(sep);
             checks.expect(revision == "3.10", "the revision in a later run: " + revision);
-            // A reset with nothing deferred restarts it on that firmware.
+            // A reset with nothing deferred restarts it on that firmware,
+            // once its wait has passed.
             checks.expect(Operations::WriteResetSEP().visit(sep).isSuccess(), "a reset");
+            ::setenv("KRNVXM_CLOCK", "2029", 1);
+            checks.expect(keptSepRevision(sep) == "no answer", "away a second before its wait has passed");
+            ::setenv("KRNVXM_CLOCK", "2030", 1);
             checks.expect(keptSepRevision(sep) == "3.10", "the revision after a reset: " + keptSepRevision(sep));
             checks.finish();
         }()))
             << row.name;
+        ::unsetenv("KRNVXM_CLOCK");
     }
 }
 

@@ -44,7 +44,7 @@ struct SepTestStep {
 };
 
 StandIn::Completion sepTestSend(StandIn::Json& domain, const std::vector<std::uint8_t>& image,
-                                const SepTestStep& step) {
+                                const SepTestStep& step, std::uint64_t now = 1000) {
     std::vector<std::uint8_t> data(image.begin() + static_cast<std::ptrdiff_t>(step.from),
                                    image.begin() + static_cast<std::ptrdiff_t>(step.to));
     std::uint8_t cdb[10] = {0x3B, step.mode};
@@ -60,8 +60,8 @@ StandIn::Completion sepTestSend(StandIn::Json& domain, const std::vector<std::ui
     call.dataLength = static_cast<std::uint32_t>(data.size());
     StandIn::Json* entry = StandIn::KeptSepFirmware::addressedEntry(domain, SEP_TEST_ADDRESS);
     EXPECT_NE(entry, nullptr);
-    EXPECT_TRUE(StandIn::KeptSepFirmware::handles(*entry, call));
-    return StandIn::KeptSepFirmware::execute(*entry, call).completion;
+    EXPECT_TRUE(StandIn::KeptSepFirmware::handles(*entry, call, now));
+    return StandIn::KeptSepFirmware::execute(*entry, call, now).completion;
 }
 
 std::string sepTestRevision(const StandIn::Json& domain) {
@@ -152,6 +152,45 @@ TEST(StandInSepFirmware, ActivationWithNothingDeferredIsAResetThatChangesNothing
     const auto image = sepTestImage("2.20", 1000);
     EXPECT_EQ(sepTestSend(domain, image, {0x0F, 0, 64, 0}).asc, 0x24);
     EXPECT_EQ(sepTestRevision(domain), "2.10");
+}
+
+// A processor with a wait of 30 s, reset at 1000 s on the stand-in's clock:
+// away up to 1029 s, back from 1030 s. While away it answers every command,
+// an INQUIRY included, like an address no device holds (command status 4),
+// and takes no download.
+TEST(StandInSepFirmware, AResetProcessorIsAwayUntilItsWaitHasPassed) {
+    struct Row {
+        const char* name;
+        std::uint64_t now;
+        bool away;
+    };
+    const Row rows[] = {
+        {"at the reset", 1000, true},
+        {"a second before the wait has passed", 1029, true},
+        {"when it has passed", 1030, false},
+        {"long after", 5000, false},
+    };
+    const auto image = sepTestImage("2.20", 1000);
+    for (const Row& row : rows) {
+        StandIn::Json domain = sepTestDomain();
+        domain["addressed_devices"][1]["firmware"]["reset_seconds"] = 30;
+        EXPECT_EQ(sepTestSend(domain, {}, {0x0F, 0, 0, 0}, 1000).scsiStatus, 0) << row.name;
+        std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+        StandIn::ScsiCall call;
+        call.cdb = inquiry;
+        call.cdbLength = sizeof inquiry;
+        call.mode = StandIn::Mode::DATA_IN;
+        StandIn::Json& entry = domain["addressed_devices"][1];
+        EXPECT_EQ(StandIn::KeptSepFirmware::handles(entry, call, row.now), row.away) << row.name;
+        if (row.away) {
+            EXPECT_EQ(StandIn::KeptSepFirmware::execute(entry, call, row.now).completion.commandStatus, 4) << row.name;
+            EXPECT_EQ(sepTestSend(domain, image, {0x05, 0, 1000, 0}, row.now).commandStatus, 4) << row.name;
+            EXPECT_EQ(sepTestRevision(domain), "2.10") << row.name;
+        } else {
+            EXPECT_EQ(sepTestSend(domain, image, {0x05, 0, 1000, 0}, row.now).scsiStatus, 0) << row.name;
+            EXPECT_EQ(sepTestRevision(domain), "2.20") << row.name;
+        }
+    }
 }
 
 }  // namespace
