@@ -83,8 +83,8 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
           "3B0F0000000000000000 0"}},
     };
     for (const Row& row : rows) {
-        environment("sep_firmware.json", "", {{"KRNVXM_STATE", file(row.deferred ? "state-deferred.json" : "state-chunks.json")},
-                                              {"KRNVXM_CLOCK", "1000"}});
+        const std::string state = file(row.deferred ? "state-deferred.json" : "state-chunks.json");
+        environment("sep_firmware.json", "", {{"KRNVXM_STATE", state}, {"KRNVXM_CLOCK", "1000"}});
         ::unlink(log().c_str());
         EXPECT_CHILD_PASSES(([&row] {
             StandInTest::ChildChecks checks;
