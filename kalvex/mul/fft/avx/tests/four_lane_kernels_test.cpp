@@ -46,11 +46,11 @@ std::vector<KernelRow> leaf_rows() {
     };
 }
 
-// Drivers of 2^L points, L = 4 .. 12.
-std::vector<KernelRow> driver_rows() {
+// Drivers of 2^L points, L = first .. last.
+std::vector<KernelRow> driver_rows(std::int32_t first, std::int32_t last) {
     const twiddle_set* t = kernel_table();
     std::vector<KernelRow> rows;
-    for (std::int32_t L = 4; L <= 12; ++L) {
+    for (std::int32_t L = first; L <= last; ++L) {
         const std::size_t n = std::size_t{1} << L;
         rows.push_back({"driver_cyclic_L" + std::to_string(L), n, false, cyclic_order(static_cast<std::int64_t>(n)),
                         [t, L](double* p) { kmh_FFTv2_fwd_cyc_AVX(p, L, t); },
@@ -114,18 +114,16 @@ std::vector<KernelRow> odd_rows() {
     return rows;
 }
 
-// The direct transform and convolution cost n^2: above this the kernels are
-// checked by their round trip only.
-constexpr std::size_t largest_direct_check = 640;
+// The direct transform and convolution cost n^2: drivers above 2^9 points
+// (the largest odd pass has 640) are checked by their round trip only.
+constexpr std::int32_t largest_directly_checked_driver = 9;
+constexpr std::int32_t largest_driver = 12;
 
 // Rounding of the transforms grows like log n; these bounds sit far above it
 // and far below any wrong twiddle or order.
 long double transform_tolerance(std::size_t n) { return 1e-12L * static_cast<long double>(n); }
 
-class FourLaneKernels : public ::testing::TestWithParam<KernelRow> {};
-
-TEST_P(FourLaneKernels, InverseUndoesForwardTimesLength) {
-    const KernelRow& row = GetParam();
+void expect_inverse_undoes_forward(const KernelRow& row) {
     AlignedDoubles x(2 * row.n);
     fill_random(x.get(), row.n, row.n + 1);
     const auto original = points_of(x.get(), row.n);
@@ -134,9 +132,17 @@ TEST_P(FourLaneKernels, InverseUndoesForwardTimesLength) {
     EXPECT_LT(largest_gap(x.get(), original, static_cast<long double>(row.n)), transform_tolerance(row.n));
 }
 
+class FourLaneKernels : public ::testing::TestWithParam<KernelRow> {};
+
+// The long drivers, whose direct transform would take too long.
+class FourLaneLongDrivers : public ::testing::TestWithParam<KernelRow> {};
+
+TEST_P(FourLaneKernels, InverseUndoesForwardTimesLength) { expect_inverse_undoes_forward(GetParam()); }
+
+TEST_P(FourLaneLongDrivers, InverseUndoesForwardTimesLength) { expect_inverse_undoes_forward(GetParam()); }
+
 TEST_P(FourLaneKernels, ForwardMatchesTheDirectTransformInItsOrder) {
     const KernelRow& row = GetParam();
-    if (row.n > largest_direct_check) GTEST_SKIP() << "checked by the round trip only";
     AlignedDoubles x(2 * row.n);
     fill_random(x.get(), row.n, 3 * row.n);
     const auto expected = direct_transform(x.get(), row.n, row.negacyclic, row.order);
@@ -146,7 +152,6 @@ TEST_P(FourLaneKernels, ForwardMatchesTheDirectTransformInItsOrder) {
 
 TEST_P(FourLaneKernels, SquareAndMultiplyGiveTheConvolution) {
     const KernelRow& row = GetParam();
-    if (row.n > largest_direct_check) GTEST_SKIP() << "checked by the round trip only";
     AlignedDoubles x(2 * row.n), y(2 * row.n), other(2 * row.n);
     fill_random(x.get(), row.n, 5 * row.n);
     fill_random(y.get(), row.n, 7 * row.n);
@@ -173,7 +178,11 @@ TEST_P(FourLaneKernels, SquareAndMultiplyGiveTheConvolution) {
 std::string kernel_row_name(const ::testing::TestParamInfo<KernelRow>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Leaves, FourLaneKernels, ::testing::ValuesIn(leaf_rows()), kernel_row_name);
-INSTANTIATE_TEST_SUITE_P(Drivers, FourLaneKernels, ::testing::ValuesIn(driver_rows()), kernel_row_name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FourLaneKernels,
+                         ::testing::ValuesIn(driver_rows(4, largest_directly_checked_driver)), kernel_row_name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FourLaneLongDrivers,
+                         ::testing::ValuesIn(driver_rows(largest_directly_checked_driver + 1, largest_driver)),
+                         kernel_row_name);
 INSTANTIATE_TEST_SUITE_P(OddPasses, FourLaneKernels, ::testing::ValuesIn(odd_rows()), kernel_row_name);
 
 }  // namespace
