@@ -52,9 +52,5 @@ if(BUILD_TESTING)
   target_include_directories(kalvex_digit_kernels_xop_test PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 
-# Conversion kernels and 48-bit packers beside their scalar references; built,
-# never run by CI.
-# (kalvex_mul, which holds the packers, is made after this folder.)
-add_executable(kalvex_conversion_bench ${CMAKE_CURRENT_LIST_DIR}/sse41/bench/conversion_bench.cpp
-               $<TARGET_OBJECTS:kalvex_digit_kernels_sse41>)
-target_link_libraries(kalvex_conversion_bench PRIVATE kalvex_mul kalvex_floor)
+# The conversion kernels' and 48-bit packers' benchmark (sse41/bench/) is one
+# table of kalvex_vector_bench (kalvex/mul/fft/levels.cmake).

@@ -76,14 +76,20 @@ if(BUILD_TESTING AND TARGET kalvex_fftv2_avx)
   add_dependencies(kalvex_fftv2_avx_test kalvex_avx kalvex_sse3)
 endif()
 
-# The four-lane set's products beside the two-lane set's and GMP's, in one
-# table; built with the tests, never run as one.
+# One benchmark of the vector kernels: the four-lane set's products beside the
+# two-lane set's and GMP's, the vector conversion kernels and packers beside
+# the scalar ones (the AVX level carries the SSE4.1 conversion kernels), and
+# Pi by the AVX and SSE3 executables; built with the tests, never run as one.
 if(BUILD_TESTING AND TARGET kalvex_fftv2_two_lane_renamed)
-  add_executable(kalvex_fftv2_avx_bench ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/four_lane_bench.cpp
+  add_executable(kalvex_vector_bench ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/vector_bench.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/four_lane_bench.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/pi_builds_bench.cpp
+                 ${PROJECT_SOURCE_DIR}/kalvex/digits/sse41/bench/conversion_bench.cpp
                  ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
                  $<TARGET_OBJECTS:kalvex_fftv2_two_lane_renamed>)
-  target_compile_definitions(kalvex_fftv2_avx_bench PRIVATE KALVEX_LEVEL_avx=1)
-  target_link_libraries(kalvex_fftv2_avx_bench PRIVATE kalvex_level_avx ${GMP_LIBRARY})
+  target_compile_definitions(kalvex_vector_bench PRIVATE KALVEX_LEVEL_avx=1 KALVEX_BIN_DIR="${KALVEX_BIN_DIR}")
+  target_link_libraries(kalvex_vector_bench PRIVATE kalvex_level_avx kalvex_mul kalvex_floor ${GMP_LIBRARY})
+  add_dependencies(kalvex_vector_bench kalvex_avx kalvex_sse3)
 endif()
 
 # The product benchmark times the SSE3 build's FFT beside Karatsuba and GMP;

@@ -1,7 +1,8 @@
 // Throughput of the vector word/digit kernels beside the scalar kernels of the
 // SSE3 build, and of the byte-shuffle 48-bit packers beside the generic
-// splitters. Built, never run by CI. Prints one table: words per second of
-// each and the ratio (vector / scalar).
+// splitters: the second table of kalvex_vector_bench
+// (kalvex/mul/fft/avx/bench/vector_bench.cpp). One row per kernel: millions
+// of words per second of each and the ratio (vector / scalar).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "kalvex/digits/digit_kernels.h"
 #include "kalvex/digits/scalar_digit_kernels.h"
 #include "kalvex/digits/sse41/vector_digit_kernels.h"
+#include "kalvex/mul/fft/avx/bench/vector_bench.h"
 #include "kalvex/mul/vst/v1_packers.h"
 
 namespace {
@@ -33,7 +35,7 @@ void row(const char* name, double vector, double scalar) {
 
 }  // namespace
 
-int main() {
+void vector_bench_conversion_table() {
     std::mt19937_64 random(1);
     std::vector<std::uint64_t> source(words + 2);
     std::vector<std::uint64_t> decimal(words + 2);
@@ -78,5 +80,4 @@ int main() {
     row("48-bit packer p8",
         words_per_second([&] { km_VST::pack_p8_aligned(slots, p8_slots, aligned_words, words); }),
         words_per_second([&] { km_VST::split_c64_p8(slots, p8_slots, aligned_words, words); }));
-    return 0;
 }

@@ -3,11 +3,11 @@
 // here under another namespace) and by GMP's mpn_mul, side by side. Both FFT
 // sets run the same steps around their entry points: words to points, two
 // forward transforms, the pointwise product with the inverse, points to
-// words, each with its own size table. Run by hand; never part of the tests.
+// words, each with its own size table. The first table of
+// kalvex_vector_bench (vector_bench.cpp).
 //
-//     kalvex_fftv2_avx_bench [seconds per length, default 0.3]
-//
-// Prints one table: words, microseconds per product of each, and the ratios.
+// One row per length: words, the size codes, microseconds per product of
+// each, and the ratios.
 #include <gmp.h>
 
 #include <chrono>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/mul/fft/avx/bench/vector_bench.h"
 #include "kalvex/mul/fft/avx/tests/two_lane_renamed.h"
 #include "kalvex/mul/fft/drivers.h"
 #include "kalvex/mul/fft/fft_parameters.h"
@@ -28,8 +29,12 @@
 
 namespace {
 
-constexpr long bench_lengths[] = {100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000};
-constexpr long bench_longest = 500000;
+// Up to 1,000,000 words, far beyond the lengths the program multiplies by
+// FFT, where the two sets' tables and buffers take about 1.5 GiB: the size
+// table's top (2^34 product bits) would need tens of GiB.
+constexpr long bench_lengths[] = {100,   200,   500,    1000,   2000,   5000,   10000,
+                                  20000, 50000, 100000, 200000, 500000, 1000000};
+constexpr long bench_longest = 1000000;
 
 void* bench_alloc(std::size_t bytes) {
     void* p = std::aligned_alloc(32, (bytes + 31) / 32 * 32);
@@ -107,8 +112,7 @@ double seconds_per_call(F f, double budget) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const double budget = argc > 1 ? std::atof(argv[1]) : 0.3;
+void vector_bench_product_table(double budget) {
     const BenchTables tables;
     std::printf("%8s  %6s  %6s  %14s  %14s  %14s  %10s  %10s\n", "words", "code4", "code2", "four-lane (us)",
                 "two-lane (us)", "mpn_mul (us)", "4-lane/2", "4-lane/GMP");
@@ -148,6 +152,6 @@ int main(int argc, char** argv) {
         std::printf("%8ld  %6lld  %6lld  %14.2f  %14.2f  %14.2f  %10.2f  %10.2f%s\n", n,
                     static_cast<long long>(row4.code), static_cast<long long>(row2.code), t4 * 1e6, t2 * 1e6,
                     tg * 1e6, t4 / t2, t4 / tg, agree ? "" : "  PRODUCTS DIFFER");
+        std::fflush(stdout);
     }
-    return 0;
 }
