@@ -3,27 +3,18 @@
 #include <algorithm>
 
 #include "byte_layout.h"
+#include "firmware_opcodes.h"
 #include "scsi_reply.h"
 
 namespace StandIn {
 
 namespace {
 
-constexpr std::uint8_t WRITE_BUFFER = 0x3B;
-constexpr std::uint8_t READ_BUFFER = 0x3C;
-constexpr std::uint8_t ATA_PASS_THROUGH_16 = 0x85;
-constexpr std::uint8_t ATA_DOWNLOAD_MICROCODE = 0x92;
-constexpr std::uint8_t DOWNLOAD_WITH_OFFSETS_AND_SAVE = 0x03;  // ATA FEATURES
 constexpr std::uint8_t MODE_DATA = 0x02;
 constexpr std::uint8_t MODE_VENDOR = 0x01;
 constexpr std::uint8_t BUFFER_DOWNLOAD_RECORD = 0xF0;
 constexpr std::size_t DOWNLOAD_RECORD_LENGTH = 16;
-constexpr std::uint8_t MODE_DOWNLOAD_SAVE = 0x05;
-constexpr std::uint8_t MODE_OFFSETS_SAVE = 0x07;
-constexpr std::uint8_t MODE_OFFSETS_DEFER = 0x0E;
-constexpr std::uint8_t MODE_ACTIVATE = 0x0F;
 constexpr std::uint8_t PERIPHERAL_ENCLOSURE_SERVICES = 0x0D;
-constexpr std::size_t ATA_BLOCK = 512;
 // Larger than any image a test sends; a bigger offset is a fault of the sender.
 constexpr std::size_t MAX_IMAGE = 16u << 20;
 
@@ -40,10 +31,10 @@ Completion place(ScsiState& state, std::size_t offset, const std::uint8_t* data,
 
 Completion writeBuffer(const ScsiDevice& device, ScsiState& state, const ScsiCall& call) {
     const std::uint8_t* cdb = call.cdb;
-    const std::uint8_t mode = cdb[1] & 0x1F;
+    const std::uint8_t mode = FirmwareOpcodes::bufferMode(cdb);
     const std::size_t offset = Bytes::getBe(cdb, 3, 3);
     const std::size_t length = Bytes::getBe(cdb, 6, 3);
-    if (mode == MODE_ACTIVATE) {
+    if (mode == FirmwareOpcodes::MODE_ACTIVATE) {
         if (length != 0) return ScsiReply::invalidField();
         state.image.activated = true;
         state.image.lastMode = mode;
@@ -52,13 +43,13 @@ Completion writeBuffer(const ScsiDevice& device, ScsiState& state, const ScsiCal
     if (length == 0 || !ScsiReply::isDataOut(call.mode) || call.dataLength < length || call.data == nullptr)
         return ScsiReply::invalidField();
     switch (mode) {
-    case MODE_DOWNLOAD_SAVE:
+    case FirmwareOpcodes::MODE_DOWNLOAD_SAVE:
         if (offset != 0) return ScsiReply::invalidField();
         state.image = {};
         state.image.activated = true;
         return place(state, 0, call.data, length, mode);
-    case MODE_OFFSETS_SAVE:
-    case MODE_OFFSETS_DEFER: {
+    case FirmwareOpcodes::MODE_OFFSETS_SAVE:
+    case FirmwareOpcodes::MODE_OFFSETS_DEFER: {
         // Enclosure processors take every step at offset 0 and append it to
         // the download in progress; other targets place it at its offset.
         std::size_t at = offset;
@@ -74,7 +65,7 @@ Completion writeBuffer(const ScsiDevice& device, ScsiState& state, const ScsiCal
             }
         }
         const auto completion = place(state, at, call.data, length, mode);
-        state.image.activated = mode == MODE_OFFSETS_SAVE;
+        state.image.activated = mode == FirmwareOpcodes::MODE_OFFSETS_SAVE;
         return completion;
     }
     default:
@@ -102,13 +93,14 @@ Completion readBuffer(const ScsiState& state, const ScsiCall& call) {
 
 Completion downloadMicrocode(ScsiState& state, const ScsiCall& call) {
     const std::uint8_t* cdb = call.cdb;
-    if (cdb[4] != DOWNLOAD_WITH_OFFSETS_AND_SAVE || !ScsiReply::isDataOut(call.mode)) return ScsiReply::invalidField();
-    const std::size_t blocks = cdb[6] | (static_cast<std::size_t>(cdb[8]) << 8);
-    const std::size_t offset = (cdb[10] | (static_cast<std::size_t>(cdb[12]) << 8)) * ATA_BLOCK;
-    const std::size_t length = blocks * ATA_BLOCK;
+    if (cdb[4] != FirmwareOpcodes::DOWNLOAD_WITH_OFFSETS_AND_SAVE || !ScsiReply::isDataOut(call.mode))
+        return ScsiReply::invalidField();
+    const std::size_t blocks = FirmwareOpcodes::ataBlocks(cdb);
+    const std::size_t offset = FirmwareOpcodes::ataOffsetBytes(cdb);
+    const std::size_t length = blocks * FirmwareOpcodes::ATA_BLOCK;
     if (blocks == 0 || call.data == nullptr || call.dataLength < length) return ScsiReply::invalidField();
     if (offset == 0) state.image = {};
-    const auto completion = place(state, offset, call.data, length, ATA_DOWNLOAD_MICROCODE);
+    const auto completion = place(state, offset, call.data, length, FirmwareOpcodes::ATA_DOWNLOAD_MICROCODE);
     state.image.activated = true;
     return completion;
 }
@@ -117,12 +109,12 @@ Completion downloadMicrocode(ScsiState& state, const ScsiCall& call) {
 
 std::optional<Completion> executeFirmware(const ScsiDevice& device, ScsiState& state, const ScsiCall& call) {
     const std::uint8_t* cdb = call.cdb;
-    if (cdb[0] == WRITE_BUFFER && call.cdbLength >= 10 && (cdb[1] & 0x1F) != MODE_VENDOR)
+    if (cdb[0] == FirmwareOpcodes::WRITE_BUFFER && call.cdbLength >= 10 && (cdb[1] & 0x1F) != MODE_VENDOR)
         return writeBuffer(device, state, call);
-    if (cdb[0] == READ_BUFFER && call.cdbLength >= 10 &&
+    if (cdb[0] == FirmwareOpcodes::READ_BUFFER && call.cdbLength >= 10 &&
         ((cdb[1] & 0x1F) == MODE_DATA || ((cdb[1] & 0x1F) == MODE_VENDOR && cdb[2] == BUFFER_DOWNLOAD_RECORD)))
         return readBuffer(state, call);
-    if (cdb[0] == ATA_PASS_THROUGH_16 && call.cdbLength >= 16 && cdb[14] == ATA_DOWNLOAD_MICROCODE)
+    if (FirmwareOpcodes::isDownloadMicrocode(cdb, call.cdbLength))
         return downloadMicrocode(state, call);
     return std::nullopt;
 }
