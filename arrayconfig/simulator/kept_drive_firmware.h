@@ -1,6 +1,7 @@
 #pragma once
 #include "completion.h"
 #include "json_values.h"
+#include "kept_firmware_download.h"
 #include "object_model.h"
 #include "scsi_commands.h"
 
@@ -15,10 +16,7 @@ inline constexpr char DRIVE_MAGIC[] = "KVPDIMG1";
 
 bool handles(const Json& document, const SimObject& target, const ScsiCall& call);
 
-struct Outcome {
-    Completion completion;
-    bool changed = false;  // the document changed and must be kept
-};
+using Outcome = KeptFirmwareDownload::Outcome;
 
 // An image the drive refuses (see README.md) answers the flash error and
 // drops the download; a step out of place answers 5/24/00.

@@ -3,6 +3,7 @@
 
 #include "completion.h"
 #include "json_values.h"
+#include "kept_firmware_download.h"
 #include "scsi_commands.h"
 
 // Firmware of enclosure processors (SEPs) reached by address through a
@@ -22,14 +23,15 @@ Json* addressedEntry(Json& domain, std::uint64_t address);
 // hand), else the real time.
 std::uint64_t clockNow();
 
+// True while the processor is away after a reset: it answers nothing and is
+// listed nowhere.
+bool away(const Json& entry, std::uint64_t now);
+
 // True for the downloads this file keeps, and for any command while the
 // processor is away after a reset.
 bool handles(const Json& entry, const ScsiCall& call, std::uint64_t now);
 
-struct SepOutcome {
-    Completion completion;
-    bool changed = false;  // the entry changed and must be kept
-};
+using SepOutcome = KeptFirmwareDownload::Outcome;
 
 // An image the processor refuses (see README.md) answers the flash error and
 // drops the download; a step out of place answers 5/24/00. Mode 0F with

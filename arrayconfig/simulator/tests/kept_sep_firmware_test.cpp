@@ -1,8 +1,7 @@
-// The stand-in's enclosure-processor firmware: images of the test format
-// with the processor magic, built here with an independent CRC, taken
-// through WRITE BUFFER in the ways the program sends them (whole, chunks
-// that name no offset, deferred chunks at their offsets and an activation);
-// the revision kept in the processor's entry is the oracle.
+// The stand-in's enclosure processor after a reset: away, answering nothing
+// and taking no download, until its wait has passed on the stand-in's clock;
+// the revision kept in the processor's entry is the oracle. The downloads
+// themselves are tested with the drives' in kept_firmware_download_test.cpp.
 #include "kept_sep_firmware.h"
 
 #include <gtest/gtest.h>
@@ -66,92 +65,6 @@ StandIn::Completion sepTestSend(StandIn::Json& domain, const std::vector<std::ui
 
 std::string sepTestRevision(const StandIn::Json& domain) {
     return domain["addressed_devices"][1]["inquiry"]["revision"].get<std::string>();
-}
-
-const StandIn::Json& sepTestFirmware(const StandIn::Json& domain) {
-    return domain["addressed_devices"][1]["firmware"];
-}
-
-TEST(StandInSepFirmware, TakesAWholeImageAndReportsItsVersionFromThen) {
-    struct Row {
-        const char* name;
-        std::vector<SepTestStep> steps;
-        std::vector<std::string> revisions;  // after each step
-    };
-    const auto image = sepTestImage("2.20", 1000);
-    const Row rows[] = {
-        {"download and save in one step", {{0x05, 0, 1000, 0}}, {"2.20"}},
-        {"chunks that name no offset, taken with the last",
-         {{0x07, 0, 400, 0}, {0x07, 400, 800, 0}, {0x07, 800, 1000, 0}}, {"2.10", "2.10", "2.20"}},
-        {"chunks at their offsets", {{0x07, 0, 400, 0}, {0x07, 400, 1000, 400}}, {"2.10", "2.20"}},
-        {"deferred chunks at their offsets, taken at activation",
-         {{0x0E, 0, 500, 0}, {0x0E, 500, 1000, 500}, {0x0F, 0, 0, 0}}, {"2.10", "2.10", "2.20"}},
-        // The header alone is not the image: the body it announces follows.
-        {"a first chunk shorter than the header", {{0x07, 0, 40, 0}, {0x07, 40, 1000, 0}}, {"2.10", "2.20"}},
-    };
-    for (const Row& row : rows) {
-        StandIn::Json domain = sepTestDomain();
-        for (std::size_t n = 0; n < row.steps.size(); ++n) {
-            const auto completion = sepTestSend(domain, image, row.steps[n]);
-            EXPECT_EQ(completion.scsiStatus, 0) << row.name << ", step " << n;
-            EXPECT_EQ(sepTestRevision(domain), row.revisions[n]) << row.name << ", step " << n;
-        }
-        EXPECT_EQ(sepTestFirmware(domain)["flashes"], 1) << row.name;
-        EXPECT_FALSE(sepTestFirmware(domain).contains("pending")) << row.name;
-        // The processor without a firmware member is no part of it.
-        EXPECT_FALSE(domain["addressed_devices"][0].contains("firmware")) << row.name;
-    }
-}
-
-TEST(StandInSepFirmware, RefusesAnImageAsAFlashErrorAndKeepsItsRevision) {
-    struct Row {
-        const char* name;
-        std::vector<std::uint8_t> image;
-        std::vector<SepTestStep> steps;  // the last one is refused
-    };
-    auto damaged = [](std::size_t at, bool reseal) {
-        auto image = sepTestImage("2.20", 1000);
-        image[at] ^= 0x01;
-        if (reseal) FirmwareTestImage::sealHeader(image);
-        return image;
-    };
-    auto trailing = sepTestImage("2.20", 1000);
-    trailing.resize(1010, 0x55);
-    const SepTestStep whole{0x05, 0, 1000, 0};
-    const Row rows[] = {
-        {"another board's image", sepTestImage("2.20", 1000, 0x005E0002), {whole}},
-        {"the controller's magic", FirmwareTestImage::build("2.20", 1000, SEP_TEST_BOARD), {whole}},
-        {"a damaged body", damaged(500, false), {whole}},
-        {"a damaged header", damaged(13, false), {whole}},
-        {"another format version", damaged(8, true), {whole}},
-        {"bytes after the announced body", trailing, {{0x07, 0, 1010, 0}}},
-        {"a short image sent whole", sepTestImage("2.20", 1000), {{0x05, 0, 900, 0}}},
-        {"a chunk that skips ahead", sepTestImage("2.20", 1000), {{0x07, 0, 400, 0}, {0x07, 500, 1000, 500}}},
-        {"a chunk of another mode", sepTestImage("2.20", 1000), {{0x0E, 0, 400, 0}, {0x07, 400, 1000, 0}}},
-    };
-    for (const Row& row : rows) {
-        StandIn::Json domain = sepTestDomain();
-        StandIn::Completion completion;
-        for (const SepTestStep& step : row.steps) completion = sepTestSend(domain, row.image, step);
-        EXPECT_EQ(completion.commandStatus, 0x00FF) << row.name;
-        EXPECT_EQ(completion.senseKey, 5) << row.name;
-        EXPECT_EQ(completion.asc, 0x2C) << row.name;
-        EXPECT_EQ(sepTestRevision(domain), "2.10") << row.name;
-        EXPECT_FALSE(sepTestFirmware(domain).contains("pending")) << row.name;
-        EXPECT_FALSE(sepTestFirmware(domain).contains("flashes")) << row.name;
-    }
-}
-
-// Mode 0F is how the program resets a processor: with nothing deferred it is
-// a reset that keeps the firmware; one that carries data is out of place.
-TEST(StandInSepFirmware, ActivationWithNothingDeferredIsAResetThatChangesNothing) {
-    StandIn::Json domain = sepTestDomain();
-    const StandIn::Json before = domain;
-    EXPECT_EQ(sepTestSend(domain, {}, {0x0F, 0, 0, 0}).scsiStatus, 0);
-    EXPECT_EQ(domain, before);
-    const auto image = sepTestImage("2.20", 1000);
-    EXPECT_EQ(sepTestSend(domain, image, {0x0F, 0, 64, 0}).asc, 0x24);
-    EXPECT_EQ(sepTestRevision(domain), "2.10");
 }
 
 // A processor with a wait of 30 s, reset at 1000 s on the stand-in's clock:
