@@ -16,7 +16,6 @@
 #include "operations/flash_sep_tables.h"
 #include "operations/flash_sep_threads.h"
 #include "operations/flash_support.h"
-#include "schema/controller_status_filters.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -181,13 +180,10 @@ public:
         const bool behindAdapter = isType(*owner, N::ATTR_VALUE_TYPE_HBA);
         const bool sep = isType(*device, N::ATTR_VALUE_TYPE_SEP);
         const bool controller = isType(*device, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        result = T::ownerAvailability(owner, behindAdapter);
+        if (!result.isAvailable())
+            return result;
         if (!behindAdapter) {
-            result = FilterIsVirtualStateCacheEmpty().apply(owner);
-            if (!result.isAvailable())
-                return result;
-            result = FilterControllerStatus().apply(owner);
-            if (!result.isAvailable())
-                return result;
             if ((controller && device->hasAttribute(N::ATTR_NAME_LOCATION) &&
                  !device->hasAttributeWithValue(N::ATTR_NAME_LOCATION, N::ATTR_VALUE_LOCATION_LOCAL)) ||
                 isType(*device, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
@@ -208,11 +204,7 @@ public:
         } else {
             return result;
         }
-        if (behindAdapter)
-            return result;
-        if (const char* refusal = T::controllerRefusal(owner, N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE))
-            return result.setUnavailableReason(refusal);
-        return result;
+        return T::controllerAllows(result, owner, behindAdapter, N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     }
 };
 

@@ -5,7 +5,6 @@
 #include "discovery/devices/sep_product_id.h"
 #include "operations/flash_names.h"
 #include "operations/flash_sep_tables.h"
-#include "schema/controller_status_filters.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -26,14 +25,9 @@ public:
         if (!owner)
             return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
         const bool ownerIsAdapter = owner->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_HBA);
-        if (!ownerIsAdapter) {
-            result = FilterIsVirtualStateCacheEmpty().apply(owner);
-            if (!result.isAvailable())
-                return result;
-            result = FilterControllerStatus().apply(owner);
-            if (!result.isAvailable())
-                return result;
-        }
+        result = T::ownerAvailability(owner, ownerIsAdapter);
+        if (!result.isAvailable())
+            return result;
         if (!sep->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_SEP))
             return result;
         if (owner->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
@@ -48,11 +42,7 @@ public:
                                   : 0.0f;
         if (minimum != 0.0f && minimum > current)
             return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
-        if (ownerIsAdapter)
-            return result;
-        if (const char* refusal = T::controllerRefusal(owner, N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET))
-            return result.setUnavailableReason(refusal);
-        return result;
+        return T::controllerAllows(result, owner, ownerIsAdapter, N::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "discovery/product_table.h"
 #include "operations/flash_names.h"
 #include "operations/flash_support.h"
+#include "schema/controller_status_filters.h"
 #include "schema/sep.h"
 
 namespace Operations {
@@ -208,6 +209,26 @@ const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, con
     if (!controllerFirmwareAllowsSEPs(*controller))
         return N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
     return nullptr;
+}
+
+Core::FilterReturn ownerAvailability(const Common::shared_ptr<Core::Device>& owner, bool behindAdapter)
+{
+    if (behindAdapter)
+        return Core::FilterReturn();
+    Core::FilterReturn result = FilterIsVirtualStateCacheEmpty().apply(owner);
+    if (!result.isAvailable())
+        return result;
+    return FilterControllerStatus().apply(owner);
+}
+
+Core::FilterReturn controllerAllows(Core::FilterReturn result, const Common::shared_ptr<Core::Device>& owner,
+                                   bool behindAdapter, const char* noControllerReason)
+{
+    if (behindAdapter)
+        return result;
+    if (const char* refusal = controllerRefusal(owner, noControllerReason))
+        result.setUnavailableReason(refusal);
+    return result;
 }
 
 bool isExpanderBoard(const Common::string& productId)

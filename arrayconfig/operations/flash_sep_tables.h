@@ -12,6 +12,7 @@
 #include "common/string.h"
 #include "core/capability.h"
 #include "core/device.h"
+#include "core/device_operation.h"
 #include "core/operation_return.h"
 
 namespace Operations {
@@ -88,6 +89,17 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller);
 // reason when it has no array controller, the firmware upgrade when the
 // controller's firmware does not allow it; null when it does.
 const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, const char* noControllerReason);
+
+// The checks of the owner that come before the SEP's own in the
+// availability of its flash and reset: behind a controller (not below a
+// host bus adapter) its virtual-state cache must be empty and its status
+// good.
+Core::FilterReturn ownerAvailability(const Common::shared_ptr<Core::Device>& owner, bool behindAdapter);
+
+// The last check of that availability: below a host bus adapter nothing
+// more; behind a controller, controllerRefusal() with the given reason.
+Core::FilterReturn controllerAllows(Core::FilterReturn result, const Common::shared_ptr<Core::Device>& owner,
+                                   bool behindAdapter, const char* noControllerReason);
 
 // Products flashed 8 at a time by default and given 2 s more before a reset.
 bool isExpanderBoard(const Common::string& productId);
