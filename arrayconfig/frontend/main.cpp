@@ -8,6 +8,7 @@
 #include "actioneers/auto_configure.h"
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure.h"
+#include "commands/library_rom_variables.h"
 #include "core/device_factory.h"
 #include "frontend/app_lock.h"
 #include "frontend/capture_model.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv)
 {
     // The device tree's root is the storage device classes' root device.
     Schema::installRootMaker();
+    // The boot order and the split read cache live in the system ROM, reached
+    // through the driver library once discovery has opened it.
+    installLibraryRomVariables();
     ScriptModel::setDisplayTextFormatter(displayText);
     return exitStatusForErrorCode(runProgram(argc, argv));
 }

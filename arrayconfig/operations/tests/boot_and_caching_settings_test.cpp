@@ -14,11 +14,13 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
+#include "commands/library_rom_variables.h"
 #include "commands/tests/stand_in_handles.h"
 #include "commands/tests/stand_in_run.h"
 #include "common/rom_variables.h"
 #include "discovery/capability_mask.h"
 #include "operations/settings_names.h"
+#include "operations/tests/boot_device_image.h"
 #include "operations/write_lock_storage_system.h"
 #include "operations/write_manage_logical_drive_acceleration.h"
 #include "operations/write_manage_ssd_caching.h"
@@ -499,54 +501,6 @@ TEST(SSDCachingOffer, OnlyWithTheDebugSwitchAndOnlyOnAPrimary)
 
 // --------------------------------------------- boot controller and device
 
-// ROM variables through the driver library's control call, the request laid
-// out as the library takes it.
-class LibraryRomVariables : public Common::RomVariableStore {
-public:
-    bool supportsVariables() override { return VexmarLibrary::supportsEVs() != VexmarLibrary::STATUS_NOT_BOUND; }
-    Common::RomStatus read(const char* name, void* data, size_t length) override
-    {
-        return call(name, data, length, Common::ROM_VARIABLE_MODE_READ);
-    }
-    Common::RomStatus write(const char* name, const void* data, size_t length) override
-    {
-        return call(name, const_cast<void*>(data), length, Common::ROM_VARIABLE_MODE_WRITE);
-    }
-
-private:
-    static Common::RomStatus call(const char* name, void* data, size_t length, std::uint32_t mode)
-    {
-        Common::RomVariableRequest request{name, data, static_cast<std::uint32_t>(length), 0};
-        std::uint32_t size = sizeof request;
-        return VexmarLibrary::controlObject(nullptr, Common::ROM_VARIABLE_CONTROL_CODE, mode, &request, &size, nullptr, 0) == 0
-                   ? Common::RomStatus::Success
-                   : Common::RomStatus::Failed;
-    }
-};
-
-// A physical-memory image whose system BIOS area holds the firmware's
-// boot-device table: "$IPL" and 16-byte entries (type, description offset
-// at 8), here a CD-ROM, a hard disk, a USB device and network boot.
-void writeBootDeviceImage(const std::string& path)
-{
-    constexpr long AREA = 0xF0000;
-    constexpr long SIGNATURE = 0x100;
-    std::vector<std::uint8_t> area(0x200, 0);
-    std::memcpy(area.data() + SIGNATURE, "$IPL", 4);
-    const std::uint8_t types[] = {3, 2, 5, 6};
-    for (std::size_t k = 0; k < std::size(types); ++k) {
-        std::uint8_t* entry = area.data() + SIGNATURE + 4 + 16 * k;
-        entry[0] = types[k];
-        entry[8] = 0x80;  // the description "boot" at 0xF0080
-    }
-    std::memcpy(area.data() + 0x80, "boot", 5);
-    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, area.data(), area.size(), AREA), static_cast<ssize_t>(area.size()));
-    EXPECT_EQ(::ftruncate(fd, 0x100000), 0);
-    ::close(fd);
-}
-
 // The ROM variable writes the stand-in logged: "<variable> <bytes>".
 class BootOrderRun : public StandInRun {
 protected:
@@ -694,7 +648,7 @@ TEST_F(BootOrderRun, ABootDeviceMovesToTheFrontOfTheOrder)
           "ATTR_VALUE_STATUS_FAILURE"},
          {}, ""},
     };
-    writeBootDeviceImage(file("memory.img"));
+    BootDeviceImage::write(file("memory.img"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row.name);
         ::unlink(file("state.json").c_str());
