@@ -7,11 +7,12 @@
 // digits in full, or with Arb's above --mpfr-limit digits (MPFR is left out
 // there). Products and squares of n-word operands (64-bit words): the
 // version-2 Vector Transform and the hybrid NTT (each with its own table,
-// the NTT also past its rows) beside GMP's mpn_mul and mpn_sqr, with the
-// peak resident memory of each run.
+// the NTT also past its rows) beside GMP's mpn_mul and mpn_sqr, each run in
+// a process of its own, with its peak resident memory; a run whose need
+// passes --memory-limit GiB (20 by default) prints "does not fit".
 //
 //   kalvex_pi_peers_bench [digits...] [--threads N] [--words n...] [--squares n...]
-//                         [--mpfr-limit D] [--no-products] [--no-pi]
+//                         [--mpfr-limit D] [--memory-limit GiB] [--no-products] [--no-pi]
 #include <arb.h>
 #include <gmp.h>
 #include <mpfr.h>
@@ -34,15 +35,14 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
+#include "kalvex/mul/hnt/bench/product_runs.h"
 #include "kalvex/runtime/base/threads.h"
 
 namespace {
 
 constexpr double bits_per_decimal_digit = 3.3219280948873623;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using km_product_runs::seconds_since;
 
 // The decimal digits of a text ("3.14159..." or "314159..."), nothing else.
 std::string digits_only(const std::string& text) {
@@ -175,16 +175,6 @@ void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads, st
     std::fflush(stdout);
 }
 
-// 16-byte aligned bytes.
-struct Aligned {
-    explicit Aligned(km_u64 bytes) : storage(bytes / 8 + 4) {}
-    void* get() {
-        const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-        return reinterpret_cast<void*>((address + 15) & ~std::uintptr_t{15});
-    }
-    std::vector<std::uint64_t> storage;
-};
-
 // The algorithm object of the build's 64-bit tables with that name.
 const km_MULv3::algorithm_p<unsigned long>& algorithm_c64(const char* name) {
     for (const km_MULv3::AlgorithmRow& row : km_MULv3::convolution_tables().multiply_c64.rows) {
@@ -196,92 +186,42 @@ const km_MULv3::algorithm_p<unsigned long>& algorithm_c64(const char* name) {
     std::exit(2);
 }
 
-// The resident high-water mark of the process since the last reset, bytes.
-void reset_peak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double peak_gib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / (1024.0 * 1024.0);
-    }
-    return 0;
-}
-
-struct Run {
-    double seconds;
-    double peak;  // GiB resident, operands and result included
-};
-
-// One product (or square, b empty) through an algorithm with a table of its
-// own planned for the length, built before the clock starts (a computation
-// builds it once); the memory is released before the next run.
-Run run_ours(const km_MULv3::algorithm_p<unsigned long>& algorithm, const std::vector<unsigned long>& a,
-             const std::vector<unsigned long>& b, std::vector<unsigned long>& c, std::uint64_t threads) {
-    const km_u64 words = a.size() + (b.empty() ? a.size() : b.size());
-    reset_peak();
-    km_MULv3::TwiddleTables tables{};
-    Aligned table(algorithm.get_table_size(64 * words));
-    algorithm.build_table(&tables, 64 * words, table.get());
-    // Touched (zeroed) before the clock, as a computation's heap is.
-    Aligned work(algorithm.get_memory(words, threads));
-    const auto start = std::chrono::steady_clock::now();
-    if (b.empty()) {
-        algorithm.sqr(&tables, c.data(), a.data(), a.size(), work.get(), threads);
-    } else {
-        algorithm.mul(&tables, c.data(), a.data(), a.size(), b.data(), b.size(), work.get(), threads);
-    }
-    return {seconds_since(start), peak_gib()};
-}
-
-Run run_gmp(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, std::vector<unsigned long>& c) {
-    reset_peak();
-    const auto start = std::chrono::steady_clock::now();
-    auto* out = reinterpret_cast<mp_limb_t*>(c.data());
-    if (b.empty()) {
-        mpn_sqr(out, reinterpret_cast<const mp_limb_t*>(a.data()), static_cast<mp_size_t>(a.size()));
-    } else {
-        mpn_mul(out, reinterpret_cast<const mp_limb_t*>(a.data()), static_cast<mp_size_t>(a.size()),
-                reinterpret_cast<const mp_limb_t*>(b.data()), static_cast<mp_size_t>(b.size()));
-    }
-    return {seconds_since(start), peak_gib()};
-}
-
-// Products n x n and squares of n words of 64 bits; every result compared
-// with GMP's. The times leave out the tables and the working memory's first
-// touch.
-void product_table(const std::vector<km_u64>& products, const std::vector<km_u64>& squares, std::uint64_t threads) {
+// Products n x n and squares of n words of 64 bits, each algorithm in a
+// process of its own (product_runs.h): a row's peak is the largest single
+// run's, and every product is compared with GMP's through its digest. The
+// times leave out the tables and the working memory's first touch.
+void product_table(const std::vector<km_u64>& products, const std::vector<km_u64>& squares, std::uint64_t threads,
+                   std::uint64_t limit_bytes) {
+    namespace runs = km_product_runs;
     std::wprintf(L"\nProducts and squares of n words of 64 bits: VSTv2 and the hybrid NTT (%llu threads, tables "
-                 L"built beforehand) against GMP mpn_mul / mpn_sqr (one thread); peak resident GiB of each run\n",
+                 L"built beforehand) against GMP mpn_mul / mpn_sqr (one thread); each run in a process of its own, "
+                 L"GiB its peak resident memory (operands and product included)\n",
                  static_cast<unsigned long long>(threads));
-    std::wprintf(L"%12ls %7ls %10ls %7ls %10ls %7ls %10ls %7ls %9ls %9ls %6ls\n", L"words", L"op", L"VSTv2", L"GiB",
-                 L"HNT", L"GiB", L"GMP", L"GiB", L"GMP/VST", L"HNT/VST", L"same");
+    std::wprintf(L"%12ls %7ls %12ls %7ls %12ls %7ls %12ls %7ls %9ls %9ls %7ls %7ls\n", L"words", L"op", L"VSTv2",
+                 L"GiB", L"HNT", L"GiB", L"GMP", L"GiB", L"GMP/VST", L"HNT/VST", L"VST=GMP", L"HNT=GMP");
     std::mt19937_64 rng(1);
     const auto& vst = algorithm_c64("VST");
     const auto& hnt = algorithm_c64("HNT");
-    std::vector<std::pair<km_u64, bool>> runs;
-    for (const km_u64 n : products) runs.emplace_back(n, false);
-    for (const km_u64 n : squares) runs.emplace_back(n, true);
-    for (const auto& [words, square] : runs) {
-        std::vector<unsigned long> a(words), b(square ? 0 : words);
+    std::vector<std::pair<km_u64, bool>> rows;
+    for (const km_u64 n : products) rows.emplace_back(n, false);
+    for (const km_u64 n : squares) rows.emplace_back(n, true);
+    for (const auto& [words, square] : rows) {
+        runs::Words a(words), b(square ? 0 : words);
         for (auto& w : a) w = rng();
         for (auto& w : b) w = rng();
-        std::vector<unsigned long> reference(2 * words), c(2 * words);
-        const Run gmp = run_gmp(a, b, reference);
-        const Run ours = run_ours(vst, a, b, c, threads);
-        bool same = c == reference;
-        std::fill(c.begin(), c.end(), 0);
-        const Run ntt = run_ours(hnt, a, b, c, threads);
-        same = same && c == reference;
-        std::wprintf(L"%12llu %7ls %9.2fs %7.2f %9.2fs %7.2f %9.2fs %7.2f %9.2f %9.2f %6ls\n",
-                     static_cast<unsigned long long>(words), square ? L"square" : L"product", ours.seconds, ours.peak,
-                     ntt.seconds, ntt.peak, gmp.seconds, gmp.peak, gmp.seconds / ours.seconds,
-                     ntt.seconds / ours.seconds, same ? L"yes" : L"NO");
+        const runs::Outcome gmp = runs::run_gmp(a, b, limit_bytes);
+        const runs::Outcome ours = runs::run_ours(vst, a, b, threads, 1, limit_bytes);
+        const runs::Outcome ntt = runs::run_ours(hnt, a, b, threads, 1, limit_bytes);
+        std::wprintf(L"%12llu %7ls %12s %7s %12s %7s %12s %7s %9s %9s %7s %7s\n",
+                     static_cast<unsigned long long>(words), square ? L"square" : L"product",
+                     runs::seconds_cell(ours).c_str(), runs::gib_cell(ours, limit_bytes).c_str(),
+                     runs::seconds_cell(ntt).c_str(), runs::gib_cell(ntt, limit_bytes).c_str(),
+                     runs::seconds_cell(gmp).c_str(), runs::gib_cell(gmp, limit_bytes).c_str(),
+                     runs::ratio_cell(gmp, ours).c_str(), runs::ratio_cell(ntt, ours).c_str(),
+                     runs::same_cell(ours, gmp), runs::same_cell(ntt, gmp));
         std::fflush(stdout);
     }
+    std::wprintf(L"%s", runs::table_notes(limit_bytes).c_str());
 }
 
 }  // namespace
@@ -291,6 +231,7 @@ int main(int argc, char** argv) {
     std::vector<km_u64> words, squares;
     std::uint64_t threads = kmb_SYS_processor_count();
     std::uint64_t mpfr_limit = 300'000'000;
+    double memory_limit_gib = km_product_runs::default_limit_gib;
     bool products = true, pi = true;
     std::vector<km_u64>* reading = &digits;
     for (int i = 1; i < argc; i++) {
@@ -298,6 +239,8 @@ int main(int argc, char** argv) {
             threads = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--mpfr-limit") == 0 && i + 1 < argc) {
             mpfr_limit = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--memory-limit") == 0 && i + 1 < argc) {
+            memory_limit_gib = std::strtod(argv[++i], nullptr);
         } else if (std::strcmp(argv[i], "--words") == 0) {
             reading = &words;
         } else if (std::strcmp(argv[i], "--squares") == 0) {
@@ -318,10 +261,12 @@ int main(int argc, char** argv) {
         squares = {200'000'000};
     }
     if (threads == 0) threads = 1;
-    flint_set_num_threads(static_cast<int>(threads));
     std::fwide(stdout, 1);
     kxr_register_digit_output();
-    if (products) product_table(words, squares, threads);
+    if (products) product_table(words, squares, threads, km_product_runs::limit_bytes_of(memory_limit_gib));
+    // After the product runs: their children are forked from a process that
+    // has started no threads of its own.
+    flint_set_num_threads(static_cast<int>(threads));
     if (pi) pi_table(digits, threads, mpfr_limit);
     return 0;
 }
