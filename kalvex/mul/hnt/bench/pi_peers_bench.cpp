@@ -214,9 +214,9 @@ void product_table(const std::vector<km_u64>& products, const std::vector<km_u64
         const runs::Outcome ntt = runs::run_ours(hnt, a, b, threads, 1, limit_bytes);
         std::wprintf(L"%12llu %7ls %12s %7s %12s %7s %12s %7s %9s %9s %7s %7s\n",
                      static_cast<unsigned long long>(words), square ? L"square" : L"product",
-                     runs::seconds_cell(ours).c_str(), runs::gib_cell(ours, limit_bytes).c_str(),
-                     runs::seconds_cell(ntt).c_str(), runs::gib_cell(ntt, limit_bytes).c_str(),
-                     runs::seconds_cell(gmp).c_str(), runs::gib_cell(gmp, limit_bytes).c_str(),
+                     runs::seconds_cell(ours).c_str(), runs::gib_cell(ours).c_str(),
+                     runs::seconds_cell(ntt).c_str(), runs::gib_cell(ntt).c_str(),
+                     runs::seconds_cell(gmp).c_str(), runs::gib_cell(gmp).c_str(),
                      runs::ratio_cell(gmp, ours).c_str(), runs::ratio_cell(ntt, ours).c_str(),
                      runs::same_cell(ours, gmp), runs::same_cell(ntt, gmp));
         std::fflush(stdout);

@@ -87,6 +87,7 @@ struct Outcome {
     double seconds = 0;
     double peak_gib = 0;  // resident high-water mark of the run's process
     double need_gib = 0;  // does_not_fit: what it would need (0: not known beforehand)
+    double room_gib = 0;  // does_not_fit: the memory it was allowed
     Digest digest;
 };
 
@@ -206,10 +207,31 @@ struct TouchedBlock {
     unsigned char* memory;
 };
 
+// What a run may take now: the limit, or less when the machine has less to
+// spare (other work shares it, and a run past the free memory would wake the
+// kernel's out-of-memory killer, whose victim may be someone else's
+// process). The operands the caller already holds count as the run's own.
+inline std::uint64_t room_for_run(std::uint64_t limit_bytes, std::uint64_t held_bytes, const char* label) {
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    if (meminfo == nullptr) return limit_bytes;
+    char line[256];
+    unsigned long long available_kib = 0;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+        if (std::sscanf(line, "MemAvailable: %llu kB", &available_kib) == 1) break;
+    }
+    std::fclose(meminfo);
+    const std::uint64_t room = available_kib * 1024 + held_bytes;
+    if (available_kib == 0 || room >= limit_bytes) return limit_bytes;
+    std::fprintf(stderr, "%s: %.2f GiB free now (operands included), below the limit\n", label,
+                 static_cast<double>(room) / bytes_per_gib);
+    return room;
+}
+
 // GMP's product (b empty: the square of a), timed once, in a child of its
 // own. What GMP needs is not known beforehand: its allocations are capped.
 inline Outcome run_gmp(const Words& a, const Words& b, std::uint64_t limit_bytes) {
-    return run_apart(
+    limit_bytes = room_for_run(limit_bytes, 8 * (a.size() + b.size()), "GMP");
+    Outcome outcome = run_apart(
         [&](Digest& digest) {
             Words product(a.size() + (b.empty() ? a.size() : b.size()));
             auto* out = reinterpret_cast<mp_limb_t*>(product.data());
@@ -225,6 +247,8 @@ inline Outcome run_gmp(const Words& a, const Words& b, std::uint64_t limit_bytes
             return seconds;
         },
         limit_bytes, "GMP");
+    outcome.room_gib = static_cast<double>(limit_bytes) / bytes_per_gib;
+    return outcome;
 }
 
 // One of our algorithms on the same operands, with a table of its own
@@ -247,12 +271,15 @@ Outcome run_ours(const Algorithm& algorithm, const Words& a, const Words& b, std
         return outcome;
     }
     const std::uint64_t need = 8 * (a.size() + b.size() + words) + table_bytes + work_bytes;
+    limit_bytes = room_for_run(limit_bytes, 8 * (a.size() + b.size()), algorithm.name);
+    outcome.room_gib = static_cast<double>(limit_bytes) / bytes_per_gib;
     if (need > limit_bytes) {
         outcome.status = Status::does_not_fit;
         outcome.need_gib = static_cast<double>(need) / bytes_per_gib;
         return outcome;
     }
-    return run_apart(
+    const double room_gib = outcome.room_gib;
+    outcome = run_apart(
         [&](Digest& digest) {
             km_MULv3::TwiddleTables tables{};
             TouchedBlock table(table_bytes + 64);
@@ -275,6 +302,8 @@ Outcome run_ours(const Algorithm& algorithm, const Words& a, const Words& b, std
             return seconds;
         },
         limit_bytes, algorithm.name);
+    outcome.room_gib = room_gib;
+    return outcome;
 }
 
 // Table cells. A run that did not happen says why in the time column; its
@@ -297,14 +326,14 @@ inline std::string seconds_cell(const Outcome& outcome) {
     return "failed";
 }
 
-inline std::string gib_cell(const Outcome& outcome, std::uint64_t limit_bytes) {
+inline std::string gib_cell(const Outcome& outcome) {
     char text[32];
     if (outcome.status == Status::ran) {
         std::snprintf(text, sizeof text, "%.2f", outcome.peak_gib);
     } else if (outcome.status == Status::does_not_fit && outcome.need_gib > 0) {
         std::snprintf(text, sizeof text, "%.2f", outcome.need_gib);
     } else if (outcome.status == Status::does_not_fit) {
-        std::snprintf(text, sizeof text, ">%.1f", static_cast<double>(limit_bytes) / bytes_per_gib);
+        std::snprintf(text, sizeof text, ">%.1f", outcome.room_gib);
     } else {
         return "-";
     }
@@ -329,9 +358,9 @@ inline const char* same_cell(const Outcome& ours, const Outcome& reference) {
 inline std::string table_notes(std::uint64_t limit_bytes) {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "%s\n\"does not fit\": the run would need more than %.1f GiB; its GiB cell holds the need (\">\" "
-                  "the limit when only its failed allocations told); \"beyond range\": past the algorithm's last "
-                  "parameter row\n",
+                  "%s\n\"does not fit\": the run would need more than %.1f GiB, or more than the machine had free "
+                  "then (said on the error stream); its GiB cell holds the need, or \">\" what it was allowed when "
+                  "only its failed allocations told; \"beyond range\": past the algorithm's last parameter row\n",
                   equality_note, static_cast<double>(limit_bytes) / bytes_per_gib);
     return text;
 }

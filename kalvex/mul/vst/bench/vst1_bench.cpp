@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
                             static_cast<unsigned long long>(threads), runs::seconds_cell(v).c_str(),
                             runs::seconds_cell(h).c_str(), runs::seconds_cell(gmp).c_str(),
                             runs::ratio_cell(v, gmp).c_str(), runs::ratio_cell(h, gmp).c_str(),
-                            runs::gib_cell(v, limit).c_str(), runs::gib_cell(h, limit).c_str(),
-                            runs::gib_cell(gmp, limit).c_str(), runs::same_cell(v, gmp), runs::same_cell(h, gmp));
+                            runs::gib_cell(v).c_str(), runs::gib_cell(h).c_str(),
+                            runs::gib_cell(gmp).c_str(), runs::same_cell(v, gmp), runs::same_cell(h, gmp));
                 std::fflush(stdout);
                 if (all_threads == 1) break;
             }
