@@ -211,7 +211,7 @@ struct TouchedBlock {
 // spare (other work shares it, and a run past the free memory would wake the
 // kernel's out-of-memory killer, whose victim may be someone else's
 // process). The operands the caller already holds count as the run's own.
-inline std::uint64_t room_for_run(std::uint64_t limit_bytes, std::uint64_t held_bytes, const char* label) {
+inline std::uint64_t room_for_run(std::uint64_t limit_bytes, std::uint64_t held_bytes) {
     std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
     if (meminfo == nullptr) return limit_bytes;
     char line[256];
@@ -221,16 +221,20 @@ inline std::uint64_t room_for_run(std::uint64_t limit_bytes, std::uint64_t held_
     }
     std::fclose(meminfo);
     const std::uint64_t room = available_kib * 1024 + held_bytes;
-    if (available_kib == 0 || room >= limit_bytes) return limit_bytes;
-    std::fprintf(stderr, "%s: %.2f GiB free now (operands included), below the limit\n", label,
-                 static_cast<double>(room) / bytes_per_gib);
-    return room;
+    return available_kib == 0 || room >= limit_bytes ? limit_bytes : room;
+}
+
+// Said on the error stream when a run did not fit because the machine was
+// short, not because it passed the limit.
+inline void say_short_of_memory(const char* label, const Outcome& outcome, std::uint64_t limit_bytes) {
+    if (outcome.status != Status::does_not_fit || outcome.room_gib * bytes_per_gib >= limit_bytes) return;
+    std::fprintf(stderr, "%s: only %.2f GiB free then (operands included)\n", label, outcome.room_gib);
 }
 
 // GMP's product (b empty: the square of a), timed once, in a child of its
 // own. What GMP needs is not known beforehand: its allocations are capped.
 inline Outcome run_gmp(const Words& a, const Words& b, std::uint64_t limit_bytes) {
-    limit_bytes = room_for_run(limit_bytes, 8 * (a.size() + b.size()), "GMP");
+    const std::uint64_t room = room_for_run(limit_bytes, 8 * (a.size() + b.size()));
     Outcome outcome = run_apart(
         [&](Digest& digest) {
             Words product(a.size() + (b.empty() ? a.size() : b.size()));
@@ -246,8 +250,9 @@ inline Outcome run_gmp(const Words& a, const Words& b, std::uint64_t limit_bytes
             digest = digest_of(product.data(), product.size());
             return seconds;
         },
-        limit_bytes, "GMP");
-    outcome.room_gib = static_cast<double>(limit_bytes) / bytes_per_gib;
+        room, "GMP");
+    outcome.room_gib = static_cast<double>(room) / bytes_per_gib;
+    say_short_of_memory("GMP", outcome, limit_bytes);
     return outcome;
 }
 
@@ -271,11 +276,12 @@ Outcome run_ours(const Algorithm& algorithm, const Words& a, const Words& b, std
         return outcome;
     }
     const std::uint64_t need = 8 * (a.size() + b.size() + words) + table_bytes + work_bytes;
-    limit_bytes = room_for_run(limit_bytes, 8 * (a.size() + b.size()), algorithm.name);
-    outcome.room_gib = static_cast<double>(limit_bytes) / bytes_per_gib;
-    if (need > limit_bytes) {
+    const std::uint64_t room = room_for_run(limit_bytes, 8 * (a.size() + b.size()));
+    outcome.room_gib = static_cast<double>(room) / bytes_per_gib;
+    if (need > room) {
         outcome.status = Status::does_not_fit;
         outcome.need_gib = static_cast<double>(need) / bytes_per_gib;
+        say_short_of_memory(algorithm.name, outcome, limit_bytes);
         return outcome;
     }
     const double room_gib = outcome.room_gib;
@@ -301,8 +307,9 @@ Outcome run_ours(const Algorithm& algorithm, const Words& a, const Words& b, std
             digest = digest_of(product.data(), product.size());
             return seconds;
         },
-        limit_bytes, algorithm.name);
+        room, algorithm.name);
     outcome.room_gib = room_gib;
+    say_short_of_memory(algorithm.name, outcome, limit_bytes);
     return outcome;
 }
 

@@ -8,8 +8,10 @@
 // prints "does not fit". Not a test.
 //
 //   kalvex_vst_bench_<build> [words...] [--squares words...] [--threads N] [--repeat R]
-//                            [--memory-limit GiB]
+//                            [--memory-limit GiB] [--no-one-thread]
 //
+// --no-one-thread leaves out the one-thread rows (minutes each at 10^8 words)
+// when only the all-thread figures are wanted.
 // Each product is timed R times (1 by default: the sizes are large) and the
 // shortest kept.
 #include <algorithm>
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     int repeat = 1;
     double memory_limit_gib = runs::default_limit_gib;
     bool reading_squares = false;
+    bool one_thread = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--squares") == 0) {
             reading_squares = true;
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             all_threads = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--no-one-thread") == 0) {
+            one_thread = false;
         } else if (std::strcmp(argv[i], "--memory-limit") == 0 && i + 1 < argc) {
             memory_limit_gib = std::strtod(argv[++i], nullptr);
         } else {
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
             for (auto& w : b) w = random();
             const runs::Outcome gmp = runs::run_gmp(a, b, limit);
             for (const km_u64 threads : {km_u64{1}, all_threads}) {
+                if (threads == 1 && !one_thread && all_threads != 1) continue;
                 const runs::Outcome v = runs::run_ours(vst, a, b, threads, repeat, limit);
                 const runs::Outcome h = runs::run_ours(hnt, a, b, threads, repeat, limit);
                 std::printf("%11llu %4s %7llu | %12s %12s %12s | %7s %7s | %7s %7s %7s | %4s %4s\n",
