@@ -21,6 +21,7 @@
 #include "operations/flash_sep_tables.h"
 #include "schema/sep.h"
 #include "schema/tests/filter_test_tree.h"
+#include "sent_scsi_request.h"
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
@@ -247,17 +248,11 @@ TEST_F(SEPResetCommand, OneWriteBufferModeFWithoutData)
             checks.expect(result.getValueString("ATTR_NAME_STATUS") == row.status.c_str(),
                           std::string("status ") + result.getValueString("ATTR_NAME_STATUS").c_str());
             // The processor's download record: byte 9 is 1 once activated.
-            std::uint8_t cdb[10] = {0x3C, 0x01, 0xF0, 0, 0, 0, 0, 0, 16, 0};
+            const std::uint8_t cdb[10] = {0x3C, 0x01, 0xF0, 0, 0, 0, 0, 0, 16, 0};
             std::uint8_t record[16] = {};
-            std::uint8_t sense[32] = {};
-            ScsiRequest request;
-            request.setCdb(cdb, sizeof cdb);
-            request.senseBuffer = sense;
-            request.senseLength = sizeof sense;
-            request.direction = ScsiDirection::DATA_IN;
-            request.dataBuffer = record;
-            request.dataLength = sizeof record;
-            checks.expect(static_cast<SCSIDevice&>(sep).send(request), "the download record");
+            checks.expect(SentScsiRequest::send(sep, cdb, sizeof cdb, ScsiDirection::DATA_IN, record, sizeof record)
+                              .delivered,
+                          "the download record");
             checks.expect((record[9] == 1) == row.activated, "activated");
             checks.finish();
         }()))

@@ -15,6 +15,7 @@
 #include "operations/flash_sep_threads.h"
 #include "schema/sep.h"
 #include "firmware_test_image.h"
+#include "sent_scsi_request.h"
 #include "stand_in_handles.h"
 #include "stand_in_run.h"
 
@@ -46,19 +47,11 @@ Schema::SEP* keptSepProcessor()
 // The revision of the processor's standard INQUIRY data (bytes 32-35).
 std::string keptSepRevision(Schema::SEP& sep)
 {
-    std::uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
+    const std::uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
     std::uint8_t inquiry[36] = {};
-    std::uint8_t sense[32] = {};
-    ScsiRequest request;
-    request.setCdb(cdb, sizeof cdb);
-    request.senseBuffer = sense;
-    request.senseLength = sizeof sense;
-    request.direction = ScsiDirection::DATA_IN;
-    request.dataBuffer = inquiry;
-    request.dataLength = sizeof inquiry;
     // A processor away after a reset is an address the controller cannot
     // route: the command is delivered and answered with a command status.
-    if (!static_cast<SCSIDevice&>(sep).send(request) || request.commandStatus != 0 || request.scsiStatus != 0)
+    if (!SentScsiRequest::send(sep, cdb, sizeof cdb, ScsiDirection::DATA_IN, inquiry, sizeof inquiry).good())
         return "no answer";
     std::string revision(reinterpret_cast<const char*>(inquiry + 32), 4);
     return revision.substr(0, revision.find_last_not_of(' ') + 1);
