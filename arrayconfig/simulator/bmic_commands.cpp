@@ -13,6 +13,7 @@
 #include "device_discovery_logins.h"
 #include "drive_erase.h"
 #include "firmware_flash.h"
+#include "kept_sep_firmware.h"
 #include "logical_drive_slots.h"
 #include "maintenance.h"
 #include "payload_fields.h"
@@ -518,7 +519,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
             addressed.parameter = __builtin_bswap32(call.parameter);
         Json* drive = addressedDrive(domain, addressed);
         if (drive == nullptr) return invalid;
-        if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE) return senseIn(Replies::identifyPhysicalDrive(*drive));
+        if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE)
+            return senseIn(Replies::identifyPhysicalDrive(KeptSepFirmware::identifiedDrive(domain, *drive)));
         if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY) return senseIn(Replies::specialInquiry(*drive));
         if (call.opcode == Opcode::SENSE_DEFERRED_UPDATE_STATUS)
             return senseIn(Replies::drivePayload(deferredUpdateStatusLayout(), Json::object(), *drive, "deferred_update_status"));

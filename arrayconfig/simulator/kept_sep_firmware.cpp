@@ -42,6 +42,52 @@ bool away(const Json& entry, std::uint64_t now) {
     return entry.is_object() && entry.contains("firmware") && now < memberNumber(entry["firmware"], "back_at", 0);
 }
 
+std::uint16_t deviceNumber(std::uint64_t address) {
+    const unsigned bus = static_cast<unsigned>(address >> 56) & 0x3F;
+    const unsigned target = static_cast<unsigned>(address >> 48) & 0xFF;
+    return static_cast<std::uint16_t>(bus * 256 + target - 256);
+}
+
+bool awayFromLists(const Json& domain, const Json& entry, std::uint64_t now) {
+    if (away(entry, now)) return true;
+    if (!entry.is_object() || !entry.contains("index") || !domain.contains("addressed_devices")) return false;
+    const std::uint64_t index = jsonNumber(entry["index"], "physical drive index");
+    for (const auto& sep : domain["addressed_devices"])
+        if (away(sep, now) && sep.contains("address") && deviceNumber(jsonNumber(sep["address"], "address")) == index)
+            return true;
+    return false;
+}
+
+Json identifiedDrive(const Json& domain, const Json& drive) {
+    Json identified = drive;
+    if (!drive.contains("index") || !domain.contains("addressed_devices")) return identified;
+    const std::uint64_t index = jsonNumber(drive["index"], "physical drive index");
+    for (const auto& sep : domain["addressed_devices"]) {
+        if (!sep.is_object() || !sep.contains("firmware") || !sep.contains("address") ||
+            deviceNumber(jsonNumber(sep["address"], "address")) != index)
+            continue;
+        const Json empty = Json::object();
+        const std::string revision = memberText(sep.contains("inquiry") ? sep["inquiry"] : empty, "revision", "");
+        if (!identified.contains("identify_physical_drive") || !identified["identify_physical_drive"].is_object())
+            identified["identify_physical_drive"] = Json::object();
+        identified["identify_physical_drive"]["sDriveFirmwareRevision"] = revision;
+        break;
+    }
+    return identified;
+}
+
+void reportKeptVersion(const Json& entry, ScsiDevice& device) {
+    if (!entry.is_object() || !entry.contains("firmware")) return;
+    if (!device.settings.is_object()) device.settings = Json::object();
+    device.settings["enclosure_revision"] = device.revision;
+    auto versions = device.settings.find("subcomponent_versions");
+    if (versions == device.settings.end() || !versions->is_array()) return;
+    // Type 0 is the processor itself; the versions of its other components
+    // (power supplies, fans...) are no part of its firmware.
+    for (auto& version : *versions)
+        if (version.is_object() && memberNumber(version, "type", 0) == 0) version["version"] = device.revision;
+}
+
 bool handles(const Json& entry, const ScsiCall& call, std::uint64_t now) {
     if (!entry.is_object() || !entry.contains("firmware")) return false;
     return away(entry, now) || KeptFirmwareDownload::isWriteBuffer(call);

@@ -27,6 +27,26 @@ std::uint64_t clockNow();
 // listed nowhere.
 bool away(const Json& entry, std::uint64_t now);
 
+// The number by which BMIC commands (IDENTIFY PHYSICAL DRIVE) address the
+// device at this address: bus (low six bits of byte 7, counted from 1)
+// times 256 plus the target (byte 6), modulo 65536.
+std::uint16_t deviceNumber(std::uint64_t address);
+
+// True for a processor whose firmware this file keeps that is away now, and
+// for the physical-drive entry through which BMIC commands reach it (its
+// index is the processor's device number): both are left out of the lists
+// the controller reports.
+bool awayFromLists(const Json& domain, const Json& entry, std::uint64_t now);
+
+// The processor's firmware version wherever the stand-in reports one: its
+// kept INQUIRY revision. For the physical-drive entry of a kept processor, a
+// copy whose IDENTIFY PHYSICAL DRIVE revision is that version; any other
+// entry as it is.
+Json identifiedDrive(const Json& domain, const Json& drive);
+// For a kept processor's SCSI view: the enclosure revision of the diagnostic
+// pages and the processor's own entry (type 0) of the version buffer.
+void reportKeptVersion(const Json& entry, ScsiDevice& device);
+
 // True for the downloads this file keeps, and for any command while the
 // processor is away after a reset.
 bool handles(const Json& entry, const ScsiCall& call, std::uint64_t now);

@@ -122,6 +122,7 @@ ScsiDevice addressedScsiDevice(const Json& entry) {
     device.serial = memberText(inquiry, "serial", "");
     if (inquiry.contains("naa")) device.naa = hexBytes(memberText(inquiry, "naa", ""), "naa");
     if (entry.contains("scsi")) device.settings = entry["scsi"];
+    KeptSepFirmware::reportKeptVersion(entry, device);
     return device;
 }
 

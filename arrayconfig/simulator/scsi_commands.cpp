@@ -6,6 +6,7 @@
 
 #include "byte_layout.h"
 #include "configuration.h"
+#include "kept_sep_firmware.h"
 #include "scsi_access_control.h"
 #include "scsi_ciss.h"
 #include "scsi_enclosure.h"
@@ -118,8 +119,11 @@ std::optional<std::vector<std::uint8_t>> inquiryPage(std::uint8_t page, const Sc
 // addressed devices by their 8-byte address, device type at byte 16.
 std::vector<std::vector<std::uint8_t>> physicalLunEntries(const Json& domain) {
     std::vector<std::vector<std::uint8_t>> entries;
+    // An enclosure processor restarting after a reset is not there to list.
+    const std::uint64_t now = KeptSepFirmware::clockNow();
     if (domain.contains("physical_drives"))
         for (const auto& drive : domain["physical_drives"]) {
+            if (KeptSepFirmware::awayFromLists(domain, drive, now)) continue;
             std::vector<std::uint8_t> entry(24, 0);
             Bytes::putBe(entry.data(), 0, 2, memberNumber(drive, "index", 0));
             entry[16] = PERIPHERAL_DISK;
@@ -127,6 +131,7 @@ std::vector<std::vector<std::uint8_t>> physicalLunEntries(const Json& domain) {
         }
     if (domain.contains("addressed_devices"))
         for (const auto& device : domain["addressed_devices"]) {
+            if (KeptSepFirmware::awayFromLists(domain, device, now)) continue;
             std::vector<std::uint8_t> entry(24, 0);
             Bytes::putLe(entry.data(), 0, 8, memberNumber(device, "address", 0));
             const Json empty = Json::object();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "commands/firmware_download.h"
+#include "discovery/devices/discover_sep.h"
+#include "discovery/devices/tests/device_discovery_world.h"
 #include "operations/flash_registration.h"
 #include "operations/flash_sep_reset.h"
 #include "operations/flash_sep_threads.h"
@@ -58,6 +60,23 @@ std::string keptSepRevision(Schema::SEP& sep)
 }
 
 void keptSepNoPause(int) {}
+
+// The processors a capture's discovery finds on the controller, each with
+// its firmware revision (IDENTIFY PHYSICAL DRIVE), its own version and a
+// power supply's (the vendor version buffer): "revision sep-version
+// power-supply-version".
+std::vector<std::string> keptSepDiscovered()
+{
+    DeviceDiscoveryWorld::World world;
+    world.identify();
+    world.pass();
+    std::vector<std::string> found;
+    for (const auto& sep : DeviceDiscoveryWorld::childrenOfType(world.controller, "ATTR_VALUE_TYPE_SEP"))
+        found.push_back(DeviceDiscoveryWorld::text(sep, "ATTR_NAME_FIRMWARE_REVISION") + " " +
+                        DeviceDiscoveryWorld::text(sep, "ATTR_NAME_SEP_VERSION") + " " +
+                        DeviceDiscoveryWorld::text(sep, "ATTR_NAME_POWER_SUPPLY_VERSION"));
+    return found;
+}
 
 class SEPFirmwareKept : public StandInRun {};
 
@@ -139,6 +158,42 @@ TEST_F(SEPFirmwareKept, AFlashedProcessorReportsItsNewRevisionAlsoToALaterRun)
             << row.name;
         ::unsetenv("KRNVXM_CLOCK");
     }
+}
+
+// What a capture reads of the processor: every version of its own it
+// reports is the one it runs (3.00, then 3.10 once flashed), its power
+// supply's stays 1.05; after a reset it is not in the controller's list
+// until its wait of 30 s has passed.
+TEST_F(SEPFirmwareKept, ACaptureFindsTheVersionTheProcessorRunsAndNoProcessorWhileItIsAway)
+{
+    environment("sep_firmware.json", "", {{"KRNVXM_STATE", file("state-capture.json")}, {"KRNVXM_CLOCK", "1000"}});
+    EXPECT_CHILD_PASSES(([] {
+        StandInTest::ChildChecks checks;
+        Operations::provideFlashOperations();
+        DeviceOperationRegistry<Schema::ArrayController>::classOperations().push_back(
+            Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverSEP()));
+        auto expectFound = [&checks](const std::vector<std::string>& expected, const std::string& when) {
+            const std::vector<std::string> found = keptSepDiscovered();
+            std::string text;
+            for (const std::string& sep : found)
+                text += "[" + sep + "]";
+            checks.expect(found == expected, when + ": " + text);
+        };
+        expectFound({"3.00 (1) 3.00 (1) 1.05"}, "before the flash");
+        const Common::shared_ptr<Core::Device> device(keptSepProcessor());
+        const std::vector<std::uint8_t> image = keptSepImage();
+        Operations::Mode7SEPFlashThreadable flash(device, "", image.data(), static_cast<std::uint32_t>(image.size()),
+                                                  true);
+        flash();
+        checks.expect(flash.result.isSuccess(), "the flash");
+        expectFound({"3.10 (1) 3.10 (1) 1.05"}, "after the flash");
+        checks.expect(Operations::WriteResetSEP().visit(static_cast<Schema::SEP&>(*device)).isSuccess(), "the reset");
+        expectFound({}, "while away");
+        ::setenv("KRNVXM_CLOCK", "1030", 1);
+        expectFound({"3.10 (1) 3.10 (1) 1.05"}, "once back");
+        checks.finish();
+    }()));
+    ::unsetenv("KRNVXM_CLOCK");
 }
 
 }  // namespace
