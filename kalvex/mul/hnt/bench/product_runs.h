@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -171,6 +172,10 @@ Outcome run_apart(Body&& body, std::uint64_t limit_bytes, const char* label) {
     int status = 0;
     rusage usage{};
     while (wait4(child, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "%s: lost its process\n", label);
+            return outcome;
+        }
     }
     outcome.peak_gib = static_cast<double>(usage.ru_maxrss) * 1024.0 / bytes_per_gib;
     if (reported && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
