@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
@@ -19,12 +20,12 @@
 
 namespace {
 
+using namespace ActioneerErrors;
+
 namespace N = ActioneerNames;
 
 constexpr int ERROR_INVALID_CONTROLLER = 2819;
 constexpr int ERROR_NO_CONTROLLERS = 2821;
-constexpr int ERROR_NO_REDUNDANCY_SETTINGS = 2861;
-constexpr int ERROR_INVALID_COMMAND = 3001;
 constexpr int ERROR_OUT_OF_ORDER_COMMAND = 3029;
 constexpr int ERROR_FIRMWARE_FILE = 3031;
 constexpr int ERROR_FIRMWARE_UPDATE = 3032;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
@@ -13,17 +14,17 @@
 
 namespace {
 
+using namespace ActioneerErrors;
+
 namespace N = ActioneerNames;
 
-constexpr int ERROR_CANNOT_CREATE_ARRAY = 2829;
 constexpr int ERROR_CANNOT_CHANGE_SPARE = 2831;
 constexpr int ERROR_INVALID_SPARE = 2833;
-constexpr int ERROR_TOO_FEW_SPARES = 2877;
 constexpr int ERROR_NO_DRIVES_SPECIFIED = 3019;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-std::string valueText(const DevicePtr& device, const char* name)
+std::string arrayCreationValueText(const DevicePtr& device, const char* name)
 {
     const Common::string text = device->getValueString(name);
     return std::string(text.c_str(), text.length());
@@ -61,7 +62,7 @@ void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operatio
             break;
         if (!drive->hasAttribute(N::ATTR_NAME_UNIQUE_ID))
             continue;
-        setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, valueText(drive, N::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, arrayCreationValueText(drive, N::ATTR_NAME_UNIQUE_ID));
         --limit;
     }
 }
@@ -129,7 +130,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         return ActioneerDevice();
     }
     array->Refresh();
-    m_createdArrays.push_back(valueText(array, N::ATTR_NAME_UNIQUE_ID));
+    m_createdArrays.push_back(arrayCreationValueText(array, N::ATTR_NAME_UNIQUE_ID));
     setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
 }
@@ -160,7 +161,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         mode = Mode::COUNT;
         wanted = current.size() + candidates.size();
     }
-    const bool modeChange = !rebuildMode.empty() && rebuildMode != valueText(array, N::ATTR_NAME_SPARE_REBUILD_MODE);
+    const bool modeChange = !rebuildMode.empty() && rebuildMode != arrayCreationValueText(array, N::ATTR_NAME_SPARE_REBUILD_MODE);
     if (mode == Mode::NONE && current.empty() && !modeChange)
         return true;
 
@@ -207,7 +208,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         spares = selectDrives(controller, spareList, "", false, failures);
         bool dataDrive = false;
         for (const DevicePtr& drive : spares) {
-            const std::string type = valueText(drive, N::ATTR_NAME_DRIVE_TYPE);
+            const std::string type = arrayCreationValueText(drive, N::ATTR_NAME_DRIVE_TYPE);
             if (type != N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != N::ATTR_VALUE_DRIVE_TYPE_SPARE) {
                 m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                 dataDrive = true;
@@ -241,5 +242,5 @@ std::string CActioneer::getArrayDriveInterface(ActioneerDevice array)
     Common::shared_ptr<Core::DeviceAssociation> association = array->getAssociation(N::ASSOCIATION_DATA_DRIVE);
     if (!association || association->devicesBegin() == association->devicesEnd() || !*association->devicesBegin())
         return std::string();
-    return valueText(*association->devicesBegin(), N::ATTR_NAME_INTERFACE);
+    return arrayCreationValueText(*association->devicesBegin(), N::ATTR_NAME_INTERFACE);
 }

@@ -24,7 +24,7 @@ constexpr int ERROR_CANNOT_SHRINK = 3013;
 constexpr int ERROR_CANNOT_MOVE = 3014;
 constexpr int ERROR_DRIVE_STEP = 3018;
 
-std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
+std::vector<std::string> arrayTransformDataDriveIds(const ActioneerDevice& array)
 {
     return ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_DATA_DRIVE, false);
 }
@@ -120,7 +120,7 @@ bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& d
     const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
     const unsigned increment = getDriveCountIncrement(array, OPERATION_WRITE_SHRINK_ARRAY, ATTR_NAME_SHRINK_TYPE,
                                                       ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
-    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
     const std::vector<std::string> removed = StringUtils::subtract(requested, current);
 
@@ -156,7 +156,7 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
     const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_EXPAND_ARRAY);
     const unsigned increment = getDriveCountIncrement(array, OPERATION_WRITE_EXPAND_ARRAY, ATTR_NAME_EXPAND_TYPE,
                                                       ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
-    const std::vector<std::string> current = dataDriveIds(array);
+    const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
     const std::vector<std::string> added = StringUtils::subtract(current, requested);
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
@@ -17,8 +18,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-constexpr int ERROR_INVALID_OPTION = 3000;
-constexpr int ERROR_INVALID_COMMAND = 3001;
+using namespace ActioneerErrors;
 
 // A share of the cache is a percentage.
 constexpr int64_t FULL_SHARE = 100;

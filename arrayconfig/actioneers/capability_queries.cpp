@@ -6,7 +6,7 @@ namespace N = ActioneerNames;
 
 namespace {
 
-std::string valueText(const Core::AttributeSource& source, const std::string& name)
+std::string capabilityQueriesValueText(const Core::AttributeSource& source, const std::string& name)
 {
     const Common::string text = source.getValueString(name.c_str());
     return std::string(text.c_str(), text.length());
@@ -53,8 +53,8 @@ void readRange(const CapabilityNode& node, std::string& minimum, std::string& ma
 {
     if (!node)
         return;
-    maximum = valueText(*node, N::ATTR_NAME_MAXIMUM_VALUE);
-    minimum = valueText(*node, N::ATTR_NAME_MINIMUM_VALUE);
+    maximum = capabilityQueriesValueText(*node, N::ATTR_NAME_MAXIMUM_VALUE);
+    minimum = capabilityQueriesValueText(*node, N::ATTR_NAME_MINIMUM_VALUE);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
 {
     const CapabilityNode raidClass = firstMatch(buildTree(device, op), N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_RAID);
     const CapabilityNode proposed = firstMatch(raidClass, N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-    return proposed ? valueText(*proposed, N::ATTR_NAME_RAID) : std::string();
+    return proposed ? capabilityQueriesValueText(*proposed, N::ATTR_NAME_RAID) : std::string();
 }
 
 std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string& attributeName)
@@ -130,7 +130,7 @@ std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string
         firstMatch(firstChild(node), N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     if (!proposed || !proposed->hasAttribute(attributeName.c_str()))
         return std::string();
-    return valueText(*proposed, attributeName);
+    return capabilityQueriesValueText(*proposed, attributeName);
 }
 
 std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -213,5 +213,5 @@ std::string getMaxExtendBlocks(QueriedDevice logicalDrive)
     const CapabilityNode range = firstMatch(tree, N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_USEABLE_BLOCKS);
     if (!range || !range->hasAttribute(N::ATTR_NAME_MAXIMUM_VALUE))
         return std::string();
-    return valueText(*range, N::ATTR_NAME_MAXIMUM_VALUE);
+    return capabilityQueriesValueText(*range, N::ATTR_NAME_MAXIMUM_VALUE);
 }

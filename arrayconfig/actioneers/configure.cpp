@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
+#include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "core/device_finder.h"
@@ -12,12 +14,13 @@
 
 namespace {
 
+using namespace ActioneerErrors;
+using ActioneerSupport::errorCount;
+
 namespace N = ActioneerNames;
 
-constexpr int ERROR_ARRAY_NOT_SPECIFIED = 2826;
 constexpr int ERROR_NOT_NEXT_ARRAY = 2827;
 constexpr int ERROR_ARRAY_EXISTS = 2828;
-constexpr int ERROR_CANNOT_CREATE_ARRAY = 2829;
 constexpr int ERROR_CANNOT_CREATE_CACHING_ARRAY = 2886;
 constexpr int ERROR_CANNOT_DELETE_ARRAY = 3005;
 
@@ -25,7 +28,7 @@ const char NEXT_ARRAY[] = "NEXT";
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-std::string attributeText(const DevicePtr& device, const char* name)
+std::string configureAttributeText(const DevicePtr& device, const char* name)
 {
     std::string text;
     ScriptModel::getAttributeText(device, name, text);
@@ -38,17 +41,9 @@ DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name,
     if (!parent)
         return DevicePtr();
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (attributeText(*child, N::ATTR_NAME_TYPE) == type && attributeText(*child, name) == text)
+        if (configureAttributeText(*child, N::ATTR_NAME_TYPE) == type && configureAttributeText(*child, name) == text)
             return *child;
     return DevicePtr();
-}
-
-size_t errorCount(const CError& errors)
-{
-    size_t count = 0;
-    for (const CError::Entry& entry : errors.entries())
-        count += entry.isError ? 1 : 0;
-    return count;
 }
 
 }  // namespace
@@ -183,15 +178,15 @@ int getNextArrayNumber(ActioneerDevice controller)
 {
     long long highest = -1;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-        if (attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY)
-            highest = std::max(highest, std::strtoll(attributeText(*child, N::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
+        if (configureAttributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY)
+            highest = std::max(highest, std::strtoll(configureAttributeText(*child, N::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
     return static_cast<int>(highest + 1);
 }
 
 int getParentLogicalDriveCount(ActioneerDevice device)
 {
     const DevicePtr parent = device ? device->getParent() : DevicePtr();
-    const std::string count = parent ? attributeText(parent, N::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
+    const std::string count = parent ? configureAttributeText(parent, N::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
     return count.empty() ? 0 : static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
 }
 
@@ -208,7 +203,7 @@ bool CActioneer::deleteArray(ActioneerDevice array)
         (controller ? controller : array)->reenumerate(everything);
         return true;
     }
-    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + attributeText(array, N::ATTR_NAME_ARRAY_LABEL));
+    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + configureAttributeText(array, N::ATTR_NAME_ARRAY_LABEL));
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "actioneers/actioneer_names.h"
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
@@ -21,22 +22,17 @@
 
 namespace {
 
+using namespace ActioneerErrors;
+
 namespace N = ActioneerNames;
 
-constexpr int ERROR_INVALID_LOGICAL_DRIVE = 2834;
 constexpr int ERROR_NOT_NEXT_LOGICAL_DRIVE = 2836;
 constexpr int ERROR_LOGICAL_DRIVE_EXISTS = 2837;
 constexpr int ERROR_CANNOT_CREATE_LOGICAL_DRIVE = 2838;
-constexpr int ERROR_INVALID_RAID = 2842;
-constexpr int ERROR_INVALID_SIZE = 2843;
-constexpr int ERROR_INVALID_STRIP_SIZE = 2844;
-constexpr int ERROR_NO_REDUNDANCY_SETTINGS = 2861;
 constexpr int ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE = 2885;
 constexpr int ERROR_INVALID_SECTORS = 3004;
-constexpr int ERROR_INVALID_PARITY_GROUPS = 3006;
 constexpr int ERROR_TWO_SIZES = 3012;
 constexpr int WARNING_REPEAT = 4004;
-constexpr int WARNING_NO_CACHE_MODULE = 4006;
 constexpr int WARNING_NO_RAPID_PARITY_INITIALIZATION = 4010;
 
 // A controller that publishes no maximum takes this many logical drives.
@@ -53,7 +49,7 @@ const char AUTO_REENUMERATE_YES[] = "YES";
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-std::string attributeText(const DevicePtr& device, const char* name)
+std::string configureLogicalDrivesAttributeText(const DevicePtr& device, const char* name)
 {
     std::string text;
     ScriptModel::getAttributeText(device, name, text);
@@ -91,8 +87,8 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
 {
     std::set<std::string> ids;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if (attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-            ids.insert(attributeText(*child, N::ATTR_NAME_UNIQUE_ID));
+        if (configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            ids.insert(configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -151,7 +147,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         long long count = 0;
         long long wanted = 0;
         if (repeatCommand->value == "MAX") {
-            const std::string current = attributeText(sectionController, N::ATTR_NAME_LOGICAL_DRIVE_COUNT);
+            const std::string current = configureLogicalDrivesAttributeText(sectionController, N::ATTR_NAME_LOGICAL_DRIVE_COUNT);
             count = current.empty() ? 0 : std::strtoll(current.c_str(), nullptr, 10);
             wanted = maximum - count;
         } else {
@@ -239,7 +235,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
             for (const DevicePtr& drive : drives)
                 if (drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
-                    cachedDriveId = attributeText(drive, N::ATTR_NAME_UNIQUE_ID);
+                    cachedDriveId = configureLogicalDrivesAttributeText(drive, N::ATTR_NAME_UNIQUE_ID);
                     break;
                 }
             break;
@@ -309,7 +305,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         Core::Device::ReenumeratePredicate everything;
         arrayController->reenumerate(everything);
         const bool alreadyOn = sectionController->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE) &&
-                               attributeText(sectionController, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
+                               configureLogicalDrivesAttributeText(sectionController, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
             bool result = setSSPState(sectionController, N::ATTR_VALUE_SSP_STATE_ENABLED);
             if (result) {
@@ -334,8 +330,8 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // numbered one.
     bool result = true;
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(attributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
+        if (configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
 }

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
@@ -26,16 +27,15 @@ using namespace ActioneerNames;
 
 namespace {
 
+using namespace ActioneerErrors;
+
 namespace Capability = Interface::QORLMod::Capability;
 
-constexpr int ERROR_COMMAND_FAILED = 3002;
 constexpr int ERROR_INVALID_CONNECTION_NAME = 3021;
 constexpr int ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE = 3022;
 constexpr int ERROR_INVALID_HOST_MODE = 3023;
 constexpr int ERROR_INVALID_ADAPTER = 3024;
 constexpr int ERROR_NO_HOST_MODE = 3025;
-constexpr int ERROR_OUT_OF_ORDER = 3029;
-constexpr int ERROR_INVALID_SSP_ADAPTER = 2854;
 constexpr int ERROR_NO_CHASSIS_NAME = 2850;
 constexpr int ERROR_INVALID_CHASSIS_NAME = 2851;
 constexpr int ERROR_CHASSIS_NAME_TOO_LONG = 3007;
@@ -43,7 +43,7 @@ constexpr int ERROR_CHASSIS_NAME_IN_USE = 3008;
 constexpr int WARNING_CHASSIS_NAME_UNCHANGED = 4002;
 
 // Blocks of 512 bytes per megabyte of a size range.
-constexpr int64_t BLOCKS_PER_MEGABYTE = 2048;
+constexpr int64_t HOST_SETTINGS_BLOCKS_PER_MEGABYTE = 2048;
 
 const char* const NAME_PUNCTUATION = " !#()*+,-./:\\_@";
 
@@ -290,8 +290,8 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
                 SizeUtils::parseBlocks(toCommon(capabilityText(options, Capability::ATTR_NAME_MAXIMUM_VALUE))));
             const int64_t minimum = static_cast<int64_t>(
                 SizeUtils::parseBlocks(toCommon(capabilityText(options, Capability::ATTR_NAME_MINIMUM_VALUE))));
-            text += "\n\tMax: " + std::to_string(maximum / BLOCKS_PER_MEGABYTE) + " (Units in MB)";
-            text += "\n\tMin: " + std::to_string(minimum / BLOCKS_PER_MEGABYTE) + " (Units in MB)";
+            text += "\n\tMax: " + std::to_string(maximum / HOST_SETTINGS_BLOCKS_PER_MEGABYTE) + " (Units in MB)";
+            text += "\n\tMin: " + std::to_string(minimum / HOST_SETTINGS_BLOCKS_PER_MEGABYTE) + " (Units in MB)";
         } else {
             for (auto option = options->childrenBegin(); option != options->childrenEnd(); ++option) {
                 text += "\n\t";

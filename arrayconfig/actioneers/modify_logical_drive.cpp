@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actioneers/controller_settings_support.h"
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
@@ -16,15 +17,10 @@ using namespace ActioneerNames;
 
 namespace {
 
-constexpr int ERROR_INVALID_RAID = 2842;
-constexpr int ERROR_INVALID_SIZE = 2843;
-constexpr int ERROR_INVALID_STRIP_SIZE = 2844;
-constexpr int ERROR_INVALID_OPTION = 3000;
-constexpr int ERROR_COMMAND_FAILED = 3002;
+using namespace ActioneerErrors;
+
 constexpr int ERROR_SIZE_CONFLICT = 3012;
 constexpr int ERROR_DATA_VOLUME = 3047;
-constexpr int ERROR_NOT_MODIFIABLE = 4009;
-constexpr int WARNING_NO_CACHE_MODULE = 4006;
 
 // The values collected from one sub-section; empty when not given.
 struct Changes {
@@ -52,13 +48,13 @@ bool allDigits(const std::string& text)
 }
 
 // Blocks of 512 bytes per megabyte of SIZE.
-constexpr int64_t BLOCKS_PER_MEGABYTE = 2048;
+constexpr int64_t MODIFY_LOGICAL_DRIVE_BLOCKS_PER_MEGABYTE = 2048;
 
 // A size in megabytes (0 included: it deletes) whose block count fits.
 bool megabytesFit(const std::string& text)
 {
     int64_t value = 0;
-    return scriptNumberInRange(text, 0, INT64_MAX / BLOCKS_PER_MEGABYTE, value);
+    return scriptNumberInRange(text, 0, INT64_MAX / MODIFY_LOGICAL_DRIVE_BLOCKS_PER_MEGABYTE, value);
 }
 
 // A block count that fits.

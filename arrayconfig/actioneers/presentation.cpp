@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
@@ -14,18 +15,18 @@
 
 namespace {
 
+using namespace ActioneerErrors;
+
 namespace N = ActioneerNames;
 
 constexpr int ERROR_SSP_NOT_SUPPORTED = 2064;
 constexpr int ERROR_SSP_CHANGE_FAILED = 2853;
-constexpr int ERROR_INVALID_SSP_ADAPTER = 2854;
-constexpr int ERROR_NO_REDUNDANCY_SETTINGS = 2861;
 constexpr int ERROR_INVALID_PREFERRED_PATH = 2865;
 constexpr int ERROR_SSP_NOT_ENABLED = 3020;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-std::string valueText(const DevicePtr& device, const char* name)
+std::string presentationValueText(const DevicePtr& device, const char* name)
 {
     const Common::string text = device->getValueString(name);
     return std::string(text.c_str(), text.length());
@@ -33,10 +34,10 @@ std::string valueText(const DevicePtr& device, const char* name)
 
 bool hasTypeOtherThan(const DevicePtr& device, const char* type)
 {
-    return device->hasAttribute(N::ATTR_NAME_TYPE) && valueText(device, N::ATTR_NAME_TYPE) != type;
+    return device->hasAttribute(N::ATTR_NAME_TYPE) && presentationValueText(device, N::ATTR_NAME_TYPE) != type;
 }
 
-DevicePtr findInitiator(const DevicePtr& scope, const std::string& initiatorId)
+DevicePtr presentationFindInitiator(const DevicePtr& scope, const std::string& initiatorId)
 {
     Core::DeviceFinder finder(scope);
     finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_INITIATOR)));
@@ -80,7 +81,7 @@ bool CActioneer::isSSPEnabled(ActioneerDevice device)
         target = findStorageSystem(device);
     if (!target->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE))
         return false;
-    return valueText(target, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
+    return presentationValueText(target, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
 }
 
 bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& value)
@@ -156,7 +157,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     if (association)
         for (auto device = association->devicesBegin(); device != association->devicesEnd(); ++device)
             if (*device)
-                current.push_back(valueText(*device, N::ATTR_NAME_INITIATOR_ID));
+                current.push_back(presentationValueText(*device, N::ATTR_NAME_INITIATOR_ID));
 
     std::vector<std::string> wanted;
     std::vector<std::string> grants;
@@ -164,7 +165,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     for (const std::string& piece : StringUtils::split(adapterList, ",")) {
         if (piece.empty() || std::find(wanted.begin(), wanted.end(), piece) != wanted.end())
             continue;
-        const DevicePtr initiator = findInitiator(scope, piece);
+        const DevicePtr initiator = presentationFindInitiator(scope, piece);
         if (!initiator) {
             m_error->addError(ERROR_INVALID_SSP_ADAPTER, ", Adapter ID: \"" + piece + "\"");
             known = false;
@@ -172,7 +173,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         }
         wanted.push_back(piece);
         if (std::find(current.begin(), current.end(), piece) == current.end())
-            grants.push_back(valueText(initiator, N::ATTR_NAME_UNIQUE_ID));
+            grants.push_back(presentationValueText(initiator, N::ATTR_NAME_UNIQUE_ID));
     }
     if (!known)
         return false;
@@ -180,8 +181,8 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     for (const std::string& id : current) {
         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
             continue;
-        if (const DevicePtr initiator = findInitiator(scope, id))
-            withdrawals.push_back(valueText(initiator, N::ATTR_NAME_UNIQUE_ID));
+        if (const DevicePtr initiator = presentationFindInitiator(scope, id))
+            withdrawals.push_back(presentationValueText(initiator, N::ATTR_NAME_UNIQUE_ID));
     }
 
     const std::pair<const std::vector<std::string>*, int> changes[] = {{&grants, ACTION_GRANT},
@@ -211,7 +212,7 @@ bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::strin
     }
     if (!system->hasAttribute(N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
         return true;
-    if (valueText(system, N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
+    if (presentationValueText(system, N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
         N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT) {
         m_error->addWarning(ERROR_INVALID_PREFERRED_PATH, ", Unable to set preferred path when mode is Auto.");
         return true;

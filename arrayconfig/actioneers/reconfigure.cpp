@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
@@ -21,16 +22,13 @@ using namespace ActioneerNames;
 
 namespace {
 
-constexpr int ERROR_INVALID_LOGICAL_DRIVE = 2834;
+using namespace ActioneerErrors;
+
 constexpr int ERROR_CANNOT_MIGRATE = 2839;
 constexpr int ERROR_CANNOT_EXTEND = 2841;
-constexpr int ERROR_INVALID_RAID = 2842;
-constexpr int ERROR_INVALID_STRIP_SIZE = 2844;
 constexpr int ERROR_CACHING_VOLUME = 2887;
-constexpr int ERROR_INVALID_PARITY_GROUPS = 3006;
 constexpr int ERROR_NOT_ENOUGH_SPACE = 3010;
 constexpr int ERROR_SIZE_TOO_SMALL = 3011;
-constexpr int ERROR_MISSING_ARRAY = 3030;
 constexpr int ERROR_ARRAY_TRANSFORMING = 3034;
 constexpr int ERROR_CANNOT_DELETE = 3036;
 constexpr int ERROR_RENUMBER_FAILED = 3044;
@@ -51,7 +49,7 @@ std::string arrayLabel(const ActioneerDevice& array)
     return label;
 }
 
-bool isParityGroupLevel(const std::string& raid)
+bool reconfigureIsParityGroupLevel(const std::string& raid)
 {
     return raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60;
 }
@@ -261,7 +259,7 @@ void CReconfigActioneer::fillMigrationDefaults(ActioneerDevice logicalDrive, std
         raid = attributeOf(logicalDrive, ATTR_NAME_RAID);
     if (stripeSize.empty())
         stripeSize = attributeOf(logicalDrive, ATTR_NAME_STRIPE_SIZE);
-    if (parityGroups.empty() && isParityGroupLevel(raid))
+    if (parityGroups.empty() && reconfigureIsParityGroupLevel(raid))
         parityGroups = attributeOf(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT);
 }
 
@@ -299,7 +297,7 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
         m_error->addError(ERROR_INVALID_STRIP_SIZE, ", Requested: " + blocksToStripSizeKilobytes(stripeSize));
         return false;
     }
-    const std::string count = parityGroups.empty() && isParityGroupLevel(raid) ? std::string("2") : parityGroups;
+    const std::string count = parityGroups.empty() && reconfigureIsParityGroupLevel(raid) ? std::string("2") : parityGroups;
     setOperationArgument(operation, ATTR_NAME_RAID, raid);
     setOperationArgument(operation, ATTR_NAME_STRIPE_SIZE, stripeSize);
     setOperationArgument(operation, ATTR_NAME_PARITY_GROUP_COUNT, count);

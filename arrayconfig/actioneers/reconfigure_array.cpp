@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actioneers/controller_settings_support.h"
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "common/string_utils.h"
@@ -16,17 +17,15 @@ using namespace ActioneerNames;
 
 namespace {
 
-constexpr int ERROR_ARRAY_NOT_SPECIFIED = 2826;
-constexpr int ERROR_TOO_FEW_SPARES = 2877;
+using namespace ActioneerErrors;
+
 constexpr int ERROR_INVALID_DRIVE_TYPE = 2880;
 constexpr int ERROR_CACHING_ARRAY = 2888;
 constexpr int ERROR_SPARE_COUNT = 3016;
 constexpr int ERROR_DRIVE_COUNT = 3017;
 constexpr int ERROR_DRIVE_LIST = 3018;
-constexpr int ERROR_MISSING_ARRAY = 3030;
 constexpr int ERROR_JOIN_TARGET = 3040;
 constexpr int ERROR_SPARE_MODE = 3048;
-constexpr int ERROR_NOT_MODIFIABLE = 4009;
 
 std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
 {

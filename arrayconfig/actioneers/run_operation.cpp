@@ -12,7 +12,7 @@ namespace N = ActioneerNames;
 
 namespace {
 
-std::string valueText(const Core::AttributeSource& source, const char* name)
+std::string runValueText(const Core::AttributeSource& source, const char* name)
 {
     const Common::string text = source.getValueString(name);
     return std::string(text.c_str(), text.length());
@@ -77,7 +77,7 @@ std::string formatFailureReason(const std::string& prefix, const std::string& su
 {
     if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + valueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
+    return prefix + runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
 }
 
 void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root)

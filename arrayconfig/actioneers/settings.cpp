@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/actioneer_errors.h"
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
@@ -19,12 +20,10 @@ using namespace ActioneerNames;
 
 namespace {
 
+using namespace ActioneerErrors;
+
 constexpr int ERROR_SURFACE_SCAN_DELAY = 2857;
 constexpr int ERROR_MNP_DELAY = 2882;
-constexpr int ERROR_INVALID_COMMAND = 3001;
-constexpr int ERROR_COMMAND_FAILED = 3002;
-constexpr int ERROR_OUT_OF_ORDER = 3029;
-constexpr int ERROR_OFFLINE_ONLY = 3046;
 constexpr int WARNING_INVALID_SIZE = 2843;
 constexpr int WARNING_NOT_CONFIGURED = 4003;
 

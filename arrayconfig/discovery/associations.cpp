@@ -32,7 +32,7 @@ const char TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 const char TYPE_PHYSICAL_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 const char TYPE_INITIATOR[] = "ATTR_VALUE_TYPE_INITIATOR";
 const char TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-const char TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
+const char ASSOCIATIONS_TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 
 const char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
 const char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
@@ -311,7 +311,7 @@ bool PreferredPathPredicate::test(Ptr controller, Ptr logicalDrive)
     const Common::string ownerType = m_owner->getValueString(TYPE_ATTRIBUTE);
     if (ownerType == TYPE_ARRAY_CONTROLLER)
         return true;
-    if (ownerType != TYPE_STORAGE_SYSTEM)
+    if (ownerType != ASSOCIATIONS_TYPE_STORAGE_SYSTEM)
         return false;
     if (!m_owner->hasAttribute(ATTR_NAME_REDUNDANCY_MODE))
         return true;

@@ -21,17 +21,17 @@ using AttributeText::publish;
 namespace Result = Interface::QORLMod::OperationReturn;
 namespace CoreReasons = Interface::QORLMod::UnavailableOperationReason;
 
-const char ATTR_NAME_VENDOR_ID[] = "ATTR_NAME_VENDOR_ID";
-const char ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
+const char EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID[] = "ATTR_NAME_VENDOR_ID";
+const char EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
 const char ATTR_NAME_FIRMWARE_REVISION[] = "ATTR_NAME_FIRMWARE_REVISION";
 const char ATTR_NAME_CONTROLLER_PORT[] = "ATTR_NAME_CONTROLLER_PORT";
 const char ATTR_VALUE_CONTROLLER_PORT_UNKNOWN[] = "ATTR_VALUE_CONTROLLER_PORT_UNKNOWN";
-const char ATTR_NAME_WWID[] = "ATTR_NAME_WWID";
+const char EXTERNAL_CONTROLLER_ATTR_NAME_WWID[] = "ATTR_NAME_WWID";
 const char ATTR_NAME_ACTIVE_PORT[] = "ATTR_NAME_ACTIVE_PORT";
 const char ATTR_NAME_TBM_ADDRESS[] = "ATTR_NAME_TBM_ADDRESS";
 const char ATTR_NAME_ENCLOSURE_ADDRESS[] = "ATTR_NAME_ENCLOSURE_ADDRESS";
-const char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
-const char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
+const char EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
+const char EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
 
 // REPORT PHYSICAL LUNS entries: the LUN address and the device type that
 // marks an external array controller.
@@ -49,7 +49,7 @@ constexpr std::size_t WWID_OFFSET = 142, WWID_SIZE = 8;
 constexpr std::size_t PATH_FLAGS_OFFSET = 1736;
 constexpr std::size_t ACTIVE_PATH_OFFSET = 1738;
 constexpr std::size_t PATH_PORTS_OFFSET = 1739;
-constexpr std::size_t PATH_COUNT = 8;
+constexpr std::size_t EXTERNAL_CONTROLLER_PATH_COUNT = 8;
 
 // Identification descriptors.
 constexpr std::uint8_t VENDOR_SPECIFIC = 0;
@@ -73,8 +73,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> controller) override
     {
         Core::FilterReturn result;
-        if (!controller->hasAttribute(ATTR_NAME_LOCATION) ||
-            controller->getValueString(ATTR_NAME_LOCATION) != ATTR_VALUE_LOCATION_LOCAL) {
+        if (!controller->hasAttribute(EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION) ||
+            controller->getValueString(EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION) != EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL) {
             result.setUnavailableReason(CoreReasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return result;
         }
@@ -119,8 +119,8 @@ Common::shared_ptr<Core::Filter> DiscoverExternalArrayController::pFilterImpl() 
 void DiscoverExternalArrayController::publishIdentity(Core::Device& external, const unsigned char* reply,
                                                       std::size_t length)
 {
-    publish(external, ATTR_NAME_VENDOR_ID, replyText(reply, length, VENDOR_OFFSET, VENDOR_WIDTH));
-    publish(external, ATTR_NAME_PRODUCT_ID, replyText(reply, length, PRODUCT_OFFSET, PRODUCT_WIDTH));
+    publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID, replyText(reply, length, VENDOR_OFFSET, VENDOR_WIDTH));
+    publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID, replyText(reply, length, PRODUCT_OFFSET, PRODUCT_WIDTH));
     publish(external, ATTR_NAME_FIRMWARE_REVISION, replyText(reply, length, REVISION_OFFSET, REVISION_WIDTH));
     const Common::string port = replyText(reply, length, PORT_OFFSET, PORT_WIDTH);
     if (port == "??")
@@ -128,10 +128,10 @@ void DiscoverExternalArrayController::publishIdentity(Core::Device& external, co
     else if (!port.empty() && port != "  ")
         publish(external, ATTR_NAME_CONTROLLER_PORT, port);
     if (WWID_OFFSET + WWID_SIZE <= length)
-        publish(external, ATTR_NAME_WWID, hexBytes(reply + WWID_OFFSET, WWID_SIZE));
-    if (PATH_PORTS_OFFSET + 2 * PATH_COUNT <= length) {
+        publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_WWID, hexBytes(reply + WWID_OFFSET, WWID_SIZE));
+    if (PATH_PORTS_OFFSET + 2 * EXTERNAL_CONTROLLER_PATH_COUNT <= length) {
         const std::uint8_t activePath = reply[ACTIVE_PATH_OFFSET];
-        if (activePath < PATH_COUNT && (reply[PATH_FLAGS_OFFSET] & (1u << activePath)) != 0)
+        if (activePath < EXTERNAL_CONTROLLER_PATH_COUNT && (reply[PATH_FLAGS_OFFSET] & (1u << activePath)) != 0)
             publish(external, ATTR_NAME_ACTIVE_PORT, replyText(reply, length, PATH_PORTS_OFFSET + 2u * activePath, 2));
     }
 }

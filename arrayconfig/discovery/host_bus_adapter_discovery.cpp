@@ -10,6 +10,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
+#include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
 #include "schema/controller_devices.h"
 
@@ -24,6 +25,8 @@ using AttributeText::publish;
 namespace Names = Operations::DiscoveryNames;
 namespace Result = Interface::QORLMod::OperationReturn;
 
+using namespace HostDeviceRecord;
+
 inline constexpr char ATTR_NAME_WWN_NODE[] = "ATTR_NAME_WWN_NODE";
 using Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT;
 inline constexpr char ATTR_NAME_SUBSYSTEM_ID_HEX[] = "ATTR_NAME_SUBSYSTEM_ID_HEX";
@@ -36,16 +39,9 @@ inline constexpr char ATTR_NAME_SERIAL_NUMBER[] = "ATTR_NAME_SERIAL_NUMBER";
 using Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS;
 using Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID;
 
-constexpr std::uint32_t BUS_TYPE_EISA = 1;
-constexpr std::uint32_t BUS_TYPE_PCI = 2;
-constexpr std::uint32_t LOCATION_FORM_CABINET = 0;
-constexpr std::uint32_t LOCATION_FORM_PLAIN_SLOT = 1;
-constexpr std::uint16_t NO_SLOT = 255;
-constexpr std::uint16_t NO_PCI_DOMAIN = 0xFFFF;
-constexpr std::uint8_t NO_PCI_PART = 0xFF;
-constexpr std::uint16_t DEFAULT_LOGICAL_DRIVES = 32;
-constexpr std::uint16_t DEFAULT_PHYSICAL_DRIVES = 128;
-constexpr std::uint32_t VERSION_BUFFER_SIZE = 32;
+constexpr std::uint16_t HOST_BUS_ADAPTER_DEFAULT_LOGICAL_DRIVES = 32;
+constexpr std::uint16_t HOST_BUS_ADAPTER_DEFAULT_PHYSICAL_DRIVES = 128;
+constexpr std::uint32_t HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE = 32;
 
 // Texts of the host-device record that its declared layout keeps in its
 // reserved area: offset and width.
@@ -162,9 +158,9 @@ Common::list<Core::AttributeValue> DiscoverHostBusAdapter::sasAddresses(const un
 Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
 {
     HostDeviceIterator hostDevices;
-    char version[VERSION_BUFFER_SIZE] = {};
-    if (VexmarLibrary::getVersion(version, VERSION_BUFFER_SIZE))
-        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(version, VERSION_BUFFER_SIZE - 1));
+    char version[HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE] = {};
+    if (VexmarLibrary::getVersion(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE))
+        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE - 1));
 
     for (void* handle : hostDevices) {
         const _VEXMAR_FIBRE_DEVICE_INFO fibre = hostDevices.fibreDeviceInfo(handle);
@@ -194,7 +190,7 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
     for (void* handle : controllers) {
         const _VEXMAR_HOST_DEVICE_INFO record = controllers.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
-        ConcreteBMICDevice access(handle, false, DEFAULT_LOGICAL_DRIVES, DEFAULT_PHYSICAL_DRIVES);
+        ConcreteBMICDevice access(handle, false, HOST_BUS_ADAPTER_DEFAULT_LOGICAL_DRIVES, HOST_BUS_ADAPTER_DEFAULT_PHYSICAL_DRIVES);
         SenseControllerCommand<IdentifyControllerTrait> identify;
         identify.execute(access);
         const bool bySasAddress = (identify.payload()->bMoreControllerFlags & IDENTIFIED_BY_SAS_ADDRESS) != 0;

@@ -28,7 +28,7 @@ const char ATTR_NAME_CONTROLLER_DEVICE_NAME[] = "ATTR_NAME_CONTROLLER_DEVICE_NAM
 // What a driver writes into a text it has no value for.
 const char EMPTY_MARK[] = "<empty>";
 
-void publishText(Core::AttributeSubscriber& target, const char* name, const Common::string& text)
+void otherControllerPublishText(Core::AttributeSubscriber& target, const char* name, const Common::string& text)
 {
     if (text.empty() || text == EMPTY_MARK)
         return;
@@ -74,8 +74,8 @@ void DiscoverNonBrivaneController::discoverController(Core::Device& root, const 
         name = location;
     }
     Common::shared_ptr<Core::Device> device(new Schema::NonBrivaneController(handle, name));
-    publishText(*device, ATTR_NAME_CONTROLLER_DESCRIPTION, description);
-    publishText(*device, ATTR_NAME_CONTROLLER_DEVICE_NAME, deviceName);
+    otherControllerPublishText(*device, ATTR_NAME_CONTROLLER_DESCRIPTION, description);
+    otherControllerPublishText(*device, ATTR_NAME_CONTROLLER_DEVICE_NAME, deviceName);
     publish(*device, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
     publish(*device, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
     publish(*device, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));

@@ -11,9 +11,9 @@ namespace {
 namespace Result = Interface::QORLMod::OperationReturn;
 namespace CoreReasons = Interface::QORLMod::UnavailableOperationReason;
 
-const char ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY[] = "ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY";
+const char PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY[] = "ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY";
 const char ATTR_NAME_CONTROLLER_NAME[] = "ATTR_NAME_CONTROLLER_NAME";
-const char TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+const char PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 const char ATTR_NAME_PAIRING_STATUS[] = "ATTR_NAME_PAIRING_STATUS";
 const char ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER[] = "ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER";
 const char ATTR_VALUE_PAIRING_STATUS_PAIRED[] = "ATTR_VALUE_PAIRING_STATUS_PAIRED";
@@ -38,8 +38,8 @@ Core::FilterReturn FilterIsPairableController::apply(Common::shared_ptr<Core::De
 {
     Core::FilterReturn result;
     const bool passes =
-        device->getValueString("ATTR_NAME_TYPE") == TYPE_ARRAY_CONTROLLER &&
-        device->getPrivateAttribute(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
+        device->getValueString("ATTR_NAME_TYPE") == PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER &&
+        device->getPrivateAttribute(PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
             Discovery::ProductTable::PAIRABLE_FIRMWARE_FAMILY &&
         device->getValueString(ATTR_NAME_CONTROLLER_NAME) != Discovery::ProductTable::UNPAIRABLE_CONTROLLER_NAME;
     if (!passes)

@@ -12,10 +12,10 @@ namespace Result = Interface::QORLMod::OperationReturn;
 namespace Cap = Interface::QORLMod::Capability;
 namespace Reenumerate = Interface::StorageMod::Device;
 
-const char TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+const char STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 const char TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 const char TYPE_ARRAY[] = "ATTR_VALUE_TYPE_ARRAY";
-const char TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
+const char STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 const char TYPE_STORAGE_ENCLOSURE[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
 const char OPERATION_DISCOVER_ARRAYS[] = "OPERATION_DISCOVER_ARRAYS";
 const char OPERATION_DISCOVER_INITIATORS[] = "OPERATION_DISCOVER_INITIATORS";
@@ -28,12 +28,12 @@ Common::string typeOf(const Core::Device& device)
 
 bool isControllerOrSystem(const Common::string& type)
 {
-    return type == TYPE_ARRAY_CONTROLLER || type == TYPE_STORAGE_SYSTEM;
+    return type == STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER || type == TYPE_STORAGE_SYSTEM;
 }
 
 bool isArrayOrLogicalDrive(const Common::string& type)
 {
-    return type == TYPE_ARRAY || type == TYPE_LOGICAL_DRIVE;
+    return type == TYPE_ARRAY || type == STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE;
 }
 
 class WriteStorageReenumerateFilter : public Core::Filter {
@@ -176,7 +176,7 @@ Core::OperationReturn WriteStorageReenumerate::visit(Core::Device& target)
             Schema::StorageSystem& system = static_cast<Schema::StorageSystem&>(*device);
             success = Schema::StorageSystem::rediscoverControllerPaths(system).isSuccess() && success;
             success =
-                rediscoverChildrenOfType(device, TYPE_ARRAY_CONTROLLER, Names::OPERATION_DISCOVER_ARRAY_CONTROLLERS) &&
+                rediscoverChildrenOfType(device, STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER, Names::OPERATION_DISCOVER_ARRAY_CONTROLLERS) &&
                 success;
         }
         success =

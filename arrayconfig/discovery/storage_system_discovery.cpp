@@ -21,10 +21,10 @@ using AttributeText::publish;
 namespace Names = Operations::DiscoveryNames;
 namespace Result = Interface::QORLMod::OperationReturn;
 
-constexpr std::uint16_t DEFAULT_LOGICAL_DRIVES = 32;
-constexpr std::uint16_t DEFAULT_PHYSICAL_DRIVES = 128;
-constexpr std::uint32_t VERSION_BUFFER_SIZE = 32;
-constexpr std::size_t PRODUCT_ID_LENGTH = 16;
+constexpr std::uint16_t STORAGE_SYSTEM_DEFAULT_LOGICAL_DRIVES = 32;
+constexpr std::uint16_t STORAGE_SYSTEM_DEFAULT_PHYSICAL_DRIVES = 128;
+constexpr std::uint32_t STORAGE_SYSTEM_VERSION_BUFFER_SIZE = 32;
+constexpr std::size_t STORAGE_SYSTEM_PRODUCT_ID_LENGTH = 16;
 
 // bCurrentControllerMode bits.
 constexpr std::uint8_t MODE_ACTIVE_STANDBY = 0x01;
@@ -46,10 +46,10 @@ bool isBoxRefinedName(const Common::string& name)
 // Product ids are compared with their trailing blanks, exactly 16 bytes.
 Common::string productIdText(const char* bytes)
 {
-    return Common::string(bytes, PRODUCT_ID_LENGTH);
+    return Common::string(bytes, STORAGE_SYSTEM_PRODUCT_ID_LENGTH);
 }
 
-std::uint16_t orDefault(std::uint16_t value, std::uint16_t fallback)
+std::uint16_t storageSystemOrDefault(std::uint16_t value, std::uint16_t fallback)
 {
     return value == 0 ? fallback : value;
 }
@@ -69,7 +69,7 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
         RemoteDeviceIterator remotes(localHandle);
         for (void* remoteHandle : remotes) {
             const _VEXMAR_REMOTE_DEVICE_INFO info = remotes.info(remoteHandle);
-            ConcreteBMICDevice access(remoteHandle, true, DEFAULT_LOGICAL_DRIVES, DEFAULT_PHYSICAL_DRIVES);
+            ConcreteBMICDevice access(remoteHandle, true, STORAGE_SYSTEM_DEFAULT_LOGICAL_DRIVES, STORAGE_SYSTEM_DEFAULT_PHYSICAL_DRIVES);
             Schema::StorageSystem::ControllerPath path;
             path.handle = remoteHandle;
             path.hostHandle = localHandle;
@@ -127,9 +127,9 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
             Schema::StorageSystem* system = new Schema::StorageSystem(
                 path,
                 static_cast<std::int16_t>(
-                    orDefault(identified.wMaximumLogicalDevicesSupported, DEFAULT_LOGICAL_DRIVES)),
+                    storageSystemOrDefault(identified.wMaximumLogicalDevicesSupported, STORAGE_SYSTEM_DEFAULT_LOGICAL_DRIVES)),
                 static_cast<std::int16_t>(
-                    orDefault(identified.wMaximumPhysicalDevicesSupported, DEFAULT_PHYSICAL_DRIVES)),
+                    storageSystemOrDefault(identified.wMaximumPhysicalDevicesSupported, STORAGE_SYSTEM_DEFAULT_PHYSICAL_DRIVES)),
                 serial, productId, busText);
             publish(*system, Names::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
             systems[serial] = system;
@@ -188,9 +188,9 @@ Core::OperationReturn DiscoverStorageSystem::visit(Schema::ModRoot& root)
     Common::map<Common::string, Schema::StorageSystem*> systems;
     discoverStorageSystems(systems, result);
 
-    char buffer[VERSION_BUFFER_SIZE] = {};
-    if (VexmarLibrary::getVersion(buffer, VERSION_BUFFER_SIZE))
-        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, VERSION_BUFFER_SIZE));
+    char buffer[STORAGE_SYSTEM_VERSION_BUFFER_SIZE] = {};
+    if (VexmarLibrary::getVersion(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE))
+        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE));
 
     for (auto& entry : systems)
         root.publishDevice(Common::shared_ptr<Core::Device>(entry.second));

@@ -41,7 +41,7 @@ std::uint64_t linesOf(std::uint8_t bits)
 // (2 bytes), data volumes per cache volume, cache-volume and data-volume
 // size bits.
 constexpr std::size_t FIRST_GROUP = 11;
-constexpr std::size_t GROUP_SIZE = 7;
+constexpr std::size_t CACHING_INFORMATION_GROUP_SIZE = 7;
 constexpr std::size_t MAX_CACHE_LINE_BLOCKS = 512;
 
 }  // namespace
@@ -79,9 +79,9 @@ void WriteCreateLogicalDrive::storeCachingInfo(const LU_CACHE_RAM_INFO& info)
         entry = CachingAlgorithmInfo{};
     const auto* bytes = reinterpret_cast<const unsigned char*>(&info);
     for (std::size_t i = 0; i < CACHING_ALGORITHM_SLOTS; ++i) {
-        const unsigned char* group = bytes + FIRST_GROUP + GROUP_SIZE * i;
+        const unsigned char* group = bytes + FIRST_GROUP + CACHING_INFORMATION_GROUP_SIZE * i;
         // The valid length counts from behind its own two bytes.
-        if (group[0] == 0 || info.wValidDataLength < FIRST_GROUP - 2 + GROUP_SIZE * (i + 1))
+        if (group[0] == 0 || info.wValidDataLength < FIRST_GROUP - 2 + CACHING_INFORMATION_GROUP_SIZE * (i + 1))
             continue;
         CachingAlgorithmInfo& entry = m_cachingInfo[slotOf(group[0])];
         entry.bytesPerCacheLine = group[1];

@@ -2,6 +2,7 @@
 // of eligible status, with the controller's drives-per-array limit.
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "operations/write_create_array.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -10,16 +11,13 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Capability = Common::shared_ptr<Core::Capability>;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_INSTANCE_TYPE_DEVICE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CARDINALITY_MULTIPLE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ACTION_NONE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM);
 
 // A failed drive is never building material, whatever else its status
 // says; the other statuses are those of drives being erased or unusable.

@@ -12,7 +12,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = FlashNames;
+namespace FN = FlashNames;
 
 // Only controllers of the family that carries the module, with the module
 // supported and installed.
@@ -23,15 +23,15 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasPrivateAttributeWithValue(N::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                  N::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
-        if (!device->hasPrivateAttributeWithValue(N::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
-                                                  N::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
-        if (!device->hasPrivateAttributeWithValue(N::ATTR_NAME_PALVIK_CACHE_INSTALLED,
-                                                  N::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                  FN::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
+                                                  FN::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_PALVIK_CACHE_INSTALLED,
+                                                  FN::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
         return result;
     }
 };
@@ -44,7 +44,7 @@ WriteFlashFBWC::~WriteFlashFBWC() = default;
 
 Common::string WriteFlashFBWC::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_FLASH_FBWC);
+    return Common::string(FN::OPERATION_WRITE_FLASH_FBWC);
 }
 
 int WriteFlashFBWC::getKind() const

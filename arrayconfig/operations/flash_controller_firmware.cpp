@@ -12,7 +12,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = FlashNames;
+namespace FN = FlashNames;
 
 // Flash parameters: 2 asks the controller to take the image without a
 // restart of the host.
@@ -30,9 +30,9 @@ public:
             return result;
         // A controller whose status is not OK may still be flashed: a new
         // image is often what brings it back.
-        if (device->hasAttributeWithValue(N::ATTR_NAME_CONTROLLER_STATE, N::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(N::ATTR_NAME_UNAVAILABLE_REASON);
+        if (device->hasAttributeWithValue(FN::ATTR_NAME_CONTROLLER_STATE, FN::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(FN::ATTR_NAME_UNAVAILABLE_REASON);
         return result;
     }
 };
@@ -45,7 +45,7 @@ WriteFlashArrayControllerFirmware::~WriteFlashArrayControllerFirmware() = defaul
 
 Common::string WriteFlashArrayControllerFirmware::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
+    return Common::string(FN::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
 }
 
 int WriteFlashArrayControllerFirmware::getKind() const
@@ -103,7 +103,7 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayCont
         discard.execute(controller);
     } else {
         NoTransferControllerCommand<FlashControllerFirmwareTrait> flash;
-        flash.m_parameter = hasArgumentWithValue(N::ATTR_NAME_TOFU, N::ATTR_VALUE_TOFU_ENABLE) ? FLASH_PARAMETER_TOFU
+        flash.m_parameter = hasArgumentWithValue(FN::ATTR_NAME_TOFU, FN::ATTR_VALUE_TOFU_ENABLE) ? FLASH_PARAMETER_TOFU
                                                                                                : FLASH_PARAMETER_DEFAULT;
         sendCommandPublishStatus(flash, static_cast<BMICDevice&>(controller), result);
     }

@@ -9,7 +9,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = FlashNames;
+namespace FN = FlashNames;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE);
@@ -26,11 +26,11 @@ public:
             return result;
         // Only a controller that reports no state, or reports itself absent,
         // is reset: any other state is one a reset must not disturb.
-        if (device->hasAttribute(N::ATTR_NAME_CONTROLLER_STATE) &&
-            !device->hasAttributeWithValue(N::ATTR_NAME_CONTROLLER_STATE,
-                                           N::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(N::ATTR_NAME_UNAVAILABLE_REASON);
+        if (device->hasAttribute(FN::ATTR_NAME_CONTROLLER_STATE) &&
+            !device->hasAttributeWithValue(FN::ATTR_NAME_CONTROLLER_STATE,
+                                           FN::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(FN::ATTR_NAME_UNAVAILABLE_REASON);
         return result;
     }
 };

@@ -20,7 +20,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = FlashNames;
+namespace FN = FlashNames;
 using Capability = Common::shared_ptr<Core::Capability>;
 
 constexpr std::uint32_t NVRAM_WRITE = 0x00010000;
@@ -42,15 +42,15 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasPrivateAttributeWithValue(N::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                  N::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
-        if (device->hasAttribute(N::ATTR_NAME_FIRMWARE_VERSION) &&
-            Schema::SEP::revisionToNumber(device->getValueString(N::ATTR_NAME_FIRMWARE_VERSION)) < LOWEST_FIRMWARE)
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                  FN::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (device->hasAttribute(FN::ATTR_NAME_FIRMWARE_VERSION) &&
+            Schema::SEP::revisionToNumber(device->getValueString(FN::ATTR_NAME_FIRMWARE_VERSION)) < LOWEST_FIRMWARE)
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         const Capability tree = m_operation->buildCapabilities(device);
-        if (tree->hasAttribute(N::ATTR_NAME_UNAVAILABLE_REASON))
-            return result.setUnavailableReason(tree->getValueString(N::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+        if (tree->hasAttribute(FN::ATTR_NAME_UNAVAILABLE_REASON))
+            return result.setUnavailableReason(tree->getValueString(FN::ATTR_NAME_UNAVAILABLE_REASON).c_str());
         return result;
     }
 
@@ -66,9 +66,9 @@ bool deviceId(const Core::DeviceOperation& operation, BMICDevice& controller, Co
 {
     std::uint64_t value = 0;
     const std::vector<std::uint8_t> offered = FlashSupport::nvramDeviceIds(controller);
-    if (!FlashSupport::parseUnsigned(operation.getArgumentString(N::ATTR_NAME_BMIC_I2C_ID), value) || value > 0xFF ||
+    if (!FlashSupport::parseUnsigned(operation.getArgumentString(FN::ATTR_NAME_BMIC_I2C_ID), value) || value > 0xFF ||
         std::find(offered.begin(), offered.end(), static_cast<std::uint8_t>(value)) == offered.end()) {
-        result = FlashSupport::argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_BMIC_I2C_ID);
+        result = FlashSupport::argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, FN::ATTR_NAME_BMIC_I2C_ID);
         return false;
     }
     id = static_cast<std::uint8_t>(value);
@@ -111,7 +111,7 @@ ReadNVRAM::~ReadNVRAM() = default;
 
 Common::string ReadNVRAM::getName() const
 {
-    return Common::string(N::OPERATION_READ_NVRAM);
+    return Common::string(FN::OPERATION_READ_NVRAM);
 }
 
 int ReadNVRAM::getKind() const
@@ -130,15 +130,15 @@ Common::shared_ptr<Core::Capability> ReadNVRAM::buildCapabilities(Common::shared
     if (controller == nullptr)
         return Capability(new Core::Capability());
     return FlashSupport::nvramCapabilities(
-        *controller, FlashSupport::openArgumentClass(N::ATTR_NAME_OUTPUT_FILE_NAME, N::ATTR_VALUE_INSTANCE_TYPE_STRING));
+        *controller, FlashSupport::openArgumentClass(FN::ATTR_NAME_OUTPUT_FILE_NAME, FN::ATTR_VALUE_INSTANCE_TYPE_STRING));
 }
 
 Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
 {
-    if (!hasArgument(N::ATTR_NAME_BMIC_I2C_ID))
-        return FlashSupport::argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_BMIC_I2C_ID);
-    if (!hasArgument(N::ATTR_NAME_OUTPUT_FILE_NAME))
-        return FlashSupport::argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_OUTPUT_FILE_NAME);
+    if (!hasArgument(FN::ATTR_NAME_BMIC_I2C_ID))
+        return FlashSupport::argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, FN::ATTR_NAME_BMIC_I2C_ID);
+    if (!hasArgument(FN::ATTR_NAME_OUTPUT_FILE_NAME))
+        return FlashSupport::argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, FN::ATTR_NAME_OUTPUT_FILE_NAME);
     Core::OperationReturn result;
     BMICDevice& access = controller;
     std::uint8_t id = 0;
@@ -150,8 +150,8 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
     if (!sendCommandPublishStatus(read, access, result))
         return result;
     // The dump is reported as written only when all of it is on disk.
-    if (!writeDump(getArgumentString(N::ATTR_NAME_OUTPUT_FILE_NAME), read.payload()->ARRAY, NVRAM_BYTES))
-        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+    if (!writeDump(getArgumentString(FN::ATTR_NAME_OUTPUT_FILE_NAME), read.payload()->ARRAY, NVRAM_BYTES))
+        result = Core::OperationReturn(FN::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 
@@ -161,7 +161,7 @@ WriteFlashNVRAM::~WriteFlashNVRAM() = default;
 
 Common::string WriteFlashNVRAM::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_FLASH_NVRAM);
+    return Common::string(FN::OPERATION_WRITE_FLASH_NVRAM);
 }
 
 int WriteFlashNVRAM::getKind() const
@@ -180,15 +180,15 @@ Common::shared_ptr<Core::Capability> WriteFlashNVRAM::buildCapabilities(Common::
     if (controller == nullptr)
         return Capability(new Core::Capability());
     return FlashSupport::nvramCapabilities(
-        *controller, FlashSupport::openArgumentClass(N::ATTR_NAME_FIRMWARE_FILE_NAME, N::ATTR_VALUE_INSTANCE_TYPE_FILE));
+        *controller, FlashSupport::openArgumentClass(FN::ATTR_NAME_FIRMWARE_FILE_NAME, FN::ATTR_VALUE_INSTANCE_TYPE_FILE));
 }
 
 Core::OperationReturn WriteFlashNVRAM::visit(Schema::ArrayController& controller)
 {
     // With several arguments missing the result names the last of address,
     // size and I2C id.
-    if (!hasArgument(N::ATTR_NAME_BMIC_I2C_ID))
-        return FlashSupport::argumentResult(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_BMIC_I2C_ID);
+    if (!hasArgument(FN::ATTR_NAME_BMIC_I2C_ID))
+        return FlashSupport::argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, FN::ATTR_NAME_BMIC_I2C_ID);
     Core::OperationReturn result;
     std::uint32_t size = 0;
     const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);

@@ -18,24 +18,24 @@ namespace Operations {
 
 namespace {
 
-namespace N = FlashNames;
-namespace C = Core::RegisteredClasses;
+namespace FN = FlashNames;
+namespace Classes = Core::RegisteredClasses;
 
 const Core::RegistrationStep STEPS[] = {
-    {&C::ArrayController, N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE},
-    {&C::ArrayController, N::OPERATION_WRITE_FLASH_NVRAM},
-    {&C::ArrayController, N::OPERATION_READ_NVRAM},
-    {&C::ArrayController, N::OPERATION_WRITE_FLASH_FBWC},
-    {&C::ArrayController, N::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-    {&C::ArrayController, "OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE"},
-    {&C::ArrayController, "OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER"},
-    {&C::ArrayController, N::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
-    {&C::HostBusAdapter, N::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-    {&C::SEP, N::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-    {&C::SEP, N::OPERATION_WRITE_RESET_SEP},
-    {&C::PhysicalDrive, N::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
-    {&C::PhysicalDrive, N::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
-    {&C::PhysicalDrive, N::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
+    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE},
+    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_NVRAM},
+    {&Classes::ArrayController, FN::OPERATION_READ_NVRAM},
+    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_FBWC},
+    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+    {&Classes::ArrayController, "OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE"},
+    {&Classes::ArrayController, "OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER"},
+    {&Classes::ArrayController, FN::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
+    {&Classes::HostBusAdapter, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+    {&Classes::SEP, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+    {&Classes::SEP, FN::OPERATION_WRITE_RESET_SEP},
+    {&Classes::PhysicalDrive, FN::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
+    {&Classes::PhysicalDrive, FN::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
+    {&Classes::PhysicalDrive, FN::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
 };
 
 // A controller refuses an image it cannot take (wrong board, damaged, cut
@@ -68,7 +68,7 @@ void provideFlashOperations()
     Core::performRegistrationSteps(STEPS, std::size(STEPS));
     SCSIStatus::addStatusMapping(FLASH_ERROR_COMMAND_STATUS, SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
                                  SENSE_KEY_ILLEGAL_REQUEST, ASC_FLASH_ERROR, SCSIStatus::ANY_BYTE,
-                                 N::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+                                 FN::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
 }
 
 }  // namespace Operations

@@ -15,7 +15,7 @@ namespace Operations::HostAccess {
 
 namespace {
 
-namespace N = HostAccessNames;
+namespace HN = HostAccessNames;
 
 constexpr std::size_t ENTRY_SIZE = 32;
 constexpr std::size_t ID_FIELD = 16;
@@ -64,8 +64,8 @@ Core::FilterReturn presentationControllerFilter(const DevicePtr& device)
 
 Common::string busTypeBelow(const DevicePtr& owner)
 {
-    const DevicePtr controller = FilterSupport::findFirstOfType(owner, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    return controller ? controller->getValueString(N::ATTR_NAME_BUS_TYPE) : Common::string();
+    const DevicePtr controller = FilterSupport::findFirstOfType(owner, HN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    return controller ? controller->getValueString(HN::ATTR_NAME_BUS_TYPE) : Common::string();
 }
 
 bool usesByteIds(const DevicePtr& owner)
@@ -73,7 +73,7 @@ bool usesByteIds(const DevicePtr& owner)
     if (!owner)
         return false;
     FilterSASControllerFeatures sas;
-    return sas.evaluate(owner).isAvailable() || busTypeBelow(owner) == N::ATTR_VALUE_BUS_TYPE_FIBRE;
+    return sas.evaluate(owner).isAvailable() || busTypeBelow(owner) == HN::ATTR_VALUE_BUS_TYPE_FIBRE;
 }
 
 bool isCaptureSafeName(const Common::string& name)
@@ -154,7 +154,7 @@ AccessControlEntry* findEntry(Common::list<AccessControlEntry>& entries, const C
 AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initiatorId)
 {
     AccessControlEntry entry;
-    const bool fibre = busTypeBelow(system) == N::ATTR_VALUE_BUS_TYPE_FIBRE;
+    const bool fibre = busTypeBelow(system) == HN::ATTR_VALUE_BUS_TYPE_FIBRE;
     FilterSASControllerFeatures sas;
     if (fibre || (system && sas.evaluate(system).isAvailable())) {
         entry.accessIdType = AccessControlEntry::TRANSPORT_ID;

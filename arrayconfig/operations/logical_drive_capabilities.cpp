@@ -23,9 +23,9 @@ using Creation::firstChildNamed;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 using Schema::parseLeadingNumber;
 
-constexpr std::uint8_t MAX_PARITY_GROUPS = 255;
+constexpr std::uint8_t LOGICAL_DRIVE_CAPABILITIES_MAX_PARITY_GROUPS = 255;
 
-Capability newClass(const char* name, const char* instanceType, const char* range)
+Capability logicalDriveNewClass(const char* name, const char* instanceType, const char* range)
 {
     return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
                                           Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE),
@@ -35,10 +35,10 @@ Capability newClass(const char* name, const char* instanceType, const char* rang
 
 Capability newStringClass(const char* name)
 {
-    return newClass(name, N::ATTR_VALUE_INSTANCE_TYPE_STRING, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    return logicalDriveNewClass(name, N::ATTR_VALUE_INSTANCE_TYPE_STRING, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
 
-Capability newInstance(const Common::string& value, bool isDefault)
+Capability logicalDriveNewInstance(const Common::string& value, bool isDefault)
 {
     return Capability(new CapabilityInstance(Core::AttributeValue(value), isDefault, false));
 }
@@ -54,7 +54,7 @@ Capability closedClass(const char* name, std::initializer_list<const char*> valu
 {
     Capability cls = newStringClass(name);
     for (const char* value : values)
-        cls->publishCapability(newInstance(Common::string(value), Common::string(value) == defaultValue));
+        cls->publishCapability(logicalDriveNewInstance(Common::string(value), Common::string(value) == defaultValue));
     return cls;
 }
 
@@ -112,8 +112,8 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
     const auto* controller = dynamic_cast<const Schema::ArrayController*>(arrayController.get());
     const bool large = controller != nullptr && controller->isLargeLogicalDriveSupported();
 
-    Capability instances[2] = {newInstance(Common::string(VARIANTS[0].text), false),
-                               newInstance(Common::string(VARIANTS[1].text), false)};
+    Capability instances[2] = {logicalDriveNewInstance(Common::string(VARIANTS[0].text), false),
+                               logicalDriveNewInstance(Common::string(VARIANTS[1].text), false)};
     for (int v = 0; v < 2; ++v) {
         const SectorVariant& variant = VARIANTS[v];
         std::uint64_t usable = 0;
@@ -122,7 +122,7 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         if (usable < variant.minimum)
             continue;
         Capability sizeClass =
-            newClass(N::ATTR_NAME_USEABLE_BLOCKS, N::ATTR_VALUE_INSTANCE_TYPE_BLOCK, N::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+            logicalDriveNewClass(N::ATTR_NAME_USEABLE_BLOCKS, N::ATTR_VALUE_INSTANCE_TYPE_BLOCK, N::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         setRange(*sizeClass, variant.minimum, usable);
         if (v == 0) {
             markDefault(*instances[0]);
@@ -132,7 +132,7 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         }
         sectorsClass.publishCapability(instances[v]);
         instances[v]->publishCapability(sizeClass);
-        sizeClass->publishCapability(newInstance(Creation::unsignedText(usable), true));
+        sizeClass->publishCapability(logicalDriveNewInstance(Creation::unsignedText(usable), true));
 
         std::uint64_t unit = variant.minimum;
         std::uint64_t count = usable / unit;
@@ -144,9 +144,9 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
                 ++count;
         }
         count = std::min(count, remaining);
-        Capability volumesClass = newClass(N::ATTR_NAME_VOLUMES_TO_CREATE, N::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+        Capability volumesClass = logicalDriveNewClass(N::ATTR_NAME_VOLUMES_TO_CREATE, N::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
                                            N::ATTR_VALUE_INSTANCE_RANGE_OPEN);
-        volumesClass->publishCapability(newInstance(Common::string("1"), true));
+        volumesClass->publishCapability(logicalDriveNewInstance(Common::string("1"), true));
         instances[v]->publishCapability(volumesClass);
         setRange(*volumesClass, 1, count);
         instances[v]->publishCapability(closedClass(N::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
@@ -212,14 +212,14 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                 std::uint16_t dataDrives = 0;
                 const bool valid = Schema::LogicalDrive::computeDataDrives(level, drives, count, dataDrives);
                 if (valid) {
-                    Capability levelInstance = newInstance(level, false);
-                    Capability countInstance = newInstance(Creation::unsignedText(count), !groupClass);
+                    Capability levelInstance = logicalDriveNewInstance(level, false);
+                    Capability countInstance = logicalDriveNewInstance(Creation::unsignedText(count), !groupClass);
                     Capability stripeClass = newStringClass(N::ATTR_NAME_STRIPE_SIZE);
                     bool offered = false;
                     if (stripes) {
                         for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
                             const Common::string text = (*size)->getValueString(N::ATTR_NAME_STRIPE_SIZE);
-                            Capability stripeInstance = newInstance(text, (*size)->hasAttribute(N::ATTR_NAME_DEFAULT_VALUE));
+                            Capability stripeInstance = logicalDriveNewInstance(text, (*size)->hasAttribute(N::ATTR_NAME_DEFAULT_VALUE));
                             Capability sectorsClass = newStringClass(N::ATTR_NAME_SECTORS);
                             const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
                             if (hasFullStripeLimit && !isUnlimitedLevel(level)) {
@@ -285,7 +285,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                 if (!multiGroup)
                     break;
                 ++count;
-            } while (count < drives && count != MAX_PARITY_GROUPS);
+            } while (count < drives && count != LOGICAL_DRIVE_CAPABILITIES_MAX_PARITY_GROUPS);
         }
     }
     if (raidClass->childrenBegin() == raidClass->childrenEnd())

@@ -21,7 +21,7 @@ struct ResetStep {
 // The storage-system operations of the first five steps and the array
 // controller's spare mode; which of them a controller offers depends on its
 // class and on the operations' own filters.
-const ResetStep STEPS[] = {
+const ResetStep RESET_CONTROLLER_SETTINGS_STEPS[] = {
     {N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, nullptr, nullptr, true},
     {N::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE, N::ATTR_NAME_DRIVE_WRITE_CACHE, N::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED,
      true},
@@ -38,7 +38,7 @@ Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Dev
     Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
     if (!controller)
         return result;
-    for (const ResetStep& step : STEPS) {
+    for (const ResetStep& step : RESET_CONTROLLER_SETTINGS_STEPS) {
         if (!result.isSuccess() || !controller->hasOperation(step.operationName))
             continue;
         const Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(step.operationName);

@@ -11,7 +11,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = MaintenanceNames;
+namespace MN = MaintenanceNames;
 
 constexpr unsigned MODE_COUNT = 8;
 
@@ -27,11 +27,11 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_SEP))
+        if (!device->hasAttributeWithValue(MN::ATTR_NAME_TYPE, MN::ATTR_VALUE_TYPE_SEP))
             return result;
         auto* sep = dynamic_cast<Schema::SEP*>(device.get());
         if (sep == nullptr || !(m_zoning ? sep->isZoningSupported() : sep->isConfigurationModeSupported()))
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 
@@ -52,7 +52,7 @@ ReadSEPConfigurationMode::~ReadSEPConfigurationMode() = default;
 
 Common::string ReadSEPConfigurationMode::getName() const
 {
-    return Common::string(N::OPERATION_READ_SEP_CONFIGURATION_MODE);
+    return Common::string(MN::OPERATION_READ_SEP_CONFIGURATION_MODE);
 }
 
 int ReadSEPConfigurationMode::getKind() const
@@ -67,7 +67,7 @@ Common::shared_ptr<Core::Filter> ReadSEPConfigurationMode::pFilterImpl() const
 
 Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[::ReadSEPConfigurationMode::LENGTH] = {};
     ::ReadSEPConfigurationMode read(reply);
     if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
@@ -76,11 +76,11 @@ Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
     // left as it was.
     if (reply[0] < MODE_COUNT)
         device.publishAttribute(Core::AttributePair(
-            N::ATTR_NAME_NVRAM_CONFIGURATION_MODE,
+            MN::ATTR_NAME_NVRAM_CONFIGURATION_MODE,
             Core::AttributeValue(modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", reply[0]))));
     if (reply[1] < MODE_COUNT)
         device.publishAttribute(Core::AttributePair(
-            N::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
+            MN::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
             Core::AttributeValue(modeValue("ATTR_VALUE_CURRENT_CONFIGURATION_MODE_", reply[1]))));
     return result;
 }
@@ -91,7 +91,7 @@ WriteSetSEPConfigurationMode::~WriteSetSEPConfigurationMode() = default;
 
 Common::string WriteSetSEPConfigurationMode::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE);
+    return Common::string(MN::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE);
 }
 
 int WriteSetSEPConfigurationMode::getKind() const
@@ -107,9 +107,9 @@ Common::shared_ptr<Core::Filter> WriteSetSEPConfigurationMode::pFilterImpl() con
 Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::string stored = modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", 0);
-    if (device && device->hasAttribute(N::ATTR_NAME_NVRAM_CONFIGURATION_MODE))
-        stored = device->getValueString(N::ATTR_NAME_NVRAM_CONFIGURATION_MODE);
-    Settings::CapabilityPtr mode = Settings::argumentClass(N::ATTR_NAME_CONFIGURATION_MODE,
+    if (device && device->hasAttribute(MN::ATTR_NAME_NVRAM_CONFIGURATION_MODE))
+        stored = device->getValueString(MN::ATTR_NAME_NVRAM_CONFIGURATION_MODE);
+    Settings::CapabilityPtr mode = Settings::argumentClass(MN::ATTR_NAME_CONFIGURATION_MODE,
                                                            Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                                            true);
     for (unsigned i = 0; i < MODE_COUNT; ++i)
@@ -122,18 +122,18 @@ Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::buildCapabili
 
 Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(N::ATTR_NAME_CONFIGURATION_MODE)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_CONFIGURATION_MODE, result);
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(MN::ATTR_NAME_CONFIGURATION_MODE)) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, MN::ATTR_NAME_CONFIGURATION_MODE, result);
         return result;
     }
-    const Common::string wanted = getArgumentString(N::ATTR_NAME_CONFIGURATION_MODE);
+    const Common::string wanted = getArgumentString(MN::ATTR_NAME_CONFIGURATION_MODE);
     unsigned mode = 0;
     while (mode < MODE_COUNT && wanted != modeValue("ATTR_VALUE_CONFIGURATION_MODE_", mode))
         ++mode;
     // An unknown text would otherwise set mode 0, a mode nobody asked for.
     if (mode == MODE_COUNT) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_CONFIGURATION_MODE, result);
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, MN::ATTR_NAME_CONFIGURATION_MODE, result);
         return result;
     }
     ::WriteSEPConfigurationMode write(static_cast<unsigned char>(mode));

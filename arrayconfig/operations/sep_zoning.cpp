@@ -10,7 +10,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = MaintenanceNames;
+namespace MN = MaintenanceNames;
 
 // The configuration mode that is zoning, saved and not yet in force.
 constexpr std::uint8_t ZONING_MODE = 2;
@@ -23,7 +23,7 @@ ReadSEPZoning::~ReadSEPZoning() = default;
 
 Common::string ReadSEPZoning::getName() const
 {
-    return Common::string(N::OPERATION_READ_SEP_ZONING);
+    return Common::string(MN::OPERATION_READ_SEP_ZONING);
 }
 
 int ReadSEPZoning::getKind() const
@@ -38,15 +38,15 @@ Common::shared_ptr<Core::Filter> ReadSEPZoning::pFilterImpl() const
 
 Core::OperationReturn ReadSEPZoning::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[::ReadSEPZoning::LENGTH] = {};
     ::ReadSEPZoning read(reply);
     if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
         return result;
     const bool zoned = reply[0] == ZONING_MODE && reply[1] == 0;
     device.publishAttribute(Core::AttributePair(
-        N::ATTR_NAME_ENABLE_SEP_ZONING,
-        Core::AttributeValue(zoned ? N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE : N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE)));
+        MN::ATTR_NAME_ENABLE_SEP_ZONING,
+        Core::AttributeValue(zoned ? MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE : MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE)));
     return result;
 }
 
@@ -56,7 +56,7 @@ WriteSetSEPZoning::~WriteSetSEPZoning() = default;
 
 Common::string WriteSetSEPZoning::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_SET_SEP_ZONING);
+    return Common::string(MN::OPERATION_WRITE_SET_SEP_ZONING);
 }
 
 int WriteSetSEPZoning::getKind() const
@@ -71,33 +71,33 @@ Common::shared_ptr<Core::Filter> WriteSetSEPZoning::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteSetSEPZoning::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE};
-    Common::string current(N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE);
-    if (device && device->hasAttribute(N::ATTR_NAME_ENABLE_SEP_ZONING))
-        current = device->getValueString(N::ATTR_NAME_ENABLE_SEP_ZONING);
+    static const char* const VALUES[] = {MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE};
+    Common::string current(MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE);
+    if (device && device->hasAttribute(MN::ATTR_NAME_ENABLE_SEP_ZONING))
+        current = device->getValueString(MN::ATTR_NAME_ENABLE_SEP_ZONING);
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->publishCapability(Settings::enumerationClass(N::ATTR_NAME_ENABLE_SEP_ZONING, VALUES, 2,
-                                                       N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, current));
+    root->publishCapability(Settings::enumerationClass(MN::ATTR_NAME_ENABLE_SEP_ZONING, VALUES, 2,
+                                                       MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, current));
     return root;
 }
 
 Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(N::ATTR_NAME_ENABLE_SEP_ZONING)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_ENABLE_SEP_ZONING, result);
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(MN::ATTR_NAME_ENABLE_SEP_ZONING)) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, MN::ATTR_NAME_ENABLE_SEP_ZONING, result);
         return result;
     }
-    const Common::string wanted = getArgumentString(N::ATTR_NAME_ENABLE_SEP_ZONING);
-    const bool on = wanted == N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE;
-    if (!on && wanted != N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_ENABLE_SEP_ZONING, result);
+    const Common::string wanted = getArgumentString(MN::ATTR_NAME_ENABLE_SEP_ZONING);
+    const bool on = wanted == MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE;
+    if (!on && wanted != MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, MN::ATTR_NAME_ENABLE_SEP_ZONING, result);
         return result;
     }
     ::WriteSEPZoning write(on);
     // The processor shows the new setting only once the processor took it.
     if (sendCommandPublishStatus(write, static_cast<SCSIDevice&>(device), result))
-        device.publishAttribute(Core::AttributePair(N::ATTR_NAME_ENABLE_SEP_ZONING, Core::AttributeValue(wanted)));
+        device.publishAttribute(Core::AttributePair(MN::ATTR_NAME_ENABLE_SEP_ZONING, Core::AttributeValue(wanted)));
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "operations/operation_texts.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 
@@ -16,11 +17,10 @@ namespace Operations::Settings {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace Cap = Interface::QORLMod::Capability;
 
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOCATION);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_LOCATION_REMOTE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_FAILED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_OPERATION_FAILURE_REASON);
 
 Common::string decimal(std::uint64_t value)

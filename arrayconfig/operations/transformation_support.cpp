@@ -16,7 +16,7 @@
 
 namespace Operations::Transformation {
 
-namespace N = Names;
+namespace TN = Names;
 
 template <typename T>
 T numberOf(const Core::Device& device, const char* name)
@@ -34,7 +34,7 @@ DevicePtr arrayAbove(const DevicePtr& device)
     if (!device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(TN::ATTR_NAME_TYPE, Core::AttributeValue(TN::ATTR_VALUE_TYPE_ARRAY)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -45,7 +45,7 @@ DevicePtr arrayControllerOf(const DevicePtr& device)
         return DevicePtr();
     Core::DeviceFinder finder(owner);
     finder.addCriterion(
-        Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Core::AttributePair(TN::ATTR_NAME_TYPE, Core::AttributeValue(TN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -89,33 +89,33 @@ void requireLogicalDrives(Core::FilterReturn& result, Core::Device& array)
         return;
     auto* device = dynamic_cast<Schema::Array*>(&array);
     if (device == nullptr || device->getLogicalDriveMap().empty())
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
 }
 
 void requireArrayStatusOk(Core::FilterReturn& result, const Core::Device& array, bool missingIsOk)
 {
     if (!result.isAvailable())
         return;
-    if (!array.hasAttribute(N::ATTR_NAME_STATUS)) {
+    if (!array.hasAttribute(TN::ATTR_NAME_STATUS)) {
         if (!missingIsOk)
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return;
     }
-    if (array.hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK))
+    if (array.hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_OK))
         return;
-    if (missingIsOk && array.hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+    if (missingIsOk && array.hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+        result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
     else
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
 }
 
 void requireNoFailedLogicalDrive(Core::FilterReturn& result, const DevicePtr& array)
 {
     if (!result.isAvailable())
         return;
-    for (const DevicePtr& drive : findAll(array, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (drive->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED)) {
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
+    for (const DevicePtr& drive : findAll(array, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (drive->hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_FAILED)) {
+            result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
             return;
         }
 }
@@ -125,27 +125,27 @@ void requireNothingErasing(Core::FilterReturn& result, const DevicePtr& array, c
     if (!result.isAvailable() || !array)
         return;
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
-        array->hasAttributeWithValue(N::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                                     N::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        array->hasAttributeWithValue(TN::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                                     TN::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
+        result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
         return;
     }
-    for (const char* association : {N::ASSOCIATION_DATA_DRIVE, N::ASSOCIATION_SPARE_DRIVE})
+    for (const char* association : {TN::ASSOCIATION_DATA_DRIVE, TN::ASSOCIATION_SPARE_DRIVE})
         for (const DevicePtr& drive : associated(*array, association))
-            if (drive->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
-                result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+            if (drive->hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
+                result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
                 return;
             }
-    if (logicalDrive.hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+    if (logicalDrive.hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
+        result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
 }
 
 void requireCapabilities(Core::FilterReturn& result, const Capability& root)
 {
     if (!result.isAvailable() || !root)
         return;
-    if (root->hasAttribute(N::ATTR_NAME_UNAVAILABLE_REASON))
-        result.setUnavailableReason(root->getValueString(N::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+    if (root->hasAttribute(TN::ATTR_NAME_UNAVAILABLE_REASON))
+        result.setUnavailableReason(root->getValueString(TN::ATTR_NAME_UNAVAILABLE_REASON).c_str());
 }
 
 void arrayTransformationTests(Core::FilterReturn& result, const DevicePtr& array, bool status,
@@ -180,14 +180,14 @@ Common::list<Common::string> argumentValues(const Core::DeviceOperation& operati
 
 void setArgumentStatus(Core::OperationReturn& result, const char* status, const char* argumentName)
 {
-    result.publishAttribute(Core::AttributePair(N::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    result.publishAttribute(Core::AttributePair(N::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argumentName)));
+    result.publishAttribute(Core::AttributePair(TN::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    result.publishAttribute(Core::AttributePair(TN::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argumentName)));
 }
 
 Core::OperationReturn failure(const char* reason)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_FAILURE);
-    result.publishAttribute(Core::AttributePair(N::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+    Core::OperationReturn result(TN::ATTR_VALUE_STATUS_FAILURE);
+    result.publishAttribute(Core::AttributePair(TN::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
     return result;
 }
 
@@ -221,30 +221,30 @@ DevicePtr findById(const DevicePtr& owner, const Common::string& id)
     if (!owner)
         return DevicePtr();
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    finder.addCriterion(Core::AttributePair(TN::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 bool isUnusableDrive(const Core::Device& drive, bool predictiveRebuild)
 {
     static const char* const UNUSABLE[] = {
-        N::ATTR_VALUE_STATUS_NOT_SUPPORTED,     N::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-        N::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, N::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        N::ATTR_VALUE_STATUS_ERASE_FAILED,      N::ATTR_VALUE_STATUS_ERASE_ABORTED,
-        N::ATTR_VALUE_STATUS_FAILED,
+        TN::ATTR_VALUE_STATUS_NOT_SUPPORTED,     TN::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+        TN::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, TN::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+        TN::ATTR_VALUE_STATUS_ERASE_FAILED,      TN::ATTR_VALUE_STATUS_ERASE_ABORTED,
+        TN::ATTR_VALUE_STATUS_FAILED,
     };
     for (const char* status : UNUSABLE)
-        if (drive.hasAttributeWithValue(N::ATTR_NAME_STATUS, status))
+        if (drive.hasAttributeWithValue(TN::ATTR_NAME_STATUS, status))
             return true;
-    return predictiveRebuild && drive.hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+    return predictiveRebuild && drive.hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
 }
 
 std::uint64_t usableDriveBlocks(const Core::Device& drive)
 {
-    if (!drive.hasAttribute(N::ATTR_NAME_TOTAL_BLOCKS) || !drive.hasAttribute(N::ATTR_NAME_RIS_BLOCKS))
+    if (!drive.hasAttribute(TN::ATTR_NAME_TOTAL_BLOCKS) || !drive.hasAttribute(TN::ATTR_NAME_RIS_BLOCKS))
         return 0;
-    const std::uint64_t total = numberOf<std::uint64_t>(drive, N::ATTR_NAME_TOTAL_BLOCKS);
-    const std::uint64_t reserved = numberOf<std::uint64_t>(drive, N::ATTR_NAME_RIS_BLOCKS);
+    const std::uint64_t total = numberOf<std::uint64_t>(drive, TN::ATTR_NAME_TOTAL_BLOCKS);
+    const std::uint64_t reserved = numberOf<std::uint64_t>(drive, TN::ATTR_NAME_RIS_BLOCKS);
     return total > reserved ? total - reserved : 0;
 }
 
@@ -252,7 +252,7 @@ Capability newClass(const char* name, const char* instanceType, const char* card
 {
     return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
                                           Core::AttributeValue(cardinality),
-                                          Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE),
+                                          Core::AttributeValue(TN::ATTR_VALUE_ACTION_ABSOLUTE),
                                           Core::AttributeValue(range)));
 }
 
@@ -266,7 +266,7 @@ Capability childClass(const Capability& node, const char* attributeName)
     if (!node)
         return Capability();
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
+    finder.addCriterion(Core::AttributePair(TN::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
     return finder.findFirst();
 }
 
@@ -286,12 +286,12 @@ bool hasChildren(const Capability& node)
 
 void setReason(Core::Capability& root, const char* reason)
 {
-    root.publishAttribute(Core::AttributePair(N::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(reason)));
+    root.publishAttribute(Core::AttributePair(TN::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(reason)));
 }
 
 Capability driveClassOf(const Capability& root, const char* typeName, const Common::string& type)
 {
-    return childClass(childInstance(childClass(root, typeName), typeName, type), N::ATTR_NAME_UNIQUE_ID);
+    return childClass(childInstance(childClass(root, typeName), typeName, type), TN::ATTR_NAME_UNIQUE_ID);
 }
 
 bool drivesOffered(const Capability& driveClass, const Common::list<Common::string>& ids)
@@ -299,15 +299,15 @@ bool drivesOffered(const Capability& driveClass, const Common::list<Common::stri
     if (!driveClass)
         return false;
     for (const Common::string& id : ids)
-        if (!childInstance(driveClass, N::ATTR_NAME_UNIQUE_ID, id))
+        if (!childInstance(driveClass, TN::ATTR_NAME_UNIQUE_ID, id))
             return false;
     const auto limit = [&](const char* name) {
         return Schema::parseLeadingNumber<std::uint64_t>(driveClass->getValueString(name));
     };
     const std::uint64_t count = ids.size();
-    const std::uint64_t increment = limit(N::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
-    return count >= limit(N::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM) &&
-           count <= limit(N::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM) && (increment == 0 || count % increment == 0);
+    const std::uint64_t increment = limit(TN::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+    return count >= limit(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM) &&
+           count <= limit(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM) && (increment == 0 || count % increment == 0);
 }
 
 Core::OperationReturn commitChange(const DevicePtr& array, const std::function<void(VirtualArray&)>& change, bool heal)

@@ -2,6 +2,7 @@
 
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "schema/array.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
@@ -10,14 +11,12 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Creation::DevicePtr;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ASSIGN_SPARE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASSIGN_SPARE_FALSE);
 // Any level the array's creation offers: its default.
 constexpr char ANY_RAID[] = "Any";
 

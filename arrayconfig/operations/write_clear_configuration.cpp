@@ -2,6 +2,7 @@
 
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "operations/reset_controller_settings.h"
 #include "schema/array.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -12,14 +13,12 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Creation::DevicePtr;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_CLEAR_CONFIGURATION);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOCATION);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_LOCATION_REMOTE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
 
 class DeleteableConfigurationFilter : public Core::Filter {
 public:

@@ -4,6 +4,7 @@
 #include "core/device_finder.h"
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 
@@ -11,20 +12,16 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Capability = Common::shared_ptr<Core::Capability>;
 using Creation::DeviceList;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ASSIGN_SPARE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASSIGN_SPARE_TRUE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ASSIGN_SPARE_FALSE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TOTAL_BLOCKS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_IS_ADG_SUPPORTED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DRIVE_TYPE_SPARE);
 // The largest parity array the passes build; more drives make a second one.
 constexpr std::size_t MAX_RAID5_DRIVES = 15;
 

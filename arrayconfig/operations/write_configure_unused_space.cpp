@@ -2,6 +2,7 @@
 
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 
@@ -9,11 +10,12 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Capability = Common::shared_ptr<Core::Capability>;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
 
 Capability firstChildWith(const Capability& node, const char* name, const Common::string& value)

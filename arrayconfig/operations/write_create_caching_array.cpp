@@ -19,7 +19,7 @@ namespace N = CreationNames;
 namespace C = CachingNames;
 using Creation::DevicePtr;
 
-bool isSolidState(const Core::Device& drive)
+bool createCachingArrayIsSolidState(const Core::Device& drive)
 {
     return drive.hasAttributeWithValue(N::ATTR_NAME_INTERFACE, N::ATTR_VALUE_INTERFACE_SAS_SSD) ||
            drive.hasAttributeWithValue(N::ATTR_NAME_INTERFACE, N::ATTR_VALUE_INTERFACE_SATA_SSD);
@@ -91,7 +91,7 @@ public:
             const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
             const bool usable = status == N::ATTR_VALUE_STATUS_OK ||
                                 (!predictiveRebuild && status == N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
-            solidState = solidState || (usable && isSolidState(*drive));
+            solidState = solidState || (usable && createCachingArrayIsSolidState(*drive));
         }
         if (!solidState)
             result.setUnavailableReason(C::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE);

@@ -63,7 +63,7 @@ bool isType(const Core::Device& device, const char* type)
     return device.hasAttributeWithValue(N::ATTR_NAME_TYPE, type);
 }
 
-Capability newStringClass(const char* name)
+Capability createCachingLogicalDriveNewStringClass(const char* name)
 {
     return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(N::ATTR_VALUE_INSTANCE_TYPE_STRING),
                                           Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE),
@@ -71,7 +71,7 @@ Capability newStringClass(const char* name)
                                           Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
-bool hasChildren(const Capability& node)
+bool cachingLogicalDriveHasChildren(const Capability& node)
 {
     return node->childrenBegin() != node->childrenEnd();
 }
@@ -285,7 +285,7 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
         Creation::privateUnsigned64(*arrayController, N::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
     const std::uint64_t primaryBlocks = usableBlocks(*primary);
 
-    Capability raidClass = newStringClass(N::ATTR_NAME_RAID);
+    Capability raidClass = createCachingLogicalDriveNewStringClass(N::ATTR_NAME_RAID);
     for (auto entry = raidSource->childrenBegin(); entry != raidSource->childrenEnd(); ++entry) {
         const Common::string level = (*entry)->getValueString(N::ATTR_NAME_RAID);
         if (!levelOffered(level, *arrayController))
@@ -330,7 +330,7 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
         }
         raidClass->publishCapability(levelInstance);
     }
-    if (!hasChildren(raidClass))
+    if (!cachingLogicalDriveHasChildren(raidClass))
         return;
     Capability last;
     for (auto child = raidClass->childrenBegin(); child != raidClass->childrenEnd(); ++child)
@@ -367,18 +367,18 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
         buildRaidCapability(levels, arrayController, cachingArray, device, root);
         return root;
     }
-    Capability primaries = newStringClass(C::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+    Capability primaries = createCachingLogicalDriveNewStringClass(C::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
     bool first = true;
     for (const DevicePtr& primary : findCacheableLogicalDrives(HASHING, arrayController)) {
         Capability instance(new CapabilityInstance(Core::AttributeValue(primary->getValueString(N::ATTR_NAME_UNIQUE_ID)),
                                                    first, false));
         buildRaidCapability(levels, arrayController, cachingArray, primary, instance);
-        if (!hasChildren(instance))
+        if (!cachingLogicalDriveHasChildren(instance))
             continue;
         primaries->publishCapability(instance);
         first = false;
     }
-    if (hasChildren(primaries))
+    if (cachingLogicalDriveHasChildren(primaries))
         root->publishCapability(primaries);
     return root;
 }

@@ -32,21 +32,21 @@ using Schema::parseLeadingNumber;
 
 constexpr std::size_t RECORD_SIZE = sizeof(LOGICAL_DRIVE_CONFIG);
 constexpr std::uint16_t FIXED_MAP_DRIVES = 128;
-constexpr std::size_t FIXED_MAP_BYTES = 16;
+constexpr std::size_t CREATE_LOGICAL_DRIVE_FIXED_MAP_BYTES = 16;
 // The extended maps live in the tail of the record, behind every named
 // field; an offset into the named fields would overwrite them.
 constexpr std::size_t EXTENDED_AREA_START = offsetof(LOGICAL_DRIVE_CONFIG, reserved5);
 constexpr std::uint8_t HIDDEN_VOLUME_BIT = 0x02;
 constexpr std::uint8_t CACHE_DRIVE_PROPERTY = 0x04;
 constexpr std::uint8_t ROAMING_SPARE_BIT = 0x01;
-constexpr std::uint8_t ACCELERATED_PATH_BIT = 0x08;
+constexpr std::uint8_t CREATE_LOGICAL_DRIVE_ACCELERATED_PATH_BIT = 0x08;
 constexpr std::uint8_t EXTENDED_COUNT_MARK = 0xFF;
 constexpr std::uint16_t CACHING_STRIPE_BLOCKS = 128;
 
 typedef SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> SenseConfiguration;
 typedef SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> SetConfiguration;
 
-std::uint32_t numberOf(const Core::Device& drive)
+std::uint32_t createLogicalDriveNumberOf(const Core::Device& drive)
 {
     return parseLeadingNumber<std::uint32_t>(drive.getValueString(N::ATTR_NAME_DRIVE_NUMBER));
 }
@@ -59,7 +59,7 @@ void sortByDriveNumber(DeviceList& drives)
         for (std::size_t i = 0; i + 1 < k; ++i) {
             auto next = front;
             ++next;
-            if (numberOf(**front) >= numberOf(**next))
+            if (createLogicalDriveNumberOf(**front) >= createLogicalDriveNumberOf(**next))
                 std::swap(*front, *next);
             front = next;
         }
@@ -90,13 +90,13 @@ bool writeDriveMap(LOGICAL_DRIVE_CONFIG& record, const DriveMap& map, bool spare
     unsigned char* big = spares ? record.pbBigSpareAssignmentMap : record.pbBigDriveAssignmentMap;
     const std::uint16_t extendedOffset =
         spares ? record.wOffsetToExtendedSpareAssignmentMap : record.wOffsetToExtendedDriveAssignmentMap;
-    std::size_t length = FIXED_MAP_BYTES;
+    std::size_t length = CREATE_LOGICAL_DRIVE_FIXED_MAP_BYTES;
     unsigned char* target = big;
     if (maxDrives > FIXED_MAP_DRIVES) {
         length = (static_cast<std::size_t>(maxDrives) + 7) / 8;
         if (extendedOffset < EXTENDED_AREA_START || extendedOffset + length > RECORD_SIZE)
             return false;
-        std::memset(big, 0, FIXED_MAP_BYTES);
+        std::memset(big, 0, CREATE_LOGICAL_DRIVE_FIXED_MAP_BYTES);
         target = bytes + extendedOffset;
     }
     if (spares)
@@ -305,7 +305,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     if (!result.isSuccess())
         return result;
     if (isAcceleratedIoPath(self))
-        record.bMoreUnitFlags |= ACCELERATED_PATH_BIT;
+        record.bMoreUnitFlags |= CREATE_LOGICAL_DRIVE_ACCELERATED_PATH_BIT;
 
     Common::list<unsigned short> numbers;
     if (volumes > 1) {

@@ -12,7 +12,7 @@ namespace Operations {
 namespace {
 
 using namespace SplitMirror;
-namespace N = SplitMirror::Names;
+namespace SMN = SplitMirror::Names;
 using Transformation::applyShared;
 using Transformation::OperationFilter;
 
@@ -37,7 +37,7 @@ WriteCreateSplitMirrorBackup::~WriteCreateSplitMirrorBackup() = default;
 
 Common::string WriteCreateSplitMirrorBackup::getName() const
 {
-    return N::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP;
+    return SMN::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP;
 }
 
 int WriteCreateSplitMirrorBackup::getKind() const
@@ -57,7 +57,7 @@ Common::shared_ptr<Core::Capability> WriteCreateSplitMirrorBackup::buildCapabili
     auto* array = dynamic_cast<Schema::Array*>(device.get());
     if (array == nullptr || !buildMirrorCapabilities(*array, root))
         root->publishAttribute(Core::AttributePair(
-            N::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(N::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            SMN::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
     return root;
 }
 

@@ -2,6 +2,7 @@
 
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "operations/reset_controller_settings.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
@@ -12,15 +13,14 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Creation::DeviceList;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHING_ASSOCIATION);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PRIMARY_LUN);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DATA_OFFSET);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
 
 bool isCachingArray(const Core::Device& array)
 {

@@ -2,8 +2,10 @@
 
 #include "core/device_association.h"
 #include "core/device_finder.h"
+#include "operations/caching_names.h"
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "operations/reset_controller_settings.h"
 #include "operations/staged/virtual_array.h"
 #include "schema/array.h"
@@ -14,15 +16,15 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHING_ASSOCIATION);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CACHE_WRITE_POLICY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
+using CachingNames::ATTR_NAME_CACHE_WRITE_POLICY;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
 
 // Spares stay while another drive of the array can rebuild onto them: a
 // redundant one, or any one when the controller rebuilds predictively.

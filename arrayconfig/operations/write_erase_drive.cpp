@@ -19,7 +19,7 @@ namespace {
 namespace EraseNames = DriveMaintenanceNames;
 namespace Cap = Interface::QORLMod::Capability;
 
-constexpr std::uint8_t VOLUME_HIDDEN = 0x02;
+constexpr std::uint8_t ERASE_DRIVE_VOLUME_HIDDEN = 0x02;
 constexpr std::uint8_t ALIGNED_CONFIGURATION_FORMAT = 15;
 
 struct EraseErasePatternRow {
@@ -37,7 +37,7 @@ constexpr EraseErasePatternRow ERASE_PATTERNS[] = {
     {EraseNames::ATTR_VALUE_ERASE_PATTERN_OVERWRITE, 0x90},
 };
 
-bool isType(const Core::Device& device, const char* type)
+bool eraseDriveIsType(const Core::Device& device, const char* type)
 {
     return device.hasAttributeWithValue(EraseNames::ATTR_NAME_TYPE, type);
 }
@@ -75,9 +75,9 @@ public:
             result.setUnavailableReason(EraseNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
         if (!result.isAvailable())
             return result;
-        if (isType(*device, EraseNames::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (eraseDriveIsType(*device, EraseNames::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             physicalDriveTests(*device, result);
-        else if (isType(*device, EraseNames::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        else if (eraseDriveIsType(*device, EraseNames::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             logicalDriveTests(device, result);
         return result;
     }
@@ -127,7 +127,7 @@ private:
         if (!result.isAvailable())
             return;
         Common::shared_ptr<Core::Device> parent = drive->getParent();
-        const bool arrayParent = parent && isType(*parent, EraseNames::ATTR_VALUE_TYPE_ARRAY);
+        const bool arrayParent = parent && eraseDriveIsType(*parent, EraseNames::ATTR_VALUE_TYPE_ARRAY);
         if (arrayParent && parent->hasAttributeWithValue(EraseNames::ATTR_NAME_STATUS,
                                                          EraseNames::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE)) {
             result.setUnavailableReason(EraseNames::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
@@ -205,7 +205,7 @@ Common::shared_ptr<Core::Capability> WriteEraseDrive::buildCapabilities(Common::
     Settings::addInstance(*patterns, EraseNames::ATTR_VALUE_ERASE_PATTERN_3, false, false);
     Settings::addInstance(*patterns, EraseNames::ATTR_VALUE_ERASE_PATTERN_4, false, false);
     const bool sanitize =
-        device && isType(*device, EraseNames::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+        device && eraseDriveIsType(*device, EraseNames::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
         device->hasAttributeWithValue(EraseNames::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
                                       EraseNames::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE);
     if (sanitize) {
@@ -278,7 +278,7 @@ Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool log
             return;
         Common::copy_ptr<LOGICAL_DRIVE_CONFIG> block = sense.m_payload;
         const bool aligned = block->bConfigModMajorVer == ALIGNED_CONFIGURATION_FORMAT;
-        block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag | VOLUME_HIDDEN);
+        block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag | ERASE_DRIVE_VOLUME_HIDDEN);
         Schema::LogicalDrive::prepareConfiguration(*access, *block, aligned);
         if (!DriveErase::zeroSpareMaps(*block, block.size(), access->maxPhysicalDrives())) {
             publishStatus(result, EraseNames::ATTR_VALUE_STATUS_FAILURE);

@@ -18,7 +18,7 @@ namespace Operations {
 namespace {
 
 using namespace SplitMirror;
-namespace N = SplitMirror::Names;
+namespace SMN = SplitMirror::Names;
 using Transformation::applyShared;
 using Transformation::OperationFilter;
 
@@ -33,11 +33,11 @@ void joinArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteJo
         return;
     requireArrayStatus(result, *array);
     if (result.isAvailable() && array->getLogicalDriveMap().empty())
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     if (result.isAvailable())
         requireJoinableLogicalDrives(result, device, findOwningController(device));
     if (result.isAvailable() && !Transformation::hasChildren(operation.buildCapabilities(device)))
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
+        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ WriteJoinArray::~WriteJoinArray() = default;
 
 Common::string WriteJoinArray::getName() const
 {
-    return N::OPERATION_WRITE_JOIN_ARRAY;
+    return SMN::OPERATION_WRITE_JOIN_ARRAY;
 }
 
 int WriteJoinArray::getKind() const
@@ -69,16 +69,16 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
 {
     Capability root(new Core::Capability());
     Capability partners =
-        newClass(N::ATTR_NAME_UNIQUE_ID, N::ATTR_VALUE_INSTANCE_TYPE_DEVICE, N::ATTR_VALUE_CARDINALITY_SINGLE);
+        newClass(SMN::ATTR_NAME_UNIQUE_ID, SMN::ATTR_VALUE_INSTANCE_TYPE_DEVICE, SMN::ATTR_VALUE_CARDINALITY_SINGLE);
     const DevicePtr owner = findOwningController(device);
     const DeviceList own = sortedLogicalDrives(device);
     bool first = true;
-    for (const DevicePtr& candidate : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY)) {
-        if (!device->hasAttribute(N::ATTR_NAME_ARRAY_NUMBER) || !candidate->hasAttribute(N::ATTR_NAME_ARRAY_NUMBER) ||
-            device->getValueString(N::ATTR_NAME_ARRAY_NUMBER) == candidate->getValueString(N::ATTR_NAME_ARRAY_NUMBER))
+    for (const DevicePtr& candidate : findAll(owner, SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_ARRAY)) {
+        if (!device->hasAttribute(SMN::ATTR_NAME_ARRAY_NUMBER) || !candidate->hasAttribute(SMN::ATTR_NAME_ARRAY_NUMBER) ||
+            device->getValueString(SMN::ATTR_NAME_ARRAY_NUMBER) == candidate->getValueString(SMN::ATTR_NAME_ARRAY_NUMBER))
             continue;
-        if (!device->hasAttribute(N::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(N::ATTR_NAME_INTERFACE) ||
-            device->getValueString(N::ATTR_NAME_INTERFACE) != candidate->getValueString(N::ATTR_NAME_INTERFACE))
+        if (!device->hasAttribute(SMN::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(SMN::ATTR_NAME_INTERFACE) ||
+            device->getValueString(SMN::ATTR_NAME_INTERFACE) != candidate->getValueString(SMN::ATTR_NAME_INTERFACE))
             continue;
         const DeviceList other = sortedLogicalDrives(candidate);
         if (own.empty() || own.size() != other.size())
@@ -88,13 +88,13 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
             matches = isMatchingPair(owner, *a, *b);
         if (!matches)
             continue;
-        Capability instance = newInstance(candidate->getValueString(N::ATTR_NAME_UNIQUE_ID), first);
+        Capability instance = newInstance(candidate->getValueString(SMN::ATTR_NAME_UNIQUE_ID), first);
         first = false;
         for (auto a = own.begin(), b = other.begin(); a != own.end(); ++a, ++b) {
             Capability pair =
-                newClass(N::ATTR_NAME_UNIQUE_ID, N::ATTR_VALUE_INSTANCE_TYPE_DEVICE, N::ATTR_VALUE_CARDINALITY_SINGLE);
-            pair->publishCapability(newInstance((*a)->getValueString(N::ATTR_NAME_UNIQUE_ID), true));
-            pair->publishCapability(newInstance((*b)->getValueString(N::ATTR_NAME_UNIQUE_ID), false));
+                newClass(SMN::ATTR_NAME_UNIQUE_ID, SMN::ATTR_VALUE_INSTANCE_TYPE_DEVICE, SMN::ATTR_VALUE_CARDINALITY_SINGLE);
+            pair->publishCapability(newInstance((*a)->getValueString(SMN::ATTR_NAME_UNIQUE_ID), true));
+            pair->publishCapability(newInstance((*b)->getValueString(SMN::ATTR_NAME_UNIQUE_ID), false));
             instance->publishCapability(pair);
         }
         partners->publishCapability(instance);
@@ -102,38 +102,38 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
     if (first)
         return root;
     root->publishCapability(partners);
-    Capability expose = newClass(N::ATTR_NAME_EXPOSE_JOIN_VOLUME, N::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                 N::ATTR_VALUE_CARDINALITY_SINGLE);
-    expose->publishCapability(newInstance(N::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
-    expose->publishCapability(newInstance(N::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
+    Capability expose = newClass(SMN::ATTR_NAME_EXPOSE_JOIN_VOLUME, SMN::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                 SMN::ATTR_VALUE_CARDINALITY_SINGLE);
+    expose->publishCapability(newInstance(SMN::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
+    expose->publishCapability(newInstance(SMN::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
     root->publishCapability(expose);
     return root;
 }
 
 Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SMN::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const bool exposing = SplitMirror::hasArgument(*this, N::ATTR_NAME_EXPOSE_JOIN_VOLUME, N::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
+    const bool exposing = SplitMirror::hasArgument(*this, SMN::ATTR_NAME_EXPOSE_JOIN_VOLUME, SMN::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
 
     LogicalDriveMap selection(array);
     selection.clear();
     DevicePtr partner;
-    for (const Common::string& id : argumentValues(*this, N::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(*this, SMN::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
-        if (device && device->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY))
+        if (device && device->hasAttributeWithValue(SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_ARRAY))
             partner = device;
-        else if (device && device->hasAttribute(N::ATTR_NAME_DRIVE_NUMBER))
-            selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(N::ATTR_NAME_DRIVE_NUMBER))));
+        else if (device && device->hasAttribute(SMN::ATTR_NAME_DRIVE_NUMBER))
+            selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(SMN::ATTR_NAME_DRIVE_NUMBER))));
         else
-            setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
     }
     auto* other = dynamic_cast<Schema::Array*>(partner.get());
     // An array joined with itself would name each logical drive as its own
     // other half.
     if (other == nullptr || other == &array)
-        setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
 
@@ -147,7 +147,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); matching && a != own.end(); ++a, ++b)
         matching = signaturesMatch(**a, **b);
     if (!matching)
-        return failed(N::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(SMN::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
 
     if (exposing) {
         NoTransferControllerCommand<PauseBackgroundActivityTrait> pause;
@@ -167,7 +167,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, BREAK_UP_JOIN,
                              Schema::LogicalDrive::getDriveNumber(*half))) {
-            result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(SMN::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> join(block, number);

@@ -15,7 +15,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 
@@ -34,19 +34,19 @@ struct FlagSetting {
 };
 
 const FlagSetting FLAG_SETTINGS[] = {
-    {N::ATTR_NAME_RAID1_WRITE_BUFFERING, N::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-     N::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
-    {N::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
-     N::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-     N::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5, 0x10, true},
-    {N::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, N::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-     N::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
-    {N::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, N::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-     N::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
-    {N::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, N::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-     N::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
-    {N::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, N::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-     N::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
+    {SN::ATTR_NAME_RAID1_WRITE_BUFFERING, SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+     SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
+    {SN::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+     SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+     SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5, 0x10, true},
+    {SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+     SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
+    {SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+     SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
+    {SN::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+     SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
+    {SN::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+     SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
 };
 
 struct QueueDepth {
@@ -56,12 +56,12 @@ struct QueueDepth {
 
 // In the order the argument tree offers them.
 const QueueDepth QUEUE_DEPTHS[] = {
-    {N::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
-    {N::ATTR_VALUE_QUEUE_DEPTH_32, 32},
-    {N::ATTR_VALUE_QUEUE_DEPTH_16, 16},
-    {N::ATTR_VALUE_QUEUE_DEPTH_8, 8},
-    {N::ATTR_VALUE_QUEUE_DEPTH_4, 4},
-    {N::ATTR_VALUE_QUEUE_DEPTH_2, 2},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_32, 32},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_16, 16},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_8, 8},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_4, 4},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_2, 2},
 };
 
 bool queueDepthOf(const Common::string& text, std::uint16_t& depth)
@@ -92,8 +92,8 @@ public:
         if (!result.isAvailable())
             return result;
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
-        if (!controller || !controller->hasPrivateAttributeWithValue(N::ATTR_NAME_VOD_SUPPORTED, N::ATTR_VALUE_VOD_SUPPORTED_TRUE))
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
+        if (!controller || !controller->hasPrivateAttributeWithValue(SN::ATTR_NAME_VOD_SUPPORTED, SN::ATTR_VALUE_VOD_SUPPORTED_TRUE))
+            result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
         return result;
     }
 };
@@ -106,7 +106,7 @@ WriteManageAdvancedControllerParameters::~WriteManageAdvancedControllerParameter
 
 Common::string WriteManageAdvancedControllerParameters::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS);
+    return Common::string(SN::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS);
 }
 
 int WriteManageAdvancedControllerParameters::getKind() const
@@ -126,60 +126,60 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::bu
     if (!device)
         return root;
     const auto text = [&device](const char* name) { return device->getValueString(name); };
-    if (device->hasAttribute(N::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
-        root->publishCapability(twoValueClass(N::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-                                              N::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-                                              N::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
-                                              N::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
-                                              text(N::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
-    root->publishCapability(twoValueClass(N::ATTR_NAME_ELEVATOR_SORT, N::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
-                                          N::ATTR_VALUE_ELEVATOR_SORT_DISABLED, N::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
-                                          text(N::ATTR_NAME_ELEVATOR_SORT)));
-    if (device->hasAttribute(N::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
-        root->publishCapability(twoValueClass(N::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-                                              N::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-                                              N::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
-                                              N::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
-                                              text(N::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
-    if (device->hasAttribute(N::ATTR_NAME_QUEUE_DEPTH)) {
+    if (device->hasAttribute(SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+                                              SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+                                              SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                                              SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                                              text(SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
+    root->publishCapability(twoValueClass(SN::ATTR_NAME_ELEVATOR_SORT, SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          SN::ATTR_VALUE_ELEVATOR_SORT_DISABLED, SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          text(SN::ATTR_NAME_ELEVATOR_SORT)));
+    if (device->hasAttribute(SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+                                              SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+                                              SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                                              SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                                              text(SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
+    if (device->hasAttribute(SN::ATTR_NAME_QUEUE_DEPTH)) {
         const char* values[std::size(QUEUE_DEPTHS)];
         for (std::size_t i = 0; i < std::size(QUEUE_DEPTHS); ++i)
             values[i] = QUEUE_DEPTHS[i].value;
-        root->publishCapability(Settings::enumerationClass(N::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
-                                                           N::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
-                                                           text(N::ATTR_NAME_QUEUE_DEPTH)));
+        root->publishCapability(Settings::enumerationClass(SN::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
+                                                           SN::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
+                                                           text(SN::ATTR_NAME_QUEUE_DEPTH)));
     }
-    if (device->hasAttribute(N::ATTR_NAME_MNP_DELAY)) {
-        CapabilityPtr delay = Settings::argumentClass(N::ATTR_NAME_MNP_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+    if (device->hasAttribute(SN::ATTR_NAME_MNP_DELAY)) {
+        CapabilityPtr delay = Settings::argumentClass(SN::ATTR_NAME_MNP_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
         Settings::publishLimits(*delay, 0, MNP_DELAY_MAXIMUM);
-        Settings::addCurrentAndDefault(*delay, text(N::ATTR_NAME_MNP_DELAY), Creation::unsignedText(MNP_DEFAULT));
+        Settings::addCurrentAndDefault(*delay, text(SN::ATTR_NAME_MNP_DELAY), Creation::unsignedText(MNP_DEFAULT));
         root->publishCapability(delay);
     }
     if (Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking)
         return root;
-    if (device->hasPrivateAttributeWithValue(N::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
-                                             N::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
-        root->publishCapability(twoValueClass(N::ATTR_NAME_RAID1_WRITE_BUFFERING, N::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-                                              N::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
-                                              N::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
-                                              text(N::ATTR_NAME_RAID1_WRITE_BUFFERING)));
-    if (device->hasPrivateAttributeWithValue(N::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
-                                             N::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
-        root->publishCapability(twoValueClass(N::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
-                                              N::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-                                              N::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
-                                              N::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
-                                              text(N::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
-    root->publishCapability(twoValueClass(N::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
-                                          N::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-                                          N::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
-                                          N::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
-                                          text(N::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
-    root->publishCapability(twoValueClass(N::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-                                          N::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-                                          N::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
-                                          N::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-                                          text(N::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
+    if (device->hasPrivateAttributeWithValue(SN::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
+                                             SN::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_RAID1_WRITE_BUFFERING, SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+                                              SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                                              SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                                              text(SN::ATTR_NAME_RAID1_WRITE_BUFFERING)));
+    if (device->hasPrivateAttributeWithValue(SN::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
+                                             SN::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+                                              SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+                                              SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+                                              SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+                                              text(SN::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
+    root->publishCapability(twoValueClass(SN::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
+                                          SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+                                          SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                                          SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                                          text(SN::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
+    root->publishCapability(twoValueClass(SN::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+                                          SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                                          SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
+                                          SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                                          text(SN::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
     return root;
 }
 
@@ -195,25 +195,25 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::Arr
 
 Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevice& access)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
     // The texts that carry a number or a choice are checked before anything
     // is sent: a misspelt value must not turn into automatic, disabled or a
     // delay of 0 (analysis off).
     std::uint16_t depth = QUEUE_DEPTH_AUTOMATIC;
-    if (hasArgument(N::ATTR_NAME_QUEUE_DEPTH) && !queueDepthOf(getArgumentString(N::ATTR_NAME_QUEUE_DEPTH), depth)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_QUEUE_DEPTH, result);
+    if (hasArgument(SN::ATTR_NAME_QUEUE_DEPTH) && !queueDepthOf(getArgumentString(SN::ATTR_NAME_QUEUE_DEPTH), depth)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_QUEUE_DEPTH, result);
         return result;
     }
-    const Common::string elevator = getArgumentString(N::ATTR_NAME_ELEVATOR_SORT);
-    if (hasArgument(N::ATTR_NAME_ELEVATOR_SORT) && elevator != N::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
-        elevator != N::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_ELEVATOR_SORT, result);
+    const Common::string elevator = getArgumentString(SN::ATTR_NAME_ELEVATOR_SORT);
+    if (hasArgument(SN::ATTR_NAME_ELEVATOR_SORT) && elevator != SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
+        elevator != SN::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_ELEVATOR_SORT, result);
         return result;
     }
     std::uint64_t delay = 0;
-    const bool delayGiven = hasArgument(N::ATTR_NAME_MNP_DELAY);
-    if (delayGiven && !Creation::parseBoundedDecimal(getArgumentString(N::ATTR_NAME_MNP_DELAY), MNP_DELAY_MAXIMUM, delay)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_MNP_DELAY, result);
+    const bool delayGiven = hasArgument(SN::ATTR_NAME_MNP_DELAY);
+    if (delayGiven && !Creation::parseBoundedDecimal(getArgumentString(SN::ATTR_NAME_MNP_DELAY), MNP_DELAY_MAXIMUM, delay)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_MNP_DELAY, result);
         return result;
     }
 
@@ -228,11 +228,11 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
                                                                : bytes[flag.offset] & ~flag.bit);
             changed = true;
         }
-        if (hasArgument(N::ATTR_NAME_ELEVATOR_SORT)) {
-            block.bElevatorState = elevator == N::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
+        if (hasArgument(SN::ATTR_NAME_ELEVATOR_SORT)) {
+            block.bElevatorState = elevator == SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
             changed = true;
         }
-        if (hasArgument(N::ATTR_NAME_QUEUE_DEPTH)) {
+        if (hasArgument(SN::ATTR_NAME_QUEUE_DEPTH)) {
             block.wQueueDepth = depth;
             changed = true;
         }

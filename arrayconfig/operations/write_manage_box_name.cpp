@@ -11,11 +11,11 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 
 constexpr std::size_t NAME_LIMIT = 20;
-constexpr char SEPARATORS[] = "=;[]<>&\"";
+constexpr char MANAGE_BOX_NAME_SEPARATORS[] = "=;[]<>&\"";
 
 class WriteManageBoxNameFilter : public Core::Filter {
 public:
@@ -33,7 +33,7 @@ WriteManageBoxName::~WriteManageBoxName() = default;
 
 Common::string WriteManageBoxName::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_MANAGE_BOX_NAME);
+    return Common::string(SN::OPERATION_WRITE_MANAGE_BOX_NAME);
 }
 
 int WriteManageBoxName::getKind() const
@@ -50,7 +50,7 @@ bool WriteManageBoxName::isAcceptableName(const Common::string& name)
 {
     for (std::size_t i = 0; i < name.length(); ++i) {
         const char c = name.c_str()[i];
-        if (c < 0x20 || c > 0x7E || std::strchr(SEPARATORS, c) != nullptr)
+        if (c < 0x20 || c > 0x7E || std::strchr(MANAGE_BOX_NAME_SEPARATORS, c) != nullptr)
             return false;
     }
     return true;
@@ -59,11 +59,11 @@ bool WriteManageBoxName::isAcceptableName(const Common::string& name)
 Common::shared_ptr<Core::Capability> WriteManageBoxName::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Settings::CapabilityPtr name = Settings::argumentClass(N::ATTR_NAME_BOX_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+    Settings::CapabilityPtr name = Settings::argumentClass(SN::ATTR_NAME_BOX_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, NAME_LIMIT);
-    const Common::string current = device ? device->getValueString(N::ATTR_NAME_BOX_NAME) : Common::string();
-    const Common::string defaultName = device && device->hasAttribute(N::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
-                                           ? device->getValueString(N::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
+    const Common::string current = device ? device->getValueString(SN::ATTR_NAME_BOX_NAME) : Common::string();
+    const Common::string defaultName = device && device->hasAttribute(SN::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
+                                           ? device->getValueString(SN::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
                                            : current;
     Settings::addCurrentAndDefault(*name, current, defaultName);
     root->publishCapability(name);
@@ -72,12 +72,12 @@ Common::shared_ptr<Core::Capability> WriteManageBoxName::buildCapabilities(Commo
 
 Core::OperationReturn WriteManageBoxName::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string name = getArgumentString(N::ATTR_NAME_BOX_NAME);
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::string name = getArgumentString(SN::ATTR_NAME_BOX_NAME);
     // The name reaches every capture as it is: a control character or a
     // separator there would break the file's lines or fields.
     if (!isAcceptableName(name)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_BOX_NAME, result);
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_BOX_NAME, result);
         return result;
     }
     Settings::rewriteControllerParameters(device, result, [&name](CONTROLLER_PARAMETERS& block) {

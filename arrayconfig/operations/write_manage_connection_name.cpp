@@ -16,7 +16,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = HostAccessNames;
+namespace HN = HostAccessNames;
 namespace Cap = Interface::QORLMod::Capability;
 
 class WriteManageConnectionNameFilter : public Core::Filter {
@@ -54,7 +54,7 @@ WriteManageConnectionName::~WriteManageConnectionName() = default;
 
 Common::string WriteManageConnectionName::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_MANAGE_CONNECTION_NAME);
+    return Common::string(HN::OPERATION_WRITE_MANAGE_CONNECTION_NAME);
 }
 
 int WriteManageConnectionName::getKind() const
@@ -72,11 +72,11 @@ Common::shared_ptr<Core::Capability> WriteManageConnectionName::buildCapabilitie
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr name =
-        Settings::argumentClass(N::ATTR_NAME_CONNECTION_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(HN::ATTR_NAME_CONNECTION_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, HostAccess::NAME_FIELD);
-    const Common::string current = FilterSupport::text(device, N::ATTR_NAME_CONNECTION_NAME);
-    const Common::string defaultName = FilterSupport::hasAttribute(device, N::ATTR_NAME_INITIATOR_ID)
-                                           ? FilterSupport::text(device, N::ATTR_NAME_INITIATOR_ID)
+    const Common::string current = FilterSupport::text(device, HN::ATTR_NAME_CONNECTION_NAME);
+    const Common::string defaultName = FilterSupport::hasAttribute(device, HN::ATTR_NAME_INITIATOR_ID)
+                                           ? FilterSupport::text(device, HN::ATTR_NAME_INITIATOR_ID)
                                            : current;
     Settings::addCurrentAndDefault(*name, current, defaultName);
     root->publishCapability(name);
@@ -85,16 +85,16 @@ Common::shared_ptr<Core::Capability> WriteManageConnectionName::buildCapabilitie
 
 Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string name = getArgumentString(N::ATTR_NAME_CONNECTION_NAME);
+    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::string name = getArgumentString(HN::ATTR_NAME_CONNECTION_NAME);
     // The name reaches every capture: no control character or separator.
     if (!HostAccess::isCaptureSafeName(name)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_CONNECTION_NAME, result);
+        setArgumentStatus(HN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, HN::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
     const HostAccess::DevicePtr owner = FilterSupport::owningController(device.getSharedThis());
     const bool byteIds = HostAccess::usesByteIds(owner);
-    const Common::string id = comparableId(device.getValueString(N::ATTR_NAME_INITIATOR_ID), byteIds);
+    const Common::string id = comparableId(device.getValueString(HN::ATTR_NAME_INITIATOR_ID), byteIds);
 
     // The table is read and only this host's entry changed: hosts the device
     // model does not show (not logged in, on another path) keep theirs.
@@ -122,10 +122,10 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device
     SERVER_NAME_TABLE written;
     // A 64th named host does not fit: refused rather than one host dropped.
     if (!HostAccess::buildServerNames(entries, byteIds, written))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(HN::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<WriteServerNameTrait> write(written);
     if (sendCommandPublishStatus(write, device, result))
-        device.publishAttribute(Core::AttributePair(N::ATTR_NAME_CONNECTION_NAME, Core::AttributeValue(name)));
+        device.publishAttribute(Core::AttributePair(HN::ATTR_NAME_CONNECTION_NAME, Core::AttributeValue(name)));
     return result;
 }
 

@@ -16,7 +16,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = HostAccessNames;
+namespace HN = HostAccessNames;
 namespace Cap = Interface::QORLMod::Capability;
 
 constexpr char DEFAULT_MODE[] = "Default";
@@ -26,8 +26,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (FilterSupport::text(device, N::ATTR_NAME_CONNECTION_NAME).empty()) {
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
+        if (FilterSupport::text(device, HN::ATTR_NAME_CONNECTION_NAME).empty()) {
+            result.setUnavailableReason(HN::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
             return result;
         }
         const HostAccess::DevicePtr controller = FilterSupport::firstArrayControllerOfOwner(device);
@@ -49,7 +49,7 @@ WriteManageHostMode::~WriteManageHostMode() = default;
 
 Common::string WriteManageHostMode::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_MANAGE_HOST_MODE);
+    return Common::string(HN::OPERATION_WRITE_MANAGE_HOST_MODE);
 }
 
 int WriteManageHostMode::getKind() const
@@ -64,9 +64,9 @@ Common::shared_ptr<Core::Filter> WriteManageHostMode::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    const Common::string current = FilterSupport::text(device, N::ATTR_NAME_HOST_MODE);
+    const Common::string current = FilterSupport::text(device, HN::ATTR_NAME_HOST_MODE);
     Settings::CapabilityPtr modeClass =
-        Settings::argumentClass(N::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        Settings::argumentClass(HN::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     auto* initiator = dynamic_cast<Schema::Initiator*>(device.get());
     Common::map<unsigned char, Common::string> modes;
     unsigned int generation = 0;
@@ -77,7 +77,7 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Comm
             Settings::CapabilityPtr instance =
                 Settings::addInstance(*modeClass, mode->second, mode->second == lowest, mode->second == current);
             Settings::CapabilityPtr numberClass(new CapabilityClass(
-                Core::AttributeValue(N::ATTR_NAME_HOST_MODE_NUMBER), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                Core::AttributeValue(HN::ATTR_NAME_HOST_MODE_NUMBER), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
                 Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_NONE),
                 Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
             Settings::addInstance(*numberClass, Common::string(std::to_string(static_cast<unsigned>(mode->first)).c_str()), false, false);
@@ -92,27 +92,27 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Comm
 bool WriteManageHostMode::setHostModeInAttributes(Schema::Initiator& initiator,
                                                   Common::list<HostAttributeEntry>& entries)
 {
-    const Common::string id = initiator.getValueString(N::ATTR_NAME_INITIATOR_ID);
-    const Common::string requested = getArgumentString(N::ATTR_NAME_HOST_MODE);
+    const Common::string id = initiator.getValueString(HN::ATTR_NAME_INITIATOR_ID);
+    const Common::string requested = getArgumentString(HN::ATTR_NAME_HOST_MODE);
     const Common::shared_ptr<Core::Capability> tree = buildCapabilities(initiator.getSharedThis());
     if (tree->childrenBegin() == tree->childrenEnd())
         return false;
     Core::CapabilityFinder finder(*tree->childrenBegin());
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_HOST_MODE, Core::AttributeValue(requested)));
+    finder.addCriterion(Core::AttributePair(HN::ATTR_NAME_HOST_MODE, Core::AttributeValue(requested)));
     const Common::shared_ptr<Core::Capability> mode = finder.findFirst();
     if (!mode || mode->childrenBegin() == mode->childrenEnd())
         return false;
     const Common::shared_ptr<Core::Capability> numberClass = *mode->childrenBegin();
     if (numberClass->childrenBegin() == numberClass->childrenEnd())
         return false;
-    const Common::string number = (*numberClass->childrenBegin())->getValueString(N::ATTR_NAME_HOST_MODE_NUMBER);
-    if (initiator.getValueString(N::ATTR_NAME_CONNECTION_NAME).empty())
+    const Common::string number = (*numberClass->childrenBegin())->getValueString(HN::ATTR_NAME_HOST_MODE_NUMBER);
+    if (initiator.getValueString(HN::ATTR_NAME_CONNECTION_NAME).empty())
         return false;
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (HostAccess::portIdText(*entry) != id)
             continue;
         entry->recordType = Common::parseNumber<unsigned char>(number);
-        entry->markFlag = initiator.getValueString(N::ATTR_NAME_STATUS) == N::ATTR_VALUE_STATUS_OFFLINE &&
+        entry->markFlag = initiator.getValueString(HN::ATTR_NAME_STATUS) == HN::ATTR_VALUE_STATUS_OFFLINE &&
                           requested == DEFAULT_MODE;
         return true;
     }
@@ -122,8 +122,8 @@ bool WriteManageHostMode::setHostModeInAttributes(Schema::Initiator& initiator,
 
 Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
 {
-    const Core::OperationReturn failure(N::ATTR_VALUE_STATUS_FAILURE);
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    const Core::OperationReturn failure(HN::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_SUCCESS);
     Common::list<HostAttributeEntry> entries;
     unsigned int generation = 0;
     ReportHostAttributes report(&entries, &generation);

@@ -9,6 +9,7 @@
 #include "common/string_utils.h"
 #include "core/device_finder.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "operations/settings_names.h"
 #include "operations/settings_support.h"
 #include "operations/write_manage_array_accelerator.h"
@@ -20,7 +21,9 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+using namespace OperationTexts;
+
+namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 using Settings::DevicePtr;
@@ -30,19 +33,15 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ACCELERATION_MODE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_INTERFACE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_INTERFACE_SAS_SSD);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_INTERFACE_SATA_SSD);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_IO_BYPASS_SUPPORTED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TYPE_HBA);
 
 // bMoreUnitFlags: the logical drive runs on the accelerated I/O path.
 constexpr std::uint8_t ACCELERATED_PATH_BIT = 0x08;
 // A block of this configuration version is prepared with its alignment kept.
-constexpr std::uint8_t ALIGNED_CONFIGURATION_VERSION = 15;
+constexpr std::uint8_t ACCELERATION_ALIGNED_CONFIGURATION_VERSION = 15;
 
 bool isAccelerated(const DevicePtr& array)
 {
@@ -52,7 +51,7 @@ bool isAccelerated(const DevicePtr& array)
 DevicePtr nearestAbove(const DevicePtr& device, const char* type)
 {
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(SN::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -61,8 +60,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_ARRAY))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         result = FilterIsNotCaching().apply(device);
         if (!result.isAvailable())
             return result;
@@ -73,13 +72,13 @@ public:
         const DevicePtr controller = findAccessController(device);
         if (!controller ||
             !controller->hasPrivateAttributeWithValue(ATTR_NAME_IO_BYPASS_SUPPORTED, ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!device->hasAttributeWithValue(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD) &&
             !device->hasAttributeWithValue(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SATA_SSD))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (device->hasAttribute(N::ATTR_NAME_STATUS) &&
-            !device->hasAttributeWithValue(N::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
-            !device->hasAttributeWithValue(N::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttribute(SN::ATTR_NAME_STATUS) &&
+            !device->hasAttributeWithValue(SN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
+            !device->hasAttributeWithValue(SN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
             return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return result;
     }
@@ -99,16 +98,16 @@ DevicePtr findAccessController(const DevicePtr& device)
 {
     if (!device)
         return DevicePtr();
-    if (device->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    if (device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
     DevicePtr found;
-    for (const char* type : {N::ATTR_VALUE_TYPE_STORAGE_SYSTEM, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA}) {
+    for (const char* type : {SN::ATTR_VALUE_TYPE_STORAGE_SYSTEM, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA}) {
         found = nearestAbove(device, type);
         if (found)
             break;
     }
-    if (found && !found->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        found = Creation::findFirstOfType(found, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    if (found && !found->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        found = Creation::findFirstOfType(found, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     return found;
 }
 
@@ -147,10 +146,10 @@ Common::shared_ptr<Core::Capability> WriteManageLogicalDriveAcceleration::buildC
 
 Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = device.getSharedThis();
     if (!hasArgument(ATTR_NAME_ACCELERATION_MODE)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_ACCELERATION_MODE, result);
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_ACCELERATION_MODE, result);
         return result;
     }
     const Common::string wanted = getArgumentString(ATTR_NAME_ACCELERATION_MODE);
@@ -159,22 +158,22 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
     if (wanted == ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH) {
         enter = true;
     } else if (wanted != ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_ACCELERATION_MODE, result);
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_ACCELERATION_MODE, result);
         return result;
     }
     if (enter == accelerated)
         return result;
     auto* controller = dynamic_cast<Schema::ArrayController*>(findAccessController(self).get());
     if (controller == nullptr)
-        return Settings::failedWithReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return Settings::failedWithReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
 
     std::vector<std::uint16_t> numbers;
-    for (const DevicePtr& drive : Creation::findAllOfType(self, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        numbers.push_back(static_cast<std::uint16_t>(Common::toNumber<short>(drive->getValueString(N::ATTR_NAME_DRIVE_NUMBER))));
+    for (const DevicePtr& drive : Creation::findAllOfType(self, SN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        numbers.push_back(static_cast<std::uint16_t>(Common::toNumber<short>(drive->getValueString(SN::ATTR_NAME_DRIVE_NUMBER))));
 
     // The cache is turned off before any drive bypasses it; when that fails,
     // no drive is moved, so no drive bypasses a cache still holding its data.
-    Core::OperationReturn step(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn step(SN::ATTR_VALUE_STATUS_SUCCESS);
     if (enter) {
         setArrayAcceleratorForDrives(step, *controller, false, numbers);
         mergeFailure(result, step);
@@ -193,7 +192,7 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
         else
             config.bMoreUnitFlags &= static_cast<std::uint8_t>(~ACCELERATED_PATH_BIT);
         Schema::LogicalDrive::prepareConfiguration(*controller, config,
-                                                   config.bConfigModMajorVer == ALIGNED_CONFIGURATION_VERSION);
+                                                   config.bConfigModMajorVer == ACCELERATION_ALIGNED_CONFIGURATION_VERSION);
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(config, number);
         if (!sendCommandPublishStatus(set, *controller, result))
             break;

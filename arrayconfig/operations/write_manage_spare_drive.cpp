@@ -10,6 +10,7 @@
 #include "core/device_finder.h"
 #include "operations/creation_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/creation_filters.h"
@@ -23,50 +24,39 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 namespace N = CreationNames;
 using Creation::DeviceList;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SPARE_REBUILD_MODE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TOTAL_BLOCKS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_UNAVAILABLE_REASON);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_IS_ARRAY_TRANSFORMING);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HAS_ERASING_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_INSTANCE_TYPE_DEVICE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CARDINALITY_MULTIPLE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM);
 
-const char* const EXCLUDED_STATUSES[] = {
+const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
     "ATTR_VALUE_STATUS_NOT_SUPPORTED",   "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
     "ATTR_VALUE_STATUS_ERASE_COMPLETED", "ATTR_VALUE_STATUS_ERASE_FAILED",     "ATTR_VALUE_STATUS_ERASE_ABORTED",
     "ATTR_VALUE_STATUS_REBUILDING",
 };
 
-constexpr std::uint16_t FIXED_MAP_DRIVES = 128;
+constexpr std::uint16_t MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES = 128;
 constexpr std::size_t FIXED_MAP_BYTES = 16;
-constexpr std::size_t RECORD_SIZE = sizeof(LOGICAL_DRIVE_CONFIG);
+constexpr std::size_t MANAGE_SPARE_DRIVE_RECORD_SIZE = sizeof(LOGICAL_DRIVE_CONFIG);
 constexpr std::uint8_t ROAMING_BIT = 0x01;
 
 std::int64_t decimalOf(const Core::Device& device, const char* name)
@@ -119,7 +109,7 @@ Common::shared_ptr<Core::Capability> uniqueIdClass()
 // the map outside the record answers false and nothing is touched.
 bool locateExtended(std::uint16_t offset, std::size_t length)
 {
-    return offset >= FIXED_MAP_BYTES && offset + length <= RECORD_SIZE;
+    return offset >= FIXED_MAP_BYTES && offset + length <= MANAGE_SPARE_DRIVE_RECORD_SIZE;
 }
 
 // The unique ids the argument tree offers for the mode: under the mode's
@@ -233,7 +223,7 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
     for (const DevicePtr& drive : candidates) {
         const Common::string status = drive->getValueString(N::ATTR_NAME_STATUS);
         bool excluded = predictive && status == N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
-        for (const char* text : EXCLUDED_STATUSES)
+        for (const char* text : MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES)
             excluded = excluded || status == text;
         if (excluded)
             continue;
@@ -428,7 +418,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
                          array.hasAttributeWithValue(ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
                                                      ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
-    const bool extended = access.maxPhysicalDrives() > FIXED_MAP_DRIVES;
+    const bool extended = access.maxPhysicalDrives() > MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES;
     const std::size_t extendedLength = (static_cast<std::size_t>(access.maxPhysicalDrives()) + 7) / 8;
     const DeviceList drives = Creation::findAllOfType(self, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (const DevicePtr& drive : drives) {

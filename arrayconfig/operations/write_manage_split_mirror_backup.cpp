@@ -17,13 +17,13 @@ namespace Operations {
 namespace {
 
 using namespace SplitMirror;
-namespace N = SplitMirror::Names;
+namespace SMN = SplitMirror::Names;
 using Transformation::applyShared;
 using Transformation::OperationFilter;
 
 bool isOrphan(const Core::Device& array)
 {
-    return array.hasAttributeWithValue(N::ATTR_NAME_ARRAY_TYPE, N::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+    return array.hasAttributeWithValue(SMN::ATTR_NAME_ARRAY_TYPE, SMN::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
 }
 
 void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManageSplitMirrorBackup&)
@@ -36,16 +36,16 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
         return;
     requireArrayStatus(result, *array);
     if (result.isAvailable() && array->getLogicalDriveMap().empty())
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     if (result.isAvailable())
         requireJoinableLogicalDrives(result, device, findOwningController(device));
     if (!result.isAvailable())
         return;
-    if (device->hasAttributeWithValue(N::ATTR_NAME_ARRAY_TYPE, N::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY)) {
+    if (device->hasAttributeWithValue(SMN::ATTR_NAME_ARRAY_TYPE, SMN::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY)) {
         if (!WriteManageSplitMirrorBackup::findMatchingArray(device))
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
+            result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
     } else if (!isOrphan(*device)) {
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     }
 }
 
@@ -53,10 +53,10 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
 // other half and no backup time.
 Core::OperationReturn activate(const DevicePtr& target)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SMN::ATTR_VALUE_STATUS_SUCCESS);
     auto* array = dynamic_cast<Schema::Array*>(target.get());
     if (array == nullptr)
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(SMN::ATTR_VALUE_STATUS_FAILURE);
     for (const DevicePtr& drive : sortedLogicalDrives(target)) {
         auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(drive.get());
         if (!result.isSuccess() || logicalDrive == nullptr)
@@ -85,7 +85,7 @@ WriteManageSplitMirrorBackup::~WriteManageSplitMirrorBackup() = default;
 
 Common::string WriteManageSplitMirrorBackup::getName() const
 {
-    return N::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP;
+    return SMN::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP;
 }
 
 int WriteManageSplitMirrorBackup::getKind() const
@@ -107,18 +107,18 @@ bool WriteManageSplitMirrorBackup::isCompatibleMirrorPair(const DevicePtr& contr
 void WriteManageSplitMirrorBackup::collectLogicalDriveNumbers(const DevicePtr& device, LogicalDriveMap& map)
 {
     for (const DevicePtr& drive : logicalDrivesOf(device))
-        map.set(static_cast<std::uint16_t>(Common::parseNumber<short>(drive->getValueString(N::ATTR_NAME_DRIVE_NUMBER))));
+        map.set(static_cast<std::uint16_t>(Common::parseNumber<short>(drive->getValueString(SMN::ATTR_NAME_DRIVE_NUMBER))));
 }
 
 Common::shared_ptr<Core::Device> WriteManageSplitMirrorBackup::findMatchingArray(const DevicePtr& array)
 {
     const DevicePtr owner = findOwningController(array);
     const DeviceList own = sortedLogicalDrives(array);
-    for (const DevicePtr& candidate : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY)) {
-        if (candidate->getValueString(N::ATTR_NAME_ARRAY_NUMBER) == array->getValueString(N::ATTR_NAME_ARRAY_NUMBER))
+    for (const DevicePtr& candidate : findAll(owner, SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_ARRAY)) {
+        if (candidate->getValueString(SMN::ATTR_NAME_ARRAY_NUMBER) == array->getValueString(SMN::ATTR_NAME_ARRAY_NUMBER))
             continue;
-        if (!array->hasAttribute(N::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(N::ATTR_NAME_INTERFACE) ||
-            array->getValueString(N::ATTR_NAME_INTERFACE) != candidate->getValueString(N::ATTR_NAME_INTERFACE))
+        if (!array->hasAttribute(SMN::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(SMN::ATTR_NAME_INTERFACE) ||
+            array->getValueString(SMN::ATTR_NAME_INTERFACE) != candidate->getValueString(SMN::ATTR_NAME_INTERFACE))
             continue;
         const DeviceList other = sortedLogicalDrives(candidate);
         if (own.empty() || own.size() != other.size())
@@ -126,8 +126,8 @@ Common::shared_ptr<Core::Device> WriteManageSplitMirrorBackup::findMatchingArray
         bool matches = true;
         for (auto a = own.begin(), b = other.begin(); matches && a != own.end(); ++a, ++b)
             matches = isMatchingPair(owner, *a, *b) &&
-                      (*b)->hasAttributeWithValue(N::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                                  N::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP);
+                      (*b)->hasAttributeWithValue(SMN::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                                  SMN::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP);
         if (matches)
             return candidate;
     }
@@ -138,40 +138,40 @@ Common::shared_ptr<Core::Capability> WriteManageSplitMirrorBackup::buildCapabili
 {
     Capability root(new Core::Capability());
     Capability actions =
-        newClass(N::ATTR_NAME_SPLIT_MIRROR_ACTION, N::ATTR_VALUE_INSTANCE_TYPE_STRING, N::ATTR_VALUE_CARDINALITY_SINGLE);
+        newClass(SMN::ATTR_NAME_SPLIT_MIRROR_ACTION, SMN::ATTR_VALUE_INSTANCE_TYPE_STRING, SMN::ATTR_VALUE_CARDINALITY_SINGLE);
     root->publishCapability(actions);
     if (isOrphan(*device)) {
-        actions->publishCapability(newInstance(N::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
+        actions->publishCapability(newInstance(SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
     } else if (findMatchingArray(device)) {
-        actions->publishCapability(newInstance(N::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR, true));
-        actions->publishCapability(newInstance(N::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK, false));
-        actions->publishCapability(newInstance(N::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
+        actions->publishCapability(newInstance(SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR, true));
+        actions->publishCapability(newInstance(SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK, false));
+        actions->publishCapability(newInstance(SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
     }
     return root;
 }
 
 Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SMN::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const Common::list<Common::string> actions = argumentValues(*this, N::ATTR_NAME_SPLIT_MIRROR_ACTION);
+    const Common::list<Common::string> actions = argumentValues(*this, SMN::ATTR_NAME_SPLIT_MIRROR_ACTION);
     if (actions.empty()) {
-        setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_SPLIT_MIRROR_ACTION);
+        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SMN::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
     const Common::string& action = actions.front();
     const DevicePtr matching = findMatchingArray(self);
     if (isOrphan(array)) {
-        if (action == N::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)
+        if (action == SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)
             return activate(self);
-        setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_SPLIT_MIRROR_ACTION);
+        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
-    const bool remirror = action == N::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR;
-    const bool rollback = action == N::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK;
-    if (!matching || (!remirror && !rollback && action != N::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)) {
-        setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_SPLIT_MIRROR_ACTION);
+    const bool remirror = action == SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR;
+    const bool rollback = action == SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK;
+    if (!matching || (!remirror && !rollback && action != SMN::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)) {
+        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
     if (!remirror && !rollback)
@@ -179,7 +179,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
 
     auto* backup = dynamic_cast<Schema::Array*>(matching.get());
     if (backup == nullptr)
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(SMN::ATTR_VALUE_STATUS_FAILURE);
     LogicalDriveMap keep(array);
     keep.clear();
     collectLogicalDriveNumbers(remirror ? self : matching, keep);
@@ -191,7 +191,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); pairsMatch && a != own.end(); ++a, ++b)
         pairsMatch = signaturesMatch(**a, **b);
     if (!pairsMatch)
-        return failed(N::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(SMN::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
     for (auto a = own.begin(), b = theirs.begin(); a != own.end() && result.isSuccess(); ++a, ++b) {
         const bool ownKept = keep.isSet(Schema::LogicalDrive::getDriveNumber(**a));
         const DevicePtr& kept = ownKept ? *a : *b;
@@ -204,7 +204,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, remirror ? BREAK_UP_JOIN : BREAK_UP_ROLLBACK,
                              Schema::LogicalDrive::getDriveNumber(*other))) {
-            result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(SMN::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag & ~VOLUME_HIDDEN);

@@ -13,13 +13,22 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 using Switches = Interface::StorageMod::CapabilityMaskSwitches;
 
 // The cache-parameter names are those the caching creation publishes.
-using namespace CachingNames;
+using CachingNames::ATTR_NAME_CACHE_WRITE_POLICY;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
+using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD;
+using CachingNames::ATTR_NAME_MAX_LU_WRITE_COMMANDS;
+using CachingNames::ATTR_NAME_MAX_LU_READ_COMMANDS;
+using CachingNames::ATTR_NAME_CACHING_ASSOCIATION;
+using CachingNames::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
@@ -40,8 +49,8 @@ public:
     {
         Core::FilterReturn result;
         if (!Switches::m_EnableAcousticDebug)
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-        if (!device->hasAttributeWithValue(N::ATTR_NAME_CACHING_ASSOCIATION, N::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (!device->hasAttributeWithValue(SN::ATTR_NAME_CACHING_ASSOCIATION, SN::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
             return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
         return result;
     }
@@ -88,7 +97,7 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::buildCapabilities(Co
     };
     if (Switches::m_EnableAcousticDebug) {
         offer(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, false);
-        if (!device->hasAttributeWithValue(N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_0))
+        if (!device->hasAttributeWithValue(SN::ATTR_NAME_RAID, SN::ATTR_VALUE_RAID_0))
             offer(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, false);
     }
     offer(ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, true);
@@ -119,11 +128,11 @@ LU_CACHE_CREATE WriteManageSSDCaching::presentParameters(const LOGICAL_DRIVE_CON
 
 Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
     const std::uint16_t primary = Schema::LogicalDrive::getDriveNumber(device);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(primary);
     if (!sendCommandPublishStatus(sense, device, result))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILED);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILED);
     const LOGICAL_DRIVE_CONFIG& config = *sense.payload();
     LU_CACHE_CREATE block = presentParameters(config, primary);
 
@@ -136,7 +145,7 @@ Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
                 known = true;
             }
         if (!known)
-            setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_WRITE_POLICY, result);
+            setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_WRITE_POLICY, result);
     }
     const struct {
         const char* name;
@@ -148,7 +157,7 @@ Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
             continue;
         const unsigned char value = Common::parseNumber<unsigned char>(getArgumentString(limit.name));
         if (value > COMMAND_LIMIT)
-            setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, limit.name, result);
+            setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, limit.name, result);
         else
             limit.field = value;
     }

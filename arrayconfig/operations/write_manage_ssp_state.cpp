@@ -14,7 +14,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = HostAccessNames;
+namespace HN = HostAccessNames;
 namespace Cap = Interface::QORLMod::Capability;
 using HostAccess::DevicePtr;
 
@@ -29,8 +29,8 @@ public:
 DevicePtr firstOnlineInitiator(const DevicePtr& system)
 {
     Core::DeviceFinder finder(system);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_INITIATOR)));
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_STATUS, Core::AttributeValue(N::ATTR_VALUE_STATUS_ONLINE)));
+    finder.addCriterion(Core::AttributePair(HN::ATTR_NAME_TYPE, Core::AttributeValue(HN::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(Core::AttributePair(HN::ATTR_NAME_STATUS, Core::AttributeValue(HN::ATTR_VALUE_STATUS_ONLINE)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -42,7 +42,7 @@ WriteManageSSPState::~WriteManageSSPState() = default;
 
 Common::string WriteManageSSPState::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_MANAGE_SSP_STATE);
+    return Common::string(HN::OPERATION_WRITE_MANAGE_SSP_STATE);
 }
 
 int WriteManageSSPState::getKind() const
@@ -57,10 +57,10 @@ Common::shared_ptr<Core::Filter> WriteManageSSPState::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteManageSSPState::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    const bool on = FilterSupport::hasValue(device, N::ATTR_NAME_SSP_STATE, N::ATTR_VALUE_SSP_STATE_ENABLED);
-    Settings::CapabilityPtr state = Settings::argumentClass(N::ATTR_NAME_SSP_STATE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*state, Common::string(N::ATTR_VALUE_SSP_STATE_ENABLED), true, on);
-    Settings::addInstance(*state, Common::string(N::ATTR_VALUE_SSP_STATE_DISABLED), false, !on);
+    const bool on = FilterSupport::hasValue(device, HN::ATTR_NAME_SSP_STATE, HN::ATTR_VALUE_SSP_STATE_ENABLED);
+    Settings::CapabilityPtr state = Settings::argumentClass(HN::ATTR_NAME_SSP_STATE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*state, Common::string(HN::ATTR_VALUE_SSP_STATE_ENABLED), true, on);
+    Settings::addInstance(*state, Common::string(HN::ATTR_VALUE_SSP_STATE_DISABLED), false, !on);
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(state);
     return root;
@@ -80,7 +80,7 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system)
     const DevicePtr initiator = firstOnlineInitiator(self);
     if (!initiator)
         return false;
-    const Common::string id = initiator->getValueString(N::ATTR_NAME_INITIATOR_ID);
+    const Common::string id = initiator->getValueString(HN::ATTR_NAME_INITIATOR_ID);
     // A host already listed keeps its one entry: a second, LUN-less entry of
     // the same host would contradict the first.
     if (HostAccess::findEntry(entries, id) == nullptr)
@@ -91,10 +91,10 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system)
 Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
 {
     bool good = false;
-    const DevicePtr controller = FilterSupport::findFirstOfType(device.getSharedThis(), N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const DevicePtr controller = FilterSupport::findFirstOfType(device.getSharedThis(), HN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     FilterIsSSP2Controller ssp;
     if (controller && ssp.evaluate(controller).isAvailable()) {
-        if (getArgumentString(N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED) {
+        if (getArgumentString(HN::ATTR_NAME_SSP_STATE) == HN::ATTR_VALUE_SSP_STATE_ENABLED) {
             good = enableAccessControl(device);
         } else {
             SSP2DisableACL disable;
@@ -103,7 +103,7 @@ Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
     }
     if (WriteBusRescanType::getBusRescanType())
         device.rescan();
-    return Core::OperationReturn(good ? N::ATTR_VALUE_STATUS_SUCCESS : N::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(good ? HN::ATTR_VALUE_STATUS_SUCCESS : HN::ATTR_VALUE_STATUS_FAILURE);
 }
 
 }  // namespace Operations

@@ -34,7 +34,7 @@ private:
     [[maybe_unused]] const WriteModifyRIS* m_operation;
 };
 
-Core::OperationReturn failure()
+Core::OperationReturn modifyRisFailure()
 {
     return Core::OperationReturn(RisNames::ATTR_VALUE_STATUS_FAILURE);
 }
@@ -46,7 +46,7 @@ Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t
         std::memcpy(block.sDatax, WriteModifyRIS::RESET_NOTICE, WriteModifyRIS::RESET_NOTICE_LENGTH);
     ResetMNPStatistics reset(block, WriteModifyRIS::driveAddress(drive), 0, mode);
     BMICDevice& access = drive;
-    return reset.execute(access) ? Core::OperationReturn(RisNames::ATTR_VALUE_STATUS_SUCCESS) : failure();
+    return reset.execute(access) ? Core::OperationReturn(RisNames::ATTR_VALUE_STATUS_SUCCESS) : modifyRisFailure();
 }
 
 }  // namespace
@@ -109,12 +109,12 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
         // record selected before; only the second one counts.
         sense.execute(access);
         if (!sense.execute(access))
-            return failure();
+            return modifyRisFailure();
         SENSE_MNP_STATISTICS record = *sense.payload();
         record.dwPredictiveFailureErrors = mark;
         SetMNPStatistics set(record, address, selector, MODE_WRITE_STATISTICS);
         if (!set.execute(access))
-            result = failure();
+            result = modifyRisFailure();
         // Closes the write on the controller's side whatever it answered.
         sense.m_parameterByte1 = MODE_WRITE_STATISTICS;
         sense.execute(access);

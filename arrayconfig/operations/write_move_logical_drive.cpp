@@ -1,6 +1,7 @@
 #include "operations/write_move_logical_drive.h"
 
 #include "common/compound_values.h"
+#include "operations/operation_texts.h"
 #include "operations/transformation_targets.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
@@ -13,8 +14,10 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 using namespace Transformation;
-namespace N = Transformation::Names;
+namespace TN = Transformation::Names;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MOVE_LOGICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MOVE_TYPE);
@@ -22,8 +25,6 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MOVE_TYPE_NEW_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ARRAY_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_TYPE_DATA);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SPARE_REBUILD_MODE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MOVE_LUN_SUPPORTED);
@@ -31,7 +32,7 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
 
-constexpr std::uint32_t BLOCK_BYTES = 512;
+constexpr std::uint32_t MOVE_LOGICAL_DRIVE_BLOCK_BYTES = 512;
 
 bool hasFailedLogicalDrive(const DevicePtr& array)
 {
@@ -63,13 +64,13 @@ void moveLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logicalD
 // The free blocks of a candidate less what aligning every drive would take.
 std::uint64_t freeBlocks(const Core::Device& array, const Core::Device& logicalDrive, std::uint64_t dataDrives)
 {
-    std::uint64_t free = numberOf<std::uint64_t>(array, N::ATTR_NAME_FREE_BLOCKS);
+    std::uint64_t free = numberOf<std::uint64_t>(array, TN::ATTR_NAME_FREE_BLOCKS);
     if (!array.hasAttribute(ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT))
         return free;
-    const std::uint32_t alignment = std::max(numberOf<std::uint32_t>(array, N::ATTR_NAME_ALIGNMENT_SIZE),
-                                             numberOf<std::uint32_t>(logicalDrive, N::ATTR_NAME_ALIGNMENT_SIZE));
+    const std::uint32_t alignment = std::max(numberOf<std::uint32_t>(array, TN::ATTR_NAME_ALIGNMENT_SIZE),
+                                             numberOf<std::uint32_t>(logicalDrive, TN::ATTR_NAME_ALIGNMENT_SIZE));
     // An alignment below one block reserves nothing rather than wrapping.
-    const std::uint32_t perDrive = alignment >= BLOCK_BYTES ? alignment / BLOCK_BYTES - 1 : 0;
+    const std::uint32_t perDrive = alignment >= MOVE_LOGICAL_DRIVE_BLOCK_BYTES ? alignment / MOVE_LOGICAL_DRIVE_BLOCK_BYTES - 1 : 0;
     const std::uint64_t reserve = numberOf<std::uint64_t>(array, ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT) +
                                   static_cast<std::uint32_t>(perDrive * static_cast<std::uint32_t>(dataDrives));
     return reserve < free ? free - reserve : 0;
@@ -108,20 +109,20 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::buildCapabilities(Co
     }
     const DevicePtr controller = arrayControllerOf(source);
     const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const std::uint64_t size = numberOf<std::uint64_t>(*device, N::ATTR_NAME_TOTAL_BLOCKS);
-    const std::uint64_t perDrive = numberOf<std::uint64_t>(*device, N::ATTR_NAME_BLOCKS_PER_DRIVE);
+                                              TN::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                              TN::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const std::uint64_t size = numberOf<std::uint64_t>(*device, TN::ATTR_NAME_TOTAL_BLOCKS);
+    const std::uint64_t perDrive = numberOf<std::uint64_t>(*device, TN::ATTR_NAME_BLOCKS_PER_DRIVE);
     const std::uint64_t count = sourceArray->getDataDriveMap().count();
-    const bool raid0 = device->hasAttributeWithValue(N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_0);
+    const bool raid0 = device->hasAttributeWithValue(TN::ATTR_NAME_RAID, TN::ATTR_VALUE_RAID_0);
 
-    Capability targets = newClass(N::ATTR_NAME_UNIQUE_ID, N::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  N::ATTR_VALUE_CARDINALITY_SINGLE, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& candidate : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY)) {
+    Capability targets = newClass(TN::ATTR_NAME_UNIQUE_ID, TN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  TN::ATTR_VALUE_CARDINALITY_SINGLE, TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& candidate : findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(candidate.get());
         if (array == nullptr || candidate.get() == source.get() || array->getDataDriveMap().count() != count)
             continue;
-        if (!candidate->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK) ||
+        if (!candidate->hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_OK) ||
             !candidate->hasAttributeWithValue(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA))
             continue;
         // A RAID 0 drive could not be rebuilt onto a roaming spare unless
@@ -131,7 +132,7 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::buildCapabilities(Co
             continue;
         if (hasFailedLogicalDrive(candidate) || size > freeBlocks(*candidate, *device, count))
             continue;
-        targets->publishCapability(newInstance(candidate->getValueString(N::ATTR_NAME_UNIQUE_ID), false, false));
+        targets->publishCapability(newInstance(candidate->getValueString(TN::ATTR_NAME_UNIQUE_ID), false, false));
     }
     return targetChoice(ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, targets,
                         newArrayInterfaces(owner, perDrive, count),
@@ -154,7 +155,7 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
     const DevicePtr owner = findOwningController(source);
     const std::uint64_t before = sourceArray->getLogicalDriveMap().count();
 
-    const std::uint16_t physicalDrives = numberOf<std::uint16_t>(*owner, N::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
+    const std::uint16_t physicalDrives = numberOf<std::uint16_t>(*owner, TN::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
     VirtualLogicalDrive moved(self);
     moved.setDriveMap(sourceArray->getDataDriveMap(), physicalDrives);
     result = commitChange(target, [&](VirtualArray& staged) { staged.moveLogicalDrive(moved); });
@@ -164,9 +165,9 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
     sourceArray->removeLogicalDrive(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     // The last deletable logical drive leaves no gap behind it.
     if (!(source->getValueString(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
-          self->getValueString(N::ATTR_NAME_DRIVE_NUMBER)))
+          self->getValueString(TN::ATTR_NAME_DRIVE_NUMBER)))
         result = commitChange(source, [&](VirtualArray& staged) {
-            staged.deleteLogicalDrive(numberOf<std::int16_t>(*self, N::ATTR_NAME_DRIVE_NUMBER));
+            staged.deleteLogicalDrive(numberOf<std::int16_t>(*self, TN::ATTR_NAME_DRIVE_NUMBER));
         });
     if (result.isSuccess() && before == 1)
         sourceArray->setDeleted(true);

@@ -7,7 +7,7 @@ namespace Operations {
 namespace {
 
 using namespace Transformation;
-namespace N = Transformation::Names;
+namespace TN = Transformation::Names;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_REMOVE_ARRAY_GAPS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS);
@@ -17,10 +17,10 @@ void removeGapsTests(Core::FilterReturn& result, const DevicePtr& array, WriteRe
 {
     applyTransformationFilters(result, array, true);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(N::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
         requireArrayStatusOk(result, *array, false);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(N::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
         result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
     requireNoFailedLogicalDrive(result, array);
 }

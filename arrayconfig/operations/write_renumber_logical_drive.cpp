@@ -18,7 +18,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = MaintenanceNames;
+namespace MN = MaintenanceNames;
 namespace Cap = Interface::QORLMod::Capability;
 
 constexpr std::uint16_t STANDARD_ENTRIES = 32;
@@ -38,13 +38,13 @@ public:
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
         // Without a controller to ask, the firmware cannot be shown to take
         // the command.
-        if (!controller || !controller->hasPrivateAttributeWithValue(N::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
-                                                                     N::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
-        if (device->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
-        if (device->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        if (!controller || !controller->hasPrivateAttributeWithValue(MN::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
+                                                                     MN::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))
+            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+        if (device->hasAttributeWithValue(MN::ATTR_NAME_STATUS, MN::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        if (device->hasAttributeWithValue(MN::ATTR_NAME_STATUS, MN::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
+            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         return result;
     }
 
@@ -70,7 +70,7 @@ WriteRenumberLogicalDrive::~WriteRenumberLogicalDrive() = default;
 
 Common::string WriteRenumberLogicalDrive::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
+    return Common::string(MN::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
 }
 
 int WriteRenumberLogicalDrive::getKind() const
@@ -87,10 +87,10 @@ Common::shared_ptr<Core::Capability> WriteRenumberLogicalDrive::buildCapabilitie
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(device.get());
-    if (logicalDrive == nullptr || !device->hasAttribute(N::ATTR_NAME_DRIVE_NUMBER))
+    if (logicalDrive == nullptr || !device->hasAttribute(MN::ATTR_NAME_DRIVE_NUMBER))
         return root;
-    const Common::string current = device->getValueString(N::ATTR_NAME_DRIVE_NUMBER);
-    Settings::CapabilityPtr number = Settings::argumentClass(N::ATTR_NAME_DRIVE_NUMBER, Cap::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, true);
+    const Common::string current = device->getValueString(MN::ATTR_NAME_DRIVE_NUMBER);
+    Settings::CapabilityPtr number = Settings::argumentClass(MN::ATTR_NAME_DRIVE_NUMBER, Cap::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, true);
     const std::uint16_t maximum = static_cast<BMICDevice&>(*logicalDrive).maxLogicalDrives();
     for (std::uint16_t n = 0; n < maximum; ++n) {
         const Common::string text = Transformation::unsignedText(n);
@@ -130,19 +130,19 @@ bool WriteRenumberLogicalDrive::buildReorderTable(std::uint16_t maxLogicalDrives
 
 Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
     // A missing or unreadable target would otherwise read as 0 and silently
     // exchange the drive with logical drive 0.
-    if (!hasArgument(N::ATTR_NAME_DRIVE_NUMBER)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_DRIVE_NUMBER, result);
+    if (!hasArgument(MN::ATTR_NAME_DRIVE_NUMBER)) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, MN::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }
     BMICDevice& access = device;
     const std::uint16_t maximum = access.maxLogicalDrives();
     std::uint64_t target = 0;
-    if (!Transformation::parseDecimal(getArgumentString(N::ATTR_NAME_DRIVE_NUMBER), maximum, target) ||
+    if (!Transformation::parseDecimal(getArgumentString(MN::ATTR_NAME_DRIVE_NUMBER), maximum, target) ||
         target >= maximum) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_DRIVE_NUMBER, result);
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, MN::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }
     REORDER_LOGICAL_DRIVES block;
@@ -150,7 +150,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& dev
     // of its own outside the table, gets no table rather than a cut one.
     if (!buildReorderTable(maximum, Schema::LogicalDrive::getDriveNumber(device), static_cast<std::uint16_t>(target),
                            block))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(MN::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<ReorderLogicalDriveTrait> command(block);
     sendCommandPublishStatus(command, access, result);
     return result;

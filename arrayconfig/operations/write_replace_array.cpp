@@ -3,6 +3,7 @@
 #include <map>
 
 #include "common/compound_values.h"
+#include "operations/operation_texts.h"
 #include "operations/transformation_targets.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
@@ -11,25 +12,24 @@ namespace Operations {
 
 namespace {
 
+using namespace OperationTexts;
+
 using namespace Transformation;
-namespace N = Transformation::Names;
+namespace TN = Transformation::Names;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_REPLACE_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REPLACE_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SPARE_REBUILD_MODE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
 
-constexpr std::uint32_t BLOCK_BYTES = 512;
+constexpr std::uint32_t REPLACE_ARRAY_BLOCK_BYTES = 512;
 
 void replaceArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteReplaceArray& operation)
 {
     applyTransformationFilters(result, array, true);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(N::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
+        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
         requireArrayStatusOk(result, *array, false);
     requireNoFailedLogicalDrive(result, array);
     if (result.isAvailable())
@@ -50,16 +50,16 @@ SourceFigures figuresOf(const DevicePtr& array, bool alignmentOn)
 {
     SourceFigures figures;
     std::uint64_t offset = 0, extent = 0;
-    for (const DevicePtr& drive : findAll(array, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        figures.raid0 = figures.raid0 || drive->hasAttributeWithValue(N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_0);
-        figures.size += numberOf<std::uint64_t>(*drive, N::ATTR_NAME_TOTAL_BLOCKS);
-        const std::uint64_t own = numberOf<std::uint64_t>(*drive, N::ATTR_NAME_DATA_OFFSET);
+    for (const DevicePtr& drive : findAll(array, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        figures.raid0 = figures.raid0 || drive->hasAttributeWithValue(TN::ATTR_NAME_RAID, TN::ATTR_VALUE_RAID_0);
+        figures.size += numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_TOTAL_BLOCKS);
+        const std::uint64_t own = numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_DATA_OFFSET);
         if (own >= offset) {
             offset = own;
-            extent = numberOf<std::uint64_t>(*drive, N::ATTR_NAME_BLOCKS_PER_DRIVE);
+            extent = numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_BLOCKS_PER_DRIVE);
         }
         if (alignmentOn)
-            ++figures.alignments[numberOf<std::uint32_t>(*drive, N::ATTR_NAME_ALIGNMENT_SIZE)];
+            ++figures.alignments[numberOf<std::uint32_t>(*drive, TN::ATTR_NAME_ALIGNMENT_SIZE)];
     }
     figures.usedPerDrive = offset + extent;
     return figures;
@@ -69,12 +69,12 @@ SourceFigures figuresOf(const DevicePtr& array, bool alignmentOn)
 // below one block gives up nothing rather than wrapping.
 std::uint64_t alignmentAllowance(const SourceFigures& figures, const Core::Device& candidate)
 {
-    const std::uint32_t own = numberOf<std::uint32_t>(candidate, N::ATTR_NAME_ALIGNMENT_SIZE);
+    const std::uint32_t own = numberOf<std::uint32_t>(candidate, TN::ATTR_NAME_ALIGNMENT_SIZE);
     std::uint64_t blocks = 0;
     for (const auto& [size, count] : figures.alignments) {
         const std::uint32_t alignment = std::max(size, own);
-        if (alignment >= BLOCK_BYTES)
-            blocks += static_cast<std::uint64_t>(count) * (alignment / BLOCK_BYTES - 1);
+        if (alignment >= REPLACE_ARRAY_BLOCK_BYTES)
+            blocks += static_cast<std::uint64_t>(count) * (alignment / REPLACE_ARRAY_BLOCK_BYTES - 1);
     }
     return blocks;
 }
@@ -111,29 +111,29 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
     const DevicePtr controller = arrayControllerOf(device);
     const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+                                              TN::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                              TN::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const std::uint64_t count = source->getDataDriveMap().count();
     const SourceFigures figures = figuresOf(device, alignmentOn);
 
-    Capability targets = newClass(N::ATTR_NAME_UNIQUE_ID, N::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  N::ATTR_VALUE_CARDINALITY_SINGLE, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& candidate : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY)) {
+    Capability targets = newClass(TN::ATTR_NAME_UNIQUE_ID, TN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  TN::ATTR_VALUE_CARDINALITY_SINGLE, TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& candidate : findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(candidate.get());
         if (array == nullptr || candidate.get() == device.get() || !array->getLogicalDriveMap().empty())
             continue;
         const std::uint64_t drives = array->getDataDriveMap().count();
-        if (drives != count || !candidate->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK))
+        if (drives != count || !candidate->hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_OK))
             continue;
         if (figures.raid0 && !predictive &&
             candidate->hasAttributeWithValue(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
             continue;
-        const std::uint64_t total = numberOf<std::uint64_t>(*candidate, N::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-        const std::uint64_t reserved = numberOf<std::uint32_t>(*candidate, N::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
+        const std::uint64_t total = numberOf<std::uint64_t>(*candidate, TN::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+        const std::uint64_t reserved = numberOf<std::uint32_t>(*candidate, TN::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
         const std::uint64_t capacity = total > reserved ? (total - reserved) * drives : 0;
         const std::uint64_t need = figures.size + (alignmentOn ? alignmentAllowance(figures, *candidate) * drives : 0);
         if (need <= capacity)
-            targets->publishCapability(newInstance(candidate->getValueString(N::ATTR_NAME_UNIQUE_ID), false, false));
+            targets->publishCapability(newInstance(candidate->getValueString(TN::ATTR_NAME_UNIQUE_ID), false, false));
     }
     return targetChoice(ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY, ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY,
                         targets, newArrayInterfaces(owner, figures.usedPerDrive, count),

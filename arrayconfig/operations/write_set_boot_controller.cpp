@@ -6,13 +6,16 @@
 #include "commands/scsi_status.h"
 #include "common/rom_variables.h"
 #include "common/string_utils.h"
+#include "operations/operation_texts.h"
 #include "operations/settings_names.h"
 
 namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+using namespace OperationTexts;
+
+namespace SN = SettingsNames;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_BOOT_CONTROLLER);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SLOT);
@@ -21,7 +24,6 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SUBSYSTEM_ID);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PCI_BUS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PCI_FUNCTION);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_LOCATION_LOCAL);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_FOUND);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_ADD_FAILED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_SET_FAILED);
 
@@ -33,12 +35,12 @@ public:
     {
         Core::FilterReturn result;
         if (!Common::romVariablesSupported())
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-        if (device->hasAttribute(N::ATTR_NAME_LOCATION) &&
-            !device->hasAttributeWithValue(N::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (device->hasAttribute(SN::ATTR_NAME_LOCATION) &&
+            !device->hasAttributeWithValue(SN::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!device->hasAttribute(ATTR_NAME_SLOT) || device->hasAttributeWithValue(ATTR_NAME_SLOT, ATTR_VALUE_SLOT_UNKNOWN))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         std::uint8_t probe = 0;
         std::size_t length = sizeof probe;
         if (!Common::readRomVariable(BOOT_RECORDS, &probe, length))
@@ -73,13 +75,13 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& dev
     // Without the system ROM's variables nothing can be changed: the result
     // says so, as the split read cache's does.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     if (!device.hasAttribute(ATTR_NAME_SLOT))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     const Common::string slotText = device.getValueString(ATTR_NAME_SLOT);
     if (slotText == ATTR_VALUE_SLOT_UNKNOWN) {
-        Core::OperationReturn result(N::ATTR_VALUE_STATUS_FAILURE);
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT, result);
+        Core::OperationReturn result(SN::ATTR_VALUE_STATUS_FAILURE);
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT, result);
         return result;
     }
     const auto slot = static_cast<std::uint8_t>(std::strtol(slotText.c_str(), nullptr, 10) & 0xFF);
@@ -89,7 +91,7 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& dev
 
     if (Common::BootUtils::findRecord(slot, identity) < 0) {
         if (!device.hasAttribute(ATTR_NAME_PCI_BUS) || !device.hasAttribute(ATTR_NAME_PCI_FUNCTION))
-            return Core::OperationReturn(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return Core::OperationReturn(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         Common::BootUtils::addRecord(identity, slot,
                                      Common::parseNumber<unsigned char>(device.getValueString(ATTR_NAME_PCI_BUS)),
                                      Common::parseNumber<unsigned char>(device.getValueString(ATTR_NAME_PCI_FUNCTION)));
@@ -98,7 +100,7 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& dev
     }
     if (!Common::BootUtils::makeFirstRecord(slot, identity))
         return Core::OperationReturn(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_SET_FAILED);
-    return Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(SN::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

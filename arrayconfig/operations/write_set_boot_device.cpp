@@ -9,7 +9,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_BOOT_DEVICE);
@@ -22,7 +22,7 @@ public:
     {
         Core::FilterReturn result;
         if (!Common::romVariablesSupported() || !Interface::StorageMod::CapabilityMaskSwitches::m_EnableExperimental)
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         return result;
     }
 };
@@ -67,12 +67,12 @@ Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&)
     // Without the system ROM's variables nothing can be changed: the result
     // says so, as the split read cache's does.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     if (!hasArgument(BOOT_DEVICE_ORDER))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     if (!Common::BootOrder::setFirstBootDevice(getArgumentString(BOOT_DEVICE_ORDER)))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
-    return Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(SN::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -6,6 +6,7 @@
 #include "commands/scsi_status.h"
 #include "common/compound_values.h"
 #include "operations/creation_support.h"
+#include "operations/operation_texts.h"
 #include "operations/settings_names.h"
 #include "operations/settings_support.h"
 #include "schema/controller_status_filters.h"
@@ -14,7 +15,9 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+using namespace OperationTexts;
+
+namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 using Settings::DevicePtr;
@@ -40,14 +43,13 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_EJECTED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
 
 // A volume identifier is 16 bytes, written as two hexadecimal digits each.
 constexpr std::size_t IDENTIFIER_BYTES = 16;
 constexpr std::size_t IDENTIFIER_DIGITS = 2 * IDENTIFIER_BYTES;
 
 const char* const UNUSABLE_STATUSES[] = {
-    N::ATTR_VALUE_STATUS_FAILED,
+    SN::ATTR_VALUE_STATUS_FAILED,
     ATTR_VALUE_STATUS_NOT_CONFIGURED,
     ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED,
     ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
@@ -59,8 +61,8 @@ const char* const UNUSABLE_STATUSES[] = {
 
 bool isControllerOrStorageSystem(const DevicePtr& device)
 {
-    return device->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-           device->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    return device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+           device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
 }
 
 // The local volumes and then the remote volumes the argument tree offers.
@@ -68,8 +70,8 @@ void offeredVolumes(const DevicePtr& device, Creation::DeviceList& local, Creati
 {
     if (!device || !isControllerOrStorageSystem(device))
         return;
-    for (const DevicePtr& drive : Creation::findAllOfType(device, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (!drive->hasAttributeWithValue(N::ATTR_NAME_LOGICAL_DRIVE_TYPE, N::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
+    for (const DevicePtr& drive : Creation::findAllOfType(device, SN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!drive->hasAttributeWithValue(SN::ATTR_NAME_LOGICAL_DRIVE_TYPE, SN::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
             WriteSetBootVolume::volumeUsable(drive))
             local.push_back(drive);
     for (const DevicePtr& volume : Creation::findAllOfType(device, ATTR_VALUE_TYPE_REMOTE_VOLUME))
@@ -97,23 +99,23 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(N::ATTR_NAME_LOCATION, N::ATTR_VALUE_LOCATION_REMOTE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(SN::ATTR_NAME_LOCATION, SN::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         // A storage system without a controller below it has nothing to keep
         // the choice in.
         const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
         if (!controller || controller->hasAttributeWithValue(ATTR_NAME_BUS_TYPE, ATTR_VALUE_BUS_TYPE_FIBRE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!controller->hasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!Creation::findAllOfType(device, ATTR_VALUE_TYPE_REMOTE_VOLUME).empty())
             return result;
-        const Creation::DeviceList arrays = Creation::findAllOfType(device, N::ATTR_VALUE_TYPE_ARRAY);
+        const Creation::DeviceList arrays = Creation::findAllOfType(device, SN::ATTR_VALUE_TYPE_ARRAY);
         if (arrays.empty())
             return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         for (const DevicePtr& array : arrays)
-            if (array->hasAttribute(N::ATTR_NAME_STATUS) &&
-                !array->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED))
+            if (array->hasAttribute(SN::ATTR_NAME_STATUS) &&
+                !array->hasAttributeWithValue(SN::ATTR_NAME_STATUS, SN::ATTR_VALUE_STATUS_FAILED))
                 return result;
         return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     }
@@ -143,7 +145,7 @@ Common::shared_ptr<Core::Filter> WriteSetBootVolume::pFilterImpl() const
 bool WriteSetBootVolume::volumeUsable(const Common::shared_ptr<Core::Device>& volume)
 {
     for (const char* status : UNUSABLE_STATUSES)
-        if (volume->hasAttributeWithValue(N::ATTR_NAME_STATUS, status))
+        if (volume->hasAttributeWithValue(SN::ATTR_NAME_STATUS, status))
             return false;
     return true;
 }
@@ -186,7 +188,7 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildLocationCapability
         if (place.value == ATTR_VALUE_VOLUME_LOCATION_LOCAL)
             instance->publishAttribute(
                 Core::AttributePair(Cap::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
-        CapabilityPtr identifiers = Settings::argumentClass(N::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        CapabilityPtr identifiers = Settings::argumentClass(SN::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
         for (const DevicePtr& volume : place.volumes) {
             const Common::string identifier = volume->getValueString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
             Settings::addInstance(*identifiers, identifier, false, identifier == current);
@@ -226,16 +228,16 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::StorageSystem& device)
 
 Core::OperationReturn WriteSetBootVolume::setBootVolume(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(N::ATTR_NAME_UNIQUE_ID)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_UNIQUE_ID, result);
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(SN::ATTR_NAME_UNIQUE_ID)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SN::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
-    const Common::string identifier = getArgumentString(N::ATTR_NAME_UNIQUE_ID);
+    const Common::string identifier = getArgumentString(SN::ATTR_NAME_UNIQUE_ID);
     // Whatever text arrived would otherwise be decoded into the field and
     // make the controller boot from no volume at all.
     if (!identifierOffered(device.getSharedThis(), identifier)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID, result);
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
     const bool secondary = hasArgumentWithValue(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);

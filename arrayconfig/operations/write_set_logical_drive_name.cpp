@@ -13,7 +13,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = MaintenanceNames;
+namespace MN = MaintenanceNames;
 namespace Cap = Interface::QORLMod::Capability;
 
 class WriteSetLogicalDriveNameFilter : public Core::Filter {
@@ -23,10 +23,10 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
-        if (device->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        if (device->hasAttributeWithValue(MN::ATTR_NAME_STATUS, MN::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        if (device->hasAttributeWithValue(MN::ATTR_NAME_STATUS, MN::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
+            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         return result;
     }
 };
@@ -39,7 +39,7 @@ WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
 
 Common::string WriteSetLogicalDriveName::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME);
+    return Common::string(MN::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME);
 }
 
 int WriteSetLogicalDriveName::getKind() const
@@ -56,9 +56,9 @@ Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::buildCapabilities
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr name =
-        Settings::argumentClass(N::ATTR_NAME_LOGICAL_DRIVE_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(MN::ATTR_NAME_LOGICAL_DRIVE_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, MAX_LABEL_LENGTH);
-    const Common::string current = device ? device->getValueString(N::ATTR_NAME_LOGICAL_DRIVE_NAME) : Common::string();
+    const Common::string current = device ? device->getValueString(MN::ATTR_NAME_LOGICAL_DRIVE_NAME) : Common::string();
     Settings::addInstance(*name, current, true, true);
     root->publishCapability(name);
     return root;
@@ -78,16 +78,16 @@ bool WriteSetLogicalDriveName::isValidLabel(const Common::string& label)
 
 Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(N::ATTR_NAME_LOGICAL_DRIVE_NAME)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(MN::ATTR_NAME_LOGICAL_DRIVE_NAME)) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, MN::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
         return result;
     }
     // Refused rather than cut or altered: the drive would otherwise carry a
     // name other than the one asked for while the result says success.
-    const Common::string label = getArgumentString(N::ATTR_NAME_LOGICAL_DRIVE_NAME);
+    const Common::string label = getArgumentString(MN::ATTR_NAME_LOGICAL_DRIVE_NAME);
     if (!isValidLabel(label)) {
-        setArgumentStatus(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, MN::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
         return result;
     }
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(device);

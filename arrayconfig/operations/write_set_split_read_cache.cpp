@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/rom_variables.h"
+#include "operations/operation_texts.h"
 #include "operations/settings_names.h"
 #include "operations/settings_support.h"
 
@@ -10,7 +11,9 @@ namespace Operations {
 
 namespace {
 
-namespace N = SettingsNames;
+using namespace OperationTexts;
+
+namespace SN = SettingsNames;
 
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_SPLIT_READCACHE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_KRHRAC);
@@ -18,7 +21,6 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_KRHRAC_DISABLED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_KRHRAC_64MB);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_KRHRAC_128MB);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_HAS_SPLITCACHE_TRUE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_FOUND);
 
 constexpr char VARIABLE[] = "KRHRRAC";
 
@@ -30,10 +32,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasPrivateAttributeWithValue(N::ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE))
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasPrivateAttributeWithValue(SN::ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!Common::romVariablesSupported())
-            return result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         std::uint8_t byte = 0;
         std::size_t length = 1;
         if (!Common::readRomVariable(VARIABLE, &byte, length))
@@ -79,19 +81,19 @@ Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&)
 {
     // Without the system ROM's variables nothing can be written: that is no success.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     if (!hasArgument(ATTR_NAME_KRHRAC))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     const Common::string text = getArgumentString(ATTR_NAME_KRHRAC);
     for (std::uint8_t byte = 0; byte < std::size(SIZES); ++byte) {
         if (text != SIZES[byte])
             continue;
         std::size_t length = 1;
         if (!Common::writeRomVariable(VARIABLE, &byte, length))
-            return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
+            return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_SUCCESS);
     }
-    return Core::OperationReturn(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    return Core::OperationReturn(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
 }
 
 }  // namespace Operations

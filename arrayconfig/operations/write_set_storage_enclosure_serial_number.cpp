@@ -34,7 +34,7 @@ const char* const CAGE_GROUP_C[] = {"TERRAVEN 6QRB KW", "TERRAVEN 6QRB*KW"};
 
 typedef Common::list<Common::shared_ptr<Core::Device>> DeviceList;
 
-bool isType(const Core::Device& device, const char* type)
+bool setStorageEnclosureSerialNumberIsType(const Core::Device& device, const char* type)
 {
     return device.hasAttributeWithValue(SerialNames::ATTR_NAME_TYPE, type);
 }
@@ -97,7 +97,7 @@ RevisionCache& revisionCache()
 
 Schema::StorageSystem* storageSystemOwning(const Common::shared_ptr<Core::Device>& owner)
 {
-    if (!owner || !isType(*owner, SerialNames::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+    if (!owner || !setStorageEnclosureSerialNumberIsType(*owner, SerialNames::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         return nullptr;
     return dynamic_cast<Schema::StorageSystem*>(owner.get());
 }

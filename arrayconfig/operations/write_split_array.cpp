@@ -25,7 +25,7 @@ namespace Operations {
 namespace {
 
 using namespace SplitMirror;
-namespace N = SplitMirror::Names;
+namespace SMN = SplitMirror::Names;
 using Transformation::applyShared;
 using Transformation::OperationFilter;
 
@@ -61,8 +61,8 @@ void splitArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteS
     WriteSplitArray::requireSplittableLogicalDrives(result, *array, device);
     if (result.isAvailable()) {
         const Capability root = operation.buildCapabilities(device);
-        if (root->hasAttribute(N::ATTR_NAME_UNAVAILABLE_REASON))
-            result.setUnavailableReason(root->getValueString(N::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+        if (root->hasAttribute(SMN::ATTR_NAME_UNAVAILABLE_REASON))
+            result.setUnavailableReason(root->getValueString(SMN::ATTR_NAME_UNAVAILABLE_REASON).c_str());
     }
 }
 
@@ -73,7 +73,7 @@ WriteSplitArray::~WriteSplitArray() = default;
 
 Common::string WriteSplitArray::getName() const
 {
-    return N::OPERATION_WRITE_SPLIT_ARRAY;
+    return SMN::OPERATION_WRITE_SPLIT_ARRAY;
 }
 
 int WriteSplitArray::getKind() const
@@ -95,29 +95,29 @@ void WriteSplitArray::requireSplittableLogicalDrives(Core::FilterReturn& result,
     const DevicePtr owner = findOwningController(self);
     const std::uint16_t maximum = array.maxLogicalDrives();
     const DeviceList drives = logicalDrivesOf(self);
-    const std::uint64_t count = owner && owner->hasAttribute(N::ATTR_NAME_LOGICAL_DRIVE_COUNT)
-                                    ? Common::parseNumber<std::uint64_t>(owner->getValueString(N::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+    const std::uint64_t count = owner && owner->hasAttribute(SMN::ATTR_NAME_LOGICAL_DRIVE_COUNT)
+                                    ? Common::parseNumber<std::uint64_t>(owner->getValueString(SMN::ATTR_NAME_LOGICAL_DRIVE_COUNT))
                                     : static_cast<std::uint64_t>(maximum) + 1;
     if (maximum < count + drives.size())
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     if (drives.empty())
-        result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     bool twoWay = false, threeWay = false;
     for (const DevicePtr& drive : drives) {
         if (!result.isAvailable())
             return;
-        if (!drive->hasAttributeWithValue(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK)) {
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+        if (!drive->hasAttributeWithValue(SMN::ATTR_NAME_STATUS, SMN::ATTR_VALUE_STATUS_OK)) {
+            result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             return;
         }
-        if (!drive->hasAttribute(N::ATTR_NAME_RAID))
+        if (!drive->hasAttribute(SMN::ATTR_NAME_RAID))
             continue;
         twoWay = twoWay || isTwoWayMirror(*drive);
         threeWay = threeWay || isThreeWayMirror(*drive);
         if (!isTwoWayMirror(*drive) && !isThreeWayMirror(*drive))
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
+            result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
         else if (twoWay && threeWay)
-            result.setUnavailableReason(N::ATTR_VALUE_UNAVAILABLE_REASON_MIXED_RAID_LEVELS);
+            result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MIXED_RAID_LEVELS);
     }
 }
 
@@ -165,8 +165,8 @@ bool WriteSplitArray::buildMirrorPairCapabilities(const PhysicalDriveMap& dataDr
                 const Common::string other = getPhysicalDriveUniqueId(controller, partner);
                 if (!own.empty() && !other.empty()) {
                     found = true;
-                    Capability pair = newClass(N::ATTR_NAME_UNIQUE_ID, N::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                               N::ATTR_VALUE_CARDINALITY_SINGLE);
+                    Capability pair = newClass(SMN::ATTR_NAME_UNIQUE_ID, SMN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                               SMN::ATTR_VALUE_CARDINALITY_SINGLE);
                     pair->publishCapability(newInstance(own, true));
                     pair->publishCapability(newInstance(other, false));
                     pending.push_back(pair);
@@ -231,8 +231,8 @@ bool WriteSplitArray::buildMirrorGroupCapabilities(const PhysicalDriveMap& dataD
         if (groups[group].size() != GROUP_SIZE)
             return false;
     for (std::size_t group = 0; group < count; ++group) {
-        Capability set = newClass(N::ATTR_NAME_UNIQUE_ID, N::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  N::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        Capability set = newClass(SMN::ATTR_NAME_UNIQUE_ID, SMN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  SMN::ATTR_VALUE_CARDINALITY_MULTIPLE);
         for (std::size_t member = 0; member < GROUP_SIZE; ++member)
             set->publishCapability(newInstance(getPhysicalDriveUniqueId(controller, groups[group][member]), member < 2));
         root->publishCapability(set);
@@ -259,14 +259,14 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
     auto* array = dynamic_cast<Schema::Array*>(device.get());
     if (array == nullptr || !buildMirrorCapabilities(*array, root)) {
         root->publishAttribute(Core::AttributePair(
-            N::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(N::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            SMN::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
         return root;
     }
     const bool offline = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport;
-    Capability hide = newClass(N::ATTR_NAME_HIDE_BACKUP_VOLUME, N::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                               N::ATTR_VALUE_CARDINALITY_SINGLE);
-    hide->publishCapability(newInstance(N::ATTR_VALUE_HIDE_BACKUP_VOLUME_FALSE, offline));
-    hide->publishCapability(newInstance(N::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE, !offline));
+    Capability hide = newClass(SMN::ATTR_NAME_HIDE_BACKUP_VOLUME, SMN::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                               SMN::ATTR_VALUE_CARDINALITY_SINGLE);
+    hide->publishCapability(newInstance(SMN::ATTR_VALUE_HIDE_BACKUP_VOLUME_FALSE, offline));
+    hide->publishCapability(newInstance(SMN::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE, !offline));
     root->publishCapability(hide);
     return root;
 }
@@ -274,7 +274,7 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
 bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::list<Common::string>& ids,
                                           bool threeWay)
 {
-    if (!root || root->hasAttribute(N::ATTR_NAME_UNAVAILABLE_REASON))
+    if (!root || root->hasAttribute(SMN::ATTR_NAME_UNAVAILABLE_REASON))
         return false;
     std::set<std::string> named;
     for (const Common::string& id : ids)
@@ -284,11 +284,11 @@ bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::
     std::size_t offered = 0;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
         const Capability& cls = *child;
-        if (cls->getValueString("ATTR_NAME_ATTRIBUTE_NAME") != N::ATTR_NAME_UNIQUE_ID)
+        if (cls->getValueString("ATTR_NAME_ATTRIBUTE_NAME") != SMN::ATTR_NAME_UNIQUE_ID)
             continue;
         std::size_t chosen = 0;
         for (const Common::string& id : ids)
-            if (Transformation::childInstance(cls, N::ATTR_NAME_UNIQUE_ID, id))
+            if (Transformation::childInstance(cls, SMN::ATTR_NAME_UNIQUE_ID, id))
                 ++chosen;
         if (chosen != (threeWay ? 2u : 1u))
             return false;
@@ -303,13 +303,13 @@ PhysicalDriveMap WriteSplitArray::selectedDrives(const Core::DeviceOperation& op
 {
     PhysicalDriveMap selection(array);
     selection.clear();
-    for (const Common::string& id : argumentValues(operation, N::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(operation, SMN::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
-        if (!device || !device->hasAttribute(N::ATTR_NAME_DEVICE_NUMBER)) {
-            setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID);
+        if (!device || !device->hasAttribute(SMN::ATTR_NAME_DEVICE_NUMBER)) {
+            setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
             continue;
         }
-        const auto index = static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(N::ATTR_NAME_DEVICE_NUMBER)));
+        const auto index = static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(SMN::ATTR_NAME_DEVICE_NUMBER)));
         selection.set(index);
     }
     return selection;
@@ -319,7 +319,7 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
 {
     LogicalDriveMap used(array);
     used.clear();
-    for (const DevicePtr& drive : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const DevicePtr& drive : findAll(owner, SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         used.set(Schema::LogicalDrive::getDriveNumber(*drive));
     // A number at or beyond the controller's limit names no logical drive it
     // could hold: the split of that drive would fail after the ones before it
@@ -343,35 +343,35 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
 
 Core::OperationReturn WriteSplitArray::visit(Schema::Array& array)
 {
-    const bool hide = SplitMirror::hasArgument(*this, N::ATTR_NAME_HIDE_BACKUP_VOLUME, N::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
+    const bool hide = SplitMirror::hasArgument(*this, SMN::ATTR_NAME_HIDE_BACKUP_VOLUME, SMN::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     return performSplit(*this, array, hide, false);
 }
 
 Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, Schema::Array& array, bool hide,
                                                     bool markBackup)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(SMN::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const Common::list<Common::string> ids = argumentValues(operation, N::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(operation, SMN::ATTR_NAME_UNIQUE_ID);
     const PhysicalDriveMap selection = selectedDrives(operation, array, owner, result);
     if (!result.isSuccess())
         return result;
     // No drive at all would send a split that keeps nothing; drives that are
     // not one choice of every mirror pair would leave a half without its data.
     if (ids.empty()) {
-        setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SMN::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     const DeviceList drives = logicalDrivesOf(self);
     const bool threeWay = !drives.empty() && isThreeWayMirror(*drives.front());
     if (!isOneChoicePerClass(operation.buildCapabilities(self), ids, threeWay)) {
-        setArgumentStatus(result, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     Common::list<std::uint16_t> numbers = otherHalfNumbers(array, owner);
     if (numbers.size() != array.getLogicalDriveMap().count())
-        return failed(N::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
+        return failed(SMN::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
     std::uint32_t backupStamp = 0;
     Schema::LogicalDrive::packedDateStamp(backupStamp);
     // The halves find each other by signature. A time stamp repeats for
@@ -379,8 +379,8 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
     // would each be taken for the other's partner: every new signature
     // differs from all the controller's and from the run's.
     std::set<std::uint32_t> signatures;
-    for (const DevicePtr& drive : findAll(owner, N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        signatures.insert(Common::parseNumber<std::uint32_t>(drive->getValueString(N::ATTR_NAME_SIGNATURE)));
+    for (const DevicePtr& drive : findAll(owner, SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        signatures.insert(Common::parseNumber<std::uint32_t>(drive->getValueString(SMN::ATTR_NAME_SIGNATURE)));
 
     const LogicalDriveMap& map = array.getLogicalDriveMap();
     for (std::uint64_t i = 0; i < map.entryCount() && result.isSuccess(); ++i) {
@@ -413,7 +413,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         noSpares.clear();
         DriveMaps::SpareDrives spares(noSpares, array);
         if (!assigned.writeTo(block) || !spares.writeTo(block)) {
-            result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(SMN::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> split(block, number);

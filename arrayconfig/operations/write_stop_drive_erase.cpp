@@ -15,7 +15,7 @@ namespace {
 
 namespace StopNames = DriveMaintenanceNames;
 
-constexpr std::uint8_t VOLUME_HIDDEN = 0x02;
+constexpr std::uint8_t STOP_DRIVE_ERASE_VOLUME_HIDDEN = 0x02;
 
 bool isLogicalDrive(const Core::Device& device)
 {
@@ -41,9 +41,9 @@ void showLogicalDriveAgain(Core::Device& device, BMICDevice& access, Core::Opera
     if (!sendCommandPublishStatus(sense, access, result))
         return;
     Common::copy_ptr<LOGICAL_DRIVE_CONFIG> block = sense.m_payload;
-    if ((block->bBIOSDisableFlag & VOLUME_HIDDEN) == 0)
+    if ((block->bBIOSDisableFlag & STOP_DRIVE_ERASE_VOLUME_HIDDEN) == 0)
         return;
-    block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag & ~VOLUME_HIDDEN);
+    block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag & ~STOP_DRIVE_ERASE_VOLUME_HIDDEN);
     if (logicalDriveCount(DriveErase::arrayOf(device)) > 1 &&
         !DriveErase::zeroSpareMaps(*block, block.size(), access.maxPhysicalDrives())) {
         Core::AttributePublisher::publishAttribute(

@@ -17,7 +17,7 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ArrayReadNames;
+namespace ArrayNames = ArrayReadNames;
 
 constexpr std::size_t IDENTIFY_BYTES = 2048;
 constexpr std::uint32_t FIELD_32_FULL = 0xFFFFFFFFu;
@@ -47,8 +47,8 @@ bool ReadArrayInfo::surveyDataDrives(Schema::Array& array, bool& erasing)
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     const bool largeDrives =
-        controller && hasPrivateText(*controller, Names::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                     Names::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+        controller && hasPrivateText(*controller, ArrayNames::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                     ArrayNames::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
 
     bool drivesGood = true;
@@ -108,17 +108,17 @@ bool ReadArrayInfo::surveyDataDrives(Schema::Array& array, bool& erasing)
         }
     }
 
-    publishNumber(array, Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, smallest);
-    publishNumber(array, Names::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, ris);
-    publishNumber(array, Names::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize);
-    publishText(array, Names::ATTR_NAME_INTERFACE, interface);
+    publishNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, smallest);
+    publishNumber(array, ArrayNames::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, ris);
+    publishNumber(array, ArrayNames::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize);
+    publishText(array, ArrayNames::ATTR_NAME_INTERFACE, interface);
     if (alignmentOn)
-        publishNumber(array, Names::ATTR_NAME_ALIGNMENT_SIZE, alignment);
+        publishNumber(array, ArrayNames::ATTR_NAME_ALIGNMENT_SIZE, alignment);
     if (controller &&
-        hasPrivateText(*controller, Names::ATTR_NAME_IO_BYPASS_SUPPORTED, Names::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
-        publishText(array, Names::ATTR_NAME_ACCELERATION_MODE,
-                    array.getAccelerationMode() ? Names::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH
-                                                : Names::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
+        hasPrivateText(*controller, ArrayNames::ATTR_NAME_IO_BYPASS_SUPPORTED, ArrayNames::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
+        publishText(array, ArrayNames::ATTR_NAME_ACCELERATION_MODE,
+                    array.getAccelerationMode() ? ArrayNames::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH
+                                                : ArrayNames::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
     return drivesGood;
 }
 

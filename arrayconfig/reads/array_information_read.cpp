@@ -5,6 +5,7 @@
 #include "core/registration_steps.h"
 #include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
+#include "reads/read_passes.h"
 #include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -15,15 +16,13 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ArrayReadNames;
+using namespace ReadPasses;
+namespace ArrayNames = ArrayReadNames;
 namespace AR = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int READ_KIND = 0;
-// Bits 0 and 1: the discovery-and-read pass; bit 3: the late read pass.
-constexpr int FIRST_AND_LATE_PASSES = 15;
 
 // The physical drives of one drive type at or below the array's owning
 // controller, depth-first; none for an array outside a controller.
@@ -42,25 +41,18 @@ Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array
     return drives;
 }
 
-std::uint64_t parsedNumber(const Core::Device& device, const char* name)
-{
-    std::int64_t value = 0;
-    StringUtils::toInt64(value, device.getValueString(name));
-    return static_cast<std::uint64_t>(value);
-}
-
 const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool sparesLargeEnough, bool initializing)
 {
     if (!array.getFailedDriveMap().empty())
-        return Names::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
+        return ArrayNames::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
     if (!drivesGood)
-        return Names::ATTR_VALUE_STATUS_FAILED;
+        return ArrayNames::ATTR_VALUE_STATUS_FAILED;
     if (erasing)
-        return Names::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
-    if (hasText(array, Names::ATTR_NAME_ARRAY_HAS_GAPS, Names::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
-        return Names::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
+        return ArrayNames::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
+    if (hasText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS, ArrayNames::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
+        return ArrayNames::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
     if (!sparesLargeEnough)
-        return Names::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
+        return ArrayNames::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
     if (initializing)
         return AR::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
     return AR::ATTR_VALUE_STATUS_OK;
@@ -68,8 +60,8 @@ const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool s
 
 const char* splitMirrorArrayType(const Common::string& logicalDriveType)
 {
-    if (logicalDriveType == Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
-        return Names::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
+    if (logicalDriveType == ArrayNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
+        return ArrayNames::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
     if (logicalDriveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
         return AR::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
     if (logicalDriveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
@@ -85,7 +77,7 @@ ReadArrayInfo::~ReadArrayInfo() = default;
 
 Common::string ReadArrayInfo::getName() const
 {
-    return Common::string(Names::OPERATION_READ_ARRAY_INFO);
+    return Common::string(ArrayNames::OPERATION_READ_ARRAY_INFO);
 }
 
 int ReadArrayInfo::getKind() const
@@ -112,24 +104,24 @@ Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
 
     const Common::shared_ptr<Core::Device> self = array.getSharedThis();
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    if (owner && hasPrivateText(*owner, Names::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
-        publishText(array, Names::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
+    if (owner && hasPrivateText(*owner, ArrayNames::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                ArrayNames::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+        publishText(array, ArrayNames::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
                     hasDrivesFailedByPredictiveSpare(array)
-                        ? Names::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
-                        : Names::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
+                        ? ArrayNames::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
+                        : ArrayNames::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
     return result;
 }
 
 bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 {
-    const std::uint64_t needed = parsedNumber(array, Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t needed = parsedNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, PD::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
         if (drive == nullptr || !array.getSpareDriveMap().isSet(drive->getDriveIndex()) ||
-            !device->hasAttribute(Names::ATTR_NAME_TOTAL_BLOCKS))
+            !device->hasAttribute(ArrayNames::ATTR_NAME_TOTAL_BLOCKS))
             continue;
-        if (parsedNumber(*device, Names::ATTR_NAME_TOTAL_BLOCKS) < needed)
+        if (parsedNumber(*device, ArrayNames::ATTR_NAME_TOTAL_BLOCKS) < needed)
             return false;
     }
     return true;
@@ -139,7 +131,7 @@ bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 {
     for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, PD::ATTR_VALUE_DRIVE_TYPE_DATA)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
-        if (drive != nullptr && hasText(*device, LD::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
+        if (drive != nullptr && hasText(*device, LD::ATTR_NAME_STATUS, ArrayNames::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
             array.getDataDriveMap().isSet(drive->getDriveIndex()))
             return true;
     }
@@ -168,7 +160,7 @@ void ReadArrayInfo::publishArrayType(Schema::Array& array)
             first = false;
             if (splitMirror != nullptr)
                 type = splitMirror;
-            else if (driveType == Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
+            else if (driveType == ArrayNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
                 type = AR::ATTR_VALUE_ARRAY_TYPE_CACHE;
             continue;
         }

@@ -20,7 +20,7 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ArrayReadNames;
+namespace ArrayNames = ArrayReadNames;
 namespace AR = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;
 
@@ -42,20 +42,13 @@ std::uint64_t roundUp(std::uint64_t blocks, std::uint64_t unit)
     return blocks + (unit - blocks % unit);
 }
 
-std::uint64_t parsedNumber(const Core::Device& device, const char* name)
-{
-    std::int64_t value = 0;
-    StringUtils::toInt64(value, device.getValueString(name));
-    return static_cast<std::uint64_t>(value);
-}
-
 // Data drives x (size - reserved - used); a controller reporting more in
 // use than the drives hold leaves no free space rather than a wrapped count.
 std::uint64_t freeBlocks(Schema::Array& array, std::uint64_t used)
 {
-    const std::uint64_t total = parsedNumber(array, Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t total = parsedNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const std::uint64_t ris =
-        static_cast<std::uint32_t>(parsedNumber(array, Names::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
+        static_cast<std::uint32_t>(parsedNumber(array, ArrayNames::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
     const std::uint64_t reserved = ris + used;
     if (reserved > total)
         return 0;
@@ -73,8 +66,8 @@ bool controllerSupportsMultiplePaths(Schema::Array& array)
         Interface::QORLMod::Device::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    return controller && hasPrivateText(*controller, Names::ATTR_NAME_MULTI_PATH_SUPPORTED,
-                                        Names::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+    return controller && hasPrivateText(*controller, ArrayNames::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                                        ArrayNames::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
 }
 
 }  // namespace
@@ -83,23 +76,23 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                                               Core::OperationReturn& result)
 {
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
-    remove(array, Names::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
+    remove(array, ArrayNames::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
     remove(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING);
     remove(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
-    remove(array, Names::ATTR_NAME_ARRAY_HAS_GAPS);
+    remove(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS);
     std::uint64_t arrayAlignment = 0;
     if (alignmentOn) {
-        remove(array, Names::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
-        remove(array, Names::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
+        remove(array, ArrayNames::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        remove(array, ArrayNames::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
         std::int32_t value = 0;
-        StringUtils::toInt32(value, array.getValueString(Names::ATTR_NAME_ALIGNMENT_SIZE));
+        StringUtils::toInt32(value, array.getValueString(ArrayNames::ATTR_NAME_ALIGNMENT_SIZE));
         arrayAlignment = static_cast<std::uint32_t>(value);
     }
     const bool multiPath = controllerSupportsMultiplePaths(array);
     const LogicalDriveMap& logicalDrives = array.getLogicalDriveMap();
 
     if (logicalDrives.empty()) {
-        if (array.hasAttribute(Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
+        if (array.hasAttribute(ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
             publishNumber(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, 0);
             publishNumber(array, AR::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
             if (alignmentOn)
@@ -143,7 +136,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
             continue;
         const LOGICAL_DRIVE_CONFIG& config = *configuration.payload();
         if (config.wFaultToleranceMode != 0)
-            faultTolerant = Names::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+            faultTolerant = ArrayNames::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
         std::uint64_t offset = config.dwDataOffset;
         std::uint64_t blocks = config.dwBlocksPerDrive;
         if (self)
@@ -170,9 +163,9 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
     }
 
     if (multiPath)
-        publishText(array, Names::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    pathFailure ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        publishText(array, ArrayNames::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    pathFailure ? ArrayNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                : ArrayNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
     if (!result.isSuccess())
         return;
 
@@ -185,12 +178,12 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                 spaceBetween = true;
                 const std::uint64_t tolerance = entry->second.alignment / BLOCK_BYTES - 1;
                 if (entry->first < expected || entry->first - expected > tolerance) {
-                    publishText(array, Names::ATTR_NAME_ARRAY_HAS_GAPS, Names::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                    publishText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS, ArrayNames::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                     gaps = true;
                 }
                 expected = entry->first;
             } else {
-                publishText(array, Names::ATTR_NAME_ARRAY_HAS_GAPS, Names::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                publishText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS, ArrayNames::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                 gaps = true;
             }
         }
@@ -206,7 +199,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
         }
     }
 
-    publishText(array, Names::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
+    publishText(array, ArrayNames::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
     publishText(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
     publishNumber(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
 
@@ -214,16 +207,16 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
     const std::uint64_t next = alignmentOn ? roundUp(rawNext, arrayAlignment / BLOCK_BYTES) : rawNext;
     if (alignmentOn) {
         if (unaligned)
-            publishText(array, Names::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                        Names::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
+            publishText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                        ArrayNames::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
         if (largestAlignment != 0)
-            publishNumber(array, Names::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, largestAlignment);
+            publishNumber(array, ArrayNames::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, largestAlignment);
         if (spaceBetween)
-            publishPrivate(array, Names::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
-                           Common::Any(Names::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
+            publishPrivate(array, ArrayNames::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
+                           Common::Any(ArrayNames::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
         if (next != rawNext)
-            publishPrivate(array, Names::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
-                           Common::Any(Names::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
+            publishPrivate(array, ArrayNames::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
+                           Common::Any(ArrayNames::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
     }
     publishNumber(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, next);
 

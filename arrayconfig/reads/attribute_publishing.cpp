@@ -2,11 +2,20 @@
 
 #include <cstdio>
 
+#include "common/string_utils.h"
+
 namespace Operations::AttributePublishing {
 
 void publishText(Core::Device& device, const char* name, const Common::string& value)
 {
     Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
+}
+
+std::uint64_t parsedNumber(const Core::Device& device, const char* name)
+{
+    std::int64_t value = 0;
+    StringUtils::toInt64(value, device.getValueString(name));
+    return static_cast<std::uint64_t>(value);
 }
 
 void publishValue(Core::Device& device, const char* name, const Common::Any& value)

@@ -32,6 +32,13 @@ inline void publishPrivateText(Core::Device& device, const char* name, const cha
 void remove(Core::Device& device, const char* name);
 bool hasText(const Core::Device& device, const char* name, const char* value);
 bool hasPrivateText(const Core::Device& device, const char* name, const char* value);
+// The attribute's text read as a number (0 when it is none).
+std::uint64_t parsedNumber(const Core::Device& device, const char* name);
+
+inline bool bit(std::uint64_t value, unsigned n)
+{
+    return ((value >> n) & 1u) != 0;
+}
 
 // "%u".
 Common::string decimal(std::uint64_t value);

@@ -15,7 +15,7 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = CapabilityNames;
+namespace CapabilityTexts = CapabilityNames;
 namespace Cap = Interface::QORLMod::Capability;
 namespace LD = Interface::StorageMod::LogicalDrive;
 
@@ -82,7 +82,7 @@ void publishLevel(Core::Capability& raidClass, const char* level, const std::vec
 {
     Common::shared_ptr<Core::Capability> instance(new CapabilityInstance(Core::AttributeValue(level), false, false));
     raidClass.publishCapability(instance);
-    Common::shared_ptr<Core::Capability> stripeClass = closedClass(Names::ATTR_NAME_STRIPE_SIZE);
+    Common::shared_ptr<Core::Capability> stripeClass = closedClass(CapabilityTexts::ATTR_NAME_STRIPE_SIZE);
     instance->publishCapability(stripeClass);
     for (std::uint32_t size : sizes) {
         const Common::string text = decimal(size);
@@ -138,7 +138,7 @@ StripeProfile chooseStripeProfile(const Common::string& name, const Common::stri
 void publishRaidCapabilities(Core::Capability& root, const IDENTIFY_CONTROLLER& identify, const StripeProfile& p,
                              const RaidFeatures& f)
 {
-    Common::shared_ptr<Core::Capability> raidClass = closedClass(Names::ATTR_NAME_RAID);
+    Common::shared_ptr<Core::Capability> raidClass = closedClass(CapabilityTexts::ATTR_NAME_RAID);
     root.publishCapability(raidClass);
     Core::Capability& raid = *raidClass;
     if (identify.wMaximumRAID01StripeSize != 0) {
@@ -194,20 +194,20 @@ Common::shared_ptr<Core::Capability> buildControllerCapabilities(Common::shared_
         return root;
     const StripeProfile profile = chooseStripeProfile(
         controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME),
-        controller->getPrivateAttribute(Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString());
+        controller->getPrivateAttribute(CapabilityTexts::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString());
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!identify.execute(*controller))
         return root;
     RaidFeatures features;
     features.raid5Allowed = controller->isRAID5Allowed();
     features.raid1ADMAllowed = controller->isRAID1ADMSupported();
-    features.adg = hasText(*controller, Names::ATTR_NAME_IS_ADG_SUPPORTED, Names::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
+    features.adg = hasText(*controller, CapabilityTexts::ATTR_NAME_IS_ADG_SUPPORTED, CapabilityTexts::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
     features.raid50Enabled =
-        hasPrivateText(*controller, Names::ATTR_NAME_RAID_50_ENABLED, Names::ATTR_VALUE_RAID_50_ENABLED_TRUE);
+        hasPrivateText(*controller, CapabilityTexts::ATTR_NAME_RAID_50_ENABLED, CapabilityTexts::ATTR_VALUE_RAID_50_ENABLED_TRUE);
     features.raid60Enabled =
-        hasPrivateText(*controller, Names::ATTR_NAME_RAID_60_ENABLED, Names::ATTR_VALUE_RAID_60_ENABLED_TRUE);
+        hasPrivateText(*controller, CapabilityTexts::ATTR_NAME_RAID_60_ENABLED, CapabilityTexts::ATTR_VALUE_RAID_60_ENABLED_TRUE);
     features.multipleParityGroups =
-        hasPrivateText(*controller, Names::ATTR_NAME_MPG_SUPPORTED, Names::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+        hasPrivateText(*controller, CapabilityTexts::ATTR_NAME_MPG_SUPPORTED, CapabilityTexts::ATTR_VALUE_MPG_SUPPORTED_TRUE);
     publishRaidCapabilities(*root, *identify.payload(), profile, features);
     return root;
 }

@@ -15,7 +15,7 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ControllerReadNames;
+namespace ControllerNames = ControllerReadNames;
 namespace Ctl = Interface::StorageMod::ArrayController;
 
 // dwCacheFlags.
@@ -89,11 +89,6 @@ constexpr std::uint16_t DISABLE_CODE_READ_ERROR = 17;
 constexpr std::uint16_t DISABLE_CODE_WRITE_ERROR = 18;
 constexpr char CACHE_PROBLEM[] = "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM";
 
-bool bit(std::uint64_t value, unsigned n)
-{
-    return ((value >> n) & 1u) != 0;
-}
-
 bool isModel(const Core::Device& device, const char* const* models, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -104,7 +99,7 @@ bool isModel(const Core::Device& device, const char* const* models, std::size_t 
 
 float firmwareVersion(const Core::Device& device)
 {
-    return std::strtof(device.getValueString(Names::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr);
+    return std::strtof(device.getValueString(ControllerNames::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr);
 }
 
 const char* batteryStatus(const CACHE_CONFIG_STATUS& cache)
@@ -201,7 +196,7 @@ void publishCacheSizeAttributes(Schema::ArrayController& controller, const CACHE
     publishNumber(controller, Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, transformation);
     publishText(controller, "ATTR_NAME_CACHE_HAS_BBWC",
                 protectedSize != 0 ? "ATTR_VALUE_CACHE_HAS_BBWC_TRUE" : "ATTR_VALUE_CACHE_HAS_BBWC_FALSE");
-    if (hasText(controller, Ctl::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_LOCAL) &&
+    if (hasText(controller, Ctl::ATTR_NAME_LOCATION, ControllerNames::ATTR_VALUE_LOCATION_LOCAL) &&
         !isModel(controller, CACHE_RATIO_EXCLUSIONS, std::size(CACHE_RATIO_EXCLUSIONS)))
         ReadArrayControllerInfo::publishCacheRatio(controller, identify, cache);
 }

@@ -21,7 +21,7 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ControllerReadNames;
+namespace ControllerNames = ControllerReadNames;
 namespace Ctl = Interface::StorageMod::ArrayController;
 
 constexpr char DRAVELON_FAMILY[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON";
@@ -47,11 +47,6 @@ constexpr std::uint32_t KILOBYTE = 1024;
 constexpr std::uint8_t HBA_MODE_FLAGS = 0x0C;
 // dwEvenMoreControllerFlags counts only when the fixed part reaches it.
 constexpr std::uint32_t EVEN_MORE_FLAGS_OFFSET = 268;
-
-bool bit(std::uint64_t value, unsigned n)
-{
-    return ((value >> n) & 1u) != 0;
-}
 
 // The value texts of a flag key. Interned, so that a private flag holds a
 // pointer that is the same for the same text, as a pointer to a constant is.
@@ -105,7 +100,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     publishValue(controller, "ATTR_NAME_CONTROLLER_MEMORY_SIZE",
                  Common::Any(static_cast<unsigned int>(identify.wTotalAvailableMemorySize * MEMORY_UNIT)));
 
-    if (hasText(controller, Ctl::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_LOCAL)) {
+    if (hasText(controller, Ctl::ATTR_NAME_LOCATION, ControllerNames::ATTR_VALUE_LOCATION_LOCAL)) {
         publishNumber(controller, "ATTR_NAME_LOGICAL_DRIVE_COUNT",
                       identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                 : identify.bConfiguredLogicalDrives);
@@ -122,8 +117,8 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     }
     privateFlag(controller, "ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE", bit(yetMore, 27));
 
-    const bool familyBranch = hasPrivateText(controller, Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, DRAVELON_FAMILY) ||
-                              hasPrivateText(controller, Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, PALVIK_FAMILY);
+    const bool familyBranch = hasPrivateText(controller, ControllerNames::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, DRAVELON_FAMILY) ||
+                              hasPrivateText(controller, ControllerNames::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, PALVIK_FAMILY);
     bool hotplug = true;
     if (familyBranch) {
         privateFlag(controller, "ATTR_NAME_FIRMWARE_SUPPORTS_DRAVELON_HOTPLUG", feature(identify, 2, 0));
@@ -207,12 +202,12 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
             publicFlag(controller, Ctl::ATTR_NAME_HBA_MODE_ENABLED, (parameters.payload()->bNVRAMFlags & HBA_MODE_FLAGS) != 0);
     }
     privateFlag(controller, "ATTR_NAME_DRIVE_ERASE_SUPPORTED", feature(identify, 0, 0));
-    privateFlag(controller, Names::ATTR_NAME_VOD_SUPPORTED, feature(identify, 0, 2));
+    privateFlag(controller, ControllerNames::ATTR_NAME_VOD_SUPPORTED, feature(identify, 0, 2));
     privateFlag(controller, "ATTR_NAME_ACE_SUPPORTED", feature(identify, 0, 4));
     privateFlag(controller, "ATTR_NAME_SPLIT_MIRROR_SUPPORTED", !familyBranch && feature(identify, 0, 6));
     privateFlag(controller, "ATTR_NAME_ONLINE_SPLIT_MIRROR_SUPPORTED", !familyBranch && feature(identify, 4, 6));
     // Surface analysis is configurable exactly where it is supported.
-    privateFlag(controller, Names::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
+    privateFlag(controller, ControllerNames::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
     privateFlag(controller, "ATTR_NAME_SAE_SUPPORTED", feature(identify, 1, 0));
     privateFlag(controller, "ATTR_NAME_RAID_50_SUPPORTED", feature(identify, 1, 2));
     privateFlag(controller, "ATTR_NAME_RAID_60_SUPPORTED", feature(identify, 1, 4));
@@ -220,10 +215,10 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     privateFlag(controller, "ATTR_NAME_MOVE_LUN_SUPPORTED", feature(identify, 4, 2));
     privateFlag(controller, "ATTR_NAME_LUN_PROFILING_SUPPORTED", feature(identify, 4, 4));
     if (hasText(controller, Ctl::ATTR_NAME_CONTROLLER_NAME, VOD_MODEL))
-        privateFlag(controller, Names::ATTR_NAME_VOD_SUPPORTED, true);
+        privateFlag(controller, ControllerNames::ATTR_NAME_VOD_SUPPORTED, true);
 
     if (!sas)
-        publishNumber(controller, Names::ATTR_NAME_PORTS, identify.bProtocolChipCount);
+        publishNumber(controller, ControllerNames::ATTR_NAME_PORTS, identify.bProtocolChipCount);
     publishPrivate(controller, "ATTR_NAME_MAX_DRIVES_PER_ARRAY",
                    Common::Any(static_cast<unsigned short>(identify.wMaximumPhysicalDrivesPerLogicalUnit != 0
                                                                ? identify.wMaximumPhysicalDrivesPerLogicalUnit

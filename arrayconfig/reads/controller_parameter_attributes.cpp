@@ -16,12 +16,12 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ControllerReadNames;
+namespace ControllerNames = ControllerReadNames;
 namespace Ctl = Interface::StorageMod::ArrayController;
 namespace Type = Interface::QORLMod::Device;
 
 // Families whose subsystem page carries temperatures and cache-module data.
-constexpr char PALVIK_FAMILY[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK";
+constexpr char CONTROLLER_PARAMETER_PALVIK_FAMILY[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK";
 constexpr char TEMPERATURE_FAMILY[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN";
 // Storage-system model whose drives' write cache is set through its
 // controllers (16-character inquiry product id).
@@ -32,11 +32,6 @@ constexpr std::uint32_t CACHE_MODULE_TRANSFER_RATE_END = 1258;
 constexpr char ALL_ZERO_PORT_NAME[] = "0000000000000000";
 constexpr char CACHE_RATIO_PREFIX[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr unsigned PERCENT = 100;
-
-bool bit(std::uint64_t value, unsigned n)
-{
-    return ((value >> n) & 1u) != 0;
-}
 
 std::uint16_t logicalDriveCount(const IDENTIFY_CONTROLLER& identify)
 {
@@ -95,7 +90,7 @@ std::uint8_t roundToNearestFive(std::uint8_t value)
 
 void ReadArrayControllerInfo::publishLogicalDriveCounts(Core::Device& controller)
 {
-    remove(controller, Names::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT);
+    remove(controller, ControllerNames::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT);
     remove(controller, Ctl::ATTR_NAME_CACHE_ARRAY_COUNT);
     remove(controller, Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT);
     const unsigned cacheArrays =
@@ -103,11 +98,11 @@ void ReadArrayControllerInfo::publishLogicalDriveCounts(Core::Device& controller
                     Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                     Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
     const char* logicalDrive = Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
-    const unsigned data = countOfType(controller, logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                      Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
-    const unsigned cache = countOfType(controller, logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                       Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
-    publishNumber(controller, Names::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, static_cast<std::uint16_t>(data));
+    const unsigned data = countOfType(controller, logicalDrive, ControllerNames::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                      ControllerNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+    const unsigned cache = countOfType(controller, logicalDrive, ControllerNames::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                       ControllerNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
+    publishNumber(controller, ControllerNames::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, static_cast<std::uint16_t>(data));
     publishNumber(controller, Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, static_cast<std::uint16_t>(cacheArrays));
     publishNumber(controller, Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, static_cast<std::uint16_t>(cache));
 }
@@ -115,39 +110,39 @@ void ReadArrayControllerInfo::publishLogicalDriveCounts(Core::Device& controller
 void ReadArrayControllerInfo::publishDisabledConfigStatus(Core::Device& controller,
                                                           const IDENTIFY_CONTROLLER& identify)
 {
-    const char* status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK;
+    const char* status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK;
     const std::uint8_t swapped = identify.bSwappedCableFlags;
     if (bit(swapped, 2))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_CONFIG;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_CONFIG;
     if (bit(swapped, 5))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED;
     else if (bit(swapped, 6))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_PDRIVES_REACHED;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_PDRIVES_REACHED;
     else if (bit(swapped, 7))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE;
     if (bit(identify.bMoreSwappedCableFlags, 3) || bit(identify.bMoreSwappedCableFlags, 4))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID;
     if (bit(identify.bMoreSwappedCableFlags, 6))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_REDUNDANT_PATHS_NOT_SUPPORTED;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_REDUNDANT_PATHS_NOT_SUPPORTED;
     const std::uint16_t zmr = identify.wYetMoreSwappedCableFlags;
     if (bit(zmr, 2))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_EXPANDER_FOUND_ON_ZMR;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_EXPANDER_FOUND_ON_ZMR;
     else if (bit(zmr, 3))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_EXCEEDED_ZMR_MAX_VOLUMES;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_EXCEEDED_ZMR_MAX_VOLUMES;
     else if (bit(zmr, 4))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR;
     else if (bit(zmr, 5))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_ZMR_RAID;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_ZMR_RAID;
     else if (bit(zmr, 6))
-        status = Names::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_DRIVE_INDEX_ON_ZMR;
+        status = ControllerNames::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_DRIVE_INDEX_ON_ZMR;
 
-    publishFlag(controller, Names::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES, bit(zmr, 9),
-                Names::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE,
-                Names::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE);
+    publishFlag(controller, ControllerNames::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES, bit(zmr, 9),
+                ControllerNames::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE,
+                ControllerNames::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE);
     if (bit(zmr, 10))
-        publishText(controller, Names::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE,
-                    Names::ATTR_VALUE_CONTROLLER_HAS_R5_WITHOUT_CACHE_TRUE);
-    publishText(controller, Names::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, status);
+        publishText(controller, ControllerNames::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE,
+                    ControllerNames::ATTR_VALUE_CONTROLLER_HAS_R5_WITHOUT_CACHE_TRUE);
+    publishText(controller, ControllerNames::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, status);
 }
 
 void ReadArrayControllerInfo::publishSubsystemInformation(Schema::ArrayController& controller,
@@ -157,34 +152,34 @@ void ReadArrayControllerInfo::publishSubsystemInformation(Schema::ArrayControlle
     if (sas || hasText(controller, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE)) {
         const Common::string port = hexBytes(subsystem.bPortName, sizeof(subsystem.bPortName));
         if (port != ALL_ZERO_PORT_NAME)
-            publishText(controller, Names::ATTR_NAME_WWN_PORT, port);
+            publishText(controller, ControllerNames::ATTR_NAME_WWN_PORT, port);
     }
-    publishText(controller, Names::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, fieldText(subsystem.sControllerSerialNumber));
-    publishText(controller, Names::ATTR_NAME_CONTROLLER_CACHE_SERIAL_NUMBER, fieldText(subsystem.sCacheSerialNumber));
-    const bool palvik = hasPrivateText(controller, Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, PALVIK_FAMILY);
+    publishText(controller, ControllerNames::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, fieldText(subsystem.sControllerSerialNumber));
+    publishText(controller, ControllerNames::ATTR_NAME_CONTROLLER_CACHE_SERIAL_NUMBER, fieldText(subsystem.sCacheSerialNumber));
+    const bool palvik = hasPrivateText(controller, ControllerNames::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, CONTROLLER_PARAMETER_PALVIK_FAMILY);
     if (palvik) {
-        publishPrivate(controller, Names::ATTR_NAME_PALVIK_HBA_FIRMWARE_REV,
+        publishPrivate(controller, ControllerNames::ATTR_NAME_PALVIK_HBA_FIRMWARE_REV,
                        Common::Any(fieldText(reinterpret_cast<const char*>(subsystem.sHBAFirmwareRev), sizeof(subsystem.sHBAFirmwareRev))));
-        publishPrivate(controller, Names::ATTR_NAME_PALVIK_HBA_MODE_OPTION_ROM_REV,
+        publishPrivate(controller, ControllerNames::ATTR_NAME_PALVIK_HBA_MODE_OPTION_ROM_REV,
                        Common::Any(fieldText(reinterpret_cast<const char*>(subsystem.sHBAModeOptionROMRev), sizeof(subsystem.sHBAModeOptionROMRev))));
     }
     if (!sas)
         return;
-    publishNumber(controller, Names::ATTR_NAME_PORTS_INTERNAL, subsystem.bInternalPortCount);
-    publishNumber(controller, Names::ATTR_NAME_PORTS_EXTERNAL, subsystem.bExternalPortCount);
-    publishNumber(controller, Names::ATTR_NAME_PORTS,
+    publishNumber(controller, ControllerNames::ATTR_NAME_PORTS_INTERNAL, subsystem.bInternalPortCount);
+    publishNumber(controller, ControllerNames::ATTR_NAME_PORTS_EXTERNAL, subsystem.bExternalPortCount);
+    publishNumber(controller, ControllerNames::ATTR_NAME_PORTS,
                   static_cast<std::uint8_t>(subsystem.bInternalPortCount + subsystem.bExternalPortCount));
-    if (!palvik && !hasPrivateText(controller, Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, TEMPERATURE_FAMILY))
+    if (!palvik && !hasPrivateText(controller, ControllerNames::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, TEMPERATURE_FAMILY))
         return;
-    publishPrivate(controller, Names::ATTR_NAME_CONTROLLER_TEMPERATURE, Common::Any(subsystem.bControllerTemperature));
-    publishPrivate(controller, Names::ATTR_NAME_CACHE_MODULE_TEMPERATURE,
+    publishPrivate(controller, ControllerNames::ATTR_NAME_CONTROLLER_TEMPERATURE, Common::Any(subsystem.bControllerTemperature));
+    publishPrivate(controller, ControllerNames::ATTR_NAME_CACHE_MODULE_TEMPERATURE,
                    Common::Any(subsystem.bCacheModuleTemperature));
-    publishPrivate(controller, Names::ATTR_NAME_SUPERCAP_TEMPERATURE, Common::Any(subsystem.bSupercapTemperature));
+    publishPrivate(controller, ControllerNames::ATTR_NAME_SUPERCAP_TEMPERATURE, Common::Any(subsystem.bSupercapTemperature));
     if (subsystem.dwTotalStructureLength > CACHE_MODULE_DATA_WIDTH_END)
-        publishValue(controller, Names::ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH,
+        publishValue(controller, ControllerNames::ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH,
                      Common::Any(subsystem.wCacheModuleDataWidth));
     if (subsystem.dwTotalStructureLength > CACHE_MODULE_TRANSFER_RATE_END)
-        publishValue(controller, Names::ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE,
+        publishValue(controller, ControllerNames::ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE,
                      Common::Any(subsystem.wCacheModuleXferRate));
 }
 
@@ -193,33 +188,33 @@ void ReadArrayControllerInfo::publishRedundancyAttributes(Schema::ArrayControlle
 {
     if (!hasText(controller, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE))
         return;
-    remove(controller, Names::ATTR_NAME_REDUNDANT_STATE);
-    remove(controller, Names::ATTR_NAME_REDUNDANCY_STATE);
-    remove(controller, Names::ATTR_NAME_REDUNDANCY_STATUS);
-    publishNumber(controller, Names::ATTR_NAME_IO_SLOT, redundant.bSlotControlFlags & 1u);
-    publishFlag(controller, Names::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-                bit(redundant.bSupportedControllerModes, 2), Names::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE,
-                Names::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_FALSE);
+    remove(controller, ControllerNames::ATTR_NAME_REDUNDANT_STATE);
+    remove(controller, ControllerNames::ATTR_NAME_REDUNDANCY_STATE);
+    remove(controller, ControllerNames::ATTR_NAME_REDUNDANCY_STATUS);
+    publishNumber(controller, ControllerNames::ATTR_NAME_IO_SLOT, redundant.bSlotControlFlags & 1u);
+    publishFlag(controller, ControllerNames::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+                bit(redundant.bSupportedControllerModes, 2), ControllerNames::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE,
+                ControllerNames::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_FALSE);
     const std::uint8_t mode = redundant.bCurrentControllerMode;
     if (mode == 0)
         return;
     const bool statusBit = bit(redundant.bControllerStatus, 2);
     const char* state = "";
     if (bit(mode, 3) || bit(mode, 4))
-        state = Names::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+        state = ControllerNames::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
     else if (bit(mode, 0))
-        state = statusBit ? Names::ATTR_VALUE_REDUNDANT_STATE_ACTIVE : Names::ATTR_VALUE_REDUNDANT_STATE_STANDBY;
+        state = statusBit ? ControllerNames::ATTR_VALUE_REDUNDANT_STATE_ACTIVE : ControllerNames::ATTR_VALUE_REDUNDANT_STATE_STANDBY;
     else if (bit(mode, 1))
-        state = statusBit ? Names::ATTR_VALUE_REDUNDANT_STATE_PRIMARY : Names::ATTR_VALUE_REDUNDANT_STATE_SECONDARY;
-    publishText(controller, Names::ATTR_NAME_REDUNDANT_STATE, state);
+        state = statusBit ? ControllerNames::ATTR_VALUE_REDUNDANT_STATE_PRIMARY : ControllerNames::ATTR_VALUE_REDUNDANT_STATE_SECONDARY;
+    publishText(controller, ControllerNames::ATTR_NAME_REDUNDANT_STATE, state);
     if (redundant.bRedundantFailureReason == 0) {
-        publishText(controller, Names::ATTR_NAME_REDUNDANCY_STATUS, Names::ATTR_VALUE_REDUNDANCY_STATUS_OK);
+        publishText(controller, ControllerNames::ATTR_NAME_REDUNDANCY_STATUS, ControllerNames::ATTR_VALUE_REDUNDANCY_STATUS_OK);
         return;
     }
-    controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM);
-    publishText(controller, Names::ATTR_NAME_REDUNDANCY_STATE,
+    controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM);
+    publishText(controller, ControllerNames::ATTR_NAME_REDUNDANCY_STATE,
                 Schema::ArrayController::redundancyStateText(redundant.bRedundantFailureReason));
-    publishText(controller, Names::ATTR_NAME_REDUNDANCY_STATUS, Names::ATTR_VALUE_REDUNDANCY_STATUS_FAILED);
+    publishText(controller, ControllerNames::ATTR_NAME_REDUNDANCY_STATUS, ControllerNames::ATTR_VALUE_REDUNDANCY_STATUS_FAILED);
 }
 
 void ReadArrayControllerInfo::publishControllerParameters(Core::Device& device, const IDENTIFY_CONTROLLER& identify,
@@ -232,78 +227,78 @@ void ReadArrayControllerInfo::publishControllerParameters(Core::Device& device, 
     const std::uint32_t even = identify.dwEvenMoreControllerFlags;
     const std::uint32_t yetMore = identify.dwYetMoreControllerFlags;
 
-    publishNumber(device, Names::ATTR_NAME_POST_PROMPT_TIMEOUT, parameters.bPOSTPromptTimeout);
-    publishText(device, Names::ATTR_NAME_EXPAND_PRIORITY,
+    publishNumber(device, ControllerNames::ATTR_NAME_POST_PROMPT_TIMEOUT, parameters.bPOSTPromptTimeout);
+    publishText(device, ControllerNames::ATTR_NAME_EXPAND_PRIORITY,
                 Schema::ArrayController::expandPriorityText(n, parameters.bExpandPriority));
-    publishText(device, Names::ATTR_NAME_REBUILD_PRIORITY,
+    publishText(device, ControllerNames::ATTR_NAME_REBUILD_PRIORITY,
                 Schema::ArrayController::rebuildPriorityText(n, parameters.bRebuildPriority));
-    if (hasPrivateText(device, Names::ATTR_NAME_VOD_SUPPORTED, Names::ATTR_VALUE_VOD_SUPPORTED_TRUE)) {
-        publishFlag(device, Names::ATTR_NAME_ELEVATOR_SORT, n != 0 && parameters.bElevatorState != 0,
-                    Names::ATTR_VALUE_ELEVATOR_SORT_DISABLED, Names::ATTR_VALUE_ELEVATOR_SORT_ENABLED);
+    if (hasPrivateText(device, ControllerNames::ATTR_NAME_VOD_SUPPORTED, ControllerNames::ATTR_VALUE_VOD_SUPPORTED_TRUE)) {
+        publishFlag(device, ControllerNames::ATTR_NAME_ELEVATOR_SORT, n != 0 && parameters.bElevatorState != 0,
+                    ControllerNames::ATTR_VALUE_ELEVATOR_SORT_DISABLED, ControllerNames::ATTR_VALUE_ELEVATOR_SORT_ENABLED);
         Common::map<std::uint16_t, Common::string> depths;
-        depths[2] = Names::ATTR_VALUE_QUEUE_DEPTH_2;
-        depths[4] = Names::ATTR_VALUE_QUEUE_DEPTH_4;
-        depths[8] = Names::ATTR_VALUE_QUEUE_DEPTH_8;
-        depths[16] = Names::ATTR_VALUE_QUEUE_DEPTH_16;
-        depths[32] = Names::ATTR_VALUE_QUEUE_DEPTH_32;
-        depths[0xFFFF] = Names::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC;
-        publishText(device, Names::ATTR_NAME_QUEUE_DEPTH,
-                    n == 0 ? Common::string(Names::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC) : depths[parameters.wQueueDepth]);
-        publishFlag(device, Names::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, n != 0 && bit(configuration, 3),
-                    Names::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-                    Names::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED);
-        publishFlag(device, Names::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, n != 0 && bit(configuration, 2),
-                    Names::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-                    Names::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED);
+        depths[2] = ControllerNames::ATTR_VALUE_QUEUE_DEPTH_2;
+        depths[4] = ControllerNames::ATTR_VALUE_QUEUE_DEPTH_4;
+        depths[8] = ControllerNames::ATTR_VALUE_QUEUE_DEPTH_8;
+        depths[16] = ControllerNames::ATTR_VALUE_QUEUE_DEPTH_16;
+        depths[32] = ControllerNames::ATTR_VALUE_QUEUE_DEPTH_32;
+        depths[0xFFFF] = ControllerNames::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC;
+        publishText(device, ControllerNames::ATTR_NAME_QUEUE_DEPTH,
+                    n == 0 ? Common::string(ControllerNames::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC) : depths[parameters.wQueueDepth]);
+        publishFlag(device, ControllerNames::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, n != 0 && bit(configuration, 3),
+                    ControllerNames::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+                    ControllerNames::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED);
+        publishFlag(device, ControllerNames::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, n != 0 && bit(configuration, 2),
+                    ControllerNames::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+                    ControllerNames::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED);
     }
     const bool remote = hasText(device, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE);
     const bool writeCacheByFlags = !bit(yetMore, 14) && bit(identify.bMoreControllerFlags, 5);
     if (!remote && (writeCacheByFlags || productId == DRIVE_WRITE_CACHE_PRODUCT_ID))
-        publishFlag(device, Names::ATTR_NAME_DRIVE_WRITE_CACHE, n != 0 && bit(drives, 0),
-                    Names::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED, Names::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED);
-    remove(device, Names::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION);
-    remove(device, Names::ATTR_NAME_RAID1_WRITE_BUFFERING);
-    remove(device, Names::ATTR_NAME_FIRMWARE_REQUEST_COALESCING);
-    publishPrivateFlag(device, Names::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
-                       bit(even, 4), Names::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE,
-                       Names::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_FALSE);
+        publishFlag(device, ControllerNames::ATTR_NAME_DRIVE_WRITE_CACHE, n != 0 && bit(drives, 0),
+                    ControllerNames::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED, ControllerNames::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED);
+    remove(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION);
+    remove(device, ControllerNames::ATTR_NAME_RAID1_WRITE_BUFFERING);
+    remove(device, ControllerNames::ATTR_NAME_FIRMWARE_REQUEST_COALESCING);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
+                       bit(even, 4), ControllerNames::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE,
+                       ControllerNames::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_FALSE);
     if (bit(even, 4))
-        publishFlag(device, Names::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION, bit(configuration, 4),
-                    Names::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-                    Names::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE);
-    publishFlag(device, Names::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, !bit(configuration, 7),
-                Names::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE, Names::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE);
-    publishPrivateFlag(device, Names::ATTR_NAME_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING, bit(even, 5),
-                       Names::ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_TRUE,
-                       Names::ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_FALSE);
-    publishPrivateFlag(device, Names::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING, bit(even, 6),
-                       Names::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE,
-                       Names::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_FALSE);
+        publishFlag(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION, bit(configuration, 4),
+                    ControllerNames::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+                    ControllerNames::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE);
+    publishFlag(device, ControllerNames::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, !bit(configuration, 7),
+                ControllerNames::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE, ControllerNames::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING, bit(even, 5),
+                       ControllerNames::ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_TRUE,
+                       ControllerNames::ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_FALSE);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING, bit(even, 6),
+                       ControllerNames::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE,
+                       ControllerNames::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_FALSE);
     if (bit(even, 5))
-        publishFlag(device, Names::ATTR_NAME_RAID1_WRITE_BUFFERING, bit(configuration, 6),
-                    Names::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE, Names::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE);
-    publishPrivateFlag(device, Names::ATTR_NAME_GASGAUGE_SUPPORTED, bit(even, 12),
-                       Names::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE, Names::ATTR_VALUE_GASGAUGE_SUPPORTED_FALSE);
-    publishPrivateFlag(device, Names::ATTR_NAME_HAS_SPLITCACHE, bit(even, 13), Names::ATTR_VALUE_HAS_SPLITCACHE_TRUE,
-                       Names::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
-    publishPrivateFlag(device, Names::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT, bit(even, 14),
-                       Names::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE,
-                       Names::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_FALSE);
-    publishPrivateFlag(device, Names::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED, bit(even, 15),
-                       Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE,
-                       Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_FALSE);
-    publishFlag(device, Names::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, bit(drives, 6),
-                Names::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-                Names::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED);
+        publishFlag(device, ControllerNames::ATTR_NAME_RAID1_WRITE_BUFFERING, bit(configuration, 6),
+                    ControllerNames::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE, ControllerNames::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_GASGAUGE_SUPPORTED, bit(even, 12),
+                       ControllerNames::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE, ControllerNames::ATTR_VALUE_GASGAUGE_SUPPORTED_FALSE);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_HAS_SPLITCACHE, bit(even, 13), ControllerNames::ATTR_VALUE_HAS_SPLITCACHE_TRUE,
+                       ControllerNames::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT, bit(even, 14),
+                       ControllerNames::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE,
+                       ControllerNames::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_FALSE);
+    publishPrivateFlag(device, ControllerNames::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED, bit(even, 15),
+                       ControllerNames::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE,
+                       ControllerNames::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_FALSE);
+    publishFlag(device, ControllerNames::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, bit(drives, 6),
+                ControllerNames::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+                ControllerNames::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED);
     if (bit(even, 15))
         publishPrivateFlag(device, Ctl::ATTR_NAME_PREDICTIVE_SPARE_REBUILD, bit(drives, 7),
                            Ctl::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED,
-                           Names::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED);
+                           ControllerNames::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED);
     if (bit(yetMore, 28)) {
-        publishText(device, Names::ATTR_NAME_BOOT_VOLUME_PRIMARY,
+        publishText(device, ControllerNames::ATTR_NAME_BOOT_VOLUME_PRIMARY,
                     hexBytes(reinterpret_cast<const std::uint8_t*>(parameters.sPrimaryBootLUN),
                              sizeof(parameters.sPrimaryBootLUN)));
-        publishText(device, Names::ATTR_NAME_BOOT_VOLUME_SECONDARY,
+        publishText(device, ControllerNames::ATTR_NAME_BOOT_VOLUME_SECONDARY,
                     hexBytes(reinterpret_cast<const std::uint8_t*>(parameters.sSecondaryBootLUN),
                              sizeof(parameters.sSecondaryBootLUN)));
     }
@@ -314,16 +309,16 @@ void ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(Core::Device& dev
                                                                const Common::copy_ptr<SURFACE_STATUS>& surface)
 {
     static const char* const SCHEDULE[7][2] = {
-        {Names::ATTR_NAME_SUNDAY_SCHEDULE_START, Names::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-        {Names::ATTR_NAME_MONDAY_SCHEDULE_START, Names::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-        {Names::ATTR_NAME_TUESDAY_SCHEDULE_START, Names::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-        {Names::ATTR_NAME_WEDNESDAY_SCHEDULE_START, Names::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-        {Names::ATTR_NAME_THURSDAY_SCHEDULE_START, Names::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-        {Names::ATTR_NAME_FRIDAY_SCHEDULE_START, Names::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-        {Names::ATTR_NAME_SATURDAY_SCHEDULE_START, Names::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_SUNDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_MONDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_TUESDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_WEDNESDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_THURSDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_FRIDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
+        {ControllerNames::ATTR_NAME_SATURDAY_SCHEDULE_START, ControllerNames::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
     };
-    remove(device, Names::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
-    remove(device, Names::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
+    remove(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+    remove(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
     for (const auto& day : SCHEDULE) {
         remove(device, day[0]);
         remove(device, day[1]);
@@ -348,10 +343,10 @@ void ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(Core::Device& dev
     const std::uint64_t offset = status.dwOffsetToControllerSurfaceAnalysis;
     const bool inside = offset != 0 && offset + sizeof(SURFACE_ANALYSIS_SETTINGS) <= surface.size();
     if (controller && inside &&
-        hasPrivateText(*controller, Names::ATTR_NAME_SAE_ENABLED, Names::ATTR_VALUE_SAE_ENABLED_TRUE)) {
+        hasPrivateText(*controller, ControllerNames::ATTR_NAME_SAE_ENABLED, ControllerNames::ATTR_VALUE_SAE_ENABLED_TRUE)) {
         SURFACE_ANALYSIS_SETTINGS settings;
         std::memcpy(&settings, reinterpret_cast<const unsigned char*>(surface.get()) + offset, sizeof(settings));
-        publishText(device, Names::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+        publishText(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
                     Schema::ArrayController::surfaceAnalysisPriorityText(logicalDriveCount(identify), settings.dwOptions,
                                                                          settings.wSurfaceAnalysisPriority));
         if (settings.wSurfaceAnalysisPriority != 0)
@@ -360,22 +355,22 @@ void ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(Core::Device& dev
                 publishNumber(device, SCHEDULE[day][1], settings.bExpectedIdleTimeDuration[day]);
             }
     }
-    if (hasText(device, Names::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, Ctl::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED))
+    if (hasText(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, Ctl::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED))
         return;
-    publishNumber(device, Names::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, status.wSurfaceDelay);
-    publishNumber(device, Names::ATTR_NAME_SURFACE_ANALYSIS_DELAY, status.wSurfaceDelay / 10u);
-    publishFlag(device, Names::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE, status.wSurfaceDelay == 1,
-                Names::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE,
-                Names::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE);
+    publishNumber(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, status.wSurfaceDelay);
+    publishNumber(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_DELAY, status.wSurfaceDelay / 10u);
+    publishFlag(device, ControllerNames::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE, status.wSurfaceDelay == 1,
+                ControllerNames::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE,
+                ControllerNames::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE);
 }
 
 void ReadArrayControllerInfo::publishMNPDelay(Core::Device& device, const IDENTIFY_CONTROLLER& identify,
                                               const MNP_STATUS& mnp)
 {
-    remove(device, Names::ATTR_NAME_MNP_DELAY);
-    if (!hasPrivateText(device, Names::ATTR_NAME_VOD_SUPPORTED, Names::ATTR_VALUE_VOD_SUPPORTED_TRUE))
+    remove(device, ControllerNames::ATTR_NAME_MNP_DELAY);
+    if (!hasPrivateText(device, ControllerNames::ATTR_NAME_VOD_SUPPORTED, ControllerNames::ATTR_VALUE_VOD_SUPPORTED_TRUE))
         return;
-    publishNumber(device, Names::ATTR_NAME_MNP_DELAY, logicalDriveCount(identify) != 0 ? mnp.wMNPDelay : MNP_DEFAULT);
+    publishNumber(device, ControllerNames::ATTR_NAME_MNP_DELAY, logicalDriveCount(identify) != 0 ? mnp.wMNPDelay : MNP_DEFAULT);
 }
 
 void ReadArrayControllerInfo::publishCacheRatio(Core::Device& device, const IDENTIFY_CONTROLLER& identify,
@@ -387,23 +382,23 @@ void ReadArrayControllerInfo::publishCacheRatio(Core::Device& device, const IDEN
     const std::uint32_t total = static_cast<std::uint32_t>(cache.wTotalMemorySize) << shift;
     const std::uint32_t unprotected = static_cast<std::uint32_t>(cache.wNonBatteryBackedMemorySize) << shift;
 
-    Common::string defaultRatio(Names::ATTR_VALUE_CACHE_RATIO_50_50);
+    Common::string defaultRatio(ControllerNames::ATTR_VALUE_CACHE_RATIO_50_50);
     if (total == unprotected)
-        defaultRatio = Names::ATTR_VALUE_CACHE_RATIO_100_0;
+        defaultRatio = ControllerNames::ATTR_VALUE_CACHE_RATIO_100_0;
     else if (cache.bDefaultPercentReadCache != 0 || cache.bDefaultPercentWriteCache != 0)
         defaultRatio = ratioText(cache.bDefaultPercentReadCache, cache.bDefaultPercentWriteCache);
-    publishPrivate(device, Names::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(defaultRatio));
+    publishPrivate(device, ControllerNames::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(defaultRatio));
 
     Common::string ratio = defaultRatio;
     if (logicalDriveCount(identify) != 0) {
         if (cache.bPercentReadCache + cache.bPercentWriteCache == PERCENT) {
             ratio = ratioText(cache.bPercentReadCache, cache.bPercentWriteCache);
         } else if (readSize == 0 && writeSize == 0) {
-            ratio = Names::ATTR_VALUE_CACHE_RATIO_100_0;
+            ratio = ControllerNames::ATTR_VALUE_CACHE_RATIO_100_0;
         } else if (total == 0) {
             // A reply with no total memory gives no ratio to compute; the
             // default stands rather than a division by zero.
-        } else if (hasText(device, Ctl::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_LOCAL)) {
+        } else if (hasText(device, Ctl::ATTR_NAME_LOCATION, ControllerNames::ATTR_VALUE_LOCATION_LOCAL)) {
             const auto read = static_cast<std::uint8_t>(std::uint64_t(readSize) * PERCENT / total);
             const auto write = static_cast<std::uint8_t>(std::uint64_t(writeSize) * PERCENT / total);
             ratio = ratioText(roundToNearestFive(read), roundToNearestFive(write));
@@ -412,7 +407,7 @@ void ReadArrayControllerInfo::publishCacheRatio(Core::Device& device, const IDEN
             ratio = ratioText(read, PERCENT - read);
         }
     }
-    publishText(device, Names::ATTR_NAME_CACHE_RATIO, ratio);
+    publishText(device, ControllerNames::ATTR_NAME_CACHE_RATIO, ratio);
 }
 
 }  // namespace Operations

@@ -8,6 +8,7 @@
 #include "core/registration_steps.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_read_names.h"
+#include "reads/read_passes.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
@@ -17,15 +18,13 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
+using namespace ReadPasses;
 namespace Names = LogicalDriveReadNames;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int READ_KIND = 0;
-// Bits 0 and 1: the discovery-and-read pass; bit 3: the late read pass.
-constexpr int FIRST_AND_LATE_PASSES = 15;
 
-constexpr std::uint32_t FIELD_32_FULL = 0xFFFFFFFFu;
+constexpr std::uint32_t LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL = 0xFFFFFFFFu;
 constexpr std::uint16_t DEFAULT_BLOCK_SIZE = 512;
 constexpr std::uint32_t ALIGNMENT_BLOCK_BYTES = 512;
 // bLogicalDriveProperty bit 0: the drive uses the 64-bit block count.
@@ -182,7 +181,7 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
     publishNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
     publishNumber(
         logicalDrive, LD::ATTR_NAME_USEABLE_BLOCKS,
-        config.dwBlocksOnVolume == FIELD_32_FULL ? config.qwBigBlocksInLogicalDrive : config.dwBlocksOnVolume);
+        config.dwBlocksOnVolume == LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL ? config.qwBigBlocksInLogicalDrive : config.dwBlocksOnVolume);
     publishNumber(logicalDrive, Names::ATTR_NAME_BLOCK_SIZE,
                   config.wBlockSize == 0 ? DEFAULT_BLOCK_SIZE : config.wBlockSize);
     if (config.qwBigBlocksInLogicalDrive != 0 || (config.bLogicalDriveProperty & PROPERTY_BIG_LOGICAL_DRIVE))

@@ -24,11 +24,11 @@ namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace Ctl = Interface::StorageMod::ArrayController;
 
-constexpr std::uint32_t FIELD_32_FULL = 0xFFFFFFFFu;
+constexpr std::uint32_t LOGICAL_DRIVE_STATUS_FIELD_32_FULL = 0xFFFFFFFFu;
 constexpr std::uint8_t NO_DRIVE_8 = 0xFF;
 constexpr std::uint16_t NO_DRIVE_16 = 0xFFFF;
 // bRedundantCablingFlags bit 1: a redundant path has failed.
-constexpr std::uint8_t CABLING_PATH_FAILED = 0x02;
+constexpr std::uint8_t LOGICAL_DRIVE_STATUS_CABLING_PATH_FAILED = 0x02;
 // bEncryptionFlags.
 constexpr std::uint8_t ENCRYPTED = 0x01;
 constexpr std::uint8_t WAITING_FOR_KEY = 0x02;
@@ -138,11 +138,11 @@ void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logica
     }
     if (controller &&
         hasPrivateText(*controller, Names::ATTR_NAME_MULTI_PATH_SUPPORTED, Names::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))
-        flag(logicalDrive, Names::ATTR_NAME_MULTI_DOMAIN_STATUS, status.bRedundantCablingFlags & CABLING_PATH_FAILED,
+        flag(logicalDrive, Names::ATTR_NAME_MULTI_DOMAIN_STATUS, status.bRedundantCablingFlags & LOGICAL_DRIVE_STATUS_CABLING_PATH_FAILED,
              Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE, Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
 
     std::uint64_t left = status.dwBlocksLeftToRecover;
-    if (status.dwBlocksLeftToRecover == FIELD_32_FULL && status.qwBigBlocksLeftToRecover != 0)
+    if (status.dwBlocksLeftToRecover == LOGICAL_DRIVE_STATUS_FIELD_32_FULL && status.qwBigBlocksLeftToRecover != 0)
         left = status.qwBigBlocksLeftToRecover;
 
     remove(logicalDrive, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);

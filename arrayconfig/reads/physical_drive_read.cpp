@@ -6,6 +6,7 @@
 #include "core/device_finder.h"
 #include "reads/attribute_publishing.h"
 #include "reads/physical_drive_read_names.h"
+#include "reads/read_passes.h"
 #include "schema/array_controller.h"
 #include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -16,12 +17,10 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = PhysicalDriveReadNames;
+using namespace ReadPasses;
+namespace DriveNames = PhysicalDriveReadNames;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int READ_KIND = 0;
-// Bits 0 and 1: the discover-and-read pass; bit 2: the association pass.
-constexpr int DISCOVER_AND_READ_PASSES = 7;
 
 constexpr std::uint32_t ALL_32_BITS = 0xFFFFFFFFu;
 // bLastFailureReason: the drive reported a SMART error (predictive failure).
@@ -55,10 +54,10 @@ constexpr unsigned PATH_COUNT = 8;
 
 // Erase word: state in bits 0-2, pattern in bits 5-7, percent in bits 8-14.
 constexpr std::uint16_t ERASE_STATE_MASK = 0x07;
-constexpr unsigned ERASE_PATTERN_SHIFT = 5;
-constexpr std::uint16_t ERASE_PATTERN_MASK = 0x07;
-constexpr unsigned ERASE_PERCENT_SHIFT = 8;
-constexpr std::uint16_t ERASE_PERCENT_MASK = 0x7F;
+constexpr unsigned PHYSICAL_DRIVE_ERASE_PATTERN_SHIFT = 5;
+constexpr std::uint16_t PHYSICAL_DRIVE_ERASE_PATTERN_MASK = 0x07;
+constexpr unsigned PHYSICAL_DRIVE_ERASE_PERCENT_SHIFT = 8;
+constexpr std::uint16_t PHYSICAL_DRIVE_ERASE_PERCENT_MASK = 0x7F;
 
 // SENSE MNP STATISTICS parameter bytes that select the counters published.
 constexpr std::uint8_t MNP_PARAMETER_BYTE2 = 0;
@@ -110,21 +109,21 @@ struct TransferRow {
 };
 
 constexpr TransferRow TRANSFER_ROWS[] = {
-    {0, Names::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
-    {1, Names::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
-    {2, Names::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
-    {3, Names::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
-    {6, Names::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
-    {7, Names::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
-    {14, Names::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
-    {15, Names::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
-    {30, Names::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
-    {31, Names::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
-    {62, Names::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
-    {63, Names::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC, Names::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
+    {0, DriveNames::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
+    {1, DriveNames::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
+    {2, DriveNames::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
+    {3, DriveNames::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
+    {6, DriveNames::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
+    {7, DriveNames::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
+    {14, DriveNames::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
+    {15, DriveNames::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
+    {30, DriveNames::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
+    {31, DriveNames::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
+    {62, DriveNames::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
+    {63, DriveNames::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC, DriveNames::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
 };
 
-std::uint8_t bit(unsigned value, unsigned position)
+std::uint8_t physicalDriveBit(unsigned value, unsigned position)
 {
     return static_cast<std::uint8_t>((value >> position) & 1u);
 }
@@ -150,7 +149,7 @@ ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
 
 Common::string ReadPhysicalDriveInfo::getName() const
 {
-    return Common::string(Names::OPERATION_READ_PHYSICAL_DRIVE_INFO);
+    return Common::string(DriveNames::OPERATION_READ_PHYSICAL_DRIVE_INFO);
 }
 
 int ReadPhysicalDriveInfo::getKind() const
@@ -171,19 +170,19 @@ void ReadPhysicalDriveInfo::publishLocation(Core::Device& drive, const PHYSICAL_
     if (facts.sasFeatures) {
         const Common::string port = fieldText(reply.sPhysicalPort);
         if (port == "??")
-            publishText(drive, Names::ATTR_NAME_PORT, Names::ATTR_VALUE_PORT_UNKNOWN);
+            publishText(drive, DriveNames::ATTR_NAME_PORT, DriveNames::ATTR_VALUE_PORT_UNKNOWN);
         else if (!(port == "  "))
-            publishText(drive, Names::ATTR_NAME_PORT, port);
+            publishText(drive, DriveNames::ATTR_NAME_PORT, port);
     }
     if (facts.sasFeatures || facts.ownerIsStorageSystem) {
-        publishText(drive, Names::ATTR_NAME_BOX, byteOrUnknown(reply.bPhysicalBox, Names::ATTR_VALUE_BOX_UNKNOWN));
-        publishText(drive, Names::ATTR_NAME_BAY, byteOrUnknown(reply.bPhysicalBay, Names::ATTR_VALUE_BAY_UNKNOWN));
+        publishText(drive, DriveNames::ATTR_NAME_BOX, byteOrUnknown(reply.bPhysicalBox, DriveNames::ATTR_VALUE_BOX_UNKNOWN));
+        publishText(drive, DriveNames::ATTR_NAME_BAY, byteOrUnknown(reply.bPhysicalBay, DriveNames::ATTR_VALUE_BAY_UNKNOWN));
         if (facts.multiPathSupported)
             publishMultiDomainPaths(drive, reply);
     }
     if (!facts.sasFeatures) {
-        publishNumber(drive, Names::ATTR_NAME_SCSI_BUS, reply.bSCSIBus);
-        publishNumber(drive, Names::ATTR_NAME_SCSI_ID, reply.bSCSIID);
+        publishNumber(drive, DriveNames::ATTR_NAME_SCSI_BUS, reply.bSCSIBus);
+        publishNumber(drive, DriveNames::ATTR_NAME_SCSI_ID, reply.bSCSIID);
     }
 }
 
@@ -198,25 +197,25 @@ void ReadPhysicalDriveInfo::publishMultiDomainPaths(Core::Device& drive, const P
     const unsigned paths = reply.bRedundantPathPresentMap | reply.bRedundantPathFailureMap;
     Common::list<Core::AttributeValue> list;
     for (unsigned n = 0; n < PATH_COUNT; ++n) {
-        if (!bit(paths, n))
+        if (!physicalDriveBit(paths, n))
             continue;
         Core::AttributeMap path;
-        path[Names::ATTR_NAME_PORT] = Core::AttributeValue(fieldText(ports[n], sizeof(reply.sMultiPathPort1)));
-        path[Names::ATTR_NAME_BOX] = Core::AttributeValue(decimal(boxes[n]));
-        path[Names::ATTR_NAME_BAY] = Core::AttributeValue(decimal(reply.bPhysicalBay));
-        const char* status = bit(reply.bRedundantPathFailureMap, n) ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                                     : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK;
-        const char* active = reply.bActivePathNumber == n ? Names::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
-                                                          : Names::ATTR_VALUE_IS_PATH_ACTIVE_FALSE;
-        path[Names::ATTR_NAME_MULTI_DOMAIN_STATUS] = Core::AttributeValue(Common::Any(status));
-        path[Names::ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(Common::Any(active));
+        path[DriveNames::ATTR_NAME_PORT] = Core::AttributeValue(fieldText(ports[n], sizeof(reply.sMultiPathPort1)));
+        path[DriveNames::ATTR_NAME_BOX] = Core::AttributeValue(decimal(boxes[n]));
+        path[DriveNames::ATTR_NAME_BAY] = Core::AttributeValue(decimal(reply.bPhysicalBay));
+        const char* status = physicalDriveBit(reply.bRedundantPathFailureMap, n) ? DriveNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                                     : DriveNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK;
+        const char* active = reply.bActivePathNumber == n ? DriveNames::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
+                                                          : DriveNames::ATTR_VALUE_IS_PATH_ACTIVE_FALSE;
+        path[DriveNames::ATTR_NAME_MULTI_DOMAIN_STATUS] = Core::AttributeValue(Common::Any(status));
+        path[DriveNames::ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(Common::Any(active));
         list.push_back(Core::AttributeValue(path));
     }
     // A list's text is blanks between its elements, so a one-path list has
     // the empty text: publish by emptiness of the list, not of its text.
     if (!list.empty())
         Core::AttributePublisher::publishAttribute(
-            drive, Core::AttributePair(Names::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(list)), true);
+            drive, Core::AttributePair(DriveNames::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(list)), true);
 }
 
 bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply,
@@ -225,36 +224,36 @@ bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const 
     const char* status = nullptr;
     const std::uint16_t extra = reply.wExtraDeviceFlags;
     if ((reply.bDeviceFlags & DEVICE_FLAG_WORKING) == 0) {
-        status = reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR ? Names::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
-                                                                         : Names::ATTR_VALUE_STATUS_FAILED;
+        status = reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR ? DriveNames::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+                                                                         : DriveNames::ATTR_VALUE_STATUS_FAILED;
     } else if ((extra & EXTRA_WEAR_OUT_TRIP) && (extra & EXTRA_SSD_INFORMATION)) {
-        status = Names::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        status = DriveNames::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
     } else if (reply.bQMASupport != 0) {
-        publishText(drive, Names::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-        publishText(drive, Names::ATTR_NAME_QMA_SUPPORT,
+        publishText(drive, DriveNames::ATTR_NAME_STATUS, DriveNames::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        publishText(drive, DriveNames::ATTR_NAME_QMA_SUPPORT,
                     Schema::ArrayController::driveSupportStatusText(reply.bQMASupport));
         return false;
-    } else if (hasPrivateText(drive, Names::ATTR_NAME_TRANSIENT_DATA_DRIVE, Names::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
-        status = Names::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
+    } else if (hasPrivateText(drive, DriveNames::ATTR_NAME_TRANSIENT_DATA_DRIVE, DriveNames::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
+        status = DriveNames::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
     } else if (extra & EXTRA_ERASE_REPORTED) {
         return true;
     } else if ((reply.bMoreDeviceFlags & PREDICTIVE_REQUIRED) == PREDICTIVE_REQUIRED &&
                (reply.bMoreDeviceFlags & PREDICTIVE_EITHER) != 0) {
-        status = Names::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        status = DriveNames::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
     } else if (driveSize(reply, bigDriveSupport) != 0) {
-        status = Names::ATTR_VALUE_STATUS_OK;
+        status = DriveNames::ATTR_VALUE_STATUS_OK;
     } else {
-        status = Names::ATTR_VALUE_STATUS_SIZE_NOT_VALID;
+        status = DriveNames::ATTR_VALUE_STATUS_SIZE_NOT_VALID;
     }
-    publishText(drive, Names::ATTR_NAME_STATUS, status);
+    publishText(drive, DriveNames::ATTR_NAME_STATUS, status);
     return false;
 }
 
 void ReadPhysicalDriveInfo::publishFailedIdentifyStatus(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
-    publishText(drive, Names::ATTR_NAME_STATUS,
-                reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR ? Names::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
-                                                                       : Names::ATTR_VALUE_STATUS_FAILED);
+    publishText(drive, DriveNames::ATTR_NAME_STATUS,
+                reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR ? DriveNames::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+                                                                       : DriveNames::ATTR_VALUE_STATUS_FAILED);
 }
 
 bool ReadPhysicalDriveInfo::eraseWordOf(const std::uint8_t* reply, std::size_t received, std::uint16_t driveIndex,
@@ -276,143 +275,143 @@ bool ReadPhysicalDriveInfo::eraseWordOf(const std::uint8_t* reply, std::size_t r
 void ReadPhysicalDriveInfo::publishEraseProgress(Core::Device& drive, bool received, std::uint16_t eraseWord)
 {
     if (!received) {
-        publishText(drive, Names::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+        publishText(drive, DriveNames::ATTR_NAME_STATUS, DriveNames::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
         return;
     }
     const unsigned state = eraseWord & ERASE_STATE_MASK;
-    const char* status = Names::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
-    const char* eraseStatus = Names::ATTR_VALUE_ERASE_STATUS_ERASING;
+    const char* status = DriveNames::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
+    const char* eraseStatus = DriveNames::ATTR_VALUE_ERASE_STATUS_ERASING;
     switch (state) {
     case 1:
-        status = Names::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE;
-        eraseStatus = Names::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
+        status = DriveNames::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE;
+        eraseStatus = DriveNames::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
         break;
     case 3:
-        status = Names::ATTR_VALUE_STATUS_ERASE_COMPLETED;
-        eraseStatus = Names::ATTR_VALUE_ERASE_STATUS_COMPLETED;
+        status = DriveNames::ATTR_VALUE_STATUS_ERASE_COMPLETED;
+        eraseStatus = DriveNames::ATTR_VALUE_ERASE_STATUS_COMPLETED;
         break;
     case 4:
-        status = Names::ATTR_VALUE_STATUS_ERASE_FAILED;
-        eraseStatus = Names::ATTR_VALUE_ERASE_STATUS_FAILED;
+        status = DriveNames::ATTR_VALUE_STATUS_ERASE_FAILED;
+        eraseStatus = DriveNames::ATTR_VALUE_ERASE_STATUS_FAILED;
         break;
     case 5:
-        status = Names::ATTR_VALUE_STATUS_ERASE_ABORTED;
-        eraseStatus = Names::ATTR_VALUE_ERASE_STATUS_ABORTED;
+        status = DriveNames::ATTR_VALUE_STATUS_ERASE_ABORTED;
+        eraseStatus = DriveNames::ATTR_VALUE_ERASE_STATUS_ABORTED;
         break;
     default:
         break;
     }
-    publishText(drive, Names::ATTR_NAME_STATUS, status);
-    publishText(drive, Names::ATTR_NAME_ERASE_STATUS, eraseStatus);
+    publishText(drive, DriveNames::ATTR_NAME_STATUS, status);
+    publishText(drive, DriveNames::ATTR_NAME_ERASE_STATUS, eraseStatus);
     if (state != 1 && state != 2)
         return;
     static constexpr const char* PATTERNS[] = {
-        Names::ATTR_VALUE_ERASE_PATTERN_1, Names::ATTR_VALUE_ERASE_PATTERN_2, Names::ATTR_VALUE_ERASE_PATTERN_3,
-        Names::ATTR_VALUE_ERASE_PATTERN_4, Names::ATTR_VALUE_ERASE_PATTERN_2, Names::ATTR_VALUE_ERASE_PATTERN_2,
-        Names::ATTR_VALUE_ERASE_PATTERN_2, Names::ATTR_VALUE_ERASE_PATTERN_2};
-    publishText(drive, Names::ATTR_NAME_ERASE_PATTERN, PATTERNS[(eraseWord >> ERASE_PATTERN_SHIFT) & ERASE_PATTERN_MASK]);
-    const auto percent = static_cast<unsigned char>((eraseWord >> ERASE_PERCENT_SHIFT) & ERASE_PERCENT_MASK);
-    publishValue(drive, Names::ATTR_NAME_ERASE_PERCENT_COMPLETE, Common::Any(percent));
+        DriveNames::ATTR_VALUE_ERASE_PATTERN_1, DriveNames::ATTR_VALUE_ERASE_PATTERN_2, DriveNames::ATTR_VALUE_ERASE_PATTERN_3,
+        DriveNames::ATTR_VALUE_ERASE_PATTERN_4, DriveNames::ATTR_VALUE_ERASE_PATTERN_2, DriveNames::ATTR_VALUE_ERASE_PATTERN_2,
+        DriveNames::ATTR_VALUE_ERASE_PATTERN_2, DriveNames::ATTR_VALUE_ERASE_PATTERN_2};
+    publishText(drive, DriveNames::ATTR_NAME_ERASE_PATTERN, PATTERNS[(eraseWord >> PHYSICAL_DRIVE_ERASE_PATTERN_SHIFT) & PHYSICAL_DRIVE_ERASE_PATTERN_MASK]);
+    const auto percent = static_cast<unsigned char>((eraseWord >> PHYSICAL_DRIVE_ERASE_PERCENT_SHIFT) & PHYSICAL_DRIVE_ERASE_PERCENT_MASK);
+    publishValue(drive, DriveNames::ATTR_NAME_ERASE_PERCENT_COMPLETE, Common::Any(percent));
 }
 
 void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply,
                                                    const ControllerFacts& facts)
 {
-    publishNumber(drive, Names::ATTR_NAME_TOTAL_BLOCKS, driveSize(reply, facts.bigDriveSupport));
-    publishNumber(drive, Names::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
-    publishNumber(drive, Names::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
+    publishNumber(drive, DriveNames::ATTR_NAME_TOTAL_BLOCKS, driveSize(reply, facts.bigDriveSupport));
+    publishNumber(drive, DriveNames::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
+    publishNumber(drive, DriveNames::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
     const std::uint32_t nativeBlockSize = static_cast<std::uint32_t>(reply.wBlockSize)
                                           << (reply.bLogicalBlocksPerPhysicalBlock % 32u);
-    publishNumber(drive, Names::ATTR_NAME_NATIVE_BLOCK_SIZE, nativeBlockSize);
-    publishText(drive, Names::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
-    publishText(drive, Names::ATTR_NAME_SERIAL_NUMBER, fieldText(reply.sDriveSerialNumber));
-    publishText(drive, Names::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
-                requiresFirmwareUpdate(reply) ? Names::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
-                                              : Names::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
+    publishNumber(drive, DriveNames::ATTR_NAME_NATIVE_BLOCK_SIZE, nativeBlockSize);
+    publishText(drive, DriveNames::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
+    publishText(drive, DriveNames::ATTR_NAME_SERIAL_NUMBER, fieldText(reply.sDriveSerialNumber));
+    publishText(drive, DriveNames::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+                requiresFirmwareUpdate(reply) ? DriveNames::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
+                                              : DriveNames::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
     constexpr std::size_t WWID_BYTES_USED = 8;
-    publishText(drive, Names::ATTR_NAME_WWID, hexBytes(reply.bWWID, WWID_BYTES_USED));
-    publishText(drive, Names::ATTR_NAME_FIRMWARE_REVISION, fieldText(reply.sDriveFirmwareRevision));
-    publishText(drive, Names::ATTR_NAME_STAMPED,
-                reply.bKorrinDriveStamped != 0 ? Names::ATTR_VALUE_STAMPED_YES : Names::ATTR_VALUE_STAMPED_NO);
+    publishText(drive, DriveNames::ATTR_NAME_WWID, hexBytes(reply.bWWID, WWID_BYTES_USED));
+    publishText(drive, DriveNames::ATTR_NAME_FIRMWARE_REVISION, fieldText(reply.sDriveFirmwareRevision));
+    publishText(drive, DriveNames::ATTR_NAME_STAMPED,
+                reply.bKorrinDriveStamped != 0 ? DriveNames::ATTR_VALUE_STAMPED_YES : DriveNames::ATTR_VALUE_STAMPED_NO);
     publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_LAST_FAILURE_REASON,
                 Schema::PhysicalDrive::lastFailureReasonText(reply.bLastFailureReason));
     if (facts.sasFeatures)
-        publishNumber(drive, Names::ATTR_NAME_PHY_COUNT, reply.wPHYCount);
+        publishNumber(drive, DriveNames::ATTR_NAME_PHY_COUNT, reply.wPHYCount);
     if (reply.dwRPM > Schema::PhysicalDrive::RPM_SOLID_STATE && reply.bDeviceType <= DEVICE_TYPE_SAS) {
         const std::uint32_t rounded = (reply.dwRPM + RPM_ROUNDING / 2) / RPM_ROUNDING * RPM_ROUNDING;
-        publishNumber(drive, Names::ATTR_NAME_ROTATIONAL_SPEED, rounded);
+        publishNumber(drive, DriveNames::ATTR_NAME_ROTATIONAL_SPEED, rounded);
     }
     if (reply.bDeviceType == DEVICE_TYPE_PARALLEL_SCSI) {
         publishTransferRateAndMode(drive, reply);
     } else if (reply.bDeviceType == DEVICE_TYPE_SATA) {
         const bool capable = (reply.bEvenMoreDeviceFlags & NCQ_CAPABLE) != 0;
-        publishText(drive, Names::ATTR_NAME_NCQ_CAPABLE,
-                    capable ? Names::ATTR_VALUE_NCQ_CAPABLE_TRUE : Names::ATTR_VALUE_NCQ_CAPABLE_FALSE);
+        publishText(drive, DriveNames::ATTR_NAME_NCQ_CAPABLE,
+                    capable ? DriveNames::ATTR_VALUE_NCQ_CAPABLE_TRUE : DriveNames::ATTR_VALUE_NCQ_CAPABLE_FALSE);
         if (capable)
-            publishText(drive, Names::ATTR_NAME_NCQ_ENABLED,
-                        (reply.bEvenMoreDeviceFlags & NCQ_ENABLED) ? Names::ATTR_VALUE_NCQ_ENABLED_TRUE
-                                                                   : Names::ATTR_VALUE_NCQ_ENABLED_FALSE);
+            publishText(drive, DriveNames::ATTR_NAME_NCQ_ENABLED,
+                        (reply.bEvenMoreDeviceFlags & NCQ_ENABLED) ? DriveNames::ATTR_VALUE_NCQ_ENABLED_TRUE
+                                                                   : DriveNames::ATTR_VALUE_NCQ_ENABLED_FALSE);
     }
     if (reply.bRedundantPathPresentMap != 0)
-        publishText(drive, Names::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    reply.bRedundantPathFailureMap != 0 ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                        : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-    publishText(drive, Names::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
+        publishText(drive, DriveNames::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    reply.bRedundantPathFailureMap != 0 ? DriveNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                        : DriveNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+    publishText(drive, DriveNames::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
                 (reply.wExtraDeviceFlags & EXTRA_UNSUPPORTED_CONFIG_MEMBER)
-                    ? Names::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
-                    : Names::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE);
+                    ? DriveNames::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
+                    : DriveNames::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE);
     if (reply.bCurrentTemperature != 0 && reply.bCurrentTemperature != NOT_REPORTED_BYTE)
-        publishValue(drive, Names::ATTR_NAME_CURRENT_TEMPERATURE, Common::Any(reply.bCurrentTemperature));
+        publishValue(drive, DriveNames::ATTR_NAME_CURRENT_TEMPERATURE, Common::Any(reply.bCurrentTemperature));
     if (reply.bTemperatureThreshold != 0)
-        publishValue(drive, Names::ATTR_NAME_TEMPERATURE_THRESHOLD, Common::Any(reply.bTemperatureThreshold));
+        publishValue(drive, DriveNames::ATTR_NAME_TEMPERATURE_THRESHOLD, Common::Any(reply.bTemperatureThreshold));
     if (reply.bMaximumTemperature != 0)
-        publishValue(drive, Names::ATTR_NAME_MAXIMUM_TEMPERATURE, Common::Any(reply.bMaximumTemperature));
+        publishValue(drive, DriveNames::ATTR_NAME_MAXIMUM_TEMPERATURE, Common::Any(reply.bMaximumTemperature));
     if (facts.rapidParityInitializationSupported)
-        publishText(drive, Names::ATTR_NAME_RPI_CAPABLE,
-                    (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE) ? Names::ATTR_VALUE_RPI_CAPABLE_TRUE
-                                                                  : Names::ATTR_VALUE_RPI_CAPABLE_FALSE);
+        publishText(drive, DriveNames::ATTR_NAME_RPI_CAPABLE,
+                    (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE) ? DriveNames::ATTR_VALUE_RPI_CAPABLE_TRUE
+                                                                  : DriveNames::ATTR_VALUE_RPI_CAPABLE_FALSE);
 }
 
 void ReadPhysicalDriveInfo::publishTransferRateAndMode(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
-    const unsigned key = bit(reply.bDeviceFlags, 2) | bit(reply.bDeviceFlags, 3) << 1 |
-                         bit(reply.bDeviceFlags, 6) << 2 | bit(reply.bDeviceFlags, 7) << 3 |
-                         bit(reply.bYetMoreDeviceFlags, 0) << 4 | bit(reply.bYetMoreDeviceFlags, 3) << 5;
+    const unsigned key = physicalDriveBit(reply.bDeviceFlags, 2) | physicalDriveBit(reply.bDeviceFlags, 3) << 1 |
+                         physicalDriveBit(reply.bDeviceFlags, 6) << 2 | physicalDriveBit(reply.bDeviceFlags, 7) << 3 |
+                         physicalDriveBit(reply.bYetMoreDeviceFlags, 0) << 4 | physicalDriveBit(reply.bYetMoreDeviceFlags, 3) << 5;
     for (const TransferRow& row : TRANSFER_ROWS) {
         if (row.key != key)
             continue;
-        publishText(drive, Names::ATTR_NAME_TRANSFER_RATE, row.rate);
-        publishText(drive, Names::ATTR_NAME_TRANSFER_MODE, row.mode);
+        publishText(drive, DriveNames::ATTR_NAME_TRANSFER_RATE, row.rate);
+        publishText(drive, DriveNames::ATTR_NAME_TRANSFER_MODE, row.mode);
         return;
     }
 }
 
 void ReadPhysicalDriveInfo::publishStatistics(Core::Device& drive, const SENSE_MNP_STATISTICS& s)
 {
-    publishNumber(drive, Names::ATTR_NAME_MNP_SERVICE_HOURS, s.dwReferenceTime / MINUTES_PER_HOUR);
-    publishNumber(drive, Names::ATTR_NAME_MNP_PREDICTIVE_FAILURES, s.dwPredictiveFailureErrors);
-    publishCounter(drive, Names::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
-    publishCounter(drive, Names::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
-    publishCounter(drive, Names::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
-    publishCounter(drive, Names::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, s.dwReadErrorsRetryRecovered);
-    publishCounter(drive, Names::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, s.qwReadErrorsECCCorrected);
-    publishCounter(drive, Names::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
-    publishCounter(drive, Names::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, s.dwWriteErrorsRetryRecovered);
-    publishCounter(drive, Names::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
-    publishCounter(drive, Names::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
-    publishCounter(drive, Names::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
-    publishCounter(drive, Names::ATTR_NAME_MNP_FAILED_READ_RECOVERS, s.wRecoversFailedRead);
-    publishCounter(drive, Names::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
-    publishCounter(drive, Names::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
-    publishCounter(drive, Names::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
-    publishCounter(drive, Names::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
-    publishCounter(drive, Names::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
-    publishCounter(drive, Names::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
-    publishCounter(drive, Names::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, s.wRecoversFailedWrite);
-    publishCounter(drive, Names::ATTR_NAME_MNP_ABORTED_COMMANDS, s.wAbortedCommandFailures);
-    publishCounter(drive, Names::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
-    publishCounter(drive, Names::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
-    publishCounter(drive, Names::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);
+    publishNumber(drive, DriveNames::ATTR_NAME_MNP_SERVICE_HOURS, s.dwReferenceTime / MINUTES_PER_HOUR);
+    publishNumber(drive, DriveNames::ATTR_NAME_MNP_PREDICTIVE_FAILURES, s.dwPredictiveFailureErrors);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, s.dwReadErrorsRetryRecovered);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, s.qwReadErrorsECCCorrected);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, s.dwWriteErrorsRetryRecovered);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_FAILED_READ_RECOVERS, s.wRecoversFailedRead);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, s.wRecoversFailedWrite);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_ABORTED_COMMANDS, s.wAbortedCommandFailures);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
+    publishCounter(drive, DriveNames::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);
 }
 
 void ReadPhysicalDriveInfo::publishDriveStatistics(Common::shared_ptr<Core::Device>, Schema::PhysicalDrive& drive,
@@ -429,10 +428,10 @@ void ReadPhysicalDriveInfo::publishDriveStatistics(Common::shared_ptr<Core::Devi
 Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
 {
     namespace PD = Interface::StorageMod::PhysicalDrive;
-    for (const char* name : {Names::ATTR_NAME_ERASE_STATUS, Names::ATTR_NAME_ERASE_PATTERN,
-                             Names::ATTR_NAME_ERASE_PERCENT_COMPLETE, Names::ATTR_NAME_QMA_SUPPORT,
-                             Names::ATTR_NAME_CURRENT_TEMPERATURE, Names::ATTR_NAME_TEMPERATURE_THRESHOLD,
-                             Names::ATTR_NAME_MAXIMUM_TEMPERATURE})
+    for (const char* name : {DriveNames::ATTR_NAME_ERASE_STATUS, DriveNames::ATTR_NAME_ERASE_PATTERN,
+                             DriveNames::ATTR_NAME_ERASE_PERCENT_COMPLETE, DriveNames::ATTR_NAME_QMA_SUPPORT,
+                             DriveNames::ATTR_NAME_CURRENT_TEMPERATURE, DriveNames::ATTR_NAME_TEMPERATURE_THRESHOLD,
+                             DriveNames::ATTR_NAME_MAXIMUM_TEMPERATURE})
         remove(drive, name);
 
     // Without an owning controller, or without an array controller at or
@@ -442,8 +441,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
     const Common::shared_ptr<Core::Device> governing = governingArrayController(owner);
     ControllerFacts facts;
-    facts.bigDriveSupport = capability(governing, Names::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                       Names::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+    facts.bigDriveSupport = capability(governing, DriveNames::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                       DriveNames::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 
     Common::copy_ptr<PHYSICAL_DRIVE_STATUS> response(1, false, sizeof(PHYSICAL_DRIVE_STATUS));
     const bool identified =
@@ -452,13 +451,13 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
 
     const Common::string interface = Schema::PhysicalDrive::interfaceText(response);
     publishText(drive, PD::ATTR_NAME_INTERFACE, interface);
-    if (capability(governing, Names::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
-                   Names::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
+    if (capability(governing, DriveNames::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
+                   DriveNames::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
         publishAuthentication(drive, reply);
-    if (capability(governing, Names::ATTR_NAME_GASGAUGE_SUPPORTED, Names::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
+    if (capability(governing, DriveNames::ATTR_NAME_GASGAUGE_SUPPORTED, DriveNames::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
         (interface == PD::ATTR_VALUE_INTERFACE_SATA_SSD || interface == PD::ATTR_VALUE_INTERFACE_SAS_SSD))
         publishSSDWear(drive, reply);
-    if (governing && hasText(*governing, Names::ATTR_NAME_ENCRYPTION_ENABLED, Names::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
+    if (governing && hasText(*governing, DriveNames::ATTR_NAME_ENCRYPTION_ENABLED, DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
         publishEncryption(drive, reply);
 
     if (owner) {
@@ -468,10 +467,10 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
                                              Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     }
     facts.multiPathSupported =
-        capability(governing, Names::ATTR_NAME_MULTI_PATH_SUPPORTED, Names::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+        capability(governing, DriveNames::ATTR_NAME_MULTI_PATH_SUPPORTED, DriveNames::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
     facts.rapidParityInitializationSupported =
-        capability(governing, Names::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                   Names::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+        capability(governing, DriveNames::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                   DriveNames::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
     publishLocation(drive, reply, facts);
 
     publishDriveStatistics(owner, drive, facts.sasFeatures);

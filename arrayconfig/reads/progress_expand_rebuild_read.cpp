@@ -6,21 +6,20 @@
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "reads/attribute_publishing.h"
+#include "reads/read_passes.h"
 
 namespace Operations {
 
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ProgressReadNames;
+using namespace ReadPasses;
+namespace ProgressNames = ProgressReadNames;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
-constexpr int READ_KIND = 0;
-// Runs in no re-enumeration pass: only when performed by name.
-constexpr int NO_PASS = 0;
-constexpr std::uint32_t ALL_32_BITS = 0xFFFFFFFFu;
+constexpr std::uint32_t PROGRESS_EXPAND_REBUILD_ALL_32_BITS = 0xFFFFFFFFu;
 
 class ReadExpandRebuildInfoFilter : public Core::Filter {
 public:
@@ -28,10 +27,10 @@ public:
     {
         Core::FilterReturn answer;
         const bool ready = device->hasAttribute(LD::ATTR_NAME_STATUS) &&
-                           device->hasAttribute(Names::ATTR_NAME_BLOCKS_PER_DRIVE) &&
+                           device->hasAttribute(ProgressNames::ATTR_NAME_BLOCKS_PER_DRIVE) &&
                            device->hasAttribute(LD::ATTR_NAME_USEABLE_BLOCKS) &&
-                           (device->hasAttribute(Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
-                            device->hasAttribute(Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
+                           (device->hasAttribute(ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
+                            device->hasAttribute(ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
         if (!ready)
             answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -78,7 +77,7 @@ ReadExpandRebuildInfo::~ReadExpandRebuildInfo() = default;
 
 Common::string ReadExpandRebuildInfo::getName() const
 {
-    return Common::string(Names::OPERATION_READ_EXPAND_REBUILD_INFO);
+    return Common::string(ProgressNames::OPERATION_READ_EXPAND_REBUILD_INFO);
 }
 
 int ReadExpandRebuildInfo::getKind() const
@@ -93,7 +92,7 @@ Common::shared_ptr<Core::Filter> ReadExpandRebuildInfo::pFilterImpl() const
 
 std::uint64_t ReadExpandRebuildInfo::blocksLeft(const LOGICAL_DRIVE_STATUS& status)
 {
-    if (status.dwBlocksLeftToRecover == ALL_32_BITS && status.qwBigBlocksLeftToRecover != 0)
+    if (status.dwBlocksLeftToRecover == PROGRESS_EXPAND_REBUILD_ALL_32_BITS && status.qwBigBlocksLeftToRecover != 0)
         return status.qwBigBlocksLeftToRecover;
     return status.dwBlocksLeftToRecover;
 }
@@ -103,21 +102,21 @@ void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uin
 {
     const Common::string status = logicalDrive.getValueString(LD::ATTR_NAME_STATUS);
     if (status == LD::ATTR_VALUE_STATUS_RECOVERING)
-        publishRunning(logicalDrive, result, numberOf(logicalDrive, Names::ATTR_NAME_BLOCKS_PER_DRIVE), left,
-                       Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+        publishRunning(logicalDrive, result, numberOf(logicalDrive, ProgressNames::ATTR_NAME_BLOCKS_PER_DRIVE), left,
+                       ProgressNames::ATTR_NAME_REBUILD_PERCENT_COMPLETE, ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
     else if (status == LD::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
-        publishBoth(logicalDrive, result, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
+        publishBoth(logicalDrive, result, ProgressNames::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
     else if (status == LD::ATTR_VALUE_STATUS_EXPANDING)
         publishRunning(logicalDrive, result, numberOf(logicalDrive, LD::ATTR_NAME_USEABLE_BLOCKS), left,
-                       Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+                       ProgressNames::ATTR_NAME_EXPAND_PERCENT_COMPLETE, ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
     else if (status == LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-        publishBoth(logicalDrive, result, Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
+        publishBoth(logicalDrive, result, ProgressNames::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
 }
 
 Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logicalDrive)
 {
-    for (const char* name : {Names::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Names::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
-                             Names::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Names::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
+    for (const char* name : {ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
+                             ProgressNames::ATTR_NAME_EXPAND_PERCENT_COMPLETE, ProgressNames::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
         remove(logicalDrive, name);
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     command.setBypassCacheLookup(true);

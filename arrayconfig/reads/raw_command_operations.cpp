@@ -1,6 +1,7 @@
 #include "reads/raw_command_operations.h"
 
 #include "commands/scsi_status.h"
+#include "reads/read_passes.h"
 
 namespace Operations {
 
@@ -9,13 +10,12 @@ namespace {
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
-constexpr int READ_KIND = 0;
+using namespace ReadPasses;
+
+// The reads run in no re-enumeration pass (NO_PASS), only when performed.
+// Kind-1 operations never run in a pass whatever their mask; the writes take
+// DISCOVER_AND_READ_PASSES only to place them like the other write operations.
 constexpr int WRITE_KIND = 1;
-// The reads run in no re-enumeration pass, only when performed.
-constexpr int NO_PASS = 0;
-// Kind-1 operations never run in a pass whatever their mask; the mask only
-// places them like the other write operations.
-constexpr int DISCOVER_AND_READ_PASSES = 7;
 
 void publishArgumentFault(Core::OperationReturn& result, const char* status, const char* argument)
 {

@@ -5,18 +5,19 @@
 #include "discovery/product_table.h"
 #include "reads/attribute_publishing.h"
 #include "reads/controller_read_names.h"
+#include "reads/read_passes.h"
 
 namespace Operations {
 
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ControllerReadNames;
+using namespace ReadPasses;
+namespace ControllerNames = ControllerReadNames;
 namespace Found = DiscoveryNames;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int READ_KIND = 0;
 constexpr int ALL_DISCOVERY_PASSES = 7;
 
 class ReadArrayControllerBootableStatusFilter : public Core::Filter {
@@ -25,7 +26,7 @@ public:
     {
         Core::FilterReturn answer;
         if (!Common::romVariablesSupported()) {
-            answer.setUnavailableReason(Names::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
+            answer.setUnavailableReason(ControllerNames::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
             return answer;
         }
         if (!device->hasAttribute(Found::ATTR_NAME_SLOT) || !device->hasAttribute(Found::ATTR_NAME_SUBSYSTEM_ID) ||
@@ -58,7 +59,7 @@ ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = defaul
 
 Common::string ReadArrayControllerBootableStatus::getName() const
 {
-    return Common::string(Names::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
+    return Common::string(ControllerNames::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
 }
 
 int ReadArrayControllerBootableStatus::getKind() const
@@ -80,8 +81,8 @@ Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayCont
         slot = Common::string(slot, 0, slot.length() - 1);
     const auto slotNumber = static_cast<std::uint8_t>(decimalNumber(slot));
     const bool boot = Common::BootUtils::isFirstRecord(slotNumber, id);
-    publishText(controller, Names::ATTR_NAME_IS_BOOT_CONTROLLER,
-                boot ? Names::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : Names::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+    publishText(controller, ControllerNames::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? ControllerNames::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : ControllerNames::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
     return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
 }
 

@@ -6,6 +6,7 @@
 #include "reads/capability_controller_publisher.h"
 #include "reads/attribute_publishing.h"
 #include "reads/controller_read_names.h"
+#include "reads/read_passes.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
@@ -15,14 +16,12 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = ControllerReadNames;
+using namespace ReadPasses;
+namespace ControllerNames = ControllerReadNames;
 namespace Ctl = Interface::StorageMod::ArrayController;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
-constexpr int READ_KIND = 0;
-// Bits 0 and 1: the discovery-and-read pass; bit 3: the late read pass.
-constexpr int FIRST_AND_LATE_PASSES = 15;
 
 // Configuration layouts this program reads: 13, or 15 once logical-drive
 // alignment is switched on.
@@ -114,7 +113,7 @@ ReadArrayControllerInfo::~ReadArrayControllerInfo() = default;
 
 Common::string ReadArrayControllerInfo::getName() const
 {
-    return Common::string(Names::OPERATION_READ_ARRAY_CONTROLLER_INFO);
+    return Common::string(ControllerNames::OPERATION_READ_ARRAY_CONTROLLER_INFO);
 }
 
 int ReadArrayControllerInfo::getKind() const
@@ -150,17 +149,17 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     remove(controller, Ctl::ATTR_NAME_CONTROLLER_STATE);
 
     const Common::string name = controller.getValueString(Ctl::ATTR_NAME_CONTROLLER_NAME);
-    const Common::string version = controller.getValueString(Names::ATTR_NAME_FIRMWARE_VERSION);
+    const Common::string version = controller.getValueString(ControllerNames::ATTR_NAME_FIRMWARE_VERSION);
     const Common::string family = g_familyLookup != nullptr ? g_familyLookup(name) : Common::string();
-    publishPrivate(controller, Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Common::Any(family));
+    publishPrivate(controller, ControllerNames::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Common::Any(family));
 
     if (isUpgradeModel(name) && version == UPGRADE_FIRMWARE_VERSION)
-        controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
-    else if (name == Names::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
-        controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
+        controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
+    else if (name == ControllerNames::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
+        controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
-    if (family != Names::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
+    if (family != ControllerNames::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
         sendCommandPublishStatus(identifyCommand, controller, result)) {
         const IDENTIFY_CONTROLLER& identify = *identifyCommand.payload();
         if (name == ENCRYPTION_LOCKOUT_MODEL) {
@@ -170,15 +169,15 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
                             Ctl::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
         }
         if (identify.dwEvenMoreControllerFlags & EVEN_MORE_FLAGS_ZMR_MODE)
-            controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
+            controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
         publishDisabledConfigStatus(controller, identify);
 
         const std::uint16_t count = identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                              : identify.bConfiguredLogicalDrives;
-        const bool local = hasText(controller, Ctl::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_LOCAL);
+        const bool local = hasText(controller, Ctl::ATTR_NAME_LOCATION, ControllerNames::ATTR_VALUE_LOCATION_LOCAL);
         const bool remote = hasText(controller, Ctl::ATTR_NAME_LOCATION, Ctl::ATTR_VALUE_LOCATION_REMOTE);
         if (!configurationLayoutsReadable(controller, count)) {
-            controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
+            controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
         } else {
             publishIdentifyAttributes(controller, identify);
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
@@ -203,12 +202,12 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
             }
         }
         if (!controller.isSASFeaturesSupported() &&
-            hasText(controller, Names::ATTR_NAME_BUS_TYPE, Names::ATTR_VALUE_BUS_TYPE_SCSI) &&
+            hasText(controller, ControllerNames::ATTR_NAME_BUS_TYPE, ControllerNames::ATTR_VALUE_BUS_TYPE_SCSI) &&
             !accessIdsPresent(controller))
-            controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
+            controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
     }
     if (!result.isSuccess())
-        controller.publishControllerState(Names::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
+        controller.publishControllerState(ControllerNames::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "commands/ciss_commands.h"
 #include "reads/attribute_publishing.h"
 #include "reads/physical_drive_read_names.h"
+#include "reads/read_passes.h"
 #include "reads/ssd_read_names.h"
 #include "reads/ssd_wear_projection.h"
 
@@ -16,15 +17,13 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = PhysicalDriveReadNames;
+using namespace ReadPasses;
+namespace DriveNames = PhysicalDriveReadNames;
 namespace SsdNames = SsdReadNames;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
-constexpr int READ_KIND = 0;
-// Bits 0 and 1: the discover-and-read pass; bit 2: the association pass.
-constexpr int DISCOVER_AND_READ_PASSES = 7;
 // Handed to the driver with every LOG SENSE of this read.
 constexpr unsigned int LOG_SENSE_TIMEOUT = 15;
 
@@ -87,9 +86,9 @@ bool pageListed(const std::uint8_t* pageMap, std::uint8_t page)
 
 void publishSupported(Core::Device& drive, bool supported)
 {
-    publishValue(drive, Names::ATTR_NAME_EXINFO_SUPPORTED,
-                 Common::Any(static_cast<const char*>(supported ? Names::ATTR_VALUE_EXINFO_SUPPORTED_TRUE
-                                                                : Names::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
+    publishValue(drive, DriveNames::ATTR_NAME_EXINFO_SUPPORTED,
+                 Common::Any(static_cast<const char*>(supported ? DriveNames::ATTR_VALUE_EXINFO_SUPPORTED_TRUE
+                                                                : DriveNames::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
 }
 
 void publishPageList(Core::Device& drive, const std::uint8_t* pageMap)
@@ -215,9 +214,9 @@ void ReadSSDInfo::readSasInfo(Common::shared_ptr<Core::Device> drive)
     if (sendLogSense(*scsi, exceptionParameter)) {
         const bool tripped = exception[EXCEPTION_ASC_BYTE] == ASC_FAILURE_PREDICTION &&
                              exception[EXCEPTION_ASCQ_BYTE] == ASCQ_ENDURANCE_LIMIT_MET;
-        publishText(*drive, Names::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-                    tripped ? Names::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE
-                            : Names::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE);
+        publishText(*drive, DriveNames::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+                    tripped ? DriveNames::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE
+                            : DriveNames::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE);
     }
     std::uint8_t cycles[ReadWLLSmartPageParam4::LENGTH] = {};
     ReadWLLSmartPageParam4 cyclesParameter(cycles);
@@ -250,12 +249,12 @@ void ReadSSDInfo::publishWearFigures(Core::Device& drive, const std::uint8_t* re
 {
     const unsigned hours = bigEndian16(record + WEAR_HOURS_OFFSET);
     const double used = bigEndian16(record + WEAR_USED_OFFSET) / 100.0;
-    publishNumber(drive, Names::ATTR_NAME_EXINFO_POWER_ON_HOURS, hours);
-    publishText(drive, Names::ATTR_NAME_EXINFO_SSD_UTILIZATION, formatted("%f", used));
+    publishNumber(drive, DriveNames::ATTR_NAME_EXINFO_POWER_ON_HOURS, hours);
+    publishText(drive, DriveNames::ATTR_NAME_EXINFO_SSD_UTILIZATION, formatted("%f", used));
     publishWearProjection(drive, hours, used);
-    publishText(drive, Names::ATTR_NAME_EXINFO_LOG_FULL,
-                bigEndian16(record + WEAR_LOG_FULL_OFFSET) == WEAR_LOG_FULL ? Names::ATTR_VALUE_EXINFO_LOG_FULL_TRUE
-                                                                             : Names::ATTR_VALUE_EXINFO_LOG_FULL_FALSE);
+    publishText(drive, DriveNames::ATTR_NAME_EXINFO_LOG_FULL,
+                bigEndian16(record + WEAR_LOG_FULL_OFFSET) == WEAR_LOG_FULL ? DriveNames::ATTR_VALUE_EXINFO_LOG_FULL_TRUE
+                                                                             : DriveNames::ATTR_VALUE_EXINFO_LOG_FULL_FALSE);
 }
 
 }  // namespace Operations

@@ -13,10 +13,10 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = StorageSystemReadNames;
+namespace SystemNames = StorageSystemReadNames;
 namespace Cap = Interface::QORLMod::Capability;
 
-Common::shared_ptr<Core::Capability> closedClass(const char* attributeName, const char* action)
+Common::shared_ptr<Core::Capability> storageSystemCapabilitiesClosedClass(const char* attributeName, const char* action)
 {
     return Common::shared_ptr<Core::Capability>(new CapabilityClass(
         Core::AttributeValue(attributeName), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
@@ -38,7 +38,7 @@ bool hasArrayController(const Common::shared_ptr<Core::Device>& system)
 void ReadStorageSystemInfo::publishHostModes(Core::Capability& root,
                                              const Common::map<unsigned char, Common::string>& modes)
 {
-    Common::shared_ptr<Core::Capability> hostModeClass = closedClass(Names::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_ACTION_ABSOLUTE);
+    Common::shared_ptr<Core::Capability> hostModeClass = storageSystemCapabilitiesClosedClass(SystemNames::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_ACTION_ABSOLUTE);
     // The map is in ascending number order, so its first entry names the
     // default; a later mode of the same name replaces the earlier instance.
     const Common::string defaultName = modes.empty() ? Common::string() : modes.begin()->second;
@@ -47,7 +47,7 @@ void ReadStorageSystemInfo::publishHostModes(Core::Capability& root,
             new CapabilityInstance(Core::AttributeValue(name), name == defaultName, false));
         hostModeClass->publishCapability(instance);
         Common::shared_ptr<Core::Capability> numberClass =
-            closedClass(Names::ATTR_NAME_HOST_MODE_NUMBER, Cap::ATTR_VALUE_ACTION_NONE);
+            storageSystemCapabilitiesClosedClass(SystemNames::ATTR_NAME_HOST_MODE_NUMBER, Cap::ATTR_VALUE_ACTION_NONE);
         numberClass->publishCapability(Common::shared_ptr<Core::Capability>(
             new CapabilityInstance(Core::AttributeValue(decimal(number)), false, false)));
         instance->publishCapability(numberClass);

@@ -5,18 +5,17 @@
 #include "commands/scsi_status.h"
 #include "reads/attribute_publishing.h"
 #include "reads/read_array_controller_info.h"
+#include "reads/read_passes.h"
 
 namespace Operations {
 
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = StorageSystemReadNames;
+using namespace ReadPasses;
+namespace SystemNames = StorageSystemReadNames;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int READ_KIND = 0;
-// Bits 0 and 1: the discover-and-read pass; bit 2: the association pass.
-constexpr int DISCOVER_AND_READ_PASSES = 7;
 
 // bConfiguredLogicalDrives: the extended count applies.
 constexpr std::uint8_t EXTENDED_COUNT = 0xFF;
@@ -35,13 +34,13 @@ struct RedundancyRow {
 
 // In order of precedence for the current mode and of the supported list.
 constexpr RedundancyRow REDUNDANCY_ROWS[] = {
-    {0x08, Names::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
-     Names::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
-    {0x10, Names::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
-     Names::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
-    {0x01, Names::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY, Names::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
-    {0x02, Names::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
-     Names::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
+    {0x08, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
+     SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
+    {0x10, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
+     SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
+    {0x01, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY, SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
+    {0x02, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
+     SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
 };
 
 }  // namespace
@@ -52,7 +51,7 @@ ReadStorageSystemInfo::~ReadStorageSystemInfo() = default;
 
 Common::string ReadStorageSystemInfo::getName() const
 {
-    return Common::string(Names::OPERATION_READ_STORAGE_SYSTEM_INFO);
+    return Common::string(SystemNames::OPERATION_READ_STORAGE_SYSTEM_INFO);
 }
 
 int ReadStorageSystemInfo::getKind() const
@@ -66,7 +65,7 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     const std::uint16_t logical = identify->bConfiguredLogicalDrives == EXTENDED_COUNT
                                       ? identify->wExtendedLogicalUnitCount
                                       : identify->bConfiguredLogicalDrives;
-    publishNumber(system, Names::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
+    publishNumber(system, SystemNames::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
     // A map whose extended offset points outside the reply stays empty: it is
     // never read beyond the bytes received.
     DriveMaps::DrivesPresent present(system);
@@ -74,7 +73,7 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     DriveMaps::ExternalDrives external(system);
     external.readFrom(identify);
     present |= external;
-    publishNumber(system, Names::ATTR_NAME_PHYSICAL_DRIVE_COUNT, static_cast<std::uint16_t>(present.count()));
+    publishNumber(system, SystemNames::ATTR_NAME_PHYSICAL_DRIVE_COUNT, static_cast<std::uint16_t>(present.count()));
 }
 
 void ReadStorageSystemInfo::publishBoxName(Core::Device& system, const CONTROLLER_PARAMETERS& parameters)
@@ -83,14 +82,14 @@ void ReadStorageSystemInfo::publishBoxName(Core::Device& system, const CONTROLLE
     if (box.empty() && system.hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
         box = system.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     Core::AttributePublisher::publishAttribute(
-        system, Core::AttributePair(Names::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
+        system, Core::AttributePair(SystemNames::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
 }
 
 void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, const IDENTIFY_CONTROLLER& identify,
                                               const Common::copy_ptr<REDUNDANT_CONTROLLER_PARAMETERS>& redundant)
 {
-    for (const char* name : {Names::ATTR_NAME_REDUNDANCY_MODE, Names::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                             Names::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
+    for (const char* name : {SystemNames::ATTR_NAME_REDUNDANCY_MODE, SystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                             SystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
         remove(system, name);
     DriveMaps::CurrentLunOwnership none(system);
     none.clear();
@@ -104,13 +103,13 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
                 mode = row.mode;
                 break;
             }
-        publishText(system, Names::ATTR_NAME_REDUNDANCY_MODE, mode);
-        if (Common::string(mode) == Names::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
+        publishText(system, SystemNames::ATTR_NAME_REDUNDANCY_MODE, mode);
+        if (Common::string(mode) == SystemNames::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
             (identify.dwYetMoreControllerFlags & ALTERNATE_PREFERRED_PATH) == 0) {
-            publishText(system, Names::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+            publishText(system, SystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                         (redundant->wMoreSlotControlFlags & SUBMODE_EXPLICIT)
-                            ? Names::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
-                            : Names::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
+                            ? SystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
+                            : SystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
             // An extended map whose offset runs past the reply stays empty.
             DriveMaps::CurrentLunOwnership ownership(system);
             ownership.readFrom(redundant);
@@ -125,7 +124,7 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
     if (!supported.empty())
         Core::AttributePublisher::publishAttribute(
             system,
-            Core::AttributePair(Names::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED, Core::AttributeValue(supported)), true);
+            Core::AttributePair(SystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED, Core::AttributeValue(supported)), true);
 }
 
 void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTEM_PARAMETERS& subsystem)
@@ -136,13 +135,13 @@ void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTE
     for (std::size_t i = 0; i < NODE_NAME_BYTES; ++i)
         anySet = anySet || bytes[i] != 0;
     if (anySet)
-        publishText(system, Names::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
+        publishText(system, SystemNames::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
 }
 
 Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& system)
 {
     Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
-    publishText(system, Names::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_OK);
+    publishText(system, SystemNames::ATTR_NAME_STATUS, SystemNames::ATTR_VALUE_STATUS_OK);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, system, result))

@@ -23,8 +23,6 @@ using namespace DiscoverySupport;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 // bConfigurationFlags bit 1: an original configuration exists (a
 // transformation is pending or running).
 constexpr std::uint8_t CONFIGURATION_FLAG_ORIGINAL = 0x02;

@@ -20,8 +20,6 @@ namespace LD = Interface::StorageMod::LogicalDrive;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Type = Interface::QORLMod::Device;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 constexpr char ATTR_NAME_RAID[] = "ATTR_NAME_RAID";
 // The pair table holds one entry per drive index 0 to 255; the extended
 // table is not read, so higher indexes have no entry and join no group.

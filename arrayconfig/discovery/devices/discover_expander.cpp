@@ -5,6 +5,7 @@
 
 #include "commands/ciss_commands.h"
 #include "core/device_finder.h"
+#include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "schema/expander.h"
@@ -17,32 +18,20 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
+using AttributeText::decimal;
+using AttributeText::publish;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Type = Interface::QORLMod::Device;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 constexpr std::uint8_t EXPANDER_DEVICE_TYPE = 5;
 constexpr std::size_t DEVICE_TYPE_BYTE = 16;
 constexpr std::uint8_t LUN_BYTE3_MASK = 0x3F;
 // A controller's own expanders name box 255.
-constexpr std::uint8_t CONTROLLER_BOX = 255;
+constexpr std::uint8_t EXPANDER_CONTROLLER_BOX = 255;
 constexpr std::uint8_t UNKNOWN_BOX = 255;
 constexpr unsigned PATHS = 8;
-constexpr std::size_t WWID_BYTES = 8;
-
-void publish(Core::Device& device, const char* name, const Common::string& value)
-{
-    Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
-}
-
-Common::string decimalByte(std::uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
-    return Common::string(text);
-}
+constexpr std::size_t EXPANDER_WWID_BYTES = 8;
 
 Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access, SCSIDevice& scsi, void* handle,
                                         std::uint8_t expectedBox)
@@ -83,13 +72,13 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
         if (port.length() != 0 && port != "  ")
             publish(*expander, "ATTR_NAME_PORT", port == "??" ? Common::string("ATTR_VALUE_PORT_UNKNOWN") : port);
         if (status.bPhysicalBox != 0 && status.bPhysicalBox != UNKNOWN_BOX)
-            publish(*expander, "ATTR_NAME_BOX", decimalByte(status.bPhysicalBox));
+            publish(*expander, "ATTR_NAME_BOX", decimal(status.bPhysicalBox));
         publish(*expander, "ATTR_NAME_VENDOR_ID", printableText(status.sDriveModel, 8));
         publish(*expander, "ATTR_NAME_PRODUCT_ID", printableText(status.sDriveModel + 8, 16));
         publish(*expander, "ATTR_NAME_FIRMWARE_REVISION",
                 printableText(status.sDriveFirmwareRevision, sizeof(status.sDriveFirmwareRevision)));
         Common::string wwid;
-        for (std::size_t i = 0; i < WWID_BYTES; ++i) {
+        for (std::size_t i = 0; i < EXPANDER_WWID_BYTES; ++i) {
             char digits[3];
             std::snprintf(digits, sizeof(digits), "%02X", status.bWWID[i]);
             wwid += Common::string(digits);
@@ -104,7 +93,7 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
                                                status.bMultiPathBox4, status.bMultiPathBox5, status.bMultiPathBox6,
                                                status.bMultiPathBox7, status.bMultiPathBox8};
             publish(*expander, "ATTR_NAME_ACTIVE_PATH_PORT", printableText(ports[active], 2));
-            publish(*expander, "ATTR_NAME_ACTIVE_PATH_BOX", decimalByte(boxes[active]));
+            publish(*expander, "ATTR_NAME_ACTIVE_PATH_BOX", decimal(boxes[active]));
         }
         device.publishDevice(held);
     }
@@ -138,7 +127,7 @@ DiscoverExpander::~DiscoverExpander() = default;
 
 Core::OperationReturn DiscoverExpander::visit(Schema::ArrayController& device)
 {
-    return discoverExpanders(device, device, device, device.ConcreteSCSIDevice::handle(), CONTROLLER_BOX);
+    return discoverExpanders(device, device, device, device.ConcreteSCSIDevice::handle(), EXPANDER_CONTROLLER_BOX);
 }
 
 Core::OperationReturn DiscoverExpander::visit(Schema::StorageEnclosure& device)

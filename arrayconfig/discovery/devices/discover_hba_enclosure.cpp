@@ -26,7 +26,7 @@ const std::string NO_ADDRESS(16, '0');
 constexpr std::size_t KEY_PREFIX = 2;
 
 constexpr unsigned SCSI_TIMEOUT = 15;
-constexpr std::uint32_t INQUIRY_LENGTH = 96;
+constexpr std::uint32_t HBA_ENCLOSURE_INQUIRY_LENGTH = 96;
 constexpr std::size_t PRODUCT_ID = 16;
 constexpr std::size_t PRODUCT_ID_LENGTH = 16;
 constexpr std::size_t PRODUCT_REVISION = 32;
@@ -45,7 +45,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string deviceText(const std::uint8_t* at, std::size_t length, bool trimRight, bool trimLeft)
+std::string hbaEnclosureDeviceText(const std::uint8_t* at, std::size_t length, bool trimRight, bool trimLeft)
 {
     const Common::string printable = DiscoverySupport::printableText(reinterpret_cast<const char*>(at), length);
     std::string text(printable.c_str(), printable.length());
@@ -57,7 +57,7 @@ std::string deviceText(const std::uint8_t* at, std::size_t length, bool trimRigh
     return text.substr(first);
 }
 
-void publishText(Core::Device& device, const char* name, const std::string& value)
+void hbaEnclosurePublishText(Core::Device& device, const char* name, const std::string& value)
 {
     if (!value.empty())
         device.publishAttribute(
@@ -129,20 +129,20 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
     const Common::shared_ptr<Core::Device> held(processor);
     SCSIDevice& access = static_cast<ConcretePassThruDevice&>(*processor);
 
-    std::uint8_t inquiry[INQUIRY_LENGTH] = {};
-    SCSIIdentify identify(inquiry, INQUIRY_LENGTH);
+    std::uint8_t inquiry[HBA_ENCLOSURE_INQUIRY_LENGTH] = {};
+    SCSIIdentify identify(inquiry, HBA_ENCLOSURE_INQUIRY_LENGTH);
     identify.setBypassCacheLookup(true);
     if (!identify.execute(access))
         return;
     const std::string depth = std::to_string(found.depth);
     const std::string sasAddress = records.sasAddress(found.handle).c_str();
-    const std::string firmware = deviceText(inquiry + PRODUCT_REVISION, PRODUCT_REVISION_LENGTH, true, false);
-    const std::string product = deviceText(inquiry + PRODUCT_ID, PRODUCT_ID_LENGTH, false, false);
-    publishText(*processor, Enclosure::ATTR_NAME_BOX, depth);
-    publishText(*processor, "ATTR_NAME_PORT", std::to_string(records.phyIdentifier(found.handle)));
-    publishText(*processor, "ATTR_NAME_WWID", sasAddress);
-    publishText(*processor, Processor::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    publishText(*processor, Processor::ATTR_NAME_PRODUCT_ID, product);
+    const std::string firmware = hbaEnclosureDeviceText(inquiry + PRODUCT_REVISION, PRODUCT_REVISION_LENGTH, true, false);
+    const std::string product = hbaEnclosureDeviceText(inquiry + PRODUCT_ID, PRODUCT_ID_LENGTH, false, false);
+    hbaEnclosurePublishText(*processor, Enclosure::ATTR_NAME_BOX, depth);
+    hbaEnclosurePublishText(*processor, "ATTR_NAME_PORT", std::to_string(records.phyIdentifier(found.handle)));
+    hbaEnclosurePublishText(*processor, "ATTR_NAME_WWID", sasAddress);
+    hbaEnclosurePublishText(*processor, Processor::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    hbaEnclosurePublishText(*processor, Processor::ATTR_NAME_PRODUCT_ID, product);
 
     std::string serial;
     std::uint8_t page[VPDPage80::LENGTH] = {};
@@ -152,7 +152,7 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
     if (serialNumber.execute(access)) {
         // The page's own count, held to the bytes the buffer received.
         const std::size_t length = std::min<std::size_t>(page[3], VPDPage80::LENGTH - SERIAL_HEADER);
-        serial = deviceText(page + SERIAL_HEADER, length, true, true);
+        serial = hbaEnclosureDeviceText(page + SERIAL_HEADER, length, true, true);
     }
 
     Schema::StorageEnclosure* enclosure =
@@ -160,8 +160,8 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
                                      Common::string(sasAddress.c_str()), 0);
     const Common::shared_ptr<Core::Device> box(enclosure);
     enclosure->m_enclosureProcessor = held;
-    publishText(*enclosure, Processor::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    publishText(*enclosure, Processor::ATTR_NAME_PRODUCT_ID, product);
+    hbaEnclosurePublishText(*enclosure, Processor::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    hbaEnclosurePublishText(*enclosure, Processor::ATTR_NAME_PRODUCT_ID, product);
     adapter.publishDevice(box);
 }
 

@@ -67,10 +67,8 @@ namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Type = Interface::QORLMod::Device;
 namespace SS = Interface::StorageMod::StorageSystem;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 constexpr char ATTR_NAME_SSP_STATE[] = "ATTR_NAME_SSP_STATE";
-constexpr char ATTR_NAME_LOGICAL_DRIVE_COUNT[] = "ATTR_NAME_LOGICAL_DRIVE_COUNT";
+constexpr char INITIATOR_ATTR_NAME_LOGICAL_DRIVE_COUNT[] = "ATTR_NAME_LOGICAL_DRIVE_COUNT";
 constexpr char ATTR_VALUE_BUS_TYPE_FIBRE[] = "ATTR_VALUE_BUS_TYPE_FIBRE";
 constexpr char ATTR_VALUE_BUS_TYPE_SCSI[] = "ATTR_VALUE_BUS_TYPE_SCSI";
 constexpr std::uint16_t ALL_LOGICAL_DRIVES = 0xFFFF;
@@ -120,8 +118,8 @@ bool contains(const Common::list<Common::string>& ids, const Common::string& id)
 
 bool hasLogicalDrives(const Core::Device& device)
 {
-    return device.hasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT) &&
-           std::atoi(device.getValueString(ATTR_NAME_LOGICAL_DRIVE_COUNT).c_str()) != 0;
+    return device.hasAttribute(INITIATOR_ATTR_NAME_LOGICAL_DRIVE_COUNT) &&
+           std::atoi(device.getValueString(INITIATOR_ATTR_NAME_LOGICAL_DRIVE_COUNT).c_str()) != 0;
 }
 
 // The access list, read with the probe key first: a controller that takes

@@ -20,8 +20,6 @@ namespace {
 using namespace DiscoverySupport;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 
 Common::shared_ptr<Core::Device> newLogicalDrive(const Schema::Array::LogicalDriveRecord& record)
 {

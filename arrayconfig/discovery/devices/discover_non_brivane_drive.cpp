@@ -20,9 +20,6 @@ namespace {
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Drive = Interface::StorageMod::PhysicalDrive;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
-
 // The library refreshes its view of the adapters' devices when this root
 // type is opened.
 constexpr std::uint32_t OBJECT_TYPE_REFRESH = 5;
@@ -49,12 +46,12 @@ constexpr std::size_t ATA_ROTATION = 434;
 constexpr std::size_t FULL_FIRMWARE_TAIL = 4;
 
 constexpr std::uint16_t NON_ROTATING = 1;
-constexpr unsigned SCSI_TIMEOUT = 15;
+constexpr unsigned NON_BRIVANE_DRIVE_SCSI_TIMEOUT = 15;
 constexpr std::uint32_t INQUIRY_LENGTH = 96;
-constexpr std::size_t PRODUCT_ID = 16;
-constexpr std::size_t PRODUCT_ID_LENGTH = 16;
-constexpr std::size_t PRODUCT_REVISION = 32;
-constexpr std::size_t PRODUCT_REVISION_LENGTH = 4;
+constexpr std::size_t NON_BRIVANE_DRIVE_PRODUCT_ID = 16;
+constexpr std::size_t NON_BRIVANE_DRIVE_PRODUCT_ID_LENGTH = 16;
+constexpr std::size_t NON_BRIVANE_DRIVE_PRODUCT_REVISION = 32;
+constexpr std::size_t NON_BRIVANE_DRIVE_PRODUCT_REVISION_LENGTH = 4;
 constexpr std::uint8_t PAGE_SUPPORTED = 0x00;
 constexpr std::uint8_t PAGE_SERIAL = 0x80;
 constexpr std::uint8_t PAGE_IDENTIFICATION = 0x83;
@@ -72,7 +69,7 @@ constexpr std::uint32_t LAST_LBA_TOO_LARGE = 0xFFFFFFFF;
 constexpr std::uint32_t BASE_BLOCK = 512;
 constexpr unsigned BASE_BLOCK_SHIFT = 9;
 
-bool isBlank(char c)
+bool nonBrivaneDriveIsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -83,15 +80,15 @@ std::string deviceText(const std::uint8_t* at, std::size_t length, bool trimLead
 {
     const Common::string printable = DiscoverySupport::printableText(reinterpret_cast<const char*>(at), length);
     std::string text(printable.c_str(), printable.length());
-    while (!text.empty() && isBlank(text.back()))
+    while (!text.empty() && nonBrivaneDriveIsBlank(text.back()))
         text.pop_back();
     std::size_t first = 0;
-    while (trimLeading && first < text.size() && isBlank(text[first]))
+    while (trimLeading && first < text.size() && nonBrivaneDriveIsBlank(text[first]))
         ++first;
     return text.substr(first);
 }
 
-std::string hexBytes(const std::uint8_t* at, std::size_t count)
+std::string nonBrivaneDriveHexBytes(const std::uint8_t* at, std::size_t count)
 {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
@@ -125,7 +122,7 @@ template <typename Command>
 bool sendOnce(Command& command, SCSIDevice& drive)
 {
     command.setBypassCacheLookup(true);
-    command.setTimeout(SCSI_TIMEOUT);
+    command.setTimeout(NON_BRIVANE_DRIVE_SCSI_TIMEOUT);
     return command.execute(drive);
 }
 
@@ -174,7 +171,7 @@ bool identifyAtaDrive(VQDevice& drive, NonBrivaneDriveIdentity& identity)
     if (!identify.execute(drive))
         return false;
     const std::uint8_t* data = identify.data();
-    const std::string wwn = hexBytes(data + ATA_WORLD_WIDE_NAME, WWID_BYTES);
+    const std::string wwn = nonBrivaneDriveHexBytes(data + ATA_WORLD_WIDE_NAME, WWID_BYTES);
     const std::string serial = deviceText(data + ATA_SERIAL, ATA_SERIAL_LENGTH, true);
     if (wwn != std::string(2 * WWID_BYTES, '0')) {
         identity.identifier = wwn;
@@ -202,8 +199,8 @@ bool identifyScsiDrive(SCSIDevice& drive, NonBrivaneDriveIdentity& identity)
     // Byte 0 zero: a connected direct-access block device.
     if (!sendOnce(inquiry, drive) || buffer[0] != 0)
         return false;
-    const std::string model = deviceText(buffer + PRODUCT_ID, PRODUCT_ID_LENGTH, false);
-    const std::string revision = deviceText(buffer + PRODUCT_REVISION, PRODUCT_REVISION_LENGTH, false);
+    const std::string model = deviceText(buffer + NON_BRIVANE_DRIVE_PRODUCT_ID, NON_BRIVANE_DRIVE_PRODUCT_ID_LENGTH, false);
+    const std::string revision = deviceText(buffer + NON_BRIVANE_DRIVE_PRODUCT_REVISION, NON_BRIVANE_DRIVE_PRODUCT_REVISION_LENGTH, false);
     std::string wwid;
     std::string serial;
     std::uint16_t rotation = 0;
@@ -228,7 +225,7 @@ bool identifyScsiDrive(SCSIDevice& drive, NonBrivaneDriveIdentity& identity)
             // A designator shorter than an NAA name is not one.
             if (first.codeSet == CODE_SET_BINARY && first.identifierType == DESIGNATOR_NAA &&
                 first.identifier.length() >= WWID_BYTES)
-                wwid = hexBytes(reinterpret_cast<const std::uint8_t*>(first.identifier.c_str()), WWID_BYTES);
+                wwid = nonBrivaneDriveHexBytes(reinterpret_cast<const std::uint8_t*>(first.identifier.c_str()), WWID_BYTES);
         }
     }
     if (serialPage) {
@@ -288,7 +285,7 @@ bool identifyScsiDrive(SCSIDevice& drive, NonBrivaneDriveIdentity& identity)
     return true;
 }
 
-DiscoverNonBrivanePhysicalDrive::DiscoverNonBrivanePhysicalDrive() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
+DiscoverNonBrivanePhysicalDrive::DiscoverNonBrivanePhysicalDrive() : Core::DeviceOperation(DiscoverySupport::ALL_DISCOVERY_PASSES) {}
 
 DiscoverNonBrivanePhysicalDrive::~DiscoverNonBrivanePhysicalDrive() = default;
 
@@ -332,7 +329,7 @@ Common::string DiscoverNonBrivanePhysicalDrive::getName() const
 
 int DiscoverNonBrivanePhysicalDrive::getKind() const
 {
-    return DISCOVER_KIND;
+    return DiscoverySupport::DISCOVER_KIND;
 }
 
 Common::shared_ptr<Core::Filter> DiscoverNonBrivanePhysicalDrive::pFilterImpl() const

@@ -17,8 +17,6 @@ namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Type = Interface::QORLMod::Device;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 constexpr std::uint8_t NOTHING_ATTACHED = 0xFF;
 // The reply's per-phy tables hold 256 entries; a larger count is not
 // believed.

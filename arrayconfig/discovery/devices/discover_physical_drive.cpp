@@ -22,9 +22,7 @@ namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Type = Interface::QORLMod::Device;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
-constexpr std::uint8_t CONFIGURATION_FLAG_ORIGINAL = 0x02;
+constexpr std::uint8_t PHYSICAL_DRIVE_CONFIGURATION_FLAG_ORIGINAL = 0x02;
 // A box of a parallel-SCSI bus holds 16 drive indexes; bDrivesPerBus's high
 // nibble counts the boxes per bus.
 constexpr unsigned BOX_DRIVES = 16;
@@ -37,21 +35,6 @@ constexpr std::uint32_t PARALLEL_OBJECT_NUMBER_BASE = 128;
 constexpr int DRIVE_TYPE_DATA = 0;
 constexpr int DRIVE_TYPE_SPARE = 1;
 constexpr int DRIVE_TYPE_UNASSIGNED = 2;
-
-// Vendor texts of the server drive cages, blank-padded to the 8 characters
-// of the inquiry field, and the product prefix they carry.
-constexpr const char* CAGE_VENDORS[] = {"KORRIN  ", "VXW     "};
-constexpr char CAGE_PRODUCT_PREFIX[] = "TERRAVEN";
-
-bool isServerCage(const SENSE_BUS_PARAMETERS& box)
-{
-    if (box.bInquiryValid == 0)
-        return false;
-    bool vendor = false;
-    for (const char* name : CAGE_VENDORS)
-        vendor = vendor || std::memcmp(box.boxInquiryData.sVendorID, name, sizeof(box.boxInquiryData.sVendorID)) == 0;
-    return vendor && std::memcmp(box.boxInquiryData.sProductID, CAGE_PRODUCT_PREFIX, sizeof(CAGE_PRODUCT_PREFIX) - 1) == 0;
-}
 
 void setBoxBits(PhysicalDriveMap& map, unsigned start)
 {
@@ -130,7 +113,7 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
         orFrom<DriveMaps::AssignedDrives>(data, access, configuration.m_payload);
         orFrom<DriveMaps::SpareDrives>(spares, access, configuration.m_payload);
         orFrom<DriveMaps::ActiveSpares>(activeSpares, access, status.m_payload);
-        if (configuration.payload()->bConfigurationFlags & CONFIGURATION_FLAG_ORIGINAL) {
+        if (configuration.payload()->bConfigurationFlags & PHYSICAL_DRIVE_CONFIGURATION_FLAG_ORIGINAL) {
             SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(unit);
             if (sendCommandPublishStatus(original, access, result) && original.payload()->wAssignedDrives != 0)
                 orFrom<DriveMaps::AssignedDrives>(transient, access, original.m_payload);

@@ -1,6 +1,7 @@
 #include "discovery/devices/discover_remote_volume.h"
 
 #include "commands/drive_iterators.h"
+#include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "schema/remote_volume.h"
 
@@ -9,16 +10,9 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
+using AttributeText::publish;
 namespace RV = Interface::StorageMod::RemoteVolume;
 namespace Status = Interface::QORLMod::OperationReturn;
-
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
-
-void publish(Core::Device& device, const char* name, const Common::string& value)
-{
-    Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
-}
 
 // The texts come from another host's records: kept printable.
 Common::string printable(const Common::string& text)

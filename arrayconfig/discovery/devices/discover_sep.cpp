@@ -10,6 +10,7 @@
 #include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
+#include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "discovery/devices/sep_product_id.h"
@@ -26,12 +27,11 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
+using AttributeText::decimal;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Type = Interface::QORLMod::Device;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
 constexpr std::uint8_t CONTROLLER_BOX = 255;
 constexpr std::uint8_t NO_BOX = 0;
 constexpr std::uint8_t LUN_TYPE_SEP = 6;
@@ -45,7 +45,7 @@ constexpr std::uint8_t SEP_NUMBER_SLOTS = 16;
 constexpr std::uint8_t PATH_COUNT = 8;
 constexpr std::size_t VENDOR_LENGTH = 8;
 constexpr std::size_t PRODUCT_LENGTH = 16;
-constexpr std::size_t WWID_BYTES = 8;
+constexpr std::size_t SEP_WWID_BYTES = 8;
 
 const char ATTR_NAME_VENDOR_ID[] = "ATTR_NAME_VENDOR_ID";
 const char ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
@@ -98,11 +98,6 @@ void publishText(Core::Device& device, const char* name, const Common::string& v
 {
     if (!value.empty())
         device.publishAttribute(Core::AttributePair(Common::string(name), Core::AttributeValue(value)));
-}
-
-Common::string decimal(unsigned value)
-{
-    return Common::string(std::to_string(value).c_str());
 }
 
 // A reply text field: at most its width, up to its first NUL, control
@@ -280,7 +275,7 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
     publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                 field(reply.sDriveFirmwareRevision, sizeof reply.sDriveFirmwareRevision));
     std::string wwid;
-    for (std::size_t i = 0; i < WWID_BYTES; ++i) {
+    for (std::size_t i = 0; i < SEP_WWID_BYTES; ++i) {
         char digits[3];
         std::snprintf(digits, sizeof digits, "%02X", reply.bWWID[i]);
         wwid += digits;

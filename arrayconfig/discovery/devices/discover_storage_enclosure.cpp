@@ -10,6 +10,7 @@
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discover_hba_enclosure.h"
+#include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "schema/controller_status_filters.h"
@@ -23,16 +24,16 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-namespace Names = EnclosureNames;
+using AttributeText::decimal;
+using AttributeText::publish;
+namespace EnclosureTexts = EnclosureNames;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Type = Interface::QORLMod::Device;
 namespace Enclosure = Interface::StorageMod::StorageEnclosure;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
-constexpr unsigned PARALLEL_BOXES_PER_BUS = 2;
-constexpr unsigned SAS_BOX_LIMIT = 255;
+constexpr unsigned STORAGE_ENCLOSURE_PARALLEL_BOXES_PER_BUS = 2;
+constexpr unsigned STORAGE_ENCLOSURE_SAS_BOX_LIMIT = 255;
 constexpr unsigned MULTI_DOMAIN_PATHS = 8;
 // dwYetMoreControllerFlags bit 17: the controller reports its enclosures'
 // redundant paths.
@@ -46,43 +47,13 @@ constexpr std::size_t DUPLEX_HALF_POSITION = 15;
 // controllers and the product id of their shelves.
 constexpr char QMA_FAMILY[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA";
 constexpr char QMA_SHELF_PRODUCT_ID[] = "VXW STRATA SHELF";
-constexpr const char* CAGE_VENDORS[] = {"KORRIN  ", "VXW     "};
-constexpr char CAGE_PRODUCT_PREFIX[] = "TERRAVEN";
 constexpr std::uint8_t DRIVES_PER_BUS_8 = 8;
 constexpr std::uint8_t DRIVES_PER_BUS_16 = 16;
-
-bool bit(std::uint64_t value, unsigned n)
-{
-    return ((value >> n) & 1u) != 0;
-}
-
-Common::string decimalByte(std::uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
-    return Common::string(text);
-}
-
-void publish(Core::Device& device, const char* name, const Common::string& value)
-{
-    Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
-}
 
 // Published even when empty, as the enclosure's own subscriber entry does.
 void publishDirect(Core::Device& device, const char* name, const Common::string& value)
 {
     device.publishAttribute(Core::AttributePair(name, Core::AttributeValue(value)));
-}
-
-bool isServerCage(const SENSE_BUS_PARAMETERS& box)
-{
-    if (box.bInquiryValid == 0)
-        return false;
-    bool vendor = false;
-    for (const char* name : CAGE_VENDORS)
-        vendor = vendor || std::memcmp(box.boxInquiryData.sVendorID, name, sizeof(box.boxInquiryData.sVendorID)) == 0;
-    return vendor &&
-           std::memcmp(box.boxInquiryData.sProductID, CAGE_PRODUCT_PREFIX, sizeof(CAGE_PRODUCT_PREFIX) - 1) == 0;
 }
 
 struct BoxStates {
@@ -98,30 +69,30 @@ BoxStates statesOf(const ALARM_STRUCTURE& alarm)
     const std::uint8_t v = alarm.bValidAlarmBits;
     BoxStates states;
     if (bit(v, 0))
-        states.fan = bit(a, 4) ? Names::ATTR_VALUE_FAN_STATUS_DEGRADED
-                     : bit(a, 0) ? Names::ATTR_VALUE_FAN_STATUS_FAILURE
-                                 : Names::ATTR_VALUE_FAN_STATUS_OK;
-    states.power = !bit(v, 3)  ? Names::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT
-                   : bit(a, 3) ? Names::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED
-                               : Names::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
+        states.fan = bit(a, 4) ? EnclosureTexts::ATTR_VALUE_FAN_STATUS_DEGRADED
+                     : bit(a, 0) ? EnclosureTexts::ATTR_VALUE_FAN_STATUS_FAILURE
+                                 : EnclosureTexts::ATTR_VALUE_FAN_STATUS_OK;
+    states.power = !bit(v, 3)  ? EnclosureTexts::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT
+                   : bit(a, 3) ? EnclosureTexts::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED
+                               : EnclosureTexts::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
     if (bit(v, 1))
-        states.temperature = bit(t, 0)   ? Names::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION
-                             : bit(t, 1) ? Names::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION
-                                         : Names::ATTR_VALUE_TEMPERATURE_STATUS_OK;
+        states.temperature = bit(t, 0)   ? EnclosureTexts::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION
+                             : bit(t, 1) ? EnclosureTexts::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION
+                                         : EnclosureTexts::ATTR_VALUE_TEMPERATURE_STATUS_OK;
     return states;
 }
 
 bool critical(const BoxStates& s)
 {
-    return s.fan == Names::ATTR_VALUE_FAN_STATUS_FAILURE ||
-           s.temperature == Names::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
+    return s.fan == EnclosureTexts::ATTR_VALUE_FAN_STATUS_FAILURE ||
+           s.temperature == EnclosureTexts::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
 }
 
 bool degraded(const BoxStates& s)
 {
-    return s.fan == Names::ATTR_VALUE_FAN_STATUS_DEGRADED ||
-           s.power == Names::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
-           s.temperature == Names::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
+    return s.fan == EnclosureTexts::ATTR_VALUE_FAN_STATUS_DEGRADED ||
+           s.power == EnclosureTexts::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
+           s.temperature == EnclosureTexts::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
 }
 
 Common::list<Common::shared_ptr<Core::Device> > enclosuresBelow(Core::Device& device)
@@ -152,7 +123,7 @@ public:
     void run()
     {
         if (!m_sas) {
-            for (unsigned second = 0; second < PARALLEL_BOXES_PER_BUS; ++second)
+            for (unsigned second = 0; second < STORAGE_ENCLOSURE_PARALLEL_BOXES_PER_BUS; ++second)
                 for (unsigned first = 0; first < m_identify.bProtocolChipCount; ++first)
                     probe(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
             return;
@@ -160,7 +131,7 @@ public:
         if (m_identify.bEnclosureCount == 0)
             return;
         unsigned answered = 0;
-        for (unsigned first = 0; first < SAS_BOX_LIMIT; ++first) {
+        for (unsigned first = 0; first < STORAGE_ENCLOSURE_SAS_BOX_LIMIT; ++first) {
             if (probe(static_cast<std::uint8_t>(first), 0))
                 ++answered;
             if (answered >= m_identify.bEnclosureCount)
@@ -182,7 +153,7 @@ private:
             return false;
         const SENSE_BUS_PARAMETERS& box = *sense.payload();
         const bool specialFamily =
-            m_owner && m_owner->hasPrivateAttributeWithValue(Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, QMA_FAMILY);
+            m_owner && m_owner->hasPrivateAttributeWithValue(EnclosureTexts::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, QMA_FAMILY);
         const bool qmaShelf = specialFamily && box.bInquiryValid != 0 &&
                               std::memcmp(box.boxInquiryData.sProductID, QMA_SHELF_PRODUCT_ID, 16) == 0;
         if (!isServerCage(box) && !(m_sas && box.bBayCount != 0) && !qmaShelf)
@@ -230,7 +201,7 @@ private:
 
     Common::string identityOf(const Common::string& serial, bool external, std::uint8_t first, std::uint8_t second)
     {
-        const Common::string pair = decimalByte(first) + decimalByte(second);
+        const Common::string pair = decimal(first) + decimal(second);
         if (m_sas)
             return (serial.length() != 0 ? serial : m_device.getValueString(Type::ATTR_NAME_UNIQUE_ID)) + pair;
         if (serial.length() != 0)
@@ -239,8 +210,8 @@ private:
             return pair;
         if (m_device.hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
             return m_device.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
-        if (m_device.hasAttribute(Names::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
-            return m_device.getValueString(Names::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) + pair;
+        if (m_device.hasAttribute(EnclosureTexts::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+            return m_device.getValueString(EnclosureTexts::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) + pair;
         return m_device.getValueString(Type::ATTR_NAME_UNIQUE_ID) + pair;
     }
 
@@ -251,36 +222,36 @@ private:
         auto* enclosure = new Schema::StorageEnclosure(number, serial, identity, target);
         Common::shared_ptr<Core::Device> device(enclosure);
         enclosure->addBoxPort(Schema::StorageEnclosure::BoxPort(first, second));
-        publish(*enclosure, Names::ATTR_NAME_LOCATION,
-                external ? Names::ATTR_VALUE_LOCATION_EXTERNAL : Names::ATTR_VALUE_LOCATION_INTERNAL);
+        publish(*enclosure, EnclosureTexts::ATTR_NAME_LOCATION,
+                external ? EnclosureTexts::ATTR_VALUE_LOCATION_EXTERNAL : EnclosureTexts::ATTR_VALUE_LOCATION_INTERNAL);
         if (!m_sas)
-            publish(*enclosure, Names::ATTR_NAME_BUS_MODE,
-                    box.boxInquiryData.sProductID[DUPLEX_MARK_POSITION] == 'D' ? Names::ATTR_VALUE_BUS_MODE_DUPLEX
-                                                                               : Names::ATTR_VALUE_BUS_MODE_SIMPLEX);
-        publish(*enclosure, Names::ATTR_NAME_FAN_STATUS, states.fan);
-        publish(*enclosure, Names::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
-        publish(*enclosure, Names::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
-        publish(*enclosure, Names::ATTR_NAME_STATUS,
-                critical(states)   ? Names::ATTR_VALUE_STATUS_CRITICAL
-                : degraded(states) ? Names::ATTR_VALUE_STATUS_DEGRADED
-                                   : Names::ATTR_VALUE_STATUS_OK);
+            publish(*enclosure, EnclosureTexts::ATTR_NAME_BUS_MODE,
+                    box.boxInquiryData.sProductID[DUPLEX_MARK_POSITION] == 'D' ? EnclosureTexts::ATTR_VALUE_BUS_MODE_DUPLEX
+                                                                               : EnclosureTexts::ATTR_VALUE_BUS_MODE_SIMPLEX);
+        publish(*enclosure, EnclosureTexts::ATTR_NAME_FAN_STATUS, states.fan);
+        publish(*enclosure, EnclosureTexts::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
+        publish(*enclosure, EnclosureTexts::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
+        publish(*enclosure, EnclosureTexts::ATTR_NAME_STATUS,
+                critical(states)   ? EnclosureTexts::ATTR_VALUE_STATUS_CRITICAL
+                : degraded(states) ? EnclosureTexts::ATTR_VALUE_STATUS_DEGRADED
+                                   : EnclosureTexts::ATTR_VALUE_STATUS_OK);
         if (box.bRedundantPathPresentMap != 0 || box.bRedundantPathFailureMap != 0)
-            publishDirect(*enclosure, Names::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                          box.bRedundantPathFailureMap != 0 ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+            publishDirect(*enclosure, EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                          box.bRedundantPathFailureMap != 0 ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
                           : (bit(box.wConnectionFlags, 13) || bit(box.wConnectionFlags, 14))
-                              ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
-                              : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+                              ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
+                              : EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
         if (m_sas) {
-            publishDirect(*enclosure, Names::ATTR_NAME_PORT,
+            publishDirect(*enclosure, EnclosureTexts::ATTR_NAME_PORT,
                           printableText(box.sPhysicalPort, sizeof(box.sPhysicalPort)));
-            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(Names::ATTR_NAME_BOX_INDEX, Common::Any(first)));
+            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(EnclosureTexts::ATTR_NAME_BOX_INDEX, Common::Any(first)));
             if (box.bInquiryValid != 0) {
                 const BOX_INQUIRY_DATA& inquiry = box.boxInquiryData;
-                publishDirect(*enclosure, Names::ATTR_NAME_PRODUCT_ID,
+                publishDirect(*enclosure, EnclosureTexts::ATTR_NAME_PRODUCT_ID,
                               printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
-                publishDirect(*enclosure, Names::ATTR_NAME_VENDOR_ID,
+                publishDirect(*enclosure, EnclosureTexts::ATTR_NAME_VENDOR_ID,
                               printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
-                publishDirect(*enclosure, Names::ATTR_NAME_FIRMWARE_REVISION,
+                publishDirect(*enclosure, EnclosureTexts::ATTR_NAME_FIRMWARE_REVISION,
                               printableText(inquiry.sProductRevision, sizeof(inquiry.sProductRevision)));
             }
         }
@@ -309,17 +280,17 @@ private:
                 continue;
             Common::map<Common::string, Core::AttributeValue> entry;
             entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[i], 2));
-            entry[Common::string(Enclosure::ATTR_NAME_BOX)] = Core::AttributeValue(decimalByte(boxes[i]));
-            entry[Common::string(Names::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
+            entry[Common::string(Enclosure::ATTR_NAME_BOX)] = Core::AttributeValue(decimal(boxes[i]));
+            entry[Common::string(EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
                 Core::AttributeValue(Common::Any(static_cast<const char*>(
-                    bit(box.bRedundantPathFailureMap, i) ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                         : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
-            entry[Common::string(Names::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(Common::Any(static_cast<const char*>(
-                box.bActivePathNumber == i ? Names::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : Names::ATTR_VALUE_IS_PATH_ACTIVE_FALSE)));
+                    bit(box.bRedundantPathFailureMap, i) ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                         : EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+            entry[Common::string(EnclosureTexts::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(Common::Any(static_cast<const char*>(
+                box.bActivePathNumber == i ? EnclosureTexts::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : EnclosureTexts::ATTR_VALUE_IS_PATH_ACTIVE_FALSE)));
             paths.push_back(Core::AttributeValue(Common::Any(entry)));
         }
         Core::AttributePublisher::publishAttribute(
-            enclosure, Core::AttributePair(Names::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
+            enclosure, Core::AttributePair(EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
     }
 
     void secondSighting(const Common::string& identity, std::uint8_t first, std::uint8_t second, BoxStates states)
@@ -334,26 +305,26 @@ private:
         if (enclosure == nullptr)
             return;
         enclosure->addBoxPort(Schema::StorageEnclosure::BoxPort(first, second));
-        if (enclosure->hasAttribute(Names::ATTR_NAME_FAN_STATUS))
-            states.fan = enclosure->getValueString(Names::ATTR_NAME_FAN_STATUS);
+        if (enclosure->hasAttribute(EnclosureTexts::ATTR_NAME_FAN_STATUS))
+            states.fan = enclosure->getValueString(EnclosureTexts::ATTR_NAME_FAN_STATUS);
         else
-            publish(*enclosure, Names::ATTR_NAME_FAN_STATUS, states.fan);
-        if (hasText(*enclosure, Names::ATTR_NAME_POWER_SUPPLY_STATUS, Names::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT) ||
-            !enclosure->hasAttribute(Names::ATTR_NAME_POWER_SUPPLY_STATUS))
-            publish(*enclosure, Names::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
+            publish(*enclosure, EnclosureTexts::ATTR_NAME_FAN_STATUS, states.fan);
+        if (hasText(*enclosure, EnclosureTexts::ATTR_NAME_POWER_SUPPLY_STATUS, EnclosureTexts::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT) ||
+            !enclosure->hasAttribute(EnclosureTexts::ATTR_NAME_POWER_SUPPLY_STATUS))
+            publish(*enclosure, EnclosureTexts::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
         else
-            states.power = enclosure->getValueString(Names::ATTR_NAME_POWER_SUPPLY_STATUS);
-        if (enclosure->hasAttribute(Names::ATTR_NAME_TEMPERATURE_STATUS))
-            states.temperature = enclosure->getValueString(Names::ATTR_NAME_TEMPERATURE_STATUS);
+            states.power = enclosure->getValueString(EnclosureTexts::ATTR_NAME_POWER_SUPPLY_STATUS);
+        if (enclosure->hasAttribute(EnclosureTexts::ATTR_NAME_TEMPERATURE_STATUS))
+            states.temperature = enclosure->getValueString(EnclosureTexts::ATTR_NAME_TEMPERATURE_STATUS);
         else
-            publish(*enclosure, Names::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
+            publish(*enclosure, EnclosureTexts::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
         // Degraded is tested first for a box seen again.
-        publish(*enclosure, Names::ATTR_NAME_STATUS,
-                degraded(states)   ? Names::ATTR_VALUE_STATUS_DEGRADED
-                : critical(states) ? Names::ATTR_VALUE_STATUS_CRITICAL
-                                   : Names::ATTR_VALUE_STATUS_OK);
+        publish(*enclosure, EnclosureTexts::ATTR_NAME_STATUS,
+                degraded(states)   ? EnclosureTexts::ATTR_VALUE_STATUS_DEGRADED
+                : critical(states) ? EnclosureTexts::ATTR_VALUE_STATUS_CRITICAL
+                                   : EnclosureTexts::ATTR_VALUE_STATUS_OK);
         if (m_sas)
-            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(Names::ATTR_NAME_BOX_INDEX, Common::Any(first)));
+            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(EnclosureTexts::ATTR_NAME_BOX_INDEX, Common::Any(first)));
     }
 
     Core::Device& m_device;
@@ -458,24 +429,24 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
         Common::shared_ptr<Core::Device> cage(new Schema::DriveCage(
             pair->first, pair->second, printableText(box.sPhysicalPort, sizeof(box.sPhysicalPort)), drives));
         const BOX_INQUIRY_DATA& inquiry = box.boxInquiryData;
-        publish(*cage, Names::ATTR_NAME_PRODUCT_ID, printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
-        publish(*cage, Names::ATTR_NAME_VENDOR_ID, printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
-        publish(*cage, Names::ATTR_NAME_FIRMWARE_REVISION,
+        publish(*cage, EnclosureTexts::ATTR_NAME_PRODUCT_ID, printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
+        publish(*cage, EnclosureTexts::ATTR_NAME_VENDOR_ID, printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
+        publish(*cage, EnclosureTexts::ATTR_NAME_FIRMWARE_REVISION,
                 printableText(inquiry.sProductRevision, sizeof(inquiry.sProductRevision)));
         if (sas) {
-            publish(*cage, Names::ATTR_NAME_DRIVE_BAYS, decimalByte(box.bBayCount));
+            publish(*cage, EnclosureTexts::ATTR_NAME_DRIVE_BAYS, decimal(box.bBayCount));
         } else {
             const char count = inquiry.sProductID[BAY_COUNT_POSITION];
             const auto bays = static_cast<std::uint8_t>(count >= '0' && count <= '9' ? count - '0' : count - 55);
-            publish(*cage, Names::ATTR_NAME_DRIVE_BAYS, decimalByte(bays));
+            publish(*cage, EnclosureTexts::ATTR_NAME_DRIVE_BAYS, decimal(bays));
             const char mark = inquiry.sProductID[DUPLEX_MARK_POSITION];
             const char half = inquiry.sProductID[DUPLEX_HALF_POSITION];
             if (mark == 'D' && half == 'B')
-                publish(*cage, Names::ATTR_NAME_DUPLEX_LOCATION, Names::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM);
+                publish(*cage, EnclosureTexts::ATTR_NAME_DUPLEX_LOCATION, EnclosureTexts::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM);
             else if (mark == 'D' && half == 'T')
-                publish(*cage, Names::ATTR_NAME_DUPLEX_LOCATION, Names::ATTR_VALUE_DUPLEX_LOCATION_TOP);
+                publish(*cage, EnclosureTexts::ATTR_NAME_DUPLEX_LOCATION, EnclosureTexts::ATTR_VALUE_DUPLEX_LOCATION_TOP);
         }
-        publish(*cage, Names::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_OK);
+        publish(*cage, EnclosureTexts::ATTR_NAME_STATUS, EnclosureTexts::ATTR_VALUE_STATUS_OK);
         enclosure.publishDevice(cage);
     }
     return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);

@@ -8,6 +8,7 @@
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
+#include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "schema/owning_controller.h"
@@ -19,46 +20,29 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-namespace Names = EnclosureNames;
+using AttributeText::decimal;
+using AttributeText::publish;
+namespace EnclosureTexts = EnclosureNames;
 namespace Status = Interface::QORLMod::OperationReturn;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Type = Interface::QORLMod::Device;
 
-constexpr int DISCOVER_KIND = 2;
-constexpr int ALL_DISCOVERY_PASSES = 7;
-constexpr std::uint32_t PARALLEL_OBJECT_NUMBER_BASE = 128;
+constexpr std::uint32_t TAPE_DRIVE_PARALLEL_OBJECT_NUMBER_BASE = 128;
 constexpr std::uint8_t DEVICE_TYPE_MASK = 0x7F;
 constexpr std::uint8_t SEQUENTIAL_ACCESS = 1;
 constexpr std::uint8_t CD_DVD = 5;
 constexpr std::uint8_t PERIPHERAL_TYPE_MASK = 0x1F;
 constexpr std::uint8_t UNKNOWN_POSITION = 255;
-constexpr unsigned PATHS = 8;
+constexpr unsigned TAPE_DRIVE_PATHS = 8;
 constexpr const char* OBDR_VENDORS[] = {"KORRIN  ", "VXW     "};
 // Offsets in the special-inquiry reply of the one-button disaster-recovery
 // mark of the standard inquiry.
 constexpr std::size_t OBDR_MARK_OFFSET = 58;
 constexpr char OBDR_MARK[] = "DR-";
 
-bool bit(std::uint64_t value, unsigned n)
-{
-    return ((value >> n) & 1u) != 0;
-}
-
-Common::string decimalByte(std::uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
-    return Common::string(text);
-}
-
-void publish(Core::Device& device, const char* name, const Common::string& value)
-{
-    Core::AttributePublisher::publishAttribute(device, Core::AttributePair(name, Core::AttributeValue(value)));
-}
-
 Common::string positionText(std::uint8_t value, const char* unknown)
 {
-    return value == UNKNOWN_POSITION ? Common::string(unknown) : decimalByte(value);
+    return value == UNKNOWN_POSITION ? Common::string(unknown) : decimal(value);
 }
 
 const char* obdrMode(const PASS_THROUGH_SPECIAL_INQUIRY& inquiry)
@@ -119,7 +103,7 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
             continue;
         if (!(onController && !cages.isSet(index)) && !(onCage && cages.isSet(index)))
             continue;
-        const auto number = static_cast<std::uint16_t>(index + (sas ? 0 : PARALLEL_OBJECT_NUMBER_BASE));
+        const auto number = static_cast<std::uint16_t>(index + (sas ? 0 : TAPE_DRIVE_PARALLEL_OBJECT_NUMBER_BASE));
         SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, false> inquiry(PASS_THROUGH_SPECIAL_INQUIRY{}, number);
         if (!inquiry.execute(access))
             continue;
@@ -144,34 +128,34 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
             publish(*tape, "ATTR_NAME_BAY", positionText(drive.bPhysicalBay, "ATTR_VALUE_BAY_UNKNOWN"));
         }
         if (!sas) {
-            publish(*tape, "ATTR_NAME_SCSI_BUS", decimalByte(drive.bSCSIBus));
-            publish(*tape, "ATTR_NAME_SCSI_ID", decimalByte(drive.bSCSIID));
+            publish(*tape, "ATTR_NAME_SCSI_BUS", decimal(drive.bSCSIBus));
+            publish(*tape, "ATTR_NAME_SCSI_ID", decimal(drive.bSCSIID));
         }
         const std::uint8_t listed = drive.bRedundantPathPresentMap | drive.bRedundantPathFailureMap;
         if (sas && multiPath) {
-            const char* ports[PATHS] = {drive.sMultiPathPort1, drive.sMultiPathPort2, drive.sMultiPathPort3,
+            const char* ports[TAPE_DRIVE_PATHS] = {drive.sMultiPathPort1, drive.sMultiPathPort2, drive.sMultiPathPort3,
                                         drive.sMultiPathPort4, drive.sMultiPathPort5, drive.sMultiPathPort6,
                                         drive.sMultiPathPort7, drive.sMultiPathPort8};
-            const std::uint8_t boxes[PATHS] = {drive.bMultiPathBox1, drive.bMultiPathBox2, drive.bMultiPathBox3,
+            const std::uint8_t boxes[TAPE_DRIVE_PATHS] = {drive.bMultiPathBox1, drive.bMultiPathBox2, drive.bMultiPathBox3,
                                                drive.bMultiPathBox4, drive.bMultiPathBox5, drive.bMultiPathBox6,
                                                drive.bMultiPathBox7, drive.bMultiPathBox8};
             Common::list<Core::AttributeValue> paths;
-            for (unsigned p = 0; p < PATHS; ++p) {
+            for (unsigned p = 0; p < TAPE_DRIVE_PATHS; ++p) {
                 if (!bit(listed, p))
                     continue;
                 Common::map<Common::string, Core::AttributeValue> entry;
                 entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[p], 2));
-                entry[Common::string("ATTR_NAME_BOX")] = Core::AttributeValue(decimalByte(boxes[p]));
-                entry[Common::string("ATTR_NAME_BAY")] = Core::AttributeValue(decimalByte(drive.bPhysicalBay));
-                entry[Common::string(Names::ATTR_NAME_MULTI_DOMAIN_STATUS)] = Core::AttributeValue(
-                    bit(drive.bRedundantPathFailureMap, p) ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                           : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-                entry[Common::string(Names::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(
-                    drive.bActivePathNumber == p ? Names::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : Names::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
+                entry[Common::string("ATTR_NAME_BOX")] = Core::AttributeValue(decimal(boxes[p]));
+                entry[Common::string("ATTR_NAME_BAY")] = Core::AttributeValue(decimal(drive.bPhysicalBay));
+                entry[Common::string(EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_STATUS)] = Core::AttributeValue(
+                    bit(drive.bRedundantPathFailureMap, p) ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                           : EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+                entry[Common::string(EnclosureTexts::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(
+                    drive.bActivePathNumber == p ? EnclosureTexts::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : EnclosureTexts::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
                 paths.push_back(Core::AttributeValue(Common::Any(entry)));
             }
             Core::AttributePublisher::publishAttribute(
-                *tape, Core::AttributePair(Names::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
+                *tape, Core::AttributePair(EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
         }
         const SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
         publish(*tape, "ATTR_NAME_PRODUCT_ID", printableText(standard.sProductID, sizeof(standard.sProductID)));
@@ -192,9 +176,9 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 std::strcmp(mode, "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED") == 0 ? "ATTR_VALUE_STATUS_OK_OBDR_MODE"
                                                                                 : "ATTR_VALUE_STATUS_OK");
         if (listed != 0)
-            publish(*tape, Names::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    drive.bRedundantPathFailureMap != 0 ? Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                        : Names::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+            publish(*tape, EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    drive.bRedundantPathFailureMap != 0 ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                        : EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
         device.publishDevice(tape);
     }
     return result;

@@ -1,5 +1,7 @@
 #include "discovery/devices/discovery_support.h"
 
+#include <cstring>
+
 #include "core/attributes.h"
 
 namespace Operations::DiscoverySupport {
@@ -36,6 +38,16 @@ Common::string printableText(const char* text, std::size_t length)
         kept += Common::string(one);
     }
     return kept;
+}
+
+bool isServerCage(const SENSE_BUS_PARAMETERS& box)
+{
+    if (box.bInquiryValid == 0)
+        return false;
+    bool vendor = false;
+    for (const char* name : CAGE_VENDORS)
+        vendor = vendor || std::memcmp(box.boxInquiryData.sVendorID, name, sizeof(box.boxInquiryData.sVendorID)) == 0;
+    return vendor && std::memcmp(box.boxInquiryData.sProductID, CAGE_PRODUCT_PREFIX, sizeof(CAGE_PRODUCT_PREFIX) - 1) == 0;
 }
 
 }  // namespace Operations::DiscoverySupport

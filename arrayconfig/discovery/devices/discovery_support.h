@@ -10,6 +10,7 @@
 
 #include "commands/drive_maps.h"
 #include "commands/payloads/controller_payloads.h"
+#include "commands/payloads/physical_drive_payloads.h"
 #include "common/pointers.h"
 #include "common/string.h"
 #include "core/device.h"
@@ -17,6 +18,11 @@
 #include "schema/array_controller.h"
 
 namespace Operations::DiscoverySupport {
+
+// The kind every discover operation below a controller reports, and the
+// passes it runs in: all of them.
+inline constexpr int DISCOVER_KIND = 2;
+inline constexpr int ALL_DISCOVERY_PASSES = 7;
 
 // Texts of attributes that controller discovery and the controller reads
 // publish. The location value is the array controller's own.
@@ -76,6 +82,19 @@ void keepKnownChildren(Core::Device& parent, const char* typeValue);
 // (below 0x20 and 0x7F) removed, so that a reply cannot break the lines of a
 // capture or error file.
 Common::string printableText(const char* text, std::size_t length);
+
+inline bool bit(std::uint64_t value, unsigned n)
+{
+    return ((value >> n) & 1u) != 0;
+}
+
+// Vendor texts of the server drive cages, blank-padded to the 8 characters
+// of the inquiry field, and the product prefix they carry.
+inline constexpr const char* CAGE_VENDORS[] = {"KORRIN  ", "VXW     "};
+inline constexpr char CAGE_PRODUCT_PREFIX[] = "TERRAVEN";
+
+// True when the box answered its inquiry as a server drive cage.
+bool isServerCage(const SENSE_BUS_PARAMETERS& box);
 
 }  // namespace Operations::DiscoverySupport
 

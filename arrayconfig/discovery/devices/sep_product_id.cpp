@@ -11,7 +11,7 @@ namespace {
 
 namespace Table = Discovery::ProductTable;
 
-constexpr char ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
+constexpr char SEP_PRODUCT_ID_ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
 constexpr char ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY[] = "ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY";
 
 bool startsWithPrefixOf(const Common::string& text, const char* productId)
@@ -41,9 +41,9 @@ Common::string lookupSEPProductId(const Common::shared_ptr<Core::Device>& device
 {
     Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> hold(GPIDmutex);
     Common::string result;
-    if (!device || !device->hasAttribute(ATTR_NAME_PRODUCT_ID))
+    if (!device || !device->hasAttribute(SEP_PRODUCT_ID_ATTR_NAME_PRODUCT_ID))
         return result;
-    result = device->getValueString(ATTR_NAME_PRODUCT_ID);
+    result = device->getValueString(SEP_PRODUCT_ID_ATTR_NAME_PRODUCT_ID);
 
     const bool internal = startsWithPrefixOf(result, Table::PRODUCT_ID_CRANDEL);
     if (internal || startsWithPrefixOf(result, Table::PRODUCT_ID_HALDOR)) {

@@ -20,16 +20,16 @@ namespace Operations {
 
 namespace {
 
-namespace N = StagedNames;
+namespace StN = StagedNames;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 
-constexpr std::size_t FIXED_MAP_BYTES = 16;
+constexpr std::size_t STAGED_COMMIT_FIXED_MAP_BYTES = 16;
 constexpr std::uint16_t FIXED_PHYSICAL_DRIVES = 128;
 constexpr std::uint8_t DISTRIBUTION_STANDARD = 2;
 constexpr std::uint8_t DISTRIBUTION_PARITY_GROUPS = 7;
 constexpr std::uint8_t MORE_UNIT_ACCELERATOR = 0x08;
 constexpr std::uint8_t UNIT_STATUS_FAILED = 1;
-constexpr unsigned BLOCK_SHIFT = 9;
+constexpr unsigned STAGED_COMMIT_BLOCK_SHIFT = 9;
 
 struct FaultToleranceCode {
     const char* raid;
@@ -37,33 +37,33 @@ struct FaultToleranceCode {
 };
 
 constexpr FaultToleranceCode FAULT_TOLERANCE_CODES[] = {
-    {N::ATTR_VALUE_RAID_0, 0},  {N::ATTR_VALUE_RAID_4, 1},     {N::ATTR_VALUE_RAID_1, 2},
-    {N::ATTR_VALUE_RAID_10, 2}, {N::ATTR_VALUE_RAID_5, 3},     {N::ATTR_VALUE_RAID_50, 3},
-    {N::ATTR_VALUE_RAID_6, 5},  {N::ATTR_VALUE_RAID_60, 5},    {N::ATTR_VALUE_RAID_1ADM, 6},
-    {N::ATTR_VALUE_RAID_10ADM, 6},
+    {StN::ATTR_VALUE_RAID_0, 0},  {StN::ATTR_VALUE_RAID_4, 1},     {StN::ATTR_VALUE_RAID_1, 2},
+    {StN::ATTR_VALUE_RAID_10, 2}, {StN::ATTR_VALUE_RAID_5, 3},     {StN::ATTR_VALUE_RAID_50, 3},
+    {StN::ATTR_VALUE_RAID_6, 5},  {StN::ATTR_VALUE_RAID_60, 5},    {StN::ATTR_VALUE_RAID_1ADM, 6},
+    {StN::ATTR_VALUE_RAID_10ADM, 6},
 };
 
-bool isMultiGroup(const Common::string& raid)
+bool stagedCommitIsMultiGroup(const Common::string& raid)
 {
-    return raid == N::ATTR_VALUE_RAID_50 || raid == N::ATTR_VALUE_RAID_60;
+    return raid == StN::ATTR_VALUE_RAID_50 || raid == StN::ATTR_VALUE_RAID_60;
 }
 
 std::uint8_t parityDistributionByte(const Common::string& text)
 {
-    if (text == N::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC)
+    if (text == StN::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC)
         return 1;
-    if (text == N::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC)
+    if (text == StN::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC)
         return 2;
-    if (text == N::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC)
+    if (text == StN::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC)
         return 3;
     return 0;
 }
 
 std::uint8_t parityShiftByte(const Common::string& text)
 {
-    if (text == N::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE)
+    if (text == StN::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE)
         return 0;
-    if (text == N::ATTR_VALUE_PARITY_SHIFT_NEVER)
+    if (text == StN::ATTR_VALUE_PARITY_SHIFT_NEVER)
         return 64;
     return 4;
 }
@@ -87,12 +87,12 @@ bool writeMap(const BMICDevice& controller, LOGICAL_DRIVE_CONFIG& config, std::u
 {
     unsigned char* block = reinterpret_cast<unsigned char*>(&config);
     if (controller.maxPhysicalDrives() <= FIXED_PHYSICAL_DRIVES) {
-        std::memset(fixedForm, 0, FIXED_MAP_BYTES);
-        std::memcpy(fixedForm, map.bytes(), std::min<std::size_t>(FIXED_MAP_BYTES, map.byteSize()));
+        std::memset(fixedForm, 0, STAGED_COMMIT_FIXED_MAP_BYTES);
+        std::memcpy(fixedForm, map.bytes(), std::min<std::size_t>(STAGED_COMMIT_FIXED_MAP_BYTES, map.byteSize()));
         return true;
     }
     const std::size_t length = (static_cast<std::size_t>(controller.maxPhysicalDrives()) + 7) / 8;
-    std::memset(fixedForm, 0, FIXED_MAP_BYTES);
+    std::memset(fixedForm, 0, STAGED_COMMIT_FIXED_MAP_BYTES);
     if (extendedOffset == 0 || extendedOffset + length > sizeof config)
         return false;
     std::memset(block + extendedOffset, 0, length);
@@ -108,7 +108,7 @@ bool VirtualLogicalDrive::buildConfiguration(const BMICDevice& controller, LOGIC
     // A RAID 0 drive cannot be rebuilt onto a spare unless the controller
     // rebuilds ahead of a predicted failure.
     DriveMap spares = spareMap;
-    if (m_raidLevel == N::ATTR_VALUE_RAID_0 && !m_predictiveSpareRebuild)
+    if (m_raidLevel == StN::ATTR_VALUE_RAID_0 && !m_predictiveSpareRebuild)
         spares.clear();
     config.dwDriveAssignmentMap = 0;
     if (!writeMap(controller, config, config.pbBigDriveAssignmentMap, config.wOffsetToExtendedDriveAssignmentMap,
@@ -124,7 +124,7 @@ bool VirtualLogicalDrive::buildConfiguration(const BMICDevice& controller, LOGIC
     Schema::LogicalDrive::writeDataOffset(m_logicalDrive, config, m_dataOffset);
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport && m_alignmentSize != m_originalAlignmentSize &&
         m_alignmentSize != 0)
-        config.bLogicalDriveAlignment = static_cast<std::uint8_t>(floorLog2(m_alignmentSize) - BLOCK_SHIFT);
+        config.bLogicalDriveAlignment = static_cast<std::uint8_t>(floorLog2(m_alignmentSize) - STAGED_COMMIT_BLOCK_SHIFT);
     config.wPhysicalDrives = m_physicalDriveCount;
     config.bNumberOfParityGroups = 0;
     config.wDrivesConsumedForFaultTolerance = m_faultToleranceDrives;
@@ -135,7 +135,7 @@ bool VirtualLogicalDrive::buildConfiguration(const BMICDevice& controller, LOGIC
     for (const FaultToleranceCode& entry : FAULT_TOLERANCE_CODES)
         if (m_raidLevel == entry.raid)
             config.wFaultToleranceMode = entry.code;
-    if (isMultiGroup(m_raidLevel)) {
+    if (stagedCommitIsMultiGroup(m_raidLevel)) {
         config.bDataDistributionMode = DISTRIBUTION_PARITY_GROUPS;
         config.bNumberOfParityGroups = m_parityGroupCount;
         if (!(m_raidLevel == m_originalRaidLevel) || m_parityGroupCount != m_originalParityGroupCount)
@@ -222,7 +222,7 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     // smaller than the drives they replace, and a layout past their end would
     // be written all the same.
     if (arrayDevice == nullptr || !validate(false))
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(StN::ATTR_VALUE_STATUS_FAILURE);
     bool gaps = false;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
         const VirtualLogicalDrive* previous = nullptr;
@@ -238,9 +238,9 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     // sent rather than one of them overwriting the other.
     if (!complete) {
         Common::Log::writeFormatted("No order writes the logical drives without overlap");
-        return Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(StN::ATTR_VALUE_STATUS_FAILURE);
     }
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(StN::ATTR_VALUE_STATUS_SUCCESS);
     BMICDevice& access = *arrayDevice;
     for (const VirtualLogicalDrive& drive : order) {
         if (!result.isSuccess())
@@ -261,7 +261,7 @@ Core::OperationReturn VirtualArray::commit(bool heal)
         }
         if (!drive.buildConfiguration(access, config, m_spareDriveMap, gaps)) {
             Common::Log::writeFormatted("A drive map does not fit in the configuration block");
-            result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(StN::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         if (heal && failed) {

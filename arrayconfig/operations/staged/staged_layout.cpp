@@ -20,7 +20,7 @@ namespace Operations {
 
 namespace {
 
-namespace N = StagedNames;
+namespace StN = StagedNames;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 using DriveList = Common::list<VirtualLogicalDrive>;
 
@@ -33,17 +33,17 @@ bool alignmentOn()
 
 bool isMultiGroup(const Common::string& raid)
 {
-    return raid == N::ATTR_VALUE_RAID_50 || raid == N::ATTR_VALUE_RAID_60;
+    return raid == StN::ATTR_VALUE_RAID_50 || raid == StN::ATTR_VALUE_RAID_60;
 }
 
 bool isMirror(const Common::string& raid)
 {
-    return raid == N::ATTR_VALUE_RAID_1 || raid == N::ATTR_VALUE_RAID_10;
+    return raid == StN::ATTR_VALUE_RAID_1 || raid == StN::ATTR_VALUE_RAID_10;
 }
 
 bool isTripleMirror(const Common::string& raid)
 {
-    return raid == N::ATTR_VALUE_RAID_1ADM || raid == N::ATTR_VALUE_RAID_10ADM;
+    return raid == StN::ATTR_VALUE_RAID_1ADM || raid == StN::ATTR_VALUE_RAID_10ADM;
 }
 
 std::uint16_t dataDrivesOf(const Common::string& raid, std::uint64_t driveCount, std::uint8_t groups)
@@ -72,10 +72,10 @@ std::uint32_t transformationCacheSize(const Common::shared_ptr<Core::Device>& lo
     if (!owner)
         return 0;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    finder.addCriterion(Core::AttributePair(StN::ATTR_NAME_TYPE, Core::AttributeValue(StN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     return controller ? Schema::parseLeadingNumber<std::uint32_t>(
-                            controller->getValueString(N::ATTR_NAME_TRANSFORMATION_CACHE_SIZE))
+                            controller->getValueString(StN::ATTR_NAME_TRANSFORMATION_CACHE_SIZE))
                       : 0;
 }
 
@@ -246,11 +246,11 @@ void VirtualArray::addDrives(const DriveMap& drives, bool adjustParityGroups, st
         if (isMirror(drive.m_raidLevel) && driveCount() % 2 != 0) {
             bool changed = false;
             if (driveCount() > 3 && m_raid6Supported) {
-                drive.m_raidLevel = N::ATTR_VALUE_RAID_6;
+                drive.m_raidLevel = StN::ATTR_VALUE_RAID_6;
                 drive.m_stripeSize = m_raid6DefaultStripeSize;
                 changed = true;
             } else if (m_raid5Supported) {
-                drive.m_raidLevel = N::ATTR_VALUE_RAID_5;
+                drive.m_raidLevel = StN::ATTR_VALUE_RAID_5;
                 drive.m_stripeSize = m_raid5DefaultStripeSize;
                 changed = true;
             }
