@@ -15,7 +15,9 @@
 #include "firmware_flash.h"
 #include "kept_sep_firmware.h"
 #include "logical_drive_slots.h"
+#include "kept_device_settings.h"
 #include "maintenance.h"
+#include "partner_controllers.h"
 #include "payload_fields.h"
 #include "replies.h"
 #include "split_mirror.h"
@@ -521,7 +523,8 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         if (drive == nullptr) return invalid;
         if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE)
             return senseIn(Replies::identifyPhysicalDrive(KeptSepFirmware::identifiedDrive(domain, *drive)));
-        if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY) return senseIn(Replies::specialInquiry(*drive));
+        if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY)
+            return senseIn(KeptDeviceSettings::specialInquiry(domain, *drive));
         if (call.opcode == Opcode::SENSE_DEFERRED_UPDATE_STATUS)
             return senseIn(Replies::drivePayload(deferredUpdateStatusLayout(), Json::object(), *drive, "deferred_update_status"));
         if (call.opcode == Opcode::MNP_STATISTICS && dataIn) return senseIn(Replies::mnpStatistics(*drive));
@@ -592,13 +595,13 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         }
     }
     case Opcode::DISABLE_OTHER_CONTROLLER:
+        return PartnerControllers::disableOther(domain, head, noData);
     case Opcode::PAUSE_BACKGROUND_ACTIVITY:
     case Opcode::RESUME_BACKGROUND_ACTIVITY:
     case Opcode::TOGGLE_ACTIVE_ROM: {
         if (!noData) return invalid;
         Json& state = objectMember(domain, "controller_state");
         switch (call.opcode) {
-        case Opcode::DISABLE_OTHER_CONTROLLER: state["other_controller_disabled"] = true; break;
         case Opcode::PAUSE_BACKGROUND_ACTIVITY: state["background_activity_paused"] = true; break;
         case Opcode::RESUME_BACKGROUND_ACTIVITY: state["background_activity_paused"] = false; break;
         default: {

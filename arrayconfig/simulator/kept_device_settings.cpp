@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "byte_layout.h"
+#include "replies.h"
 #include "scsi_reply.h"
 
 namespace StandIn::KeptDeviceSettings {
@@ -86,7 +87,40 @@ Outcome keptChassisSerial(Json& document, const SimObject& target, const ScsiCal
     return {Completion{}, true};
 }
 
+// Where the special inquiry reply holds what a tape drive in OBDR mode
+// changes: the standard inquiry data's device type and its vendor-specific
+// bytes 44-46, and the device information's device type.
+constexpr std::size_t SPECIAL_STANDARD_TYPE = 14;
+constexpr std::size_t SPECIAL_OBDR_MARK = 14 + 44;
+constexpr std::size_t SPECIAL_DEVICE_TYPE = 280;
+constexpr std::uint8_t SEQUENTIAL_ACCESS = 1;
+constexpr std::uint8_t CD_DVD = 5;
+constexpr std::uint8_t STANDARD_TYPE_MASK = 0x1F;
+constexpr std::uint8_t DEVICE_TYPE_MASK = 0x7F;
+
+const Json* tapeObjectOf(const Json& domain, const Json& drive) {
+    if (!drive.is_object() || !drive.contains("index") || !domain.contains("tape_drives") ||
+        !domain["tape_drives"].is_array())
+        return nullptr;
+    const auto index = jsonNumber(drive["index"], "physical drive index");
+    const Json& tapes = domain["tape_drives"];
+    for (std::size_t t = 0; t < tapes.size(); ++t)
+        if (tapes[t].is_object() && memberNumber(tapes[t], "object_number", t) == index) return &tapes[t];
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> specialInquiry(const Json& domain, const Json& drive) {
+    auto reply = Replies::specialInquiry(drive);
+    const Json* tape = tapeObjectOf(domain, drive);
+    if (tape == nullptr || !memberFlag(*tape, "obdr_capable", false)) return reply;
+    const std::uint8_t type = memberFlag(*tape, "obdr_enabled", false) ? CD_DVD : SEQUENTIAL_ACCESS;
+    reply[SPECIAL_STANDARD_TYPE] = static_cast<std::uint8_t>((reply[SPECIAL_STANDARD_TYPE] & ~STANDARD_TYPE_MASK) | type);
+    reply[SPECIAL_DEVICE_TYPE] = static_cast<std::uint8_t>((reply[SPECIAL_DEVICE_TYPE] & ~DEVICE_TYPE_MASK) | type);
+    Bytes::putText(reply.data(), SPECIAL_OBDR_MARK, 3, "DR-", ' ');
+    return reply;
+}
 
 bool handles(const SimObject& target, const ScsiCall& call) {
     if (call.cdb == nullptr || call.cdbLength == 0) return false;

@@ -8,6 +8,8 @@
 // - a tape drive's OBDR mode, switched by MODE SELECT (6) with the vendor
 //   page 0x3E (bit 0 of its first byte), kept as the drive entry's
 //   `obdr_enabled`;
+//   the program reads it back from the device type the drive reports in
+//   its special inquiry (see specialInquiry below);
 // - the 32-byte chassis serial block of an enclosure behind a storage system
 //   (C5 <box> 00 08/0A .. 93 .. wrapped RECEIVE and SEND), kept in the
 //   storage system's `enclosure_serials` by box number, starting from the
@@ -25,5 +27,15 @@ struct Outcome {
 // 2, or bits other than the switch, and a serial write of another length
 // than 32 bytes answer CHECK CONDITION 5/26/00 and change nothing.
 Outcome execute(Json& document, const SimObject& target, const ScsiCall& call);
+
+// The PASS THROUGH SPECIAL INQUIRY (0x92) reply for a drive entry of the
+// domain. A tape drive whose driver object (the entry of the domain's
+// `tape_drives` whose object number is the drive's index) is `obdr_capable`
+// answers "DR-" in the vendor-specific bytes of its standard inquiry data
+// and, while its kept `obdr_enabled` holds, the CD/DVD device type (5) in
+// place of sequential access (1) in both the standard inquiry data and the
+// device information, as a drive in that mode presents itself; every other
+// drive answers as before.
+std::vector<std::uint8_t> specialInquiry(const Json& domain, const Json& drive);
 
 }  // namespace StandIn::KeptDeviceSettings

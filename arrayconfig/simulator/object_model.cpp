@@ -7,6 +7,7 @@
 #include "configuration.h"
 #include "device_discovery_adapter_devices.h"
 #include "device_discovery_extents.h"
+#include "partner_controllers.h"
 #include "payload_fields.h"
 
 namespace StandIn {
@@ -217,6 +218,7 @@ void ObjectModel::build(const Json& document) {
             if (!head.is_object() || !head.contains("id")) throw FixtureError(systemId + ": every controller needs an \"id\"");
             const auto headId = idOr(head, "");
             checkControllerPayloads(head, headId);
+            if (PartnerControllers::isDisabled(head)) continue;
             const auto& paths = listMember(head, "reached_through");
             if (paths.empty()) throw FixtureError(headId + ": \"reached_through\" names no host device");
             for (const auto& path : paths) {
