@@ -26,6 +26,12 @@ namespace {
 // the heap's own table and the 16-byte rounding of its base.
 constexpr std::uint64_t heap_margin = 1'048'592;
 constexpr std::uint64_t table_alignment = 16;
+// The AVX build's kernels read the twiddle tables in 32-byte blocks. Their
+// block comes from the C heap, outside the working heap and its margin, so
+// the wider alignment changes no memory figure. The FFT tables' sizes are
+// multiples of 32 bytes, so the tables laid out after them in the block start
+// on 32-byte boundaries too.
+constexpr std::uint64_t table_block_alignment = 32;
 constexpr std::uint64_t table_bits_per_word = 128;
 constexpr std::uint64_t table_slack_words = 100;
 // The status line: 79 columns, redrawn at most once a second.
@@ -212,7 +218,7 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
 
     const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
     const std::uint64_t table_bytes = kxr_table_memory(table_bits);
-    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_alignment) : nullptr;
+    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_block_alignment) : nullptr;
     km_MULv3::TwiddleTables tables{};
     // Both steps are serial at heart (the tables) or bound by page faults (the
     // heap), so with two threads or more they overlap, sharing the thread count.
