@@ -232,7 +232,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         const int tag = argument->first;
         const Common::string& name = argument->second.first;
-        const Common::string value = argument->second.second.toString();
+        const Common::string value = argument->second.second.getValue().toString();
         if (tag == ABSOLUTE && name == SN::ATTR_NAME_WAIT_FOR_CACHE_ROOM && device.hasAttribute(SN::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
             if (value == SN::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
                 block.bCacheConfigurationFlags |= WAIT_FOR_CACHE_ROOM_BIT;

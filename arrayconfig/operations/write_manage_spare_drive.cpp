@@ -353,7 +353,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         if (argument->first != eActionApply || argument->second.first != ATTR_NAME_SPARE_REBUILD_MODE)
             continue;
-        const Common::string text = argument->second.second.toString();
+        const Common::string text = argument->second.second.getValue().toString();
         if (text == ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)
             mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;
         else if (text == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)

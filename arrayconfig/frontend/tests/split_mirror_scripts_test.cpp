@@ -102,10 +102,12 @@ TEST_F(SplitMirrorScriptsTest, VisibleSplitsJoinBackToTheCaptureBeforeThem)
         const char* keptLevel;
         const char* newDrives;   // array E
         const char* newNumber;
+        std::size_t requests;    // one per logical drive of the array
     };
     const Row rows[] = {
-        {"RAID 1", "A", "1I:1:1", "RAID= 0", "1I:1:2", "LogicalDrive= 6"},
-        {"RAID 1ADM", "C", "1I:2:3, 1I:2:4", "RAID= 1", "2I:1:1", "LogicalDrive= 6"},
+        {"RAID 1", "A", "1I:1:1", "RAID= 0", "1I:1:2", "LogicalDrive= 6", 1},
+        {"RAID 1+0", "B", "1I:1:3, 1I:1:4", "RAID= 0", "1I:2:1, 1I:2:2", "LogicalDrive= 6", 2},
+        {"RAID 1ADM", "C", "1I:2:3, 1I:2:4", "RAID= 1", "2I:1:1", "LogicalDrive= 6", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -113,10 +115,11 @@ TEST_F(SplitMirrorScriptsTest, VisibleSplitsJoinBackToTheCaptureBeforeThem)
         const std::string before = capture();
         const ScriptRun split = apply(std::string("Array= ") + row.array + "\nSplit= True\n");
         ASSERT_EQ(split.status, 0) << split.errors;
-        // One split request, no hiding write.
+        // One split request per logical drive, no hiding write.
         const std::vector<std::string> sent = writes(split.log);
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].substr(0, 5), "0x5E@");
+        ASSERT_EQ(sent.size(), row.requests);
+        for (const std::string& request : sent)
+            EXPECT_EQ(request.substr(0, 5), "0x5E@");
 
         const std::string after = capture();
         const std::string kept = arraySection(after, row.array);
@@ -158,6 +161,41 @@ TEST_F(SplitMirrorScriptsTest, AHiddenSplitOfTwoLogicalDrivesLeavesAPrimaryAndIt
     EXPECT_EQ(join.errors, "ERROR: (3042) There are no valid arrays to JOIN to   UNSUPPORTED FOR THIS DRIVE TYPE" + CONTEXT);
     EXPECT_EQ(join.status, 3042 % 256);
     EXPECT_TRUE(writes(join.log).empty());
+}
+
+TEST_F(SplitMirrorScriptsTest, AHiddenSplitHidesOnlyTheNewHalfAtEveryMirrorLevel)
+{
+    struct Row {
+        const char* name;
+        const char* array;
+        const char* keptDrives;
+        const char* newDrives;
+        std::vector<std::string> writes;
+    };
+    // The split asks to hide the other half (byte 73); a three-way group
+    // keeps two drives, so its count and map change one byte further on.
+    const Row rows[] = {
+        {"RAID 1", "A", "1I:1:1", "1I:1:2",
+         {"0x5E@0 changed=10,12,46,56,58-61,73,98,232", "0x51@5 changed=82,86"}},
+        {"RAID 1ADM", "C", "1I:2:3, 1I:2:4", "2I:1:1",
+         {"0x5E@3 changed=10,12,46-47,56,58-61,73,99,232", "0x51@5 changed=82,86"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_started = false;
+        const ScriptRun split = apply(std::string("Array= ") + row.array + "\nSplit= Hidden\n");
+        ASSERT_EQ(split.status, 0) << split.errors;
+        EXPECT_EQ(writes(split.log), row.writes);
+
+        const std::string after = capture();
+        const std::string kept = arraySection(after, row.array);
+        EXPECT_NE(kept.find(std::string("\nDrive= ") + row.keptDrives + "\n"), std::string::npos) << kept;
+        EXPECT_EQ(kept.find("hidden"), std::string::npos) << kept;
+        const std::string backup = arraySection(after, "E");
+        EXPECT_NE(backup.find(std::string("\nDrive= ") + row.newDrives + "\n"), std::string::npos) << after;
+        EXPECT_NE(backup.find("(This drive is hidden from the OS)\nLogicalDrive= 6\nRAID= 0\n"), std::string::npos)
+            << backup;
+    }
 }
 
 TEST_F(SplitMirrorScriptsTest, RefusedScriptsWriteNothing)
