@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
             reading->push_back(std::strtoull(argv[i], nullptr, 10));
         }
     }
-    // The sizes: products at 10^7, 3 10^7 and 10^8 words, squares at
+    // The sizes by default: products at 10^7, 3 10^7 and 10^8 words, squares at
     // 2 10^8; Pi at 2.5 10^8 digits (against MPFR) and 10^9 (against Arb).
     if (digits.empty()) digits = {250'000'000, 1'000'000'000};
     if (words.empty() && squares.empty()) {
