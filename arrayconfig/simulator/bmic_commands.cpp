@@ -557,9 +557,11 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
         if (!dataOut) return invalid;
         const auto record = payloadOut(reorderLogicalDrivesLayout().size, call);
         const BmicResult result = Maintenance::reorderLogicalDrives(domain, record, logicalDriveLimit(domain));
-        // A storage system's access lists name logical units by number.
+        // A storage system's access lists name logical units by number. The
+        // reorder replaced the domain whole, so the controller entry is
+        // looked up again.
         if (result.changed && target.kind == ObjectKind::RemoteController)
-            StorageAccessControl::renumberLuns(domain, head,
+            StorageAccessControl::renumberLuns(domain, document[target.head],
                                                Maintenance::reorderPermutation(record, logicalDriveLimit(domain)));
         return result;
     }

@@ -129,6 +129,32 @@ TEST_F(ControllerSettingFamiliesTest, EachFamilyReachesTheControllerAndReadsBack
     }
 }
 
+TEST_F(ControllerSettingFamiliesTest, ASettingAlreadyInPlaceIsNotWrittenAgain)
+{
+    // Predictive spare activation is bit 7 of byte 125, off in the fixture.
+    // It is set as asked, from the block the controller reports, and a
+    // block that already holds it is left alone.
+    struct Step {
+        const char* value;
+        std::vector<std::string> writes;
+        const char* captured;
+    };
+    const Step steps[] = {
+        {"Disable", {}, "\nPredictiveSpareActivation= Disable\n"},
+        {"Enable", {"0x63 changed=125"}, "\nPredictiveSpareActivation= Enable\n"},
+        {"Enable", {}, "\nPredictiveSpareActivation= Enable\n"},
+        {"Disable", {"0x63 changed=125"}, "\nPredictiveSpareActivation= Disable\n"},
+    };
+    program_test::useFixture("settings_controller.json");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        const ScriptRun applied = apply(SLOT3 + "PredictiveSpareActivation= " + step.value + "\n");
+        ASSERT_EQ(applied.status, 0) << applied.errors;
+        EXPECT_EQ(bmicWritesWithChangedBytes(applied.log), step.writes) << applied.log;
+        EXPECT_NE(capture().find(step.captured), std::string::npos);
+    }
+}
+
 TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSendNothing)
 {
     struct Row {
