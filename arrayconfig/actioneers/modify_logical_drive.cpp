@@ -9,6 +9,7 @@
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
+#include "core/device_finder.h"
 #include "core/operation_registry.h"
 #include "frontend/error_collector.h"
 
@@ -235,7 +236,14 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
     // section still fails and no further change is made.
     if (const ScriptCommand* renumber =
             findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::RENUMBER)) {
-        const bool renumbered = renumberLogicalDrive(controller, logicalDrive, renumber->value, *m_error);
+        // The maximum number of logical drives is the array controller's: a
+        // storage system's section names the system, which carries none, and
+        // every number would be refused there.
+        Core::DeviceFinder below(controller);
+        below.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        const ActioneerDevice arrayController = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+        const bool renumbered =
+            renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error);
         if (renumbered)
             reenumerate(controller);
         ok = ok && renumbered;

@@ -11,6 +11,7 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "actioneers/settings.h"
+#include "core/device_finder.h"
 #include "frontend/command_line.h"
 #include "frontend/error_collector.h"
 #include "frontend/script_model_readers.h"
@@ -26,6 +27,20 @@ constexpr int ERROR_SURFACE_SCAN_DELAY = 2857;
 constexpr int ERROR_MNP_DELAY = 2882;
 constexpr int WARNING_INVALID_SIZE = 2843;
 constexpr int WARNING_NOT_CONFIGURED = 4003;
+
+// The device whose cache a section's CACHESTATE flushes: the section's own
+// controller, or for a storage system, which has no cache of its own, the
+// array controller below it that takes the flush (the active one).
+ActioneerDevice settingsFlushTarget(const ActioneerDevice& controller)
+{
+    if (!controller || controller->hasOperation(OPERATION_WRITE_FLUSH_DISABLE_CACHE))
+        return controller;
+    Core::DeviceFinder below(controller);
+    below.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    below.addRequiredOperation(OPERATION_WRITE_FLUSH_DISABLE_CACHE);
+    const ActioneerDevice found = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    return found ? found : controller;
+}
 
 // The 21 controller-level kinds that make a section one with settings.
 const CommandType::Value SETTING_KINDS[] = {
@@ -257,8 +272,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     // and its initiators are left alone.
     if (const ScriptCommand* flush = findCommand(commands, SCOPE_CONTROLLER, CommandType::FLUSH_MODIFY_CACHE)) {
         std::string flushText;
-        if (!performOperationByName(controller, OPERATION_WRITE_FLUSH_DISABLE_CACHE, ATTR_NAME_CACHE_FLAG, flush->value,
-                                    flush, flushText)) {
+        if (!performOperationByName(settingsFlushTarget(controller), OPERATION_WRITE_FLUSH_DISABLE_CACHE,
+                                    ATTR_NAME_CACHE_FLAG, flush->value, flush, flushText)) {
             result = false;
             m_error->addError(ERROR_COMMAND_FAILED, ", Flush Cache Failed.");
         }

@@ -377,6 +377,9 @@ const ScriptGrammarRow GRAMMAR[] = {
     {"SSPADAPTERSWITHACCESS", K::SSP_ADAPT_ACCESS, L, FORM_TEXT, nullptr, nullptr, INVALID_OPTION},
     {"PREFERREDPATH", K::PREF_PATH, L, FORM_LISTED, PREFERRED_PATH_WORDS, nullptr, INVALID_OPTION},
     {"CACHEDLOGICALDRIVE", K::CACHED_DRIVE, L, FORM_NUMBER, nullptr, nullptr, INVALID_LOGICAL_DRIVE},
+    // Kept as written: the renumber step reads its leading number and answers
+    // an unusable one itself, before anything is sent.
+    {"RENUMBER", K::RENUMBER, L, FORM_TEXT, nullptr, nullptr, INVALID_LOGICAL_DRIVE},
 
     {"HBA_WW_ID", K::HBA_WW_ID, I, FORM_RAW_TEXT, nullptr, nullptr, INVALID_OPTION},
     {"CONNECTIONNAME", K::CONNECTION_NAME, I, FORM_RAW_TEXT, nullptr, nullptr, INVALID_OPTION},

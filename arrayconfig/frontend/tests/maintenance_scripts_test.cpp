@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bmic_log_lines.h"
 #include "script_process.h"
 
 namespace maintenance_scripts_test {
@@ -18,6 +19,8 @@ namespace {
 
 #ifdef KRNVXM_DIRECTORY
 
+using program_test::bmicDataOut;
+using program_test::cachingOfEachDrive;
 using program_test::maskDate;
 using program_test::readFile;
 using program_test::ScriptRun;
@@ -26,30 +29,6 @@ using program_test::writeFile;
 
 const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
 const std::string HEADER = "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\n";
-
-// Each data-out BMIC command of the log as "<opcode> dlen=<n> changed=<offsets>".
-std::vector<std::string> writes(const std::string& log)
-{
-    static const std::regex WRITE(" code=0x8001 .*dir=out .*opcode=(0x[0-9A-F]+) .*dlen=(\\d+)(?: .*changed=([^ ]*))?");
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch what;
-        if (std::regex_search(line, what, WRITE))
-            found.push_back(what[1].str() + " dlen=" + what[2].str() + " changed=" + what[3].str());
-    }
-    return found;
-}
-
-// The Caching= values of a capture's logical drives, in order.
-std::string cachingOfEachDrive(const std::string& capture)
-{
-    static const std::regex CACHING("\nCaching= (\\w+)");
-    std::string caching;
-    for (auto it = std::sregex_iterator(capture.begin(), capture.end(), CACHING); it != std::sregex_iterator(); ++it)
-        caching += (*it)[1].str() + " ";
-    return caching;
-}
 
 class MaintenanceScriptsTest : public program_test::ScriptFolderTest {
 protected:
@@ -71,7 +50,7 @@ TEST_F(MaintenanceScriptsTest, ADisabledCacheReadsBackAsNoCachingOnEveryLogicalD
     const ScriptRun applied = apply(HEADER + "CacheState= FlushDisable\n");
     ASSERT_EQ(applied.status, 0) << applied.errors;
     EXPECT_EQ(applied.errors, "");
-    EXPECT_EQ(writes(applied.log), std::vector<std::string>{"0xC2 dlen=512 changed=0"}) << applied.log;
+    EXPECT_EQ(bmicDataOut(applied.log), std::vector<std::string>{"0xC2 dlen=512 changed=0"}) << applied.log;
     EXPECT_EQ(disableFlag(), "1");
     EXPECT_EQ(cachingOfEachDrive(capture()), "Disabled Disabled Disabled Disabled ");
 }
@@ -80,7 +59,7 @@ TEST_F(MaintenanceScriptsTest, AFlushSendsAnAllZeroBlockAndKeepsTheCacheOn)
 {
     const ScriptRun applied = apply(HEADER + "CacheState= FlushEnable\n");
     ASSERT_EQ(applied.status, 0) << applied.errors;
-    EXPECT_EQ(writes(applied.log), std::vector<std::string>{"0xC2 dlen=512 changed=none"}) << applied.log;
+    EXPECT_EQ(bmicDataOut(applied.log), std::vector<std::string>{"0xC2 dlen=512 changed=none"}) << applied.log;
     EXPECT_EQ(disableFlag(), "0");
     EXPECT_EQ(cachingOfEachDrive(capture()), "Enabled Enabled Enabled Enabled ");
 }
@@ -92,7 +71,7 @@ TEST_F(MaintenanceScriptsTest, ARefusedFlushIsReportedAndChangesNothing)
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(refused.errors, "ERROR: (3002) Command Failed, Flush Cache Failed." + SELKIRN + "\n");
     EXPECT_EQ(refused.status, 3002 % 256);
-    EXPECT_EQ(writes(refused.log), std::vector<std::string>{"0xC2 dlen=512 changed="}) << refused.log;
+    EXPECT_EQ(bmicDataOut(refused.log), std::vector<std::string>{"0xC2 dlen=512 changed="}) << refused.log;
     EXPECT_FALSE(refused.stateWritten);
     EXPECT_EQ(cachingOfEachDrive(capture()), "Enabled Enabled Enabled Enabled ");
 }

@@ -288,7 +288,7 @@ TEST_F(ScriptCommandTableTest, EmptyTableHasNoSections)
     EXPECT_EQ(m_table.getSectionCount(), 0u);
     EXPECT_EQ(m_table.getSection(0), nullptr);
     EXPECT_EQ(m_table.getControllerText(0), "");
-    EXPECT_EQ(m_table.getKeywords().size(), 57u);
+    EXPECT_EQ(m_table.getKeywords().size(), 58u);
 }
 
 TEST_F(ScriptCommandTableTest, ControllerLinesOpenSections)

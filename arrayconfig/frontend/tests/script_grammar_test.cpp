@@ -70,6 +70,7 @@ const char* const EXPECTED_KEYWORDS[] = {
     "REPEAT", "LOGICALDRIVE", "CACHINGLOGICALDRIVE", "SIZE", "SIZEBLOCKS", "SHRINKSIZE", "RAID",
     "NUMBEROFPARITYGROUPS", "NPG", "SECTORS", "STRIPESIZE", "STRIPSIZE", "ARRAYACCELERATOR", "RPI", "CACHING",
     "RESOURCEVOLUMEOWNER", "LOGICALDRIVESSPSTATE", "SSPADAPTERSWITHACCESS", "PREFERREDPATH", "CACHEDLOGICALDRIVE",
+    "RENUMBER",
     "HBA_WW_ID", "CONNECTIONNAME", "HOSTMODE",
 };
 
@@ -93,8 +94,9 @@ TEST(ScriptGrammarTest, RowsStandInScopeOrder)
 
 TEST(ScriptGrammarTest, NoKeywordMakesTheKindsKeptForConsumersOnly)
 {
-    // SPLIT and JOIN have keywords: the split and the join are run by script.
-    const std::set<int> neverMade = {CommandType::XMLHEADER, CommandType::RENUMBER, CommandType::CACHE_ALGORITHM,
+    // SPLIT, JOIN and RENUMBER have keywords: the split, the join and the
+    // renumbering are run by script.
+    const std::set<int> neverMade = {CommandType::XMLHEADER, CommandType::CACHE_ALGORITHM,
                                      CommandType::CACHE_LINE_SIZE, CommandType::CACHE_WRITE_POLICY,
                                      CommandType::CACHE_WARM_DEPTH};
     const ScriptGrammarRow* rows = scriptGrammarRows();
