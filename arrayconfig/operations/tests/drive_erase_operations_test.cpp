@@ -525,6 +525,20 @@ TEST_F(DriveEraseRun, AStopAbortsARunningEraseAndGivesAnEndedOneBack)
          R"({"physical":{)" + DRIVE_13_ERASED + R"(,"12":{"state":5,"pattern":0}}})"},
         {"a stop of a drive without an erase is refused",
          {{EraseStep::STOP, false, 12, {}, failure}}, "", 160, {"0xE5 in", "0xE4 out changed=48,50"}, "no state"},
+        // The stop itself is taken; the logical drive staying hidden is
+        // reported, not dropped.
+        {"a stop whose read of the hidden drive's record fails",
+         {{EraseStep::ERASE, true, 3, {PATTERN_3}, ok}, {EraseStep::STOP, true, 3, {}, failure}},
+         R"([{"opcode": "0x50", "nth": 3, "command_status": 4}])", 160,
+         {"0xE5 in", "0x50 in", "0x50 in", "0x51 out changed=73,82,86", "0xE4 out changed=50,350-351", "0xE5 in",
+          "0xE4 out changed=50,350", "0x50 in"},
+         R"({"physical":{)" + DRIVE_13_ERASED + R"(},"logical":{"3":{"state":5,"pattern":64}}})"},
+        {"a stop whose rewrite of the record is refused",
+         {{EraseStep::ERASE, true, 3, {PATTERN_3}, ok}, {EraseStep::STOP, true, 3, {}, failure}},
+         R"([{"opcode": "0x51", "nth": 2, "command_status": 4}])", 160,
+         {"0xE5 in", "0x50 in", "0x50 in", "0x51 out changed=73,82,86", "0xE4 out changed=50,350-351", "0xE5 in",
+          "0xE4 out changed=50,350", "0x50 in", "0x51 out changed="},
+         R"({"physical":{)" + DRIVE_13_ERASED + R"(},"logical":{"3":{"state":5,"pattern":64}}})"},
     };
     runRows(rows);
 }

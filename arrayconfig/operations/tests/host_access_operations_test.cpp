@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -348,6 +349,86 @@ TEST_F(HostAccessOperations, ARenameKeepsTheEntriesOfHostsTheTreeDoesNotShow)
                       "the device shows the new name");
         checks.finish();
     }));
+}
+
+// The fixture with a server-name table whose count field claims 65,535
+// entries; the 2048-byte table holds 63: db01 ...D6 first, then h01 to h62.
+std::string fullServerNameFixture(const std::string& folderFile)
+{
+    std::vector<std::uint8_t> table(2048, 0);
+    table[0] = table[1] = 0xFF;
+    for (int n = 0; n < 63; ++n) {
+        std::uint8_t* entry = table.data() + 2 + 32 * n;
+        char name[17];
+        std::snprintf(name, sizeof name, n == 0 ? "db01" : "h%02d", n);
+        std::memcpy(entry, name, std::strlen(name));
+        const std::uint8_t id[8] = {0x50, 0x01, 0x43, 0x80, 0x01, 0xA2, 0xB3, 0xD6};
+        std::memcpy(entry + 16, id, sizeof id);
+        if (n != 0) {
+            entry[16 + 4] = 0xBB;
+            entry[16 + 7] = static_cast<std::uint8_t>(n);
+        }
+    }
+    std::string fixture = StandInTest::readFile(StandInTest::fixturePath(FIXTURE));
+    const std::string key = "\"server_names\": \"";
+    const auto at = fixture.find(key);
+    const auto end = fixture.find('"', at + key.size());
+    if (at != std::string::npos && end != std::string::npos)
+        fixture.replace(at + key.size(), end - at - key.size(), hexOf(table.data(), table.size()));
+    StandInTest::writeFile(folderFile, fixture);
+    return folderFile;
+}
+
+TEST_F(HostAccessOperations, AServerNameTableClaimingMoreThanItHoldsIsReadAsSixtyThreeEntries)
+{
+    std::string others;
+    char entry[40];
+    for (int n = 1; n < 63; ++n) {
+        std::snprintf(entry, sizeof entry, "h%02d=50014380BBA2B3%02X ", n, n);
+        others += entry;
+    }
+    struct Row {
+        const char* name;
+        bool create;        // initiator creation; else a rename of the host
+        std::size_t host;   // of HOSTS
+        const char* newName;
+        const char* status;
+        std::string table;  // after the run
+    };
+    const Row rows[] = {
+        {"a known host renamed: the 63 entries written with their true count", false, 0, "db02",
+         "ATTR_VALUE_STATUS_SUCCESS", "db02=5001438001A2B3D6 " + others},
+        {"a 64th host named: refused, nothing written", false, 1, "web01", "ATTR_VALUE_STATUS_FAILURE",
+         "db01=5001438001A2B3D6 " + others},
+        {"a 64th host created: refused, nothing written", true, 0, "", "ATTR_VALUE_STATUS_FAILURE",
+         "db01=5001438001A2B3D6 " + others},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        environment(FIXTURE);
+        setenv("KRNVXM_FIXTURE", fullServerNameFixture(file("full_names.json")).c_str(), 1);
+        EXPECT_CHILD_PASSES(({
+            ChildChecks checks;
+            Machine machine(HOSTS);
+            Core::OperationReturn result;
+            if (row.create) {
+                Operations::WriteCreateInitiator operation;
+                addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_INITIATOR_ID", "5001438001A2B3A0");
+                addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_CONNECTION_NAME", "app01");
+                result = operation.visit(machine.storageSystem());
+            } else {
+                Operations::WriteManageConnectionName operation;
+                addArgument(operation, Core::DeviceOperation::eActionApply, "ATTR_NAME_CONNECTION_NAME", row.newName);
+                result = operation.visit(dynamic_cast<Schema::Initiator&>(*machine.initiators[row.host]));
+            }
+            checks.expect(status(result) == row.status, "status: " + status(result));
+            const std::string table = serverNames(machine.storageSystem());
+            checks.expect(table == row.table, "table: " + table);
+            checks.finish();
+        }));
+        EXPECT_EQ(serverNameWrites(), std::string(row.status) == "ATTR_VALUE_STATUS_SUCCESS" ? 1u : 0u);
+        std::remove(log().c_str());
+    }
 }
 
 TEST_F(HostAccessOperations, SwitchingOnAStorageSystemThatHoldsTheEmptyKeyHandsItTheManagementKey)
