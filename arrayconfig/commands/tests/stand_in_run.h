@@ -35,6 +35,13 @@ protected:
     std::vector<StandInTest::LogFields> logged(const std::string& entry) const {
         return StandInTest::logEntries(StandInTest::readLog(log()), entry);
     }
+    // Opcodes of the BMIC commands the stand-in logged, in order.
+    std::vector<std::string> bmicOpcodes() const {
+        std::vector<std::string> opcodes;
+        for (auto line : logged("control"))
+            if (line["code"] == "0x8001") opcodes.push_back(line["opcode"]);
+        return opcodes;
+    }
 
     StandInTest::SharedScratchDirectory m_directory;
 };

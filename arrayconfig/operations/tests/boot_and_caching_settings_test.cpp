@@ -237,18 +237,7 @@ struct StandInTree {
     Ptr drive;
 };
 
-class StandInSettings : public StandInRun {
-protected:
-    // Opcodes of the BMIC commands the stand-in logged, in order.
-    std::vector<std::string> bmicOpcodes() const
-    {
-        std::vector<std::string> opcodes;
-        for (auto line : logged("control"))
-            if (line["code"] == "0x8001")
-                opcodes.push_back(line["opcode"]);
-        return opcodes;
-    }
-};
+class StandInSettings : public StandInRun {};
 
 // ------------------------------------------------ logical-drive acceleration
 

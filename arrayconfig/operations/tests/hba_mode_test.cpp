@@ -68,17 +68,7 @@ void expectFlags(std::uint8_t flags)
     checks.finish();
 }
 
-class HbaMode : public StandInRun {
-protected:
-    std::vector<std::string> bmicOpcodes() const
-    {
-        std::vector<std::string> opcodes;
-        for (auto line : logged("control"))
-            if (line["code"] == "0x8001")
-                opcodes.push_back(line["opcode"]);
-        return opcodes;
-    }
-};
+class HbaMode : public StandInRun {};
 
 TEST_F(HbaMode, BothBitsSwitchTogetherAndNeverOverLogicalDrives)
 {
