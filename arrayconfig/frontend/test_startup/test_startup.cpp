@@ -111,6 +111,11 @@ const std::vector<EnabledPair>& testOnlyPairs()
         {PHYSICAL_DRIVE, "OPERATION_WRITE_FLASH_PHYSICAL_DRIVE"},
         {PHYSICAL_DRIVE, "OPERATION_SENSE_DEFERRED_UPDATE_STATUS"},
         {"ATTR_VALUE_TYPE_SEP", "OPERATION_WRITE_RESET_SEP"},
+        // Enclosure processors are found only by a discovery the program
+        // never runs; their flash, reset, mode and zoning need them in the
+        // tree.
+        {ARRAY_CONTROLLER, "OPERATION_DISCOVER_SEPS"},
+        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", "OPERATION_DISCOVER_SEPS"},
         {ARRAY_CONTROLLER, "OPERATION_WRITE_FLASH_SEP_FIRMWARE"},
         {"ATTR_VALUE_TYPE_HBA", "OPERATION_WRITE_FLASH_SEP_FIRMWARE"},
         {"ATTR_VALUE_TYPE_SEP", "OPERATION_WRITE_FLASH_SEP_FIRMWARE"},
