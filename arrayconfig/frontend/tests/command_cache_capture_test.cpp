@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "script_process.h"
 
@@ -32,6 +33,45 @@ std::size_t readsReachingTheLibrary(const std::string& log)
     return reads;
 }
 
+// Data-in control calls that ask a target again for what it already
+// answered (the same request, line for line up to the reply) with no other
+// control call to that target in between: reads a cache would answer.
+std::vector<std::string> readsRepeatedWithNothingBetween(const std::string& log)
+{
+    static const std::regex CALL("^pid=[0-9]+ seq=[0-9]+ (entry=control target=([^ ]+) .*?) cmdstatus=");
+    static const std::regex READ(" dir=in(-ext)? ");
+    struct Call {
+        std::string target;
+        std::string request;
+        bool read;
+    };
+    std::vector<Call> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch what;
+        if (std::regex_search(line, what, CALL))
+            calls.push_back({what[2].str(), what[1].str(), std::regex_search(line, READ)});
+    }
+    std::vector<std::string> repeated;
+    for (std::size_t n = 0; n < calls.size(); ++n) {
+        if (!calls[n].read)
+            continue;
+        // The latest earlier call to the same target decides: the same read
+        // again, or anything else that may have changed what it reads.
+        for (std::size_t before = n; before-- > 0;) {
+            if (calls[before].target != calls[n].target)
+                continue;
+            if (!calls[before].read)
+                break;
+            if (calls[before].request == calls[n].request) {
+                repeated.push_back(calls[n].request);
+                break;
+            }
+        }
+    }
+    return repeated;
+}
+
 class CommandCacheCapture : public program_test::StandInTest {};
 
 TEST_F(CommandCacheCapture, TheTestBuildCapturesTheSameFileWithFewerReads)
@@ -49,6 +89,11 @@ TEST_F(CommandCacheCapture, TheTestBuildCapturesTheSameFileWithFewerReads)
     ASSERT_EQ(withCache.status, 0) << withCache.errors;
     EXPECT_EQ(maskDate(readFile(cached.file("out.ini"))), maskDate(readFile(shipped.file("out.ini"))));
     EXPECT_LT(readsReachingTheLibrary(withCache.log), readsReachingTheLibrary(plain.log));
+    // The shipped build passes every read on, repeats included; the test
+    // build asks a target again only after another command reached it.
+    EXPECT_FALSE(readsRepeatedWithNothingBetween(plain.log).empty());
+    const std::vector<std::string> repeated = readsRepeatedWithNothingBetween(withCache.log);
+    EXPECT_TRUE(repeated.empty()) << repeated.size() << " repeated, the first: " << repeated.front();
     EXPECT_EQ(plain.log.find("entry=option"), std::string::npos) << "the shipped build switched the cache";
     EXPECT_NE(withCache.log.find("entry=option option=1 set=1 value=0"), std::string::npos)
         << "the first discovery with the cache ends with the bus rescan off";
