@@ -429,11 +429,18 @@ TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRol
         std::uint32_t blocksOnVolume;  // as derived
         std::uint64_t bigBlocksAfter;
         std::uint32_t blocksPerDrive;
+        std::uint16_t stripe = 128;
+        bool distributed = true;      // else parity in groups
+        std::uint32_t sentPerDrive = 0;
     };
     const Row rows[] = {
         {"sized by the 64-bit count", true, 0xFFFF, 1000100, 0xFFFFFFFF, 1000100, 500096},
         {"sized by the geometry", true, 1000, 1000100, 1008000, 0, 504064},
         {"nothing cached: queued as sent", false, 1000, 1000100, 0, 1000100, 0},
+        // Nothing to divide by: the per-drive size stays as the sender gave
+        // it, the rest is derived as before.
+        {"no stripe", true, 1000, 1000100, 1008000, 0, 4242, 0, true, 4242},
+        {"parity in groups, but no group count", true, 1000, 1000100, 1008000, 0, 4242, 128, false, 4242},
     };
     for (const Row& row : rows) {
         environment("bmic_pages.json");
@@ -449,19 +456,20 @@ TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRol
                 checks.expect(!vsRead(controller, identify).empty(), "identify");
                 checks.expect((vsRead(controller, drive2).at(104) & 0x60) == 0, "drive 2 has no role yet");
             }
-            vsPutLe(payload, 6, 1, 2);       // distributed parity
+            vsPutLe(payload, 6, 1, row.distributed ? 2 : 0);
+            vsPutLe(payload, 29, 1, 0);      // no parity groups
             vsPutLe(payload, 10, 2, 3);      // three drives
             vsPutLe(payload, 12, 2, 3);      // RAID 5
             vsPutLe(payload, 16, 8, row.bigBlocks);
             vsPutLe(payload, 30, 2, row.cylinders);
             vsPutLe(payload, 32, 1, 16);     // heads
             vsPutLe(payload, 44, 1, 63);     // sectors
-            vsPutLe(payload, 50, 2, 128);    // stripe
+            vsPutLe(payload, 50, 2, row.stripe);
             vsPutLe(payload, 98, 16, 0x07);  // drives 0 to 2
             vsPutLe(payload, 114, 16, 0);
             vsPutLe(payload, 260, 2, 0);     // 128 drives
             vsPutLe(payload, 74, 4, 0);
-            vsPutLe(payload, 78, 4, 0);
+            vsPutLe(payload, 78, 4, row.sentPerDrive);
             checks.expect(vsSend(controller, {0x54, 0, VS_WRITE, 512}, payload) == 0, "staged");
             checks.expect(vsUnsaved(controller), "queued");
             checks.expect(vsGetLe(payload, 74, 4) == row.blocksOnVolume, "blocks on volume");
@@ -482,6 +490,32 @@ TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRol
             checks.finish();
         }())) << row.name;
     }
+}
+
+// A record too short to hold the fields a controller derives describes no
+// configuration: it is queued as sent, and the cached configuration and
+// identity of the logical drive stay as the controller reported them.
+TEST_F(CommandCacheVirtualState, AConfigurationRecordTooShortToDescribeLeavesTheCachedRepliesAlone)
+{
+    environment("bmic_pages.json");
+    EXPECT_CHILD_PASSES(([] {
+        ChildChecks checks;
+        void* controller = vsStart(checks);
+        // The configuration, then the identity of logical drive 0.
+        const VsCommand kept[] = {{0x50, 0, VS_READ, 512}, {0x10, 0, VS_READ, 512}};
+        std::vector<VsBytes> before;
+        for (const VsCommand& read : kept)
+            before.push_back(vsRead(controller, read));
+        VsBytes shortRecord(before[0].begin(), before[0].begin() + 64);
+        vsPutLe(shortRecord, 12, 2, 3);  // RAID 5
+        const VsBytes sent = shortRecord;
+        checks.expect(vsSend(controller, {0x54, 0, VS_WRITE, 64}, shortRecord) == 0 && vsUnsaved(controller),
+                      "queued");
+        checks.expect(shortRecord == sent, "the record is left as sent");
+        for (std::size_t n = 0; n < before.size(); ++n)
+            checks.expect(vsRead(controller, kept[n]) == before[n], "read " + std::to_string(n) + " as before");
+        checks.finish();
+    }()));
 }
 
 TEST_F(CommandCacheVirtualState, UnsavedCommandsAskTheHandleBeforeTheSwitch)

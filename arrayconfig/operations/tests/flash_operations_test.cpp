@@ -85,6 +85,8 @@ TEST_F(FlashOperations, BackgroundActivityCommandsAndRefusals)
         {"a state text of neither value", {{STATE, "PAUSED"}}, "", "ATTR_VALUE_STATUS_ARGUMENT_INVALID", STATE, {}},
         {"the controller refuses the pause", {{STATE, "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE"}},
          R"([{"opcode": "0x98", "command_status": 4}])", "ATTR_VALUE_STATUS_FAILURE", "", {"0x98 0x00000001 0"}},
+        {"the controller refuses the resume", {{STATE, "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE"}},
+         R"([{"opcode": "0x99", "command_status": 4}])", "ATTR_VALUE_STATUS_FAILURE", "", {"0x99 0x00000001 0"}},
     };
     for (const Row& row : rows) {
         environment("flash_controller.json", row.faults);

@@ -167,6 +167,13 @@ TEST_F(FlashParts, NVRAMReadWritesANewDumpOfTheDevicesBytes)
         bool dumped;   // the file holds the NVRAM's 256 bytes
     };
     const std::string dump = file("nvram.bin");
+    // A link to where no file is yet: following it would write the dump to
+    // wherever the link points.
+    const std::string link = file("nvram-link.bin");
+    const std::string linkTarget = file("nvram-link-target.bin");
+    ::unlink(link.c_str());
+    ::unlink(linkTarget.c_str());
+    ASSERT_EQ(::symlink(linkTarget.c_str(), link.c_str()), 0);
     const Row rows[] = {
         {"the offered id", {{OUTPUT, dump}, {I2C, "5"}}, false, "", SUCCESS, "", true, true},
         {"both missing names the id", {}, false, "", MISSING, I2C, false, false},
@@ -175,6 +182,7 @@ TEST_F(FlashParts, NVRAMReadWritesANewDumpOfTheDevicesBytes)
         {"an id that is no number", {{OUTPUT, dump}, {I2C, "5x"}}, false, "", INVALID, I2C, false, false},
         {"an id past eight bits", {{OUTPUT, dump}, {I2C, "261"}}, false, "", INVALID, I2C, false, false},
         {"an existing file is left alone", {{OUTPUT, dump}, {I2C, "5"}}, true, "", FAILURE, "", true, false},
+        {"a link to where no file is yet", {{OUTPUT, link}, {I2C, "5"}}, false, "", FAILURE, "", true, false},
         {"a file in a folder that does not exist", {{OUTPUT, file("none/nvram.bin")}, {I2C, "5"}}, false, "", FAILURE,
          "", true, false},
         {"the controller refuses the read", {{OUTPUT, dump}, {I2C, "5"}}, false,
@@ -212,6 +220,7 @@ TEST_F(FlashParts, NVRAMReadWritesANewDumpOfTheDevicesBytes)
         else
             EXPECT_EQ(written, row.fileExists ? "kept" : "") << row.name;
     }
+    EXPECT_NE(::access(linkTarget.c_str(), F_OK), 0) << "the dump went through the link";
 }
 
 // A written image is what the device then answers a read with.
@@ -445,6 +454,13 @@ TEST_F(FlashParts, DriveFirmwareGoesInPiecesWithTheirOffsets)
         {"DOWNLOAD MICROCODE to a SAS drive", "ATTR_VALUE_INTERFACE_SAS", 69632, {{TYPE, ATA}}, "", INVALID, TYPE, {}},
         {"a type of neither value", "ATTR_VALUE_INTERFACE_SAS", 1024, {{TYPE, "ATA"}}, "", INVALID, TYPE, {}},
         {"all missing names the type", "ATTR_VALUE_INTERFACE_SAS", 1024, {}, "", MISSING, TYPE, {}},
+        {"an empty image", "ATTR_VALUE_INTERFACE_SAS", 0, {{TYPE, WRITE_BUFFER}}, "", INVALID, SIZE, {}},
+        // One byte past what the command's offset and length fields can
+        // describe: cut to fit, the image's tail would be lost.
+        {"past WRITE BUFFER's 24-bit offsets", "ATTR_VALUE_INTERFACE_SAS", 0x1000000, {{TYPE, WRITE_BUFFER}}, "",
+         INVALID, SIZE, {}},
+        {"past DOWNLOAD MICROCODE's 16-bit block offsets", "ATTR_VALUE_INTERFACE_SATA", 0x10000 * 512 + 512, {{TYPE, ATA}},
+         "", INVALID, SIZE, {}},
         {"the second piece refused", "ATTR_VALUE_INTERFACE_SAS", 70000, {{TYPE, WRITE_BUFFER}},
          R"([{"opcode": "0x3B", "nth": 2, "sense_key": 5, "asc": "0x24", "ascq": 0}])", FAILURE, "",
          {"3B070000000000800000", "3B070000800000800000"}},

@@ -140,18 +140,6 @@ Ptr sepBehindController(const Ptr& root, const char* productText, const char* re
 const Attributes PALVIK_AT_1 = {{"ATTR_NAME_FIRMWARE_VERSION", "1.00"}};
 const Attributes PALVIK_FAMILY = {{"ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY", "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK"}};
 
-// Each case's device through the operation's own filter.
-void checkFilter(const std::vector<Case>& cases, const Core::DeviceOperation& operation)
-{
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        TestSchema::ScopedRoot root;
-        const Ptr device = row.build(root.get());
-        const Core::FilterReturn result = operation.pFilterImpl()->apply(device);
-        EXPECT_EQ(reasonOf(result), row.expectedReason);
-        EXPECT_EQ(result.isAvailable(), row.expectedReason.empty());
-    }
-}
 
 TEST(SEPReset, WhereASEPMayBeReset)
 {
@@ -211,7 +199,7 @@ TEST(SEPReset, WhereASEPMayBeReset)
          CANNOT},
     };
     Operations::WriteResetSEP operation;
-    checkFilter(cases, operation);
+    checkOperationFilter(cases, operation);
 }
 
 class SEPResetCommand : public StandInRun {};
@@ -320,7 +308,7 @@ TEST(SEPFlash, WhereTheFlashIsOffered)
          NOT_APPLICABLE},
     };
     Operations::WriteFlashSEPFirmware operation;
-    checkFilter(cases, operation);
+    checkOperationFilter(cases, operation);
 }
 
 // The classes of a tree, each with its instances, as "name: a, b".

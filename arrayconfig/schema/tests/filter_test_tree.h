@@ -192,6 +192,19 @@ void checkCases(const std::vector<Case>& cases)
     checkCases<FilterT>(cases, [] { return FilterT(); });
 }
 
+// Each case's device through the operation's own filter.
+inline void checkOperationFilter(const std::vector<Case>& cases, const Core::DeviceOperation& operation)
+{
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TestSchema::ScopedRoot root;
+        const Ptr device = row.build(root.get());
+        const Core::FilterReturn result = operation.pFilterImpl()->apply(device);
+        EXPECT_EQ(reasonOf(result), row.expectedReason);
+        EXPECT_EQ(result.isAvailable(), row.expectedReason.empty());
+    }
+}
+
 }  // namespace FilterTestTree
 
 #endif
