@@ -244,6 +244,9 @@ TEST_F(SEPFlashRuns, ACaptureWhileTheProcessorIsAwayIsTheCaptureOnceItIsBack)
     // The fixture's controller in slot 2, its model known by its board.
     EXPECT_NE(untouched.find("Foxley"), std::string::npos) << untouched;
     EXPECT_NE(untouched.find("Controller= SLOT 2\n"), std::string::npos) << untouched;
+    // The processor is in the controller's non-disk map: no drive of the
+    // capture.
+    EXPECT_EQ(untouched.find("Unassigned"), std::string::npos) << untouched;
     EXPECT_EQ(away, untouched);
     EXPECT_EQ(back, untouched);
 }
