@@ -198,6 +198,12 @@ TEST_F(HostAccessScriptsTest, AccessListsGrantAndRevokePerLogicalDrive)
     const ScriptRun applied =
         apply(HEADER + "Array= A\nLogicalDrive= 1\nSSPAdaptersWithAccess= 5001438001A2B3C4, 5001438001A2B3E8\n");
     ASSERT_EQ(applied.status, 0) << applied.errors;
+    // Two MANAGE ACL lists of the changed entries after the 28-byte header:
+    // the grants first, the grant-all host's page (32 bytes, its LUNs not
+    // sent) and web01's new page with one 20-byte LUN descriptor (52): 112;
+    // then db01's page without LUNs (32): 60.
+    EXPECT_EQ(accessControlWrites(applied.log),
+              (std::vector<std::string>{"87000000000000000000000000700000", "870000000000000000000000003C0000"}));
     EXPECT_EQ(stateMember(accessControl(), "aces"),
               "[{\"fibre\":\"5001438001A2B3E8\",\"grant_all\":true,\"luns\":[]},"
               "{\"fibre\":\"5001438001A2B3D6\",\"grant_all\":false,\"luns\":[]},"
@@ -213,6 +219,9 @@ TEST_F(HostAccessScriptsTest, AccessListsGrantAndRevokePerLogicalDrive)
     const ScriptRun second =
         apply(HEADER + "Array= A\nLogicalDrive= 2\nSSPAdaptersWithAccess= 5001438001A2B3D6, 5001438001A2B3C4\n");
     ASSERT_EQ(second.status, 0) << second.errors;
+    // One list, nothing withdrawn: db01 with LUN 1 (52 bytes), web01 with
+    // LUNs 0 and 1 (72) after the header: 152.
+    EXPECT_EQ(accessControlWrites(second.log), std::vector<std::string>{"87000000000000000000000000980000"});
     EXPECT_EQ(stateMember(accessControl(), "aces"),
               "[{\"fibre\":\"5001438001A2B3E8\",\"grant_all\":true,\"luns\":[]},"
               "{\"fibre\":\"5001438001A2B3D6\",\"grant_all\":false,\"luns\":[1]},"
@@ -234,6 +243,9 @@ TEST_F(HostAccessScriptsTest, PresentationSwitchesOffAndOnAgain)
     // LUNs, once.
     const ScriptRun on = apply(HEADER + "SSPState= Enabled\n");
     ASSERT_EQ(on.status, 0) << on.errors;
+    // MANAGE ACL with the (empty) list reported and db01's page without LUNs:
+    // 28 + 32 bytes.
+    EXPECT_EQ(accessControlWrites(on.log), std::vector<std::string>{"870000000000000000000000003C0000"});
     EXPECT_EQ(stateMember(accessControl(), "enabled"), "true");
     EXPECT_EQ(stateMember(accessControl(), "aces"), "[{\"fibre\":\"5001438001A2B3D6\",\"grant_all\":false,\"luns\":[]}]");
     EXPECT_EQ(stateMember(accessControl(), "key"), std::string("\"") + KEY_HEX + "\"");
