@@ -145,6 +145,27 @@ TEST_F(FirmwareFlashScript, ImagesTheControllerRefusesFailAndLeaveTheOldFirmware
     writeImage("damaged.bin", damaged);
     writeImage("other-board.bin", FirmwareTestImage::build("1.10", 40000, 0x15900102));
     writeImage("fw.bin", FirmwareTestImage::build("1.10", 40000));
+    // The header's own faults: each is the controller's to find, as the
+    // program never judges an image's content.
+    const std::vector<std::uint8_t> good = FirmwareTestImage::build("1.10", 40000);
+    std::vector<std::uint8_t> shortHeader(good.begin(), good.begin() + 40);
+    writeImage("short-header.bin", shortHeader);
+    std::vector<std::uint8_t> badMagic = good;
+    badMagic[0] = 'X';
+    FirmwareTestImage::sealHeader(badMagic);
+    writeImage("bad-magic.bin", badMagic);
+    std::vector<std::uint8_t> format2 = good;
+    FirmwareTestImage::putLe32(format2, 8, 2);
+    FirmwareTestImage::sealHeader(format2);
+    writeImage("format-2.bin", format2);
+    std::vector<std::uint8_t> headerCrc = good;
+    headerCrc[13] ^= 0x01;
+    writeImage("header-crc.bin", headerCrc);
+    std::vector<std::uint8_t> lengthField = good;
+    FirmwareTestImage::putLe32(lengthField, 20, 39937);
+    FirmwareTestImage::sealHeader(lengthField);
+    writeImage("length-field.bin", lengthField);
+    writeImage("cut-short.bin", std::vector<std::uint8_t>(good.begin(), good.end() - 1));
     struct Row {
         const char* name;
         const char* file;
@@ -153,6 +174,12 @@ TEST_F(FirmwareFlashScript, ImagesTheControllerRefusesFailAndLeaveTheOldFirmware
     };
     const std::vector<std::string> refusedFlash = {"0x98", "0xD3", "0xD2", "0xD2", "0xD2", "0xF7", "0x99"};
     const Row rows[] = {
+        {"a header cut short", "short-header.bin", nullptr, {"0x98", "0xD3", "0xD2", "0xF7", "0x99"}},
+        {"bad magic", "bad-magic.bin", nullptr, refusedFlash},
+        {"another format version", "format-2.bin", nullptr, refusedFlash},
+        {"header CRC", "header-crc.bin", nullptr, refusedFlash},
+        {"a length field one byte short of the body", "length-field.bin", nullptr, refusedFlash},
+        {"a body one byte short", "cut-short.bin", nullptr, refusedFlash},
         {"body CRC", "damaged.bin", nullptr, refusedFlash},
         {"another board", "other-board.bin", nullptr, refusedFlash},
         {"a chunk damaged on its way", "fw.bin", R"([{"opcode": "0xD2", "nth": 2, "corrupt_data": true}])",
