@@ -377,6 +377,8 @@ constexpr PayloadField kSurfaceStatusFields[] = {
     {"wMaximumLogicalDevicesSupported", 1426, FieldKind::U16, 2},
     {"wMaximumPhysicalDevicesSupported", 1428, FieldKind::U16, 2},
     {"dwFixedStructureLength", 1430, FieldKind::U32, 4},
+    // Where the controller keeps its surface-analysis settings in this block.
+    {"dwOffsetToControllerSurfaceAnalysis", 1446, FieldKind::U32, 4},
 };
 
 // CACHE_CONFIG_STATUS, 512 bytes.
