@@ -24,6 +24,12 @@ constexpr std::uint8_t OBDR_PAGE = 0x3E;
 constexpr std::uint8_t OBDR_PAGE_LENGTH = 2;
 constexpr std::uint8_t OBDR_SWITCH = 0x01;
 constexpr std::uint8_t PAGE_CODE_MASK = 0x3F;
+constexpr std::uint8_t SEP_REGISTER_READ = 0x26;
+constexpr std::uint8_t SEP_REGISTER_WRITE = 0x27;
+constexpr std::uint8_t SEP_READ_SELECTOR = 0x11;
+constexpr std::uint8_t SEP_WRITE_SELECTOR = 0x10;
+constexpr std::size_t SEP_REGISTER_LENGTH = 4;
+constexpr std::size_t SEP_CDB_LENGTH = 10;
 
 bool isChassisSerial(const SimObject& target, const ScsiCall& call) {
     if (target.kind != ObjectKind::RemoteController || call.cdbLength != WRAPPED_LENGTH || call.cdb[0] != WRAPPED)
@@ -126,6 +132,28 @@ bool handles(const SimObject& target, const ScsiCall& call) {
     if (call.cdb == nullptr || call.cdbLength == 0) return false;
     if (target.kind == ObjectKind::TapeDrive && call.cdb[0] == MODE_SELECT_6) return carriesObdrPage(call);
     return isChassisSerial(target, call);
+}
+
+bool handlesSepRegister(const ScsiCall& call) {
+    return call.cdb != nullptr && call.cdbLength > 0 &&
+           (call.cdb[0] == SEP_REGISTER_READ || call.cdb[0] == SEP_REGISTER_WRITE);
+}
+
+Outcome sepRegister(Json& entry, const ScsiCall& call) {
+    const std::uint8_t* cdb = call.cdb;
+    const bool read = cdb[0] == SEP_REGISTER_READ;
+    if (call.cdbLength < SEP_CDB_LENGTH || cdb[6] != (read ? SEP_READ_SELECTOR : SEP_WRITE_SELECTOR))
+        return {ScsiReply::invalidField(), false};
+    if (read) {
+        if (!ScsiReply::isDataIn(call.mode)) return {Completion::invalidCommand(), false};
+        std::vector<std::uint8_t> value(SEP_REGISTER_LENGTH, 0);
+        value[0] = static_cast<std::uint8_t>(memberNumber(entry, "sep_saved_mode", 0));
+        return {ScsiReply::in(value, Bytes::getBe(cdb, 7, 2), call), false};
+    }
+    if (ScsiReply::isDataIn(call.mode)) return {Completion::invalidCommand(), false};
+    const bool changed = memberNumber(entry, "sep_saved_mode", 0) != cdb[2] || !entry.contains("sep_saved_mode");
+    entry["sep_saved_mode"] = cdb[2];
+    return {Completion{}, changed};
 }
 
 Outcome execute(Json& document, const SimObject& target, const ScsiCall& call) {

@@ -13,7 +13,9 @@
 // - the 32-byte chassis serial block of an enclosure behind a storage system
 //   (C5 <box> 00 08/0A .. 93 .. wrapped RECEIVE and SEND), kept in the
 //   storage system's `enclosure_serials` by box number, starting from the
-//   `chassis_serial` of the scsi members the enclosure answered from before.
+//   `chassis_serial` of the scsi members the enclosure answered from before;
+// - the configuration mode an enclosure processor saves (see sepRegister
+//   below).
 namespace StandIn::KeptDeviceSettings {
 
 bool handles(const SimObject& target, const ScsiCall& call);
@@ -37,5 +39,15 @@ Outcome execute(Json& document, const SimObject& target, const ScsiCall& call);
 // device information, as a drive in that mode presents itself; every other
 // drive answers as before.
 std::vector<std::uint8_t> specialInquiry(const Json& domain, const Json& drive);
+
+// The vendor register of an enclosure processor reached by address, behind
+// both its configuration mode and its zoning (vendor 27 writes, selector
+// 0x10, the mode in CDB byte 2; vendor 26 reads, selector 0x11): byte 0 the
+// mode saved by the last write, kept as the addressed entry's
+// `sep_saved_mode`, byte 1 the mode in force, 0 until a restart the stand-in
+// never makes. Another selector answers CHECK CONDITION 5/24/00, a transfer
+// the wrong way round an invalid command.
+bool handlesSepRegister(const ScsiCall& call);
+Outcome sepRegister(Json& entry, const ScsiCall& call);
 
 }  // namespace StandIn::KeptDeviceSettings

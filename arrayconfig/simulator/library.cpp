@@ -487,6 +487,12 @@ std::uint32_t Library::controlAddressed(void* handle, std::uint32_t mode, std::u
         const auto outcome = KeptSepFirmware::execute(*sep, scsi, sepNow);
         completion = outcome.completion;
         if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
+    } else if (Json* processor = KeptSepFirmware::addressedEntry(m_document[target->domain], address);
+               processor != nullptr && KeptDeviceSettings::handlesSepRegister(scsi)) {
+        Json snapshot = m_document;
+        const auto outcome = KeptDeviceSettings::sepRegister(*processor, scsi);
+        completion = outcome.completion;
+        if (outcome.changed && !commit(std::move(snapshot))) return finish(line, Status::STATE_NOT_SAVED);
     } else {
         // No device at that address answers like a command the controller cannot route.
         const Json* entry = addressedDevice(m_document[target->domain], address);

@@ -11,8 +11,6 @@ namespace Opcode {
 constexpr std::uint8_t RECEIVE = 0x08;
 constexpr std::uint8_t SEND = 0x0A;
 constexpr std::uint8_t RECEIVE_DIAGNOSTIC_RESULTS = 0x1C;
-constexpr std::uint8_t SEP_READ = 0x26;
-constexpr std::uint8_t SEP_WRITE = 0x27;
 constexpr std::uint8_t WRITE_BUFFER = 0x3B;
 constexpr std::uint8_t READ_BUFFER = 0x3C;
 }  // namespace Opcode
@@ -32,8 +30,6 @@ constexpr std::uint8_t ENCLOSURE_DESCRIPTOR_LENGTH = 36;   // bytes 4-39 of the 
 constexpr std::uint8_t SELECTOR_REVISION_TABLE = 0x90;
 constexpr std::uint8_t SELECTOR_CHASSIS_SERIAL = 0x93;
 constexpr std::uint8_t SEND_VENDOR_FLAGS = 0xE0;
-constexpr std::uint8_t SEP_READ_SELECTOR = 0x11;
-constexpr std::uint8_t SEP_WRITE_SELECTOR = 0x10;
 constexpr std::size_t REVISION_BLOCK_LENGTH = 512;
 constexpr std::uint8_t REVISION_MARK = 0x73;
 
@@ -165,21 +161,6 @@ std::optional<Completion> executeEnclosure(const ScsiDevice& device, ScsiState& 
         const auto block = ScsiReply::out(call, Bytes::getBe(cdb, 6, 3));
         if (block.size() != SWITCH_LENGTH) return ScsiReply::invalidParameter();
         state.switchConfiguration = block;
-        return Completion{};
-    }
-    case Opcode::SEP_READ: {
-        if (call.cdbLength < 10 || cdb[6] != SEP_READ_SELECTOR) return ScsiReply::invalidField();
-        if (!ScsiReply::isDataIn(call.mode)) return Completion::invalidCommand();
-        const std::size_t allocation = Bytes::getBe(cdb, 7, 2);
-        // One vendor register behind both reads: byte 0 the mode saved by
-        // the last write, byte 1 the mode in force (0 until a restart the
-        // stand-in never makes). Zoning is the saved mode 2 with 0 in force.
-        return ScsiReply::in({state.sepMode.begin(), state.sepMode.end()}, allocation, call);
-    }
-    case Opcode::SEP_WRITE: {
-        if (call.cdbLength < 10 || cdb[6] != SEP_WRITE_SELECTOR) return ScsiReply::invalidField();
-        if (ScsiReply::isDataIn(call.mode)) return Completion::invalidCommand();
-        state.sepMode[0] = cdb[2];
         return Completion{};
     }
     case Opcode::RECEIVE: {

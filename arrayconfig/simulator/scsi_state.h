@@ -26,7 +26,6 @@ struct ScsiState {
     std::map<std::uint8_t, std::vector<std::uint8_t>> modePages;  // page code -> page bytes
     std::uint32_t logSelects = 0;
     std::vector<std::uint8_t> lastLogSelect;                      // CDB of the last LOG SELECT
-    std::array<std::uint8_t, 4> sepMode{};
     std::array<std::uint8_t, 2> zoning{};
     std::vector<std::uint8_t> switchConfiguration;                // 352 bytes
     std::array<std::uint8_t, 32> chassisSerial{};

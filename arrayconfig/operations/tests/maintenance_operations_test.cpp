@@ -794,6 +794,32 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
     }
 }
 
+TEST_F(MaintenanceOperations, TheSavedProcessorModeIsReadByTheNextRun)
+{
+    using Op = Common::shared_ptr<Core::DeviceOperation>;
+    const char* OK = N::ATTR_VALUE_STATUS_SUCCESS;
+    // The scratch folder starts empty, and each re-executed child walks this
+    // body up to its own step: nothing here may remove the state file.
+    environment("scsi_targets.json", "", {{"KRNVXM_STATE", file("state.json")}});
+    // One process saves mode 7; each later one is a fresh start of the
+    // library on the state file.
+    EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::WriteSetSEPConfigurationMode()),
+                                   {{N::ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}},
+                                   OK}},
+                                 {}));
+    EXPECT_NE(state().find("\"sep_saved_mode\": 7"), std::string::npos) << state();
+    EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::ReadSEPConfigurationMode()), {}, OK}},
+                                 {{N::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
+                                  {N::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}}));
+    // Zoning shares the register: switched on, the next run reads it on.
+    EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::WriteSetSEPZoning()),
+                                   {{N::ATTR_NAME_ENABLE_SEP_ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
+                                   OK}},
+                                 {}));
+    EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::ReadSEPZoning()), {}, OK}},
+                                 {{N::ATTR_NAME_ENABLE_SEP_ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}));
+}
+
 TEST(ProcessorFeatures, OfferedOnlyForTheProductAndFirmwareThatKnowThem)
 {
     struct Row {
