@@ -266,6 +266,47 @@ TEST_F(StandInProcess, FaultsFireOnTheNthMatchingCommand) {
     EXPECT_EXIT(meetFaults(), ::testing::ExitedWithCode(0), "");
 }
 
+// Child: a good identify, then one that meets an injected unit attention,
+// each asked with room for 32 bytes of sense data; the sense length each
+// request carries back.
+[[noreturn]] void expectSenseLengths(std::uint32_t good, std::uint32_t checkCondition) {
+    ChildChecks checks;
+    LoadedStandIn standIn = loadStandIn(checks);
+    void* controller = arrayController(standIn, checks);
+    const std::uint32_t expected[] = {good, checkCondition};
+    for (const std::uint32_t length : expected) {
+        std::vector<std::uint8_t> identify(512, 0);
+        std::uint8_t record[56];
+        std::uint8_t sense[32] = {};
+        checks.expect(bmic(standIn, controller, 0x11, 1, identify, record, sense) == 0, "delivered");
+        checks.expect(get(record, 40, 4) == length, "sense length " + std::to_string(get(record, 40, 4)));
+    }
+    checks.finish();
+}
+
+// The command cache answers a read again only from a request that matches
+// the stored one, sense length included; the switch lets good replies keep
+// the caller's. A CHECK CONDITION carries its fixed-format sense data of 18
+// bytes either way.
+TEST_F(StandInProcess, AGoodReplyKeepsTheCallersSenseLengthOnlyWithTheSwitch) {
+    struct Row {
+        const char* name;
+        const char* keep;  // KRNVXM_KEEP_SENSE_LENGTH; null: unset
+        std::uint32_t good;
+    };
+    const Row rows[] = {{"unset", nullptr, 0}, {"switched on", "1", 32}, {"any other value", "yes", 0}};
+    for (const Row& row : rows) {
+        environment({{"KRNVXM_FIXTURE", StandInTest::fixturePath("raid_levels.json")},
+                     {"KRNVXM_FAULTS", R"([{"opcode": "0x11", "nth": 2, "sense_key": 6, "asc": "0x29"}])"}});
+        if (row.keep != nullptr)
+            setenv("KRNVXM_KEEP_SENSE_LENGTH", row.keep, 1);
+        else
+            unsetenv("KRNVXM_KEEP_SENSE_LENGTH");
+        EXPECT_EXIT(expectSenseLengths(row.good, 18), ::testing::ExitedWithCode(0), "") << row.name;
+    }
+    unsetenv("KRNVXM_KEEP_SENSE_LENGTH");
+}
+
 [[noreturn]] void expectInitStatus(std::uint32_t expected) {
     ChildChecks checks;
     LoadedStandIn standIn = loadStandIn(checks);
