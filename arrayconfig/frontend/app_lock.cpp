@@ -1,6 +1,7 @@
 #include "frontend/app_lock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,28 @@ constexpr mode_t GUARD_PERMISSIONS = 0600;
 // A left-over semaphore is removed and the exclusive create tried again; another
 // user may create the name again in between, so the tries are bounded.
 constexpr int CREATE_ATTEMPTS = 8;
+
+// The signals that end a run from outside. While the name is made and
+// marked as ours they wait: one delivered in between would find the name on
+// the system but not yet ours, and leave it behind. The crash signals are
+// raised by the process itself and are never held.
+class OutsideSignalsHeld {
+public:
+    OutsideSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    }
+    ~OutsideSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    OutsideSignalsHeld(const OutsideSignalsHeld&) = delete;
+    OutsideSignalsHeld& operator=(const OutsideSignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
+};
 
 bool writableByRootOnly(const struct stat& status)
 {
@@ -111,6 +134,7 @@ bool GlobalLock::create(bool initiallyHeld)
     // Without a usable guard (no directory here that only root may write to) the
     // semaphore alone decides: a name that exists counts as another instance.
     for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt) {
+        const OutsideSignalsHeld held;
         sem_t* semaphore = ::sem_open(m_name.c_str(), O_CREAT | O_EXCL, SEMAPHORE_PERMISSIONS,
                                       initiallyHeld ? VALUE_HELD : VALUE_FREE);
         if (semaphore != SEM_FAILED) {
