@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -87,6 +88,39 @@ inline std::vector<std::string> bmicWritesWithChangedBytes(const std::string& lo
             found.push_back(what[1].str() + " changed=" + what[2].str());
     }
     return found;
+}
+
+// A split stamps the other half's signature (bytes 58-61 of the logical
+// drive's block) from the clock, so which of its four bytes differ from the
+// old value depends on when the test runs: one in 256 splits keeps the low
+// byte. A list of changed offsets ("10,12,58-61,...") that holds any of them
+// is given with all four.
+inline std::string withWholeSplitSignature(const std::string& offsets)
+{
+    constexpr unsigned FIRST = 58, LAST = 61;
+    std::set<unsigned> changed;
+    std::istringstream items(offsets);
+    for (std::string item; std::getline(items, item, ',');) {
+        const std::size_t dash = item.find('-');
+        const unsigned from = static_cast<unsigned>(std::stoul(item.substr(0, dash)));
+        const unsigned to = dash == std::string::npos ? from : static_cast<unsigned>(std::stoul(item.substr(dash + 1)));
+        for (unsigned offset = from; offset <= to; ++offset)
+            changed.insert(offset);
+    }
+    if (changed.lower_bound(FIRST) == changed.upper_bound(LAST))
+        return offsets;
+    for (unsigned offset = FIRST; offset <= LAST; ++offset)
+        changed.insert(offset);
+    std::string text;
+    for (auto it = changed.begin(); it != changed.end();) {
+        unsigned last = *it;
+        auto next = std::next(it);
+        while (next != changed.end() && *next == last + 1)
+            last = *next++;
+        text += (text.empty() ? "" : ",") + std::to_string(*it) + (last != *it ? "-" + std::to_string(last) : "");
+        it = next;
+    }
+    return text;
 }
 
 // Points the stand-in at a fixture; none: a machine without controllers.

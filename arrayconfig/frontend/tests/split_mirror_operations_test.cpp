@@ -140,7 +140,8 @@ protected:
             std::smatch match;
             if (line.find(" dir=out") != std::string::npos && std::regex_search(line, match, FIELDS))
                 sent.push_back(match[1].str() + "@" + std::to_string(std::stoul(match[2].str(), nullptr, 16)) + " " +
-                               match[3].str());
+                               (match[1].str() == "0x5E" ? program_test::withWholeSplitSignature(match[3].str())
+                                                         : match[3].str()));
         }
         return sent;
     }

@@ -70,6 +70,12 @@ protected:
         return capture.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
     }
 
+    // A split's changed bytes with its clock-stamped signature whole.
+    static std::string changedOffsets(const std::string& opcode, const std::string& offsets)
+    {
+        return opcode == "0x5E" ? program_test::withWholeSplitSignature(offsets) : offsets;
+    }
+
     // Opcode and unit of the commands that carry data to the controller or
     // pause it, with the bytes each write changed.
     static std::vector<std::string> writes(const std::string& log)
@@ -84,7 +90,8 @@ protected:
                                  line.find(" opcode=0x99") != std::string::npos;
             if (control && written && std::regex_search(line, match, FIELDS))
                 sent.push_back(match[1].str() + "@" + std::to_string(std::stoul(match[2].str(), nullptr, 16)) +
-                               (match[3].matched ? " changed=" + match[3].str() : std::string()));
+                               (match[3].matched ? " changed=" + changedOffsets(match[1].str(), match[3].str())
+                                                 : std::string()));
         }
         return sent;
     }
