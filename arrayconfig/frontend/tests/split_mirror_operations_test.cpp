@@ -19,6 +19,7 @@
 #include "frontend/error_collector.h"
 #include "frontend/test_startup/test_startup.h"
 #include "operations/write_join_array.h"
+#include "operations/write_manage_split_mirror_backup.h"
 #include "operations/write_split_array.h"
 #include "schema/array.h"
 #include "schema/logical_drive.h"
@@ -315,6 +316,45 @@ TEST_F(SplitMirrorOperationsTest, ARollbackJoinsThePrimaryIntoTheBackup)
 {
     EXPECT_EQ(undoBackup("ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK"), (std::vector<std::string>{"0x5E@5", "0x5E@6"}));
     EXPECT_EQ(capture("state.json"), withBAsBackupNumbers(capture("untouched.json")));
+}
+
+TEST_F(SplitMirrorOperationsTest, ABackupWhoseSecondPairNoLongerMatchesIsNeitherRemirroredNorRolledBack)
+{
+    EXPECT_EQ(inChild([](const DevicePtr& root) {
+                  return performByName(arrayLabelled(root, "B"), "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP",
+                                       {{"ATTR_NAME_UNIQUE_ID", driveId(root, 2)}, {"ATTR_NAME_UNIQUE_ID", driveId(root, 3)}});
+              }),
+              "ATTR_VALUE_STATUS_SUCCESS");
+    // The backup's second logical drive (6) stops answering to the primary's
+    // cross-link; the first pair still matches. A join is final once sent,
+    // so neither action may join the first pair and then find the second.
+    const std::string statePath = m_folder.file("state.json");
+    static const std::regex SIGNATURE_OF_6("(\"number\": 6,(?:(?!\"number\")[\\s\\S])*?\"signature\": )\\d+");
+    std::string state = program_test::readFile(statePath);
+    std::smatch signature;
+    ASSERT_TRUE(std::regex_search(state, signature, SIGNATURE_OF_6));
+    state.replace(static_cast<std::size_t>(signature.position(0)), static_cast<std::size_t>(signature.length(0)),
+                  signature[1].str() + "7");
+    program_test::writeFile(statePath, state);
+    newWrites();
+    const std::size_t logBefore = program_test::readFile(m_folder.file("commands.log")).size();
+    for (const char* action : {"ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR", "ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK"}) {
+        SCOPED_TRACE(action);
+        // The filter no longer offers the action; taken itself, as a caller
+        // holding it from before would, the operation finds no backup whose
+        // every pair matches and names the action it cannot take.
+        EXPECT_EQ(inChild([action](const DevicePtr& root) {
+                      Operations::WriteManageSplitMirrorBackup manage;
+                      setArgument(manage, "ATTR_NAME_SPLIT_MIRROR_ACTION", action);
+                      return outcomeOf(manage.visit(dynamic_cast<Schema::Array&>(*arrayLabelled(root, "B"))));
+                  }),
+                  "ATTR_VALUE_STATUS_ARGUMENT_INVALID ATTR_NAME_SPLIT_MIRROR_ACTION");
+        EXPECT_EQ(newWrites(), std::vector<std::string>());
+    }
+    // Not even the pause: the refusal comes before every command.
+    const std::string log = program_test::readFile(m_folder.file("commands.log")).substr(logBefore);
+    EXPECT_EQ(log.find("opcode=0x98"), std::string::npos);
+    EXPECT_EQ(log.find("opcode=0x5E"), std::string::npos);
 }
 
 TEST_F(SplitMirrorOperationsTest, SplitsWithoutOneDriveOfEveryPairSendNothing)
