@@ -59,7 +59,7 @@ bool isWriteBuffer(const ScsiCall& call) {
 
 Outcome place(Json& entry, const Rules& rules, const Piece& piece) {
     Json& firmware = entry["firmware"];
-    const bool continues = rules.stepsInOrder ? piece.mode != Op::MODE_DOWNLOAD_SAVE : piece.offset != 0;
+    const bool continues = piece.offset != 0 || (rules.stepsInOrder && piece.mode == Op::MODE_OFFSETS_SAVE);
     std::vector<std::uint8_t> received;
     if (continues && firmware.contains("pending")) {
         if (rules.stepsInOrder && memberNumber(firmware, "pending_mode", 0) != piece.mode)

@@ -19,7 +19,9 @@ struct Rules {
     const char* magic;     // 8 characters
     std::size_t maxImage;  // a download past it is refused
     // Enclosure processors collect the steps of one download in the order
-    // they come: a step at offset 0 continues a download of its mode, a
+    // they come: a mode-07 step at offset 0 continues a download of its
+    // mode, as chunked transfers name no offset; a mode-0E step at offset 0
+    // starts it anew, as a transfer tried again after a failure does; a
     // whole-image step (05) is checked as it stands. Other devices place
     // each step at its offset, offset 0 starting a new download, and take
     // the image once its header and announced body are in.

@@ -94,6 +94,33 @@ std::string outcomeText(const std::string& status, const Core::OperationReturn& 
     return text;
 }
 
+// The flash performed by name on the first device of the target type, the
+// image registered for the call: "revision-before | outcome | waits".
+std::string flashStep(const RunDevice& root, const char* target, std::uint32_t board, const char* rescanDelay)
+{
+    Operations::setSEPFlashSleep(&sfrAdvanceClock);
+    FlashSEPFirmware::setPause(&sfrNoPause);
+    const std::string before = processors(root);
+    const std::vector<RunDevice> seps = program_test::devicesOfType(root, SEP);
+    const std::vector<std::uint8_t> image = sepImage(board);
+    const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+    std::vector<std::pair<const char*, std::string>> arguments = {
+        {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data()))},
+        {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.size())}};
+    if (std::strcmp(target, CONTROLLER) == 0 && !seps.empty())
+        arguments.emplace_back("ATTR_NAME_PRODUCT_ID", program_test::textOf(seps.front(), "ATTR_NAME_PRODUCT_ID"));
+    if (rescanDelay != nullptr)
+        arguments.emplace_back("ATTR_NAME_RESCAN_DELAY", rescanDelay);
+    const std::vector<RunDevice> targets = program_test::devicesOfType(root, target);
+    Core::OperationReturn result;
+    const std::string status =
+        program_test::performByName(targets.empty() ? RunDevice() : targets.front(), FLASH, arguments, &result);
+    std::string waits;
+    for (const int wait : g_sfrWaits)
+        waits += std::to_string(wait) + " ";
+    return before + " | " + outcomeText(status, result) + " | " + waits;
+}
+
 class SEPFlashRuns : public program_test::TestBuildRuns {
 protected:
     void TearDown() override
@@ -180,27 +207,7 @@ TEST_F(SEPFlashRuns, AFlashedProcessorComesBackOnItsNewVersionOnceItsWaitHasPass
             ::unsetenv("KRNVXM_FAULTS");
         setClock(START_CLOCK);
         const std::string flashed = run([&row](const RunDevice& root) {
-            Operations::setSEPFlashSleep(&sfrAdvanceClock);
-            FlashSEPFirmware::setPause(&sfrNoPause);
-            const std::string before = processors(root);
-            const std::vector<RunDevice> seps = program_test::devicesOfType(root, SEP);
-            const std::vector<std::uint8_t> image = sepImage(row.board);
-            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
-            std::vector<std::pair<const char*, std::string>> arguments = {
-                {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data()))},
-                {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.size())}};
-            if (std::strcmp(row.target, CONTROLLER) == 0 && !seps.empty())
-                arguments.emplace_back("ATTR_NAME_PRODUCT_ID", program_test::textOf(seps.front(), "ATTR_NAME_PRODUCT_ID"));
-            if (row.rescanDelay != nullptr)
-                arguments.emplace_back("ATTR_NAME_RESCAN_DELAY", row.rescanDelay);
-            const std::vector<RunDevice> targets = program_test::devicesOfType(root, row.target);
-            Core::OperationReturn result;
-            const std::string status =
-                program_test::performByName(targets.empty() ? RunDevice() : targets.front(), FLASH, arguments, &result);
-            std::string waits;
-            for (const int wait : g_sfrWaits)
-                waits += std::to_string(wait) + " ";
-            return before + " | " + outcomeText(status, result) + " | " + waits;
+            return flashStep(root, row.target, row.board, row.rescanDelay);
         });
         std::string waits;
         for (const int wait : row.waits)
@@ -219,6 +226,23 @@ TEST_F(SEPFlashRuns, AFlashedProcessorComesBackOnItsNewVersionOnceItsWaitHasPass
         setClock(START_CLOCK + AWAY_SECONDS);
         EXPECT_EQ(run(processors), row.versionAfter);
     }
+}
+
+// A transfer that failed half-way leaves part of the image with the
+// processor; the flash tried again in the next run sends it from offset 0
+// and the processor takes it whole.
+TEST_F(SEPFlashRuns, AFlashTriedAgainAfterAFailedTransferTakes)
+{
+    start(FIXTURE);
+    setClock(START_CLOCK);
+    ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x3B", "nth": 2, "sense_key": 4, "asc": "0x44", "ascq": 0}])", 1);
+    EXPECT_EQ(run([](const RunDevice& root) { return flashStep(root, CONTROLLER, KEPT_BOARD, nullptr); }),
+              "3.00 | ATTR_VALUE_STATUS_OPERATION_RETURN_LIST [ATTR_VALUE_STATUS_FAILURE -] | ");
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(run([](const RunDevice& root) { return flashStep(root, CONTROLLER, KEPT_BOARD, nullptr); }),
+              "3.00 | ATTR_VALUE_STATUS_SUCCESS | 135000 ");
+    setClock(START_CLOCK + AWAY_SECONDS);
+    EXPECT_EQ(run(processors), "3.10");
 }
 
 // The processor away after its reset is not in a capture's way: the test

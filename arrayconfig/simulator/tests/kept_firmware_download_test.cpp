@@ -147,6 +147,10 @@ TEST(StandInKeptFirmware, TakesAWholeImageAndReportsItsVersionFromThen) {
          {wb(0x0E, 0, 500, 0), wb(0x0E, 500, 1000, 500), wb(0x0F, 0, 0, 0)}, {nullptr, nullptr, "2.20"}},
         {"deferred chunks at their offsets, taken at activation", D::Sep, 1000,
          {wb(0x0E, 0, 500, 0), wb(0x0E, 500, 1000, 500), wb(0x0F, 0, 0, 0)}, {nullptr, nullptr, "2.20"}},
+        // A transfer tried again after a failure names offset 0 once more.
+        {"deferred chunks sent again from offset 0", D::Sep, 1000,
+         {wb(0x0E, 0, 500, 0), wb(0x0E, 0, 500, 0), wb(0x0E, 500, 1000, 500), wb(0x0F, 0, 0, 0)},
+         {nullptr, nullptr, nullptr, "2.20"}},
         // The header alone is not the image: the body it announces follows.
         {"a first chunk shorter than the header", D::Sep, 1000, {wb(0x07, 0, 40, 0), wb(0x07, 40, 1000, 0)},
          {nullptr, "2.20"}},
