@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -224,6 +227,40 @@ TEST_F(FlashParts, NVRAMReadWritesANewDumpOfTheDevicesBytes)
 }
 
 // A written image is what the device then answers a read with.
+// A dump the file system cannot hold whole: the write fails part-way, the
+// read fails and no file cut short is left behind. A file system of one
+// page, already full, stands for a full disk; it is mounted in the child's
+// own mount namespace, which takes root.
+TEST_F(FlashParts, NVRAMReadOnAFullFileSystemFailsAndLeavesNoDump)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting the full file system takes root";
+    environment(FIXTURE, "");
+    ::unlink(log().c_str());
+    const std::string folder = file("full-fs");
+    ::mkdir(folder.c_str(), 0700);
+    EXPECT_CHILD_PASSES(([&folder] {
+        ChildChecks checks;
+        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
+        checks.expect(mounted, "a file system of one page");
+        if (mounted) {
+            StandInTest::writeFile(folder + "/filler", "x");
+            Operations::provideFlashOperations();
+            Tree tree = standInTree();
+            const std::string dump = folder + "/nvram.bin";
+            expectResult(checks,
+                         run<Operations::ReadNVRAM>(static_cast<Schema::ArrayController&>(*tree.controller),
+                                                    {{OUTPUT, dump}, {I2C, "5"}}),
+                         FAILURE, "");
+            checks.expect(::access(dump.c_str(), F_OK) != 0, "no dump cut short is left");
+        }
+        checks.finish();
+    }()));
+    EXPECT_EQ(requests(logged("control"), "0x46"), std::vector<std::string>{"0x05000000 0x0000 0x00000100 256"});
+}
+
 TEST_F(FlashParts, NVRAMWriteSendsTheWholeImageToAnOfferedId)
 {
     struct Row {
