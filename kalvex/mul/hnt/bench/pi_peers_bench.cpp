@@ -117,6 +117,18 @@ bool same_prefix(const std::string& a, const std::string& b, std::size_t count) 
     return a.size() >= count && b.size() >= count && a.compare(0, count, b, 0, count) == 0;
 }
 
+// Where a digit text that was not accepted parts from its reference, on the
+// error stream: a short text and a wrong digit call for different searches.
+void report_difference(const std::string& ours, const std::string& reference, std::size_t digits) {
+    const std::size_t common = std::min(ours.size(), reference.size());
+    std::size_t at = 0;
+    while (at < common && ours[at] == reference[at]) at++;
+    std::fprintf(stderr, "%zu digits: ours has %zu characters, the reference %zu; they first differ at %zu", digits,
+                 ours.size(), reference.size(), at);
+    if (at < common) std::fprintf(stderr, " (ours %c, reference %c)", ours[at], reference[at]);
+    std::fprintf(stderr, "\n");
+}
+
 void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads, std::uint64_t mpfr_limit) {
     // A folder of this run's own: two runs at once must not delete each
     // other's digit files.
@@ -145,6 +157,7 @@ void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads, st
             row.ours_right = ours_text.size() == digits + 1 && same_prefix(ours_text, arb_text, digits);
             row.arb_right = true;
         }
+        if (!row.ours_right) report_difference(ours_text, digits <= mpfr_limit ? mpfr_text : arb_text, digits);
         rows.push_back(row);
         // The row as soon as it is known: a long run stopped before the end
         // still leaves the sizes it finished.
