@@ -97,12 +97,19 @@ double mpfr_pi(std::uint64_t digits, std::string& text) {
     return elapsed;
 }
 
+// Arb's text is rounded in its last digit, and a rounding carry runs back
+// through every 9 before it (…19|8 becomes …20): it is asked for this many
+// digits more than are compared, so that only a run of as many nines could
+// still reach the compared ones, and then as a difference, never a false match.
+constexpr std::uint64_t arb_guard_digits = 20;
+
 double arb_pi(std::uint64_t digits, std::string& text) {
     const auto start = std::chrono::steady_clock::now();
     arb_t pi;
     arb_init(pi);
-    arb_const_pi(pi, static_cast<slong>(static_cast<double>(digits) * bits_per_decimal_digit) + 64);
-    char* digits_text = arb_get_str(pi, static_cast<slong>(digits) + 1, ARB_STR_NO_RADIUS);
+    const std::uint64_t printed = digits + 1 + arb_guard_digits;
+    arb_const_pi(pi, static_cast<slong>(static_cast<double>(printed) * bits_per_decimal_digit) + 64);
+    char* digits_text = arb_get_str(pi, static_cast<slong>(printed), ARB_STR_NO_RADIUS);
     const double elapsed = seconds_since(start);
     text = digits_only(digits_text);
     flint_free(digits_text);
@@ -111,8 +118,7 @@ double arb_pi(std::uint64_t digits, std::string& text) {
     return elapsed;
 }
 
-// The first `count` digits of two texts agree (a rounded last digit of a
-// correctly rounded text may differ: the comparison stops one short).
+// The first `count` digits of two texts agree.
 bool same_prefix(const std::string& a, const std::string& b, std::size_t count) {
     return a.size() >= count && b.size() >= count && a.compare(0, count, b, 0, count) == 0;
 }
@@ -151,10 +157,11 @@ void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads, st
             row.mpfr = mpfr_pi(digits, mpfr_text);
             // "3" and the digits asked for: MPFR's text is exactly that, truncated.
             row.ours_right = ours_text.size() == digits + 1 && ours_text == mpfr_text;
-            row.arb_right = same_prefix(arb_text, mpfr_text, digits);
+            row.arb_right = same_prefix(arb_text, mpfr_text, digits + 1);
         } else {
-            // Arb's text is rounded in its last digit: all but that one.
-            row.ours_right = ours_text.size() == digits + 1 && same_prefix(ours_text, arb_text, digits);
+            // Ours is "3" and the digits asked for, truncated; Arb's text runs
+            // past them.
+            row.ours_right = ours_text.size() == digits + 1 && same_prefix(ours_text, arb_text, digits + 1);
             row.arb_right = true;
         }
         if (!row.ours_right) report_difference(ours_text, digits <= mpfr_limit ? mpfr_text : arb_text, digits);
