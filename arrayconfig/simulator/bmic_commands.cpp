@@ -115,11 +115,6 @@ std::vector<std::uint8_t> payloadOut(std::size_t size, const BmicCall& call) {
     return payload;
 }
 
-Json& objectMember(Json& entry, const char* key) {
-    if (!entry.contains(key) || !entry[key].is_object()) entry[key] = Json::object();
-    return entry[key];
-}
-
 std::uint16_t driveIndexOf(const BmicCall& call) {
     return static_cast<std::uint16_t>((call.parameter >> 24) | (call.unit & 0xFF00));
 }

@@ -29,4 +29,11 @@ bool memberFlag(const Json& object, const char* key, bool fallback);
 std::vector<std::uint8_t> hexBytes(const std::string& text, const std::string& what);
 std::string hexText(const std::uint8_t* bytes, std::size_t count);
 
+// The object member of that name, made (or a non-object replaced) when
+// missing, for a write that needs somewhere to go.
+inline Json& objectMember(Json& entry, const char* key) {
+    if (!entry.contains(key) || !entry[key].is_object()) entry[key] = Json::object();
+    return entry[key];
+}
+
 }  // namespace StandIn
