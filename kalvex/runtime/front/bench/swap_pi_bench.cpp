@@ -1,9 +1,11 @@
 // Pi in swap mode under a memory cap of a quarter of what the same size needs
 // in RAM, beside the same size in RAM, in one run: the time of each, and the
 // bytes the swap layer read and wrote, checked against the kernel's count of
-// the process's reads and writes (/proc/self/io). Prints a table; not a test.
+// the process's reads and writes (/proc/self/io), and the two runs' digit files
+// compared byte for byte. Prints a table; not a test. Built once per level
+// whose swap tables differ (kalvex_swap_pi_bench_sse3, _avx2).
 //
-//   kalvex_swap_pi_bench [digits] [--threads N] [--swap-folder DIR] [--cap-fraction F]
+//   kalvex_swap_pi_bench_<level> [digits] [--threads N] [--swap-folder DIR] [--cap-fraction F]
 //
 // The swap folder should sit on a real disk (the default is a folder in the
 // system's temporary directory); the digit files go to a temporary folder and
@@ -118,6 +120,33 @@ Row run(kxr_ComputeParameters& settings, const char* mode, CountingIO& io) {
 
 double mib(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
+// The digit files a run left in folder, by name. Its validation file, which
+// tells how and how fast the run went, differs between modes by design.
+std::map<std::string, std::filesystem::path> files_in(const std::filesystem::path& folder) {
+    std::map<std::string, std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !name.starts_with("Validation")) files[name] = entry.path();
+    }
+    return files;
+}
+
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream in_a(a, std::ios::binary);
+    std::ifstream in_b(b, std::ios::binary);
+    std::vector<char> block_a(1 << 20);
+    std::vector<char> block_b(1 << 20);
+    while (in_a && in_b) {
+        in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+        in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+        if (in_a.gcount() != in_b.gcount() ||
+            std::memcmp(block_a.data(), block_b.data(), static_cast<std::size_t>(in_a.gcount())) != 0) {
+            return false;
+        }
+    }
+    return in_a.eof() && in_b.eof();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +182,11 @@ int main(int argc, char** argv) {
         ram_need = settings.Osize + settings.ML;
         rows.push_back(run(settings, "RAM", io));
     }
+    // The RAM run's digit files step aside so the swap run writes its own.
+    const std::filesystem::path ram_files = folder / "ram";
+    std::filesystem::remove_all(ram_files);
+    std::filesystem::create_directories(ram_files);
+    for (const auto& [name, path] : files_in(folder)) std::filesystem::rename(path, ram_files / name);
     {
         kxr_ComputeParameters settings;
         settings_for(settings, digits, threads);
@@ -175,6 +209,15 @@ int main(int argc, char** argv) {
         rows.push_back(run(settings, "swap", io));
     }
     kmf_IO_set(nullptr);
+    const auto ram_written = files_in(ram_files);
+    const auto swap_written = files_in(folder);
+    bool same_files = !ram_written.empty() && ram_written.size() == swap_written.size();
+    for (const auto& [name, path] : ram_written) {
+        const auto other = swap_written.find(name);
+        const bool same_file = other != swap_written.end() && same_bytes(path, other->second);
+        if (!same_file) std::fprintf(stderr, "digit file %s: the swap run's differs or is missing\n", name.c_str());
+        same_files = same_files && same_file;
+    }
 
     std::wprintf(L"\n\nPi (Chudnovsky), %llu digits, %llu threads; swap folder %s\n",
                  static_cast<unsigned long long>(digits), static_cast<unsigned long long>(threads),
@@ -193,9 +236,11 @@ int main(int argc, char** argv) {
         consistent = consistent && row.kernel.at("rchar") >= row.swap_read && row.kernel.at("wchar") >= row.swap_written;
     }
     const bool same = rows[0].last_digits == rows[1].last_digits && !rows[0].last_digits.empty();
-    std::wprintf(L"RAM need %.1f MiB, swap cap %.1f MiB (%.0f %%); last digits %ls; swap counts %ls the kernel's\n",
+    std::wprintf(L"RAM need %.1f MiB, swap cap %.1f MiB (%.0f %%); last digits %ls (...%s); %zu digit files %ls; "
+                 L"swap counts %ls the kernel's\n",
                  mib(ram_need), mib(rows[1].memory), 100.0 * static_cast<double>(rows[1].memory) / static_cast<double>(ram_need),
-                 same ? L"the same" : L"DIFFER", consistent ? L"within" : L"NOT WITHIN");
+                 same ? L"the same" : L"DIFFER", rows[0].last_digits.c_str(), ram_written.size(),
+                 same_files ? L"byte for byte the same" : L"DIFFER", consistent ? L"within" : L"NOT WITHIN");
     std::filesystem::remove_all(folder);
-    return same && consistent ? 0 : 1;
+    return same && same_files && consistent ? 0 : 1;
 }
