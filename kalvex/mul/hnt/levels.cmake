@@ -79,8 +79,9 @@ if(BUILD_TESTING)
   target_link_libraries(kalvex_hnt_bench PRIVATE kalvex_level_sse3 ${GMP_LIBRARY} Threads::Threads)
 endif()
 
-# The AVX2 build's Pi and products beside Arb (FLINT), MPFR and GMP; built
-# with the rest when those libraries are found, never run as a test.
+# The AVX2 build's Pi and products beside Arb (FLINT), MPFR and GMP, and each
+# constant beside Arb; built with the rest when those libraries are found,
+# never run as a test.
 if(BUILD_TESTING AND TARGET kalvex_fftv3_avx2)
   find_library(MPFR_LIBRARY mpfr)
   # Arb is part of FLINT from version 3 (<flint/arb.h>, libflint); before
@@ -89,17 +90,19 @@ if(BUILD_TESTING AND TARGET kalvex_fftv3_avx2)
   find_library(KALVEX_ARB_LIBRARY NAMES flint-arb arb)
   find_library(KALVEX_FLINT_LIBRARY flint)
   if(MPFR_LIBRARY AND KALVEX_ARB_INCLUDE_DIR AND KALVEX_FLINT_LIBRARY)
-    add_executable(kalvex_pi_peers_bench ${CMAKE_CURRENT_SOURCE_DIR}/hnt/bench/pi_peers_bench.cpp
-                   ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
-    target_compile_definitions(kalvex_pi_peers_bench PRIVATE KALVEX_LEVEL_avx2=1)
-    target_include_directories(kalvex_pi_peers_bench SYSTEM PRIVATE ${KALVEX_ARB_INCLUDE_DIR})
     set(arb_libraries ${KALVEX_FLINT_LIBRARY})
     if(KALVEX_ARB_LIBRARY)
       list(PREPEND arb_libraries ${KALVEX_ARB_LIBRARY})
     endif()
-    target_link_libraries(kalvex_pi_peers_bench PRIVATE kalvex_roof kalvex_level_avx2 kalvex_floor
-      ${arb_libraries} ${MPFR_LIBRARY} ${GMP_LIBRARY} Threads::Threads)
+    foreach(bench pi_peers constants_peers)
+      add_executable(kalvex_${bench}_bench ${CMAKE_CURRENT_SOURCE_DIR}/hnt/bench/${bench}_bench.cpp
+                     ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
+      target_compile_definitions(kalvex_${bench}_bench PRIVATE KALVEX_LEVEL_avx2=1)
+      target_include_directories(kalvex_${bench}_bench SYSTEM PRIVATE ${KALVEX_ARB_INCLUDE_DIR})
+      target_link_libraries(kalvex_${bench}_bench PRIVATE kalvex_roof kalvex_level_avx2 kalvex_floor
+        ${arb_libraries} ${MPFR_LIBRARY} ${GMP_LIBRARY} Threads::Threads)
+    endforeach()
   else()
-    message(STATUS "kalvex_pi_peers_bench left out: Arb (FLINT) or MPFR not found")
+    message(STATUS "kalvex_pi_peers_bench and kalvex_constants_peers_bench left out: Arb (FLINT) or MPFR not found")
   endif()
 endif()

@@ -122,6 +122,19 @@ struct ChildReport {
     Digest digest;
 };
 
+// Waits for a forked child through any interruption: its exit status and
+// its resource use (CPU times, peak residence). False, said on the error
+// stream, when the child is lost.
+inline bool reap(pid_t child, int& status, rusage& usage, const char* label) {
+    while (wait4(child, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "%s: lost its process\n", label);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs `body` (double body(Digest&): the seconds of the product, the digest
 // filled) in a forked child whose address space is capped near
 // `limit_bytes`. The caller's stdout is flushed first and the child never
@@ -171,12 +184,7 @@ Outcome run_apart(Body&& body, std::uint64_t limit_bytes, const char* label) {
     }
     int status = 0;
     rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR) {
-            std::fprintf(stderr, "%s: lost its process\n", label);
-            return outcome;
-        }
-    }
+    if (!reap(child, status, usage, label)) return outcome;
     outcome.peak_gib = static_cast<double>(usage.ru_maxrss) * 1024.0 / bytes_per_gib;
     if (reported && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         outcome.status = Status::ran;
