@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-// Two-way fork and join: a task starts one piece of work on a new thread, does
-// another piece itself, then waits for the first. No pool, no mutex, no
-// condition variable: the pieces work on disjoint data, and the forking thread
-// reads the forked piece's results only after the wait.
+// Two-way fork and join: a task starts one piece of work on a thread of its
+// own, does another piece itself, then waits for the first. The pieces work on
+// disjoint data, and the forking thread reads the forked piece's results only
+// after the wait. A thread whose piece has been joined parks and runs a later
+// fork's piece instead of a new thread being made for it (threads.cpp says
+// why).
 //
 //     kmb_Thread thread;
 //     kmb_THR_fork(thread, left_half, &left_arguments);
@@ -27,6 +29,7 @@ struct kmb_Thread {
     std::uint32_t done;      // cleared by fork, set to 1 when the task has returned
     std::uint32_t ran_inline;  // 1 when no thread could be made and the task already ran
     kmb_THR_task task;
+    void* worker;  // the parked thread running the task; null when the task has a thread of its own
 };
 
 // Starts the task on a new thread. When no thread can be created it prints

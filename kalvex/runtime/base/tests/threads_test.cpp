@@ -166,6 +166,57 @@ TEST_F(ForkJoin, AFailedWaitIsAFatalStop) {
     EXPECT_EQ(count_of(text, "Possible Memory Allocation Failure."), 1u) << text;
 }
 
+// With the real primitives a joined thread parks and serves the next fork.
+TEST_F(ForkJoin, AJoinedThreadServesTheNextForkAndNeverTheForkingThread) {
+    std::vector<std::uint64_t> values = one_to(100);
+    std::vector<pthread_t> ran_on;
+    for (int round = 0; round < 3; round++) {
+        SumTask left{values.data(), 0, 100, 0, 0, {}};
+        kmb_Thread thread;
+        kmb_THR_fork(thread, sum_task, &left);
+        kmb_THR_wait(thread);
+        EXPECT_EQ(left.sum, 5050u);
+        EXPECT_EQ(thread.done, 1u);
+        EXPECT_EQ(thread.ran_inline, 0u);
+        EXPECT_FALSE(pthread_equal(left.ran_on, pthread_self()));
+        ran_on.push_back(left.ran_on);
+    }
+    EXPECT_TRUE(pthread_equal(ran_on[0], ran_on[1]) && pthread_equal(ran_on[1], ran_on[2]));
+}
+
+// Forks from many threads at once, nested eight deep, so that parked threads
+// are taken and given back concurrently: every half runs once and every sum is
+// whole.
+TEST_F(ForkJoin, NestedForksFromManyThreadsAtOnceEachRunOnce) {
+    constexpr std::uint64_t n = 1 << 16;
+    std::vector<std::uint64_t> values = one_to(n);
+    for (int round = 0; round < 20; round++) {
+        std::vector<SumTask> tasks(4, SumTask{values.data(), 0, n, 8, 0, {}});
+        std::vector<std::thread> callers;
+        for (SumTask& task : tasks) callers.emplace_back([&task] { sum_range(task); });
+        for (std::thread& caller : callers) caller.join();
+        for (const SumTask& task : tasks) ASSERT_EQ(task.sum, n * (n + 1) / 2) << "round " << round;
+    }
+}
+
+// A child process inherits the records of the parent's parked threads but not
+// the threads: its forks must make threads of their own, not wait forever for
+// ones that do not exist.
+TEST_F(ForkJoin, AChildProcessForksWithoutTheParentsParkedThreads) {
+    std::vector<std::uint64_t> values = one_to(1000);
+    SumTask warm{values.data(), 0, 1000, 3, 0, {}};
+    sum_range(warm);
+    ASSERT_EQ(warm.sum, 500500u);
+    auto run = run_in_child("", [] {
+        std::vector<std::uint64_t> child_values = one_to(1000);
+        SumTask task{child_values.data(), 0, 1000, 3, 0, {}};
+        sum_range(task);
+        return std::to_string(task.sum);
+    });
+    EXPECT_EQ(run.result, "500500");
+    EXPECT_EQ(run.output, "");
+}
+
 TEST(ProcessorCount, CountsTheOnlineProcessors) {
     EXPECT_GE(kmb_SYS_processor_count(), 1u);
     EXPECT_EQ(kmb_SYS_processor_count(), std::thread::hardware_concurrency());
