@@ -1,6 +1,9 @@
 #include "kalvex/mul/hnt/parameters.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "kalvex/mul/hnt/block_product.h"
 #include "kalvex/mul/hnt/transform.h"
@@ -27,7 +30,16 @@ std::int32_t thread_depth_for(km_u64 threads) {
     return t;
 }
 
-km_u64 scan_memory(km_u64 bits, km_u64 threads, const TableRow* table, std::size_t rows) {
+namespace {
+
+// A row's length limit and the memory of the largest layout up to it.
+struct RowMemory {
+    km_u64 capacity_bits;
+    km_u64 largest;
+};
+
+std::vector<RowMemory> row_memory(km_u64 threads, const TableRow* table, std::size_t rows) {
+    std::vector<RowMemory> memory;
     km_u64 largest = 0;
     for (std::size_t i = 0; i < rows; ++i) {
         kmp_HNT_tp parameters(nullptr, 0, threads);
@@ -36,18 +48,41 @@ km_u64 scan_memory(km_u64 bits, km_u64 threads, const TableRow* table, std::size
         parameters.expand();
         parameters.layout();
         largest = std::max(largest, parameters.scratch_bytes + 2 * parameters.transform_bytes);
-        if (parameters.capacity_bits >= bits) {
-            break;
-        }
+        memory.push_back({parameters.capacity_bits, largest});
     }
-    return largest;
+    return memory;
+}
+
+km_u64 memory_up_to(const std::vector<RowMemory>& memory, km_u64 bits) {
+    for (const RowMemory& row : memory) {
+        if (row.capacity_bits >= bits) return row.largest;
+    }
+    return memory.empty() ? 0 : memory.back().largest;
+}
+
+}  // namespace
+
+km_u64 scan_memory(km_u64 bits, km_u64 threads, const TableRow* table, std::size_t rows) {
+    return memory_up_to(row_memory(threads, table, rows), bits);
 }
 
 km_u64 get_memory(km_u64 bits, km_u64 threads) {
     kmb_HNT_tp check;
     check.select(bits);
-    return std::max(scan_memory(bits, threads, short_table.data(), short_table_rows),
-                    scan_memory(bits, threads, long_table.data(), long_table_rows));
+    // Each row's layout costs about as much as a small product, and a size
+    // menu asks for dozens of lengths (every memory estimate of a series asks
+    // for several), so both tables' rows are laid out once per thread count.
+    static std::mutex lock;
+    static std::map<km_u64, std::pair<std::vector<RowMemory>, std::vector<RowMemory>>> laid_out;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto found = laid_out.find(threads);
+    if (found == laid_out.end()) {
+        found = laid_out
+                    .emplace(threads, std::make_pair(row_memory(threads, short_table.data(), short_table_rows),
+                                                     row_memory(threads, long_table.data(), long_table_rows)))
+                    .first;
+    }
+    return std::max(memory_up_to(found->second.first, bits), memory_up_to(found->second.second, bits));
 }
 
 }  // namespace km_HNT

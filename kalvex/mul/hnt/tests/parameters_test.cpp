@@ -3,9 +3,12 @@
 // product it promises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kalvex/mul/hnt/algorithm.h"
 #include "kalvex/mul/hnt/block_product.h"
 #include "kalvex/mul/hnt/parameters.h"
+#include "kalvex/mul/hnt/shape.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 namespace parameters_test {
@@ -48,6 +51,21 @@ TEST(HntParameters, MemoryCoversEveryProductUpToTheLength) {
         }
     }
     EXPECT_THROW(km_HNT::get_memory(8'795'824'586'753, 1), km_exception);
+}
+
+// The estimate keeps each thread count's row layouts between calls: asked
+// for lengths and thread counts in any order, it gives what laying out the
+// rows afresh gives.
+TEST(HntParameters, KeptLayoutsGiveWhatAFreshScanGives) {
+    const km_u64 lengths[] = {1, 3'585, 1'000'000, 100'000'000, 5'000'000'000};
+    for (const km_u64 threads : {km_u64{8}, km_u64{1}, km_u64{3}, km_u64{8}, km_u64{1}}) {
+        for (const km_u64 bits : lengths) {
+            const km_u64 fresh =
+                std::max(km_HNT::scan_memory(bits, threads, km_HNT::short_table.data(), km_HNT::short_table_rows),
+                         km_HNT::scan_memory(bits, threads, km_HNT::long_table.data(), km_HNT::long_table_rows));
+            EXPECT_EQ(km_HNT::get_memory(bits, threads), fresh) << bits << " bits, " << threads << " threads";
+        }
+    }
 }
 
 TEST(HntParameters, AlgorithmObjectMakesParametersInItsStorage) {
