@@ -32,7 +32,6 @@ struct Worker {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t change = PTHREAD_COND_INITIALIZER;
     kmb_Thread* task = nullptr;  // set by the fork, cleared when the task has returned
-    bool finished = false;       // the task has returned; the joining thread may go on
     Worker* next_idle = nullptr;
 };
 
@@ -49,7 +48,6 @@ void* worker_entry(void* record) {
         run_task(thread);
         pthread_mutex_lock(&worker.lock);
         worker.task = nullptr;
-        worker.finished = true;
         pthread_cond_broadcast(&worker.change);
     }
 }
@@ -92,12 +90,10 @@ void start_task(kmb_Thread& thread, kmb_THR_task task, void* data, bool blank_li
         if (kmb_THR_create_thread(&thread.handle, nullptr, thread_entry, &thread) == 0) return;
     } else if (Worker* worker = take_worker()) {
         pthread_mutex_lock(&worker->lock);
-        worker->finished = false;
         worker->task = &thread;
         pthread_cond_broadcast(&worker->change);
         pthread_mutex_unlock(&worker->lock);
         thread.worker = worker;
-        thread.handle = worker->handle;
         return;
     }
 
@@ -124,7 +120,7 @@ void kmb_THR_wait(kmb_Thread& thread) {
 void kmb_THR_join(kmb_Thread& thread) {
     if (auto* worker = static_cast<Worker*>(thread.worker)) {
         pthread_mutex_lock(&worker->lock);
-        while (!worker->finished) pthread_cond_wait(&worker->change, &worker->lock);
+        while (worker->task != nullptr) pthread_cond_wait(&worker->change, &worker->lock);
         pthread_mutex_unlock(&worker->lock);
         thread.worker = nullptr;
         pthread_mutex_lock(&idle_lock);

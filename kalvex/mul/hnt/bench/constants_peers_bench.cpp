@@ -36,19 +36,14 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
+#include "kalvex/mul/hnt/bench/arb_digits.h"
 #include "kalvex/mul/hnt/bench/product_runs.h"
+#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double bits_per_decimal_digit = 3.3219280948873623;
-
-// Arb's text is rounded in its last digit, and a rounding carry runs back
-// through every 9 before it: it is asked for this many digits more than are
-// compared, as the Pi table of kalvex_pi_peers_bench does.
-constexpr std::uint64_t arb_guard_digits = 20;
 
 struct PeerConstant {
     const char* name;    // on the command line
@@ -85,11 +80,6 @@ std::string significant_digits(const std::string& text) {
     return digits;
 }
 
-std::string read_whole(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // In the child: our computation into the current folder, hexadecimal digits
 // off (Arb writes none).
 int ours_child(const PeerConstant& c, std::uint64_t digits, std::uint64_t threads) {
@@ -113,14 +103,9 @@ int ours_child(const PeerConstant& c, std::uint64_t digits, std::uint64_t thread
 // In the child: Arb's value and its text, written to "arb.txt".
 int arb_child(const PeerConstant& c, std::uint64_t digits, std::uint64_t threads) {
     flint_set_num_threads(static_cast<int>(threads));
-    const std::uint64_t printed = digits + 1 + arb_guard_digits;
-    arb_t x;
-    arb_init(x);
-    c.arb_value(x, static_cast<slong>(static_cast<double>(printed) * bits_per_decimal_digit) + 64);
-    char* text = arb_get_str(x, static_cast<slong>(printed), ARB_STR_NO_RADIUS);
-    std::ofstream("arb.txt", std::ios::binary) << text;
-    flint_free(text);
-    arb_clear(x);
+    std::string text;
+    km_arb_digits::arb_text(c.arb_value, digits, text);
+    kalvex_test::write_file("arb.txt", text);
     flint_cleanup();
     return 0;
 }
@@ -176,7 +161,7 @@ std::string ours_text(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.find(" - Dec - ") != std::string::npos && entry.path().extension() == ".txt") {
-            return read_whole(entry.path());
+            return kalvex_test::read_file(entry.path());
         }
     }
     return {};
@@ -210,16 +195,15 @@ void constants_table(const std::vector<const PeerConstant*>& chosen, std::uint64
         fs::create_directories(folder);
         const RunOutcome ours = run_forked(folder, c->shown, [&] { return ours_child(*c, digits, threads); });
         const RunOutcome arb = run_forked(folder, c->shown, [&] { return arb_child(*c, digits, threads); });
-        const std::string algorithm = read_whole(folder / "algorithm.txt");
+        const std::string algorithm = kalvex_test::read_file(folder / "algorithm.txt");
         const std::string ours_digits = significant_digits(ours_text(folder));
-        const std::string arb_digits = significant_digits(read_whole(folder / "arb.txt"));
+        const std::string arb_digits = significant_digits(kalvex_test::read_file(folder / "arb.txt"));
         // Ours holds the integer part and exactly the digits asked for;
         // Arb's runs on past them.
         const bool same = ours.ran && arb.ran && !ours_digits.empty() && arb_digits.size() >= ours_digits.size() &&
                           arb_digits.compare(0, ours_digits.size(), ours_digits) == 0;
         if (ours.ran && arb.ran && !same) {
-            std::size_t at = 0;
-            while (at < ours_digits.size() && at < arb_digits.size() && ours_digits[at] == arb_digits[at]) at++;
+            const std::size_t at = km_arb_digits::first_difference(ours_digits, arb_digits);
             std::fprintf(stderr, "%s: ours has %zu digits, Arb %zu; they first differ at %zu\n", c->shown,
                          ours_digits.size(), arb_digits.size(), at);
         }

@@ -35,13 +35,13 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
+#include "kalvex/mul/hnt/bench/arb_digits.h"
 #include "kalvex/mul/hnt/bench/product_runs.h"
 #include "kalvex/runtime/base/threads.h"
 
 namespace {
 
-constexpr double bits_per_decimal_digit = 3.3219280948873623;
-
+using km_arb_digits::bits_per_decimal_digit;
 using km_product_runs::seconds_since;
 
 // The decimal digits of a text ("3.14159..." or "314159..."), nothing else.
@@ -97,23 +97,10 @@ double mpfr_pi(std::uint64_t digits, std::string& text) {
     return elapsed;
 }
 
-// Arb's text is rounded in its last digit, and a rounding carry runs back
-// through every 9 before it (…19|8 becomes …20): it is asked for this many
-// digits more than are compared, so that only a run of as many nines could
-// still reach the compared ones, and then as a difference, never a false match.
-constexpr std::uint64_t arb_guard_digits = 20;
-
 double arb_pi(std::uint64_t digits, std::string& text) {
-    const auto start = std::chrono::steady_clock::now();
-    arb_t pi;
-    arb_init(pi);
-    const std::uint64_t printed = digits + 1 + arb_guard_digits;
-    arb_const_pi(pi, static_cast<slong>(static_cast<double>(printed) * bits_per_decimal_digit) + 64);
-    char* digits_text = arb_get_str(pi, static_cast<slong>(printed), ARB_STR_NO_RADIUS);
-    const double elapsed = seconds_since(start);
-    text = digits_only(digits_text);
-    flint_free(digits_text);
-    arb_clear(pi);
+    const double elapsed =
+        km_arb_digits::arb_text([](arb_t x, slong precision) { arb_const_pi(x, precision); }, digits, text);
+    text = digits_only(text);
     flint_cleanup();
     return elapsed;
 }
@@ -127,8 +114,7 @@ bool same_prefix(const std::string& a, const std::string& b, std::size_t count) 
 // error stream: a short text and a wrong digit call for different searches.
 void report_difference(const std::string& ours, const std::string& reference, std::size_t digits) {
     const std::size_t common = std::min(ours.size(), reference.size());
-    std::size_t at = 0;
-    while (at < common && ours[at] == reference[at]) at++;
+    const std::size_t at = km_arb_digits::first_difference(ours, reference);
     std::fprintf(stderr, "%zu digits: ours has %zu characters, the reference %zu; they first differ at %zu", digits,
                  ours.size(), reference.size(), at);
     if (at < common) std::fprintf(stderr, " (ours %c, reference %c)", ours[at], reference[at]);

@@ -26,6 +26,7 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
+#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/raid_descriptor.h"
@@ -131,22 +132,6 @@ std::map<std::string, std::filesystem::path> files_in(const std::filesystem::pat
     return files;
 }
 
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream in_a(a, std::ios::binary);
-    std::ifstream in_b(b, std::ios::binary);
-    std::vector<char> block_a(1 << 20);
-    std::vector<char> block_b(1 << 20);
-    while (in_a && in_b) {
-        in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
-        in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
-        if (in_a.gcount() != in_b.gcount() ||
-            std::memcmp(block_a.data(), block_b.data(), static_cast<std::size_t>(in_a.gcount())) != 0) {
-            return false;
-        }
-    }
-    return in_a.eof() && in_b.eof();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,7 +199,7 @@ int main(int argc, char** argv) {
     bool same_files = !ram_written.empty() && ram_written.size() == swap_written.size();
     for (const auto& [name, path] : ram_written) {
         const auto other = swap_written.find(name);
-        const bool same_file = other != swap_written.end() && same_bytes(path, other->second);
+        const bool same_file = other != swap_written.end() && kalvex_test::read_file(path) == kalvex_test::read_file(other->second);
         if (!same_file) std::fprintf(stderr, "digit file %s: the swap run's differs or is missing\n", name.c_str());
         same_files = same_files && same_file;
     }
