@@ -352,18 +352,6 @@ void read_cpu_name(char name[49]) {
     kxr_normalise_cpu_name(raw, name);
 }
 
-km_u64 measure_frequency() {
-    const kmb_TIM_Stamp first = kmb_TIM_now();
-    const km_u64 first_ticks = __rdtsc();
-    while (kmb_TIM_elapsed(first) < frequency_window_seconds) {
-    }
-    const kmb_TIM_Stamp second = kmb_TIM_now();
-    const km_u64 second_ticks = __rdtsc();
-    const double seconds = kmb_TIM_seconds_between(first, second);
-    if (seconds <= 0) return 0;
-    return static_cast<km_u64>(static_cast<double>(second_ticks - first_ticks) / seconds);
-}
-
 }  // namespace
 
 void kxr_Computation::init(const kxr_ComputeParameters& settings) {
@@ -391,7 +379,17 @@ void kxr_Computation::init(const kxr_ComputeParameters& settings) {
     read_cpu_name(cpu_name);
     logical_cores = kmb_SYS_processor_count();
     physical_memory = kmb_SYS_physical_memory();
-    cpu_frequency = measure_frequency();
+}
+
+void kxr_Computation::measure_frequency() {
+    const kmb_TIM_Stamp first = kmb_TIM_now();
+    const km_u64 first_ticks = __rdtsc();
+    while (kmb_TIM_elapsed(first) < frequency_window_seconds) {
+    }
+    const kmb_TIM_Stamp second = kmb_TIM_now();
+    const km_u64 second_ticks = __rdtsc();
+    const double seconds = kmb_TIM_seconds_between(first, second);
+    cpu_frequency = seconds <= 0 ? 0 : static_cast<km_u64>(static_cast<double>(second_ticks - first_ticks) / seconds);
 }
 
 void kxr_Computation::sample_clock() {

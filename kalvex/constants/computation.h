@@ -190,9 +190,12 @@ void kxr_normalise_cpu_name(const char raw[48], char name[49]);
 class kxr_Computation {
 public:
     // Copies the settings, names the run, takes the start time and the first
-    // clock sample and reads the machine's figures (the frequency measurement
-    // takes a sixteenth of a second). The driver starts the stopwatch.
+    // clock sample and reads the machine's figures but the frequency. The
+    // driver starts the stopwatch.
     void init(const kxr_ComputeParameters& settings);
+    // Sets the counter frequency: one core busy for a sixteenth of a second,
+    // so the driver runs it beside the heap commit. It writes no other field.
+    void measure_frequency();
     void sample_clock();
 
     // The two calls every RAM run makes with its result, hexadecimal first.

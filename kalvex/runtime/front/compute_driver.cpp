@@ -39,7 +39,8 @@ constexpr std::uint64_t status_width = 79;
 constexpr double status_interval = 1.0;
 
 // The twiddle tables of a computation, built on a thread of their own while the
-// working heap is committed: neither reads anything of the other.
+// working heap is committed and the frequency measured: none of the three
+// reads anything of the others.
 struct DriverTableBuild {
     km_MULv3::TwiddleTables* tables;
     void* block;
@@ -50,6 +51,8 @@ void driver_table_build_task(kmb_Thread& thread) {
     const auto& build = *static_cast<const DriverTableBuild*>(thread.data);
     kxr_build_tables(*build.tables, build.block, build.bits);
 }
+
+void driver_frequency_task(kmb_Thread& thread) { static_cast<kxr_Computation*>(thread.data)->measure_frequency(); }
 
 void print_seconds_line(const char* label, double seconds) {
     kmb_CON_green();
@@ -151,8 +154,45 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
         checkpoint = &fresh;
     }
 
+    const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
+    const std::uint64_t table_bytes = kxr_table_memory(table_bits);
+    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_block_alignment) : nullptr;
+    km_MULv3::TwiddleTables tables{};
+    // The tables need nothing but the precision, and building them is serial
+    // at heart. With two threads or more they are built on a thread of their
+    // own from here on, and the counter frequency (one busy core for a
+    // sixteenth of a second) is measured on another, both beside the heap
+    // commit (bound by page faults), with which they share the thread count.
+    DriverTableBuild table_build{&tables, table_block, table_bits};
+    kmb_Thread table_thread{};
+    kmb_Thread frequency_thread{};
+    const bool beside_heap = tds >= 2;
+    // A step below that leaves by an exception must not leave a thread
+    // writing into this frame.
+    struct JoinOnExit {
+        kmb_Thread* thread = nullptr;
+        ~JoinOnExit() {
+            if (thread != nullptr) kmb_THR_wait(*thread);
+        }
+        void wait() {
+            if (thread != nullptr) kmb_THR_wait(*thread);
+            thread = nullptr;
+        }
+    } table_join;
+    if (beside_heap) {
+        kmb_THR_fork(table_thread, driver_table_build_task, &table_build);
+        table_join.thread = &table_thread;
+    }
+
     kxr_Computation computation;
     computation.init(*this);
+    JoinOnExit frequency_join;
+    if (beside_heap) {
+        kmb_THR_fork(frequency_thread, driver_frequency_task, &computation);
+        frequency_join.thread = &frequency_thread;
+    } else {
+        computation.measure_frequency();
+    }
     if (mode != 0) {
         computation.saved = checkpoint;
         computation.swap.files = &swap_descriptor;
@@ -216,21 +256,11 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     kmb_CON_white();
     kmb_CON_print("\n\n");
 
-    const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
-    const std::uint64_t table_bytes = kxr_table_memory(table_bits);
-    void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_block_alignment) : nullptr;
-    km_MULv3::TwiddleTables tables{};
-    // Both steps are serial at heart (the tables) or bound by page faults (the
-    // heap), so with two threads or more they overlap, sharing the thread count.
-    DriverTableBuild table_build{&tables, table_block, table_bits};
-    kmb_Thread table_thread{};
-    const bool tables_beside_heap = tds >= 2;
-    if (tables_beside_heap) kmb_THR_fork(table_thread, driver_table_build_task, &table_build);
-
     kmb_CON_print("Reserving Working Memory...         ");
     kxr_EventLog::log(&computation.event_log, "Reserving Working Memory");
     kmb_Heap heap;
-    heap.init(nullptr, ML + heap_margin, tables_beside_heap ? tds - 1 : 1);
+    heap.init(nullptr, ML + heap_margin, beside_heap ? tds - 1 : 1);
+    frequency_join.wait();
     kmb_CON_green();
     kxr_print_byte_size(ML + heap_margin);
     kmb_CON_print("\n");
@@ -238,8 +268,8 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
 
     kmb_CON_print("Constructing Twiddle Tables...      ");
     kxr_EventLog::log(&computation.event_log, "Constructing Twiddle Tables");
-    if (tables_beside_heap) {
-        kmb_THR_wait(table_thread);
+    if (beside_heap) {
+        table_join.wait();
     } else {
         kxr_build_tables(tables, table_block, table_bits);
     }
