@@ -4,6 +4,7 @@
 
 #include "kalvex/bignum/karatsuba.h"
 #include "kalvex/mul/hnt/block_fft.h"
+#include "kalvex/mul/hnt/shared_parts.h"
 #include "kalvex/runtime/base/threads.h"
 
 namespace km_HNT {
@@ -93,44 +94,25 @@ void multiply_serial(km_u32* x, const km_u32* y, km_u64 n, km_u64 stride, km_u64
     }
 }
 
-struct BlocksTask {
-    km_u32* x;
-    const km_u32* y;  // null for squares
-    km_u64 n;
-    km_u64 stride;
-    km_u64 count;
-    void* scratch;
-    const BlockProduct* product;
-    int thread_depth;
-};
-
-void run_blocks(const BlocksTask& task);
-
-void blocks_task(kmb_Thread& thread) { run_blocks(*static_cast<const BlocksTask*>(thread.data)); }
-
-void run_blocks(const BlocksTask& task) {
-    if (task.count > 1 && task.thread_depth > 0 && task.count * task.n > smallest_threaded_words) {
-        const km_u64 half = task.count / 2;
-        const km_u64 each = descriptor_scratch(*task.product);
-        BlocksTask forked = task;
-        forked.count = half;
-        forked.thread_depth = task.thread_depth - 1;
-        BlocksTask here = forked;
-        here.count = task.count - half;
-        here.x = task.x + half * task.stride;
-        here.y = task.y == nullptr ? nullptr : task.y + half * task.stride;
-        here.scratch = static_cast<unsigned char*>(task.scratch) + (each << (task.thread_depth - 1));
-        kmb_Thread thread{};
-        kmb_THR_fork(thread, blocks_task, &forked);
-        run_blocks(here);
-        kmb_THR_wait(thread);
-        return;
+// The blocks of a product run on up to 2^thread_depth workers: as many as
+// halving the run would give while a half keeps more than
+// smallest_threaded_words words.
+void run_blocks(km_u32* x, const km_u32* y, km_u64 n, km_u64 stride, km_u64 count, void* scratch,
+                const BlockProduct& product, int thread_depth) {
+    unsigned workers = 1;
+    for (km_u64 part = count; thread_depth > 0 && part > 1 && part * n > smallest_threaded_words; --thread_depth) {
+        workers *= 2;
+        part -= part / 2;
     }
-    if (task.y == nullptr) {
-        square_serial(task.x, task.n, task.stride, task.count, task.scratch, *task.product);
-    } else {
-        multiply_serial(task.x, task.y, task.n, task.stride, task.count, task.scratch, *task.product);
-    }
+    const km_u64 each = descriptor_scratch(product);
+    share_parts(count, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+        void* own = static_cast<unsigned char*>(scratch) + each * worker;
+        if (y == nullptr) {
+            square_serial(x + first * stride, n, stride, end - first, own, product);
+        } else {
+            multiply_serial(x + first * stride, y + first * stride, n, stride, end - first, own, product);
+        }
+    });
 }
 
 }  // namespace
@@ -212,12 +194,12 @@ void multiply_block(km_u32* x, const km_u32* y, const BlockProduct& product, voi
 
 void square_blocks(km_u32* x, km_u64 n, km_u64 stride, km_u64 count, void* scratch, const BlockProduct& product,
                    int thread_depth) {
-    run_blocks({x, nullptr, n, stride, count, scratch, &product, thread_depth});
+    run_blocks(x, nullptr, n, stride, count, scratch, product, thread_depth);
 }
 
 void multiply_blocks(km_u32* x, const km_u32* y, km_u64 n, km_u64 stride, km_u64 count, void* scratch,
                      const BlockProduct& product, int thread_depth) {
-    run_blocks({x, y, n, stride, count, scratch, &product, thread_depth});
+    run_blocks(x, y, n, stride, count, scratch, product, thread_depth);
 }
 
 }  // namespace km_HNT

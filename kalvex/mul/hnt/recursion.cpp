@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kalvex/mul/hnt/leaf.h"
+#include "kalvex/mul/hnt/shared_parts.h"
 #include "kalvex/mul/hnt/transform.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
@@ -89,6 +90,29 @@ void run_job(const Job& job) {
     }
     if (job.count == 1) {
         run_single(job);
+        return;
+    }
+    // Up to 2^thread_depth workers: as many as halving the run would give
+    // while a half keeps more than smallest_threaded_words words. A run that
+    // halves down to single transforms with thread depth to spare splits in
+    // halves instead, so that those transforms can split in turn.
+    unsigned workers = 1;
+    km_u64 part = job.count;
+    int depth_left = job.thread_depth;
+    for (; depth_left > 0 && part > 1 && part * (job.n << job.depth) > smallest_threaded_words; --depth_left) {
+        workers *= 2;
+        part -= part / 2;
+    }
+    if (part > 1 || depth_left == 0) {
+        share_parts(job.count, workers, [&job](unsigned worker, km_u64 first, km_u64 end) {
+            Job piece = job;
+            piece.T = job.T + first * job.distance;
+            piece.first = job.first + first * job.step;
+            piece.count = end - first;
+            piece.scratch = job.scratch + (2 * job.n + 2) * worker;
+            piece.thread_depth = 0;
+            run_serial(piece);
+        });
         return;
     }
     const km_u64 half = job.count / 2;

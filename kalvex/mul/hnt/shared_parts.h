@@ -1,0 +1,78 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <type_traits>
+#include <vector>
+
+#include "kalvex/bignum/words.h"
+#include "kalvex/runtime/base/threads.h"
+
+namespace km_HNT {
+
+namespace shared_parts_detail {
+
+template <class Body>
+struct Shared {
+    Body* body;
+    km_u64 count;
+    km_u64 grain;
+    std::atomic<km_u64> next;
+};
+
+template <class Body>
+struct Worker {
+    Shared<Body>* shared;
+    unsigned index;
+};
+
+template <class Body>
+void take(Shared<Body>& shared, unsigned index) {
+    for (;;) {
+        const km_u64 first = shared.next.fetch_add(shared.grain, std::memory_order_relaxed);
+        if (first >= shared.count) return;
+        (*shared.body)(index, first, std::min(shared.count, first + shared.grain));
+    }
+}
+
+template <class Body>
+void worker_task(kmb_Thread& thread) {
+    const auto& worker = *static_cast<const Worker<Body>*>(thread.data);
+    take(*worker.shared, worker.index);
+}
+
+}  // namespace shared_parts_detail
+
+// A run of independent, equally sized pieces of work (transforms of a batch,
+// block products) spread over a number of workers, the calling thread one of
+// them. The workers take the pieces a few at a time from a shared count
+// rather than a fixed share each: a worker that the machine slows, or that
+// shares its core with another branch of the computation, then takes fewer,
+// and the others do not wait for it at the join. Worker w works in the w-th
+// scratch area, as the w-th part of a fixed split would, so the scratch needed
+// is the same; every piece is computed the same way whoever takes it.
+//
+// body(worker, first, end) runs the pieces [first, end) with worker's scratch.
+template <class Body>
+void share_parts(km_u64 count, unsigned workers, Body&& body) {
+    using Plain = std::remove_reference_t<Body>;
+    using namespace shared_parts_detail;
+    workers = static_cast<unsigned>(std::min<km_u64>(workers, count));
+    if (workers <= 1) {
+        if (count != 0) body(0u, km_u64{0}, count);
+        return;
+    }
+    // Four takes a worker on average: enough to even out the workers' ends,
+    // few enough that taking costs nothing beside a piece.
+    Shared<Plain> shared{&body, count, std::max<km_u64>(1, count / (4 * km_u64{workers})), {0}};
+    std::vector<Worker<Plain>> records(workers);
+    std::vector<kmb_Thread> threads(workers);
+    for (unsigned w = 1; w < workers; ++w) {
+        records[w] = {&shared, w};
+        kmb_THR_fork(threads[w], worker_task<Plain>, &records[w]);
+    }
+    take(shared, 0);
+    for (unsigned w = 1; w < workers; ++w) kmb_THR_wait(threads[w]);
+}
+
+}  // namespace km_HNT
