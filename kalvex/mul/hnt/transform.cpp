@@ -6,6 +6,7 @@
 #include "kalvex/mul/hnt/leaf.h"
 #include "kalvex/mul/hnt/ring.h"
 #include "kalvex/mul/hnt/recursion.h"
+#include "kalvex/mul/hnt/shared_parts.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
 
@@ -414,9 +415,14 @@ void forward_operand(const km_u32* operand, km_u64 operand_words, km_u64 c, km_u
     }
     const unsigned levels = split_levels(depth, n, c);
     const km_u64 columns = km_u64{1} << (depth - levels);
-    ColumnRange pass{&input,  nullptr, T, n, stride, depth, levels, 0, columns, scratch,
-                     pass_halvings(n, columns, threads), 0};
-    run_columns(pass);
+    // The forward columns depend on nothing but the operand: the workers take
+    // them in turn (shared_parts.h), each in its own scratch.
+    const unsigned workers = 1u << pass_halvings(n, columns, threads);
+    share_parts(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+        ColumnRange part{&input, nullptr, T, n, stride, depth, levels, first, end, scratch + (2 * n + 2) * worker,
+                         0, 0};
+        run_columns(part);
+    });
     forward_batch(T, n, stride, depth - levels, scratch, km_u64{1} << levels, threads);
 }
 

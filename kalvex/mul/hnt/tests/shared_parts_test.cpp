@@ -1,0 +1,84 @@
+// Work shared by workers taking pieces from one count: every piece runs once,
+// with a worker index below the workers asked for, and no two threads work
+// under one index at a time (each index owns a scratch area).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "kalvex/mul/hnt/shared_parts.h"
+
+namespace shared_parts_test {
+
+namespace {
+
+struct Case {
+    km_u64 count;
+    unsigned workers;
+};
+
+constexpr Case cases[] = {{0, 4}, {1, 8}, {3, 8}, {7, 2}, {64, 1}, {33, 8}, {1000, 8}, {4097, 16}};
+
+struct Record {
+    explicit Record(km_u64 count) : runs(new std::atomic<int>[count + 1]()) {}
+    std::unique_ptr<std::atomic<int>[]> runs;
+    std::atomic<int> in_use[16] = {};
+    std::atomic<int> overlaps{0};
+    std::atomic<unsigned> highest_worker{0};
+};
+
+void share(Record& record, const Case& c) {
+    km_HNT::share_parts(c.count, c.workers, [&record](unsigned worker, km_u64 first, km_u64 end) {
+        if (record.in_use[worker].exchange(1) != 0) ++record.overlaps;
+        unsigned seen = record.highest_worker.load();
+        while (worker > seen && !record.highest_worker.compare_exchange_weak(seen, worker)) {
+        }
+        for (km_u64 i = first; i < end; ++i) {
+            ++record.runs[i];
+            // Long enough for the workers to meet at the count.
+            for (volatile int spin = 0; spin < 2000;) {
+                spin = spin + 1;
+            }
+        }
+        record.in_use[worker].store(0);
+    });
+}
+
+void expect_each_piece_once(const Record& record, const Case& c, const std::string& label) {
+    for (km_u64 i = 0; i < c.count; ++i) ASSERT_EQ(record.runs[i].load(), 1) << label << ", piece " << i;
+    EXPECT_EQ(record.overlaps.load(), 0) << label;
+    if (c.count != 0) {
+        EXPECT_LT(record.highest_worker.load(), c.workers) << label;
+    }
+}
+
+}  // namespace
+
+TEST(SharedParts, EveryPieceRunsOnceUnderAWorkerIndexNoOtherThreadHolds) {
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.count) + " pieces, " + std::to_string(c.workers) + " workers";
+        for (int round = 0; round < 20; ++round) {
+            Record record(c.count);
+            share(record, c);
+            expect_each_piece_once(record, c, label);
+        }
+    }
+}
+
+// Without threads every worker's share runs on the calling thread.
+TEST(SharedParts, RefusedThreadsLeaveNoPieceUndone) {
+    const auto create = kmb_THR_create_thread;
+    kmb_THR_create_thread = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; };
+    testing::internal::CaptureStdout();
+    const Case c{100, 8};
+    Record record(c.count);
+    share(record, c);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    kmb_THR_create_thread = create;
+    EXPECT_NE(printed.find("Unable to create thread."), std::string::npos);
+    expect_each_piece_once(record, c, "refused threads");
+}
+
+}  // namespace shared_parts_test
