@@ -105,20 +105,65 @@ km_u64 kxr_table_memory(km_u64 bits) {
     return total;
 }
 
-void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits) {
+namespace {
+
+// One algorithm's table and where it goes; built on a thread, into a record
+// of its own.
+struct TableBuild {
+    const TableAlgorithm* algorithm;
+    km_u64 reach;
+    unsigned char* memory;
+    km_MULv3::TwiddleTables tables;
+};
+
+void run_table_build(TableBuild& build) { build_table_of(*build.algorithm, build.tables, build.reach, build.memory); }
+
+void table_build_task(kmb_Thread& thread) { run_table_build(*static_cast<TableBuild*>(thread.data)); }
+
+// A table pointer a build set overrides the earlier builds' (a build only
+// ever sets its own pointers).
+void take_pointer(void*& kept, void* built) {
+    if (built != nullptr) kept = built;
+}
+
+}  // namespace
+
+void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits, km_u64 threads) {
     tables = km_MULv3::TwiddleTables{};
     tables.max_bits = bits;
     tables.granule = km_MULv3::twiddle_granule;
+    const std::vector<TableAlgorithm> algorithms = table_algorithms();
+    std::vector<TableBuild> builds;
     auto* next = static_cast<unsigned char*>(block);
-    for (const TableAlgorithm& algorithm : table_algorithms()) {
+    for (const TableAlgorithm& algorithm : algorithms) {
         if (bits <= algorithm.first_bits) continue;
         const km_u64 reach = std::min(bits, algorithm.largest_bits);
         const km_u64 bytes = round_up(table_size_of(algorithm, reach), table_alignment);
         if (bytes == 0) continue;
-        build_table_of(algorithm, tables, reach, next);
+        builds.push_back({&algorithm, reach, next, tables});
         // Without memory only the plans are made: every table gets the null
         // block, not an address counted up from null.
         if (next != nullptr) next += bytes;
+    }
+    if (threads < 2 || builds.size() < 2) {
+        for (const TableBuild& build : builds) build_table_of(*build.algorithm, tables, build.reach, build.memory);
+        return;
+    }
+    // The tables lie in disjoint parts of the block and each is serial to
+    // build (long-double sines and cosines), so with threads to spare they
+    // are built side by side, each build in a record of its own. Several
+    // algorithms may build the one table the FFT products share; the last
+    // one's is kept, as when built one by one.
+    const std::size_t on_threads = std::min<std::size_t>(builds.size(), threads);
+    std::vector<kmb_Thread> forked(on_threads);
+    for (std::size_t i = 1; i < on_threads; ++i) kmb_THR_fork(forked[i], table_build_task, &builds[i]);
+    run_table_build(builds[0]);
+    for (std::size_t i = on_threads; i < builds.size(); ++i) run_table_build(builds[i]);
+    for (std::size_t i = 1; i < on_threads; ++i) kmb_THR_wait(forked[i]);
+    for (const TableBuild& build : builds) {
+        take_pointer(tables.fft_table, build.tables.fft_table);
+        take_pointer(tables.vst_table, build.tables.vst_table);
+        take_pointer(tables.vstv2_table, build.tables.vstv2_table);
     }
 }
 

@@ -172,9 +172,9 @@ inline constexpr km_u64 kxr_smallest_min_io = 262'144;
 
 // The twiddle tables of the build's algorithms for products of up to bits
 // bits: their total size (each table 16-byte aligned) and their construction
-// into a block of that size.
+// into a block of that size, on up to the given number of threads.
 km_u64 kxr_table_memory(km_u64 bits);
-void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits);
+void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits, km_u64 threads = 1);
 
 // One clock sample of a computation.
 struct kxr_ClockSample {

@@ -45,11 +45,12 @@ struct DriverTableBuild {
     km_MULv3::TwiddleTables* tables;
     void* block;
     std::uint64_t bits;
+    std::uint64_t threads;
 };
 
 void driver_table_build_task(kmb_Thread& thread) {
     const auto& build = *static_cast<const DriverTableBuild*>(thread.data);
-    kxr_build_tables(*build.tables, build.block, build.bits);
+    kxr_build_tables(*build.tables, build.block, build.bits, build.threads);
 }
 
 void driver_frequency_task(kmb_Thread& thread) { static_cast<kxr_Computation*>(thread.data)->measure_frequency(); }
@@ -163,7 +164,7 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     // own from here on, and the counter frequency (one busy core for a
     // sixteenth of a second) is measured on another, both beside the heap
     // commit (bound by page faults), with which they share the thread count.
-    DriverTableBuild table_build{&tables, table_block, table_bits};
+    DriverTableBuild table_build{&tables, table_block, table_bits, tds};
     kmb_Thread table_thread{};
     kmb_Thread frequency_thread{};
     const bool beside_heap = tds >= 2;
