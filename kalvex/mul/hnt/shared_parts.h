@@ -43,6 +43,14 @@ void worker_task(kmb_Thread& thread) {
 
 }  // namespace shared_parts_detail
 
+// The pieces that share_parts takes at a time for count pieces on the given
+// workers: all of them on one worker, else about four takes a worker. A power
+// of two when count and workers are, so the takes start at multiples of it.
+inline km_u64 share_grain(km_u64 count, unsigned workers) {
+    const km_u64 used = std::min<km_u64>(workers, count);
+    return used <= 1 ? count : std::max<km_u64>(1, count / (4 * used));
+}
+
 // A run of independent, equally sized pieces of work (transforms of a batch,
 // block products) spread over a number of workers, the calling thread one of
 // them. The workers take the pieces a few at a time from a shared count
@@ -57,6 +65,7 @@ template <class Body>
 void share_parts(km_u64 count, unsigned workers, Body&& body) {
     using Plain = std::remove_reference_t<Body>;
     using namespace shared_parts_detail;
+    const km_u64 grain = share_grain(count, workers);
     workers = static_cast<unsigned>(std::min<km_u64>(workers, count));
     if (workers <= 1) {
         if (count != 0) body(0u, km_u64{0}, count);
@@ -64,7 +73,7 @@ void share_parts(km_u64 count, unsigned workers, Body&& body) {
     }
     // Four takes a worker on average: enough to even out the workers' ends,
     // few enough that taking costs nothing beside a piece.
-    Shared<Plain> shared{&body, count, std::max<km_u64>(1, count / (4 * km_u64{workers})), {0}};
+    Shared<Plain> shared{&body, count, grain, {0}};
     std::vector<Worker<Plain>> records(workers);
     std::vector<kmb_Thread> threads(workers);
     for (unsigned w = 1; w < workers; ++w) {

@@ -1,6 +1,8 @@
 #include "kalvex/mul/hnt/transform.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 
 #include "kalvex/mul/hnt/block_store.h"
 #include "kalvex/mul/hnt/leaf.h"
@@ -8,7 +10,6 @@
 #include "kalvex/mul/hnt/recursion.h"
 #include "kalvex/mul/hnt/shared_parts.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/threads.h"
 
 namespace km_HNT {
 
@@ -329,31 +330,10 @@ struct ColumnRange {
     km_u64 first_column;
     km_u64 end_column;
     km_u32* scratch;
-    int halvings;  // splits left: the range runs as 2^halvings parts
     km_u32 flags;
 };
 
-void run_columns(ColumnRange& range);
-
-void columns_task(kmb_Thread& thread) { run_columns(*static_cast<ColumnRange*>(thread.data)); }
-
 void run_columns(ColumnRange& range) {
-    if (range.halvings > 0) {
-        const km_u64 middle = range.first_column + (range.end_column - range.first_column) / 2;
-        ColumnRange forked = range;
-        forked.end_column = middle;
-        forked.halvings = range.halvings - 1;
-        ColumnRange here = forked;
-        here.first_column = middle;
-        here.end_column = range.end_column;
-        here.scratch = range.scratch + ((2 * range.n + 2) << (range.halvings - 1));
-        kmb_Thread thread{};
-        kmb_THR_fork(thread, columns_task, &forked);
-        run_columns(here);
-        kmb_THR_wait(thread);
-        range.flags = forked.flags | here.flags;
-        return;
-    }
     range.flags = 0;
     const km_u64 columns = km_u64{1} << (range.depth - range.levels);
     const km_u64 column_stride = range.stride * columns;
@@ -375,9 +355,10 @@ void run_columns(ColumnRange& range) {
     }
 }
 
-// How many times a pass over the given columns halves its range over
-// threads: while the columns of a part carry more than 49,999 element words,
-// up to the thread depth, and never into parts of less than one column.
+// A pass over the given columns runs on 2^halvings workers: as many as
+// halving its range gives while the columns of a half carry more than 49,999
+// element words, up to the thread depth, and never into parts of less than
+// one column.
 int pass_halvings(km_u64 n, km_u64 columns, int thread_depth) {
     int halvings = 0;
     km_u64 part = columns;
@@ -419,8 +400,7 @@ void forward_operand(const km_u32* operand, km_u64 operand_words, km_u64 c, km_u
     // them in turn (shared_parts.h), each in its own scratch.
     const unsigned workers = 1u << pass_halvings(n, columns, threads);
     share_parts(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
-        ColumnRange part{&input, nullptr, T, n, stride, depth, levels, first, end, scratch + (2 * n + 2) * worker,
-                         0, 0};
+        ColumnRange part{&input, nullptr, T, n, stride, depth, levels, first, end, scratch + (2 * n + 2) * worker, 0};
         run_columns(part);
     });
     forward_batch(T, n, stride, depth - levels, scratch, km_u64{1} << levels, threads);
@@ -438,11 +418,20 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
     } else {
         inverse_batch(T, n, stride, depth - final_levels, scratch, km_u64{1} << final_levels, threads);
         const km_u64 columns = km_u64{1} << (depth - final_levels);
-        ColumnRange pass{nullptr, &output, T, n, stride, depth, final_levels, 0, columns, scratch,
-                         pass_halvings(n, columns, threads), 0};
-        run_columns(pass);
-        flags = pass.flags;
-        output.fix_boundaries(T, final_levels + static_cast<unsigned>(pass.halvings));
+        // The workers take the columns in turn (shared_parts.h), each in its
+        // own scratch. A take stores its first column without the carry words
+        // of the column before, which may not be done yet: those seams lie
+        // every grain columns, and are mended once all are stored.
+        const unsigned workers = 1u << pass_halvings(n, columns, threads);
+        std::atomic<km_u32> stored{0};
+        share_parts(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+            ColumnRange part{nullptr, &output, T, n, stride, depth, final_levels, first, end,
+                             scratch + (2 * n + 2) * worker, 0};
+            run_columns(part);
+            stored.fetch_or(part.flags, std::memory_order_relaxed);
+        });
+        flags = stored.load(std::memory_order_relaxed);
+        output.fix_boundaries(T, depth - static_cast<unsigned>(std::countr_zero(share_grain(columns, workers))));
     }
     // Window words past the last position are its carry words (zero for any
     // product that fits the transform).
