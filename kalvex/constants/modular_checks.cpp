@@ -1,5 +1,6 @@
 #include "kalvex/constants/modular_checks.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -7,22 +8,47 @@
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/threads.h"
 
 namespace {
 
 // Code of the exception thrown by a failed check.
 constexpr std::int32_t check_failed_code = 2;
 
-void check(kxr_EventLog* log, km_u64 a, km_u64 b, std::initializer_list<const kob_cdi_EFPh*> operands) {
+// A number's residue recomputed from its words, on a thread of its own.
+struct FreshHash {
+    const kob_cdi_EFPh* number;
+    km_u64 hash;
+};
+
+void fresh_hash_task(kmb_Thread& thread) {
+    auto& fresh = *static_cast<FreshHash*>(thread.data);
+    fresh.hash = fresh.number->hash();
+}
+
+void check(kxr_EventLog* log, km_u64 a, km_u64 b, std::initializer_list<const kob_cdi_EFPh*> operands,
+           km_u64 threads) {
+    FreshHash fresh[4] = {};
+    kmb_Thread forked[4] = {};
+    const std::size_t count = operands.size();
+    std::size_t i = 0;
+    for (const kob_cdi_EFPh* x : operands) fresh[i++].number = x;
+    // Each residue is one serial pass over its number: the first is taken
+    // here, the others on threads beside it while the thread count allows.
+    const std::size_t on_threads = std::min<std::size_t>(count, std::max<km_u64>(threads, 1));
+    for (i = 1; i < on_threads; ++i) kmb_THR_fork(forked[i], fresh_hash_task, &fresh[i]);
+    for (i = 0; i < count; ++i) {
+        if (i == 0 || i >= on_threads) fresh[i].hash = fresh[i].number->hash();
+    }
+    for (i = 1; i < on_threads; ++i) kmb_THR_wait(forked[i]);
+
     km_u64 differences[4] = {};
     bool intact = true;
-    std::size_t count = 0;
-    for (const kob_cdi_EFPh* x : operands) {
+    for (i = 0; i < count; ++i) {
         // Unsigned: a carried residue below the fresh one shows as a number
         // near 2^64.
-        differences[count] = x->stored_hash - x->hash();
-        intact = intact && differences[count] == 0;
-        ++count;
+        differences[i] = fresh[i].number->stored_hash - fresh[i].hash;
+        intact = intact && differences[i] == 0;
     }
     if (intact) return;
 
@@ -43,16 +69,17 @@ void check(kxr_EventLog* log, km_u64 a, km_u64 b, std::initializer_list<const ko
 
 }  // namespace
 
-void kx_BSR_check2(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y) {
-    check(log, a, b, {&X, &Y});
+void kx_BSR_check2(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
+                   km_u64 threads) {
+    check(log, a, b, {&X, &Y}, threads);
 }
 
 void kx_BSR_check3(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
-                   const kob_cdi_EFPh& Z) {
-    check(log, a, b, {&X, &Y, &Z});
+                   const kob_cdi_EFPh& Z, km_u64 threads) {
+    check(log, a, b, {&X, &Y, &Z}, threads);
 }
 
 void kx_BSR_check4(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
-                   const kob_cdi_EFPh& Z, const kob_cdi_EFPh& W) {
-    check(log, a, b, {&X, &Y, &Z, &W});
+                   const kob_cdi_EFPh& Z, const kob_cdi_EFPh& W, km_u64 threads) {
+    check(log, a, b, {&X, &Y, &Z, &W}, threads);
 }

@@ -11,9 +11,11 @@
 class kxr_EventLog;
 
 // a and b are the first and last term index of the merged range; log may be
-// null. They return normally when every carried residue is intact.
-void kx_BSR_check2(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y);
+// null. They return normally when every carried residue is intact. With two
+// threads or more the numbers' residues are recomputed side by side.
+void kx_BSR_check2(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
+                   km_u64 threads = 1);
 void kx_BSR_check3(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
-                   const kob_cdi_EFPh& Z);
+                   const kob_cdi_EFPh& Z, km_u64 threads = 1);
 void kx_BSR_check4(kxr_EventLog* log, km_u64 a, km_u64 b, const kob_cdi_EFPh& X, const kob_cdi_EFPh& Y,
-                   const kob_cdi_EFPh& Z, const kob_cdi_EFPh& W);
+                   const kob_cdi_EFPh& Z, const kob_cdi_EFPh& W, km_u64 threads = 1);

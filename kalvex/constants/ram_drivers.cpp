@@ -288,7 +288,7 @@ void kxf_E_Taylor_B(kxr_Computation& computation, bool exp_minus_one) {
         // Terms 2 to N; the driver's 1 + 1 (or 1 - 1) stands for terms 0 and 1.
         check(series.B_BSR(computation.tables, scratch, m.scratch_bytes, T, Q, third, 1, N, m.words, 1,
                            computation.threads, computation.status));
-        kx_BSR_check2(&computation.event_log, 1, N, T, Q);
+        kx_BSR_check2(&computation.event_log, 1, N, T, Q, computation.threads);
         release(scratch);
         release(third.B);
         end_phase(computation);

@@ -466,7 +466,7 @@ int kx_BSS_P2B3_Type0::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, voi
             const int code = B_BSR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K, levels,
                                    threads, status);
             if (code != 0) return code;
-            kx_BSR_check2(log, row.first, row.end, T, Q);
+            kx_BSR_check2(log, row.first, row.end, T, Q, threads);
             take_over(T_acc, T);
             take_over(Q_acc, Q);
         }
@@ -500,7 +500,7 @@ int kx_BSS_P2B3_Type0::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, voi
             const int code = B_BSR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K, levels,
                                    threads, status);
             if (code != 0) return code;
-            kx_BSR_check3(log, row.first, row.end, T, Q, P);
+            kx_BSR_check3(log, row.first, row.end, T, Q, P, threads);
             T_c = as_gfp(T);
             Q_c = as_gfp(Q);
             P_c = as_gfp(P);
@@ -534,7 +534,7 @@ int kx_BSS_P2B2_BBP::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void*
         const int code =
             B_BSR(tables, scratch, scratch_bytes, T, Q, S, row.first, row.end, K, levels, threads, status);
         if (code != 0) return code;
-        kx_BSR_check2(log, row.first, row.end, T, Q);
+        kx_BSR_check2(log, row.first, row.end, T, Q, threads);
         take_over(T_acc, T);
         take_over(Q_acc, Q);
     }
@@ -555,7 +555,7 @@ int kx_BSS_P2B2_BBP::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void*
         const int code =
             B_BSR(tables, scratch, scratch_bytes, T, Q, S, row.first, row.end, K, levels, threads, status);
         if (code != 0) return code;
-        kx_BSR_check2(log, row.first, row.end, T, Q);
+        kx_BSR_check2(log, row.first, row.end, T, Q, threads);
         labels.push("  ", yellow, quiet);
         labels.push_count(digits_of_words(T_acc.L), yellow, throttled);
         fold_two(tables, scratch, scratch_bytes, as_gfp(T), as_gfp(Q), T_acc, Q_acc, chunk1, chunk2,
@@ -647,7 +647,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         const int code = B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
                                levels, threads, status);
         if (code != 0) return code;
-        kx_BSR_check3(log, row.first, row.end, Q, B, A);
+        kx_BSR_check3(log, row.first, row.end, Q, B, A, threads);
         take_over(Q_acc, Q);
         take_over(B_acc, B);
         take_over(A_acc, A);
@@ -672,7 +672,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         const int code = B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
                                levels, threads, status);
         if (code != 0) return code;
-        kx_BSR_check4(log, row.first, row.end, D, Q, B, A);
+        kx_BSR_check4(log, row.first, row.end, D, Q, B, A, threads);
 
         // The work numbers are free now. D and A are written over by the fold:
         // their views grow in place to hold a folded number, D over Q's words,

@@ -56,6 +56,7 @@ TEST(ModularCheck, IntactNumbersPassSilently) {
         kx_BSR_check2(&log, 1, 1000, x.view, y.view);
         kx_BSR_check3(&log, 1, 1000, x.view, y.view, z.view);
         kx_BSR_check4(&log, 1, 1000, x.view, y.view, z.view, w.view);
+        kx_BSR_check4(&log, 1, 1000, x.view, y.view, z.view, w.view, 3);
         return "log:" + log.text;
     });
     EXPECT_EQ(run.exit_status, 0);
@@ -98,22 +99,27 @@ TEST(ModularCheck, DamagedSecondOperandIsLoggedReportedAndThrown) {
     EXPECT_EQ(kalvex_test::count_of(log, "\r\n"), 1u);
 }
 
+// Also with the residues recomputed on threads: each difference stays on its
+// operand's line.
 TEST(ModularCheck, EveryOperandGetsItsLineAndANullLogWritesNone) {
-    const auto run = run_in_child("", [] {
-        Number x({1}), y({2}), z({3}), w({4, 5});
-        // A carried residue one below the fresh one: the unsigned difference
-        // wraps to 2^64 - 1.
-        w.view.stored_hash = w.view.hash() - 1;
-        x.view.stored_hash = x.view.hash() + 5;
-        try {
-            kx_BSR_check4(nullptr, 123456789, 9876543210, x.view, y.view, z.view, w.view);
-        } catch (const kx_BSRModularCheckFailed& e) {
-            return e.text;
-        }
-        return std::string("no exception");
-    });
-    EXPECT_EQ(run.result, report("123,456,789", "9,876,543,210", {"5", "0", "0", "18446744073709551615"}));
-    EXPECT_EQ(strip_colours(run.output), "\n" + run.result);
+    for (const km_u64 threads : {km_u64{1}, km_u64{2}, km_u64{4}}) {
+        const auto run = run_in_child("", [threads] {
+            Number x({1}), y({2}), z({3}), w({4, 5});
+            // A carried residue one below the fresh one: the unsigned
+            // difference wraps to 2^64 - 1.
+            w.view.stored_hash = w.view.hash() - 1;
+            x.view.stored_hash = x.view.hash() + 5;
+            try {
+                kx_BSR_check4(nullptr, 123456789, 9876543210, x.view, y.view, z.view, w.view, threads);
+            } catch (const kx_BSRModularCheckFailed& e) {
+                return e.text;
+            }
+            return std::string("no exception");
+        });
+        EXPECT_EQ(run.result, report("123,456,789", "9,876,543,210", {"5", "0", "0", "18446744073709551615"}))
+            << threads << " threads";
+        EXPECT_EQ(strip_colours(run.output), "\n" + run.result) << threads << " threads";
+    }
 }
 
 // A merge damaged through the seam: the check after the recursion finds it.
