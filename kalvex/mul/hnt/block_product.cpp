@@ -5,7 +5,6 @@
 #include "kalvex/bignum/karatsuba.h"
 #include "kalvex/mul/hnt/block_fft.h"
 #include "kalvex/mul/hnt/shared_parts.h"
-#include "kalvex/runtime/base/threads.h"
 
 namespace km_HNT {
 namespace {
