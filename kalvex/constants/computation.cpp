@@ -12,6 +12,7 @@
 #include "kalvex/constants/constant.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/threads.h"
 
 kxr_DigitOutput kxr_Computation::digit_output = {nullptr, nullptr};
@@ -107,18 +108,14 @@ km_u64 kxr_table_memory(km_u64 bits) {
 
 namespace {
 
-// One algorithm's table and where it goes; built on a thread, into a record
-// of its own.
+// One algorithm's table and where it goes; built into a record of its own
+// when the tables are built side by side.
 struct TableBuild {
     const TableAlgorithm* algorithm;
     km_u64 reach;
     unsigned char* memory;
     km_MULv3::TwiddleTables tables;
 };
-
-void run_table_build(TableBuild& build) { build_table_of(*build.algorithm, build.tables, build.reach, build.memory); }
-
-void table_build_task(kmb_Thread& thread) { run_table_build(*static_cast<TableBuild*>(thread.data)); }
 
 // A table pointer a build set overrides the earlier builds' (a build only
 // ever sets its own pointers).
@@ -154,12 +151,12 @@ void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits,
     // are built side by side, each build in a record of its own. Several
     // algorithms may build the one table the FFT products share; the last
     // one's is kept, as when built one by one.
-    const std::size_t on_threads = std::min<std::size_t>(builds.size(), threads);
-    std::vector<kmb_Thread> forked(on_threads);
-    for (std::size_t i = 1; i < on_threads; ++i) kmb_THR_fork(forked[i], table_build_task, &builds[i]);
-    run_table_build(builds[0]);
-    for (std::size_t i = on_threads; i < builds.size(); ++i) run_table_build(builds[i]);
-    for (std::size_t i = 1; i < on_threads; ++i) kmb_THR_wait(forked[i]);
+    kmb_THR_share(builds.size(), static_cast<unsigned>(std::min<km_u64>(threads, builds.size())),
+                  [&builds](unsigned, km_u64 first, km_u64 end) {
+                      for (km_u64 i = first; i < end; ++i) {
+                          build_table_of(*builds[i].algorithm, builds[i].tables, builds[i].reach, builds[i].memory);
+                      }
+                  });
     for (const TableBuild& build : builds) {
         take_pointer(tables.fft_table, build.tables.fft_table);
         take_pointer(tables.vst_table, build.tables.vst_table);

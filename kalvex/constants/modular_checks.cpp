@@ -8,46 +8,31 @@
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/number_format.h"
-#include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/base/shared_parts.h"
 
 namespace {
 
 // Code of the exception thrown by a failed check.
 constexpr std::int32_t check_failed_code = 2;
 
-// A number's residue recomputed from its words, on a thread of its own.
-struct FreshHash {
-    const kob_cdi_EFPh* number;
-    km_u64 hash;
-};
-
-void fresh_hash_task(kmb_Thread& thread) {
-    auto& fresh = *static_cast<FreshHash*>(thread.data);
-    fresh.hash = fresh.number->hash();
-}
-
 void check(kxr_EventLog* log, km_u64 a, km_u64 b, std::initializer_list<const kob_cdi_EFPh*> operands,
            km_u64 threads) {
-    FreshHash fresh[4] = {};
-    kmb_Thread forked[4] = {};
+    const kob_cdi_EFPh* const* numbers = operands.begin();
     const std::size_t count = operands.size();
-    std::size_t i = 0;
-    for (const kob_cdi_EFPh* x : operands) fresh[i++].number = x;
-    // Each residue is one serial pass over its number: the first is taken
-    // here, the others on threads beside it while the thread count allows.
-    const std::size_t on_threads = std::min<std::size_t>(count, std::max<km_u64>(threads, 1));
-    for (i = 1; i < on_threads; ++i) kmb_THR_fork(forked[i], fresh_hash_task, &fresh[i]);
-    for (i = 0; i < count; ++i) {
-        if (i == 0 || i >= on_threads) fresh[i].hash = fresh[i].number->hash();
-    }
-    for (i = 1; i < on_threads; ++i) kmb_THR_wait(forked[i]);
+    // Each residue is one serial pass over its number: with threads to
+    // spare they are recomputed side by side.
+    km_u64 fresh[4] = {};
+    kmb_THR_share(count, static_cast<unsigned>(std::min<km_u64>(threads, count)),
+                  [&](unsigned, km_u64 first, km_u64 end) {
+                      for (km_u64 i = first; i < end; ++i) fresh[i] = numbers[i]->hash();
+                  });
 
     km_u64 differences[4] = {};
     bool intact = true;
-    for (i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         // Unsigned: a carried residue below the fresh one shows as a number
         // near 2^64.
-        differences[i] = fresh[i].number->stored_hash - fresh[i].hash;
+        differences[i] = numbers[i]->stored_hash - fresh[i];
         intact = intact && differences[i] == 0;
     }
     if (intact) return;

@@ -4,7 +4,7 @@
 
 #include "kalvex/bignum/karatsuba.h"
 #include "kalvex/mul/hnt/block_fft.h"
-#include "kalvex/mul/hnt/shared_parts.h"
+#include "kalvex/runtime/base/shared_parts.h"
 
 namespace km_HNT {
 namespace {
@@ -104,7 +104,7 @@ void run_blocks(km_u32* x, const km_u32* y, km_u64 n, km_u64 stride, km_u64 coun
         part -= part / 2;
     }
     const km_u64 each = descriptor_scratch(product);
-    share_parts(count, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+    kmb_THR_share(count, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
         void* own = static_cast<unsigned char*>(scratch) + each * worker;
         if (y == nullptr) {
             square_serial(x + first * stride, n, stride, end - first, own, product);

@@ -45,10 +45,9 @@ if(BUILD_TESTING)
   # The same products answered as the AVX2 build (FFTv3 block products), with
   # the tests of its own seam. The FFTv2 table test and the block-mode test
   # (whose first FFT ring, 32 words, has no exact FFTv3 shape and stays in
-  # Karatsuba here) run in the SSE3 program only, as does the work-sharing
-  # test, which no build level changes.
+  # Karatsuba here) run in the SSE3 program only.
   set(hnt_avx2_tests ${hnt_tests})
-  list(FILTER hnt_avx2_tests EXCLUDE REGEX "/(twiddle_table|block_product|shared_parts)_test\\.cpp$")
+  list(FILTER hnt_avx2_tests EXCLUDE REGEX "/(twiddle_table|block_product)_test\\.cpp$")
   file(GLOB hnt_avx2_seam_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hnt/avx2/tests/*_test.cpp)
   if(hnt_avx2_tests AND TARGET kalvex_fftv3_avx2)
     project_add_test(kalvex_hnt_avx2_test

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "kalvex/mul/hnt/leaf.h"
-#include "kalvex/mul/hnt/shared_parts.h"
 #include "kalvex/mul/hnt/transform.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/threads.h"
 
 namespace km_HNT {
@@ -104,7 +104,7 @@ void run_job(const Job& job) {
         part -= part / 2;
     }
     if (part > 1 || depth_left == 0) {
-        share_parts(job.count, workers, [&job](unsigned worker, km_u64 first, km_u64 end) {
+        kmb_THR_share(job.count, workers, [&job](unsigned worker, km_u64 first, km_u64 end) {
             Job piece = job;
             piece.T = job.T + first * job.distance;
             piece.first = job.first + first * job.step;

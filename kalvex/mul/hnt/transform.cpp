@@ -8,8 +8,8 @@
 #include "kalvex/mul/hnt/leaf.h"
 #include "kalvex/mul/hnt/ring.h"
 #include "kalvex/mul/hnt/recursion.h"
-#include "kalvex/mul/hnt/shared_parts.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/shared_parts.h"
 
 namespace km_HNT {
 
@@ -397,9 +397,9 @@ void forward_operand(const km_u32* operand, km_u64 operand_words, km_u64 c, km_u
     const unsigned levels = split_levels(depth, n, c);
     const km_u64 columns = km_u64{1} << (depth - levels);
     // The forward columns depend on nothing but the operand: the workers take
-    // them in turn (shared_parts.h), each in its own scratch.
+    // them in turn (kmb_THR_share), each in its own scratch.
     const unsigned workers = 1u << pass_halvings(n, columns, threads);
-    share_parts(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+    kmb_THR_share(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
         ColumnRange part{&input, nullptr, T, n, stride, depth, levels, first, end, scratch + (2 * n + 2) * worker, 0};
         run_columns(part);
     });
@@ -418,20 +418,21 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
     } else {
         inverse_batch(T, n, stride, depth - final_levels, scratch, km_u64{1} << final_levels, threads);
         const km_u64 columns = km_u64{1} << (depth - final_levels);
-        // The workers take the columns in turn (shared_parts.h), each in its
+        // The workers take the columns in turn (kmb_THR_share), each in its
         // own scratch. A take stores its first column without the carry words
         // of the column before, which may not be done yet: those seams lie
         // every grain columns, and are mended once all are stored.
         const unsigned workers = 1u << pass_halvings(n, columns, threads);
         std::atomic<km_u32> stored{0};
-        share_parts(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+        kmb_THR_share(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
             ColumnRange part{nullptr, &output, T, n, stride, depth, final_levels, first, end,
                              scratch + (2 * n + 2) * worker, 0};
             run_columns(part);
             stored.fetch_or(part.flags, std::memory_order_relaxed);
         });
         flags = stored.load(std::memory_order_relaxed);
-        output.fix_boundaries(T, depth - static_cast<unsigned>(std::countr_zero(share_grain(columns, workers))));
+        const km_u64 grain = kmb_THR_share_grain(columns, workers);
+        output.fix_boundaries(T, depth - static_cast<unsigned>(std::countr_zero(grain)));
     }
     // Window words past the last position are its carry words (zero for any
     // product that fits the transform).

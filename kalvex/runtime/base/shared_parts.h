@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
-#include "kalvex/bignum/words.h"
 #include "kalvex/runtime/base/threads.h"
 
-namespace km_HNT {
-
-namespace shared_parts_detail {
+namespace kmb_shared_parts_detail {
 
 template <class Body>
 struct Shared {
     Body* body;
-    km_u64 count;
-    km_u64 grain;
-    std::atomic<km_u64> next;
+    std::uint64_t count;
+    std::uint64_t grain;
+    std::atomic<std::uint64_t> next;
 };
 
 template <class Body>
@@ -29,7 +27,7 @@ struct Worker {
 template <class Body>
 void take(Shared<Body>& shared, unsigned index) {
     for (;;) {
-        const km_u64 first = shared.next.fetch_add(shared.grain, std::memory_order_relaxed);
+        const std::uint64_t first = shared.next.fetch_add(shared.grain, std::memory_order_relaxed);
         if (first >= shared.count) return;
         (*shared.body)(index, first, std::min(shared.count, first + shared.grain));
     }
@@ -41,18 +39,18 @@ void worker_task(kmb_Thread& thread) {
     take(*worker.shared, worker.index);
 }
 
-}  // namespace shared_parts_detail
+}  // namespace kmb_shared_parts_detail
 
-// The pieces that share_parts takes at a time for count pieces on the given
+// The pieces that kmb_THR_share takes at a time for count pieces on the given
 // workers: all of them on one worker, else about four takes a worker. A power
 // of two when count and workers are, so the takes start at multiples of it.
-inline km_u64 share_grain(km_u64 count, unsigned workers) {
-    const km_u64 used = std::min<km_u64>(workers, count);
-    return used <= 1 ? count : std::max<km_u64>(1, count / (4 * used));
+inline std::uint64_t kmb_THR_share_grain(std::uint64_t count, unsigned workers) {
+    const std::uint64_t used = std::min<std::uint64_t>(workers, count);
+    return used <= 1 ? count : std::max<std::uint64_t>(1, count / (4 * used));
 }
 
 // A run of independent, equally sized pieces of work (transforms of a batch,
-// block products) spread over a number of workers, the calling thread one of
+// block products, tables, residues) spread over a number of workers, the calling thread one of
 // them. The workers take the pieces a few at a time from a shared count
 // rather than a fixed share each: a worker that the machine slows, or that
 // shares its core with another branch of the computation, then takes fewer,
@@ -62,13 +60,13 @@ inline km_u64 share_grain(km_u64 count, unsigned workers) {
 //
 // body(worker, first, end) runs the pieces [first, end) with worker's scratch.
 template <class Body>
-void share_parts(km_u64 count, unsigned workers, Body&& body) {
+void kmb_THR_share(std::uint64_t count, unsigned workers, Body&& body) {
     using Plain = std::remove_reference_t<Body>;
-    using namespace shared_parts_detail;
-    const km_u64 grain = share_grain(count, workers);
-    workers = static_cast<unsigned>(std::min<km_u64>(workers, count));
+    using namespace kmb_shared_parts_detail;
+    const std::uint64_t grain = kmb_THR_share_grain(count, workers);
+    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, count));
     if (workers <= 1) {
-        if (count != 0) body(0u, km_u64{0}, count);
+        if (count != 0) body(0u, std::uint64_t{0}, count);
         return;
     }
     // Four takes a worker on average: enough to even out the workers' ends,
@@ -84,4 +82,3 @@ void share_parts(km_u64 count, unsigned workers, Body&& body) {
     for (unsigned w = 1; w < workers; ++w) kmb_THR_wait(threads[w]);
 }
 
-}  // namespace km_HNT

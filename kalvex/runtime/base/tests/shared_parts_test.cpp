@@ -5,24 +5,25 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "kalvex/mul/hnt/shared_parts.h"
+#include "kalvex/runtime/base/shared_parts.h"
 
 namespace shared_parts_test {
 
 namespace {
 
 struct Case {
-    km_u64 count;
+    std::uint64_t count;
     unsigned workers;
 };
 
 constexpr Case cases[] = {{0, 4}, {1, 8}, {3, 8}, {7, 2}, {64, 1}, {33, 8}, {1000, 8}, {4097, 16}};
 
 struct Record {
-    explicit Record(km_u64 count) : runs(new std::atomic<int>[count + 1]()) {}
+    explicit Record(std::uint64_t count) : runs(new std::atomic<int>[count + 1]()) {}
     std::unique_ptr<std::atomic<int>[]> runs;
     std::atomic<int> in_use[16] = {};
     std::atomic<int> overlaps{0};
@@ -30,12 +31,12 @@ struct Record {
 };
 
 void share(Record& record, const Case& c) {
-    km_HNT::share_parts(c.count, c.workers, [&record](unsigned worker, km_u64 first, km_u64 end) {
+    kmb_THR_share(c.count, c.workers, [&record](unsigned worker, std::uint64_t first, std::uint64_t end) {
         if (record.in_use[worker].exchange(1) != 0) ++record.overlaps;
         unsigned seen = record.highest_worker.load();
         while (worker > seen && !record.highest_worker.compare_exchange_weak(seen, worker)) {
         }
-        for (km_u64 i = first; i < end; ++i) {
+        for (std::uint64_t i = first; i < end; ++i) {
             ++record.runs[i];
             // Long enough for the workers to meet at the count.
             for (volatile int spin = 0; spin < 2000;) {
@@ -47,7 +48,7 @@ void share(Record& record, const Case& c) {
 }
 
 void expect_each_piece_once(const Record& record, const Case& c, const std::string& label) {
-    for (km_u64 i = 0; i < c.count; ++i) ASSERT_EQ(record.runs[i].load(), 1) << label << ", piece " << i;
+    for (std::uint64_t i = 0; i < c.count; ++i) ASSERT_EQ(record.runs[i].load(), 1) << label << ", piece " << i;
     EXPECT_EQ(record.overlaps.load(), 0) << label;
     if (c.count != 0) {
         EXPECT_LT(record.highest_worker.load(), c.workers) << label;
