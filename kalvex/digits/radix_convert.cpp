@@ -70,6 +70,59 @@ void split_product(const kmp_CBRv2_ci_btrf_ap& plan, unsigned char* table_area, 
     params.inverse_mul_c64(transform, table_area + plan.table_offset[c], out_end - W, W - G, 2 * W - G, scratch);
 }
 
+// The products of levels `first` + 1 and up take the table threads on their
+// own; from `first` down each level halves the threads of the one above and
+// one fork more runs its products side by side, until a product has one
+// thread.
+void fill_level_schedule(kmp_CBRv2_ci_btrf_ap& plan, int first) {
+    for (int i = plan.levels - 1; i > first; i--) {
+        plan.level_threads[i] = plan.table_threads;
+        plan.fork_depth[i] = 0;
+    }
+    km_u64 t = plan.top_threads;
+    int s = 0;
+    for (int i = first; i >= 0; i--) {
+        plan.level_threads[i] = std::min(t, plan.table_threads);
+        plan.fork_depth[i] = s;
+        if (t >= 2) s++;
+        t = (t + 1) >> 1;
+    }
+}
+
+// Bytes left to the last branch at each fork depth: a fork at depth d gives
+// its first branch round16(total >> d) bytes from the start of its own area
+// and the second branch the rest.
+void branch_room(km_u64 total, int depth, km_u64* room) {
+    room[0] = total;
+    for (int d = 1; d <= depth; d++) {
+        const km_u64 first = round16(total >> d);
+        room[d] = room[d - 1] > first ? room[d - 1] - first : 0;
+    }
+}
+
+// Whether every level's product, at the threads of the plan's schedule, fits
+// the transform and scratch room of a branch at its fork depth.
+bool schedule_fits(const kmp_CBRv2_ci_btrf_ap& plan, const km_MULv3::TwiddleTables* tables) {
+    km_u64 transform_room[kmp_CBR_max_levels];
+    km_u64 scratch_room[kmp_CBR_max_levels];
+    branch_room(plan.transform_bytes, plan.thread_depth, transform_room);
+    branch_room(plan.scratch_bytes, plan.thread_depth, scratch_room);
+    for (int i = 0; i < plan.levels; i++) {
+        km_MULv3::ParameterHolder params;
+        km_MULv3::ParameterHolder table_params;
+        km_MULv3::make_tp_c64(params, plan.product_length[i], plan.level_threads[i], tables);
+        km_MULv3::make_tp_c64(table_params, plan.product_length[i], plan.table_threads, tables);
+        const int d = plan.fork_depth[i];
+        // The stored powers are transforms of the table threads' parameters.
+        if (params.params->transform_bytes != table_params.params->transform_bytes) return false;
+        if (d > plan.thread_depth || round16(params.params->transform_bytes) > transform_room[d] ||
+            round16(params.params->scratch_bytes) > scratch_room[d]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int kmp_CBR_repair_overlap(km_u64 R, km_u64* top_lowest, km_u64 t, km_u64 C, km_u64 D, km_u64 RL,
@@ -154,18 +207,10 @@ int kmp_CBRv2_ci_btrf_ap_make(kmp_CBRv2_ci_btrf_ap& plan, const km_MULv3::Twiddl
     plan.top_threads = std::min<km_u64>(threads, km_u64{1} << D);
     plan.table_threads = std::min<km_u64>(table_threads, km_u64{1} << D);
 
-    for (int i = L - 1; i >= std::max(L - 2, 0); i--) {
-        plan.level_threads[i] = plan.table_threads;
-        plan.fork_depth[i] = 0;
-    }
-    km_u64 t = plan.top_threads;
-    int s = 0;
-    for (int i = L - 3; i >= 0; i--) {
-        plan.level_threads[i] = std::min(t, plan.table_threads);
-        plan.fork_depth[i] = s;
-        if (t >= 2) s++;
-        t = (t + 1) >> 1;
-    }
+    // The memory of the block follows the schedule whose forks begin below
+    // the top three levels.
+    const int memory_first = L - 3;
+    fill_level_schedule(plan, memory_first);
 
     km_u64 table_sum = 0;
     km_u64 fraction_sum = plan.base_power_zeros + plan.base_power_length;
@@ -199,6 +244,19 @@ int kmp_CBRv2_ci_btrf_ap_make(kmp_CBRv2_ci_btrf_ap& plan, const km_MULv3::Twiddl
     plan.fraction_window = (fraction_sum + 1) & ~km_u64{1};
     plan.work_bytes = 8 * (plan.fraction_window << (L - e));
     plan.params_bytes = kmp_CBR_slot_bytes * static_cast<km_u64>(L);
+
+    // The conversion itself forks as near the top as that memory allows. A
+    // product of the top levels on all threads keeps only some of them busy,
+    // while forked branches (the top part and the low part of a node are
+    // independent) keep theirs busy on products of fewer threads each; the
+    // products above the ram levels have fixed places in the work area
+    // whatever the branch that runs them. The block, and so the estimate,
+    // stays that of the schedule above.
+    for (int first = L - 1; first > memory_first; first--) {
+        fill_level_schedule(plan, first);
+        if (schedule_fits(plan, tables)) return 0;
+    }
+    fill_level_schedule(plan, memory_first);
     return 0;
 }
 
@@ -273,14 +331,14 @@ int kmh_CBRv2_ci_btrf_L(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_c
 void kmq_CBRv2_ci_btrf_T_task(kmb_Thread& thread) {
     auto& a = *static_cast<kmq_CBRv2_ci_btrf_T_args*>(thread.data);
     a.result = kmq_CBRv2_ci_btrf_T(a.tables, *a.plan, a.table_area, a.digits_end, a.RL, a.overlap, a.fraction_end,
-                                   a.level, a.transform, a.scratch, nullptr);
+                                   a.level, a.depth, a.transform, a.scratch, nullptr);
     thread.done = 1;
 }
 
 int kmq_CBRv2_ci_btrf_T(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_ci_btrf_ap& plan,
                         unsigned char* table_area, km_u64* digits_end, km_u64 RL, km_u64* overlap,
-                        km_u64* fraction_end, int level, unsigned char* transform, unsigned char* scratch,
-                        kmb_StatusLine* status) {
+                        km_u64* fraction_end, int level, int depth, unsigned char* transform,
+                        unsigned char* scratch, kmb_StatusLine* status) {
     if (is_leaf(plan, level, RL)) {
         convert_leaf(plan.radix, digits_end, RL, overlap, fraction_end, plan.window[level]);
         return 0;
@@ -307,13 +365,15 @@ int kmq_CBRv2_ci_btrf_T(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_c
         split_product(plan, table_area, c, fraction_end, A, transform, scratch);
     }
     km_u64 C = 0;
-    const int B = plan.fork_depth[c - 1];
-    if (B != 0) {
+    // The parts fork when their products run at a greater depth than this
+    // node's; a fork halves the node's transform and scratch areas once.
+    if (plan.fork_depth[c - 1] > depth) {
+        const int B = depth + 1;
         StatusLabels labels(status);
         labels.push(" -> ", 'B', kmb_StatusLine::draw_never);
         labels.push("2 x ", 'R', kmb_StatusLine::draw_never);
         labels.push_count(count_digits(std::floor(static_cast<double>(t) * k)), 'Y', kmb_StatusLine::draw_throttled);
-        kmq_CBRv2_ci_btrf_T_args low{tables,      &plan, table_area, digits_end - t, RL - t, overlap, A, c,
+        kmq_CBRv2_ci_btrf_T_args low{tables,      &plan, table_area, digits_end - t, RL - t, overlap, A, c, B,
                                      transform,   scratch, 0};
         kmq_CBRv2_ci_btrf_T_args top{tables,
                                      &plan,
@@ -323,6 +383,7 @@ int kmq_CBRv2_ci_btrf_T(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_c
                                      &C,
                                      fraction_end,
                                      c,
+                                     B,
                                      transform + round16(plan.transform_bytes >> B),
                                      scratch + round16(plan.scratch_bytes >> B),
                                      0};
@@ -339,15 +400,15 @@ int kmq_CBRv2_ci_btrf_T(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_c
         {
             StatusLabels labels(status);
             labels.push("1", 'G', kmb_StatusLine::draw_throttled);
-            result = kmq_CBRv2_ci_btrf_T(tables, plan, table_area, digits_end - t, RL - t, overlap, A, c, transform,
-                                         scratch, status);
+            result = kmq_CBRv2_ci_btrf_T(tables, plan, table_area, digits_end - t, RL - t, overlap, A, c, depth,
+                                         transform, scratch, status);
         }
         if (result != 0) return result;
         {
             StatusLabels labels(status);
             labels.push("0", 'G', kmb_StatusLine::draw_throttled);
-            result = kmq_CBRv2_ci_btrf_T(tables, plan, table_area, digits_end, t, &C, fraction_end, c, transform,
-                                         scratch, status);
+            result = kmq_CBRv2_ci_btrf_T(tables, plan, table_area, digits_end, t, &C, fraction_end, c, depth,
+                                         transform, scratch, status);
         }
         if (result != 0) return result;
     }
@@ -397,7 +458,7 @@ int kxr_CBR_convert_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64* d
         std::copy(fraction_end - fraction_words, fraction_end, work + (n - fraction_words));
     }
     const int result = kmq_CBRv2_ci_btrf_T(tables, plan, table_area, digits_end, N, &overlap_digit, work + n,
-                                           plan.levels, transform, scratch, status);
+                                           plan.levels, 0, transform, scratch, status);
     labels.release();
     kmb_StatusLine::print_time(status, 'T');
     if (overlap != nullptr) *overlap = overlap_digit;

@@ -57,6 +57,9 @@ struct kmp_CBRv2_ci_btrf_ap {
     km_u64 work_bytes;
     km_u64 transform_bytes;
     km_u64 scratch_bytes;
+    // Each level's product threads and the forks above its products, as the
+    // conversion runs them; the memory fields above follow a schedule that
+    // forks no higher, so these always fit the block.
     km_u64 level_threads[kmp_CBR_max_levels];
     std::int32_t fork_depth[kmp_CBR_max_levels];
     std::int32_t thread_depth;
@@ -78,11 +81,13 @@ int kmp_CBRv2_ci_btrf_build_tables(const km_MULv3::TwiddleTables* tables, kmp_CB
                                    kmb_StatusLine* status);
 
 // Node conversions: RL digits of the fraction ending at fraction_end into the
-// RL words below digits_end, the overlap digit into *overlap.
+// RL words below digits_end, the overlap digit into *overlap. depth is the
+// number of forks above the node: its transform and scratch areas are those
+// of a branch at that depth.
 int kmq_CBRv2_ci_btrf_T(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_ci_btrf_ap& plan,
                         unsigned char* table_area, km_u64* digits_end, km_u64 RL, km_u64* overlap,
-                        km_u64* fraction_end, int level, unsigned char* transform, unsigned char* scratch,
-                        kmb_StatusLine* status);
+                        km_u64* fraction_end, int level, int depth, unsigned char* transform,
+                        unsigned char* scratch, kmb_StatusLine* status);
 int kmh_CBRv2_ci_btrf_L(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_ci_btrf_ap& plan,
                         unsigned char* table_area, km_u64* digits_end, km_u64 RL, km_u64* overlap,
                         km_u64* fraction_end, int level, unsigned char* transform, unsigned char* scratch);
@@ -97,6 +102,7 @@ struct kmq_CBRv2_ci_btrf_T_args {
     km_u64* overlap;
     km_u64* fraction_end;
     int level;
+    int depth;
     unsigned char* transform;
     unsigned char* scratch;
     int result;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kalvex/bignum/mul_interface.h"
+#include "kalvex/constants/computation.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
 namespace radix_convert_test {
@@ -102,6 +105,69 @@ TEST(RadixConvert, MatchesGmpOnRandomFractions) {
     }
 }
 
+// Canary words behind a block of exactly the planned size.
+constexpr km_u64 block_canary = 0x5EA1ED0FF1CE0B1Dull;
+constexpr std::size_t block_canary_words = 64;
+
+// The conversion through this build's own products (twiddle tables built as
+// a computation builds them) at 1, 2, 3 and 8 threads, on exactly the block
+// the estimate counts: lengths whose trees fork right below the first
+// product, so that branches of every depth run side by side from the top,
+// and lengths whose transforms leave no room for that. Every thread count
+// gives the same words, GMP's words.
+TEST(RadixConvert, ThreadCountsGiveGmpWordsInThePlannedBlock) {
+    const km_u64 lengths[] = {20'000, 70'001, 100'003};
+    const km_u64 thread_counts[] = {1, 2, 3, 8};
+    const km_u64 largest = 100'003;
+    const km_u64 table_bits = (largest * 2 + 100) * 128;
+    std::vector<unsigned char> table_storage(kxr_table_memory(table_bits) + 32);
+    km_MULv3::TwiddleTables tables{};
+    void* table_block = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(table_storage.data()) + 31) &
+                                                ~std::uintptr_t{31});
+    kxr_build_tables(tables, table_block, table_bits);
+
+    std::mt19937_64 random(20261218);
+    int forked_at_top = 0;
+    for (const km_u64 N : lengths) {
+        SCOPED_TRACE(N);
+        const std::vector<km_u64> fraction = random_fraction(decimal_radix, N, random);
+        const std::vector<km_u64> expected = oracle_words(fraction, decimal_radix, N);
+        std::vector<km_u64> first_words;
+        for (const km_u64 threads : thread_counts) {
+            SCOPED_TRACE(threads);
+            kmp_CBRv2_ci_btrf_ap plan;
+            ASSERT_EQ(kmp_CBRv2_ci_btrf_ap_make(plan, &tables, decimal_radix, N, threads, threads), 0);
+            if (threads > 1 && plan.fork_depth[plan.levels - 2] == 1) forked_at_top++;
+            const std::int64_t bytes = kxr_CBR_memory_B(decimal_radix, N, threads);
+            ASSERT_GT(bytes, 0);
+            const std::size_t block_words = (static_cast<std::size_t>(bytes) + 7) / 8;
+            std::vector<km_u64> block(block_words + block_canary_words + 1, block_canary);
+            // 16-byte alignment, as the heap gives it, with the canaries right behind the block.
+            km_u64* start = block.data() + ((reinterpret_cast<std::uintptr_t>(block.data()) & 15) != 0 ? 1 : 0);
+            std::vector<km_u64> words(N, ~km_u64{0});
+            const int result = kxr_CBR_convert_B(&tables, decimal_radix, words.data() + N, N, nullptr,
+                                                 fraction.data() + fraction.size(), fraction.size(), start, threads,
+                                                 nullptr);
+            ASSERT_EQ(result, 0);
+            for (std::size_t i = 0; i < block_canary_words; i++) {
+                ASSERT_EQ(start[block_words + i], block_canary) << "canary " << i;
+            }
+            if (first_words.empty()) {
+                first_words = words;
+                for (km_u64 i = N - 1; i >= 1; i--) {
+                    ASSERT_EQ(words[i], expected[i]) << "word " << i;
+                }
+                EXPECT_LE(words[0] > expected[0] ? words[0] - expected[0] : expected[0] - words[0], 1u);
+            } else {
+                EXPECT_TRUE(words == first_words);
+            }
+        }
+    }
+    // Both kinds of tree ran.
+    EXPECT_GT(forked_at_top, 0);
+    EXPECT_LT(forked_at_top, 3 * 3);
+}
+
 TEST(RadixConvert, ShortFractionIsPaddedWithZeros) {
     // 0.5 in one word: every decimal digit after the first 5 is 0.
     const std::vector<km_u64> fraction = {km_u64{1} << 63};
@@ -170,13 +236,41 @@ TEST(RadixConvertPlan, BillionDigitsOnEightThreads) {
     ASSERT_EQ(plan.levels, 22);
     EXPECT_EQ(plan.base_size, 13u);
     EXPECT_EQ(plan.thread_depth, 3);
+    // The block is laid out for forks below the top three levels, the ram
+    // levels starting where the third fork has been made. The conversion may
+    // fork higher where the block holds the products: never lower, one fork
+    // a level, each halving the threads of a product, the first product
+    // always on all of them.
     EXPECT_EQ(plan.ram_levels, 17);
+    EXPECT_EQ(plan.fork_depth[21], 0);
+    EXPECT_EQ(plan.level_threads[21], 8u);
     for (int i = 0; i < 22; i++) {
         SCOPED_TRACE(i);
-        const km_u64 threads = i >= 19 ? 8 : i == 18 ? 4 : i == 17 ? 2 : 1;
-        const int depth = i >= 19 ? 0 : i == 18 ? 1 : i == 17 ? 2 : 3;
-        EXPECT_EQ(plan.level_threads[i], threads);
-        EXPECT_EQ(plan.fork_depth[i], depth);
+        const int block_depth = i >= 19 ? 0 : i == 18 ? 1 : i == 17 ? 2 : 3;
+        EXPECT_GE(plan.fork_depth[i], block_depth);
+        EXPECT_LE(plan.fork_depth[i], 3);
+        if (i < 21) {
+            EXPECT_LE(plan.fork_depth[i] - plan.fork_depth[i + 1], 1);
+            EXPECT_GE(plan.fork_depth[i], plan.fork_depth[i + 1]);
+        }
+        EXPECT_EQ(plan.level_threads[i], km_u64{8} >> plan.fork_depth[i]);
+    }
+}
+
+// The block a conversion takes is what the output's memory estimate counts.
+// The values (of the tests' build) are those of the schedule that forks
+// below the top three levels, which every estimate so far was made with.
+TEST(RadixConvertPlan, BlockSizesAreThoseOfTheEstimates) {
+    const std::pair<ConvertCase, std::int64_t> cases[] = {
+        {{"thousand_1", decimal_radix, 1000, 1}, 106'160},
+        {{"pi_2_23_words_8", decimal_radix, 441'507, 8}, 48'138'880},
+        {{"pi_2_23_words_3", decimal_radix, 441'507, 3}, 35'560'192},
+        {{"pi_1e8_words_8", decimal_radix, 5'263'159, 8}, 439'757'824},
+        {{"billion_8", decimal_radix, 52'631'581, 8}, 3'903'421'024},
+    };
+    for (const auto& [c, bytes] : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kxr_CBR_memory_B(c.R, c.N, c.threads), bytes);
     }
 }
 
