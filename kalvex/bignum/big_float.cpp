@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kalvex/bignum/carry.h"
 #include "kalvex/bignum/series_numbers.h"
@@ -10,6 +12,7 @@
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/hash.h"
+#include "kalvex/runtime/base/shared_parts.h"
 
 namespace {
 
@@ -31,6 +34,42 @@ std::int64_t floor_div_64(std::int64_t bits) { return bits >= 0 ? bits / 64 : -(
 
 constexpr int double_exponent_bias_and_fraction = 1075;  // 1023 + 52
 constexpr int double_smallest_subnormal_exponent = -1074;
+
+// Passes over fewer words stay on one thread. At Pi's 2^23 digits a
+// difference, or a copy and a product by a word, over the 435,000 words of a
+// Newton step took 0.7 and 0.8 ms on one core while the others waited, and
+// 0.28 and 0.34 ms on 8 threads (memory bound); at 67,000 words the threads
+// gained nothing, at 135,000 a little. Pieces of 8,192 words (64 KiB) give
+// each of 8 threads several takes.
+constexpr km_pL shared_pass_words = km_pL{1} << 17;
+constexpr km_pL shared_piece_words = km_pL{1} << 13;
+
+bool shares_pass(km_u64 threads, km_pL length) { return threads > 1 && length >= shared_pass_words; }
+
+km_u64 piece_count(km_pL length) { return (length + shared_piece_words - 1) / shared_piece_words; }
+
+km_pL piece_length(km_pL length, km_u64 piece) {
+    return std::min(shared_piece_words, length - piece * shared_piece_words);
+}
+
+// Whether the stored words of x lie anywhere in [first, first + count): a
+// pass that writes there in pieces side by side could overwrite words that
+// another piece has still to read.
+bool words_meet(const kob_cdi_GFP& x, const km_u64* first, km_pL count) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(x.T);
+    const auto end = reinterpret_cast<std::uintptr_t>(x.T + x.L);
+    return x.L != 0 && begin < reinterpret_cast<std::uintptr_t>(first + count) &&
+           reinterpret_cast<std::uintptr_t>(first) < end;
+}
+
+// x[0, n) += c for a whole word c, the carry kept inside; returns it (0 or 1).
+km_u64 add_word_inside(km_u64* x, km_pL n, km_u64 c) {
+    for (km_pL i = 0; i < n && c != 0; ++i) {
+        x[i] += c;
+        c = x[i] < c ? 1 : 0;
+    }
+    return c;
+}
 
 }  // namespace
 
@@ -91,7 +130,7 @@ void kob_cdi_GFP::set_double(std::int64_t k, double d) {
     }
 }
 
-void kob_cdi_GFP::set_truncated(const kob_cdi_GFP& x, km_pL p) {
+void kob_cdi_GFP::set_truncated(const kob_cdi_GFP& x, km_pL p, km_u64 threads) {
     if (x.L == 0) {
         set_zero();
         return;
@@ -101,7 +140,16 @@ void kob_cdi_GFP::set_truncated(const kob_cdi_GFP& x, km_pL p) {
     const km_u64 dropped = x.L - kept;
     const std::int64_t new_exp = x.exp + static_cast<std::int64_t>(dropped);
     const std::int32_t new_sign = x.sign;
-    std::memmove(B, x.T + dropped, kept * sizeof(km_u64));
+    const km_u64* source = x.T + dropped;
+    if (!shares_pass(threads, kept) || words_meet(x, B, kept)) {
+        std::memmove(B, source, kept * sizeof(km_u64));
+    } else {
+        kmb_THR_share(piece_count(kept), static_cast<unsigned>(threads), [&](unsigned, km_u64 first, km_u64 end) {
+            const km_u64 from = first * shared_piece_words;
+            const km_u64 to = std::min<km_u64>(kept, end * shared_piece_words);
+            std::memcpy(B + from, source + from, (to - from) * sizeof(km_u64));
+        });
+    }
     T = B;
     exp = new_exp;
     L = kept;
@@ -145,7 +193,7 @@ void kob_cdi_GFP::strip_low_zeros() {
     L -= dropped;
 }
 
-void kob_cdi_GFP::mul_word(km_u64 w) {
+void kob_cdi_GFP::mul_word(km_u64 w, km_u64 threads) {
     if (L == 0) return;
     if (w == 0) {
         set_zero();
@@ -157,7 +205,24 @@ void kob_cdi_GFP::mul_word(km_u64 w) {
         std::memmove(B, T, L * sizeof(km_u64));
         T = B;
     }
-    const km_u64 carry = kmi_MUL_c64_mul_word_add(T, L, w, 0);
+    km_u64 carry = 0;
+    if (!shares_pass(threads, L)) {
+        carry = kmi_MUL_c64_mul_word_add(T, L, w, 0);
+    } else {
+        const km_u64 pieces = piece_count(L);
+        std::vector<km_u64> carries(pieces);
+        kmb_THR_share(pieces, static_cast<unsigned>(threads), [&](unsigned, km_u64 first, km_u64 end) {
+            for (km_u64 k = first; k < end; ++k) {
+                carries[k] = kmi_MUL_c64_mul_word_add(T + k * shared_piece_words, piece_length(L, k), w, 0);
+            }
+        });
+        // A piece's carry word is below w, so the one coming up from below
+        // raises it by at most one without overflow.
+        carry = carries[0];
+        for (km_u64 k = 1; k < pieces; ++k) {
+            carry = carries[k] + add_word_inside(T + k * shared_piece_words, piece_length(L, k), carry);
+        }
+    }
     T[L] = carry;
     if (carry != 0) ++L;
 }
@@ -194,11 +259,39 @@ void kob_cdi_GFP::set_mul_word(const kob_cdi_GFP& x, km_u64 w) {
 }
 
 std::int64_t kob_cdi_GFP::combine_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t e, km_pL length,
-                                         bool subtract) {
+                                         bool subtract, km_u64 threads) {
+    if (!shares_pass(threads, length) || words_meet(x, T, length) || words_meet(y, T, length)) {
+        return combine_range(x, y, e, 0, length, subtract, 0);
+    }
+    const km_u64 pieces = piece_count(length);
+    std::vector<std::int64_t> carries(pieces);
+    kmb_THR_share(pieces, static_cast<unsigned>(threads), [&](unsigned, km_u64 first, km_u64 end) {
+        for (km_u64 k = first; k < end; ++k) {
+            carries[k] = combine_range(x, y, e, k * shared_piece_words, piece_length(length, k), subtract, 0);
+        }
+    });
+    // The carry (or borrow) out of the pieces below enters each piece at its
+    // lowest word. What leaves a piece then is 0 or 1 (0 or -1) in all: a
+    // piece that has carried out cannot be all ones, nor one that has
+    // borrowed all zeros.
+    std::int64_t carry = carries[0];
+    for (km_u64 k = 1; k < pieces; ++k) {
+        if (carry != 0) {
+            carry = carries[k] + kmi_ADD_c32_add_sword_n(as_c32(T + k * shared_piece_words),
+                                                          2 * piece_length(length, k), static_cast<std::int32_t>(carry));
+        } else {
+            carry = carries[k];
+        }
+    }
+    return carry;
+}
+
+std::int64_t kob_cdi_GFP::combine_range(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t e, km_pL first,
+                                        km_pL words, bool subtract, std::int64_t carry) {
     km_u64 x_chunk[addition_buffer_words];
     km_u64 y_chunk[addition_buffer_words];
-    std::int64_t carry = 0;
-    for (km_pL done = 0; done < length; done += addition_buffer_words) {
+    const km_pL length = first + words;
+    for (km_pL done = first; done < length; done += addition_buffer_words) {
         const km_pL count = std::min<km_pL>(addition_buffer_words, length - done);
         const std::int64_t position = e + static_cast<std::int64_t>(done);
         x.read_words(x_chunk, position, count);
@@ -214,7 +307,7 @@ std::int64_t kob_cdi_GFP::combine_window(const kob_cdi_GFP& x, const kob_cdi_GFP
     return carry;
 }
 
-void kob_cdi_GFP::uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
+void kob_cdi_GFP::uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads) {
     if (y.L == 0) {
         set_truncated(x, p);
         return;
@@ -229,7 +322,7 @@ void kob_cdi_GFP::uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
     const km_u64 length = static_cast<km_u64>(top - e);
     if (length >= AL) capacity_failure(AL, p + 1);
     T = B;
-    const std::int64_t carry = combine_window(x, y, e, length, false);
+    const std::int64_t carry = combine_window(x, y, e, length, false, threads);
     exp = e;
     L = length;
     sign = 1;
@@ -237,7 +330,7 @@ void kob_cdi_GFP::uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
     if (carry != 0) ++L;
 }
 
-void kob_cdi_GFP::usub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
+void kob_cdi_GFP::usub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads) {
     if (y.L == 0) {
         set_truncated(x, p);
         return;
@@ -249,56 +342,57 @@ void kob_cdi_GFP::usub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
     const km_u64 length = static_cast<km_u64>(top - e);
     if (length > AL) capacity_failure(AL, p + 1);
     T = B;
-    combine_window(x, y, e, length, true);  // |x| >= |y|: the borrow out is dropped
+    combine_window(x, y, e, length, true, threads);  // |x| >= |y|: the borrow out is dropped
     exp = e;
     L = length;
     sign = 1;
     normalize();
 }
 
-void kob_cdi_GFP::set_add(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
+void kob_cdi_GFP::set_add(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads) {
     const std::int32_t x_sign = x.sign;
     if (x.sign == y.sign) {
-        uadd(x, y, p);
+        uadd(x, y, p, threads);
         if (L != 0) sign = x_sign;
         return;
     }
     const int c = x.compare_magnitude(y);
     if (c > 0) {
-        usub(x, y, p);
+        usub(x, y, p, threads);
         if (L != 0) sign = x_sign;
     } else if (c < 0) {
-        usub(y, x, p);
+        usub(y, x, p, threads);
         if (L != 0) sign = 1 - x_sign;
     } else {
         set_zero();
     }
 }
 
-void kob_cdi_GFP::set_sub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p) {
+void kob_cdi_GFP::set_sub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads) {
     const std::int32_t x_sign = x.sign;
     if (x.sign != y.sign) {
-        uadd(x, y, p);
+        uadd(x, y, p, threads);
         if (L != 0) sign = x_sign;
         return;
     }
     const int c = x.compare_magnitude(y);
     if (c > 0) {
-        usub(x, y, p);
+        usub(x, y, p, threads);
         if (L != 0) sign = x_sign;
     } else if (c < 0) {
-        usub(y, x, p);
+        usub(y, x, p, threads);
         if (L != 0) sign = 1 - x_sign;
     } else {
         set_zero();
     }
 }
 
-void kob_cdi_GFP::set_sub_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t end, km_pL n) {
+void kob_cdi_GFP::set_sub_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t end, km_pL n,
+                                 km_u64 threads) {
     if (n + 1 > AL) capacity_failure(AL, n + 1);
     const std::int64_t e = end - static_cast<std::int64_t>(n) - 1;
     T = B;
-    combine_window(x, y, e, n + 1, true);  // the borrow out is the modulus, dropped
+    combine_window(x, y, e, n + 1, true, threads);  // the borrow out is the modulus, dropped
     exp = e;
     L = n + 1;
     sign = 1;

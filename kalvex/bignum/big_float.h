@@ -45,7 +45,7 @@ public:
     // d * 2^(64 k); zero when d is 0.
     void set_double(std::int64_t k, double d);
     // x keeping its top min(L, p + 2) words; x may be this number.
-    void set_truncated(const kob_cdi_GFP& x, km_pL p);
+    void set_truncated(const kob_cdi_GFP& x, km_pL p, km_u64 threads = 1);
     void truncate(km_pL p);
     // Drops every word at a position >= q.
     void truncate_above(std::int64_t q);
@@ -55,20 +55,24 @@ public:
     // relative to B). Does nothing to zero.
     void strip_low_zeros();
 
-    void mul_word(km_u64 w);
+    // With threads > 1 the long passes of mul_word, the sums and the
+    // differences run in pieces side by side; the pieces' carries are joined
+    // afterwards, so the words are those of one thread.
+    void mul_word(km_u64 w, km_u64 threads = 1);
     void mul_pow2(std::int64_t bits);
     void mul_pow2_nonzero(std::int64_t bits);
     // x * w over all of x's words, without truncation; x may be this number.
     void set_mul_word(const kob_cdi_GFP& x, km_u64 w);
 
     // |x| + |y| and |x| - |y| (|x| >= |y|) within the window of precision p.
-    void uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p);
-    void usub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p);
-    void set_add(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p);
-    void set_sub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p);
+    void uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads = 1);
+    void usub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads = 1);
+    void set_add(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads = 1);
+    void set_sub(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads = 1);
     // The n + 1 words at positions [end - n - 1, end) of x - y, that is
     // (x - y) modulo 2^(64 end) cut below end - n - 1, normalised.
-    void set_sub_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t end, km_pL n);
+    void set_sub_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t end, km_pL n,
+                        km_u64 threads = 1);
 
     // Squares, products and reusable forward transforms through the
     // multiplication front end; defined with kob_Transform in products.h.
@@ -116,5 +120,9 @@ private:
     // Chunked sum or difference of the positions [e, e + length) of x and y
     // into T = B; returns the carry (0 or 1) or the borrow (0 or -1).
     std::int64_t combine_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t e, km_pL length,
-                                bool subtract);
+                                bool subtract, km_u64 threads);
+    // The same for the words [first, first + words) of that window, with an
+    // incoming carry or borrow.
+    std::int64_t combine_range(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t e, km_pL first, km_pL words,
+                               bool subtract, std::int64_t carry);
 };

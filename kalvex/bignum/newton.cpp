@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/carry.h"
 #include "kalvex/bignum/products.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace {
@@ -161,6 +163,23 @@ void add_bias(kob_cdi_GFP& y, km_pL p) {
     }
 }
 
+// The transform in new memory, copied in pieces side by side: at Pi's 2^23
+// digits the square's copy of X1's transform is 7 MB, a millisecond on one core.
+kob_Transform copy_transform(const kob_Transform& t, void* to, km_u64 threads) {
+    constexpr km_u64 piece_bytes = km_u64{1} << 18;
+    const km_u64 bytes = t.params->transform_bytes;
+    const auto* from = static_cast<const unsigned char*>(t.data);
+    auto* into = static_cast<unsigned char*>(to);
+    kmb_THR_share((bytes + piece_bytes - 1) / piece_bytes, static_cast<unsigned>(std::max<km_u64>(threads, 1)),
+                  [&](unsigned, km_u64 first, km_u64 end) {
+                      const km_u64 start = first * piece_bytes;
+                      std::memcpy(into + start, from + start, std::min(bytes, end * piece_bytes) - start);
+                  });
+    kob_Transform copy = t;
+    copy.data = to;
+    return copy;
+}
+
 }  // namespace
 
 int kxm_invsqrt_udw_E(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, km_u64 x, km_pL p,
@@ -306,7 +325,7 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
         kob_cdi_GFP::make_transform(x1_transform, X1, S, *P.params, D1, h);
         // The square consumes its transform; X1's stays in D1 for the
         // correction.
-        const kob_Transform copy = x1_transform.copy_to(D2);
+        const kob_Transform copy = copy_transform(x1_transform, D2, threads);
         y.set_inverse_fsqr(S, copy, te, p);
     }
     if (y.L == 0) {
@@ -316,7 +335,7 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
 
     // The window below te of x (X1^2 mod 2^(64 te)) is the low part of e
     // exactly; the word x carries above te is dropped.
-    y.mul_word(x);
+    y.mul_word(x, threads);
     if (y.mag() > te) {
         --y.L;
     }
@@ -345,9 +364,9 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
         X2.set_inverse_fmul_p(S, d_transform, x1_transform, h);
     }
     if (over) {
-        y.set_sub(X1, X2, p);
+        y.set_sub(X1, X2, p, threads);
     } else {
-        y.set_add(X1, X2, p);
+        y.set_add(X1, X2, p, threads);
     }
     add_bias(y, p);
     return code_success;
@@ -420,9 +439,9 @@ int kxm_rcp_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, co
         X2.set_inverse_fmul_p(S, d_transform, x1_transform, h);
     }
     if (over) {
-        y.set_sub(X1, X2, p);
+        y.set_sub(X1, X2, p, threads);
     } else {
-        y.set_add(X1, X2, p);
+        y.set_add(X1, X2, p, threads);
     }
     add_bias(y, p);
     return code_success;
@@ -505,14 +524,14 @@ int kxm_div_t9_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& q,
     const km_u64 top_a = A.word_at(te - 1);
     kob_cdi_GFP RM(scratch + 2 * h + 5, h + 5);
     if (top_r == top_a) {
-        RM.set_sub(A, R, h + 3);
+        RM.set_sub(A, R, h + 3, threads);
     } else if (top_a == 0 && top_r == all_ones) {
-        RM.set_sub_window(A, R, te, h + 3);
+        RM.set_sub_window(A, R, te, h + 3, threads);
         if (RM.L != 0) {
             RM.sign = a.sign;
         }
     } else if (top_a == all_ones && top_r == 0) {
-        RM.set_sub_window(R, A, te, h + 3);
+        RM.set_sub_window(R, A, te, h + 3, threads);
         if (RM.L != 0) {
             RM.sign = 1 - a.sign;
         }
@@ -533,7 +552,7 @@ int kxm_div_t9_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& q,
         q.set_mul(tables, W, RM, X1, h, threads);
     }
     // The correction RM / b leaves q's buffer before the sum is written there.
-    X1.set_truncated(q, p);
-    q.set_add(Q0, X1, p);
+    X1.set_truncated(q, p, threads);
+    q.set_add(Q0, X1, p, threads);
     return code_success;
 }

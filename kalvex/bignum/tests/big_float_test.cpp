@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -526,6 +527,154 @@ TEST(BigFloatWindows, SubtractionWindowIsTheDifferenceModuloThePowerAtItsEnd) {
         scaled_value(got.v, result.x, e);
         EXPECT_EQ(mpz_cmp(got.v, expected.v), 0) << trial;
         EXPECT_NE(result.x.T[result.x.L - 1], 0u);
+    }
+}
+
+// Sums, differences, products by a word and truncated copies long enough to
+// run in pieces on several threads (beyond 2^17 words, pieces of 2^13): the
+// carries and borrows of every piece must reach the next, as on one thread.
+// Each case is checked against GMP on one thread, and every other thread
+// count must leave the very same number.
+TEST(BigFloatSharedPasses, ThreadsGiveTheWordsOfOneThreadAndOfGmp) {
+    const km_pL n = (km_pL{1} << 17) + 3 * (km_pL{1} << 13) + 7;
+    const km_pL room = n + 16;
+    const auto below = -static_cast<std::int64_t>(n);
+    std::mt19937_64 random(2111);
+    const std::vector<km_u64> ones(n, ~km_u64{0});
+    std::vector<km_u64> power(n + 1, 0);
+    power[n] = 1;
+    const std::vector<km_u64> mixed_a = random_words(random, n);
+    const std::vector<km_u64> mixed_b = random_words(random, n - 3);
+
+    // The words at the exponent into the number's own buffer.
+    const auto load = [](Number& r, const std::vector<km_u64>& words, std::int64_t exp) {
+        std::copy(words.begin(), words.end(), r.buffer.begin());
+        r.x.T = r.x.B;
+        r.x.L = words.size();
+        r.x.exp = exp;
+        r.x.sign = 1;
+    };
+    // The words at the exponent times 2^(-64 base), a whole number.
+    const auto value_of = [](mpz_t out, const std::vector<km_u64>& words, std::int64_t exp, std::int64_t base) {
+        from_words(out, words.data(), words.size());
+        mpz_mul_2exp(out, out, static_cast<mp_bitcnt_t>(64 * (exp - base)));
+    };
+    struct SharedCase {
+        const char* name;
+        // The position of the lowest word GMP's value counts.
+        std::int64_t base;
+        // Runs the operation on `threads` threads, leaving the number in result.
+        std::function<void(Number& result, km_u64 threads)> run;
+        std::function<void(mpz_t out, std::int64_t base)> expected;
+    };
+    const SharedCase cases[] = {
+        {"carry_through_every_piece", 0,
+         [&](Number& r, km_u64 t) {
+             Number a(ones, 0, 1, room), b({1}, 0, 1);
+             r.x.set_add(a.x, b.x, n + 2, t);
+         },
+         [&](mpz_t out, std::int64_t base) { value_of(out, power, 0, base); }},
+        {"borrow_through_every_piece", 0,
+         [&](Number& r, km_u64 t) {
+             Number a(power, 0, 1, room), b({1}, 0, 1);
+             r.x.set_sub(a.x, b.x, n + 2, t);
+         },
+         [&](mpz_t out, std::int64_t base) { value_of(out, ones, 0, base); }},
+        {"mixed_sum_at_another_exponent", -7,
+         [&](Number& r, km_u64 t) {
+             Number a(mixed_a, -2, 1, room), b(mixed_b, -7, 1, room);
+             r.x.set_add(a.x, b.x, n + 8, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             Z b;
+             value_of(out, mixed_a, -2, base);
+             value_of(b.v, mixed_b, -7, base);
+             mpz_add(out, out, b.v);
+         }},
+        {"mixed_difference_of_negative_numbers", -2,
+         [&](Number& r, km_u64 t) {
+             Number a(mixed_b, 1, 0, room), b(mixed_a, -2, 0, room);
+             r.x.set_sub(a.x, b.x, n + 8, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             Z a;
+             value_of(a.v, mixed_b, 1, base);
+             value_of(out, mixed_a, -2, base);
+             mpz_sub(out, out, a.v);  // -a - (-b)
+         }},
+        {"subtraction_window_that_wraps", below,
+         [&](Number& r, km_u64 t) {
+             Number a({1}, 0, 1), b(mixed_a, below + 1, 1, room);
+             r.x.set_sub_window(a.x, b.x, 1, n, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             // 1 - b modulo 2^64 (the power at the window's end), from position -n.
+             Z b, modulus;
+             value_of(out, {1}, 0, base);
+             value_of(b.v, mixed_a, below + 1, base);
+             mpz_sub(out, out, b.v);
+             value_of(modulus.v, {1}, 1, base);
+             mpz_fdiv_r(out, out, modulus.v);
+         }},
+        {"word_product_of_all_ones", 3,
+         [&](Number& r, km_u64 t) {
+             load(r, ones, 3);
+             r.x.mul_word(~km_u64{0}, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             value_of(out, ones, 3, base);
+             mpz_mul_ui(out, out, ~km_u64{0});
+         }},
+        {"word_product_of_mixed_words", 0,
+         [&](Number& r, km_u64 t) {
+             load(r, mixed_a, 0);
+             r.x.mul_word(10'005, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             value_of(out, mixed_a, 0, base);
+             mpz_mul_ui(out, out, 10'005);
+         }},
+        {"truncated_copy", 94,
+         [&](Number& r, km_u64 t) {
+             Number a(mixed_a, -4, 1, room);
+             r.x.set_truncated(a.x, n - 100, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             // p + 2 words kept: 98 dropped.
+             value_of(out, std::vector<km_u64>(mixed_a.begin() + 98, mixed_a.end()), 94, base);
+         }},
+        // The result's own words as an operand: the pass stays on one thread.
+        {"sum_in_place", 0,
+         [&](Number& r, km_u64 t) {
+             load(r, mixed_a, 0);
+             Number b(ones, 0, 1, room);
+             r.x.set_add(r.x, b.x, n + 2, t);
+         },
+         [&](mpz_t out, std::int64_t base) {
+             Z b;
+             value_of(out, mixed_a, 0, base);
+             value_of(b.v, ones, 0, base);
+             mpz_add(out, out, b.v);
+         }},
+    };
+    for (const SharedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Number first(room);
+        c.run(first, 1);
+        Z expected, got;
+        c.expected(expected.v, c.base);
+        scaled_value(got.v, first.x, c.base);
+        EXPECT_EQ(mpz_cmp(got.v, expected.v), 0);
+        expect_inside_buffer(first.x);
+        const std::vector<km_u64> first_words(first.x.T, first.x.T + first.x.L);
+        for (const km_u64 threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            Number shared(room);
+            c.run(shared, threads);
+            EXPECT_EQ(shared.x.exp, first.x.exp);
+            EXPECT_EQ(shared.x.sign, first.x.sign);
+            EXPECT_TRUE(std::vector<km_u64>(shared.x.T, shared.x.T + shared.x.L) == first_words);
+        }
     }
 }
 

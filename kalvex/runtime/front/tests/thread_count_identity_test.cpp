@@ -40,9 +40,9 @@ using kalvex_test::Oracle;
 // - the hybrid NTT, which the test build's tables take for products of more
 //   than 17,409 words, threads its block products beyond 10,000 ring words
 //   and its transforms beyond 249,999 element words (their column passes
-//   beyond 49,999). Newton's steps run on one thread and hand the threads to
-//   their products; the last steps of a square root reach the threaded
-//   transforms near 650,000 digits, the series' merges no sooner;
+//   beyond 49,999). Newton's steps hand the threads to their products; the
+//   last steps of a square root reach the threaded transforms near 650,000
+//   digits, the series' merges no sooner;
 // - a series recursion forks ranges of 1,000 terms and more while its task
 //   budget (twice the threads) lasts, four levels deep at 8 threads: 8,000
 //   terms, where the sparsest series here (Pi by Chudnovsky, 14 digits a
@@ -50,6 +50,12 @@ using kalvex_test::Oracle;
 // A run takes one core under a second for most constants, 4 to 6 s for
 // Euler's constant; MPFR's Euler's constant about 13 s.
 constexpr std::uint64_t identity_digits = 700'000;
+// One constant again at a size where Newton's last steps run their sums,
+// differences, products by a word and copies in pieces on the threads
+// (2^17 words and more: 2.53 million digits), and where the decimal
+// conversion's first product is followed by a fork. Pi takes a division and
+// an inverse square root.
+constexpr std::uint64_t long_identity_digits = 2'600'000;
 
 const std::uint64_t identity_thread_counts[] = {1, 2, 3, 8};
 // The run that records its forks through the thread-creation seam; the
@@ -67,6 +73,7 @@ struct IdentityCase {
     // The recursions the constant's series fork in (none for the constants
     // computed by Newton's method alone).
     std::vector<kmb_THR_task> series_tasks;
+    std::uint64_t digits = identity_digits;
 };
 
 // The label alone in ctest's list and in failure messages.
@@ -92,6 +99,7 @@ const IdentityCase identity_cases[] = {
      {Series_EulerGamma_BM_AB::BSR_task, kx_BSS_P2B3_Type0::BSR_task, kx_BSS_P2B3_Type0::ASR_task}},
     {"EulerPlain", kxr_constant_id_euler_gamma, 0, 1, Oracle::euler,
      {Series_EulerGamma_BM_AB::BSR_task, kx_BSS_P2B3_Type0::BSR_task}},
+    {"PiChudnovskyLong", kxr_constant_id_pi, 0, 0, Oracle::pi, {kx_BSS_P2B3_Type0::BSR_task}, long_identity_digits},
 };
 
 // The tasks the computation started threads for. Forks happen on many
@@ -117,7 +125,7 @@ std::string compute_with_threads(const IdentityCase& c, std::uint64_t threads, c
     kxr_ComputeParameters settings;
     settings.init();
     if (settings.set_constant(c.constant_id, c.parameter) != nullptr || settings.set_algorithm(c.algorithm) != nullptr ||
-        settings.set_decimal_digits_checked(identity_digits) != nullptr ||
+        settings.set_decimal_digits_checked(c.digits) != nullptr ||
         settings.set_threads_checked(threads) != nullptr) {
         return "settings refused";
     }
@@ -182,8 +190,8 @@ TEST_P(ThreadCountIdentity, DigitFilesAreTheSameBytesForEveryThreadCountAndMatch
     }
     kxr_ComputeParameters sizes;
     sizes.init();
-    ASSERT_EQ(sizes.set_decimal_digits_checked(identity_digits), nullptr);
-    const std::string expected_dec = kalvex_test::oracle_digits(c.oracle, c.parameter, 10, identity_digits);
+    ASSERT_EQ(sizes.set_decimal_digits_checked(c.digits), nullptr);
+    const std::string expected_dec = kalvex_test::oracle_digits(c.oracle, c.parameter, 10, c.digits);
     const std::string expected_hex = kalvex_test::oracle_digits(c.oracle, c.parameter, 16, sizes.hex);
     EXPECT_TRUE(runs[0].dec == expected_dec) << "decimal file differs from MPFR: "
                                              << first_difference(runs[0].dec, expected_dec);
