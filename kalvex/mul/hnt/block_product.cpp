@@ -14,8 +14,9 @@ constexpr km_u64 smallest_fft_ring_words = 32;
 // Karatsuba block products is written.
 constexpr km_u64 formula_sqr_switch = 15;
 constexpr km_u64 formula_mul_switch = 14;
-// Element counts times ring words below which the products stay on one thread.
-constexpr km_u64 smallest_threaded_words = 10'000;
+// Element counts times ring words below which the products stay on one thread
+// (a sixteenth of 10,000: kalvex/mul/hnt/recursion.cpp says why).
+constexpr km_u64 smallest_threaded_words = 625;
 
 // Words of the Karatsuba recursion below a product of n words by the
 // halving rule: each level rounds its length up to even and keeps it.

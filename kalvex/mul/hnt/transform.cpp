@@ -56,8 +56,9 @@ void InputBlocks::load_block(km_u32* element, km_u64 j) const {
 
 namespace {
 
-// Below this many column element words a pass stays on one thread.
-constexpr km_u64 smallest_threaded_columns = 49'999;
+// Below this many column element words a pass stays on one thread (a
+// sixteenth of about 50,000: kalvex/mul/hnt/recursion.cpp says why).
+constexpr km_u64 smallest_threaded_columns = 3'124;
 // Levels of the last inverse pass: radix 4.
 constexpr unsigned final_levels = 2;
 
@@ -356,9 +357,9 @@ void run_columns(ColumnRange& range) {
 }
 
 // A pass over the given columns runs on 2^halvings workers: as many as
-// halving its range gives while the columns of a half carry more than 49,999
-// element words, up to the thread depth, and never into parts of less than
-// one column.
+// halving its range gives while the columns of a half carry more than
+// smallest_threaded_columns element words, up to the thread depth, and never
+// into parts of less than one column.
 int pass_halvings(km_u64 n, km_u64 columns, int thread_depth) {
     int halvings = 0;
     km_u64 part = columns;
