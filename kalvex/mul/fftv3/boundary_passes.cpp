@@ -83,13 +83,6 @@ int64_t add_from(int32_t* S, km_u64 half_points, km_u64 first, km_u64 end, int64
 
 void first_forward_pass(const boundary_t& pass, double* T, const int32_t* S, int32_t family, int32_t shift) {
     if (shift < 5) invalid_parameters();
-    first_forward_positions(pass, T, S, family, shift, 0, boundary_positions(family, shift));
-}
-
-km_u64 boundary_positions(int32_t family, int32_t shift) { return (static_cast<km_u64>(family) << shift) / 8; }
-
-void first_forward_positions(const boundary_t& pass, double* T, const int32_t* S, int32_t family, int32_t shift,
-                             km_u64 first, km_u64 end) {
     const km_u64 c = static_cast<km_u64>(family) << shift;
     const km_u64 points = c / 2;
     const km_u64 positions = points / 4;
@@ -99,7 +92,7 @@ void first_forward_positions(const boundary_t& pass, double* T, const int32_t* S
     const complex_t r{sqrt_half, sqrt_half};
     const complex_t q{cos_pi_8, sin_pi_8};
 
-    for (km_u64 m = first; m < end; ++m) {
+    for (km_u64 m = 0; m < positions; ++m) {
         complex_t x[4];
         for (km_u64 j = 0; j < 4; ++j) {
             const km_u64 n = j * positions + m;
@@ -125,15 +118,6 @@ void first_forward_positions(const boundary_t& pass, double* T, const int32_t* S
 
 km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t family, int32_t shift,
                          int32_t bits) {
-    const km_u64 positions = boundary_positions(family, shift);
-    boundary_carries carries;
-    last_inverse_positions(pass, T, S, family, shift, bits, 0, positions, carries);
-    const km_u64 ends[1] = {positions};
-    return settle_carries(S, family, shift, bits, ends, &carries, 1);
-}
-
-void last_inverse_positions(const boundary_t& pass, double* T, int32_t* S, int32_t family, int32_t shift,
-                            int32_t bits, km_u64 first, km_u64 end, boundary_carries& carries) {
     const km_u64 c = static_cast<km_u64>(family) << shift;
     const km_u64 points = c / 2;
     const km_u64 positions = points / 4;
@@ -146,10 +130,9 @@ void last_inverse_positions(const boundary_t& pass, double* T, int32_t* S, int32
     const int64_t field_mask = (int64_t{1} << bits) - 1;
 
     // Eight carry chains, one per quarter and part, each over consecutive
-    // fields: chain h starts at field h * positions + first.
-    int64_t* const carry = carries.out;
-    for (int chain = 0; chain < 8; ++chain) carry[chain] = 0;
-    for (km_u64 m = first; m < end; ++m) {
+    // fields: chain h starts at field h * positions.
+    int64_t carry[8] = {};
+    for (km_u64 m = 0; m < positions; ++m) {
         complex_t y[4];
         for (int o = 0; o < 4; ++o) {
             const double* point = places[o].point0 + m * point_doubles;
@@ -177,31 +160,14 @@ void last_inverse_positions(const boundary_t& pass, double* T, int32_t* S, int32
             }
         }
     }
-}
 
-km_u32 settle_carries(int32_t* S, int32_t family, int32_t shift, int32_t bits, const km_u64* ends,
-                      const boundary_carries* carries, km_u64 ranges) {
-    const km_u64 c = static_cast<km_u64>(family) << shift;
-    const km_u64 points = c / 2;
-    const km_u64 positions = points / 4;
-    // Settle the chains in field order, each range of a chain with the carry
-    // of the range below it; the carry out of the top field comes back at
-    // field 0 with its sign turned (2^(c b) = -1). Fields below 2^b and the
-    // residue's value fix the result, so any split of the chains gives the
-    // same fields.
-    int64_t e = -carries[ranges - 1].out[7];
-    for (int chain = 0; chain < 8; ++chain) {
-        km_u64 first = static_cast<km_u64>(chain) * positions;
-        for (km_u64 range = 0; range < ranges; ++range) {
-            if (range != 0) {
-                e += carries[range - 1].out[chain];
-            } else if (chain != 0) {
-                e += carries[ranges - 1].out[chain - 1];
-            }
-            const km_u64 end = static_cast<km_u64>(chain) * positions + ends[range];
-            e = add_from(S, points, first, end, e, bits);
-            first = end;
-        }
+    // Settle the chains in field order; the carry out of the top field comes
+    // back at field 0 with its sign turned (2^(c b) = -1).
+    int64_t e = add_from(S, points, 0, positions, -carry[7], bits);
+    for (int chain = 0; chain < 7; ++chain) {
+        e += carry[chain];
+        const km_u64 first = static_cast<km_u64>(chain + 1) * positions;
+        e = add_from(S, points, first, first + positions, e, bits);
     }
     // e is the carry out of the top field: the value is fields + e 2^(c b),
     // that is fields - e. Folding again ends within two rounds for any carry

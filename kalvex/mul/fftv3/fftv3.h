@@ -234,24 +234,6 @@ void first_forward_pass(const boundary_t& pass, double* T, const int32_t* S, int
 km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t family, int32_t shift,
                          int32_t bits);
 
-// The same passes by ranges of positions, so that threads can take parts of
-// them: a boundary pass works on c / 8 positions, each a radix-4 step whose
-// fields no other position touches. The last pass leaves each of its eight
-// carry chains (per quarter and part) unsettled at the range's top; settling
-// the ranges' carries in order, with `ends` the end of each range and the
-// ranges one after the other from position 0, gives what last_inverse_pass
-// gives.
-struct boundary_carries {
-    int64_t out[8];
-};
-km_u64 boundary_positions(int32_t family, int32_t shift);
-void first_forward_positions(const boundary_t& pass, double* T, const int32_t* S, int32_t family, int32_t shift,
-                             km_u64 first, km_u64 end);
-void last_inverse_positions(const boundary_t& pass, double* T, int32_t* S, int32_t family, int32_t shift,
-                            int32_t bits, km_u64 first, km_u64 end, boundary_carries& carries);
-km_u32 settle_carries(int32_t* S, int32_t family, int32_t shift, int32_t bits, const km_u64* ends,
-                      const boundary_carries* carries, km_u64 ranges);
-
 // ---------------------------------------------------------------------------
 // The transforms between the boundary passes, on the lane sequences of the
 // point buffer (the whole buffer in the 256-bit build, one half in the 128-bit
@@ -295,15 +277,6 @@ void inverse_transform(const table_t& table, int32_t family, double* T, int32_t 
 void inverse_sqr_transform(const table_t& table, int32_t family, double* T, int32_t level);
 void inverse_mul_transform(const table_t& table, int32_t family, double* T, const double* U, int32_t level);
 
-// The same drivers of the 256-bit build on `workers` threads: each step of
-// the top levels is taken in shares of positions, then the sub-transforms
-// below them are taken whole. Every point goes through the operations of the
-// one-thread driver in the same order, so the results are the same bytes; no
-// scratch is used.
-void forward_transform_shared(const table_t& table, int32_t family, double* T, int32_t level, unsigned workers);
-void inverse_transform_shared(const table_t& table, int32_t family, double* T, const double* U, bool square,
-                              int32_t level, unsigned workers);
-
 // ---------------------------------------------------------------------------
 // The parameter object of one product length.
 class btp_t final : public km_MULv3::abstract_ntp {
@@ -324,12 +297,6 @@ public:
     km_u32 mul_c32_fused(km_u32* X, const km_u32* Y, km_pL N, void* T) const override;
 
     ctp_t shape;
-    // Threads that the forward and inverse slots (not the fused ones, which
-    // run inside another product's worker) spread their passes over; the
-    // passes need no scratch of their own, so any count takes the memory of
-    // one.
-    unsigned workers = 1;
-    static constexpr km_u64 max_workers = 256;
 
 private:
     explicit btp_t(const ctp_t& record, km_u64 bits, const km_MULv3::TwiddleTables* tables);

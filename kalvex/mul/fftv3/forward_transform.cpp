@@ -4,12 +4,8 @@
 // entries for its whole loop; the children of a sub-transform with twist
 // index u are its quarters with twist indices 4u to 4u + 3. The results stay
 // bit-reversed inside every power-of-two part, the order the inverse reads.
-#include <algorithm>
-#include <vector>
-
 #include "kalvex/mul/fftv3/complex_vector.h"
 #include "kalvex/mul/fftv3/radix_primitives.h"
-#include "kalvex/mul/fftv3/shared_steps.h"
 
 namespace km_FFTv3 {
 
@@ -97,15 +93,15 @@ void forward_twisted_even_leaf16(const double* root, double* data, km_u64 j) { l
 void forward_twisted_odd_leaf16(const double* root, double* data, km_u64 j) { leaf16(root, data, j >> 2); }
 
 // The first radix-4 step of a cyclic or negacyclic transform: one butterfly
-// across the four quarters at every point of [first, end) (a lambda, so that
-// each kind gets its own inlined loop).
+// across the four quarters at every point (a lambda, so that each kind gets
+// its own inlined loop).
 template <class Butterfly>
-void quarter_butterflies(double* data, km_u64 quarter, Butterfly butterfly, km_u64 first, km_u64 end) {
+void quarter_butterflies(double* data, km_u64 quarter, Butterfly butterfly) {
     double* x0 = data;
     double* x1 = x0 + quarter;
     double* x2 = x1 + quarter;
     double* x3 = x2 + quarter;
-    for (km_u64 o = first * point_doubles; o < end * point_doubles; o += point_doubles) {
+    for (km_u64 o = 0; o < quarter; o += point_doubles) {
         cvec a = load_point(x0 + o);
         cvec b = load_point(x1 + o);
         cvec c = load_point(x2 + o);
@@ -126,9 +122,7 @@ void forward_cyclic(const double* root, double* data, uint32_t level) {
     double* x1 = x0 + quarter;
     double* x2 = x1 + quarter;
     double* x3 = x2 + quarter;
-    quarter_butterflies(
-        data, quarter, [](cvec& a, cvec& b, cvec& c, cvec& d) { cyclic_butterfly(a, b, c, d); }, 0,
-        quarter / point_doubles);
+    quarter_butterflies(data, quarter, [](cvec& a, cvec& b, cvec& c, cvec& d) { cyclic_butterfly(a, b, c, d); });
     const km_u64 l = km_u64{1} << (level - 4);
     forward_cyclic(root, x0, level - 2);
     forward_negacyclic(root, x1, level - 2);
@@ -144,9 +138,7 @@ void forward_negacyclic(const double* root, double* data, uint32_t level) {
     double* x1 = x0 + quarter;
     double* x2 = x1 + quarter;
     double* x3 = x2 + quarter;
-    quarter_butterflies(
-        data, quarter, [](cvec& a, cvec& b, cvec& c, cvec& d) { negacyclic_butterfly(a, b, c, d); }, 0,
-        quarter / point_doubles);
+    quarter_butterflies(data, quarter, [](cvec& a, cvec& b, cvec& c, cvec& d) { negacyclic_butterfly(a, b, c, d); });
     const km_u64 l = km_u64{1} << (level - 4);
     forward_twisted_even(root, x0, level - 2, 4 * l);
     forward_twisted_odd(root, x1, level - 2, 5 * l);
@@ -202,123 +194,6 @@ void forward_radix5(const double* root, const double* radix5_table, double* data
     radix5_forward_pass(radix5_table, data, a);
     const km_u64 part = (km_u64{1} << a) * point_doubles;
     for (km_u64 t = 0; t < 5; ++t) forward_cyclic(root, data + t * part, a);
-}
-
-namespace {
-
-// A sub-transform of the depth-first recursion, taken out of it so that
-// threads can share its first step and then take its children.
-enum class sub_kind { cyclic, negacyclic, twisted_even, twisted_odd };
-
-struct sub_transform {
-    sub_kind kind;
-    double* data;
-    uint32_t level;
-    km_u64 j;
-};
-
-void forward_whole(const double* root, const sub_transform& sub) {
-    switch (sub.kind) {
-        case sub_kind::cyclic: forward_cyclic(root, sub.data, sub.level); return;
-        case sub_kind::negacyclic: forward_negacyclic(root, sub.data, sub.level); return;
-        case sub_kind::twisted_even: forward_twisted_even(root, sub.data, sub.level, sub.j); return;
-        case sub_kind::twisted_odd: forward_twisted_odd(root, sub.data, sub.level, sub.j); return;
-    }
-}
-
-// The first radix-4 step of sub, positions [first, end) of its quarters: what
-// forward_cyclic, forward_negacyclic and the twisted drivers do before their
-// children.
-void forward_first_step(const double* root, const sub_transform& sub, km_u64 first, km_u64 end) {
-    const km_u64 quarter = quarter_doubles(sub.level);
-    switch (sub.kind) {
-        case sub_kind::cyclic:
-            quarter_butterflies(
-                sub.data, quarter, [](cvec& a, cvec& b, cvec& c, cvec& d) { cyclic_butterfly(a, b, c, d); }, first,
-                end);
-            return;
-        case sub_kind::negacyclic:
-            quarter_butterflies(
-                sub.data, quarter, [](cvec& a, cvec& b, cvec& c, cvec& d) { negacyclic_butterfly(a, b, c, d); },
-                first, end);
-            return;
-        case sub_kind::twisted_even:
-        case sub_kind::twisted_odd: {
-            const double* w1 = root + 2 * (sub.j >> (sub.level - 1));
-            const twiddle first_root =
-                sub.kind == sub_kind::twisted_even ? twiddle{w1[0], w1[1]} : twiddle{-w1[1], w1[0]};
-            const double* w2 = root + 2 * (sub.j >> (sub.level - 2));
-            radix4_twisted_pass(sub.data, sub.level, first_root, {w2[0], w2[1]}, first, end);
-            return;
-        }
-    }
-}
-
-// The four children of sub, in the order and with the twist indices of the
-// depth-first drivers.
-void forward_children(const sub_transform& sub, std::vector<sub_transform>& children) {
-    const km_u64 quarter = quarter_doubles(sub.level);
-    const uint32_t level = sub.level - 2;
-    const km_u64 l = km_u64{1} << (sub.level - 4);
-    double* x[4] = {sub.data, sub.data + quarter, sub.data + 2 * quarter, sub.data + 3 * quarter};
-    switch (sub.kind) {
-        case sub_kind::cyclic:
-            children.push_back({sub_kind::cyclic, x[0], level, 0});
-            children.push_back({sub_kind::negacyclic, x[1], level, 0});
-            children.push_back({sub_kind::twisted_even, x[2], level, 2 * l});
-            children.push_back({sub_kind::twisted_odd, x[3], level, 3 * l});
-            return;
-        case sub_kind::negacyclic:
-            for (km_u64 t = 0; t < 4; ++t) {
-                children.push_back({t % 2 == 0 ? sub_kind::twisted_even : sub_kind::twisted_odd, x[t], level,
-                                    (4 + t) * l});
-            }
-            return;
-        case sub_kind::twisted_even:
-        case sub_kind::twisted_odd:
-            for (km_u64 t = 0; t < 4; ++t) {
-                children.push_back({t % 2 == 0 ? sub_kind::twisted_even : sub_kind::twisted_odd, x[t], level,
-                                    sub.j + t * l});
-            }
-            return;
-    }
-}
-
-}  // namespace
-
-void forward_transform_shared(const table_t& table, int32_t family, double* T, int32_t level, unsigned workers) {
-    const auto a = static_cast<uint32_t>(level);
-    const double* root = table.root;
-    std::vector<sub_transform> subs;
-    const km_u64 part = (km_u64{1} << a) * point_doubles;
-    switch (family) {
-        case 1: subs.push_back({sub_kind::cyclic, T, a, 0}); break;
-        case 3:
-            share_positions(1, km_u64{1} << a, workers,
-                            [&](km_u64, km_u64 first, km_u64 end) { radix3_forward_pass(table.radix3, T, a, first, end); });
-            for (km_u64 t = 0; t < 3; ++t) subs.push_back({sub_kind::cyclic, T + t * part, a, 0});
-            break;
-        case 5:
-            share_positions(1, km_u64{1} << a, workers,
-                            [&](km_u64, km_u64 first, km_u64 end) { radix5_forward_pass(table.radix5, T, a, first, end); });
-            for (km_u64 t = 0; t < 5; ++t) subs.push_back({sub_kind::cyclic, T + t * part, a, 0});
-            break;
-        default: return;  // no complete transform for other families
-    }
-    // The first steps breadth first, each shared, until there are enough
-    // sub-transforms for every worker to take several whole.
-    while (subs.size() < 4 * static_cast<km_u64>(workers) && subs.front().level >= 5) {
-        const km_u64 positions = km_u64{1} << (subs.front().level - 2);
-        share_positions(subs.size(), positions, workers,
-                        [&](km_u64 sub, km_u64 first, km_u64 end) { forward_first_step(root, subs[sub], first, end); });
-        std::vector<sub_transform> children;
-        children.reserve(4 * subs.size());
-        for (const sub_transform& sub : subs) forward_children(sub, children);
-        subs.swap(children);
-    }
-    kmb_THR_share(subs.size(), workers, [&](unsigned, km_u64 first, km_u64 end) {
-        for (km_u64 s = first; s < end; ++s) forward_whole(root, subs[s]);
-    });
 }
 
 void forward_transform(const table_t& table, int32_t family, double* T, int32_t level) {

@@ -4,11 +4,8 @@
 // bit-reversed order and leaves natural order. The pointwise square or
 // product runs in the leaves, on points already in registers, so that it
 // costs no pass over the buffer of its own.
-#include <vector>
-
 #include "kalvex/mul/fftv3/complex_vector.h"
 #include "kalvex/mul/fftv3/radix_primitives.h"
-#include "kalvex/mul/fftv3/shared_steps.h"
 
 namespace km_FFTv3 {
 
@@ -166,71 +163,7 @@ void inverse_of_family(const table_t& table, int32_t family, double* T, const do
     }
 }
 
-// A sub-transform of the depth-first recursion (with its part of the other
-// operand's transform when multiplying), taken out of it so that threads can
-// take it whole and then share the combining steps above it.
-struct inverse_sub {
-    double* T;
-    const double* T2;
-    uint32_t d;
-};
-
-template <mode How>
-void inverse_shared(const table_t& table, int32_t family, double* T, const double* U, int32_t level,
-                    unsigned workers) {
-    const auto a = static_cast<uint32_t>(level);
-    const double* tw = table.pow2;
-    if (family != 1 && family != 3 && family != 5) return;  // no complete transform for other families
-    const km_u64 part = (km_u64{1} << a) * point_doubles;
-    // levels[i] holds the sub-transforms i radix-4 steps below the top, in
-    // memory order; the last level is taken whole.
-    std::vector<std::vector<inverse_sub>> levels(1);
-    for (km_u64 t = 0; t < static_cast<km_u64>(family); ++t) {
-        levels[0].push_back({T + t * part, How == mode::multiply ? U + t * part : nullptr, a});
-    }
-    while (levels.back().size() < 4 * static_cast<km_u64>(workers) && levels.back().front().d >= 5) {
-        std::vector<inverse_sub> children;
-        for (const inverse_sub& sub : levels.back()) {
-            const km_u64 quarter = (km_u64{1} << (sub.d - 2)) * point_doubles;
-            for (km_u64 j = 0; j < 4; ++j) {
-                children.push_back({sub.T + j * quarter, How == mode::multiply ? sub.T2 + j * quarter : nullptr,
-                                    sub.d - 2});
-            }
-        }
-        levels.push_back(std::move(children));
-    }
-    const std::vector<inverse_sub>& leaves = levels.back();
-    kmb_THR_share(leaves.size(), workers, [&](unsigned, km_u64 first, km_u64 end) {
-        for (km_u64 s = first; s < end; ++s) inverse_pow2<How>(tw, leaves[s].T, leaves[s].T2, leaves[s].d);
-    });
-    for (std::size_t i = levels.size() - 1; i-- > 0;) {
-        const std::vector<inverse_sub>& subs = levels[i];
-        share_positions(subs.size(), km_u64{1} << (subs.front().d - 2), workers,
-                        [&](km_u64 sub, km_u64 first, km_u64 end) {
-                            radix4_inverse_pass(tw, subs[sub].T, subs[sub].d, first, end);
-                        });
-    }
-    if (family == 3) {
-        share_positions(1, km_u64{1} << a, workers,
-                        [&](km_u64, km_u64 first, km_u64 end) { radix3_inverse_pass(table.radix3, T, a, first, end); });
-    } else if (family == 5) {
-        share_positions(1, km_u64{1} << a, workers,
-                        [&](km_u64, km_u64 first, km_u64 end) { radix5_inverse_pass(table.radix5, T, a, first, end); });
-    }
-}
-
 }  // namespace
-
-void inverse_transform_shared(const table_t& table, int32_t family, double* T, const double* U, bool square,
-                              int32_t level, unsigned workers) {
-    if (U != nullptr) {
-        inverse_shared<mode::multiply>(table, family, T, U, level, workers);
-    } else if (square) {
-        inverse_shared<mode::square>(table, family, T, nullptr, level, workers);
-    } else {
-        inverse_shared<mode::plain>(table, family, T, nullptr, level, workers);
-    }
-}
 
 void inverse_transform(const table_t& table, int32_t family, double* T, int32_t level) {
     inverse_of_family<mode::plain>(table, family, T, nullptr, level);

@@ -1,9 +1,7 @@
-#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "kalvex/mul/fftv3/fftv3.h"
-#include "kalvex/mul/fftv3/shared_steps.h"
 
 namespace km_FFTv3 {
 
@@ -13,32 +11,8 @@ constexpr int32_t first_level_shift = 3;  // the first pass leaves f * 2^(k - 3)
 
 bool has_transform(int32_t family) { return family == 1 || family == 3 || family == 5; }
 
-// The boundary passes and transforms of the 256-bit build on the product's
-// threads, from this many fields on. A product below it takes well under a
-// millisecond, and the fork and join of each shared pass cost more than the
-// threads win: products on 8 threads of a busy machine took 0.13 to 0.77
-// times the one-thread time up to 2^17 fields, about the same at 2^18 and
-// ran 1.2 to 1.85 times faster from 2^19 on (kalvex_fftv3_bench).
-constexpr int64_t smallest_shared_points = int64_t{1} << 19;
-
-bool shared_on(const ctp_t& shape, unsigned workers) {
-    return !split_halves && workers > 1 && shape.points >= smallest_shared_points && has_transform(shape.family);
-}
-
-// At most this many ranges of the last pass's positions, each with its own
-// carries to settle.
-constexpr km_u64 most_carry_ranges = 64;
-
-void forward_step(const table_t& table, const ctp_t& shape, double* T, const int32_t* S, unsigned workers) {
+void forward_step(const table_t& table, const ctp_t& shape, double* T, const int32_t* S) {
     const boundary_t& pass = table.boundary(shape.family);
-    if (shared_on(shape, workers)) {
-        share_positions(1, boundary_positions(shape.family, shape.shift), workers,
-                        [&](km_u64, km_u64 first, km_u64 end) {
-                            first_forward_positions(pass, T, S, shape.family, shape.shift, first, end);
-                        });
-        forward_transform_shared(table, shape.family, T, shape.shift - first_level_shift, workers);
-        return;
-    }
     if constexpr (split_halves) {
         switch (shape.family) {
             case 1: table.forward_split_r1(pass, T, S, shape.shift); return;
@@ -57,27 +31,8 @@ void forward_step(const table_t& table, const ctp_t& shape, double* T, const int
 }
 
 // Pointwise square (U null) or product by U, inverse, last pass into S.
-km_u32 inverse_step(const table_t& table, const ctp_t& shape, double* T, const double* U, int32_t* S,
-                    unsigned workers) {
+km_u32 inverse_step(const table_t& table, const ctp_t& shape, double* T, const double* U, int32_t* S) {
     const boundary_t& pass = table.boundary(shape.family);
-    if (shared_on(shape, workers)) {
-        inverse_transform_shared(table, shape.family, T, U, U == nullptr, shape.shift - first_level_shift, workers);
-        // The carry chains cut into ranges, each range's carries settled
-        // after all of them are stored.
-        const km_u64 positions = boundary_positions(shape.family, shape.shift);
-        const km_u64 ranges = std::min(most_carry_ranges, (positions + share_positions_each - 1) / share_positions_each);
-        const km_u64 each = (positions + ranges - 1) / ranges;
-        boundary_carries carries[most_carry_ranges];
-        km_u64 ends[most_carry_ranges];
-        for (km_u64 r = 0; r < ranges; ++r) ends[r] = std::min(positions, (r + 1) * each);
-        kmb_THR_share(ranges, workers, [&](unsigned, km_u64 first, km_u64 end) {
-            for (km_u64 r = first; r < end; ++r) {
-                last_inverse_positions(pass, T, S, shape.family, shape.shift, shape.bits, r * each, ends[r],
-                                       carries[r]);
-            }
-        });
-        return settle_carries(S, shape.family, shape.shift, shape.bits, ends, carries, ranges);
-    }
     if constexpr (split_halves) {
         const int32_t k = shape.shift;
         const int32_t b = shape.bits;
@@ -170,20 +125,20 @@ void btp_t::forward_c32(void* T, const km_u32* A, km_pL AL, void* S) const {
     const table_t& table = checked_table();
     auto* staging = static_cast<int32_t*>(S);
     words_to_points(shape.bits, staging, static_cast<km_u64>(shape.points), A, AL);
-    forward_step(table, shape, static_cast<double*>(T), staging, workers);
+    forward_step(table, shape, static_cast<double*>(T), staging);
 }
 
 void btp_t::inverse_sqr_c32(void* T, km_u32* C, km_pL start, km_pL end, void* S) const {
     const table_t& table = checked_table();
     auto* staging = static_cast<int32_t*>(S);
-    inverse_step(table, shape, static_cast<double*>(T), nullptr, staging, workers);
+    inverse_step(table, shape, static_cast<double*>(T), nullptr, staging);
     output_words(shape, staging, T, C, start, end);
 }
 
 void btp_t::inverse_mul_c32(void* T1, void* T2, km_u32* C, km_pL start, km_pL end, void* S) const {
     const table_t& table = checked_table();
     auto* staging = static_cast<int32_t*>(S);
-    inverse_step(table, shape, static_cast<double*>(T1), static_cast<const double*>(T2), staging, workers);
+    inverse_step(table, shape, static_cast<double*>(T1), static_cast<const double*>(T2), staging);
     output_words(shape, staging, T1, C, start, end);
 }
 
@@ -217,8 +172,8 @@ km_u32 btp_t::sqr_c32_fused(km_u32* X, km_pL N, void* T) const {
     auto* staging = static_cast<int32_t*>(T);
     auto* points = reinterpret_cast<double*>(static_cast<unsigned char*>(T) + staging_bytes_of(shape));
     words_to_points(shape.bits, staging, static_cast<km_u64>(shape.points), X, N);
-    forward_step(table, shape, points, staging, 1);
-    const km_u32 top = inverse_step(table, shape, points, nullptr, staging, 1);
+    forward_step(table, shape, points, staging);
+    const km_u32 top = inverse_step(table, shape, points, nullptr, staging);
     points_to_words(shape.bits, staging, static_cast<km_u64>(shape.points), X, N);
     return top;
 }
@@ -231,10 +186,10 @@ km_u32 btp_t::mul_c32_fused(km_u32* X, const km_u32* Y, km_pL N, void* T) const 
     auto* second = first + static_cast<km_u64>(shape.points);
     const auto count = static_cast<km_u64>(shape.points);
     words_to_points(shape.bits, staging, count, X, N);
-    forward_step(table, shape, first, staging, 1);
+    forward_step(table, shape, first, staging);
     words_to_points(shape.bits, staging, count, Y, N);
-    forward_step(table, shape, second, staging, 1);
-    const km_u32 top = inverse_step(table, shape, first, second, staging, 1);
+    forward_step(table, shape, second, staging);
+    const km_u32 top = inverse_step(table, shape, first, second, staging);
     points_to_words(shape.bits, staging, count, X, N);
     return top;
 }
@@ -259,11 +214,9 @@ km_u64 algorithm<T>::get_memory(km_pL L, km_u64) const {
 
 template <typename T>
 km_MULv3::abstract_btp* algorithm<T>::make_parameters(const km_MULv3::TwiddleTables* tables, void* storage, km_pL L,
-                                                      km_u64 threads) const {
+                                                      km_u64) const {
     if (storage == nullptr) return nullptr;
-    auto* parameters = new (storage) btp_t(L * km_MULv3::word_bits<T>, tables);
-    parameters->workers = static_cast<unsigned>(std::clamp<km_u64>(threads, 1, btp_t::max_workers));
-    return parameters;
+    return new (storage) btp_t(L * km_MULv3::word_bits<T>, tables);
 }
 
 template class algorithm<unsigned int>;

@@ -1,7 +1,5 @@
 #include "kalvex/mul/fftv3/radix_primitives.h"
 
-#include <algorithm>
-
 #include "kalvex/mul/fftv3/complex_vector.h"
 
 namespace km_FFTv3 {
@@ -25,11 +23,10 @@ const double* family_row(const double* table, km_u64 family, uint32_t row) {
 // A row covers a quarter circle: entry b, or i times entry b - quarter for
 // the last quarter of the positions. The caller splits its loop at `quarter`
 // so that neither half tests the index.
-// Positions [first, end) only, for a share of the pass.
 template <typename Body>
-void over_quarter_circle(km_u64 first, km_u64 end, km_u64 quarter, const double* row, Body body) {
-    for (km_u64 b = first; b < std::min(quarter, end); ++b) body(b, broadcast(row + 2 * b));
-    for (km_u64 b = std::max(quarter, first); b < end; ++b) body(b, times_i(broadcast(row + 2 * (b - quarter))));
+void over_quarter_circle(km_u64 count, km_u64 quarter, const double* row, Body body) {
+    for (km_u64 b = 0; b < quarter; ++b) body(b, broadcast(row + 2 * b));
+    for (km_u64 b = quarter; b < count; ++b) body(b, times_i(broadcast(row + 2 * (b - quarter))));
 }
 
 void load4(const double* x, cvec& a, cvec& b, cvec& c, cvec& d) {
@@ -49,24 +46,20 @@ void store4(double* x, cvec a, cvec b, cvec c, cvec d) {
 }  // namespace
 
 void radix4_twisted_pass(double* data, uint32_t level, twiddle w1, twiddle w2) {
-    radix4_twisted_pass(data, level, w1, w2, 0, km_u64{1} << (level - 2));
-}
-
-void radix4_twisted_pass(double* data, uint32_t level, twiddle w1, twiddle w2, km_u64 first, km_u64 end) {
     const km_u64 quarter = km_u64{1} << (level - 2);
-    const cvec root1 = broadcast(w1);
-    const cvec root2 = broadcast(w2);
-    const cvec root2_i = times_i(root2);
+    const cvec first = broadcast(w1);
+    const cvec second = broadcast(w2);
+    const cvec second_i = times_i(second);
     double* x0 = data;
     double* x1 = x0 + quarter * point_doubles;
     double* x2 = x1 + quarter * point_doubles;
     double* x3 = x2 + quarter * point_doubles;
-    for (km_u64 o = first * point_doubles; o < end * point_doubles; o += point_doubles) {
+    for (km_u64 o = 0; o < quarter * point_doubles; o += point_doubles) {
         cvec a = load_point(x0 + o);
         cvec b = load_point(x1 + o);
         cvec c = load_point(x2 + o);
         cvec d = load_point(x3 + o);
-        twisted_butterfly(a, b, c, d, root1, root2, root2_i);
+        twisted_butterfly(a, b, c, d, first, second, second_i);
         store_point(x0 + o, a);
         store_point(x1 + o, b);
         store_point(x2 + o, c);
@@ -75,11 +68,6 @@ void radix4_twisted_pass(double* data, uint32_t level, twiddle w1, twiddle w2, k
 }
 
 void radix4_inverse_pass_split(const double* tw, double* q0, double* q1, double* q2, double* q3, uint32_t level) {
-    radix4_inverse_pass_split(tw, q0, q1, q2, q3, level, 0, km_u64{1} << (level - 2));
-}
-
-void radix4_inverse_pass_split(const double* tw, double* q0, double* q1, double* q2, double* q3, uint32_t level,
-                               km_u64 first, km_u64 end) {
     const km_u64 quarter = km_u64{1} << (level - 2);
     const double* first_row = family_row(tw, 1, level - 1);
     const double* second_row = family_row(tw, 1, level);
@@ -99,33 +87,23 @@ void radix4_inverse_pass_split(const double* tw, double* q0, double* q1, double*
     // e^{-2 pi i k / 2^(level-1)}: the conjugate of the row's entry k, and past
     // the quarter circle -i times the conjugate of entry k - quarter / 2.
     const km_u64 half = quarter / 2;
-    for (km_u64 k = first; k < std::min(half, end); ++k) body(k, conj(broadcast(first_row + 2 * k)));
-    for (km_u64 k = std::max(half, first); k < end; ++k) {
-        body(k, times_minus_i(conj(broadcast(first_row + 2 * (k - half)))));
-    }
+    for (km_u64 k = 0; k < half; ++k) body(k, conj(broadcast(first_row + 2 * k)));
+    for (km_u64 k = half; k < quarter; ++k) body(k, times_minus_i(conj(broadcast(first_row + 2 * (k - half)))));
 }
 
 void radix4_inverse_pass(const double* tw, double* data, uint32_t level) {
-    radix4_inverse_pass(tw, data, level, 0, km_u64{1} << (level - 2));
-}
-
-void radix4_inverse_pass(const double* tw, double* data, uint32_t level, km_u64 first, km_u64 end) {
     const km_u64 quarter = (km_u64{1} << (level - 2)) * point_doubles;
-    radix4_inverse_pass_split(tw, data, data + quarter, data + 2 * quarter, data + 3 * quarter, level, first, end);
+    radix4_inverse_pass_split(tw, data, data + quarter, data + 2 * quarter, data + 3 * quarter, level);
 }
 
 void radix3_forward_pass(const double* radix3_table, double* data, uint32_t M) {
-    radix3_forward_pass(radix3_table, data, M, 0, km_u64{1} << M);
-}
-
-void radix3_forward_pass(const double* radix3_table, double* data, uint32_t M, km_u64 first, km_u64 end) {
     const km_u64 part = km_u64{1} << M;
     double* x0 = data;
     double* x1 = x0 + part * point_doubles;
     double* x2 = x1 + part * point_doubles;
     const vd half = set1(minus_half);
     const vd s3 = set1(sqrt3_half);
-    over_quarter_circle(first, end, 3 * part / 4, family_row(radix3_table, 3, M), [&](km_u64 b, cvec w) {
+    over_quarter_circle(part, 3 * part / 4, family_row(radix3_table, 3, M), [&](km_u64 b, cvec w) {
         const km_u64 o = b * point_doubles;
         const cvec a = load_point(x0 + o);
         const cvec p = load_point(x1 + o);
@@ -142,17 +120,13 @@ void radix3_forward_pass(const double* radix3_table, double* data, uint32_t M, k
 }
 
 void radix3_inverse_pass(const double* radix3_table, double* data, uint32_t M) {
-    radix3_inverse_pass(radix3_table, data, M, 0, km_u64{1} << M);
-}
-
-void radix3_inverse_pass(const double* radix3_table, double* data, uint32_t M, km_u64 first, km_u64 end) {
     const km_u64 part = km_u64{1} << M;
     double* x0 = data;
     double* x1 = x0 + part * point_doubles;
     double* x2 = x1 + part * point_doubles;
     const vd half = set1(minus_half);
     const vd s3 = set1(sqrt3_half);
-    over_quarter_circle(first, end, 3 * part / 4, family_row(radix3_table, 3, M), [&](km_u64 b, cvec w) {
+    over_quarter_circle(part, 3 * part / 4, family_row(radix3_table, 3, M), [&](km_u64 b, cvec w) {
         const km_u64 o = b * point_doubles;
         const cvec a = load_point(x0 + o);
         const cvec z1 = mul(load_point(x1 + o), conj(w));
@@ -183,13 +157,13 @@ five_parts parts_of(double* data, km_u64 part) {
 // w = e^{2 pi i b / (5P)} comes from row M (5P/4 entries, all read directly);
 // w^2 from row M - 1, whose quarter circle ends at 5P/8.
 template <typename Body>
-void over_radix5_twiddles(const double* radix5_table, uint32_t M, km_u64 first, km_u64 end, Body body) {
+void over_radix5_twiddles(const double* radix5_table, uint32_t M, Body body) {
     const km_u64 part = km_u64{1} << M;
     const double* w_row = family_row(radix5_table, 5, M);
     const double* v_row = family_row(radix5_table, 5, M - 1);
     const km_u64 split = 5 * part / 8;
-    for (km_u64 b = first; b < std::min(split, end); ++b) body(b, broadcast(w_row + 2 * b), broadcast(v_row + 2 * b));
-    for (km_u64 b = std::max(split, first); b < end; ++b) {
+    for (km_u64 b = 0; b < split; ++b) body(b, broadcast(w_row + 2 * b), broadcast(v_row + 2 * b));
+    for (km_u64 b = split; b < part; ++b) {
         body(b, broadcast(w_row + 2 * b), times_i(broadcast(v_row + 2 * (b - split))));
     }
 }
@@ -197,16 +171,12 @@ void over_radix5_twiddles(const double* radix5_table, uint32_t M, km_u64 first, 
 }  // namespace
 
 void radix5_forward_pass(const double* radix5_table, double* data, uint32_t M) {
-    radix5_forward_pass(radix5_table, data, M, 0, km_u64{1} << M);
-}
-
-void radix5_forward_pass(const double* radix5_table, double* data, uint32_t M, km_u64 first, km_u64 end) {
     const five_parts p = parts_of(data, km_u64{1} << M);
     const vd c1 = set1(cos_2pi_5);
     const vd s1 = set1(sin_2pi_5);
     const vd c2 = set1(cos_4pi_5);
     const vd s2 = set1(sin_4pi_5);
-    over_radix5_twiddles(radix5_table, M, first, end, [&](km_u64 b, cvec w, cvec v) {
+    over_radix5_twiddles(radix5_table, M, [&](km_u64 b, cvec w, cvec v) {
         const km_u64 o = b * point_doubles;
         const cvec x0 = load_point(p.x[0] + o);
         const cvec x1 = load_point(p.x[1] + o);
@@ -232,16 +202,12 @@ void radix5_forward_pass(const double* radix5_table, double* data, uint32_t M, k
 }
 
 void radix5_inverse_pass(const double* radix5_table, double* data, uint32_t M) {
-    radix5_inverse_pass(radix5_table, data, M, 0, km_u64{1} << M);
-}
-
-void radix5_inverse_pass(const double* radix5_table, double* data, uint32_t M, km_u64 first, km_u64 end) {
     const five_parts p = parts_of(data, km_u64{1} << M);
     const vd c1 = set1(cos_2pi_5);
     const vd s1 = set1(sin_2pi_5);
     const vd c2 = set1(cos_4pi_5);
     const vd s2 = set1(sin_4pi_5);
-    over_radix5_twiddles(radix5_table, M, first, end, [&](km_u64 b, cvec w, cvec v) {
+    over_radix5_twiddles(radix5_table, M, [&](km_u64 b, cvec w, cvec v) {
         const km_u64 o = b * point_doubles;
         const cvec x0 = load_point(p.x[0] + o);
         const cvec z1 = mul(load_point(p.x[1] + o), conj(w));

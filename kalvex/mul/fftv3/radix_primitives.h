@@ -30,18 +30,6 @@ void radix3_inverse_pass(const double* radix3_table, double* data, uint32_t M);
 void radix5_forward_pass(const double* radix5_table, double* data, uint32_t M);
 void radix5_inverse_pass(const double* radix5_table, double* data, uint32_t M);
 
-// The passes above on positions [first, end) of a quarter or part only, so
-// that threads can take shares of one pass; each position's points are
-// computed as the whole pass computes them.
-void radix4_twisted_pass(double* data, uint32_t level, twiddle w1, twiddle w2, km_u64 first, km_u64 end);
-void radix4_inverse_pass(const double* tw, double* data, uint32_t level, km_u64 first, km_u64 end);
-void radix4_inverse_pass_split(const double* tw, double* q0, double* q1, double* q2, double* q3, uint32_t level,
-                               km_u64 first, km_u64 end);
-void radix3_forward_pass(const double* radix3_table, double* data, uint32_t M, km_u64 first, km_u64 end);
-void radix3_inverse_pass(const double* radix3_table, double* data, uint32_t M, km_u64 first, km_u64 end);
-void radix5_forward_pass(const double* radix5_table, double* data, uint32_t M, km_u64 first, km_u64 end);
-void radix5_inverse_pass(const double* radix5_table, double* data, uint32_t M, km_u64 first, km_u64 end);
-
 // The polynomial sum x_j X^j at X = 1, -1, i, -i.
 void cyclic4(double* x);
 // ... at X = e^{i pi/4}, e^{5i pi/4}, e^{3i pi/4}, e^{7i pi/4}.

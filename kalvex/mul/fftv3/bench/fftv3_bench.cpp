@@ -1,7 +1,6 @@
 // Product times of the FFTv3 module beside GMP's mpn_mul across the FFT rows
 // (AVX2 build). Prints one line per sampled row: words per operand, our time,
-// GMP's time and their ratio, and, when asked for more threads, our time on
-// them and its gain over one. Built with the tests, never run by them.
+// GMP's time and their ratio. Built with the tests, never run by them.
 #include <gmp.h>
 
 #include <algorithm>
@@ -40,13 +39,11 @@ double seconds_per_call(F&& call) {
 
 }  // namespace
 
-// Optional arguments: first row, last row, step (default: every fourth row),
-// threads (default 1).
+// Optional arguments: first row, last row, step (default: every fourth row).
 int main(int argc, char** argv) {
     const int first = argc > 1 ? std::atoi(argv[1]) : 0;
     const int last = argc > 2 ? std::atoi(argv[2]) : km_FFTv3::general_rows - 1;
     const int step = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
-    const km_u64 threads = argc > 4 ? static_cast<km_u64>(std::max(1, std::atoi(argv[4]))) : 1;
     const km_FFTv3::algorithm<unsigned int> fft(km_u64{3} << 25, "FFT");
     const km_u64 max_bits = km_FFTv3::general_table[km_FFTv3::general_rows - 1].length;
     km_MULv3::TwiddleTables tables{};
@@ -56,9 +53,7 @@ int main(int argc, char** argv) {
     std::printf("twiddle table for %llu bits: %llu bytes\n", static_cast<unsigned long long>(max_bits),
                 static_cast<unsigned long long>(fft.get_table_size(max_bits)));
     std::mt19937_64 random(12345);
-    std::printf("%12s %14s %14s %8s", "words", "FFTv3 s", "GMP mpn_mul s", "ratio");
-    if (threads > 1) std::printf(" %14s %8s", "on threads s", "gain");
-    std::printf("\n");
+    std::printf("%12s %14s %14s %8s\n", "words", "FFTv3 s", "GMP mpn_mul s", "ratio");
     for (int row = first; row <= last && row < km_FFTv3::general_rows; row += step) {
         const km_u64 product_words = km_FFTv3::general_table[row].length / 32;
         const km_u64 n = product_words / 2;
@@ -67,7 +62,7 @@ int main(int argc, char** argv) {
             a[i] = static_cast<km_u32>(random());
             b[i] = static_cast<km_u32>(random());
         }
-        aligned_buffer work(fft.get_memory(2 * n, threads));
+        aligned_buffer work(fft.get_memory(2 * n, 1));
         const double ours =
             seconds_per_call([&] { fft.mul(&tables, c.data(), a.data(), n, b.data(), n, work.data, 1); });
 
@@ -76,13 +71,7 @@ int main(int argc, char** argv) {
         std::copy_n(reinterpret_cast<const mp_limb_t*>(b.data()), n / 2, gb.data());
         const auto limbs = static_cast<mp_size_t>(n / 2);
         const double gmp = seconds_per_call([&] { mpn_mul(gc.data(), ga.data(), limbs, gb.data(), limbs); });
-        std::printf("%12llu %14.6f %14.6f %8.2f", static_cast<unsigned long long>(n), ours, gmp, ours / gmp);
-        if (threads > 1) {
-            const double shared = seconds_per_call(
-                [&] { fft.mul(&tables, c.data(), a.data(), n, b.data(), n, work.data, threads); });
-            std::printf(" %14.6f %8.2f", shared, ours / shared);
-        }
-        std::printf("\n");
+        std::printf("%12llu %14.6f %14.6f %8.2f\n", static_cast<unsigned long long>(n), ours, gmp, ours / gmp);
     }
     return 0;
 }
