@@ -7,6 +7,7 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/products.h"
+#include "kalvex/constants/fold_products.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
 
@@ -966,25 +967,41 @@ int Series_EulerGamma_BM_AB::BSR_merge(const TwiddleTables* tables, void* scratc
     return 0;
 }
 
-int Series_EulerGamma_BM_AB::PSR_merge(const TwiddleTables* tables, void* scratch, kob_cdi_GFP& D_c,
-                                       const kob_cdi_GFP& Q_c, const kob_cdi_GFP& B_c, kob_cdi_GFP& A_c,
-                                       kob_cdi_GFP& Q_acc, kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc, kob_cdi_GFP& temp1,
-                                       kob_cdi_GFP& temp2, kob_cdi_GFP& temp3, km_u64 precision, km_u64 threads) {
+int Series_EulerGamma_BM_AB::PSR_merge(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
+                                       kob_cdi_GFP& D_c, const kob_cdi_GFP& Q_c, const kob_cdi_GFP& B_c,
+                                       kob_cdi_GFP& A_c, kob_cdi_GFP& Q_acc, kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc,
+                                       kob_cdi_GFP& temp1, kob_cdi_GFP& temp2, kob_cdi_GFP& temp3, km_u64 precision,
+                                       km_u64 threads) {
     const km_u64 d = precision;
     // (x0, x1, x2, x3) = (D_c, Q_c, B_c, A_c), (y1, y2, y3) = (Q_acc, B_acc, A_acc).
-    temp1.set_mul(tables, scratch, B_acc, D_c, d, threads);   // y2 x0
-    temp3.set_mul(tables, scratch, Q_acc, temp1, d, threads);  // t = y1 y2 x0
-    temp2.set_sqr(tables, scratch, Q_acc, d, threads);         // s = y1^2
-    temp1.set_mul(tables, scratch, Q_acc, temp2, d, threads);  // u = y1^3
-    D_c.set_mul(tables, scratch, A_c, temp1, d, threads);      // x3 y1^3 (x0 is used up)
-    A_c.set_add(D_c, temp3, d);                                // u = x3 y1^3 + x0 y1 y2 (x3 is used up)
-    temp3.set_mul(tables, scratch, B_c, temp2, d, threads);    // x2 y1^2
-    temp1.set_add(temp3, B_acc, d);
-    B_acc.set_truncated(temp1, d);                             // y2 = x2 y1^2 + y2
-    temp3.set_mul(tables, scratch, A_acc, Q_c, d, threads);    // y3 x1
-    temp2.set_mul(tables, scratch, Q_acc, Q_c, d, threads);    // y1 x1 (s is used up)
-    Q_acc.set_truncated(temp2, d);
-    A_acc.set_add(temp3, A_c, d);                              // y3 = x3 y1^3 + x0 y1 y2 + x1 y3
+    // The products come in rounds whose members read and write nothing of
+    // each other's, each round run side by side when the scratch allows; D_c
+    // (x0 once read) holds a product of precision d like the temporaries.
+    auto need = [](km_u64 length, km_u64 product_threads) { return km_MULv3::memory_c64(length, product_threads); };
+    auto product = [&](kob_cdi_GFP& out, const kob_cdi_GFP& x, const kob_cdi_GFP& y) {
+        return kx_FoldProduct{x.L + y.L, [&out, &x, &y, tables, d](void* memory, km_u64, km_u64 product_threads) {
+                                  out.set_mul(tables, memory, x, y, d, product_threads);
+                              }};
+    };
+    auto square = [&](kob_cdi_GFP& out, const kob_cdi_GFP& x) {
+        return kx_FoldProduct{2 * x.L, [&out, &x, tables, d](void* memory, km_u64, km_u64 product_threads) {
+                                  out.set_sqr(tables, memory, x, d, product_threads);
+                              }};
+    };
+    // temp1 = y2 x0, temp2 = s = y1^2.
+    kx_fold_products(scratch, scratch_bytes, threads, {product(temp1, B_acc, D_c), square(temp2, Q_acc)}, need);
+    // temp3 = t = y1 y2 x0, D_c = u = y1^3.
+    kx_fold_products(scratch, scratch_bytes, threads, {product(temp3, Q_acc, temp1), product(D_c, Q_acc, temp2)},
+                     need);
+    temp1.set_mul(tables, scratch, A_c, D_c, d, threads);  // x3 y1^3
+    A_c.set_add(temp1, temp3, d);                          // x3 y1^3 + x0 y1 y2 (x3 is used up)
+    // temp3 = x2 y1^2, temp1 = y3 x1, D_c = y1 x1.
+    kx_fold_products(scratch, scratch_bytes, threads,
+                     {product(temp3, B_c, temp2), product(temp1, A_acc, Q_c), product(D_c, Q_acc, Q_c)}, need);
+    temp2.set_add(temp3, B_acc, d);  // s is used up
+    B_acc.set_truncated(temp2, d);   // y2 = x2 y1^2 + y2
+    Q_acc.set_truncated(D_c, d);     // y1 = y1 x1
+    A_acc.set_add(temp1, A_c, d);    // y3 = x3 y1^3 + x0 y1 y2 + x1 y3
     return 0;
 }
 

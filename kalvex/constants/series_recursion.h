@@ -296,9 +296,9 @@ public:
     // Folds an exact chunk (x0..x3) = (D, Q, B, A) standing left of the
     // accumulator (y1, y2, y3) = (Q, B, A) into it at precision words:
     // y1 = x1 y1, y2 = x2 y1^2 + y2, y3 = x3 y1^3 + x0 y1 y2 + x1 y3. The chunk's D
-    // and A buffers are overwritten; the three temporaries hold at least
-    // precision + 3 words each.
-    static int PSR_merge(const km_MULv3::TwiddleTables* tables, void* scratch, kob_cdi_GFP& D_c,
+    // and A buffers are overwritten; they and the three temporaries hold at
+    // least precision + 3 words each. The scratch holds scratch_bytes.
+    static int PSR_merge(const km_MULv3::TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_GFP& D_c,
                          const kob_cdi_GFP& Q_c, const kob_cdi_GFP& B_c, kob_cdi_GFP& A_c, kob_cdi_GFP& Q_acc,
                          kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc, kob_cdi_GFP& temp1, kob_cdi_GFP& temp2,
                          kob_cdi_GFP& temp3, km_u64 precision, km_u64 threads);

@@ -18,6 +18,7 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/products.h"
+#include "kalvex/constants/fold_products.h"
 #include "kalvex/constants/modular_checks.h"
 #include "kalvex/constants/series_recursion.h"
 #include "kalvex/constants/series_summation.h"
@@ -105,6 +106,14 @@ void plan_fold(FoldPlan& plan, const TwiddleTables* tables, void* scratch, km_u6
     plan.S = base + 2 * params.transform_bytes;
 }
 
+// Bytes a fold plan of that many words takes with the given threads.
+km_u64 fold_plan_bytes(const TwiddleTables* tables, km_u64 length, km_u64 threads) {
+    ParameterHolder holder;
+    km_MULv3::make_tp_c64(holder, length + fold_plan_margin, threads, tables);
+    const km_MULv3::abstract_btp& params = *holder.params;
+    return 2 * params.transform_bytes + params.scratch_bytes;
+}
+
 // The fold of a three-number row (T_c, Q_c, P_c) standing left of the
 // accumulators, at precision d:
 //   T_acc = Q_acc T_c -/+ T_acc P_c,  Q_acc = Q_acc Q_c.
@@ -113,26 +122,31 @@ void plan_fold(FoldPlan& plan, const TwiddleTables* tables, void* scratch, km_u6
 // buffers that held their operands: T_acc P_c over chunk 2 (P_c and the
 // scratch number), Q_acc T_c over chunk 1 (T_c and Q_c, Q_acc Q_c being formed
 // first). Chunk buffers of the walk hold at least d + 3 words.
+//
+// T_acc P_c reads and writes nothing the products of Q_acc do: the two run
+// side by side when the scratch allows.
 void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, const kob_cdi_GFP& T_c,
                 const kob_cdi_GFP& Q_c, const kob_cdi_GFP& P_c, kob_cdi_GFP& T_acc, kob_cdi_GFP& Q_acc,
                 kob_cdi_GFP& chunk1, kob_cdi_GFP& chunk2, bool subtract, km_u64 d, km_u64 threads) {
     constexpr const wchar_t* where = L"kx_BSS_P2B3_Type0::B_PSR";
     kob_cdi_GFP t1(chunk2.B, chunk2.AL);
     kob_cdi_GFP t2(chunk1.B, chunk1.AL);
-    {
+    const km_u64 length1 = kept(T_acc, d) + kept(P_c, d);
+    const km_u64 q = kept(Q_acc, d);
+    const km_u64 length2 = q + std::max(kept(Q_c, d), kept(T_c, d));
+    auto accumulator_product = [&](void* memory, km_u64 bytes, km_u64 product_threads) {
         FoldPlan plan;
-        plan_fold(plan, tables, scratch, scratch_bytes, kept(T_acc, d) + kept(P_c, d), threads, where);
+        plan_fold(plan, tables, memory, bytes, length1, product_threads, where);
         const km_MULv3::abstract_btp& params = *plan.holder.params;
         kob_Transform tp;
         kob_Transform ta;
         kob_cdi_GFP::make_transform(tp, P_c, plan.S, params, plan.D2, d);
         kob_cdi_GFP::make_transform(ta, T_acc, plan.S, params, plan.D1, d);
         t1.set_inverse_fmul_p(plan.S, ta, tp, d);
-    }
-    {
-        const km_u64 q = kept(Q_acc, d);
+    };
+    auto denominator_products = [&](void* memory, km_u64 bytes, km_u64 product_threads) {
         FoldPlan plan;
-        plan_fold(plan, tables, scratch, scratch_bytes, q + std::max(kept(Q_c, d), kept(T_c, d)), threads, where);
+        plan_fold(plan, tables, memory, bytes, length2, product_threads, where);
         const km_MULv3::abstract_btp& params = *plan.holder.params;
         kob_Transform tq;
         kob_Transform tc;
@@ -142,7 +156,12 @@ void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes
         Q_acc.set_inverse_fmul_p(plan.S, tc, tq, d);
         kob_cdi_GFP::make_transform(tc, T_c, plan.S, params, plan.D1, d);
         t2.set_inverse_fmul_p(plan.S, tc, tq, d);
-    }
+    };
+    // The products of Q_acc are two of the three: they take the larger share.
+    kx_fold_products(scratch, scratch_bytes, threads, {{length2, denominator_products}, {length1, accumulator_product}},
+                     [&](km_u64 length, km_u64 product_threads) {
+                         return fold_plan_bytes(tables, length, product_threads);
+                     });
     if (subtract) {
         T_acc.set_sub(t2, t1, d);
     } else {
@@ -706,7 +725,8 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
 
         labels.push("  ", yellow, quiet);
         labels.push_count(digits_of_words(A_acc.L), yellow, throttled);
-        const int folded = PSR_merge(tables, scratch, D_c, Q_c, B_c, A_c, Q_acc, B_acc, A_acc, t1, t2, t3, d, threads);
+        const int folded = PSR_merge(tables, scratch, scratch_bytes, D_c, Q_c, B_c, A_c, Q_acc, B_acc, A_acc, t1, t2, t3, d,
+                                         threads);
         if (folded != 0) return folded;
     }
     return 0;

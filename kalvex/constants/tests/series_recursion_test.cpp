@@ -935,26 +935,47 @@ TEST(ChunkMerge, FourNumberFoldMatchesTheWholeRange) {
     whole_buffers.reserve(7);
     std::vector<kob_cdi_EFPh> z = run(a, b, whole_buffers);
 
-    Buffer accQ(precision + 8), accB(precision + 8), accA(precision + 8);
-    Buffer w1(2 * precision + 8), w2(2 * precision + 8), w3(2 * precision + 8);
-    kob_cdi_GFP Q_acc = accQ.gfp(), B_acc = accB.gfp(), A_acc = accA.gfp();
-    Q_acc.set_truncated(kob_cdi_GFP(y[1]), precision);
-    B_acc.set_truncated(kob_cdi_GFP(y[2]), precision);
-    A_acc.set_truncated(kob_cdi_GFP(y[3]), precision);
-    kob_cdi_GFP t1 = w1.gfp(), t2 = w2.gfp(), t3 = w3.gfp();
-    kob_cdi_GFP D_c(x[0]), Q_c(x[1]), B_c(x[2]), A_c(x[3]);
-    Scratch scratch(km_MULv3::memory_c64(4 * precision + 16, 1) + km_MULv3::memory_c64(x[3].L + precision + 16, 1));
-    ASSERT_EQ(Series_EulerGamma_BM_AB::PSR_merge(&no_tables, scratch.data, D_c, Q_c, B_c, A_c, Q_acc, B_acc, A_acc, t1,
-                                                 t2, t3, precision, 1),
-              0);
-    const char* names[3] = {"Q", "B", "A"};
-    const kob_cdi_GFP* got[3] = {&Q_acc, &B_acc, &A_acc};
-    for (int i = 0; i < 3; ++i) {
-        Qn g, w;
-        rational_of(g.v, got[i]->T, got[i]->L, got[i]->exp);
-        rational_of(w.v, z[i + 1].T, z[i + 1].L, z[i + 1].exp);
-        expect_close(g.v, w.v, 64 * static_cast<long>(precision) - 64, names[i]);
+    // One thread, in turn; and two, three and eight threads with room for
+    // three products side by side (each part holds a whole product at all
+    // the threads), so the rounds of the fold run side by side.
+    const km_u64 single = km_MULv3::memory_c64(4 * precision + 16, 1) +
+                          km_MULv3::memory_c64(x[3].L + precision + 16, 1);
+    const km_u64 threads_list[] = {1, 2, 3, 8};
+    std::vector<std::vector<km_u64>> results;
+    for (const km_u64 threads : threads_list) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        // The fold overwrites the chunk's D and A: each run folds copies.
+        Buffer d_copy(x[0].L + precision + 8), a_copy(x[3].L + precision + 8);
+        kob_cdi_GFP D_c = d_copy.gfp(), A_c = a_copy.gfp();
+        D_c.set_truncated(kob_cdi_GFP(x[0]), x[0].L);
+        A_c.set_truncated(kob_cdi_GFP(x[3]), x[3].L);
+        kob_cdi_GFP Q_c(x[1]), B_c(x[2]);
+        Buffer accQ(precision + 8), accB(precision + 8), accA(precision + 8);
+        Buffer w1(2 * precision + 8), w2(2 * precision + 8), w3(2 * precision + 8);
+        kob_cdi_GFP Q_acc = accQ.gfp(), B_acc = accB.gfp(), A_acc = accA.gfp();
+        Q_acc.set_truncated(kob_cdi_GFP(y[1]), precision);
+        B_acc.set_truncated(kob_cdi_GFP(y[2]), precision);
+        A_acc.set_truncated(kob_cdi_GFP(y[3]), precision);
+        kob_cdi_GFP t1 = w1.gfp(), t2 = w2.gfp(), t3 = w3.gfp();
+        Scratch scratch(threads == 1 ? single : 3 * km_MULv3::memory_c64(4 * precision + 16, threads) + 64);
+        ASSERT_EQ(Series_EulerGamma_BM_AB::PSR_merge(&no_tables, scratch.data, scratch.bytes, D_c, Q_c, B_c, A_c,
+                                                     Q_acc, B_acc, A_acc, t1, t2, t3, precision, threads),
+                  0);
+        const char* names[3] = {"Q", "B", "A"};
+        const kob_cdi_GFP* got[3] = {&Q_acc, &B_acc, &A_acc};
+        std::vector<km_u64> words;
+        for (int i = 0; i < 3; ++i) {
+            Qn g, w;
+            rational_of(g.v, got[i]->T, got[i]->L, got[i]->exp);
+            rational_of(w.v, z[i + 1].T, z[i + 1].L, z[i + 1].exp);
+            expect_close(g.v, w.v, 64 * static_cast<long>(precision) - 64, names[i]);
+            words.push_back(static_cast<km_u64>(got[i]->exp));
+            words.insert(words.end(), got[i]->T, got[i]->T + got[i]->L);
+        }
+        results.push_back(words);
     }
+    // The same words whatever the threads.
+    for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << threads_list[i];
 }
 
 }  // namespace

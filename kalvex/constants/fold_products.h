@@ -1,0 +1,27 @@
+// The products of a chunk fold that read and write nothing of each other's,
+// run side by side: a fold's products are short beside the recursions of the
+// walk, so one product alone leaves most of the threads waiting. Each runs on
+// its share of the threads in its own part of the scratch, so the scratch the
+// walk was sized for still bounds them; a product's words do not depend on
+// the threads it runs on.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "kalvex/bignum/words.h"
+
+struct kx_FoldProduct {
+    km_u64 length;  // words of the longest product it forms
+    // Forms the product with working memory of bytes bytes and threads threads.
+    std::function<void(void* memory, km_u64 bytes, km_u64 threads)> run;
+};
+
+// Runs the products side by side when there are at least as many threads as
+// products and each one's working memory at its share of the threads,
+// need(length, threads) bytes, fits an equal part of the scratch (the first
+// products take the larger shares); else one after another, each with all
+// threads and the whole scratch. Returns when all have run; an exception of
+// any reaches the caller once all have.
+void kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products,
+                      const std::function<km_u64(km_u64 length, km_u64 threads)>& need);

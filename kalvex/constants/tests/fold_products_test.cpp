@@ -1,0 +1,114 @@
+// The products of a fold side by side: each in its own equal part of the
+// scratch with its share of the threads when all fit, else one after another
+// with everything; an exception of any reaches the caller once all have run.
+#include "kalvex/constants/fold_products.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fold_products_test {
+
+// What one product was handed, and on which thread it ran.
+struct Call {
+    void* memory = nullptr;
+    km_u64 bytes = 0;
+    km_u64 threads = 0;
+    std::thread::id thread;
+    bool ran = false;
+};
+
+struct Recorded {
+    std::mutex lock;
+    std::vector<Call> calls;
+    std::vector<km_u64> order;
+
+    explicit Recorded(km_u64 count) : calls(count) {}
+
+    std::vector<kx_FoldProduct> products(const std::vector<km_u64>& lengths, km_u64 throwing = ~km_u64{0}) {
+        std::vector<kx_FoldProduct> list;
+        for (km_u64 i = 0; i < lengths.size(); ++i) {
+            list.push_back({lengths[i], [this, i, throwing](void* memory, km_u64 bytes, km_u64 threads) {
+                                {
+                                    const std::lock_guard<std::mutex> hold(lock);
+                                    calls[i] = {memory, bytes, threads, std::this_thread::get_id(), true};
+                                    order.push_back(i);
+                                }
+                                if (i == throwing) throw std::runtime_error("product " + std::to_string(i));
+                            }});
+        }
+        return list;
+    }
+};
+
+// The need of a product in these tests: its length in bytes, whatever the threads.
+km_u64 length_as_bytes(km_u64 length, km_u64) { return length; }
+
+TEST(FoldProducts, SideBySideInEqualPartsWithSharesOfTheThreads) {
+    alignas(16) static unsigned char scratch[3000];
+    Recorded recorded(3);
+    kx_fold_products(scratch, sizeof scratch, 8, recorded.products({992, 500, 1}), length_as_bytes);
+    // 3000 / 3 = 1000, down to 992 for the alignment; 8 threads as 3 + 3 + 2.
+    const km_u64 shares[3] = {3, 3, 2};
+    for (km_u64 i = 0; i < 3; ++i) {
+        SCOPED_TRACE("product " + std::to_string(i));
+        const Call& call = recorded.calls[i];
+        ASSERT_TRUE(call.ran);
+        EXPECT_EQ(call.memory, scratch + 992 * i);
+        EXPECT_EQ(call.bytes, 992u);
+        EXPECT_EQ(call.threads, shares[i]);
+        if (i == 0) {
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
+        } else {
+            EXPECT_NE(call.thread, std::this_thread::get_id());
+        }
+    }
+}
+
+struct InTurnCase {
+    const char* name;
+    km_u64 threads;
+    std::vector<km_u64> lengths;
+};
+
+TEST(FoldProducts, InTurnWithEverythingWhenThePartsDoNotServe) {
+    const InTurnCase cases[] = {
+        {"fewer_threads_than_products", 2, {10, 10, 10}},
+        {"one_product_beyond_its_part", 8, {10, 993, 10}},
+        {"a_single_product", 8, {10}},
+        {"one_thread", 1, {10, 10}},
+    };
+    alignas(16) static unsigned char scratch[3000];
+    for (const InTurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorded recorded(c.lengths.size());
+        kx_fold_products(scratch, sizeof scratch, c.threads, recorded.products(c.lengths), length_as_bytes);
+        for (km_u64 i = 0; i < c.lengths.size(); ++i) {
+            const Call& call = recorded.calls[i];
+            ASSERT_TRUE(call.ran);
+            EXPECT_EQ(call.memory, static_cast<void*>(scratch));
+            EXPECT_EQ(call.bytes, sizeof scratch);
+            EXPECT_EQ(call.threads, c.threads);
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
+            EXPECT_EQ(recorded.order[i], i);
+        }
+    }
+}
+
+TEST(FoldProducts, AnExceptionReachesTheCallerOnceAllHaveRun) {
+    alignas(16) static unsigned char scratch[3000];
+    for (const km_u64 throwing : {km_u64{0}, km_u64{2}}) {
+        SCOPED_TRACE("product " + std::to_string(throwing) + " throws");
+        Recorded recorded(3);
+        EXPECT_THROW(kx_fold_products(scratch, sizeof scratch, 8, recorded.products({10, 10, 10}, throwing),
+                                      length_as_bytes),
+                     std::runtime_error);
+        for (const Call& call : recorded.calls) EXPECT_TRUE(call.ran);
+    }
+}
+
+}  // namespace fold_products_test
