@@ -20,37 +20,40 @@ void c32_add_row(km_u32* out, const km_u32* x, km_pL n, km_u32 w) {
     out[n] = static_cast<km_u32>(carry);
 }
 
-// The four accumulators of one c64 output column, of weights 2^0, 2^32, 2^64
-// and 2^96 relative to the column.
+// The accumulator of one c64 output column: a three-word sum, its low word the
+// column's own. Each 128-bit product is added with one carry into the top word,
+// which is cheaper than splitting every product into four 32-bit halves.
 struct Column {
-    std::uint64_t w0 = 0;
-    std::uint64_t w32 = 0;
-    std::uint64_t w64 = 0;
-    std::uint64_t w96 = 0;
+    km_u64 low = 0;
+    km_u64 middle = 0;
+    km_u64 high = 0;
 
-    void add_product(km_u64 x, km_u64 y) {
-        const unsigned __int128 product = kmi_MULB_c64i_umul(x, y);
-        const auto lo = static_cast<std::uint64_t>(product);
-        const auto hi = static_cast<std::uint64_t>(product >> 64);
-        w0 += lo & low_half_mask;
-        w32 += lo >> 32;
-        w64 += hi & low_half_mask;
-        w96 += hi >> 32;
+    void add_product(km_u64 x, km_u64 y) { add(kmi_MULB_c64i_umul(x, y)); }
+
+    void add(unsigned __int128 value) {
+        unsigned __int128 sum = (static_cast<unsigned __int128>(middle) << 64) | low;
+        high += __builtin_add_overflow(sum, value, &sum) ? 1 : 0;
+        low = static_cast<km_u64>(sum);
+        middle = static_cast<km_u64>(sum >> 64);
+    }
+
+    // Adds twice another column's sum (the cross products of a square).
+    void add_twice(const Column& other) {
+        add(static_cast<unsigned __int128>(other.middle << 1 | other.low >> 63) << 64 | (other.low << 1));
+        high += other.high << 1 | other.middle >> 63;
     }
 
     // Resolves the column into its output word and moves the rest up one column.
     km_u64 finish() {
-        w32 += w0 >> 32;
-        const km_u64 word = (w32 << 32) | (w0 & low_half_mask);
-        w0 = (w32 >> 32) + w64;
-        w32 = w96;
-        w64 = 0;
-        w96 = 0;
+        const km_u64 word = low;
+        low = middle;
+        middle = high;
+        high = 0;
         return word;
     }
 
     // What is left above the last column: the top output word.
-    km_u64 remainder() const { return w0 + (w32 << 32); }
+    km_u64 remainder() const { return low; }
 };
 
 // Product scanning of x (xn words) times y (yn words); column k sums x[i] y[k - i]
@@ -140,10 +143,7 @@ void kmb_MULB_c64i_sqrB(km_u64* out, const km_u64* x, km_pL n) {
         for (km_pL i = i_first; 2 * i < k; ++i) {
             cross.add_product(x[i], x[k - i]);
         }
-        column.w0 += 2 * cross.w0;
-        column.w32 += 2 * cross.w32;
-        column.w64 += 2 * cross.w64;
-        column.w96 += 2 * cross.w96;
+        column.add_twice(cross);
         if (k % 2 == 0) {
             column.add_product(x[k / 2], x[k / 2]);
         }
