@@ -32,7 +32,10 @@ public:
     void add_pow2(km_u64 bit);
     void shift_left(km_u64 bits);
 
-    km_u64 w[capacity] = {};
+    // Only the words below L are defined: a term builds several of these
+    // numbers, and clearing the whole array at each one took longer than the
+    // term's arithmetic.
+    km_u64 w[capacity];
     km_u64 L = 0;
 
 private:

@@ -1,10 +1,12 @@
 // The word arithmetic of the term builders against GMP on random operands and
-// on operands built to carry through every word, and the copies into the
+// on operands built to carry through every word, each number's words above its
+// length left as ones where a read of them would show, and the copies into the
 // recursion's views with their residues modulo 2^61 - 1.
 #include "kalvex/constants/series_term_words.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -26,6 +28,10 @@ void expect_same(const kx_TermWords& x, const mpz_t want, const std::string& wha
     }
 }
 
+// Fills the undefined words above x's length with ones, so that an operation
+// that reads a word it never wrote gives a wrong number.
+void stale_tail(kx_TermWords& x) { std::fill(x.w + x.L, x.w + kx_TermWords::capacity, ~km_u64{0}); }
+
 TEST(SeriesTermWords, OperationsMatchGmp) {
     std::mt19937_64 random(20260);
     const km_u64 all_ones = ~km_u64{0};
@@ -34,6 +40,7 @@ TEST(SeriesTermWords, OperationsMatchGmp) {
         // Every fourth operand is all ones, so every carry runs to the top.
         auto operand = [&] { return trial % 4 == 0 ? all_ones : random() >> (random() % 64); };
         kx_TermWords x(operand() | 1);
+        stale_tail(x);
         Z want(x.w[0]);
         for (int step = 0; step < 6; ++step) {
             const km_u64 factor = operand();
@@ -64,10 +71,12 @@ TEST(SeriesTermWords, OperationsMatchGmp) {
         expect_same(x, want.v, "shift_left");
 
         kx_TermWords y(operand() | 1);
+        stale_tail(y);
         y.mul(operand() | 1);
         Z yz;
         set_z(yz.v, y);
         kx_TermWords sum = x;
+        stale_tail(sum);
         sum.add(y);
         Z sz;
         mpz_add(sz.v, want.v, yz.v);
@@ -85,6 +94,7 @@ TEST(SeriesTermWords, ProductsAndZero) {
     mpz_mul_ui(want.v, want.v, all_ones);
     expect_same(p, want.v, "128-bit product");
     kx_TermWords zero(7);
+    stale_tail(zero);
     zero.mul(0);
     EXPECT_EQ(zero.L, 0u);
     zero.add(5);
