@@ -1,16 +1,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "kalvex/mul/fftv3/complex_vector.h"
 #include "kalvex/mul/fftv3/fftv3.h"
+#include "kalvex/mul/fftv3/vector.h"
 
 namespace km_FFTv3 {
 
 namespace {
 
-struct complex_t {
-    double re;
-    double im;
-};
+using vec::cvec;
+using vec::vd;
 
 constexpr double sqrt_half = 0.7071067811865476;
 constexpr double cos_pi_8 = 0.9238795325112867;
@@ -18,53 +18,133 @@ constexpr double sin_pi_8 = 0.3826834323650898;
 // Adding 1.5 * 2^52 leaves round(x) + 2^51 in the low 52 bits of the double
 // (round to nearest even), valid while |round(x)| < 2^51.
 constexpr double rounding_magic = 6755399441055744.0;
-constexpr km_u64 mantissa_mask = 0xFFFFFFFFFFFFF;
+constexpr int64_t mantissa_mask = 0xFFFFFFFFFFFFF;
 constexpr int64_t rounding_offset = int64_t{1} << 51;
+
+// Both passes take `lanes` consecutive positions m at a time, position i of
+// the group in lane i of every vector. A pass with fewer positions than that
+// per quarter has no vector to fill.
+constexpr int32_t smallest_shift = 5;
+
+// The products are the kernels' (complex_vector.h): one fused multiply-add
+// per part, the same in both builds. The conjugate product is written here
+// the same way.
+cvec mul_conj(cvec a, cvec w) {
+    return {vec::fmadd(a.re, w.re, vec::mul(a.im, w.im)), vec::fmsub(a.im, w.re, vec::mul(a.re, w.im))};
+}
+
+// Points n .. n + lanes - 1 (n a multiple of `lanes`) of the staging form:
+// their real parts and their imaginary parts. Converting 32-bit integers to
+// doubles is exact.
+cvec load_staged(const int32_t* S, km_u64 n) {
+    const int32_t* group = S + 2 * n;
+#if KALVEX_FFTV3_LANES == 4
+    const __m256d low = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group)));
+    const __m256d high = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4)));
+    return {_mm256_permute2f128_pd(low, high, 0x20), _mm256_permute2f128_pd(low, high, 0x31)};
+#else
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+    return {_mm_cvtepi32_pd(pair), _mm_cvtepi32_pd(_mm_unpackhi_epi64(pair, pair))};
+#endif
+}
+
+// Swaps positions and lanes: on entry v[l] holds lane l of the vector points
+// of `lanes` consecutive positions (position i in lane i); on return v[h *
+// lanes + i] holds the vector point of position i in half h (all four lanes
+// in the 256-bit build, two per half in the 128-bit build). Its own inverse.
+void transpose(vd (&v)[4]) {
+#if KALVEX_FFTV3_LANES == 4
+    const vd t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const vd t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const vd t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const vd t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+#else
+    for (int h = 0; h < 4; h += 2) {
+        const vd a = v[h];
+        v[h] = _mm_unpacklo_pd(a, v[h + 1]);
+        v[h + 1] = _mm_unpackhi_pd(a, v[h + 1]);
+    }
+#endif
+}
+
+// Where the vector point of position m, half h starts: the 128-bit build's
+// second half lies c / 2 doubles after the first.
+double* point_at(double* T, km_u64 c, int h, km_u64 m) {
+    return T + static_cast<km_u64>(h) * (c / 2) + m * vec::point_doubles;
+}
 
 // Lane of the vector point that receives butterfly output o: outputs 0, 2, 1,
 // 3 in lanes 0 to 3 (lanes 2 and 3 are the second half's in the 128-bit build).
 constexpr int lane_of_output[4] = {0, 2, 1, 3};
 
-// Products written with one fused multiply-add each, the same in both builds.
-complex_t mul(complex_t a, complex_t w) {
-    return {std::fma(a.re, w.re, -(a.im * w.im)), std::fma(a.re, w.im, a.im * w.re)};
-}
-complex_t mul_conj(complex_t a, complex_t w) {
-    return {std::fma(a.re, w.re, a.im * w.im), std::fma(a.im, w.re, -(a.re * w.im))};
-}
-complex_t add(complex_t a, complex_t b) { return {a.re + b.re, a.im + b.im}; }
-complex_t sub(complex_t a, complex_t b) { return {a.re - b.re, a.im - b.im}; }
-complex_t times_i(complex_t a) { return {-a.im, a.re}; }
-
-// The position of one sub-transform's lane in the point buffer.
-struct lane_place {
-    double* point0;  // real part of vector point 0 in this lane
-};
-
-lane_place place(double* T, km_u64 c, int output) {
-    const int lane = lane_of_output[output];
-    const int half = lane / lanes;
-    return {T + static_cast<km_u64>(half) * (c / 2) + (lane % lanes)};
+// Writes the outputs z[o] of `lanes` consecutive positions from m into their
+// lanes of the vector points.
+void store_outputs(double* T, km_u64 c, km_u64 m, const cvec (&z)[4]) {
+    vd re[4];
+    vd im[4];
+    for (int o = 0; o < 4; ++o) {
+        re[lane_of_output[o]] = z[o].re;
+        im[lane_of_output[o]] = z[o].im;
+    }
+    transpose(re);
+    transpose(im);
+    for (int h = 0; h < 4 / lanes; ++h) {
+        for (int i = 0; i < lanes; ++i) {
+            vec::store_point(point_at(T, c, h, m + static_cast<km_u64>(i)), {re[h * lanes + i], im[h * lanes + i]});
+        }
+    }
 }
 
-constexpr km_u64 point_doubles = 2 * lanes;
+// The values of output o at `lanes` consecutive positions from m, read back
+// from their lanes.
+void load_outputs(const double* T, km_u64 c, km_u64 m, cvec (&y)[4]) {
+    vd re[4];
+    vd im[4];
+    for (int h = 0; h < 4 / lanes; ++h) {
+        for (int i = 0; i < lanes; ++i) {
+            const cvec p =
+                vec::load_point(point_at(const_cast<double*>(T), c, h, m + static_cast<km_u64>(i)));
+            re[h * lanes + i] = p.re;
+            im[h * lanes + i] = p.im;
+        }
+    }
+    transpose(re);
+    transpose(im);
+    for (int o = 0; o < 4; ++o) y[o] = {re[lane_of_output[o]], im[lane_of_output[o]]};
+}
 
 // The twiddles of the first radix-4 step of a transform of shift k: the row
 // of level k + 1. A group of `lanes` positions holds, for the outputs 0, 2,
-// 1, 3 in turn, the cosines of its positions, then their sines.
+// 1, 3 in turn, the cosines of its positions, then their sines: one vector
+// point per output.
 struct weights_t {
     const double* row;
 
-    complex_t at(int output, km_u64 m) const {
+    cvec at(int output, km_u64 m) const {
         constexpr int slot_of_output[4] = {0, 2, 1, 3};
         constexpr auto group = static_cast<km_u64>(lanes);
-        const double* w = row + (m / group) * 8 * group + static_cast<km_u64>(slot_of_output[output]) * 2 * group +
-                          m % group;
-        return {w[0], w[group]};
+        return vec::load_point(row + (m / group) * 8 * group +
+                               static_cast<km_u64>(slot_of_output[output]) * 2 * group);
     }
 };
 
 weights_t weights_of(const boundary_t& pass, int32_t shift) { return {pass.rows[shift + 1]}; }
+
+// round(x * scale) of every lane, exact while |round(x * scale)| < 2^51.
+void round_scaled(vd x, vd scale, int64_t* out) {
+    const vd d = vec::fmadd(x, scale, vec::set1(rounding_magic));
+#if KALVEX_FFTV3_LANES == 4
+    const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(d), _mm256_set1_epi64x(mantissa_mask));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sub_epi64(bits, _mm256_set1_epi64x(rounding_offset)));
+#else
+    const __m128i bits = _mm_and_si128(_mm_castpd_si128(d), _mm_set1_epi64x(mantissa_mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi64(bits, _mm_set1_epi64x(rounding_offset)));
+#endif
+}
 
 // Adds e to the fields [first, end) from first upward while a carry is left;
 // returns what is left.
@@ -82,82 +162,78 @@ int64_t add_from(int32_t* S, km_u64 half_points, km_u64 first, km_u64 end, int64
 }  // namespace
 
 void first_forward_pass(const boundary_t& pass, double* T, const int32_t* S, int32_t family, int32_t shift) {
-    if (shift < 5) invalid_parameters();
+    if (shift < smallest_shift) invalid_parameters();
     const km_u64 c = static_cast<km_u64>(family) << shift;
     const km_u64 points = c / 2;
     const km_u64 positions = points / 4;
     const weights_t weights = weights_of(pass, shift);
-    lane_place places[4];
-    for (int o = 0; o < 4; ++o) places[o] = place(T, c, o);
-    const complex_t r{sqrt_half, sqrt_half};
-    const complex_t q{cos_pi_8, sin_pi_8};
+    const cvec r = vec::broadcast(twiddle{sqrt_half, sqrt_half});
+    const cvec q = vec::broadcast(twiddle{cos_pi_8, sin_pi_8});
 
-    for (km_u64 m = 0; m < positions; ++m) {
-        complex_t x[4];
-        for (km_u64 j = 0; j < 4; ++j) {
-            const km_u64 n = j * positions + m;
-            x[j] = {static_cast<double>(S[staging_index(n, points)]),
-                    static_cast<double>(S[staging_index(points + n, points)])};
-        }
+    for (km_u64 m = 0; m < positions; m += lanes) {
+        cvec x[4];
+        for (km_u64 j = 0; j < 4; ++j) x[j] = load_staged(S, j * positions + m);
         // The radix-4 step of the weighted points x_j e^{i pi j / 8}.
-        const complex_t rx2 = mul(x[2], r);
-        const complex_t rx3 = mul(x[3], r);
-        const complex_t t = add(x[0], rx2);
-        const complex_t u = sub(x[0], rx2);
-        const complex_t v = mul(add(x[1], rx3), q);
-        const complex_t w = times_i(mul(sub(x[1], rx3), q));
-        const complex_t y[4] = {add(t, v), add(u, w), sub(t, v), sub(u, w)};
-        for (int o = 0; o < 4; ++o) {
-            const complex_t z = mul(y[o], weights.at(o, m));
-            double* point = places[o].point0 + m * point_doubles;
-            point[0] = z.re;
-            point[lanes] = z.im;
-        }
+        const cvec rx2 = vec::mul(x[2], r);
+        const cvec rx3 = vec::mul(x[3], r);
+        const cvec t = vec::add(x[0], rx2);
+        const cvec u = vec::sub(x[0], rx2);
+        const cvec v = vec::mul(vec::add(x[1], rx3), q);
+        const cvec w = vec::times_i(vec::mul(vec::sub(x[1], rx3), q));
+        const cvec y[4] = {vec::add(t, v), vec::add(u, w), vec::sub(t, v), vec::sub(u, w)};
+        cvec z[4];
+        for (int o = 0; o < 4; ++o) z[o] = vec::mul(y[o], weights.at(o, m));
+        store_outputs(T, c, m, z);
     }
 }
 
 km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t family, int32_t shift,
                          int32_t bits) {
+    // Its points come from a first pass of the same shape, which needs the same.
+    if (shift < smallest_shift) invalid_parameters();
     const km_u64 c = static_cast<km_u64>(family) << shift;
     const km_u64 points = c / 2;
     const km_u64 positions = points / 4;
     const weights_t weights = weights_of(pass, shift);
-    lane_place places[4];
-    for (int o = 0; o < 4; ++o) places[o] = place(T, c, o);
-    const complex_t r{sqrt_half, sqrt_half};
-    const complex_t q{cos_pi_8, sin_pi_8};
-    const double scale = pass.scales[shift];
+    const cvec r = vec::broadcast(twiddle{sqrt_half, sqrt_half});
+    const cvec q = vec::broadcast(twiddle{cos_pi_8, sin_pi_8});
+    const vd scale = vec::set1(pass.scales[shift]);
     const int64_t field_mask = (int64_t{1} << bits) - 1;
+    // Staging offsets of the fields of positions m .. m + lanes - 1 from 2m.
+    constexpr km_u64 position_offset[4] = {0, 1, 4, 5};
 
     // Eight carry chains, one per quarter and part, each over consecutive
-    // fields: chain h starts at field h * positions.
+    // fields: chain h starts at field h * positions. The points are rounded a
+    // vector at a time; every chain then takes its `lanes` fields in order.
     int64_t carry[8] = {};
-    for (km_u64 m = 0; m < positions; ++m) {
-        complex_t y[4];
-        for (int o = 0; o < 4; ++o) {
-            const double* point = places[o].point0 + m * point_doubles;
-            y[o] = mul_conj({point[0], point[lanes]}, weights.at(o, m));
-        }
+    for (km_u64 m = 0; m < positions; m += lanes) {
+        cvec y[4];
+        load_outputs(T, c, m, y);
+        for (int o = 0; o < 4; ++o) y[o] = mul_conj(y[o], weights.at(o, m));
         // Four times the inverse of the first pass's radix-4 step.
-        const complex_t t = add(y[0], y[2]);
-        const complex_t v = mul_conj(sub(y[0], y[2]), q);
-        const complex_t u = add(y[1], y[3]);
-        const complex_t w = mul_conj(sub(y[1], y[3]), q);
-        const complex_t w_rot{w.im, -w.re};  // -i * w
-        const complex_t x[4] = {add(t, u), add(v, w_rot), mul_conj(sub(t, u), r), mul_conj(sub(v, w_rot), r)};
+        const cvec t = vec::add(y[0], y[2]);
+        const cvec v = mul_conj(vec::sub(y[0], y[2]), q);
+        const cvec u = vec::add(y[1], y[3]);
+        const cvec w = mul_conj(vec::sub(y[1], y[3]), q);
+        const cvec w_rot = vec::times_minus_i(w);
+        const cvec x[4] = {vec::add(t, u), vec::add(v, w_rot), mul_conj(vec::sub(t, u), r),
+                           mul_conj(vec::sub(v, w_rot), r)};
+        int64_t values[8][lanes];
         for (int j = 0; j < 4; ++j) {
-            const double parts[2] = {x[j].re, x[j].im};
-            for (int part = 0; part < 2; ++part) {
-                const double d = std::fma(parts[part], scale, rounding_magic);
-                km_u64 pattern;
-                std::memcpy(&pattern, &d, sizeof pattern);
-                const int64_t value = static_cast<int64_t>(pattern & mantissa_mask) - rounding_offset;
-                const int chain = part * 4 + j;
-                const int64_t s = value + carry[chain];
-                const km_u64 field = static_cast<km_u64>(part) * points + static_cast<km_u64>(j) * positions + m;
-                S[staging_index(field, points)] = static_cast<int32_t>(s & field_mask);
-                carry[chain] = s >> bits;
+            round_scaled(x[j].re, scale, values[j]);
+            round_scaled(x[j].im, scale, values[4 + j]);
+        }
+        for (int chain = 0; chain < 8; ++chain) {
+            const int part = chain / 4;
+            const km_u64 first = static_cast<km_u64>(chain % 4) * positions + m;
+            int32_t* group = S + 2 * first + 2 * static_cast<km_u64>(part);
+            int64_t e = carry[chain];
+            for (int i = 0; i < lanes; ++i) {
+                const int64_t s = values[chain][i] + e;
+                group[position_offset[i]] = static_cast<int32_t>(s & field_mask);
+                e = s >> bits;
             }
+            carry[chain] = e;
         }
     }
 

@@ -31,10 +31,12 @@ if(BUILD_TESTING)
     ${fftv3_dir}/tests/words_to_points_test.cpp ${fftv3_dir}/tests/points_to_words_test.cpp
     ${fftv3_dir}/tests/conversion_kernels_test.cpp)
   # The transforms on two-lane vector points against the same long-double
-  # reference as the four-lane ones.
+  # reference as the four-lane ones, and the boundary passes on two-lane
+  # vectors against the same plain loops.
   set(fftv3_transform_tests
     ${fftv3_dir}/tests/radix_primitives_test.cpp ${fftv3_dir}/tests/forward_transform_test.cpp
-    ${fftv3_dir}/tests/inverse_transform_test.cpp ${fftv3_dir}/tests/twiddle_tables_test.cpp)
+    ${fftv3_dir}/tests/inverse_transform_test.cpp ${fftv3_dir}/tests/twiddle_tables_test.cpp
+    ${fftv3_dir}/tests/boundary_passes_test.cpp)
   # The XOP build's code is compiled once, for this program and the XOP
   # block-product test (hnt/levels.cmake).
   add_library(kalvex_fftv3_xop_emulated OBJECT ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources})
