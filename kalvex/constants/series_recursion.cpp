@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <exception>
 
 #include "kalvex/bignum/algorithm_tables.h"
@@ -12,7 +11,6 @@
 #include "kalvex/runtime/base/threads.h"
 
 kx_BSR_merge_hook kx_BSR_after_merge = nullptr;
-kx_BSR_parallel_merge_hook kx_BSR_before_parallel_merge = nullptr;
 
 namespace {
 
@@ -187,62 +185,6 @@ void add_or_subtract(kob_cdi_EFPh& x, const kob_cdi_EFPh& y, bool subtract, void
 
 // ---- Fork and join -------------------------------------------------------------
 
-// The scratch a merge may use and the threads its products take.
-struct MergeRoom {
-    void* scratch;
-    km_u64 bytes;
-    km_u64 threads;
-};
-
-struct ForkFrame;
-
-// Where a recursion runs: inside a half (0 the left, 1 the right) of a
-// parallel split, or at a recursion top (no frame).
-struct ForkPosition {
-    ForkFrame* frame = nullptr;
-    int side = 0;
-};
-
-// One parallel split while it runs: its own scratch and merge budget, where
-// it lies in the split above, and which of its halves have returned. A half
-// that has returned holds its numbers in the number buffers only, so its part
-// of the scratch, and the threads of its budget, are free until the split's
-// own merge.
-struct ForkFrame {
-    ForkPosition parent;
-    MergeRoom room;
-    std::atomic<bool> returned[2] = {false, false};
-};
-
-// The recursion each thread is inside. The forked half sets it on its thread,
-// the right half on the forking one; both put the outer one back.
-thread_local ForkPosition current_position;
-
-// The room for the merge of the range [a, b) whose longest product has the
-// given words. A split's
-// merge starts only when both its halves have returned, so when a node's
-// sibling has returned, the scratch of the split above (the node's part and
-// the sibling's) belongs to the node's merge alone, and so do the threads of
-// that split's budget; the same holds on up while each sibling on the way has
-// returned. The widest such room whose scratch holds the products at that
-// budget is taken: every product stays inside scratch that the split above
-// was given, so the memory the recursion was sized for still bounds it, and a
-// product's digits do not depend on its thread count. When every sibling
-// still runs, this is the split's own room and min(threads, tasks).
-MergeRoom widest_room(const ForkFrame& node, km_u64 a, km_u64 b, km_u64 longest_product) {
-    MergeRoom best = node.room;
-    for (ForkPosition at = node.parent;
-         at.frame != nullptr && at.frame->returned[1 - at.side].load(std::memory_order_acquire);
-         at = at.frame->parent) {
-        const MergeRoom& wider = at.frame->room;
-        if (wider.threads > best.threads && km_MULv3::memory_c64(longest_product, wider.threads) <= wider.bytes) {
-            best = wider;
-        }
-    }
-    if (kx_BSR_before_parallel_merge != nullptr) kx_BSR_before_parallel_merge(a, b, node.room.threads, best.threads);
-    return best;
-}
-
 // The left half of a parallel split, as the forked thread sees it: the
 // recursion it runs, behind a plain pointer so that every series class's task
 // entry is the same, and its status and an exception it met, carried back to
@@ -250,33 +192,14 @@ MergeRoom widest_room(const ForkFrame& node, km_u64 a, km_u64 b, km_u64 longest_
 struct ForkedHalf {
     int (*run)(const void* recursion);
     const void* recursion;
-    ForkFrame* frame;
     int status = 0;
     std::exception_ptr failure;
 };
 
-// Runs one half inside the split's frame and marks it returned, also when it
-// fails: a failed split is never merged, so nothing reads the mark wrongly.
-template <class Half>
-void run_half(ForkFrame& frame, int side, Half&& half) {
-    const ForkPosition outer = current_position;
-    current_position = {&frame, side};
-    struct Leave {
-        ForkFrame& frame;
-        int side;
-        ForkPosition outer;
-        ~Leave() {
-            current_position = outer;
-            frame.returned[side].store(true, std::memory_order_release);
-        }
-    } leave{frame, side, outer};
-    half();
-}
-
 void run_forked_half(kmb_Thread& thread) {
     auto& half = *static_cast<ForkedHalf*>(thread.data);
     try {
-        run_half(*half.frame, 0, [&] { half.status = half.run(half.recursion); });
+        half.status = half.run(half.recursion);
     } catch (...) {
         half.failure = std::current_exception();
     }
@@ -285,18 +208,15 @@ void run_forked_half(kmb_Thread& thread) {
 // The frame of every parallel split: left runs on a new thread (through the
 // class's task entry) and right here; both are joined before anything leaves,
 // also when the right half throws. A failed half's status is returned without
-// merging, the left's first; else the merge's, which gets the split's frame to
-// find its room in (room is the split's own scratch and budget).
+// merging, the left's first; else the merge's.
 template <class Left, class Right, class Merge>
-int fork_merge(kmb_THR_task task, const MergeRoom& room, const Left& left, Right&& right, Merge&& merge) {
-    ForkFrame frame{current_position, room};
-    ForkedHalf half{[](const void* recursion) { return (*static_cast<const Left*>(recursion))(); }, &left, &frame, 0,
-                    {}};
+int fork_merge(kmb_THR_task task, const Left& left, Right&& right, Merge&& merge) {
+    ForkedHalf half{[](const void* recursion) { return (*static_cast<const Left*>(recursion))(); }, &left, 0, {}};
     kmb_Thread thread;
     kmb_THR_fork(thread, task, &half);
     int right_status = 0;
     try {
-        run_half(frame, 1, [&] { right_status = right(); });
+        right_status = right();
     } catch (...) {
         kmb_THR_wait(thread);
         throw;
@@ -305,15 +225,7 @@ int fork_merge(kmb_THR_task task, const MergeRoom& room, const Left& left, Right
     if (half.failure) std::rethrow_exception(half.failure);
     if (half.status != 0) return half.status;
     if (right_status != 0) return right_status;
-    return merge(static_cast<const ForkFrame&>(frame));
-}
-
-// The longest product of a three-number merge: P_L by T_R or P_R, and Q_R by
-// T_L or Q_L, each through a plan for the sum of its operands' words.
-template <class Number>
-km_u64 three_number_longest(const Number& T_L, const Number& Q_L, const Number& P_L, const Number& T_R,
-                            const Number& Q_R, const Number& P_R) {
-    return std::max(P_L.L + std::max(T_R.L, P_R.L), Q_R.L + std::max(T_L.L, Q_L.L));
+    return merge();
 }
 
 km_u64 half_words(km_u64 capacity) { return (capacity >> 1) & ~km_u64{1}; }
@@ -393,13 +305,12 @@ int kx_BSS_P2B3_Type0::BSR_parallel(const TwiddleTables* tables, void* scratch, 
     kob_cdi_EFPh temp_R = efp_view(temp.B, h, h);
 
     return fork_merge(
-        BSR_task, {scratch, scratch_bytes, std::min(threads, tasks)},
+        BSR_task,
         [&] { return BSR(tables, scratch, sh, T_L, Q_L, P_L, temp_L, a, m, h, tasks - tasks / 2, threads); },
         [&] { return BSR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, tasks / 2, threads); },
-        [&](const ForkFrame& frame) {
-            const MergeRoom room = widest_room(frame, a, b, three_number_longest(T_L, Q_L, P_L, T_R, Q_R, P_R));
-            const int merged = BSR_merge_parallel(tables, room.scratch, room.bytes, T, Q, P, temp, T_L, Q_L, P_L,
-                                                  T_R, Q_R, P_R, sign_rule(*this, a, m), room.threads);
+        [&] {
+            const int merged = BSR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R,
+                                                  Q_R, P_R, sign_rule(*this, a, m), std::min(threads, tasks));
             after_merge(a, b, &T, &Q, &P, nullptr);
             return merged;
         });
@@ -545,7 +456,7 @@ int kx_BSS_P2B3_Type0::ASR_parallel(const TwiddleTables* tables, void* scratch, 
     kob_cdi_GFP temp_R = gfp_view(temp.B, h, h);
 
     return fork_merge(
-        ASR_task, {scratch, scratch_bytes, std::min(threads, tasks)},
+        ASR_task,
         [&] {
             return ASR(tables, scratch, sh, T_L, Q_L, P_L, temp_L, a, m, h, precision, reference, tasks - tasks / 2,
                        threads);
@@ -554,13 +465,9 @@ int kx_BSS_P2B3_Type0::ASR_parallel(const TwiddleTables* tables, void* scratch, 
             return ASR(tables, byte_offset(scratch, sh), sh, T_R, Q_R, P_R, temp_R, m, b, h, p, reference,
                        tasks / 2, threads);
         },
-        [&](const ForkFrame& frame) {
-            // Each plan is for the kept words, at most the operands' words,
-            // plus the plans' margin.
-            const MergeRoom room = widest_room(
-                frame, a, b, three_number_longest(T_L, Q_L, P_L, T_R, Q_R, P_R) + truncated_plan_margin);
-            return ASR_merge_parallel(tables, room.scratch, room.bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R, P_R,
-                                      sign_rule(*this, a, m), precision, p, room.threads);
+        [&] {
+            return ASR_merge_parallel(tables, scratch, scratch_bytes, T, Q, P, temp, T_L, Q_L, P_L, T_R, Q_R, P_R,
+                                      sign_rule(*this, a, m), precision, p, std::min(threads, tasks));
         });
 }
 
@@ -638,7 +545,7 @@ int two_number_parallel(const Series& series, const TwiddleTables* tables, void*
     TwoNumberViews& left = halves[0];
     TwoNumberViews& right = halves[1];
     return fork_merge(
-        Series::BSR_task, {scratch, scratch_bytes, std::min(threads, tasks)},
+        Series::BSR_task,
         [&] {
             return series.BSR(tables, scratch, sh, left.T, left.Q, left.temp, a, m, h, tasks - tasks / 2, threads);
         },
@@ -646,8 +553,8 @@ int two_number_parallel(const Series& series, const TwiddleTables* tables, void*
             return series.BSR(tables, byte_offset(scratch, sh), sh, right.T, right.Q, right.temp, m, b, h, tasks / 2,
                               threads);
         },
-        [&](const ForkFrame& frame) {
-            const int merged = merge(left, right, sign_rule(series, a, m), frame);
+        [&] {
+            const int merged = merge(left, right, sign_rule(series, a, m), std::min(threads, tasks));
             after_merge(a, b, &T, &Q, nullptr, nullptr);
             return merged;
         });
@@ -694,11 +601,9 @@ int kx_BSS_P2B2_BBP::BSR_parallel(const TwiddleTables* tables, void* scratch, km
             const TwoNumberViews right{efp_view(T.B, h, h), efp_view(Q.B, h, h), efp_view(temp.B, h, h)};
             return std::array<TwoNumberViews, 2>{left, right};
         },
-        [&](const TwoNumberViews& left, const TwoNumberViews& right, bool subtract, const ForkFrame& frame) {
-            const km_u64 longest = std::max({right.Q.L + left.Q.L, right.Q.L + left.T.L, left.Q.L + right.T.L});
-            const MergeRoom room = widest_room(frame, a, b, longest);
-            return BSR_merge(tables, room.scratch, room.bytes, T, Q, temp, left.T, left.Q, right.T, right.Q, subtract,
-                             room.threads);
+        [&](const TwoNumberViews& left, const TwoNumberViews& right, bool subtract, km_u64 merge_threads) {
+            return BSR_merge(tables, scratch, scratch_bytes, T, Q, temp, left.T, left.Q, right.T, right.Q, subtract,
+                             merge_threads);
         });
 }
 
@@ -778,10 +683,9 @@ int Series_E_Taylor::BSR_parallel(const TwiddleTables* tables, void* scratch, km
             const TwoNumberViews right{efp_view(temp.B, 0, h), efp_view(temp.B, h, h), efp_view(Q.B, h, h)};
             return std::array<TwoNumberViews, 2>{left, right};
         },
-        [&](const TwoNumberViews& left, const TwoNumberViews& right, bool subtract, const ForkFrame& frame) {
-            const MergeRoom room = widest_room(frame, a, b, right.Q.L + std::max(left.Q.L, left.T.L));
-            return BSR_merge(tables, room.scratch, room.bytes, T, Q, left.T, left.Q, right.T, right.Q, subtract,
-                             room.threads);
+        [&](const TwoNumberViews& left, const TwoNumberViews& right, bool subtract, km_u64 merge_threads) {
+            return BSR_merge(tables, scratch, scratch_bytes, T, Q, left.T, left.Q, right.T, right.Q, subtract,
+                             merge_threads);
         });
 }
 
@@ -811,16 +715,6 @@ km_u64 even_split(km_u64 m, km_u64 a, km_u64 b) {
 
 // Words a product of x and y takes.
 km_u64 product_words(const kob_cdi_EFPh& x, const kob_cdi_EFPh& y) { return x.L + y.L; }
-
-// The longest product of a four-number merge, (x0..x3) the left numbers and
-// (y0..y3) the right ones: y3 x1, the shared plan of x1, y0, y1 and x0,
-// y2 (x0 y1), x2 y1^2, y1 y1^2 and x3 y1^3.
-km_u64 four_number_longest(const kob_cdi_EFPh& x0, const kob_cdi_EFPh& x1, const kob_cdi_EFPh& x2,
-                           const kob_cdi_EFPh& x3, const kob_cdi_EFPh& y0, const kob_cdi_EFPh& y1,
-                           const kob_cdi_EFPh& y2, const kob_cdi_EFPh& y3) {
-    return std::max({y3.L + x1.L, y1.L + x1.L, y1.L + x0.L, x1.L + y0.L, 2 * y1.L, y2.L + x0.L + y1.L,
-                     x2.L + 2 * y1.L, 3 * y1.L, x3.L + 3 * y1.L});
-}
 
 }  // namespace
 
@@ -852,7 +746,7 @@ int Series_EulerGamma_BM_AB::BSR(const TwiddleTables* tables, void* scratch, km_
     kob_cdi_EFPh t3_L = efp_view(temp3.B, 0, t_half), t3_R = efp_view(temp3.B, t_half, t_half);
 
     return fork_merge(
-        BSR_task, {scratch, scratch_bytes, std::min(threads, tasks)},
+        BSR_task,
         [&] {
             return BSR(tables, scratch, sh, D_L, Q_L, B_L, A_L, t1_L, t2_L, t3_L, a, m, half, tasks - tasks / 2,
                        threads);
@@ -861,10 +755,9 @@ int Series_EulerGamma_BM_AB::BSR(const TwiddleTables* tables, void* scratch, km_
             return BSR(tables, byte_offset(scratch, sh), sh, D_R, Q_R, B_R, A_R, t1_R, t2_R, t3_R, m, b, half,
                        tasks / 2, threads);
         },
-        [&](const ForkFrame& frame) {
-            const MergeRoom room = widest_room(frame, a, b, four_number_longest(D_L, Q_L, B_L, A_L, D_R, Q_R, B_R, A_R));
-            const int merged = BSR_merge(tables, room.scratch, room.bytes, D, Q, B, A, temp1, temp2, temp3, D_L, Q_L,
-                                         B_L, A_L, D_R, Q_R, B_R, A_R, room.threads);
+        [&] {
+            const int merged = BSR_merge(tables, scratch, scratch_bytes, D, Q, B, A, temp1, temp2, temp3, D_L, Q_L,
+                                         B_L, A_L, D_R, Q_R, B_R, A_R, std::min(threads, tasks));
             after_merge(a, b, &D, &Q, &B, &A);
             return merged;
         });

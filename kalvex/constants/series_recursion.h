@@ -24,11 +24,7 @@
 // left half on a new thread with tasks - tasks/2 and run the right half on the
 // calling thread with tasks/2; each merge multiplies with min(threads, tasks)
 // threads (1 in the serial recursions). The halves write disjoint halves of
-// every buffer and of the scratch, so nothing is locked. A merge whose sibling
-// half has already returned multiplies with the budget of the split above and
-// in that split's scratch, when its products fit there at that budget: the
-// sibling's threads would otherwise wait, and a returned half keeps its
-// numbers in the number buffers only.
+// every buffer and of the scratch, so nothing is locked.
 //
 // Status: every recursion and merge returns 0 on success; a non-zero status of
 // a half is returned without merging (the left half's wins). Products raise
@@ -68,13 +64,6 @@ km_u64 kx_BSR_initial_tasks(km_u64 threads);
 using kx_BSR_merge_hook = void (*)(km_u64 a, km_u64 b, kob_cdi_EFPh* n0, kob_cdi_EFPh* n1, kob_cdi_EFPh* n2,
                                    kob_cdi_EFPh* n3);
 extern kx_BSR_merge_hook kx_BSR_after_merge;
-
-// Test seam: when set, called at every parallel merge, before its products,
-// with its range, the threads of its own budget (min(threads, tasks)) and the
-// threads its products run on, which are more when it runs with the threads
-// and scratch of halves that have returned. Never set by the program.
-using kx_BSR_parallel_merge_hook = void (*)(km_u64 a, km_u64 b, km_u64 budget, km_u64 threads);
-extern kx_BSR_parallel_merge_hook kx_BSR_before_parallel_merge;
 
 // ---- Three-number series (T, Q, P) -------------------------------------------
 

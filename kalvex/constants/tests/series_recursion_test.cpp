@@ -5,23 +5,13 @@
 #include "kalvex/constants/series_recursion.h"
 
 #include <gmp.h>
-#include <mpfr.h>
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "kalvex/bignum/algorithm_tables.h"
@@ -192,7 +182,6 @@ public:
 
     void bsr_leaf(kob_cdi_Int& T, kob_cdi_Int& Q, kob_cdi_Int& P, kob_cdi_Int& temp1, kob_cdi_Int& temp2, km_u64 first,
                   km_u64 end) const override {
-        if (before_leaf) before_leaf(first, end);
         ++leaves;
         km_u64 word_p = 0, word_q = 0, word_pa = 0;
         kob_cdi_Int ip(&word_p, 1), iq(&word_q, 1), ipa(&word_pa, 1);
@@ -243,29 +232,9 @@ public:
         }
     }
 
-    // The same numbers from the halves' numbers, T = T_L Q_R + P_L T_R (the
-    // non-alternating series): quick enough for ranges of 10^5 terms, where
-    // Horner's rule is not. Checked against exact() by the smaller cases.
-    void exact_by_halves(km_u64 first, km_u64 end, Z& T, Z& Q, Z& P) const {
-        if (end - first <= 64) {
-            exact(first, end, T, Q, P);
-            return;
-        }
-        const km_u64 middle = first + (end - first) / 2;
-        Z T_R, Q_R, P_R;
-        exact_by_halves(first, middle, T, Q, P);
-        exact_by_halves(middle, end, T_R, Q_R, P_R);
-        mpz_mul(T.v, T.v, Q_R.v);
-        mpz_addmul(T.v, P.v, T_R.v);
-        mpz_mul(Q.v, Q.v, Q_R.v);
-        mpz_mul(P.v, P.v, P_R.v);
-    }
-
     km_u64 scale;
     km_u64 precision_drop;
     mutable std::atomic<int> leaves{0};
-    // Runs first in every leaf, with the leaf's range, when set.
-    std::function<void(km_u64, km_u64)> before_leaf;
 
 private:
     static void copy(kob_cdi_Int& to, const kob_cdi_Int& from) {
@@ -390,261 +359,6 @@ TEST(ExactThreeNumberSplits, ExceptionInAForkedHalfReachesTheCaller) {
     Scratch scratch(1024);
     kob_cdi_EFPh t = T.efp(), q = Q.efp(), p = P.efp(), tmp = temp.efp();
     EXPECT_THROW(series.BSR(&no_tables, scratch.data, scratch.bytes, t, q, p, tmp, 0, 2000, 64, 4, 2), km_exception);
-}
-
-// ---- Merges that take the threads of a returned half ----------------------------
-
-// A scratch that ends where an inaccessible page begins, with a page of known
-// words before it: a product that runs past the scratch's end stops the test
-// with a fault, one that writes below its start changes a known word.
-class GuardedScratch {
-public:
-    explicit GuardedScratch(km_u64 bytes) : bytes(bytes & ~km_u64{15}) {
-        const km_u64 page = static_cast<km_u64>(sysconf(_SC_PAGESIZE));
-        usable = (this->bytes + page - 1) / page * page + page;
-        mapped = usable + page;
-        void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) base = nullptr;
-        region = static_cast<unsigned char*>(base);
-        if (region == nullptr) return;
-        mprotect(region + usable, page, PROT_NONE);
-        data = reinterpret_cast<km_u64*>(region + usable - this->bytes);
-        below = reinterpret_cast<km_u64*>(region);
-        below_words = static_cast<km_u64>(reinterpret_cast<unsigned char*>(data) - region) / sizeof(km_u64);
-        for (km_u64 i = 0; i < below_words; ++i) below[i] = guard_word;
-    }
-    ~GuardedScratch() {
-        if (region != nullptr) munmap(region, mapped);
-    }
-    GuardedScratch(const GuardedScratch&) = delete;
-    GuardedScratch& operator=(const GuardedScratch&) = delete;
-
-    // Known words below the scratch that a product changed.
-    km_u64 damaged_below() const {
-        km_u64 damaged = 0;
-        for (km_u64 i = 0; i < below_words; ++i) damaged += below[i] != guard_word ? 1 : 0;
-        return damaged;
-    }
-
-    static constexpr km_u64 guard_word = 0x5A5A5A5AA5A5A5A5ull;
-    km_u64 bytes;
-    km_u64* data = nullptr;
-
-private:
-    unsigned char* region = nullptr;
-    km_u64 usable = 0;
-    km_u64 mapped = 0;
-    km_u64* below = nullptr;
-    km_u64 below_words = 0;
-};
-
-// Every exact merge's range, through the seam; reset when the test ends.
-std::mutex merged_lock;
-std::vector<std::pair<km_u64, km_u64>> merged_ranges;
-// Every parallel merge's range with its own budget and the threads it ran on.
-struct ParallelMerge {
-    km_u64 a;
-    km_u64 b;
-    km_u64 budget;
-    km_u64 threads;
-};
-std::vector<ParallelMerge> parallel_merges;
-
-struct MergeRecorder {
-    MergeRecorder() {
-        const std::lock_guard<std::mutex> hold(merged_lock);
-        merged_ranges.clear();
-        parallel_merges.clear();
-        kx_BSR_after_merge = [](km_u64 a, km_u64 b, kob_cdi_EFPh*, kob_cdi_EFPh*, kob_cdi_EFPh*, kob_cdi_EFPh*) {
-            const std::lock_guard<std::mutex> hold(merged_lock);
-            merged_ranges.emplace_back(a, b);
-        };
-        kx_BSR_before_parallel_merge = [](km_u64 a, km_u64 b, km_u64 budget, km_u64 threads) {
-            const std::lock_guard<std::mutex> hold(merged_lock);
-            parallel_merges.push_back({a, b, budget, threads});
-        };
-    }
-    ~MergeRecorder() {
-        kx_BSR_after_merge = nullptr;
-        kx_BSR_before_parallel_merge = nullptr;
-    }
-    MergeRecorder(const MergeRecorder&) = delete;
-    MergeRecorder& operator=(const MergeRecorder&) = delete;
-
-    // Merges of ranges that end before end.
-    static km_u64 merged_before(km_u64 end) {
-        const std::lock_guard<std::mutex> hold(merged_lock);
-        km_u64 count = 0;
-        for (const auto& range : merged_ranges) count += range.second != end ? 1 : 0;
-        return count;
-    }
-};
-
-// Runs an exact three-number recursion over [first, end) twice with the given
-// threads: once freely, counting the merges that do not wait for the
-// rightmost leaf (all but those of the ranges it ends; the tree is the same
-// in every run of one thread count), then with that leaf held back until
-// those merges are done. On the rightmost path every half's sibling has then
-// returned before the half merges, so each of those merges may take the
-// threads and the scratch of the splits above, which lie below its own part
-// of the scratch. The held run's scratch is exactly the recursion's bound,
-// with a fault page right behind it and known words below it: a merge that
-// reached past the scratch of the split it took faults, one that wrote below
-// the scratch changes a known word. hold is the series' way to run code first
-// in a leaf (by the leaf's end). The held run's numbers are left in the
-// buffers.
-struct HeldRun {
-    template <class Series>
-    HeldRun(const Series& series, std::function<void(km_u64)>& hold, km_u64 first, km_u64 end, km_u64 threads)
-        : memory(series.recursion_memory(series.words_between(first, end), 0, threads)),
-          T(memory.words),
-          Q(memory.words),
-          P(memory.words),
-          temp(memory.words),
-          scratch(memory.scratch_bytes) {
-        MergeRecorder recorder;
-        km_u64 free_merges = 0;
-        {
-            Buffer t(memory.words), q(memory.words), p(memory.words), w(memory.words);
-            Scratch free_scratch(memory.scratch_bytes);
-            kob_cdi_EFPh vt = t.efp(), vq = q.efp(), vp = p.efp(), vw = w.efp();
-            EXPECT_EQ(series.BSR(&no_tables, free_scratch.data, free_scratch.bytes, vt, vq, vp, vw, first, end,
-                                 memory.words, kx_BSR_initial_tasks(threads), threads),
-                      0);
-            free_merges = MergeRecorder::merged_before(end);
-        }
-        {
-            const std::lock_guard<std::mutex> lock(merged_lock);
-            merged_ranges.clear();
-            parallel_merges.clear();
-        }
-        hold = [&](km_u64 leaf_end) {
-            if (leaf_end != end) return;
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (MergeRecorder::merged_before(end) < free_merges) {
-                if (std::chrono::steady_clock::now() > give_up) {
-                    held_too_long = true;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            // The last of them is done; its half returns right after.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        };
-        if (scratch.data == nullptr) {
-            ADD_FAILURE() << "no guarded scratch";
-            return;
-        }
-        t = T.efp();
-        q = Q.efp();
-        p = P.efp();
-        kob_cdi_EFPh w = temp.efp();
-        status = series.BSR(&no_tables, scratch.data, scratch.bytes, t, q, p, w, first, end, memory.words,
-                            kx_BSR_initial_tasks(threads), threads);
-        hold = nullptr;
-        EXPECT_FALSE(held_too_long);
-        EXPECT_EQ(scratch.damaged_below(), 0u);
-        // Every merge on the rightmost path below the top ran with more
-        // threads than its own budget, and none with more than the run's.
-        km_u64 below_top = 0;
-        km_u64 widened = 0;
-        for (const ParallelMerge& merge : parallel_merges) {
-            if (merge.b != end || merge.budget >= threads) continue;
-            ++below_top;
-            widened += merge.threads > merge.budget ? 1 : 0;
-            EXPECT_LE(merge.threads, threads) << "[" << merge.a << ", " << merge.b << ")";
-        }
-        EXPECT_GT(below_top, 0u);
-        EXPECT_EQ(widened, below_top);
-    }
-
-    kx_BSS_RecursionMemory memory;
-    Buffer T, Q, P, temp;
-    GuardedScratch scratch;
-    kob_cdi_EFPh t{static_cast<km_u64*>(nullptr), km_pL{0}}, q = t, p = t;
-    int status = -1;
-    bool held_too_long = false;
-};
-
-// Thread counts whose rightmost path has merges below the top budget: the
-// right half keeps tasks/2, so 2 and 3 threads reach a serial half first.
-constexpr km_u64 lending_thread_counts[] = {4, 6, 8};
-
-// The terms are enough that the lent merges' products run on the threaded
-// hybrid transform, whose working memory grows with its threads.
-TEST(ForkedMerges, ReturnedSiblingsLendTheirThreadsWithinTheScratchBound) {
-    constexpr km_u64 first = 0;
-    constexpr km_u64 end = 300'000;
-    TestSeries series(false, 8, big_scale);
-    Z eT, eQ, eP;
-    series.exact_by_halves(first, end, eT, eQ, eP);
-    std::function<void(km_u64)> hold;
-    series.before_leaf = [&](km_u64, km_u64 leaf_end) {
-        if (hold) hold(leaf_end);
-    };
-    for (const km_u64 threads : lending_thread_counts) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        HeldRun run(series, hold, first, end, threads);
-        ASSERT_EQ(run.status, 0);
-        expect_equal(run.t, eT.v, "T");
-        expect_equal(run.q, eQ.v, "Q");
-        expect_equal(run.p, eP.v, "P");
-    }
-}
-
-// Pi's series by Chudnovsky through the same held runs: its sum gives
-// 1 / (sqrt(10005) pi) = (13591409 Q - T) / (4270934400 Q), to the digits of
-// MPFR's pi.
-class HeldChudnovsky final : public kx_BSS_P2B3_Type0 {
-public:
-    HeldChudnovsky() : kx_BSS_P2B3_Type0(true, 17, 8), series(true, 17, 8) {}
-    km_u64 get_terms(km_u64 words) const override { return series.get_terms(words); }
-    double log_size(double n) const override { return series.log_size(n); }
-    double log_precision(km_u64 a, km_u64 b) const override { return series.log_precision(a, b); }
-    void bsr_leaf(kob_cdi_Int& T, kob_cdi_Int& Q, kob_cdi_Int& P, kob_cdi_Int& temp1, kob_cdi_Int& temp2, km_u64 a,
-                  km_u64 b) const override {
-        if (hold) hold(b);
-        series.bsr_leaf(T, Q, P, temp1, temp2, a, b);
-    }
-    Series_Pi_Chudnovsky series;
-    std::function<void(km_u64)> hold;
-};
-
-TEST(ForkedMerges, PiDigitsWithLentThreadsMatchMpfr) {
-    // 300,000 digits: 21,000 terms, so the splits fork four levels deep at 8
-    // threads.
-    const km_u64 words = 15'600;
-    HeldChudnovsky series;
-    const km_u64 end = series.get_terms(words);
-    const mpfr_prec_t bits = static_cast<mpfr_prec_t>(64 * words + 64);
-    mpfr_t want, got, bound;
-    mpfr_inits2(bits, want, got, bound, static_cast<mpfr_ptr>(nullptr));
-    mpfr_const_pi(want, MPFR_RNDN);
-    mpfr_sqrt_ui(got, 10005, MPFR_RNDN);
-    mpfr_mul(want, want, got, MPFR_RNDN);
-    mpfr_ui_div(want, 1, want, MPFR_RNDN);
-    for (const km_u64 threads : lending_thread_counts) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        HeldRun run(series, series.hold, 0, end, threads);
-        ASSERT_EQ(run.status, 0);
-        Qn T, Q, numerator;
-        rational_of(T.v, run.t.T, run.t.L, run.t.exp);
-        rational_of(Q.v, run.q.T, run.q.L, run.q.exp);
-        Z factor(13591409);
-        Qn scaled;
-        mpq_set_z(scaled.v, factor.v);
-        mpq_mul(numerator.v, scaled.v, Q.v);
-        mpq_sub(numerator.v, numerator.v, T.v);
-        mpq_set_ui(scaled.v, 4270934400ul, 1);
-        mpq_mul(scaled.v, scaled.v, Q.v);
-        mpq_div(numerator.v, numerator.v, scaled.v);
-        mpfr_set_q(got, numerator.v, MPFR_RNDN);
-        mpfr_sub(got, got, want, MPFR_RNDN);
-        mpfr_abs(got, got, MPFR_RNDN);
-        mpfr_mul_2si(bound, want, -static_cast<long>(64 * (words - 2)), MPFR_RNDN);
-        EXPECT_LE(mpfr_cmp(got, bound), 0) << "differs from MPFR's value beyond " << words - 2 << " words";
-    }
-    mpfr_clears(want, got, bound, static_cast<mpfr_ptr>(nullptr));
 }
 
 // ---- Truncated three-number family -------------------------------------------------
