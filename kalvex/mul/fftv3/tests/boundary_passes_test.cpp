@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -254,30 +253,6 @@ TEST(Fftv3BoundaryPasses, HalfWayPointsRoundToEven) {
             expect_last_pass_matches(pass, s, T, "half-way points");
         }
     }
-}
-
-}  // namespace boundary_passes_test
-
-namespace boundary_passes_test {
-
-// Its points come from a first pass of the same shape, which stops below
-// shift 5; the last pass stops there too rather than read past a quarter of
-// fewer positions than a vector holds (status 1; standard input empty, so
-// the pause ends).
-TEST(Fftv3BoundaryPassesDeathTest, LastPassNeedsShiftFive) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    km_FFTv3::boundary_t pass;
-    pass.family = 1;
-    pass.max_shift = 7;
-    std::vector<double> T(64);
-    std::vector<int32_t> S(32);
-    EXPECT_EXIT(
-        {
-            std::freopen("/dev/null", "r", stdin);
-            std::freopen("/dev/null", "w", stdout);
-            km_FFTv3::last_inverse_pass(pass, T.data(), S.data(), 1, 4, 12);
-        },
-        ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace boundary_passes_test

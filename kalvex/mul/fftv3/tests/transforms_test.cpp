@@ -146,7 +146,9 @@ TEST(Fftv3Transforms, FieldsComeBackNormalisedModuloTheLength) {
 namespace {
 
 // A shift below 5 leaves fewer than one group of four positions per quarter:
-// the first pass stops (status 1; standard input empty, so the pause ends).
+// the first pass stops (status 1; standard input empty, so the pause ends),
+// and so does the last, rather than read past a quarter narrower than a
+// vector of positions.
 TEST(Fftv3TransformsDeathTest, FirstPassNeedsShiftFive) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     km_FFTv3::boundary_t pass;
@@ -159,6 +161,13 @@ TEST(Fftv3TransformsDeathTest, FirstPassNeedsShiftFive) {
             std::freopen("/dev/null", "r", stdin);
             std::freopen("/dev/null", "w", stdout);
             km_FFTv3::first_forward_pass(pass, T.data(), S.data(), 1, 4);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            std::freopen("/dev/null", "r", stdin);
+            std::freopen("/dev/null", "w", stdout);
+            km_FFTv3::last_inverse_pass(pass, T.data(), S.data(), 1, 4, 12);
         },
         ::testing::ExitedWithCode(1), "");
 }
