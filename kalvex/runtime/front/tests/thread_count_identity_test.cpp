@@ -38,11 +38,11 @@ using kalvex_test::Oracle;
 //   three levels of 8 threads need 11 levels, more than 15 x 2^10 words
 //   (292,000 digits);
 // - the hybrid NTT, which the test build's tables take for products of more
-//   than 17,409 words, threads its block products beyond 10,000 ring words
-//   and its transforms beyond 249,999 element words (their column passes
-//   beyond 49,999). Newton's steps hand the threads to their products; the
-//   last steps of a square root reach the threaded transforms near 650,000
-//   digits, the series' merges no sooner;
+//   than 17,409 words, threads its block products beyond 625 ring words
+//   and its transforms beyond 15,624 element words (their column passes
+//   beyond 3,124), sixteen times below where they began at first, when
+//   the last steps of a square root already reached the threaded transforms
+//   near 650,000 digits. Newton's steps hand the threads to their products;
 // - a series recursion forks ranges of 1,000 terms and more while its task
 //   budget (twice the threads) lasts, four levels deep at 8 threads: 8,000
 //   terms, where the sparsest series here (Pi by Chudnovsky, 14 digits a
