@@ -144,11 +144,7 @@ void kob_cdi_GFP::set_truncated(const kob_cdi_GFP& x, km_pL p, km_u64 threads) {
     if (!shares_pass(threads, kept) || words_meet(x, B, kept)) {
         std::memmove(B, source, kept * sizeof(km_u64));
     } else {
-        kmb_THR_share(piece_count(kept), static_cast<unsigned>(threads), [&](unsigned, km_u64 first, km_u64 end) {
-            const km_u64 from = first * shared_piece_words;
-            const km_u64 to = std::min<km_u64>(kept, end * shared_piece_words);
-            std::memcpy(B + from, source + from, (to - from) * sizeof(km_u64));
-        });
+        kmb_THR_copy(B, source, kept * sizeof(km_u64), static_cast<unsigned>(threads));
     }
     T = B;
     exp = new_exp;

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/carry.h"
 #include "kalvex/bignum/products.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace {
@@ -163,23 +161,6 @@ void add_bias(kob_cdi_GFP& y, km_pL p) {
     }
 }
 
-// The transform in new memory, copied in pieces side by side: at Pi's 2^23
-// digits the square's copy of X1's transform is 7 MB, a millisecond on one core.
-kob_Transform copy_transform(const kob_Transform& t, void* to, km_u64 threads) {
-    constexpr km_u64 piece_bytes = km_u64{1} << 18;
-    const km_u64 bytes = t.params->transform_bytes;
-    const auto* from = static_cast<const unsigned char*>(t.data);
-    auto* into = static_cast<unsigned char*>(to);
-    kmb_THR_share((bytes + piece_bytes - 1) / piece_bytes, static_cast<unsigned>(std::max<km_u64>(threads, 1)),
-                  [&](unsigned, km_u64 first, km_u64 end) {
-                      const km_u64 start = first * piece_bytes;
-                      std::memcpy(into + start, from + start, std::min(bytes, end * piece_bytes) - start);
-                  });
-    kob_Transform copy = t;
-    copy.data = to;
-    return copy;
-}
-
 }  // namespace
 
 int kxm_invsqrt_udw_E(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, km_u64 x, km_pL p,
@@ -325,7 +306,7 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
         kob_cdi_GFP::make_transform(x1_transform, X1, S, *P.params, D1, h);
         // The square consumes its transform; X1's stays in D1 for the
         // correction.
-        const kob_Transform copy = copy_transform(x1_transform, D2, threads);
+        const kob_Transform copy = x1_transform.copy_to(D2, threads);
         y.set_inverse_fsqr(S, copy, te, p);
     }
     if (y.L == 0) {

@@ -7,6 +7,7 @@
 #include "kalvex/bignum/basecase.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/shared_parts.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ CleanRange clean_range(std::int64_t start, km_pL m, km_pL cyclic_length) {
 
 }  // namespace
 
-kob_Transform kob_Transform::copy_to(void* new_data) const {
-    std::memcpy(new_data, data, params->transform_bytes);
+kob_Transform kob_Transform::copy_to(void* new_data, km_u64 threads) const {
+    kmb_THR_copy(new_data, data, params->transform_bytes, static_cast<unsigned>(threads));
     kob_Transform copy = *this;
     copy.data = new_data;
     return copy;

@@ -34,8 +34,8 @@ struct kob_Transform {
     std::int64_t mag;                    // of the operand before shortening
 
     // The same transform at another place: the record, and transform_bytes of
-    // data copied to new_data.
-    kob_Transform copy_to(void* new_data) const;
+    // data copied to new_data, by up to `threads` threads.
+    kob_Transform copy_to(void* new_data, km_u64 threads = 1) const;
 
     // Words of a product beyond which its transform wraps around.
     km_pL cyclic_length() const { return params->bits / 64; }

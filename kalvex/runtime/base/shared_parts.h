@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -82,3 +83,16 @@ void kmb_THR_share(std::uint64_t count, unsigned workers, Body&& body) {
     for (unsigned w = 1; w < workers; ++w) kmb_THR_wait(threads[w]);
 }
 
+// to[0, bytes) = from[0, bytes) for buffers that do not overlap, in pieces of
+// 256 KiB taken by up to `workers` threads: one core copies a few GB/s, far
+// below what the memory gives several.
+inline void kmb_THR_copy(void* to, const void* from, std::uint64_t bytes, unsigned workers) {
+    constexpr std::uint64_t piece_bytes = std::uint64_t{1} << 18;
+    auto* into = static_cast<unsigned char*>(to);
+    const auto* source = static_cast<const unsigned char*>(from);
+    kmb_THR_share((bytes + piece_bytes - 1) / piece_bytes, std::max(workers, 1u),
+                  [&](unsigned, std::uint64_t first, std::uint64_t end) {
+                      const std::uint64_t start = first * piece_bytes;
+                      std::memcpy(into + start, source + start, std::min(bytes, end * piece_bytes) - start);
+                  });
+}

@@ -3,11 +3,13 @@
 // under one index at a time (each index owns a scratch area).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kalvex/runtime/base/shared_parts.h"
 
@@ -80,6 +82,24 @@ TEST(SharedParts, RefusedThreadsLeaveNoPieceUndone) {
     kmb_THR_create_thread = create;
     EXPECT_NE(printed.find("Unable to create thread."), std::string::npos);
     expect_each_piece_once(record, c, "refused threads");
+}
+
+// Sizes around the copy's 256 KiB pieces, with a guard byte behind the
+// destination that no piece may reach.
+TEST(SharedParts, CopyOnThreadsGivesTheSourceBytesAndStopsAtTheEnd) {
+    constexpr std::uint64_t piece = std::uint64_t{1} << 18;
+    const std::uint64_t sizes[] = {0, 1, piece - 1, piece, piece + 1, 5 * piece + 12345};
+    for (const std::uint64_t bytes : sizes) {
+        std::vector<unsigned char> source(bytes);
+        for (std::uint64_t i = 0; i < bytes; ++i) source[i] = static_cast<unsigned char>(i * 131 + i / 251);
+        for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(std::to_string(bytes) + " bytes, " + std::to_string(workers) + " workers");
+            std::vector<unsigned char> target(bytes + 1, 0xa5);
+            kmb_THR_copy(target.data(), source.data(), bytes, workers);
+            EXPECT_TRUE(std::equal(source.begin(), source.end(), target.begin()));
+            EXPECT_EQ(target[bytes], 0xa5);
+        }
+    }
 }
 
 }  // namespace shared_parts_test
