@@ -77,6 +77,14 @@ if(BUILD_TESTING)
                  ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
   target_compile_definitions(kalvex_hnt_bench PRIVATE KALVEX_LEVEL_sse3=1)
   target_link_libraries(kalvex_hnt_bench PRIVATE kalvex_level_sse3 ${GMP_LIBRARY} Threads::Threads)
+  # The same products with the AVX2 build's block products: the build whose
+  # threads the program's own benchmark measures.
+  if(TARGET kalvex_fftv3_avx2)
+    add_executable(kalvex_hnt_avx2_bench ${CMAKE_CURRENT_SOURCE_DIR}/hnt/bench/hnt_bench.cpp
+                   ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
+    target_compile_definitions(kalvex_hnt_avx2_bench PRIVATE KALVEX_LEVEL_avx2=1 KALVEX_FFTV3_LANES=4)
+    target_link_libraries(kalvex_hnt_avx2_bench PRIVATE kalvex_level_avx2 ${GMP_LIBRARY} Threads::Threads)
+  endif()
 endif()
 
 # The AVX2 build's Pi and products beside Arb (FLINT), MPFR and GMP, and each

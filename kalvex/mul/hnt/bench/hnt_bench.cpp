@@ -1,10 +1,14 @@
 // Products of two n-word operands (64-bit words) through the HNT algorithm
-// object of the SSE3 build beside GMP's mpn_mul_n, in one run; prints a
+// object of the SSE3 build (kalvex_hnt_bench) or the AVX2 build
+// (kalvex_hnt_avx2_bench) beside GMP's mpn_mul_n, in one run; prints a
 // table with the ratio, and where the HNT's time goes: the two forward
 // transforms, the block products and the inverse into the product words,
 // each timed on its own through the parameter object's slots. Not a test.
 //
-//   kalvex_hnt_bench [words...] [--threads N] [--karatsuba] [--repeat R]
+//   kalvex_hnt_bench [words...] [--threads N[,N...]] [--karatsuba] [--repeat R]
+//
+// Several thread counts give a row each for every size, with the process's
+// CPU seconds over the timed products beside their wall time.
 //
 // The products and their phases are timed R times (3 by default) and the
 // shortest kept: on a shared machine the shortest run is the one least
@@ -12,6 +16,7 @@
 // --karatsuba runs every block product through Karatsuba (the block mode of
 // the builds without FFTv2 kernels), by handing the products no twiddle table.
 #include <gmp.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +39,18 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+#if defined(KALVEX_LEVEL_avx2)
+constexpr const char* build_name = "AVX2";
+#else
+constexpr const char* build_name = "SSE3";
+#endif
 
 // 16-byte aligned bytes.
 struct Aligned {
@@ -89,7 +106,7 @@ Phases timed_phases(const km_MULv3::TwiddleTables* tables, const km_u32* a, cons
 
 int main(int argc, char** argv) {
     std::vector<km_u64> sizes;
-    km_u64 threads = 1;
+    std::vector<km_u64> thread_counts;
     bool karatsuba = false;
     int repeat = 3;
     for (int i = 1; i < argc; ++i) {
@@ -98,7 +115,11 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-            threads = std::strtoull(argv[++i], nullptr, 10);
+            for (char* next = argv[++i]; *next != 0;) {
+                thread_counts.push_back(std::max<km_u64>(1, std::strtoull(next, &next, 10)));
+                if (*next == ',') ++next;
+                else if (*next != 0) break;
+            }
         } else {
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
         }
@@ -106,11 +127,14 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes = {100'000, 1'000'000, 10'000'000};
     }
+    if (thread_counts.empty()) {
+        thread_counts = {1};
+    }
     const km_HNT::algorithm<unsigned long> hnt(8'795'824'586'752, "HNT");
-    std::printf("HNT (SSE3 build, %s block products, %llu threads) against GMP mpn_mul_n, 64-bit words\n",
-                karatsuba ? "Karatsuba" : "FFT", static_cast<unsigned long long>(threads));
-    std::printf("%10s %6s %5s %10s %10s %10s | %10s %10s %8s %5s\n", "words", "n", "depth", "forward", "blocks",
-                "inverse", "HNT", "GMP", "HNT/GMP", "same");
+    std::printf("HNT (%s build, %s block products) against GMP mpn_mul_n, 64-bit words\n", build_name,
+                karatsuba ? "Karatsuba" : "FFT");
+    std::printf("%10s %7s %6s %5s %10s %10s %10s | %10s %8s %10s %8s %5s\n", "words", "threads", "n", "depth",
+                "forward", "blocks", "inverse", "HNT", "CPU/wall", "GMP", "HNT/GMP", "same");
     std::mt19937_64 rng(1);
     for (const km_u64 words : sizes) {
         std::vector<unsigned long> a(words), b(words), ours(2 * words), theirs(2 * words), phased(2 * words);
@@ -121,35 +145,45 @@ int main(int argc, char** argv) {
         km_MULv3::TwiddleTables tables{};
         hnt.build_table(&tables, bits, table.get());
         const km_MULv3::TwiddleTables* used = karatsuba ? nullptr : &tables;
-        Aligned work(hnt.get_memory(2 * words, threads));
-        // Touch the working memory once so that no timing pays its page faults.
-        std::memset(work.get(), 0, work.storage.size() * 8 - 32);
-
-        double hnt_seconds = 0;
-        for (int r = 0; r < repeat; ++r) {
-            const auto start = Clock::now();
-            hnt.mul(used, ours.data(), a.data(), words, b.data(), words, work.get(), threads);
-            const double run = seconds_since(start);
-            hnt_seconds = r == 0 ? run : std::min(hnt_seconds, run);
-        }
         const auto start = Clock::now();
         mpn_mul_n(reinterpret_cast<mp_limb_t*>(theirs.data()), reinterpret_cast<const mp_limb_t*>(a.data()),
                   reinterpret_cast<const mp_limb_t*>(b.data()), static_cast<mp_size_t>(words));
         const double gmp_seconds = seconds_since(start);
-        Phases phases;
-        for (int r = 0; r < repeat; ++r) {
-            const Phases run = timed_phases(used, reinterpret_cast<const km_u32*>(a.data()),
-                                            reinterpret_cast<const km_u32*>(b.data()), 2 * words,
-                                            reinterpret_cast<km_u32*>(phased.data()), threads);
-            phases.forward = r == 0 ? run.forward : std::min(phases.forward, run.forward);
-            phases.blocks = r == 0 ? run.blocks : std::min(phases.blocks, run.blocks);
-            phases.inverse = r == 0 ? run.inverse : std::min(phases.inverse, run.inverse);
+        for (const km_u64 threads : thread_counts) {
+            Aligned work(hnt.get_memory(2 * words, threads));
+            // Touch the working memory once so that no timing pays its page faults.
+            std::memset(work.get(), 0, work.storage.size() * 8 - 32);
+            std::fill(ours.begin(), ours.end(), 0ul);
+
+            double hnt_seconds = 0;
+            double cpu_seconds = 0;
+            double wall_seconds = 0;
+            for (int r = 0; r < repeat; ++r) {
+                const double cpu_start = process_cpu_seconds();
+                const auto start_run = Clock::now();
+                hnt.mul(used, ours.data(), a.data(), words, b.data(), words, work.get(), threads);
+                const double run = seconds_since(start_run);
+                cpu_seconds += process_cpu_seconds() - cpu_start;
+                wall_seconds += run;
+                hnt_seconds = r == 0 ? run : std::min(hnt_seconds, run);
+            }
+            Phases phases;
+            for (int r = 0; r < repeat; ++r) {
+                const Phases run = timed_phases(used, reinterpret_cast<const km_u32*>(a.data()),
+                                                reinterpret_cast<const km_u32*>(b.data()), 2 * words,
+                                                reinterpret_cast<km_u32*>(phased.data()), threads);
+                phases.forward = r == 0 ? run.forward : std::min(phases.forward, run.forward);
+                phases.blocks = r == 0 ? run.blocks : std::min(phases.blocks, run.blocks);
+                phases.inverse = r == 0 ? run.inverse : std::min(phases.inverse, run.inverse);
+            }
+            const kmp_HNT_tp shape(used, bits, threads);
+            std::printf("%10llu %7llu %6llu %5d %8.2fms %8.2fms %8.2fms | %8.2fms %8.2f %8.2fms %8.2f %5s\n",
+                        static_cast<unsigned long long>(words), static_cast<unsigned long long>(threads),
+                        static_cast<unsigned long long>(shape.ring_words), shape.shift, 1e3 * phases.forward,
+                        1e3 * phases.blocks, 1e3 * phases.inverse, 1e3 * hnt_seconds, cpu_seconds / wall_seconds,
+                        1e3 * gmp_seconds, hnt_seconds / gmp_seconds,
+                        ours == theirs && phased == theirs ? "yes" : "NO");
         }
-        const kmp_HNT_tp shape(used, bits, threads);
-        std::printf("%10llu %6llu %5d %9.3fs %9.3fs %9.3fs | %9.3fs %9.3fs %8.2f %5s\n",
-                    static_cast<unsigned long long>(words), static_cast<unsigned long long>(shape.ring_words),
-                    shape.shift, phases.forward, phases.blocks, phases.inverse, hnt_seconds, gmp_seconds,
-                    hnt_seconds / gmp_seconds, ours == theirs && phased == theirs ? "yes" : "NO");
     }
     return 0;
 }
