@@ -1,6 +1,10 @@
 #include "kalvex/runtime/base/threads.h"
 
+#include <sched.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -27,28 +31,77 @@ void* thread_entry(void* record) {
 // milliseconds while another core idles; a parked thread that is woken goes
 // to an idle core at once. The task still runs on a thread of its own, so
 // every caller's fork and join mean what they meant.
+//
+// Before parking, a worker whose task has returned, and a joining thread whose
+// worker is still running, watch for a short while (spin_limit) for the next
+// task or the end of the task. A product's passes fork and join their workers
+// every few hundred microseconds, and waking a parked thread costs the forking
+// thread a system call and, on a virtual machine, tens of microseconds more
+// before the woken thread runs: forking seven parked workers took 130-220
+// microseconds of a 60,000-word product's 400-600 microsecond pass, against
+// 5-40 when they watch.
 struct Worker {
     pthread_t handle{};
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t change = PTHREAD_COND_INITIALIZER;
-    kmb_Thread* task = nullptr;  // set by the fork, cleared when the task has returned
+    // Set by the fork, cleared when the task has returned.
+    std::atomic<kmb_Thread*> task{nullptr};
+    // Each set, under the lock, by a side that is about to wait on change.
+    std::atomic<bool> worker_parked{false};
+    std::atomic<bool> joiner_parked{false};
     Worker* next_idle = nullptr;
 };
 
 pthread_mutex_t idle_lock = PTHREAD_MUTEX_INITIALIZER;
 Worker* idle_workers = nullptr;
 
+// Long enough to bridge the gap between two passes of a product, short
+// enough that a worker whose caller has moved on to other work soon gives its
+// core back. 50 microseconds left most of a product's workers parked between
+// its passes.
+constexpr std::chrono::microseconds spin_limit{200};
+
+// Watches until ready() or until spin_limit has passed; tells which.
+template <class Ready>
+bool watch(Ready ready) {
+    if (ready()) return true;
+    const auto until = std::chrono::steady_clock::now() + spin_limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+        // A thread of another branch, or of another program, that waits for
+        // this core gets it at once.
+        sched_yield();
+    }
+}
+
+void wake(Worker& worker, const std::atomic<bool>& parked) {
+    if (!parked.load()) return;
+    pthread_mutex_lock(&worker.lock);
+    pthread_cond_broadcast(&worker.change);
+    pthread_mutex_unlock(&worker.lock);
+}
+
+kmb_Thread& next_task(Worker& worker) {
+    if (!watch([&] { return worker.task.load(std::memory_order_acquire) != nullptr; })) {
+        pthread_mutex_lock(&worker.lock);
+        worker.worker_parked.store(true);
+        while (worker.task.load() == nullptr) pthread_cond_wait(&worker.change, &worker.lock);
+        worker.worker_parked.store(false);
+        pthread_mutex_unlock(&worker.lock);
+    }
+    return *worker.task.load(std::memory_order_acquire);
+}
+
 void* worker_entry(void* record) {
     Worker& worker = *static_cast<Worker*>(record);
-    pthread_mutex_lock(&worker.lock);
     for (;;) {
-        while (worker.task == nullptr) pthread_cond_wait(&worker.change, &worker.lock);
-        kmb_Thread& thread = *worker.task;
-        pthread_mutex_unlock(&worker.lock);
-        run_task(thread);
-        pthread_mutex_lock(&worker.lock);
-        worker.task = nullptr;
-        pthread_cond_broadcast(&worker.change);
+        run_task(next_task(worker));
+        worker.task.store(nullptr);
+        wake(worker, worker.joiner_parked);
     }
 }
 
@@ -89,11 +142,9 @@ void start_task(kmb_Thread& thread, kmb_THR_task task, void* data, bool blank_li
     if (seams_replaced()) {
         if (kmb_THR_create_thread(&thread.handle, nullptr, thread_entry, &thread) == 0) return;
     } else if (Worker* worker = take_worker()) {
-        pthread_mutex_lock(&worker->lock);
-        worker->task = &thread;
-        pthread_cond_broadcast(&worker->change);
-        pthread_mutex_unlock(&worker->lock);
         thread.worker = worker;
+        worker->task.store(&thread);
+        wake(*worker, worker->worker_parked);
         return;
     }
 
@@ -119,9 +170,13 @@ void kmb_THR_wait(kmb_Thread& thread) {
 
 void kmb_THR_join(kmb_Thread& thread) {
     if (auto* worker = static_cast<Worker*>(thread.worker)) {
-        pthread_mutex_lock(&worker->lock);
-        while (worker->task != nullptr) pthread_cond_wait(&worker->change, &worker->lock);
-        pthread_mutex_unlock(&worker->lock);
+        if (!watch([&] { return worker->task.load(std::memory_order_acquire) == nullptr; })) {
+            pthread_mutex_lock(&worker->lock);
+            worker->joiner_parked.store(true);
+            while (worker->task.load() != nullptr) pthread_cond_wait(&worker->change, &worker->lock);
+            worker->joiner_parked.store(false);
+            pthread_mutex_unlock(&worker->lock);
+        }
         thread.worker = nullptr;
         pthread_mutex_lock(&idle_lock);
         worker->next_idle = idle_workers;

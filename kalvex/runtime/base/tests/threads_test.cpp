@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -196,6 +197,47 @@ TEST_F(ForkJoin, NestedForksFromManyThreadsAtOnceEachRunOnce) {
         for (SumTask& task : tasks) callers.emplace_back([&task] { sum_range(task); });
         for (std::thread& caller : callers) caller.join();
         for (const SumTask& task : tasks) ASSERT_EQ(task.sum, n * (n + 1) / 2) << "round " << round;
+    }
+}
+
+// A task that sleeps a while before and after its sum, so that the joining
+// thread, or the worker waiting for its next task, gives up watching and parks.
+struct SlowSum {
+    SumTask sum;
+    int sleep_before_us;
+};
+
+void slow_sum_task(kmb_Thread& thread) {
+    auto& slow = *static_cast<SlowSum*>(thread.data);
+    std::this_thread::sleep_for(std::chrono::microseconds(slow.sleep_before_us));
+    sum_range(slow.sum);
+}
+
+// Rounds of forks and joins in each order in which the two sides can meet: the
+// task ends while the joiner still watches or after it has parked, and the next
+// fork comes while the worker still watches or after it has parked. A lost
+// wake-up hangs the test; a result the joiner cannot see shows as a wrong sum.
+TEST_F(ForkJoin, ForksAndJoinsMeetWhetherEitherSideWatchesOrHasParked) {
+    struct Case {
+        int task_sleep_us;  // in the task, before its sum
+        int gap_us;         // on the forking thread, between rounds
+    };
+    constexpr Case cases[] = {{0, 0}, {0, 2000}, {2000, 0}, {2000, 2000}, {30, 30}};
+    std::vector<std::uint64_t> values = one_to(3000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("task sleeps " + std::to_string(c.task_sleep_us) + " us, gap " + std::to_string(c.gap_us) +
+                     " us");
+        for (int round = 0; round < 40; round++) {
+            std::vector<SlowSum> parts;
+            for (std::uint64_t p = 0; p < 3; p++)
+                parts.push_back({SumTask{values.data(), 1000 * p, 1000 * (p + 1), 0, 0, {}}, c.task_sleep_us});
+            kmb_Thread threads[3];
+            for (int p = 0; p < 3; p++) kmb_THR_fork(threads[p], slow_sum_task, &parts[p]);
+            for (kmb_Thread& thread : threads) kmb_THR_wait(thread);
+            ASSERT_EQ(parts[0].sum.sum + parts[1].sum.sum + parts[2].sum.sum, 3000u * 3001u / 2) << "round " << round;
+            for (kmb_Thread& thread : threads) ASSERT_EQ(thread.done, 1u);
+            std::this_thread::sleep_for(std::chrono::microseconds(c.gap_us));
+        }
     }
 }
 
