@@ -26,8 +26,7 @@ void fold_part_task(kmb_Thread& thread) { run_fold_part(*static_cast<FoldPart*>(
 
 }  // namespace
 
-void kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products,
-                      const std::function<km_u64(km_u64 length, km_u64 threads)>& need) {
+bool kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products) {
     const km_u64 count = products.size();
     // Parts stay 16-byte aligned, as the product kernels need.
     const km_u64 part_bytes = count == 0 ? 0 : (bytes / count) & ~km_u64{15};
@@ -36,17 +35,19 @@ void kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::ve
     for (km_u64 i = 0; i < count && side_by_side; ++i) {
         const km_u64 share = threads / count + (i < threads % count ? 1 : 0);
         parts[i] = {&products[i], static_cast<unsigned char*>(scratch) + i * part_bytes, part_bytes, share, {}};
-        side_by_side = need(products[i].length, share) <= part_bytes;
+        side_by_side = products[i].need(share) <= part_bytes;
     }
     if (!side_by_side) {
         for (const kx_FoldProduct& product : products) product.run(scratch, bytes, threads);
-        return;
+        return false;
     }
-    std::vector<kmb_Thread> forked(count);
-    for (km_u64 i = 1; i < count; ++i) kmb_THR_fork(forked[i], fold_part_task, &parts[i]);
-    run_fold_part(parts[0]);
-    for (km_u64 i = 1; i < count; ++i) kmb_THR_wait(forked[i]);
+    const km_u64 last = count - 1;
+    std::vector<kmb_Thread> forked(last);
+    for (km_u64 i = 0; i < last; ++i) kmb_THR_fork(forked[i], fold_part_task, &parts[i]);
+    run_fold_part(parts[last]);
+    for (km_u64 i = 0; i < last; ++i) kmb_THR_wait(forked[i]);
     for (const FoldPart& part : parts) {
         if (part.failure) std::rethrow_exception(part.failure);
     }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 
 #include "kalvex/bignum/algorithm_tables.h"
@@ -11,6 +12,7 @@
 #include "kalvex/runtime/base/threads.h"
 
 kx_BSR_merge_hook kx_BSR_after_merge = nullptr;
+kx_BSR_block_hook kx_BSR_block_start = nullptr;
 
 namespace {
 
@@ -108,6 +110,45 @@ Transform forward(const kob_cdi_EFPh& x, const Layout& layout, void* D) {
     return {D, layout.params, x.exp, x.L, x.stored_hash};
 }
 
+// Raised by the block of a merge that reads T_R, once T_R is transformed; the
+// block whose first product writes T over T_R's words waits for it first, so
+// the two blocks may run side by side. It is raised also when the reading
+// block stops early, so the writer never waits for a block that has ended.
+class ReadSignal {
+public:
+    void raise() {
+        raised.store(true, std::memory_order_release);
+        raised.notify_all();
+    }
+    void wait() const {
+        while (!raised.load(std::memory_order_acquire)) raised.wait(false, std::memory_order_acquire);
+    }
+
+private:
+    std::atomic<bool> raised{false};
+};
+
+struct RaiseOnExit {
+    ReadSignal& signal;
+    ~RaiseOnExit() { signal.raise(); }
+};
+
+// What a block of products signals: after reading the first product's
+// operands, and before writing its first output.
+struct BlockSignals {
+    ReadSignal* raise_after_reads = nullptr;
+    const ReadSignal* wait_before_writes = nullptr;
+};
+
+void between_reads_and_writes(const BlockSignals& signals) {
+    if (signals.raise_after_reads != nullptr) signals.raise_after_reads->raise();
+    if (signals.wait_before_writes != nullptr) signals.wait_before_writes->wait();
+}
+
+void block_starts(int block, km_u64 threads) {
+    if (kx_BSR_block_start != nullptr) kx_BSR_block_start(block, threads);
+}
+
 // One exact product of the pair below: out = other * shared, the result
 // exponent lowered to e when ext is set.
 struct ExactProduct {
@@ -127,13 +168,21 @@ void inverse_into(const ExactProduct& p, void* S, const Transform& other, const 
     }
 }
 
+// Bytes of a product's layout of that length on that many threads.
+km_u64 layout_bytes(const TwiddleTables* tables, km_u64 length, km_u64 threads) {
+    ParameterHolder holder;
+    km_MULv3::make_tp_c64(holder, length, threads, tables);
+    return 2 * holder.params->transform_bytes + holder.params->scratch_bytes;
+}
+
 // first.out = first.other * shared, then second.out = second.other * shared,
 // transforming shared once when both lengths get equal parameters. Outputs may
 // lie over any operand: each product's operands are transformed before its
 // inverse writes, and the first product's output must not hold the second
 // product's operands.
 void shared_products(const TwiddleTables* tables, void* scratch, km_u64 bytes, const kob_cdi_EFPh& shared,
-                     const ExactProduct& first, const ExactProduct& second, km_u64 threads) {
+                     const ExactProduct& first, const ExactProduct& second, km_u64 threads,
+                     const BlockSignals& signals = {}) {
     const km_u64 length1 = shared.L + first.other->L;
     const km_u64 length2 = shared.L + second.other->L;
     ParameterHolder holder1;
@@ -143,14 +192,45 @@ void shared_products(const TwiddleTables* tables, void* scratch, km_u64 bytes, c
     if (km_MULv3::ftp_equal(*layout1.params, *layout2.params)) {
         const Layout& layout = length1 >= length2 ? layout1 : layout2;
         const Transform ts = forward(shared, layout, layout.D2);
-        inverse_into(first, layout.S, forward(*first.other, layout, layout.D1), ts);
+        const Transform t1 = forward(*first.other, layout, layout.D1);
+        between_reads_and_writes(signals);
+        inverse_into(first, layout.S, t1, ts);
         inverse_into(second, layout.S, forward(*second.other, layout, layout.D1), ts);
         return;
     }
     const Transform ts1 = forward(shared, layout1, layout1.D2);
-    inverse_into(first, layout1.S, forward(*first.other, layout1, layout1.D1), ts1);
+    const Transform t1 = forward(*first.other, layout1, layout1.D1);
+    between_reads_and_writes(signals);
+    inverse_into(first, layout1.S, t1, ts1);
     const Transform ts2 = forward(shared, layout2, layout2.D2);
     inverse_into(second, layout2.S, forward(*second.other, layout2, layout2.D1), ts2);
+}
+
+// The two blocks of products of a three-number merge: block 0 reads T_R and
+// writes neither T nor anything block 1 reads; block 1 writes T over T_R's
+// words, and waits for block 0 to have read them when the two run side by
+// side. Below two threads they run one after another without the frame.
+template <class Need0, class Run0, class Need1, class Run1>
+void merge_blocks(void* scratch, km_u64 bytes, km_u64 threads, Need0&& need0, Run0&& run0, Need1&& need1,
+                  Run1&& run1) {
+    ReadSignal t_r_read;
+    if (threads < 2) {
+        run0(scratch, bytes, threads, t_r_read);
+        t_r_read.raise();
+        run1(scratch, bytes, threads, t_r_read);
+        return;
+    }
+    kx_fold_products(scratch, bytes, threads,
+                     {{need0,
+                       [&](void* memory, km_u64 part_bytes, km_u64 part_threads) {
+                           const RaiseOnExit raise{t_r_read};
+                           block_starts(0, part_threads);
+                           run0(memory, part_bytes, part_threads, t_r_read);
+                       }},
+                      {need1, [&](void* memory, km_u64 part_bytes, km_u64 part_threads) {
+                           block_starts(1, part_threads);
+                           run1(memory, part_bytes, part_threads, t_r_read);
+                       }}});
 }
 
 // The same two products through one plan for the longer: shared is
@@ -330,12 +410,26 @@ int kx_BSS_P2B3_Type0::BSR_merge_parallel(const TwiddleTables* tables, void* scr
                                           km_u64 threads) const {
     // The outputs may be the left inputs themselves: keep the inputs' records.
     const kob_cdi_EFPh tl = T_L, ql = Q_L, pl = P_L, tr = T_R, qr = Q_R, pr = P_R;
-    // temp = P_L T_R, then P = P_L P_R (P_L transformed once).
-    shared_products(tables, scratch, scratch_bytes, pl, {&temp, &tr, false, 0}, {&P, &pr, false, 0}, threads);
+    merge_blocks(
+        scratch, scratch_bytes, threads,
+        [&](km_u64 t) {
+            return std::max(layout_bytes(tables, pl.L + tr.L, t), layout_bytes(tables, pl.L + pr.L, t));
+        },
+        // temp = P_L T_R, then P = P_L P_R (P_L transformed once).
+        [&](void* memory, km_u64 bytes, km_u64 t, ReadSignal& t_r_read) {
+            shared_products(tables, memory, bytes, pl, {&temp, &tr, false, 0}, {&P, &pr, false, 0}, t,
+                            {&t_r_read, nullptr});
+        },
+        [&](km_u64 t) {
+            return std::max(layout_bytes(tables, qr.L + tl.L, t), layout_bytes(tables, qr.L + ql.L, t));
+        },
+        // T = T_L Q_R kept at exponent 0, so the temp's words lie inside it;
+        // then Q = Q_L Q_R (Q_R transformed once).
+        [&](void* memory, km_u64 bytes, km_u64 t, const ReadSignal& t_r_read) {
+            shared_products(tables, memory, bytes, qr, {&T, &tl, true, 0}, {&Q, &ql, false, 0}, t,
+                            {nullptr, &t_r_read});
+        });
     P.strip_low_zeros();
-    // T = T_L Q_R kept at exponent 0, so the temp's words lie inside it; then
-    // Q = Q_L Q_R (Q_R transformed once).
-    shared_products(tables, scratch, scratch_bytes, qr, {&T, &tl, true, 0}, {&Q, &ql, false, 0}, threads);
     Q.strip_low_zeros();
     add_or_subtract(T, temp, subtract, scratch, scratch_bytes);
     return 0;
@@ -367,36 +461,61 @@ struct TruncatedProduct {
 // each to its own precision, shared transformed once when the plans agree.
 // The first product's output must not hold the shared operand or the second
 // product's operand.
-void shared_truncated(const TwiddleTables* tables, void* scratch, const kob_cdi_GFP& shared,
-                      const TruncatedProduct& first, const TruncatedProduct& second, km_u64 threads) {
-    auto product = [](const TruncatedProduct& p, const Layout& layout, const kob_Transform& ts) {
-        kob_Transform to;
-        kob_cdi_GFP::make_transform(to, *p.other, layout.S, *layout.params, layout.D1, p.precision);
-        p.out->set_inverse_fmul_p(layout.S, to, ts, p.precision);
-    };
+// The plan lengths of the two products of shared_truncated.
+struct TruncatedLengths {
+    km_u64 first;
+    km_u64 second;
+    km_u64 shared_precision;
+};
+
+TruncatedLengths truncated_lengths(const kob_cdi_GFP& shared, const TruncatedProduct& first,
+                                   const TruncatedProduct& second) {
     // The shared operand keeps the words the more precise product needs.
     const km_u64 p_shared = std::max(first.precision, second.precision);
     const km_u64 shared_words = kept(shared, p_shared);
-    const km_u64 length1 = shared_words + kept(*first.other, first.precision);
-    const km_u64 length2 = shared_words + kept(*second.other, second.precision);
+    return {shared_words + kept(*first.other, first.precision), shared_words + kept(*second.other, second.precision),
+            p_shared};
+}
+
+// Bytes shared_truncated takes on that many threads.
+km_u64 truncated_bytes(const TwiddleTables* tables, const TruncatedLengths& lengths, km_u64 threads) {
+    return std::max(layout_bytes(tables, lengths.first + truncated_plan_margin, threads),
+                    layout_bytes(tables, lengths.second + truncated_plan_margin, threads));
+}
+
+// first.out = first.other * shared and second.out = second.other * shared,
+// each to its own precision, shared transformed once when the plans agree.
+// The first product's output must not hold the shared operand or the second
+// product's operand.
+void shared_truncated(const TwiddleTables* tables, void* scratch, const kob_cdi_GFP& shared,
+                      const TruncatedProduct& first, const TruncatedProduct& second, km_u64 threads,
+                      const BlockSignals& signals = {}) {
+    auto product = [](const TruncatedProduct& p, const Layout& layout, const kob_Transform& ts,
+                      const BlockSignals& product_signals) {
+        kob_Transform to;
+        kob_cdi_GFP::make_transform(to, *p.other, layout.S, *layout.params, layout.D1, p.precision);
+        between_reads_and_writes(product_signals);
+        p.out->set_inverse_fmul_p(layout.S, to, ts, p.precision);
+    };
+    const TruncatedLengths lengths = truncated_lengths(shared, first, second);
     ParameterHolder holder1;
     ParameterHolder holder2;
-    const Layout layout1 = truncated_layout(holder1, tables, scratch, length1, threads);
-    const Layout layout2 = truncated_layout(holder2, tables, scratch, length2, threads);
+    const Layout layout1 = truncated_layout(holder1, tables, scratch, lengths.first, threads);
+    const Layout layout2 = truncated_layout(holder2, tables, scratch, lengths.second, threads);
     if (km_MULv3::ftp_equal(*layout1.params, *layout2.params)) {
-        const Layout& layout = length1 >= length2 ? layout1 : layout2;
+        const Layout& layout = lengths.first >= lengths.second ? layout1 : layout2;
         kob_Transform ts;
-        kob_cdi_GFP::make_transform(ts, shared, layout.S, *layout.params, layout.D2, p_shared);
-        product(first, layout, ts);
-        product(second, layout, ts);
+        kob_cdi_GFP::make_transform(ts, shared, layout.S, *layout.params, layout.D2, lengths.shared_precision);
+        product(first, layout, ts, signals);
+        product(second, layout, ts, {});
         return;
     }
     kob_Transform ts1;
     kob_cdi_GFP::make_transform(ts1, shared, layout1.S, *layout1.params, layout1.D2, first.precision);
-    product(first, layout1, ts1);
+    product(first, layout1, ts1, signals);
     kob_Transform ts2;
     kob_cdi_GFP::make_transform(ts2, shared, layout2.S, *layout2.params, layout2.D2, second.precision);
-    product(second, layout2, ts2);
+    product(second, layout2, ts2, {});
 }
 
 }  // namespace
@@ -486,9 +605,20 @@ int kx_BSS_P2B3_Type0::ASR_merge_parallel(const TwiddleTables* tables, void* scr
                                           bool subtract, km_u64 c, km_u64 p, km_u64 threads) const {
     const kob_cdi_GFP tl = T_L, ql = Q_L, pl = P_L, tr = T_R, qr = Q_R, pr = P_R;
     // temp = P_L T_R to the right half's precision, P = P_L P_R to c.
-    shared_truncated(tables, scratch, pl, {&temp, &tr, p}, {&P, &pr, c}, threads);
+    const TruncatedProduct temp_product{&temp, &tr, p}, p_product{&P, &pr, c};
+    const TruncatedProduct t_product{&T, &tl, c}, q_product{&Q, &ql, c};
+    const TruncatedLengths lengths0 = truncated_lengths(pl, temp_product, p_product);
+    const TruncatedLengths lengths1 = truncated_lengths(qr, t_product, q_product);
+    merge_blocks(
+        scratch, scratch_bytes, threads, [&](km_u64 t) { return truncated_bytes(tables, lengths0, t); },
+        [&](void* memory, km_u64, km_u64 t, ReadSignal& t_r_read) {
+            shared_truncated(tables, memory, pl, temp_product, p_product, t, {&t_r_read, nullptr});
+        },
+        [&](km_u64 t) { return truncated_bytes(tables, lengths1, t); },
+        [&](void* memory, km_u64, km_u64 t, const ReadSignal& t_r_read) {
+            shared_truncated(tables, memory, qr, t_product, q_product, t, {nullptr, &t_r_read});
+        });
     P.strip_low_zeros();
-    shared_truncated(tables, scratch, qr, {&T, &tl, c}, {&Q, &ql, c}, threads);
     Q.strip_low_zeros();
     // T is copied, truncated to c, into the scratch (free once the products
     // are done), and the sum written back over it.
@@ -870,27 +1000,28 @@ int Series_EulerGamma_BM_AB::PSR_merge(const TwiddleTables* tables, void* scratc
     // The products come in rounds whose members read and write nothing of
     // each other's, each round run side by side when the scratch allows; D_c
     // (x0 once read) holds a product of precision d like the temporaries.
-    auto need = [](km_u64 length, km_u64 product_threads) { return km_MULv3::memory_c64(length, product_threads); };
+    auto need = [](km_u64 length) {
+        return [length](km_u64 product_threads) { return km_MULv3::memory_c64(length, product_threads); };
+    };
     auto product = [&](kob_cdi_GFP& out, const kob_cdi_GFP& x, const kob_cdi_GFP& y) {
-        return kx_FoldProduct{x.L + y.L, [&out, &x, &y, tables, d](void* memory, km_u64, km_u64 product_threads) {
+        return kx_FoldProduct{need(x.L + y.L), [&out, &x, &y, tables, d](void* memory, km_u64, km_u64 product_threads) {
                                   out.set_mul(tables, memory, x, y, d, product_threads);
                               }};
     };
     auto square = [&](kob_cdi_GFP& out, const kob_cdi_GFP& x) {
-        return kx_FoldProduct{2 * x.L, [&out, &x, tables, d](void* memory, km_u64, km_u64 product_threads) {
+        return kx_FoldProduct{need(2 * x.L), [&out, &x, tables, d](void* memory, km_u64, km_u64 product_threads) {
                                   out.set_sqr(tables, memory, x, d, product_threads);
                               }};
     };
     // temp1 = y2 x0, temp2 = s = y1^2.
-    kx_fold_products(scratch, scratch_bytes, threads, {product(temp1, B_acc, D_c), square(temp2, Q_acc)}, need);
+    kx_fold_products(scratch, scratch_bytes, threads, {product(temp1, B_acc, D_c), square(temp2, Q_acc)});
     // temp3 = t = y1 y2 x0, D_c = u = y1^3.
-    kx_fold_products(scratch, scratch_bytes, threads, {product(temp3, Q_acc, temp1), product(D_c, Q_acc, temp2)},
-                     need);
+    kx_fold_products(scratch, scratch_bytes, threads, {product(temp3, Q_acc, temp1), product(D_c, Q_acc, temp2)});
     temp1.set_mul(tables, scratch, A_c, D_c, d, threads);  // x3 y1^3
     A_c.set_add(temp1, temp3, d);                          // x3 y1^3 + x0 y1 y2 (x3 is used up)
     // temp3 = x2 y1^2, temp1 = y3 x1, D_c = y1 x1.
     kx_fold_products(scratch, scratch_bytes, threads,
-                     {product(temp3, B_c, temp2), product(temp1, A_acc, Q_c), product(D_c, Q_acc, Q_c)}, need);
+                     {product(temp3, B_c, temp2), product(temp1, A_acc, Q_c), product(D_c, Q_acc, Q_c)});
     temp2.set_add(temp3, B_acc, d);  // s is used up
     B_acc.set_truncated(temp2, d);   // y2 = x2 y1^2 + y2
     Q_acc.set_truncated(D_c, d);     // y1 = y1 x1

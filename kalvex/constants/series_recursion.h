@@ -65,6 +65,14 @@ using kx_BSR_merge_hook = void (*)(km_u64 a, km_u64 b, kob_cdi_EFPh* n0, kob_cdi
                                    kob_cdi_EFPh* n3);
 extern kx_BSR_merge_hook kx_BSR_after_merge;
 
+// Test seam: when set, called on the thread that runs it as each block of
+// products of a three-number merge on two threads or more starts, with the
+// block (0: P_L T_R and P_L P_R; 1: T_L Q_R and Q_L Q_R) and the threads it
+// has: fewer than the merge's when the blocks run side by side. Never set by
+// the program.
+using kx_BSR_block_hook = void (*)(int block, km_u64 threads);
+extern kx_BSR_block_hook kx_BSR_block_start;
+
 // ---- Three-number series (T, Q, P) -------------------------------------------
 
 class kx_BSS_P2B3_Type0 : public kx_BSS {

@@ -158,10 +158,12 @@ void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes
         t2.set_inverse_fmul_p(plan.S, tc, tq, d);
     };
     // The products of Q_acc are two of the three: they take the larger share.
-    kx_fold_products(scratch, scratch_bytes, threads, {{length2, denominator_products}, {length1, accumulator_product}},
-                     [&](km_u64 length, km_u64 product_threads) {
-                         return fold_plan_bytes(tables, length, product_threads);
-                     });
+    kx_fold_products(
+        scratch, scratch_bytes, threads,
+        {{[&](km_u64 product_threads) { return fold_plan_bytes(tables, length2, product_threads); },
+          denominator_products},
+         {[&](km_u64 product_threads) { return fold_plan_bytes(tables, length1, product_threads); },
+          accumulator_product}});
     if (subtract) {
         T_acc.set_sub(t2, t1, d);
     } else {

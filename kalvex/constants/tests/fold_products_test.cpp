@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "kalvex/runtime/base/threads.h"
 
 namespace fold_products_test {
 
@@ -32,7 +35,10 @@ struct Recorded {
     std::vector<kx_FoldProduct> products(const std::vector<km_u64>& lengths, km_u64 throwing = ~km_u64{0}) {
         std::vector<kx_FoldProduct> list;
         for (km_u64 i = 0; i < lengths.size(); ++i) {
-            list.push_back({lengths[i], [this, i, throwing](void* memory, km_u64 bytes, km_u64 threads) {
+            // The need of a product in these tests: its length in bytes, whatever the threads.
+            const km_u64 length = lengths[i];
+            list.push_back({[length](km_u64) { return length; },
+                            [this, i, throwing](void* memory, km_u64 bytes, km_u64 threads) {
                                 {
                                     const std::lock_guard<std::mutex> hold(lock);
                                     calls[i] = {memory, bytes, threads, std::this_thread::get_id(), true};
@@ -45,13 +51,10 @@ struct Recorded {
     }
 };
 
-// The need of a product in these tests: its length in bytes, whatever the threads.
-km_u64 length_as_bytes(km_u64 length, km_u64) { return length; }
-
 TEST(FoldProducts, SideBySideInEqualPartsWithSharesOfTheThreads) {
     alignas(16) static unsigned char scratch[3000];
     Recorded recorded(3);
-    kx_fold_products(scratch, sizeof scratch, 8, recorded.products({992, 500, 1}), length_as_bytes);
+    EXPECT_TRUE(kx_fold_products(scratch, sizeof scratch, 8, recorded.products({992, 500, 1})));
     // 3000 / 3 = 1000, down to 992 for the alignment; 8 threads as 3 + 3 + 2.
     const km_u64 shares[3] = {3, 3, 2};
     for (km_u64 i = 0; i < 3; ++i) {
@@ -61,7 +64,7 @@ TEST(FoldProducts, SideBySideInEqualPartsWithSharesOfTheThreads) {
         EXPECT_EQ(call.memory, scratch + 992 * i);
         EXPECT_EQ(call.bytes, 992u);
         EXPECT_EQ(call.threads, shares[i]);
-        if (i == 0) {
+        if (i == 2) {
             EXPECT_EQ(call.thread, std::this_thread::get_id());
         } else {
             EXPECT_NE(call.thread, std::this_thread::get_id());
@@ -86,7 +89,7 @@ TEST(FoldProducts, InTurnWithEverythingWhenThePartsDoNotServe) {
     for (const InTurnCase& c : cases) {
         SCOPED_TRACE(c.name);
         Recorded recorded(c.lengths.size());
-        kx_fold_products(scratch, sizeof scratch, c.threads, recorded.products(c.lengths), length_as_bytes);
+        EXPECT_FALSE(kx_fold_products(scratch, sizeof scratch, c.threads, recorded.products(c.lengths)));
         for (km_u64 i = 0; i < c.lengths.size(); ++i) {
             const Call& call = recorded.calls[i];
             ASSERT_TRUE(call.ran);
@@ -104,10 +107,54 @@ TEST(FoldProducts, AnExceptionReachesTheCallerOnceAllHaveRun) {
     for (const km_u64 throwing : {km_u64{0}, km_u64{2}}) {
         SCOPED_TRACE("product " + std::to_string(throwing) + " throws");
         Recorded recorded(3);
-        EXPECT_THROW(kx_fold_products(scratch, sizeof scratch, 8, recorded.products({10, 10, 10}, throwing),
-                                      length_as_bytes),
+        EXPECT_THROW(kx_fold_products(scratch, sizeof scratch, 8, recorded.products({10, 10, 10}, throwing)),
                      std::runtime_error);
         for (const Call& call : recorded.calls) EXPECT_TRUE(call.ran);
+    }
+}
+
+// A later product waits for a signal the earlier one raises, as a merge's
+// block that writes waits for the one that reads: no way of running them may
+// start the later one first on the same thread (that would wait forever).
+struct SignalCase {
+    const char* name;
+    km_u64 threads;
+    km_u64 need;
+    bool refuse_threads;
+    bool side_by_side;
+};
+
+TEST(FoldProducts, ALaterProductMayWaitForAnEarlierOne) {
+    const SignalCase cases[] = {
+        {"side_by_side", 4, 100, false, true},
+        {"in_turn", 4, 2000, false, false},
+        {"thread_refused", 4, 100, true, true},
+    };
+    alignas(16) static unsigned char scratch[3000];
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse_threads) {
+            kmb_THR_create_thread = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return 11; };
+        }
+        std::atomic<bool> raised{false};
+        std::atomic<bool> saw_raised{false};
+        const km_u64 need = c.need;
+        testing::internal::CaptureStdout();
+        const bool side_by_side = kx_fold_products(
+            scratch, sizeof scratch, c.threads,
+            {{[need](km_u64) { return need; },
+              [&](void*, km_u64, km_u64) {
+                  raised = true;
+                  raised.notify_all();
+              }},
+             {[need](km_u64) { return need; }, [&](void*, km_u64, km_u64) {
+                  raised.wait(false);
+                  saw_raised = raised.load();
+              }}});
+        testing::internal::GetCapturedStdout();
+        kmb_THR_create_thread = pthread_create;
+        EXPECT_EQ(side_by_side, c.side_by_side);
+        EXPECT_TRUE(saw_raised);
     }
 }
 

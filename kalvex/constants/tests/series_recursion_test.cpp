@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/constants/computation.h"
 #include "kalvex/constants/series_classes.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
@@ -359,6 +363,250 @@ TEST(ExactThreeNumberSplits, ExceptionInAForkedHalfReachesTheCaller) {
     Scratch scratch(1024);
     kob_cdi_EFPh t = T.efp(), q = Q.efp(), p = P.efp(), tmp = temp.efp();
     EXPECT_THROW(series.BSR(&no_tables, scratch.data, scratch.bytes, t, q, p, tmp, 0, 2000, 64, 4, 2), km_exception);
+}
+
+// ---- The two blocks of a three-number merge ------------------------------------------
+//
+// A parallel merge forms P_L T_R and P_L P_R in one block and T_L Q_R and
+// Q_L Q_R in the other; side by side they share the scratch and the threads,
+// and the second writes T over the words of T_R, which the first reads.
+
+// Block starts seen through the seam: block, threads and thread.
+struct BlockStart {
+    int block;
+    km_u64 threads;
+    std::thread::id thread;
+};
+
+std::mutex block_lock;
+std::vector<BlockStart> block_starts;
+// The reading block pauses as it starts, so a block that wrote T before T_R
+// was read would do it in that pause and spoil T.
+std::atomic<bool> pause_reader{false};
+
+struct BlockSeam {
+    BlockSeam() {
+        block_starts.clear();
+        kx_BSR_block_start = [](int block, km_u64 threads) {
+            {
+                const std::lock_guard<std::mutex> hold(block_lock);
+                block_starts.push_back({block, threads, std::this_thread::get_id()});
+            }
+            if (block == 0 && pause_reader) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        };
+    }
+    ~BlockSeam() {
+        kx_BSR_block_start = nullptr;
+        pause_reader = false;
+    }
+};
+
+// The twiddle tables a computation builds, for products up to that many words.
+struct Tables {
+    explicit Tables(km_u64 words) : bits((2 * words + 100) * 128), storage(kxr_table_memory(bits) + 32) {
+        void* block = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 31) &
+                                              ~std::uintptr_t{31});
+        kxr_build_tables(tables, block, bits);
+    }
+    km_u64 bits;
+    std::vector<unsigned char> storage;
+    km_MULv3::TwiddleTables tables{};
+};
+
+// Bytes of one product's plan of that length on that many threads.
+km_u64 plan_bytes(const km_MULv3::TwiddleTables& tables, km_u64 length, km_u64 threads) {
+    km_MULv3::ParameterHolder holder;
+    km_MULv3::make_tp_c64(holder, length, threads, &tables);
+    return 2 * holder.params->transform_bytes + holder.params->scratch_bytes;
+}
+
+// The longest of the four products' plans, one after another, on that many
+// threads: a scratch of exactly this holds them in turn but not side by side.
+template <class Number>
+km_u64 in_turn_bytes(const km_MULv3::TwiddleTables& tables, const Number& T_L, const Number& Q_L, const Number& P_L,
+                     const Number& T_R, const Number& Q_R, const Number& P_R, km_u64 margin, km_u64 threads) {
+    km_u64 bytes = 0;
+    for (const km_u64 length : {P_L.L + T_R.L, P_L.L + P_R.L, Q_R.L + T_L.L, Q_R.L + Q_L.L}) {
+        bytes = std::max(bytes, plan_bytes(tables, length + margin, threads));
+    }
+    return bytes;
+}
+
+struct MergeBlocksCase {
+    const char* name;
+    km_u64 threads;
+    bool room_for_both;  // the scratch holds both blocks at their shares
+};
+
+const MergeBlocksCase merge_blocks_cases[] = {
+    {"one_thread", 1, true},
+    {"two_threads", 2, true},
+    {"three_threads", 3, true},
+    {"eight_threads", 8, true},
+    {"two_threads_no_room", 2, false},
+    {"eight_threads_no_room", 8, false},
+};
+
+// The seam saw the blocks side by side (each on its share, on two threads)
+// or one after another on the calling thread with all the threads.
+void expect_blocks(const MergeBlocksCase& c) {
+    const bool side_by_side = c.threads >= 2 && c.room_for_both;
+    if (c.threads < 2) {
+        EXPECT_TRUE(block_starts.empty());
+        return;
+    }
+    ASSERT_EQ(block_starts.size(), 2u);
+    for (const BlockStart& start : block_starts) {
+        const km_u64 share = start.block == 0 ? c.threads - c.threads / 2 : c.threads / 2;
+        EXPECT_EQ(start.threads, side_by_side ? share : c.threads) << "block " << start.block;
+    }
+    if (side_by_side) {
+        EXPECT_NE(block_starts[0].thread, block_starts[1].thread);
+    } else {
+        EXPECT_EQ(block_starts[0].thread, std::this_thread::get_id());
+        EXPECT_EQ(block_starts[1].thread, std::this_thread::get_id());
+    }
+}
+
+// The halves of [a, b) laid out as a parallel split lays them out: left in
+// the first h words of every buffer, right in the next h; computed by the
+// serial recursion given, half(T, Q, P, work, scratch, bytes, right).
+template <class Number>
+struct MergeHalves {
+    template <class Half>
+    MergeHalves(const kx_BSS& series, km_u64 a, km_u64 b, Half&& half)
+        : memory(series.recursion_memory(series.words_between(a, b), 0, 1)),
+          h((memory.words / 2) & ~km_u64{1}),
+          T(2 * h),
+          Q(2 * h),
+          P(2 * h),
+          temp(2 * h),
+          T_L(view(T, 0)),
+          Q_L(view(Q, 0)),
+          P_L(view(P, 0)),
+          T_R(view(T, h)),
+          Q_R(view(Q, h)),
+          P_R(view(P, h)),
+          merged_T(whole(T)),
+          merged_Q(whole(Q)),
+          merged_P(whole(P)) {
+        Scratch scratch(memory.scratch_bytes);
+        Number work = view(temp, 0);
+        status = half(T_L, Q_L, P_L, work, scratch, false) | half(T_R, Q_R, P_R, work, scratch, true);
+    }
+    Number view(Buffer& buffer, km_u64 offset) { return Number(buffer.data + offset, h); }
+    Number whole(Buffer& buffer) { return Number(buffer.data, 2 * h); }
+    // Merges the halves into the whole buffers, merge(scratch, T, Q, P, temp),
+    // in a scratch that holds the four products' plans (sized for their
+    // lengths plus margin) in turn, or both blocks at their shares of the
+    // threads; the reading block pauses as it starts. The seam's record is
+    // checked against the case.
+    template <class Merge>
+    void merge(const km_MULv3::TwiddleTables& tables, km_u64 margin, const MergeBlocksCase& c, Merge&& merge_halves) {
+        const km_u64 in_turn = in_turn_bytes(tables, T_L, Q_L, P_L, T_R, Q_R, P_R, margin, c.threads);
+        Scratch scratch(c.room_for_both ? 2 * in_turn + 64 : in_turn);
+        merged_T = whole(T);
+        merged_Q = whole(Q);
+        merged_P = whole(P);
+        Number merged_temp = whole(temp);
+        const BlockSeam seam;
+        pause_reader = true;
+        EXPECT_EQ(merge_halves(scratch, merged_T, merged_Q, merged_P, merged_temp), 0);
+        expect_blocks(c);
+    }
+
+    kx_BSS_RecursionMemory memory;
+    km_u64 h;
+    Buffer T, Q, P, temp;
+    Number T_L, Q_L, P_L, T_R, Q_R, P_R;
+    Number merged_T, merged_Q, merged_P;
+    int status = 0;
+};
+
+// The exact merge gives the integers of the whole range, GMP's, whichever
+// way its blocks run.
+TEST(MergeBlocks, ExactMergeEqualsTheDefinitionSideBySideOrInTurn) {
+    const km_u64 a = 0, b = 9000;
+    Tables tables(4 * b);
+    for (const bool alternating : {false, true}) {
+        TestSeries series(alternating, 8, big_scale);
+        const km_u64 m = series.find_split(a, b);
+        Z eT, eQ, eP;
+        series.exact(a, b, eT, eQ, eP);
+        for (const MergeBlocksCase& c : merge_blocks_cases) {
+            SCOPED_TRACE(std::string(c.name) + (alternating ? ", alternating" : ""));
+            MergeHalves<kob_cdi_EFPh> run(series, a, b,
+                                          [&](kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& work,
+                                              Scratch& scratch, bool right) {
+                                              return series.BSR_serial(&tables.tables, scratch.data, scratch.bytes, T,
+                                                                       Q, P, work, right ? m : a, right ? b : m);
+                                          });
+            ASSERT_EQ(run.status, 0);
+            run.merge(tables.tables, 0, c,
+                      [&](Scratch& scratch, kob_cdi_EFPh& T, kob_cdi_EFPh& Q, kob_cdi_EFPh& P, kob_cdi_EFPh& temp) {
+                          return series.BSR_merge_parallel(&tables.tables, scratch.data, scratch.bytes, T, Q, P, temp,
+                                                           run.T_L, run.Q_L, run.P_L, run.T_R, run.Q_R, run.P_R,
+                                                           alternating && ((m - a) & 1), c.threads);
+                      });
+            const kob_cdi_EFPh &T = run.merged_T, &Q = run.merged_Q, &P = run.merged_P;
+            expect_equal(T, eT.v, "T");
+            expect_equal(Q, eQ.v, "Q");
+            expect_equal(P, eP.v, "P");
+        }
+    }
+}
+
+// The truncated merge gives the same words whichever way its blocks run, and
+// its ratio is the exact one to the precision.
+TEST(MergeBlocks, TruncatedMergeGivesTheSameWordsSideBySideOrInTurn) {
+    const km_u64 a = 0, b = 9000;
+    // Beyond the words of the whole range: the merged T reaches over T_R.
+    constexpr km_u64 precision = 20000;
+    Tables tables(4 * b);
+    TestSeries series(true, 8, big_scale, 1);
+    const km_u64 m = series.find_split(a, b);
+    const km_u64 p = series.PrecisionAtIndex(m, precision);
+    Z eT, eQ, eP;
+    series.exact(a, b, eT, eQ, eP);
+    Qn want;
+    mpq_set_num(want.v, eT.v);
+    mpq_set_den(want.v, eQ.v);
+    mpq_canonicalize(want.v);
+    std::vector<km_u64> first_words;
+    for (const MergeBlocksCase& c : merge_blocks_cases) {
+        SCOPED_TRACE(c.name);
+        MergeHalves<kob_cdi_GFP> run(series, a, b,
+                                     [&](kob_cdi_GFP& T, kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& work,
+                                         Scratch& scratch, bool right) {
+                                         return series.ASR_serial(&tables.tables, scratch.data, scratch.bytes, T, Q, P,
+                                                                  work, right ? m : a, right ? b : m,
+                                                                  right ? p : precision, precision);
+                                     });
+        ASSERT_EQ(run.status, 0);
+        // Plans are sized for the kept words plus a margin of 6.
+        run.merge(tables.tables, 6, c,
+                  [&](Scratch& scratch, kob_cdi_GFP& T, kob_cdi_GFP& Q, kob_cdi_GFP& P, kob_cdi_GFP& temp) {
+                      return series.ASR_merge_parallel(&tables.tables, scratch.data, scratch.bytes, T, Q, P, temp,
+                                                       run.T_L, run.Q_L, run.P_L, run.T_R, run.Q_R, run.P_R, (m - a) & 1,
+                                                       precision, p, c.threads);
+                  });
+        const kob_cdi_GFP &T = run.merged_T, &Q = run.merged_Q, &P = run.merged_P;
+        Qn got_t, got_q, got;
+        rational_of(got_t.v, T.T, T.L, T.exp, T.sign == 0);
+        rational_of(got_q.v, Q.T, Q.L, Q.exp);
+        mpq_div(got.v, got_t.v, got_q.v);
+        expect_close(got.v, want.v, 64 * static_cast<long>(p) - 96, "T/Q");
+        std::vector<km_u64> words(T.T, T.T + T.L);
+        words.insert(words.end(), Q.T, Q.T + Q.L);
+        words.insert(words.end(), P.T, P.T + P.L);
+        words.push_back(static_cast<km_u64>(T.exp));
+        words.push_back(static_cast<km_u64>(T.sign));
+        if (first_words.empty()) {
+            first_words = words;
+        } else {
+            EXPECT_TRUE(words == first_words) << "words differ from the one-thread merge's";
+        }
+    }
 }
 
 // ---- Truncated three-number family -------------------------------------------------
