@@ -1,14 +1,23 @@
 // The digits of every constant of the catalogue by MPFR, as the digit files
 // must hold them: the integer part, a point, then the first digits of the
-// fraction, truncated (not rounded), lower-case in hexadecimal.
+// fraction, truncated (not rounded), lower-case in hexadecimal. Where the
+// build gives the tests a folder for them (KALVEX_ORACLE_CACHE), each text is
+// worked out once per build tree and read from there after that.
 #pragma once
 
 #include <gmp.h>
 #include <mpfr.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <future>
 #include <string>
+
+#include "kalvex/runtime/front/tests/oracle_cache.h"
 
 namespace kalvex_test {
 
@@ -82,6 +91,22 @@ inline void zeta3_by_series(mpfr_t x) {
 }
 
 enum class Oracle { sqrt, golden_ratio, e, pi, arccoth, log, zeta3, lemniscate, catalan, euler };
+
+inline const char* oracle_name(Oracle which) {
+    switch (which) {
+        case Oracle::sqrt: return "sqrt";
+        case Oracle::golden_ratio: return "golden_ratio";
+        case Oracle::e: return "e";
+        case Oracle::pi: return "pi";
+        case Oracle::arccoth: return "arccoth";
+        case Oracle::log: return "log";
+        case Oracle::zeta3: return "zeta3";
+        case Oracle::lemniscate: return "lemniscate";
+        case Oracle::catalan: return "catalan";
+        case Oracle::euler: return "euler";
+    }
+    return "unknown";
+}
 
 // MPFR's Zeta(3) takes under a second up to here.
 constexpr mpfr_prec_t zeta3_mpfr_largest_precision = 100'000;
@@ -161,8 +186,8 @@ inline void oracle_value_kept(mpfr_t x, Oracle which, std::uint64_t n) {
     mpfr_set(x, kept.value, MPFR_RNDN);
 }
 
-// "I.FFFF..." with digits fraction digits in base 10 or 16.
-inline std::string oracle_digits(Oracle which, std::uint64_t n, int base, std::uint64_t digits) {
+// "I.FFFF..." with digits fraction digits in base 10 or 16, from MPFR.
+inline std::string oracle_digits_of_mpfr(Oracle which, std::uint64_t n, int base, std::uint64_t digits) {
     const double bits_per_digit = base == 16 ? 4.0 : 3.3219280948873623;
     // Guard bits well beyond the digits: the last digit is truncated exactly
     // unless the value lies within 2^-256 of a digit boundary.
@@ -189,5 +214,82 @@ inline std::string oracle_digits(Oracle which, std::uint64_t n, int base, std::u
     mpfr_clear(x);
     return text;
 }
+
+// The name of the cache file of a text. MPFR's and GMP's versions are part of
+// it: a tree built again against other libraries works its texts out anew.
+// (The build names the folder after this file's contents, so that a change
+// of the oracle does the same.)
+inline std::string oracle_key(Oracle which, std::uint64_t n, int base, std::uint64_t digits) {
+    return std::string(oracle_name(which)) + "-" + std::to_string(n) + "-base" + std::to_string(base) + "-" +
+           std::to_string(digits) + "-mpfr" + mpfr_get_version() + "-gmp" + gmp_version;
+}
+
+// "I.FFFF..." with digits fraction digits in base 10 or 16.
+inline std::string oracle_digits(Oracle which, std::uint64_t n, int base, std::uint64_t digits) {
+#if defined(KALVEX_ORACLE_CACHE)
+    return oracle_cached(KALVEX_ORACLE_CACHE, oracle_key(which, n, base, digits),
+                         [&] { return oracle_digits_of_mpfr(which, n, base, digits); });
+#else
+    return oracle_digits_of_mpfr(which, n, base, digits);
+#endif
+}
+
+// The texts of a run's decimal and hexadecimal files.
+struct OracleTexts {
+    std::string dec;
+    std::string hex;
+};
+
+// Both texts of a run, worked out by a process of its own while the test runs
+// the program, so that the test waits for the longer of the two instead of
+// their sum. A process, not a thread: tests that run the program in a forked
+// child (without exec) must fork from a process with a single thread. The
+// process leaves the texts in the cache folder, where texts() reads them;
+// without a folder, or where the process failed, texts() works them out.
+class OracleTextsMeanwhile {
+public:
+    OracleTextsMeanwhile(Oracle which, std::uint64_t n, std::uint64_t dec_digits, std::uint64_t hex_digits)
+        : which_(which), n_(n), dec_digits_(dec_digits), hex_digits_(hex_digits) {
+#if defined(KALVEX_ORACLE_CACHE)
+        std::fflush(stdout);
+        std::fflush(stderr);
+        worker_ = fork();
+        if (worker_ == 0) {
+            oracle_digits(which, n, 10, dec_digits);
+            oracle_digits(which, n, 16, hex_digits);
+            _exit(0);
+        }
+#endif
+    }
+    // A test that stops before it asks for the texts does not wait for them:
+    // a text cut short never reaches the folder, and the lock goes with the
+    // process.
+    ~OracleTextsMeanwhile() {
+        if (worker_ > 0) kill(worker_, SIGKILL);
+        wait_for_worker();
+    }
+    OracleTextsMeanwhile(const OracleTextsMeanwhile&) = delete;
+    OracleTextsMeanwhile& operator=(const OracleTextsMeanwhile&) = delete;
+
+    OracleTexts texts() {
+        wait_for_worker();
+        return {oracle_digits(which_, n_, 10, dec_digits_), oracle_digits(which_, n_, 16, hex_digits_)};
+    }
+
+private:
+    void wait_for_worker() {
+        if (worker_ <= 0) return;
+        int status = 0;
+        while (waitpid(worker_, &status, 0) < 0 && errno == EINTR) {
+        }
+        worker_ = -1;
+    }
+
+    Oracle which_;
+    std::uint64_t n_;
+    std::uint64_t dec_digits_;
+    std::uint64_t hex_digits_;
+    pid_t worker_ = -1;
+};
 
 }  // namespace kalvex_test

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kalvex_test::Oracle;
-using kalvex_test::oracle_digits;
 using kalvex_test::ProgramRun;
 using kalvex_test::read_file;
 using kalvex_test::run_program;
@@ -283,12 +283,19 @@ std::string answers(const SwapCase& c, const SwapFolders& folders) {
 
 class SwapFixture : public ::testing::Test {
 protected:
+    // MPFR's texts of the case, worked out while the test runs the program;
+    // started before any thread of the test's own.
+    void start_oracle(const SwapCase& c) {
+        oracle_.emplace(c.oracle, c.parameter, swap_digits, hex_digits_for(swap_digits));
+    }
+
     void expect_digits_of(const SwapCase& c) {
+        if (!oracle_) start_oracle(c);
+        const kalvex_test::OracleTexts expected = oracle_->texts();
         const std::string dec = read_file(directory_.path() / file_name(c.file_stem, "Dec"));
         const std::string hex = read_file(directory_.path() / file_name(c.file_stem, "Hex"));
-        EXPECT_TRUE(dec == oracle_digits(c.oracle, c.parameter, 10, swap_digits)) << "decimal file differs";
-        EXPECT_TRUE(hex == oracle_digits(c.oracle, c.parameter, 16, hex_digits_for(swap_digits)))
-            << "hexadecimal file differs";
+        EXPECT_TRUE(dec == expected.dec) << "decimal file differs";
+        EXPECT_TRUE(hex == expected.hex) << "hexadecimal file differs";
     }
 
     // Nothing of the run remains but its digit and validation files.
@@ -299,12 +306,14 @@ protected:
     }
 
     ScratchDirectory directory_;
+    std::optional<kalvex_test::OracleTextsMeanwhile> oracle_;
 };
 
 class SwapCompute : public SwapFixture, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     const SwapCase& c = GetParam();
+    start_oracle(c);
     SwapFolders folders(c.folders);
     RunSampler sampler(folders.paths());
     const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
@@ -429,6 +438,7 @@ class SwapResumeChain : public SwapResume, public ::testing::WithParamInterface<
 TEST_P(SwapResumeChain, KilledCheckpointAfterCheckpointResumesWithTheSameFiles) {
     const SwapCase& c = GetParam().run;
     const int stride = GetParam().stride;
+    start_oracle(c);
     SwapFolders folders(c.folders);
     run_until_killed(c, folders, stride);
     const int write_kill_run = GetParam().write_kill_run;
@@ -458,6 +468,7 @@ constexpr int euler_sums_saved = 119;
 constexpr int euler_later_stride = 2;
 
 TEST_F(SwapResume, EulerRefinedResumedDuringTheDivisionKeepsTheSeriesCInputs) {
+    start_oracle(euler_refined);
     SwapFolders folders(euler_refined.folders);
     run_until_killed(euler_refined, folders, euler_inside_series_ab);
     {

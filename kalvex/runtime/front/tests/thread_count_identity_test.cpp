@@ -170,6 +170,11 @@ class ThreadCountIdentity : public ::testing::TestWithParam<IdentityCase> {};
 
 TEST_P(ThreadCountIdentity, DigitFilesAreTheSameBytesForEveryThreadCountAndMatchMpfr) {
     const IdentityCase& c = GetParam();
+    kxr_ComputeParameters sizes;
+    sizes.init();
+    ASSERT_EQ(sizes.set_decimal_digits_checked(c.digits), nullptr);
+    // Worked out while the runs go on.
+    kalvex_test::OracleTextsMeanwhile oracle(c.oracle, c.parameter, c.digits, sizes.hex);
     std::vector<DigitFiles> runs;
     for (const std::uint64_t threads : identity_thread_counts) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -188,11 +193,9 @@ TEST_P(ThreadCountIdentity, DigitFilesAreTheSameBytesForEveryThreadCountAndMatch
         EXPECT_TRUE(runs[i].hex == runs[0].hex) << "hexadecimal files differ: "
                                                 << first_difference(runs[i].hex, runs[0].hex);
     }
-    kxr_ComputeParameters sizes;
-    sizes.init();
-    ASSERT_EQ(sizes.set_decimal_digits_checked(c.digits), nullptr);
-    const std::string expected_dec = kalvex_test::oracle_digits(c.oracle, c.parameter, 10, c.digits);
-    const std::string expected_hex = kalvex_test::oracle_digits(c.oracle, c.parameter, 16, sizes.hex);
+    const kalvex_test::OracleTexts expected = oracle.texts();
+    const std::string& expected_dec = expected.dec;
+    const std::string& expected_hex = expected.hex;
     EXPECT_TRUE(runs[0].dec == expected_dec) << "decimal file differs from MPFR: "
                                              << first_difference(runs[0].dec, expected_dec);
     EXPECT_TRUE(runs[0].hex == expected_hex) << "hexadecimal file differs from MPFR: "

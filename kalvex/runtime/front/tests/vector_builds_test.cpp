@@ -111,10 +111,11 @@ TEST_P(VectorBuildDigits, TextFilesMatchMpfrAndCompressedFilesMatchTheSse3Build)
     if (!optimised_build()) GTEST_SKIP() << "only in an optimised, uninstrumented build";
     __builtin_cpu_init();
     const VectorConstantRow& row = GetParam();
-    const std::string expected_dec = kalvex_test::oracle_digits(row.oracle, 0, 10, vector_digits);
-    const std::string expected_hex = kalvex_test::oracle_digits(row.oracle, 0, 16, vector_hex_digits);
-
+    kalvex_test::OracleTextsMeanwhile oracle(row.oracle, 0, vector_digits, vector_hex_digits);
     const VectorDigitFiles reference = vector_compute(kalvex_test::sse3_build, row, true);
+    const kalvex_test::OracleTexts expected = oracle.texts();
+    const std::string& expected_dec = expected.dec;
+    const std::string& expected_hex = expected.hex;
     ASSERT_FALSE(reference.dec.empty() || reference.hex.empty()) << "the SSE3 build wrote no compressed files";
     EXPECT_TRUE(vector_kxd_digits(reference.dec, vector_digits) == expected_dec) << "SSE3 decimal .kxd differs";
     EXPECT_TRUE(vector_kxd_digits(reference.hex, vector_hex_digits) == expected_hex) << "SSE3 hexadecimal .kxd differs";
