@@ -41,6 +41,7 @@ struct Job {
 };
 
 void run_job(const Job& job);
+bool run_split_together(const Job& job, unsigned workers);
 
 void job_task(kmb_Thread& thread) { run_job(*static_cast<const Job*>(thread.data)); }
 
@@ -88,6 +89,58 @@ void run_single(const Job& job) {
     }
 }
 
+// A run of fewer transforms than workers (the four of the last inverse
+// batch): every transform is split into its columns and rows as run_single
+// splits it, and the columns of all of them, then the rows of all of them
+// (rows first for the inverse), are shared by all the workers in two passes.
+// Halving the run instead into single transforms with a worker or two each
+// took three forks and two passes per transform, each pass of two workers:
+// at 60,000 words on 8 threads those eight two-worker passes took about half
+// of the inverse. Every column and row is computed by the same call as before,
+// so the elements are the same; worker w still works in the w-th scratch
+// area. Returns false, having done nothing, when a split has fewer columns or
+// rows than the workers can share.
+bool run_split_together(const Job& job, unsigned workers) {
+    const km_u64 n = job.n;
+    const unsigned depth = job.depth;
+    if (depth <= 4) {
+        return false;
+    }
+    const unsigned r = split_levels(depth, n, job.stride);
+    const km_u64 columns = km_u64{1} << (depth - r);
+    const km_u64 rows = km_u64{1} << r;
+    if (job.count * std::min(columns, rows) < workers) {
+        return false;
+    }
+    const km_u64 root = root_exponent(n, depth);
+    // The columns (element j of a transform's column k is k + j columns) or
+    // the rows of all the transforms, transform i's before transform i + 1's.
+    auto pass = [&](bool of_columns) {
+        const km_u64 each = of_columns ? columns : rows;
+        kmb_THR_share(job.count * each, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+            for (km_u64 p = first; p < end; ++p) {
+                const km_u64 i = p / each;
+                const km_u64 k = p % each;
+                const km_u64 offset = job.first + i * job.step;
+                Job part{job.T + i * job.distance, n, job.stride, 0, depth - r, offset << r, 0, 1,
+                         job.scratch + (2 * n + 2) * worker, 0, job.inverse};
+                if (of_columns) {
+                    part.T += k * job.stride;
+                    part.stride = job.stride * columns;
+                    part.depth = r;
+                    part.first = offset + k * root;
+                } else {
+                    part.T += k * job.stride * columns;
+                }
+                run_serial(part);
+            }
+        });
+    };
+    pass(!job.inverse);
+    pass(job.inverse);
+    return true;
+}
+
 void run_job(const Job& job) {
     if (job.thread_depth == 0 || job.count * (job.n << job.depth) <= smallest_threaded_words) {
         run_serial(job);
@@ -99,14 +152,19 @@ void run_job(const Job& job) {
     }
     // Up to 2^thread_depth workers: as many as halving the run would give
     // while a half keeps more than smallest_threaded_words words. A run that
-    // halves down to single transforms with thread depth to spare splits in
-    // halves instead, so that those transforms can split in turn.
+    // halves down to single transforms with thread depth to spare shares the
+    // columns and rows of all its transforms (run_split_together), or, when
+    // they are too few, splits in halves so that those transforms can split
+    // in turn.
     unsigned workers = 1;
     km_u64 part = job.count;
     int depth_left = job.thread_depth;
     for (; depth_left > 0 && part > 1 && part * (job.n << job.depth) > smallest_threaded_words; --depth_left) {
         workers *= 2;
         part -= part / 2;
+    }
+    if (part == 1 && depth_left > 0 && run_split_together(job, workers << depth_left)) {
+        return;
     }
     if (part > 1 || depth_left == 0) {
         kmb_THR_share(job.count, workers, [&job](unsigned worker, km_u64 first, km_u64 end) {

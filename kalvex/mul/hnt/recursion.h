@@ -8,10 +8,10 @@
 // rows; inverse: rows, then columns. The results are those of the leaf
 // transforms (leaf.h): bit-reversed spectra, inverses 2^D times the input.
 //
-// Threads: every split forks one half and runs the other here; the forked
-// half takes the scratch at its start, the other half the scratch
-// (2n + 2) << (thread depth - 1) words on. Work below 250,000 element words
-// stays on one thread.
+// Threads: a run of transforms is shared by up to 2^thread depth workers,
+// worker w in the w-th scratch area of 2n + 2 words; a run of fewer
+// transforms than workers shares the columns, then the rows, of all of them.
+// Work below 15,625 element words stays on one thread.
 #pragma once
 
 #include "kalvex/bignum/words.h"

@@ -1,6 +1,7 @@
 // Squares and products through the in-memory HNT parameter object against
 // GMP, on rows of both shape tables: Karatsuba and FFT block products, thread
-// depths 0 to 3, whole products and windows that start above word 0.
+// depths 0 to 3 (3 threads: more areas than threads), whole products and
+// windows that start above word 0.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ void run_row(const RowCase& row, const km_MULv3::TwiddleTables* tables, const ch
     shape.multiplier = row.multiplier;
     shape.expand();
     const km_u64 total = shape.capacity_bits / 32;  // product words the row serves
-    for (const km_u64 threads : {km_u64{1}, km_u64{2}, km_u64{4}, km_u64{8}}) {
+    for (const km_u64 threads : {km_u64{1}, km_u64{2}, km_u64{3}, km_u64{4}, km_u64{8}}) {
         // Built from the row itself: the long table's small rows are never
         // selected by length, since the short table serves those lengths.
         kmp_HNT_tp parameters(tables, 0, threads);

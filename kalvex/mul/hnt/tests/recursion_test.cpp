@@ -3,6 +3,7 @@
 // against a direct transform), and the inverse gives back 2^depth x.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,28 @@ TEST(HntRecursion, BatchesAndColumns) {
     std::vector<km_u32> batch = x;
     km_HNT::forward_batch_checked(batch.data(), n, stride, depth, scratch.data(), count, 3);
     EXPECT_EQ(batch, one_by_one);
+    // Runs of fewer transforms than workers share their columns and rows;
+    // each thread depth gives the one-by-one transforms, and their inverses
+    // 2^depth x, with the scratch of 2^thread depth areas.
+    const hnt_test::Ring ring(n);
+    for (const km_u64 few : {km_u64{1}, km_u64{2}, km_u64{3}}) {
+        for (const int thread_depth : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(few) + " transforms, thread depth " + std::to_string(thread_depth));
+            std::vector<km_u32> shared = x;
+            std::vector<km_u32> areas((2 * n + 2) << thread_depth);
+            km_HNT::forward_batch(shared.data(), n, stride, depth, areas.data(), few, thread_depth);
+            const long done = static_cast<long>((few * stride) << depth);
+            EXPECT_TRUE(std::equal(shared.begin(), shared.begin() + done, one_by_one.begin()));
+            EXPECT_TRUE(std::equal(shared.begin() + done, shared.end(), x.begin() + done));
+            km_HNT::inverse_batch(shared.data(), n, stride, depth, areas.data(), few, thread_depth);
+            for (km_u64 i = 0; i < (few << depth); i += 37) {
+                EXPECT_EQ(std::vector<km_u32>(shared.begin() + static_cast<long>(i * stride),
+                                              shared.begin() + static_cast<long>((i + 1) * stride)),
+                          ring.element(ring.shifted(ring.value(x.data() + i * stride), depth)))
+                    << "element " << i;
+            }
+        }
+    }
     // Columns of a 4 x 2^9 block: column j (elements j, j + 4, ...) with offset
     // 1 + j, below 4N / 2^9 = 4 as every offset of depth 9 must be.
     std::vector<km_u32> columns = x;
@@ -86,7 +109,6 @@ TEST(HntRecursion, BatchesAndColumns) {
     EXPECT_EQ(columns, serial);
     km_HNT::inverse_columns(columns.data(), n, stride, 4 * stride, depth, 1, 1, 3, scratch.data(), 2);
     km_HNT::inverse_batch(batch.data(), n, stride, depth, scratch.data(), count, 0);
-    const hnt_test::Ring ring(n);
     for (km_u64 i = 0; i < (count << depth); i += 101) {
         const std::vector<km_u32> want = ring.element(ring.shifted(ring.value(x.data() + i * stride), depth));
         EXPECT_EQ(std::vector<km_u32>(batch.begin() + static_cast<long>(i * stride),
