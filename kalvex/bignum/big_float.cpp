@@ -71,6 +71,31 @@ km_u64 add_word_inside(km_u64* x, km_pL n, km_u64 c) {
     return c;
 }
 
+// out[0, n) = x[0, n) * w, returning the carry word, in pieces side by side
+// when the pass is long: each piece's carry word then rises into the pieces
+// above, which gives the words of one pass. out may be x itself, but must
+// not overlap it otherwise.
+km_u64 mul_word_pass(km_u64* out, const km_u64* x, km_pL n, km_u64 w, km_u64 threads) {
+    if (!shares_pass(threads, n)) {
+        return kmi_MUL_c64_set_mul_word_add(out, x, n, w, 0);
+    }
+    const km_u64 pieces = piece_count(n);
+    std::vector<km_u64> carries(pieces);
+    kmb_THR_share(pieces, static_cast<unsigned>(threads), [&](unsigned, km_u64 first, km_u64 end) {
+        for (km_u64 k = first; k < end; ++k) {
+            carries[k] = kmi_MUL_c64_set_mul_word_add(out + k * shared_piece_words, x + k * shared_piece_words,
+                                                      piece_length(n, k), w, 0);
+        }
+    });
+    // A piece's carry word is below w, so the one coming up from below
+    // raises it by at most one without overflow.
+    km_u64 carry = carries[0];
+    for (km_u64 k = 1; k < pieces; ++k) {
+        carry = carries[k] + add_word_inside(out + k * shared_piece_words, piece_length(n, k), carry);
+    }
+    return carry;
+}
+
 }  // namespace
 
 kob_cdi_GFP::kob_cdi_GFP(km_u64* buffer, km_pL length) : B(buffer), T(buffer), AL(length) {}
@@ -201,41 +226,24 @@ void kob_cdi_GFP::mul_word(km_u64 w, km_u64 threads) {
         std::memmove(B, T, L * sizeof(km_u64));
         T = B;
     }
-    km_u64 carry = 0;
-    if (!shares_pass(threads, L)) {
-        carry = kmi_MUL_c64_mul_word_add(T, L, w, 0);
-    } else {
-        const km_u64 pieces = piece_count(L);
-        std::vector<km_u64> carries(pieces);
-        kmb_THR_share(pieces, static_cast<unsigned>(threads), [&](unsigned, km_u64 first, km_u64 end) {
-            for (km_u64 k = first; k < end; ++k) {
-                carries[k] = kmi_MUL_c64_mul_word_add(T + k * shared_piece_words, piece_length(L, k), w, 0);
-            }
-        });
-        // A piece's carry word is below w, so the one coming up from below
-        // raises it by at most one without overflow.
-        carry = carries[0];
-        for (km_u64 k = 1; k < pieces; ++k) {
-            carry = carries[k] + add_word_inside(T + k * shared_piece_words, piece_length(L, k), carry);
-        }
-    }
+    const km_u64 carry = mul_word_pass(T, T, L, w, threads);
     T[L] = carry;
     if (carry != 0) ++L;
 }
 
-void kob_cdi_GFP::mul_pow2(std::int64_t bits) {
+void kob_cdi_GFP::mul_pow2(std::int64_t bits, km_u64 threads) {
     // Zero keeps its canonical exponent of 0.
     if (L == 0) return;
     exp += floor_div_64(bits);
     const std::int64_t remainder = bits - 64 * floor_div_64(bits);
-    if (remainder != 0) mul_word(std::uint64_t{1} << remainder);
+    if (remainder != 0) mul_word(std::uint64_t{1} << remainder, threads);
 }
 
-void kob_cdi_GFP::mul_pow2_nonzero(std::int64_t bits) {
-    if (L != 0 && bits != 0) mul_pow2(bits);
+void kob_cdi_GFP::mul_pow2_nonzero(std::int64_t bits, km_u64 threads) {
+    if (L != 0 && bits != 0) mul_pow2(bits, threads);
 }
 
-void kob_cdi_GFP::set_mul_word(const kob_cdi_GFP& x, km_u64 w) {
+void kob_cdi_GFP::set_mul_word(const kob_cdi_GFP& x, km_u64 w, km_u64 threads) {
     if (x.L == 0 || w == 0) {
         set_zero();
         return;
@@ -243,13 +251,15 @@ void kob_cdi_GFP::set_mul_word(const kob_cdi_GFP& x, km_u64 w) {
     if (x.L >= AL) capacity_failure();
     const km_u64* source = x.T;
     const km_u64 length = x.L;
+    // Writing from the bottom up never overtakes the reads when this buffer
+    // starts at or below x's words (x may be this number); pieces side by
+    // side could, unless the words are x's own or lie apart from them.
+    const bool apart = B == source || !words_meet(x, B, length);
     exp = x.exp;
     sign = x.sign;
     T = B;
     L = length;
-    // Writing from the bottom up never overtakes the reads when this buffer
-    // starts at or below x's words (x may be this number).
-    const km_u64 carry = kmi_MUL_c64_set_mul_word_add(T, source, length, w, 0);
+    const km_u64 carry = mul_word_pass(T, source, length, w, apart ? threads : 1);
     T[L] = carry;
     if (carry != 0) ++L;
 }

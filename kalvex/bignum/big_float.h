@@ -59,10 +59,10 @@ public:
     // differences run in pieces side by side; the pieces' carries are joined
     // afterwards, so the words are those of one thread.
     void mul_word(km_u64 w, km_u64 threads = 1);
-    void mul_pow2(std::int64_t bits);
-    void mul_pow2_nonzero(std::int64_t bits);
+    void mul_pow2(std::int64_t bits, km_u64 threads = 1);
+    void mul_pow2_nonzero(std::int64_t bits, km_u64 threads = 1);
     // x * w over all of x's words, without truncation; x may be this number.
-    void set_mul_word(const kob_cdi_GFP& x, km_u64 w);
+    void set_mul_word(const kob_cdi_GFP& x, km_u64 w, km_u64 threads = 1);
 
     // |x| + |y| and |x| - |y| (|x| >= |y|) within the window of precision p.
     void uadd(const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p, km_u64 threads = 1);
@@ -79,8 +79,19 @@ public:
     void set_sqr(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x, km_pL p, km_u64 threads);
     void set_mul(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p,
                  km_u64 threads);
+    // The same product with its two forward transforms side by side, each on
+    // part of the threads in its own part of the scratch, where the product's
+    // scratch holds both parts; the words are those of set_mul.
+    void set_mul_side_by_side(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x,
+                              const kob_cdi_GFP& y, km_pL p, km_u64 threads);
     static void make_transform(kob_Transform& out, const kob_cdi_GFP& x, void* S, const km_MULv3::abstract_btp& P,
                                void* D, km_pL p);
+    // make_transform of x1 into D1 and of x2 into D2 with the parameters P of a
+    // product of length words on threads: side by side as in
+    // set_mul_side_by_side where S, P's scratch, holds both parts.
+    static void make_transforms(kob_Transform& out1, const kob_cdi_GFP& x1, void* D1, km_pL p1, kob_Transform& out2,
+                                const kob_cdi_GFP& x2, void* D2, km_pL p2, void* S, const km_MULv3::abstract_btp& P,
+                                km_pL length, km_u64 threads);
     void set_inverse_fsqr(void* S, const kob_Transform& t, std::int64_t te, km_pL p);
     void set_inverse_fsqr_p(void* S, const kob_Transform& t, km_pL p);
     void set_inverse_fmul(void* S, const kob_Transform& t1, const kob_Transform& t2, std::int64_t te, km_pL p);
@@ -117,6 +128,8 @@ public:
 
 private:
     bool is_zero() const { return L == 0; }
+    void multiply(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x, const kob_cdi_GFP& y, km_pL p,
+                  km_u64 threads, bool side_by_side);
     // Chunked sum or difference of the positions [e, e + length) of x and y
     // into T = B; returns the carry (0 or 1) or the borrow (0 or -1).
     std::int64_t combine_window(const kob_cdi_GFP& x, const kob_cdi_GFP& y, std::int64_t e, km_pL length,

@@ -8,6 +8,7 @@
 #include "kalvex/bignum/products.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace {
@@ -125,6 +126,22 @@ bool size_check(const kob_cdi_GFP& d, km_pL h, const char* text) {
     return false;
 }
 
+// Every word of x[0, n) complemented. Half a step's words at the top steps:
+// 217,000 words took 0.15 ms on one core while the others waited.
+void complement(km_u64* x, km_pL n, km_u64 threads) {
+    constexpr km_pL piece_words = km_pL{1} << 13;
+    constexpr km_pL shared_words = km_pL{1} << 17;
+    if (threads < 2 || n < shared_words) {
+        kmi_ADD_c64_not(x, x, n);
+        return;
+    }
+    kmb_THR_share((n + piece_words - 1) / piece_words, static_cast<unsigned>(threads),
+                  [&](unsigned, km_u64 first, km_u64 end) {
+                      const km_pL start = first * piece_words;
+                      kmi_ADD_c64_not(x + start, x + start, std::min(n, end * piece_words) - start);
+                  });
+}
+
 // Adds 1 to the lowest word, the carry rippling through 32-bit words. Should
 // it leave the top (every word all ones), the number is one unit above its
 // top: one word, exactly, with nothing of the old words left.
@@ -139,14 +156,14 @@ void add_one_to_lowest(kob_cdi_GFP& y) {
 // An error term e = 0.FFF... (an under-estimate) becomes d = 1 - e: the all-ones
 // words are stripped from the top (one word stays), the size check runs on what
 // is left, then it is complemented and 1 added.
-bool under_estimate_difference(kob_cdi_GFP& e, km_pL h, const char* text) {
+bool under_estimate_difference(kob_cdi_GFP& e, km_pL h, const char* text, km_u64 threads = 1) {
     while (e.L > 1 && e.T[e.L - 1] == all_ones) {
         --e.L;
     }
     if (!size_check(e, h, text)) {
         return false;
     }
-    kmi_ADD_c64_not(e.T, e.T, e.L);
+    complement(e.T, e.L, threads);
     add_one_to_lowest(e);
     e.sign = 1;
     e.normalize();
@@ -330,10 +347,10 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
         if (!size_check(y, h, invsqrt_b_texts.over)) {
             return code_convergence_failure;
         }
-    } else if (!under_estimate_difference(y, h, invsqrt_b_texts.under)) {
+    } else if (!under_estimate_difference(y, h, invsqrt_b_texts.under, threads)) {
         return code_convergence_failure;
     }
-    y.mul_pow2_nonzero(-1);
+    y.mul_pow2_nonzero(-1, threads);
 
     kob_cdi_GFP X2(scratch + h + 3, h + 2);
     {
@@ -383,9 +400,9 @@ int kxm_rcp_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, co
         StatusLabels labels(status);
         labels.push(" - 0M - ", 'T', label_mode);
         labels.push_count(digit_count(static_cast<std::int64_t>(h)), 'Y', label_mode);
-        kob_cdi_GFP::make_transform(x1_transform, X1, S, *P.params, D2, h);
         kob_Transform x_transform;
-        kob_cdi_GFP::make_transform(x_transform, x, S, *P.params, D1, p);
+        kob_cdi_GFP::make_transforms(x1_transform, X1, D2, h, x_transform, x, D1, p, S, *P.params,
+                                     p + rcp_product_extra, threads);
         // x X1 has p + h + 4 words, more than the transform's cyclic length:
         // its top words (1.000... or 0.FFF...) wrap onto the lowest ones, and
         // the window below te stays exact as long as the wrap does not reach
@@ -406,7 +423,7 @@ int kxm_rcp_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, co
         if (!size_check(y, h, rcp_b_texts.over)) {
             return code_convergence_failure;
         }
-    } else if (!under_estimate_difference(y, h, rcp_b_texts.under)) {
+    } else if (!under_estimate_difference(y, h, rcp_b_texts.under, threads)) {
         return code_convergence_failure;
     }
 
@@ -475,7 +492,7 @@ int kxm_div_t9_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& q,
         StatusLabels labels(status);
         labels.push(" - 0M - ", 'T', label_mode);
         labels.push_count(digit_count(static_cast<std::int64_t>(h)), 'Y', label_mode);
-        Q0.set_mul(tables, W, X1, a, h, threads);
+        Q0.set_mul_side_by_side(tables, W, X1, a, h, threads);
     }
 
     // b Q0 agrees with a at te and above (both 1.000... or 0.FFF... apart by
@@ -491,9 +508,9 @@ int kxm_div_t9_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& q,
         unsigned char* D2 = D1 + P.params->transform_bytes;
         unsigned char* S = D1 + 2 * P.params->transform_bytes;
         kob_Transform q0_transform;
-        kob_cdi_GFP::make_transform(q0_transform, Q0, S, *P.params, D2, h);
         kob_Transform b_transform;
-        kob_cdi_GFP::make_transform(b_transform, b, S, *P.params, D1, p);
+        kob_cdi_GFP::make_transforms(q0_transform, Q0, D2, h, b_transform, b, D1, p, S, *P.params,
+                                     p + div_product_extra, threads);
         q.set_inverse_fmul(S, b_transform, q0_transform, te, p);
     }
     const kob_cdi_GFP& R = q;
@@ -530,7 +547,7 @@ int kxm_div_t9_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& q,
         StatusLabels labels(status);
         labels.push(" - 2M - ", 'T', label_mode);
         labels.push_count(digit_count(static_cast<std::int64_t>(h)), 'Y', label_mode);
-        q.set_mul(tables, W, RM, X1, h, threads);
+        q.set_mul_side_by_side(tables, W, RM, X1, h, threads);
     }
     // The correction RM / b leaves q's buffer before the sum is written there.
     X1.set_truncated(q, p, threads);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/basecase.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/shared_parts.h"
+#include "kalvex/runtime/base/threads.h"
 
 namespace {
 
@@ -62,6 +64,107 @@ CleanRange clean_range(std::int64_t start, km_pL m, km_pL cyclic_length) {
     kmb_ERR_fatal(message);
 }
 
+// The operand words a transform of precision p takes, and its record.
+const km_u64* transform_words(kob_Transform& out, const kob_cdi_GFP& x, const km_MULv3::abstract_btp& P, void* D,
+                              km_pL p, km_pL& keep) {
+    keep = std::min(p + 2, x.L);
+    if (P.bits / 64 < keep) {
+        capacity_stop();
+    }
+    const km_pL dropped = x.L - keep;
+    out = {D, &P, x.exp + static_cast<std::int64_t>(dropped), keep, x.sign, x.mag()};
+    return x.T + dropped;
+}
+
+km_u64 round16(km_u64 bytes) {
+    return (bytes + 15) & ~km_u64{15};
+}
+
+// The parameters of a product laid out for a part of its threads each, for
+// two forward transforms side by side: usable when both make the same
+// transforms as the whole product's parameters and their scratch areas,
+// one behind the other, fit in its scratch. A product whose scratch does not
+// grow with its threads (one thread's work whatever it is handed) is not
+// split.
+struct SplitParameters {
+    km_MULv3::ParameterHolder first;
+    km_MULv3::ParameterHolder second;
+    bool usable = false;
+
+    SplitParameters(const km_MULv3::abstract_btp& P, km_pL length, km_u64 threads) {
+        if (threads < 2) return;
+        km_MULv3::make_tp_c64(first, length, threads - threads / 2, P.tables);
+        km_MULv3::make_tp_c64(second, length, threads / 2, P.tables);
+        const km_MULv3::abstract_btp& a = *first.params;
+        const km_MULv3::abstract_btp& b = *second.params;
+        usable = km_MULv3::ftp_equal(a, P) && km_MULv3::ftp_equal(b, P) && a.transform_bytes == P.transform_bytes &&
+                 b.transform_bytes == P.transform_bytes && a.scratch_bytes < P.scratch_bytes &&
+                 round16(a.scratch_bytes) + round16(b.scratch_bytes) <= P.scratch_bytes;
+    }
+    // The second transform's scratch, behind the first's.
+    void* second_scratch(void* S) const { return static_cast<unsigned char*>(S) + round16(first.params->scratch_bytes); }
+};
+
+// One forward transform of a pair, on a forked thread.
+struct ForwardJob {
+    const km_MULv3::abstract_btp* params;
+    void* T;
+    const km_u64* A;
+    km_pL AL;
+    void* S;
+    std::exception_ptr failure;
+};
+
+void forward_job(kmb_Thread& thread) {
+    auto& job = *static_cast<ForwardJob*>(thread.data);
+    try {
+        job.params->forward_c64(job.T, job.A, job.AL, job.S);
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+}
+
+// T1 and T2 receive the transforms of A and B, as P makes them; side by side
+// when the split parameters are usable.
+void forward_pair(const SplitParameters& split, const km_MULv3::abstract_btp& P, void* T1, const km_u64* A,
+                  km_pL AL, void* T2, const km_u64* B, km_pL BL, void* S) {
+    if (!split.usable) {
+        P.forward_c64(T1, A, AL, S);
+        P.forward_c64(T2, B, BL, S);
+        return;
+    }
+    ForwardJob job{split.second.params, T2, B, BL, split.second_scratch(S), nullptr};
+    kmb_Thread thread{};
+    kmb_THR_fork(thread, forward_job, &job);
+    std::exception_ptr failure;
+    try {
+        split.first.params->forward_c64(T1, A, AL, S);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!thread.ran_inline) kmb_THR_join(thread);
+    if (failure) std::rethrow_exception(failure);
+    if (job.failure) std::rethrow_exception(job.failure);
+}
+
+// The window [start, end) of the product of X and Y as the algorithm's
+// mul_range forms it, with the forward transforms side by side; false, with
+// nothing done, when the product's parameters do not split.
+bool mul_range_side_by_side(const km_MULv3::TwiddleTables* tables, km_u64* C, km_pL start, km_pL end,
+                            const km_u64* X, km_pL nX, const km_u64* Y, km_pL nY, void* W, km_u64 threads) {
+    if (threads < 2) return false;
+    km_MULv3::ParameterHolder P;
+    km_MULv3::make_tp_c64(P, nX + nY, threads, tables);
+    const SplitParameters split(*P.params, nX + nY, threads);
+    if (!split.usable) return false;
+    // The working memory of a product: both transforms, then the scratch.
+    void* T2 = static_cast<unsigned char*>(W) + P.params->transform_bytes;
+    void* S = static_cast<unsigned char*>(W) + 2 * P.params->transform_bytes;
+    forward_pair(split, *P.params, W, X, nX, T2, Y, nY, S);
+    P.params->inverse_mul_c64(W, T2, C, start, end, S);
+    return true;
+}
+
 }  // namespace
 
 kob_Transform kob_Transform::copy_to(void* new_data, km_u64 threads) const {
@@ -107,6 +210,16 @@ void kob_cdi_GFP::set_sqr(const km_MULv3::TwiddleTables* tables, void* W, const 
 
 void kob_cdi_GFP::set_mul(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x,
                           const kob_cdi_GFP& y, km_pL p, km_u64 threads) {
+    multiply(tables, W, x, y, p, threads, false);
+}
+
+void kob_cdi_GFP::set_mul_side_by_side(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x,
+                                       const kob_cdi_GFP& y, km_pL p, km_u64 threads) {
+    multiply(tables, W, x, y, p, threads, true);
+}
+
+void kob_cdi_GFP::multiply(const km_MULv3::TwiddleTables* tables, void* W, const kob_cdi_GFP& x,
+                           const kob_cdi_GFP& y, km_pL p, km_u64 threads, bool side_by_side) {
     if (x.L == 0 || y.L == 0) {
         set_zero();
         return;
@@ -145,7 +258,9 @@ void kob_cdi_GFP::set_mul(const km_MULv3::TwiddleTables* tables, void* W, const 
         }
         const km_pL start = skip - dropped;
         const km_pL end = total - dropped;
-        km_MULv3::select_c64(nX + nY).mul_range(tables, T, start, end, X, nX, Y, nY, W, threads);
+        if (!side_by_side || !mul_range_side_by_side(tables, T, start, end, X, nX, Y, nY, W, threads)) {
+            km_MULv3::select_c64(nX + nY).mul_range(tables, T, start, end, X, nX, Y, nY, W, threads);
+        }
     }
     exp = static_cast<std::int64_t>(skip) + x.exp + y.exp;
     L = kept_length(T, keep);
@@ -154,13 +269,19 @@ void kob_cdi_GFP::set_mul(const km_MULv3::TwiddleTables* tables, void* W, const 
 
 void kob_cdi_GFP::make_transform(kob_Transform& out, const kob_cdi_GFP& x, void* S,
                                  const km_MULv3::abstract_btp& P, void* D, km_pL p) {
-    const km_pL keep = std::min(p + 2, x.L);
-    if (P.bits / 64 < keep) {
-        capacity_stop();
-    }
-    const km_pL dropped = x.L - keep;
-    out = {D, &P, x.exp + static_cast<std::int64_t>(dropped), keep, x.sign, x.mag()};
-    P.forward_c64(D, x.T + dropped, keep, S);
+    km_pL keep = 0;
+    const km_u64* words = transform_words(out, x, P, D, p, keep);
+    P.forward_c64(D, words, keep, S);
+}
+
+void kob_cdi_GFP::make_transforms(kob_Transform& out1, const kob_cdi_GFP& x1, void* D1, km_pL p1,
+                                  kob_Transform& out2, const kob_cdi_GFP& x2, void* D2, km_pL p2, void* S,
+                                  const km_MULv3::abstract_btp& P, km_pL length, km_u64 threads) {
+    km_pL keep1 = 0;
+    km_pL keep2 = 0;
+    const km_u64* A = transform_words(out1, x1, P, D1, p1, keep1);
+    const km_u64* B = transform_words(out2, x2, P, D2, p2, keep2);
+    forward_pair(SplitParameters(P, length, threads), P, D1, A, keep1, D2, B, keep2, S);
 }
 
 void kob_cdi_GFP::set_inverse_fsqr(void* S, const kob_Transform& t, std::int64_t te, km_pL p) {

@@ -332,14 +332,17 @@ void kxf_Pi_B(kxr_Computation& computation, const kx_BSS_P2B3_Type0& series, boo
         check(series.B_PSR(&computation.event_log, computation.tables, walk.scratch, walk.scratch_bytes, table, 0,
                            walk.T, walk.Q, walk.chunk1, walk.chunk2, computation.threads, computation.status));
         kxr_EventLog::log(&computation.event_log, "Finishing Series");
-        walk.chunk1.set_mul_word(walk.Q, A);
-        walk.Q.mul_word(B);
+        // Passes over the whole numbers: on one thread they took 3 ms at
+        // 2^23 digits while the other cores waited.
+        const km_u64 threads = computation.threads;
+        walk.chunk1.set_mul_word(walk.Q, A, threads);
+        walk.Q.mul_word(B, threads);
         if (subtract) {
-            walk.chunk2.set_sub(walk.chunk1, walk.T, w);
+            walk.chunk2.set_sub(walk.chunk1, walk.T, w, threads);
         } else {
-            walk.chunk2.set_add(walk.chunk1, walk.T, w);
+            walk.chunk2.set_add(walk.chunk1, walk.T, w, threads);
         }
-        walk.T.set_truncated(walk.chunk2, w);
+        walk.T.set_truncated(walk.chunk2, w, threads);
         walk.release_work();
         end_phase(computation);
         T = walk.T;
@@ -362,8 +365,8 @@ void kxf_Pi_B(kxr_Computation& computation, const kx_BSS_P2B3_Type0& series, boo
         const ProductPlan plan(computation, length, memory);
         kob_Transform tr{};
         kob_Transform tq{};
-        kob_cdi_GFP::make_transform(tr, r, plan.scratch, plan.params(), plan.first, w);
-        kob_cdi_GFP::make_transform(tq, result, plan.scratch, plan.params(), plan.second, w);
+        kob_cdi_GFP::make_transforms(tr, r, plan.first, w, tq, result, plan.second, w, plan.scratch, plan.params(),
+                                     length, computation.threads);
         result.set_inverse_fmul_p(plan.scratch, tr, tq, w);
         release(memory);
         release(r.B);

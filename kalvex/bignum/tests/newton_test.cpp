@@ -40,8 +40,8 @@ private:
 // exactly as large as asked and guarded behind: the result (p + 3 words), the
 // scratch and the product memory W.
 struct IterationMemory {
-    IterationMemory(km_pL p, km_pL scratch_words, km_pL product_length)
-        : result(p + 3), scratch(scratch_words), W((km_MULv3::memory_c64(product_length, 1) + 7) / 8) {}
+    IterationMemory(km_pL p, km_pL scratch_words, km_pL product_length, km_u64 threads = 1)
+        : result(p + 3), scratch(scratch_words), W((km_MULv3::memory_c64(product_length, threads) + 7) / 8) {}
     bool intact() const { return result.intact() && scratch.intact() && W.intact(); }
 
     Guarded result;
@@ -244,6 +244,75 @@ TEST(NewtonDivision, MatchesMpfr) {
             Exact exact_b(b.number);
             mpfr_div(truth.get(), exact_a.get(), exact_b.get(), MPFR_RNDN);
             expect_precision(q, truth.get(), p);
+        }
+    }
+}
+
+// Precisions whose last steps multiply by transforms that thread their
+// passes and make their two operands' transforms side by side, each in its
+// own part of the product memory: every thread count (an odd one splits the
+// threads unequally) gives the same words, within the memory of the one
+// asked for, and they match MPFR.
+TEST(NewtonAtTransformSizes, EveryThreadCountGivesTheSameWordsAndMatchesMpfr) {
+    constexpr km_pL p = 40'000;
+    constexpr km_pL h = (p + 1) / 2;
+    constexpr km_u64 radicand = 10'005;
+    std::mt19937_64 rng(12);
+    Value a(random_words(p + 4, rng), -static_cast<std::int64_t>(p) - 4, 1);
+    Value b(random_words(p + 7, rng), 3 - static_cast<std::int64_t>(p) - 7, 0);
+    Exact exact_a(a.number);
+    Exact exact_b(b.number);
+
+    struct OperationCase {
+        const char* name;
+        km_pL scratch_words;
+        km_pL product_length;
+        std::function<int(kob_cdi_GFP&, IterationMemory&, km_u64)> run;
+        std::function<void(mpfr_ptr)> truth;
+    };
+    const OperationCase cases[] = {
+        {"inverse_square_root", 2 * h + 5, p + 6,
+         [&](kob_cdi_GFP& y, IterationMemory& m, km_u64 threads) {
+             return kxm_invsqrt_udw_B(nullptr, m.W.data(), y, radicand, p, m.scratch.data(), m.scratch.size(),
+                                      threads, nullptr);
+         },
+         [&](mpfr_ptr t) {
+             mpfr_set_ui(t, radicand, MPFR_RNDN);
+             mpfr_rec_sqrt(t, t, MPFR_RNDN);
+         }},
+        {"reciprocal", 2 * h + 5, p + 8,
+         [&](kob_cdi_GFP& y, IterationMemory& m, km_u64 threads) {
+             return kxm_rcp_B(nullptr, m.W.data(), y, b.number, p, m.scratch.data(), m.scratch.size(), threads,
+                              nullptr);
+         },
+         [&](mpfr_ptr t) { mpfr_ui_div(t, 1, exact_b.get(), MPFR_RNDN); }},
+        {"division", 3 * h + 10, p + 9,
+         [&](kob_cdi_GFP& y, IterationMemory& m, km_u64 threads) {
+             return kxm_div_t9_B(nullptr, m.W.data(), y, a.number, b.number, p, m.scratch.data(), m.scratch.size(),
+                                 threads, nullptr);
+         },
+         [&](mpfr_ptr t) { mpfr_div(t, exact_a.get(), exact_b.get(), MPFR_RNDN); }},
+    };
+    for (const OperationCase& c : cases) {
+        Exact truth(reference_bits(p));
+        c.truth(truth.get());
+        std::vector<km_u64> first_words;
+        std::int64_t first_exp = 0;
+        for (km_u64 threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            IterationMemory memory(p, c.scratch_words, c.product_length, threads);
+            kob_cdi_GFP y(memory.result.data(), memory.result.size());
+            ASSERT_EQ(c.run(y, memory, threads), 0);
+            EXPECT_TRUE(memory.intact());
+            expect_precision(y, truth.get(), p);
+            const std::vector<km_u64> words(y.T, y.T + y.L);
+            if (threads == 1) {
+                first_words = words;
+                first_exp = y.exp;
+            } else {
+                EXPECT_EQ(y.exp, first_exp);
+                EXPECT_TRUE(words == first_words) << "the words differ from those of one thread";
+            }
         }
     }
 }

@@ -183,6 +183,52 @@ TEST(BigFloatProducts, TruncatedSquaresMatchGmp) {
     }
 }
 
+// Products whose two forward transforms run side by side, each on part of
+// the threads in its own part of the scratch: the words are GMP's and those of
+// the same product made one transform after the other, and neither the
+// product memory of the whole product's threads nor the result's buffer is
+// overrun, for every thread count (an odd one splits the threads unequally).
+TEST(BigFloatProducts, SideBySideTransformsMatchGmpOnEveryThreadCount) {
+    const ProductCase cases[] = {
+        {"first_ntt_row", 8705, 8705, 20000, 17'410},
+        // keep 12,002, skip 17,998: each operand loses the words that only
+        // meet the other's below the window, and the table is asked for
+        // 24,004 words.
+        {"window_of_a_long_product", 16000, 14000, 12000, 24'004},
+        {"long_by_short", 30000, 4000, 40000, 34'000},
+        // Below the transform rows the product is one of the schoolbook or
+        // the FFT, which no split serves.
+        {"fft_row", 300, 200, 1000, 500},
+    };
+    std::mt19937_64 rng(23);
+    for (const ProductCase& c : cases) {
+        Operand x(random_words(c.x_words, rng), -3, 1);
+        Operand y(random_words(c.y_words, rng), 5, 0);
+        const std::vector<km_u64> exact = exact_product(x.words, y.words);
+        const km_pL keep = std::min(c.p + 2, exact.size());
+        const km_pL skip = exact.size() - keep;
+        const km_pL shorter = std::min(c.x_words, c.y_words);
+        const km_u64 slack = skip <= shorter ? 0 : shorter + 1;
+        for (km_u64 threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Guarded W = Guarded::bytes(km_MULv3::memory_c64(c.looked_up, threads));
+            Guarded out(keep);
+            kob_cdi_GFP z(out.data(), keep);
+            z.set_mul_side_by_side(nullptr, W.data(), x.number, y.number, c.p, threads);
+            EXPECT_TRUE(W.intact());
+            EXPECT_TRUE(out.intact());
+            EXPECT_EQ(z.sign, 0);
+            expect_top_words(z, exact, 2, keep, slack);
+
+            std::vector<km_u64> one_after_the_other(keep);
+            kob_cdi_GFP w(one_after_the_other.data(), keep);
+            w.set_mul(nullptr, W.data(), x.number, y.number, c.p, threads);
+            ASSERT_EQ(w.L, z.L);
+            EXPECT_TRUE(std::equal(z.T, z.T + z.L, w.T));
+        }
+    }
+}
+
 TEST(BigFloatProducts, ZeroTopWordIsNotCounted) {
     std::mt19937_64 rng(6);
     Operand x(random_words(9, rng, 1), 0, 1);  // top word 1: the square's top word is 0
@@ -371,6 +417,61 @@ TEST_F(BigFloatTransforms, TransformsOfTwoObjectsOfOneShapeCombine) {
     kob_cdi_GFP z(out.data(), out.size());
     z.set_inverse_fmul_p(S, tx, ty, 100);
     expect_top_words(z, exact_product(x.words, y.words), 0, 21, 0);
+}
+
+// Two transforms made side by side with the parameters of the whole
+// product's threads combine into the exact product, within the memory of
+// that product, on every thread count.
+TEST(BigFloatTransformPairs, SideBySideTransformsCombineIntoTheExactProduct) {
+    // The product length is that of the operands' words the transforms take.
+    const ProductCase cases[] = {
+        {"equal_operands", 12000, 12000, 12000, 24'000},
+        // Both operands keep p + 2 words.
+        {"shortened_operands", 20000, 15000, 9000, 18'004},
+        {"unequal_operands", 18000, 3000, 30000, 21'000},
+    };
+    std::mt19937_64 rng(41);
+    for (const ProductCase& c : cases) {
+        Operand x(random_words(c.x_words, rng), -6, 0);
+        Operand y(random_words(c.y_words, rng), 2, 0);
+        const km_pL x_kept = std::min(c.x_words, c.p + 2);
+        const km_pL y_kept = std::min(c.y_words, c.p + 2);
+        const std::vector<km_u64> top_x(x.words.end() - static_cast<std::ptrdiff_t>(x_kept), x.words.end());
+        const std::vector<km_u64> top_y(y.words.end() - static_cast<std::ptrdiff_t>(y_kept), y.words.end());
+        const std::vector<km_u64> exact = exact_product(top_x, top_y);
+        const std::int64_t exact_exp = -6 + static_cast<std::int64_t>(c.x_words - x_kept) + 2 +
+                                       static_cast<std::int64_t>(c.y_words - y_kept);
+        const km_pL length = c.looked_up;
+        ASSERT_EQ(length, x_kept + y_kept);
+        const km_pL keep = std::min(c.p + 2, length);
+        for (km_u64 threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            km_MULv3::ParameterHolder holder{};
+            km_MULv3::make_tp_c64(holder, length, threads, nullptr);
+            Guarded W = Guarded::bytes(km_MULv3::memory_c64(length, threads));
+            auto* D1 = reinterpret_cast<unsigned char*>(W.data());
+            unsigned char* D2 = D1 + holder.params->transform_bytes;
+            unsigned char* S = D2 + holder.params->transform_bytes;
+            kob_Transform tx;
+            kob_Transform ty;
+            kob_cdi_GFP::make_transforms(tx, x.number, D1, c.p, ty, y.number, D2, c.p, S, *holder.params, length,
+                                         threads);
+            EXPECT_EQ(tx.data, D1);
+            EXPECT_EQ(ty.data, D2);
+            EXPECT_EQ(tx.params, holder.params);
+            EXPECT_EQ(ty.params, holder.params);
+            EXPECT_EQ(tx.L, x_kept);
+            EXPECT_EQ(ty.L, y_kept);
+            EXPECT_EQ(tx.mag, x.number.mag());
+            Guarded out(keep);
+            kob_cdi_GFP z(out.data(), keep);
+            z.set_inverse_fmul_p(S, tx, ty, c.p);
+            EXPECT_TRUE(W.intact());
+            EXPECT_TRUE(out.intact());
+            EXPECT_EQ(z.sign, 1);
+            expect_top_words(z, exact, exact_exp, keep, 0);
+        }
+    }
 }
 
 class ForeignParameters final : public km_MULv3::abstract_btp {
