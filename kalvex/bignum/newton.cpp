@@ -126,8 +126,10 @@ bool size_check(const kob_cdi_GFP& d, km_pL h, const char* text) {
     return false;
 }
 
-// Every word of x[0, n) complemented. Half a step's words at the top steps:
-// 217,000 words took 0.15 ms on one core while the others waited.
+// Every word of x[0, n) complemented, in pieces side by side from 2^17 words
+// on, as the passes of big_float share theirs. With the halving that follows
+// it, the last step of Pi's inverse square root at 2^23 digits spent 0.49 ms
+// on one core while the others waited, 0.13 ms on 8 threads.
 void complement(km_u64* x, km_pL n, km_u64 threads) {
     constexpr km_pL piece_words = km_pL{1} << 13;
     constexpr km_pL shared_words = km_pL{1} << 17;
