@@ -166,6 +166,12 @@ void make_tp_c64(ParameterHolder& holder, km_pL L, km_u64 threads, const Twiddle
     make_tp<unsigned long>(convolution_tables().multiply_c64, holder, L, threads, tables);
 }
 
+km_u64 plan_bytes_c64(km_pL L, km_u64 threads, const TwiddleTables* tables) {
+    ParameterHolder holder;
+    make_tp_c64(holder, L, threads, tables);
+    return plan_bytes(*holder.params);
+}
+
 void sizes_f_c32(km_u64& disk_bytes, km_u64& ram_bytes, km_pL L, km_u64 io_bytes, km_u64 threads) {
     sizes_of<unsigned int>(convolution_tables().forward_c32, disk_bytes, ram_bytes, L, io_bytes, threads);
 }

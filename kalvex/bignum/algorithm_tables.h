@@ -91,6 +91,13 @@ struct TransformHolder {
 void make_tp_c32(ParameterHolder& holder, km_pL L, km_u64 threads, const TwiddleTables* tables);
 void make_tp_c64(ParameterHolder& holder, km_pL L, km_u64 threads, const TwiddleTables* tables);
 
+// Bytes a product through these parameters lays out: its two transform areas,
+// then its scratch.
+inline km_u64 plan_bytes(const abstract_btp& params) { return 2 * params.transform_bytes + params.scratch_bytes; }
+// plan_bytes of the parameters make_tp_c64 makes: the chosen row's own need at
+// L words, where memory_c64 bounds every shorter product as well.
+km_u64 plan_bytes_c64(km_pL L, km_u64 threads, const TwiddleTables* tables);
+
 // Swap-mode needs from the forward-transform tables: the largest disk bytes
 // (two transforms) and RAM buffer bytes over every row up to L.
 void sizes_f_c32(km_u64& disk_bytes, km_u64& ram_bytes, km_pL L, km_u64 io_bytes, km_u64 threads);

@@ -26,7 +26,7 @@ void fold_part_task(kmb_Thread& thread) { run_fold_part(*static_cast<FoldPart*>(
 
 }  // namespace
 
-bool kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products) {
+void kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products) {
     const km_u64 count = products.size();
     // Parts stay 16-byte aligned, as the product kernels need.
     const km_u64 part_bytes = count == 0 ? 0 : (bytes / count) & ~km_u64{15};
@@ -39,7 +39,7 @@ bool kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::ve
     }
     if (!side_by_side) {
         for (const kx_FoldProduct& product : products) product.run(scratch, bytes, threads);
-        return false;
+        return;
     }
     const km_u64 last = count - 1;
     std::vector<kmb_Thread> forked(last);
@@ -49,5 +49,4 @@ bool kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::ve
     for (const FoldPart& part : parts) {
         if (part.failure) std::rethrow_exception(part.failure);
     }
-    return true;
 }

@@ -27,6 +27,5 @@ struct kx_FoldProduct {
 // once when no thread can be made) before the last runs on the calling
 // thread: either way no product waits for a later one to start, so a product
 // may wait for a signal that an earlier one raises. Returns when all have
-// run, true when they ran side by side; an exception of any reaches the
-// caller once all have.
-bool kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products);
+// run; an exception of any reaches the caller once all have.
+void kx_fold_products(void* scratch, km_u64 bytes, km_u64 threads, const std::vector<kx_FoldProduct>& products);

@@ -100,8 +100,7 @@ Layout lay_out(const ParameterHolder& holder, void* memory) {
 Layout exact_layout(ParameterHolder& holder, const TwiddleTables* tables, void* scratch, km_u64 bytes, km_u64 length,
                     km_u64 threads) {
     km_MULv3::make_tp_c64(holder, length, threads, tables);
-    const abstract_btp& params = *holder.params;
-    require(bytes >= 2 * params.transform_bytes + params.scratch_bytes);
+    require(bytes >= km_MULv3::plan_bytes(*holder.params));
     return lay_out(holder, scratch);
 }
 
@@ -168,13 +167,6 @@ void inverse_into(const ExactProduct& p, void* S, const Transform& other, const 
     }
 }
 
-// Bytes of a product's layout of that length on that many threads.
-km_u64 layout_bytes(const TwiddleTables* tables, km_u64 length, km_u64 threads) {
-    ParameterHolder holder;
-    km_MULv3::make_tp_c64(holder, length, threads, tables);
-    return 2 * holder.params->transform_bytes + holder.params->scratch_bytes;
-}
-
 // first.out = first.other * shared, then second.out = second.other * shared,
 // transforming shared once when both lengths get equal parameters. Outputs may
 // lie over any operand: each product's operands are transformed before its
@@ -204,6 +196,14 @@ void shared_products(const TwiddleTables* tables, void* scratch, km_u64 bytes, c
     inverse_into(first, layout1.S, t1, ts1);
     const Transform ts2 = forward(shared, layout2, layout2.D2);
     inverse_into(second, layout2.S, forward(*second.other, layout2, layout2.D1), ts2);
+}
+
+// Bytes shared_products takes with these operands on that many threads: one
+// plan's or the other's, never both at once.
+km_u64 shared_bytes(const TwiddleTables* tables, const kob_cdi_EFPh& shared, const kob_cdi_EFPh& first,
+                    const kob_cdi_EFPh& second, km_u64 threads) {
+    return std::max(km_MULv3::plan_bytes_c64(shared.L + first.L, threads, tables),
+                    km_MULv3::plan_bytes_c64(shared.L + second.L, threads, tables));
 }
 
 // The two blocks of products of a three-number merge: block 0 reads T_R and
@@ -412,17 +412,13 @@ int kx_BSS_P2B3_Type0::BSR_merge_parallel(const TwiddleTables* tables, void* scr
     const kob_cdi_EFPh tl = T_L, ql = Q_L, pl = P_L, tr = T_R, qr = Q_R, pr = P_R;
     merge_blocks(
         scratch, scratch_bytes, threads,
-        [&](km_u64 t) {
-            return std::max(layout_bytes(tables, pl.L + tr.L, t), layout_bytes(tables, pl.L + pr.L, t));
-        },
+        [&](km_u64 t) { return shared_bytes(tables, pl, tr, pr, t); },
         // temp = P_L T_R, then P = P_L P_R (P_L transformed once).
         [&](void* memory, km_u64 bytes, km_u64 t, ReadSignal& t_r_read) {
             shared_products(tables, memory, bytes, pl, {&temp, &tr, false, 0}, {&P, &pr, false, 0}, t,
                             {&t_r_read, nullptr});
         },
-        [&](km_u64 t) {
-            return std::max(layout_bytes(tables, qr.L + tl.L, t), layout_bytes(tables, qr.L + ql.L, t));
-        },
+        [&](km_u64 t) { return shared_bytes(tables, qr, tl, ql, t); },
         // T = T_L Q_R kept at exponent 0, so the temp's words lie inside it;
         // then Q = Q_L Q_R (Q_R transformed once).
         [&](void* memory, km_u64 bytes, km_u64 t, const ReadSignal& t_r_read) {
@@ -479,8 +475,8 @@ TruncatedLengths truncated_lengths(const kob_cdi_GFP& shared, const TruncatedPro
 
 // Bytes shared_truncated takes on that many threads.
 km_u64 truncated_bytes(const TwiddleTables* tables, const TruncatedLengths& lengths, km_u64 threads) {
-    return std::max(layout_bytes(tables, lengths.first + truncated_plan_margin, threads),
-                    layout_bytes(tables, lengths.second + truncated_plan_margin, threads));
+    return std::max(km_MULv3::plan_bytes_c64(lengths.first + truncated_plan_margin, threads, tables),
+                    km_MULv3::plan_bytes_c64(lengths.second + truncated_plan_margin, threads, tables));
 }
 
 // first.out = first.other * shared and second.out = second.other * shared,

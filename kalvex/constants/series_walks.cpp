@@ -99,19 +99,11 @@ void plan_fold(FoldPlan& plan, const TwiddleTables* tables, void* scratch, km_u6
                km_u64 threads, const wchar_t* where) {
     km_MULv3::make_tp_c64(plan.holder, length + fold_plan_margin, threads, tables);
     const km_MULv3::abstract_btp& params = *plan.holder.params;
-    require(2 * params.transform_bytes + params.scratch_bytes <= scratch_bytes, where);
+    require(km_MULv3::plan_bytes(params) <= scratch_bytes, where);
     auto* base = static_cast<unsigned char*>(scratch);
     plan.D1 = base;
     plan.D2 = base + params.transform_bytes;
     plan.S = base + 2 * params.transform_bytes;
-}
-
-// Bytes a fold plan of that many words takes with the given threads.
-km_u64 fold_plan_bytes(const TwiddleTables* tables, km_u64 length, km_u64 threads) {
-    ParameterHolder holder;
-    km_MULv3::make_tp_c64(holder, length + fold_plan_margin, threads, tables);
-    const km_MULv3::abstract_btp& params = *holder.params;
-    return 2 * params.transform_bytes + params.scratch_bytes;
 }
 
 // The fold of a three-number row (T_c, Q_c, P_c) standing left of the
@@ -158,12 +150,13 @@ void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes
         t2.set_inverse_fmul_p(plan.S, tc, tq, d);
     };
     // The products of Q_acc are two of the three: they take the larger share.
-    kx_fold_products(
-        scratch, scratch_bytes, threads,
-        {{[&](km_u64 product_threads) { return fold_plan_bytes(tables, length2, product_threads); },
-          denominator_products},
-         {[&](km_u64 product_threads) { return fold_plan_bytes(tables, length1, product_threads); },
-          accumulator_product}});
+    auto need = [tables](km_u64 length) {
+        return [tables, length](km_u64 product_threads) {
+            return km_MULv3::plan_bytes_c64(length + fold_plan_margin, product_threads, tables);
+        };
+    };
+    kx_fold_products(scratch, scratch_bytes, threads,
+                     {{need(length2), denominator_products}, {need(length1), accumulator_product}});
     if (subtract) {
         T_acc.set_sub(t2, t1, d);
     } else {

@@ -54,7 +54,7 @@ struct Recorded {
 TEST(FoldProducts, SideBySideInEqualPartsWithSharesOfTheThreads) {
     alignas(16) static unsigned char scratch[3000];
     Recorded recorded(3);
-    EXPECT_TRUE(kx_fold_products(scratch, sizeof scratch, 8, recorded.products({992, 500, 1})));
+    kx_fold_products(scratch, sizeof scratch, 8, recorded.products({992, 500, 1}));
     // 3000 / 3 = 1000, down to 992 for the alignment; 8 threads as 3 + 3 + 2.
     const km_u64 shares[3] = {3, 3, 2};
     for (km_u64 i = 0; i < 3; ++i) {
@@ -89,7 +89,7 @@ TEST(FoldProducts, InTurnWithEverythingWhenThePartsDoNotServe) {
     for (const InTurnCase& c : cases) {
         SCOPED_TRACE(c.name);
         Recorded recorded(c.lengths.size());
-        EXPECT_FALSE(kx_fold_products(scratch, sizeof scratch, c.threads, recorded.products(c.lengths)));
+        kx_fold_products(scratch, sizeof scratch, c.threads, recorded.products(c.lengths));
         for (km_u64 i = 0; i < c.lengths.size(); ++i) {
             const Call& call = recorded.calls[i];
             ASSERT_TRUE(call.ran);
@@ -121,14 +121,14 @@ struct SignalCase {
     km_u64 threads;
     km_u64 need;
     bool refuse_threads;
-    bool side_by_side;
+    km_u64 share;  // threads each product is handed: half side by side, all in turn
 };
 
 TEST(FoldProducts, ALaterProductMayWaitForAnEarlierOne) {
     const SignalCase cases[] = {
-        {"side_by_side", 4, 100, false, true},
-        {"in_turn", 4, 2000, false, false},
-        {"thread_refused", 4, 100, true, true},
+        {"side_by_side", 4, 100, false, 2},
+        {"in_turn", 4, 2000, false, 4},
+        {"thread_refused", 4, 100, true, 2},
     };
     alignas(16) static unsigned char scratch[3000];
     for (const SignalCase& c : cases) {
@@ -138,22 +138,25 @@ TEST(FoldProducts, ALaterProductMayWaitForAnEarlierOne) {
         }
         std::atomic<bool> raised{false};
         std::atomic<bool> saw_raised{false};
+        km_u64 shares[2] = {0, 0};
         const km_u64 need = c.need;
         testing::internal::CaptureStdout();
-        const bool side_by_side = kx_fold_products(
-            scratch, sizeof scratch, c.threads,
-            {{[need](km_u64) { return need; },
-              [&](void*, km_u64, km_u64) {
-                  raised = true;
-                  raised.notify_all();
-              }},
-             {[need](km_u64) { return need; }, [&](void*, km_u64, km_u64) {
-                  raised.wait(false);
-                  saw_raised = raised.load();
-              }}});
+        kx_fold_products(scratch, sizeof scratch, c.threads,
+                         {{[need](km_u64) { return need; },
+                           [&](void*, km_u64, km_u64 threads) {
+                               shares[0] = threads;
+                               raised = true;
+                               raised.notify_all();
+                           }},
+                          {[need](km_u64) { return need; }, [&](void*, km_u64, km_u64 threads) {
+                               shares[1] = threads;
+                               raised.wait(false);
+                               saw_raised = raised.load();
+                           }}});
         testing::internal::GetCapturedStdout();
         kmb_THR_create_thread = pthread_create;
-        EXPECT_EQ(side_by_side, c.side_by_side);
+        EXPECT_EQ(shares[0], c.share);
+        EXPECT_EQ(shares[1], c.share);
         EXPECT_TRUE(saw_raised);
     }
 }

@@ -413,13 +413,6 @@ struct Tables {
     km_MULv3::TwiddleTables tables{};
 };
 
-// Bytes of one product's plan of that length on that many threads.
-km_u64 plan_bytes(const km_MULv3::TwiddleTables& tables, km_u64 length, km_u64 threads) {
-    km_MULv3::ParameterHolder holder;
-    km_MULv3::make_tp_c64(holder, length, threads, &tables);
-    return 2 * holder.params->transform_bytes + holder.params->scratch_bytes;
-}
-
 // The longest of the four products' plans, one after another, on that many
 // threads: a scratch of exactly this holds them in turn but not side by side.
 template <class Number>
@@ -427,7 +420,7 @@ km_u64 in_turn_bytes(const km_MULv3::TwiddleTables& tables, const Number& T_L, c
                      const Number& T_R, const Number& Q_R, const Number& P_R, km_u64 margin, km_u64 threads) {
     km_u64 bytes = 0;
     for (const km_u64 length : {P_L.L + T_R.L, P_L.L + P_R.L, Q_R.L + T_L.L, Q_R.L + Q_L.L}) {
-        bytes = std::max(bytes, plan_bytes(tables, length + margin, threads));
+        bytes = std::max(bytes, km_MULv3::plan_bytes_c64(length + margin, threads, &tables));
     }
     return bytes;
 }
