@@ -166,7 +166,9 @@ void run_job(const Job& job) {
     if (part == 1 && depth_left > 0 && run_split_together(job, workers << depth_left)) {
         return;
     }
-    if (part > 1 || depth_left == 0) {
+    // Transforms of 16 elements or fewer do not split (run_single runs them
+    // whole), so forking halves down to single ones would only add forks.
+    if (part > 1 || depth_left == 0 || job.depth <= 4) {
         kmb_THR_share(job.count, workers, [&job](unsigned worker, km_u64 first, km_u64 end) {
             Job piece = job;
             piece.T = job.T + first * job.distance;

@@ -64,11 +64,11 @@ void forward_operand(const km_u32* operand, km_u64 operand_words, km_u64 c, km_u
 
 // The inverse transform stored into product words [start, end) (product[0]
 // is word start); nonzero when a coefficient did not fit. The transform is
-// consumed. From depth 5 on, the last pass (radix 4) stores each column's
-// coefficients as soon as the column is done; each coefficient adds the
-// carry words of its predecessor when that one is already stored, and the
-// carries across the seams between separately stored runs of columns are
-// added at the end.
+// consumed. From depth 5 on (depth 4 given threads to share its passes),
+// the last pass (radix 4) stores each column's coefficients as soon as the
+// column is done; each coefficient adds the carry words of its predecessor
+// when that one is already stored, and the carries across the seams between
+// separately stored runs of columns are added at the end.
 km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, km_u32* T, km_u64 n,
                           km_u64 stride, unsigned depth, km_u32* scratch, int thread_depth);
 

@@ -27,12 +27,16 @@ struct RowCase {
 };
 
 // Small rows of both tables: ring sizes below and from 32 words, odd
-// multipliers (odd sqrt2 exponents), n not a multiple of 8, depth 3.
+// multipliers (odd sqrt2 exponents), n not a multiple of 8, depth 3, and
+// depth 4 at ring sizes whose passes the threads share.
 constexpr RowCase row_cases[] = {
     {"short first s4 m128 n16", 4, 128},  {"short s3 m1024 n64", 3, 1024},
     {"short s5 m480 n120", 5, 480},       {"short s7 m1152 n1152", 7, 1152},
     {"long first s8 m2 n4", 8, 2},        {"long s9 m3 n12", 9, 3},
     {"long s10 m5 n40", 10, 5},           {"long s12 m1 n32", 12, 1},
+    // 16 elements large enough that the threads share radix-4 columns and
+    // rows (two workers, then four) instead of one radix-16 step on one.
+    {"short s4 m7168 n896", 4, 7168},     {"short s4 m14336 n1792", 4, 14336},
 };
 
 std::vector<km_u32> gmp_product(const std::vector<km_u32>& a, const std::vector<km_u32>& b) {
