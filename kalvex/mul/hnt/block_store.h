@@ -52,6 +52,8 @@ struct OutputBlocks {
     // After a final pass whose runs of columns were stored separately (2^e
     // groups of coefficients): adds the carry words across the seams.
     void fix_boundaries(const km_u32* T, unsigned e) const;
+    // The same with the seams' words shared by up to workers threads.
+    void fix_boundaries_shared(const km_u32* T, unsigned e, unsigned workers) const;
 };
 
 }  // namespace km_HNT

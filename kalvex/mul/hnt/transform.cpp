@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
+#include <vector>
 
 #include "kalvex/mul/hnt/block_store.h"
 #include "kalvex/mul/hnt/leaf.h"
@@ -289,31 +291,72 @@ km_u32 OutputBlocks::inverse_whole(km_u32* T, km_u64 n, km_u64 stride, unsigned 
     return flags;
 }
 
+namespace {
+
+// Adds the carry words first to last - 1 of the element before coefficient q
+// (the seam's) into the window at q c + first on, with an incoming carry;
+// returns the carry out, 0 when the window ended first.
+km_u64 add_seam_words(const OutputBlocks& out, const km_u32* T, km_u64 q, km_u64 first, km_u64 last,
+                      km_u64 carry) {
+    const km_u64 p = q * out.block_words;
+    const km_u32* carry_words = T + (q - 1) * out.element_words;
+    km_u64 i = std::max(first, p >= out.start ? 0 : out.start - p);
+    for (km_u64 w = p + i; i < last && w < out.end; ++i, ++w) {
+        const km_u64 sum = km_u64{out.product[w - out.start]} + carry_words[i] + carry;
+        out.product[w - out.start] = static_cast<km_u32>(sum);
+        carry = sum >> 32;
+    }
+    return i < last ? 0 : carry;
+}
+
+void ripple_carry(const OutputBlocks& out, km_u64 w, km_u64 carry) {
+    for (; carry != 0 && w < out.end; ++w) {
+        carry = ++out.product[w - out.start] == 0 ? 1 : 0;
+    }
+}
+
+}  // namespace
+
 void OutputBlocks::fix_boundaries(const km_u32* T, unsigned e) const {
+    fix_boundaries_shared(T, e, 1);
+}
+
+void OutputBlocks::fix_boundaries_shared(const km_u32* T, unsigned e, unsigned workers) const {
     const km_u64 c = block_words;
-    const km_u64 n = ring_words;
-    const km_u64 overlap = n - c;
+    const km_u64 overlap = ring_words - c;
     const km_u64 group = (km_u64{1} << depth) >> e;
-    for (km_u64 q = group; q < (km_u64{1} << depth); q += group) {
-        const km_u64 p = q * c;
-        if (p >= end) {
-            return;
-        }
-        if (p + overlap <= start) {
-            continue;
-        }
-        const km_u32* carry_words = T + (q - 1) * element_words;
-        const km_u64 from = p >= start ? 0 : start - p;
-        km_u64 carry = 0;
-        km_u64 w = p + from;
-        for (km_u64 i = from; i < overlap && w < end; ++i, ++w) {
-            const km_u64 sum = km_u64{product[w - start]} + carry_words[i] + carry;
-            product[w - start] = static_cast<km_u32>(sum);
-            carry = sum >> 32;
-        }
-        for (; carry != 0 && w < end; ++w) {
-            carry = ++product[w - start] == 0 ? 1 : 0;
-        }
+    const km_u64 positions = km_u64{1} << depth;
+    // The seams whose carry words reach the window are consecutive.
+    km_u64 first_seam = group;
+    while (first_seam < positions && first_seam * c + overlap <= start) {
+        first_seam += group;
+    }
+    km_u64 seams = 0;
+    while (first_seam + seams * group < positions && (first_seam + seams * group) * c < end) {
+        ++seams;
+    }
+    // Seam q's carry words reach c + 2 words past q c: the first c of them
+    // lie within coefficient q's own words, which no other seam touches, so
+    // the workers add those side by side; the words beyond and the carries
+    // out follow in order. Addition is exact: the words are those of adding
+    // one whole seam after another, on one thread as on many. Added on one
+    // thread, the seams of a 60,000-word product on 8 threads (one at every
+    // position) took 170 us; shared, its inverse fell from 0.69-0.74 ms to
+    // 0.60-0.62, and at 52,000 words from 0.56-0.60 to 0.43-0.45.
+    const bool shared = workers > 1 && seams > 1;
+    std::vector<std::uint8_t> carries(shared ? seams : 0, 0);
+    if (shared) {
+        kmb_THR_share(seams, workers, [&](unsigned, km_u64 first, km_u64 last) {
+            for (km_u64 k = first; k < last; ++k) {
+                carries[k] = static_cast<std::uint8_t>(add_seam_words(*this, T, first_seam + k * group, 0, c, 0));
+            }
+        });
+    }
+    for (km_u64 k = 0; k < seams; ++k) {
+        const km_u64 q = first_seam + k * group;
+        const km_u64 carry = shared ? add_seam_words(*this, T, q, c, overlap, carries[k])
+                                    : add_seam_words(*this, T, q, 0, overlap, 0);
+        ripple_carry(*this, q * c + overlap, carry);
     }
 }
 
@@ -450,7 +493,7 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
         });
         flags = stored.load(std::memory_order_relaxed);
         const km_u64 grain = kmb_THR_share_grain(columns, workers);
-        output.fix_boundaries(T, depth - static_cast<unsigned>(std::countr_zero(grain)));
+        output.fix_boundaries_shared(T, depth - static_cast<unsigned>(std::countr_zero(grain)), workers);
     }
     // Window words past the last position are its carry words (zero for any
     // product that fits the transform).

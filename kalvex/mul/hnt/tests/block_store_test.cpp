@@ -117,4 +117,64 @@ TEST(HntBlockStore, PositionsOutsideTheWindow) {
     EXPECT_EQ(window, std::vector<km_u32>(2, 0x12345678u));
 }
 
+// After a final pass stored in separate runs of columns, the carry words of
+// the element before each seam are added into the window, by any number of
+// workers. The window must hold the sum GMP makes of its words and every
+// seam's carry words from the window's start on (the words below start are
+// not in the window, nor is their carry), truncated to the window; all-ones
+// words make the carries run through a seam's own words, the words beyond
+// and on into the next seam's.
+TEST(HntBlockStore, SeamsSharedByWorkersAddEverySeamsCarryWords) {
+    constexpr km_u64 seam_n = 16, seam_c = 7, seam_stride = seam_n + 1, overlap = seam_n - seam_c;
+    constexpr unsigned seam_depth = 5;
+    constexpr km_u64 seam_positions = km_u64{1} << seam_depth, words = seam_positions * seam_c;
+    constexpr km_u64 p = 9 * seam_c;  // the first word of position 9, a seam in every split below
+    struct Window {
+        const char* name;
+        km_u64 start, end;
+    };
+    const Window windows[] = {
+        {"whole product", 0, words},
+        {"starts inside a seam's own words", p + 3, words},
+        {"starts where a seam's own words end", p + seam_c, words},
+        {"starts inside the words beyond", p + seam_c + 1, words},
+        {"ends inside a seam's own words", 0, p + 2},
+        {"ends inside the words beyond", 0, p + seam_c + 1},
+        {"one seam's reach", p + 1, p + overlap},
+    };
+    std::mt19937_64 rng(59);
+    for (const bool all_ones : {false, true}) {
+        std::vector<km_u32> T(seam_positions * seam_stride), product(words);
+        for (km_u32& w : T) w = all_ones ? 0xFFFFFFFFu : static_cast<km_u32>(rng());
+        for (km_u32& w : product) w = all_ones ? 0xFFFFFFFFu : static_cast<km_u32>(rng());
+        // Seams at every position, and at every eighth.
+        for (const unsigned e : {seam_depth, 2u}) {
+            const km_u64 group = seam_positions >> e;
+            for (const Window& w : windows) {
+                const km_u64 length = w.end - w.start;
+                Mpz sum = hnt_test::from_words(product.data() + w.start, length);
+                for (km_u64 q = group; q < seam_positions; q += group) {
+                    const km_u64 at = q * seam_c;
+                    if (at >= w.end || at + overlap <= w.start) continue;
+                    const km_u64 from = at >= w.start ? 0 : w.start - at;
+                    Mpz carry = hnt_test::from_words(T.data() + (q - 1) * seam_stride + from, overlap - from);
+                    mpz_mul_2exp(carry.value, carry.value, 32 * (at + from - w.start));
+                    mpz_add(sum.value, sum.value, carry.value);
+                }
+                mpz_tdiv_r_2exp(sum.value, sum.value, 32 * length);
+                const std::vector<km_u32> want = hnt_test::to_words(sum, length);
+                for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                    std::vector<km_u32> window(product.begin() + static_cast<long>(w.start),
+                                               product.begin() + static_cast<long>(w.end));
+                    const km_HNT::OutputBlocks out{window.data(), w.end,      w.start,    seam_c,
+                                                   seam_depth,    seam_n, seam_stride};
+                    out.fix_boundaries_shared(T.data(), e, workers);
+                    EXPECT_EQ(window, want) << w.name << (all_ones ? ", all ones" : ", random") << ", e " << e
+                                            << ", workers " << workers;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
