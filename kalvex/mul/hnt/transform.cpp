@@ -479,21 +479,29 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
     } else {
         inverse_batch(T, n, stride, depth - final_levels, scratch, km_u64{1} << final_levels, threads);
         const km_u64 columns = km_u64{1} << (depth - final_levels);
-        // The workers take the columns in turn (kmb_THR_share), each in its
-        // own scratch. A take stores its first column without the carry words
-        // of the column before, which may not be done yet: those seams lie
-        // every grain columns, and are mended once all are stored.
+        // The workers take runs of columns in turn (kmb_THR_share), each in
+        // its own scratch. A take stores its first column without the carry
+        // words of the column before, which may not be done yet: those seams
+        // lie every take, and are mended once all are stored. Each seam costs
+        // the mending a few words that other cores wrote, read in order, so
+        // the runs are two a worker rather than single columns: on 8 threads
+        // the column pass and its seams took 743 us instead of 803 at 52,000
+        // words and 229 instead of 254 at 27,200 (medians of 150 runs, the
+        // two ways taken in turn); one run a worker makes the seams cheaper
+        // still but the column pass dearer, its workers' ends less even.
         const unsigned workers = 1u << pass_halvings(n, columns, threads);
+        const km_u64 runs = std::min<km_u64>(columns, 2 * km_u64{workers});
+        const km_u64 run = columns / runs;
         std::atomic<km_u32> stored{0};
-        kmb_THR_share(columns, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
-            ColumnRange part{nullptr, &output, T, n, stride, depth, final_levels, first, end,
+        kmb_THR_share(runs, workers, [&](unsigned worker, km_u64 first, km_u64 end) {
+            ColumnRange part{nullptr, &output, T, n, stride, depth, final_levels, first * run, end * run,
                              scratch + (2 * n + 2) * worker, 0};
             run_columns(part);
             stored.fetch_or(part.flags, std::memory_order_relaxed);
         });
         flags = stored.load(std::memory_order_relaxed);
-        const km_u64 grain = kmb_THR_share_grain(columns, workers);
-        output.fix_boundaries_shared(T, depth - static_cast<unsigned>(std::countr_zero(grain)), workers);
+        const km_u64 take = kmb_THR_share_grain(runs, workers) * run;
+        output.fix_boundaries_shared(T, depth - static_cast<unsigned>(std::countr_zero(take)), workers);
     }
     // Window words past the last position are its carry words (zero for any
     // product that fits the transform).
