@@ -1,16 +1,21 @@
 #include "kalvex/runtime/base/threads.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 kmb_THR_create_function kmb_THR_create_thread = pthread_create;
 kmb_THR_join_function kmb_THR_join_thread = pthread_join;
+kmb_THR_count_function kmb_THR_runnable_threads = kmb_SYS_runnable_threads;
 
 namespace {
 
@@ -61,17 +66,52 @@ Worker* idle_workers = nullptr;
 // its passes.
 constexpr std::chrono::microseconds spin_limit{200};
 
-// Watches until ready() or until spin_limit has passed; tells which.
+// How stale the count of runnable threads may be. Reading it costs about 7
+// microseconds; once a millisecond that is nothing beside the watches it
+// saves, and a pass of a product lasts a few hundred microseconds.
+constexpr std::chrono::milliseconds crowd_check_interval{1};
+
+std::atomic<std::chrono::steady_clock::rep> next_crowd_check{0};
+std::atomic<bool> crowded{false};
+
+// When more threads are runnable than the machine has processors, a thread
+// waits for a core somewhere, and a watching thread holds one that it could
+// have. Yielding does not hand it over: it lets only threads queued on the
+// same processor run, whereas a thread that parks lets its idle processor
+// pull one from a busy one. So on a crowded machine a watch gives way at
+// once, the thread parks, and a fork wakes it as it would with no watch at
+// all. Eight identity tests run as eight processes on six cores spent 2 to 3 %
+// more CPU time with the watch than without it, all of it in watches; with
+// this check as much as without the watch. On a machine with idle
+// processors the count is read once a millisecond and the watch goes on.
+bool machine_crowded(std::chrono::steady_clock::time_point now) {
+    const auto ticks = now.time_since_epoch().count();
+    auto due = next_crowd_check.load(std::memory_order_relaxed);
+    if (ticks >= due &&
+        next_crowd_check.compare_exchange_strong(due, ticks + std::chrono::steady_clock::duration(
+                                                                  crowd_check_interval).count())) {
+        static const std::uint64_t processors = kmb_SYS_processor_count();
+        const int runnable = kmb_THR_runnable_threads();
+        crowded.store(runnable > 0 && static_cast<std::uint64_t>(runnable) > processors, std::memory_order_relaxed);
+    }
+    return crowded.load(std::memory_order_relaxed);
+}
+
+// Watches until ready() or until spin_limit has passed, or the machine is
+// crowded; tells whether ready() holds.
 template <class Ready>
 bool watch(Ready ready) {
     if (ready()) return true;
-    const auto until = std::chrono::steady_clock::now() + spin_limit;
+    auto now = std::chrono::steady_clock::now();
+    const auto until = now + spin_limit;
     for (;;) {
+        if (machine_crowded(now)) return ready();
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
             __builtin_ia32_pause();
         }
-        if (std::chrono::steady_clock::now() >= until) return ready();
+        now = std::chrono::steady_clock::now();
+        if (now >= until) return ready();
         // A thread of another branch, or of another program, that waits for
         // this core gets it at once.
         sched_yield();
@@ -186,6 +226,28 @@ void kmb_THR_join(kmb_Thread& thread) {
     }
     int error = kmb_THR_join_thread(thread.handle, nullptr);
     if (error != 0) kmb_ERR_thread_wait_failed(error);
+}
+
+int kmb_SYS_runnable_threads() {
+    // The fourth field of the load line, "runnable/existing", counts every
+    // thread that runs or waits for a processor, the caller among them.
+    const int file = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return -1;
+    char line[128];
+    const ssize_t length = read(file, line, sizeof line - 1);
+    close(file);
+    if (length <= 0) return -1;
+    line[length] = '\0';
+    const char* field = line;
+    for (int skipped = 0; skipped < 3; ++skipped) {
+        field = std::strchr(field, ' ');
+        if (field == nullptr) return -1;
+        ++field;
+    }
+    char* end = nullptr;
+    const long runnable = std::strtol(field, &end, 10);
+    if (end == field || *end != '/' || runnable <= 0 || runnable > INT_MAX) return -1;
+    return static_cast<int>(runnable);
 }
 
 std::uint64_t kmb_SYS_processor_count() {

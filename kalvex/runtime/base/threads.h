@@ -47,10 +47,17 @@ void kmb_THR_join(kmb_Thread& thread);
 
 // The number of online processors: the default thread count of a computation.
 std::uint64_t kmb_SYS_processor_count();
+// The number of threads on the machine that run or wait for a processor, the
+// caller among them; -1 when it cannot be read.
+int kmb_SYS_runnable_threads();
 
-// Seams for tests, so that a refused thread creation and a failed wait can be
-// exercised. They hold pthread_create and pthread_join; nothing else sets them.
+// Seams for tests, so that a refused thread creation, a failed wait and a
+// crowded machine can be exercised. They hold pthread_create, pthread_join and
+// kmb_SYS_runnable_threads; nothing else sets them. A change of the runnable
+// count is seen within a millisecond.
 using kmb_THR_create_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 using kmb_THR_join_function = int (*)(pthread_t, void**);
+using kmb_THR_count_function = int (*)();
 extern kmb_THR_create_function kmb_THR_create_thread;
 extern kmb_THR_join_function kmb_THR_join_thread;
+extern kmb_THR_count_function kmb_THR_runnable_threads;

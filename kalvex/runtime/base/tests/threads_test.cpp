@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +79,7 @@ protected:
     void TearDown() override {
         kmb_THR_create_thread = pthread_create;
         kmb_THR_join_thread = pthread_join;
+        kmb_THR_runnable_threads = kmb_SYS_runnable_threads;
     }
 };
 
@@ -217,7 +224,7 @@ void slow_sum_task(kmb_Thread& thread) {
 // task ends while the joiner still watches or after it has parked, and the next
 // fork comes while the worker still watches or after it has parked. A lost
 // wake-up hangs the test; a result the joiner cannot see shows as a wrong sum.
-TEST_F(ForkJoin, ForksAndJoinsMeetWhetherEitherSideWatchesOrHasParked) {
+void meet_in_every_order() {
     struct Case {
         int task_sleep_us;  // in the task, before its sum
         int gap_us;         // on the forking thread, between rounds
@@ -240,6 +247,98 @@ TEST_F(ForkJoin, ForksAndJoinsMeetWhetherEitherSideWatchesOrHasParked) {
         }
     }
 }
+
+TEST_F(ForkJoin, ForksAndJoinsMeetWhetherEitherSideWatchesOrHasParked) { meet_in_every_order(); }
+
+// A machine with more runnable threads than processors: the counts of
+// runnable threads that the watches read, through the seam.
+std::atomic<int> crowd_reads{0};
+int crowded_machine() {
+    crowd_reads++;
+    return static_cast<int>(kmb_SYS_processor_count()) + 1;
+}
+int machine_at_capacity() {
+    crowd_reads++;
+    return static_cast<int>(kmb_SYS_processor_count());
+}
+
+// A watch that gives way to a crowded machine ends early and parks: forks and
+// joins must still meet in each order in which the two sides can, and so when
+// the machine turns crowded or idle while forks are in flight (the state below
+// changes every few rounds and is read at most once a millisecond, so some
+// threads of one fork tree see it change and others do not).
+TEST_F(ForkJoin, ForksAndJoinsMeetWhenTheWatchGivesWayToACrowdedMachine) {
+    crowd_reads = 0;
+    kmb_THR_runnable_threads = crowded_machine;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    meet_in_every_order();
+    EXPECT_GT(crowd_reads.load(), 0);
+
+    std::vector<std::uint64_t> values = one_to(1000);
+    for (int round = 0; round < 400; round++) {
+        if (round % 7 == 0)
+            kmb_THR_runnable_threads = round % 14 == 0 ? crowded_machine : machine_at_capacity;
+        SumTask task{values.data(), 0, 1000, 3, 0, {}};
+        sum_range(task);
+        ASSERT_EQ(task.sum, 500500u) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 3 == 0 ? 300 : 0));
+    }
+}
+
+// A task that watches the thread that forked it: it tells the forking thread
+// when it has started, then reads that thread's scheduling state until the
+// thread sleeps, which it does only once it has parked in its wait.
+struct JoinerWatch {
+    pid_t joiner;
+    std::atomic<bool> started{false};
+    double microseconds_until_asleep = -1;
+};
+
+bool thread_asleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in parentheses and may hold spaces.
+    const std::size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+void watch_joiner_task(kmb_Thread& thread) {
+    auto& watch = *static_cast<JoinerWatch*>(thread.data);
+    const auto start = std::chrono::steady_clock::now();
+    watch.started = true;
+    const auto give_up = start + std::chrono::milliseconds(50);
+    auto now = start;
+    // The two threads may share a processor: each lets the other run.
+    while (!thread_asleep(watch.joiner) && now < give_up) {
+        std::this_thread::yield();
+        now = std::chrono::steady_clock::now();
+    }
+    watch.microseconds_until_asleep = std::chrono::duration<double, std::micro>(now - start).count();
+}
+
+// On a crowded machine a thread that joins a running task parks at once
+// rather than watching first for up to 200 microseconds. The joiner begins
+// its wait only once the task runs, so a joiner that watches stays awake
+// that long in every round; one that was descheduled on its way to parking
+// may too, hence the median.
+TEST_F(ForkJoin, AJoinerParksAtOnceOnACrowdedMachine) {
+    kmb_THR_runnable_threads = crowded_machine;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<double> awake_us;
+    for (int round = 0; round < 21; round++) {
+        JoinerWatch watch{static_cast<pid_t>(gettid())};
+        kmb_Thread thread;
+        kmb_THR_fork(thread, watch_joiner_task, &watch);
+        while (!watch.started) std::this_thread::yield();
+        kmb_THR_wait(thread);
+        awake_us.push_back(watch.microseconds_until_asleep);
+    }
+    std::nth_element(awake_us.begin(), awake_us.begin() + 10, awake_us.end());
+    EXPECT_LT(awake_us[10], 100.0) << "the median time the joiner stayed awake, in microseconds";
+}
+
+TEST(RunnableThreads, CountsAtLeastTheThreadThatAsks) { EXPECT_GE(kmb_SYS_runnable_threads(), 1); }
 
 // A child process inherits the records of the parent's parked threads but not
 // the threads: its forks must make threads of their own, not wait forever for
