@@ -1,10 +1,10 @@
 #include "kalvex/mul/hnt/transform.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "kalvex/mul/hnt/block_store.h"
 #include "kalvex/mul/hnt/leaf.h"
@@ -343,20 +343,30 @@ void OutputBlocks::fix_boundaries_shared(const km_u32* T, unsigned e, unsigned w
     // thread, the seams of a 60,000-word product on 8 threads (one at every
     // position) took 170 us; shared, its inverse fell from 0.69-0.74 ms to
     // 0.60-0.62, and at 52,000 words from 0.56-0.60 to 0.43-0.45.
-    const bool shared = workers > 1 && seams > 1;
-    std::vector<std::uint8_t> carries(shared ? seams : 0, 0);
-    if (shared) {
-        kmb_THR_share(seams, workers, [&](unsigned, km_u64 first, km_u64 last) {
-            for (km_u64 k = first; k < last; ++k) {
-                carries[k] = static_cast<std::uint8_t>(add_seam_words(*this, T, first_seam + k * group, 0, c, 0));
-            }
-        });
-    }
-    for (km_u64 k = 0; k < seams; ++k) {
-        const km_u64 q = first_seam + k * group;
-        const km_u64 carry = shared ? add_seam_words(*this, T, q, c, overlap, carries[k])
-                                    : add_seam_words(*this, T, q, 0, overlap, 0);
-        ripple_carry(*this, q * c + overlap, carry);
+    // The carries wait in a fixed array, not in memory the estimates would
+    // have to count, so the seams go in batches of 512: the last inverse pass
+    // leaves at most 8 seams a worker, so one batch serves up to 64 workers.
+    // A batch adds after the batches before it are wholly added, so the
+    // words are the same.
+    constexpr km_u64 batch_seams = 512;
+    std::array<std::uint8_t, batch_seams> carries{};
+    for (km_u64 done = 0; done < seams; done += batch_seams) {
+        const km_u64 batch = std::min(batch_seams, seams - done);
+        const km_u64 batch_first = first_seam + done * group;
+        const bool shared = workers > 1 && batch > 1;
+        if (shared) {
+            kmb_THR_share(batch, workers, [&](unsigned, km_u64 first, km_u64 last) {
+                for (km_u64 k = first; k < last; ++k) {
+                    carries[k] = static_cast<std::uint8_t>(add_seam_words(*this, T, batch_first + k * group, 0, c, 0));
+                }
+            });
+        }
+        for (km_u64 k = 0; k < batch; ++k) {
+            const km_u64 q = batch_first + k * group;
+            const km_u64 carry = shared ? add_seam_words(*this, T, q, c, overlap, carries[k])
+                                        : add_seam_words(*this, T, q, 0, overlap, 0);
+            ripple_carry(*this, q * c + overlap, carry);
+        }
     }
 }
 

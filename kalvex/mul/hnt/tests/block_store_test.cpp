@@ -123,11 +123,15 @@ TEST(HntBlockStore, PositionsOutsideTheWindow) {
 // seam's carry words from the window's start on (the words below start are
 // not in the window, nor is their carry), truncated to the window; all-ones
 // words make the carries run through a seam's own words, the words beyond
-// and on into the next seam's.
-TEST(HntBlockStore, SeamsSharedByWorkersAddEverySeamsCarryWords) {
+// and on into the next seam's. Transforms of 32 positions, and of 2,048,
+// whose seams at every position or every second one take more than one
+// batch of carries.
+class HntSeams : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(HntSeams, SharedByWorkersAddEverySeamsCarryWords) {
     constexpr km_u64 seam_n = 16, seam_c = 7, seam_stride = seam_n + 1, overlap = seam_n - seam_c;
-    constexpr unsigned seam_depth = 5;
-    constexpr km_u64 seam_positions = km_u64{1} << seam_depth, words = seam_positions * seam_c;
+    const unsigned seam_depth = GetParam();
+    const km_u64 seam_positions = km_u64{1} << seam_depth, words = seam_positions * seam_c;
     constexpr km_u64 p = 9 * seam_c;  // the first word of position 9, a seam in every split below
     struct Window {
         const char* name;
@@ -147,8 +151,8 @@ TEST(HntBlockStore, SeamsSharedByWorkersAddEverySeamsCarryWords) {
         std::vector<km_u32> T(seam_positions * seam_stride), product(words);
         for (km_u32& w : T) w = all_ones ? 0xFFFFFFFFu : static_cast<km_u32>(rng());
         for (km_u32& w : product) w = all_ones ? 0xFFFFFFFFu : static_cast<km_u32>(rng());
-        // Seams at every position, and at every eighth.
-        for (const unsigned e : {seam_depth, 2u}) {
+        // Seams at every position, every second one and every 2^(depth - 2)th.
+        for (const unsigned e : {seam_depth, seam_depth - 1, 2u}) {
             const km_u64 group = seam_positions >> e;
             for (const Window& w : windows) {
                 const km_u64 length = w.end - w.start;
@@ -176,5 +180,7 @@ TEST(HntBlockStore, SeamsSharedByWorkersAddEverySeamsCarryWords) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, HntSeams, ::testing::Values(5u, 11u));
 
 }  // namespace
