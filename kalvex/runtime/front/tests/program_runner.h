@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -77,9 +78,11 @@ inline std::string answers_for(const Build& build, const std::string& answers) {
 // Starts the build in directory with input as its standard input. With a
 // non-empty stop_text the program is killed as soon as its output holds that
 // text, or when timeout has passed; otherwise the run waits for its end.
+// started, when given, learns the program's process id as soon as it runs.
 inline ProgramRun run_program(const Build& build, const std::string& input, const std::filesystem::path& directory,
                               const std::string& stop_text = {},
-                              std::chrono::seconds timeout = std::chrono::seconds(60)) {
+                              std::chrono::seconds timeout = std::chrono::seconds(60),
+                              const std::function<void(pid_t)>& started = {}) {
     const std::filesystem::path executable = std::filesystem::path(KALVEX_BIN_DIR) / build.executable;
     ScratchDirectory streams;
     const auto input_path = streams.path() / "input";
@@ -94,6 +97,7 @@ inline ProgramRun run_program(const Build& build, const std::string& input, cons
         execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         _exit(97);
     }
+    if (started && pid > 0) started(pid);
     int status = 0;
     bool reaped = false;
     if (!stop_text.empty()) {

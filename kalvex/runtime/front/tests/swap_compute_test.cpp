@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -109,7 +110,10 @@ std::string validation_text(const fs::path& folder) {
 
 // While a run goes on, every few milliseconds: the bytes the files in the
 // swap folders hold (markers left out), and the peak resident memory of the
-// program (this process's child). The largest of each is kept.
+// program, once run_program has named its process through started(). The
+// largest of each is kept. Only the program's own status is read: walking
+// every process of the machine each time costs about as much CPU as the run
+// itself, and would count the oracle's process as well.
 class RunSampler {
 public:
     explicit RunSampler(const std::vector<fs::path>& folders)
@@ -126,7 +130,7 @@ public:
                       }
                   }
                   disk_peak_ = std::max(disk_peak_, bytes);
-                  memory_peak_ = std::max(memory_peak_, child_peak_resident());
+                  memory_peak_ = std::max(memory_peak_, peak_resident(program_.load()));
                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
               }
           }) {}
@@ -134,6 +138,10 @@ public:
     RunSampler(const RunSampler&) = delete;
     RunSampler& operator=(const RunSampler&) = delete;
 
+    // For run_program's started: the process whose memory is sampled.
+    std::function<void(pid_t)> started() {
+        return [this](pid_t pid) { program_.store(pid); };
+    }
     void stop() {
         stop_.store(true);
         if (thread_.joinable()) thread_.join();
@@ -143,30 +151,28 @@ public:
     std::uint64_t memory_peak() const { return memory_peak_; }
 
 private:
-    // VmHWM of the children of this process, in bytes (0 when none runs).
-    static std::uint64_t child_peak_resident() {
-        std::uint64_t peak = 0;
+    // VmHWM of the process, in bytes; 0 before it is known, once it has ended,
+    // or when the id is no longer a child of this process.
+    static std::uint64_t peak_resident(pid_t pid) {
+        if (pid <= 0) return 0;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         const std::string parent = std::to_string(getpid());
-        std::error_code error;
-        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-            std::ifstream status(it->path() / "status");
-            std::string line;
-            bool child = false;
-            std::uint64_t kib = 0;
-            // "Key:\tvalue" lines; the name line may hold spaces.
-            while (std::getline(status, line)) {
-                const std::size_t tab = line.find('\t');
-                if (tab == std::string::npos) continue;
-                const std::string key = line.substr(0, tab);
-                if (key == "PPid:") child = line.substr(tab + 1) == parent;
-                if (key == "VmHWM:") kib = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
-            }
-            if (child) peak = std::max(peak, 1024 * kib);
+        std::string line;
+        bool child = false;
+        std::uint64_t kib = 0;
+        // "Key:\tvalue" lines; the name line may hold spaces.
+        while (std::getline(status, line)) {
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            const std::string key = line.substr(0, tab);
+            if (key == "PPid:") child = line.substr(tab + 1) == parent;
+            if (key == "VmHWM:") kib = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
         }
-        return peak;
+        return child ? 1024 * kib : 0;
     }
 
     std::atomic<bool> stop_{false};
+    std::atomic<pid_t> program_{0};
     std::uint64_t disk_peak_ = 0;
     std::uint64_t memory_peak_ = 0;
     std::thread thread_;
@@ -316,7 +322,8 @@ TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     start_oracle(c);
     SwapFolders folders(c.folders);
     RunSampler sampler(folders.paths());
-    const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    const ProgramRun run =
+        run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit, sampler.started());
     sampler.stop();
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("Mode   :    Swap Mode"), std::string::npos) << run.shown;
