@@ -15,7 +15,7 @@
 
 kmb_THR_create_function kmb_THR_create_thread = pthread_create;
 kmb_THR_join_function kmb_THR_join_thread = pthread_join;
-kmb_THR_count_function kmb_THR_runnable_threads = kmb_SYS_runnable_threads;
+std::atomic<kmb_THR_count_function> kmb_THR_runnable_threads{kmb_SYS_runnable_threads};
 
 namespace {
 
@@ -91,7 +91,7 @@ bool machine_crowded(std::chrono::steady_clock::time_point now) {
         next_crowd_check.compare_exchange_strong(due, ticks + std::chrono::steady_clock::duration(
                                                                   crowd_check_interval).count())) {
         static const std::uint64_t processors = kmb_SYS_processor_count();
-        const int runnable = kmb_THR_runnable_threads();
+        const int runnable = kmb_THR_runnable_threads.load()();
         crowded.store(runnable > 0 && static_cast<std::uint64_t>(runnable) > processors, std::memory_order_relaxed);
     }
     return crowded.load(std::memory_order_relaxed);

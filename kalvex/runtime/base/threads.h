@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 // Two-way fork and join: a task starts one piece of work on a thread of its
@@ -53,11 +54,12 @@ int kmb_SYS_runnable_threads();
 
 // Seams for tests, so that a refused thread creation, a failed wait and a
 // crowded machine can be exercised. They hold pthread_create, pthread_join and
-// kmb_SYS_runnable_threads; nothing else sets them. A change of the runnable
-// count is seen within a millisecond.
+// kmb_SYS_runnable_threads; nothing else sets them. The count's seam may be
+// changed while forks are in flight, and the change is seen within a
+// millisecond.
 using kmb_THR_create_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 using kmb_THR_join_function = int (*)(pthread_t, void**);
 using kmb_THR_count_function = int (*)();
 extern kmb_THR_create_function kmb_THR_create_thread;
 extern kmb_THR_join_function kmb_THR_join_thread;
-extern kmb_THR_count_function kmb_THR_runnable_threads;
+extern std::atomic<kmb_THR_count_function> kmb_THR_runnable_threads;
