@@ -17,6 +17,16 @@ namespace {
 
 using namespace series_oracle;
 
+// A walk's difference from MPFR's value is below 2^limit in magnitude, zero
+// included. An infinite or undefined difference, such as a Q spoiled to zero
+// gives, fails: its exponent field would pass the comparison.
+void expect_walk_error_below(const mpfr_t difference, long limit, const std::string& where) {
+    ASSERT_TRUE(mpfr_number_p(difference)) << where;
+    if (!mpfr_zero_p(difference)) {
+        EXPECT_LT(mpfr_get_exp(difference), limit) << where;
+    }
+}
+
 TEST(SeriesWalks, HuventWalkSumsToCatalan) {
     // T/Q = 384 Catalan - H(0)/Q(0) = 384 G - 11728430425 / 33350625.
     for (km_u64 threads : {1ul, 3ul}) {
@@ -41,7 +51,7 @@ TEST(SeriesWalks, HuventWalkSumsToCatalan) {
         mpfr_div_ui(offset.v, offset.v, 33350625, MPFR_RNDN);
         mpfr_sub(want.v, want.v, offset.v, MPFR_RNDN);
         mpfr_sub(got.v, got.v, want.v, MPFR_RNDN);
-        EXPECT_LT(mpfr_get_exp(got.v), -64 * static_cast<long>(words - 2)) << threads << " threads";
+        expect_walk_error_below(got.v, -64 * static_cast<long>(words - 2), std::to_string(threads) + " threads");
     }
 }
 
@@ -70,7 +80,7 @@ void expect_walk_gives_eulers_constant(const Series_EulerGamma_BM_AB& series, st
     mpfr_mul_ui(ln.v, ln.v, k0, MPFR_RNDN);
     mpfr_add(want.v, want.v, ln.v, MPFR_RNDN);
     mpfr_sub(v.v, v.v, want.v, MPFR_RNDN);
-    EXPECT_LT(mpfr_get_exp(v.v), -64 * static_cast<long>(words - 2)) << threads << " threads";
+    expect_walk_error_below(v.v, -64 * static_cast<long>(words - 2), std::to_string(threads) + " threads");
 }
 
 TEST(SeriesWalks, BrentMcMillanWalkGivesEulersConstant) {
@@ -130,8 +140,9 @@ TEST(SeriesWalks, ETopSumsTheTaylorSeries) {
             mpfr_exp(want.v, want.v, MPFR_RNDN);
             if (!alternating) mpfr_sub_ui(want.v, want.v, 2, MPFR_RNDN);
             mpfr_sub(got.v, got.v, want.v, MPFR_RNDN);
-            EXPECT_LT(mpfr_get_exp(got.v), -64 * static_cast<long>(words - 1))
-                << (alternating ? "exp(-1)" : "exp(1)") << ", " << threads << " threads";
+            expect_walk_error_below(got.v, -64 * static_cast<long>(words - 1),
+                                    std::string(alternating ? "exp(-1)" : "exp(1)") + ", " +
+                                        std::to_string(threads) + " threads");
         }
     }
 }
@@ -161,7 +172,7 @@ TEST(SeriesWalks, OneRowTableIsComputedWithoutAFold) {
     mpfr_div_ui(got.v, got.v, 4270934400ul, MPFR_RNDN);
     inverse_root_pi(want.v, 10005);
     mpfr_sub(got.v, got.v, want.v, MPFR_RNDN);
-    EXPECT_LT(mpfr_get_exp(got.v), -64 * static_cast<long>(words - 1));
+    expect_walk_error_below(got.v, -64 * static_cast<long>(words - 1), "one row");
 }
 
 TEST(SeriesWalks, PrecisionTruncatedRowsSumSeriesC) {
@@ -189,7 +200,7 @@ TEST(SeriesWalks, PrecisionTruncatedRowsSumSeriesC) {
         mpfr_sub_ui(want.v, want.v, 1, MPFR_RNDN);
         mpfr_sub(got.v, got.v, want.v, MPFR_RNDN);
         mpfr_div(got.v, got.v, want.v, MPFR_RNDN);
-        EXPECT_LT(mpfr_get_exp(got.v), -64 * static_cast<long>(words - 2)) << threads << " threads";
+        expect_walk_error_below(got.v, -64 * static_cast<long>(words - 2), std::to_string(threads) + " threads");
     }
 }
 
