@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,13 +286,12 @@ TEST_F(ForkJoin, ForksAndJoinsMeetWhenTheWatchGivesWayToACrowdedMachine) {
     }
 }
 
-// A task that watches the thread that forked it: it tells the forking thread
-// when it has started, then reads that thread's scheduling state until the
-// thread sleeps, which it does only once it has parked in its wait.
+// A task that keeps the thread that forked it waiting: it tells that thread
+// when it has started, then reads its scheduling state until it sleeps, which
+// it does only once it has parked in its wait (or until 50 ms have passed).
 struct JoinerWatch {
     pid_t joiner;
     std::atomic<bool> started{false};
-    double microseconds_until_asleep = -1;
 };
 
 bool thread_asleep(pid_t thread) {
@@ -305,37 +305,42 @@ bool thread_asleep(pid_t thread) {
 
 void watch_joiner_task(kmb_Thread& thread) {
     auto& watch = *static_cast<JoinerWatch*>(thread.data);
-    const auto start = std::chrono::steady_clock::now();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     watch.started = true;
-    const auto give_up = start + std::chrono::milliseconds(50);
-    auto now = start;
     // The two threads may share a processor: each lets the other run.
-    while (!thread_asleep(watch.joiner) && now < give_up) {
+    while (!thread_asleep(watch.joiner) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::yield();
-        now = std::chrono::steady_clock::now();
     }
-    watch.microseconds_until_asleep = std::chrono::duration<double, std::micro>(now - start).count();
+}
+
+double thread_cpu_microseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
 // On a crowded machine a thread that joins a running task parks at once
-// rather than watching first for up to 200 microseconds. The joiner begins
-// its wait only once the task runs, so a joiner that watches stays awake
-// that long in every round; one that was descheduled on its way to parking
-// may too, hence the median.
+// rather than watching first for up to 200 microseconds. The task ends only
+// once the joiner sleeps, so a joiner that watches spends those microseconds
+// on a processor in its wait, and one that parks a few. Processor time, not
+// elapsed time: a loaded machine may keep either thread off a processor for
+// milliseconds, which makes no processor time. A watch that yields its
+// processor to another program spends less, hence the median.
 TEST_F(ForkJoin, AJoinerParksAtOnceOnACrowdedMachine) {
     kmb_THR_runnable_threads = crowded_machine;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::vector<double> awake_us;
+    std::vector<double> waiting_us;
     for (int round = 0; round < 21; round++) {
         JoinerWatch watch{static_cast<pid_t>(gettid())};
         kmb_Thread thread;
         kmb_THR_fork(thread, watch_joiner_task, &watch);
         while (!watch.started) std::this_thread::yield();
+        const double before = thread_cpu_microseconds();
         kmb_THR_wait(thread);
-        awake_us.push_back(watch.microseconds_until_asleep);
+        waiting_us.push_back(thread_cpu_microseconds() - before);
     }
-    std::nth_element(awake_us.begin(), awake_us.begin() + 10, awake_us.end());
-    EXPECT_LT(awake_us[10], 100.0) << "the median time the joiner stayed awake, in microseconds";
+    std::nth_element(waiting_us.begin(), waiting_us.begin() + 10, waiting_us.end());
+    EXPECT_LT(waiting_us[10], 100.0) << "the median processor time of the joiner's wait, in microseconds";
 }
 
 TEST(RunnableThreads, CountsAtLeastTheThreadThatAsks) { EXPECT_GE(kmb_SYS_runnable_threads(), 1); }
