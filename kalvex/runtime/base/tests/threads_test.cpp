@@ -292,6 +292,7 @@ TEST_F(ForkJoin, ForksAndJoinsMeetWhenTheWatchGivesWayToACrowdedMachine) {
 struct JoinerWatch {
     pid_t joiner;
     std::atomic<bool> started{false};
+    double microseconds_until_asleep = -1;
 };
 
 bool thread_asleep(pid_t thread) {
@@ -305,12 +306,16 @@ bool thread_asleep(pid_t thread) {
 
 void watch_joiner_task(kmb_Thread& thread) {
     auto& watch = *static_cast<JoinerWatch*>(thread.data);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    const auto start = std::chrono::steady_clock::now();
     watch.started = true;
+    const auto give_up = start + std::chrono::milliseconds(50);
+    auto now = start;
     // The two threads may share a processor: each lets the other run.
-    while (!thread_asleep(watch.joiner) && std::chrono::steady_clock::now() < give_up) {
+    while (!thread_asleep(watch.joiner) && now < give_up) {
         std::this_thread::yield();
+        now = std::chrono::steady_clock::now();
     }
+    watch.microseconds_until_asleep = std::chrono::duration<double, std::micro>(now - start).count();
 }
 
 double thread_cpu_microseconds() {
@@ -319,17 +324,24 @@ double thread_cpu_microseconds() {
     return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // On a crowded machine a thread that joins a running task parks at once
 // rather than watching first for up to 200 microseconds. The task ends only
-// once the joiner sleeps, so a joiner that watches spends those microseconds
-// on a processor in its wait, and one that parks a few. Processor time, not
-// elapsed time: a loaded machine may keep either thread off a processor for
-// milliseconds, which makes no processor time. A watch that yields its
-// processor to another program spends less, hence the median.
+// once the joiner sleeps, so a joiner that watches stays awake, and on a
+// processor, that long in its wait; one that parks sleeps within a few
+// microseconds. Each sign alone can mislead on a loaded machine: the task may
+// be kept off a processor for milliseconds before it sees the joiner asleep,
+// and parking itself has cost a hundred microseconds of processor time there.
+// A joiner that watches shows both in most rounds; so the test fails only
+// when the medians of both reach the watch's length.
 TEST_F(ForkJoin, AJoinerParksAtOnceOnACrowdedMachine) {
     kmb_THR_runnable_threads = crowded_machine;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::vector<double> waiting_us;
+    std::vector<double> awake_us, waiting_cpu_us;
     for (int round = 0; round < 21; round++) {
         JoinerWatch watch{static_cast<pid_t>(gettid())};
         kmb_Thread thread;
@@ -337,10 +349,12 @@ TEST_F(ForkJoin, AJoinerParksAtOnceOnACrowdedMachine) {
         while (!watch.started) std::this_thread::yield();
         const double before = thread_cpu_microseconds();
         kmb_THR_wait(thread);
-        waiting_us.push_back(thread_cpu_microseconds() - before);
+        waiting_cpu_us.push_back(thread_cpu_microseconds() - before);
+        awake_us.push_back(watch.microseconds_until_asleep);
     }
-    std::nth_element(waiting_us.begin(), waiting_us.begin() + 10, waiting_us.end());
-    EXPECT_LT(waiting_us[10], 100.0) << "the median processor time of the joiner's wait, in microseconds";
+    EXPECT_TRUE(median(awake_us) < 100.0 || median(waiting_cpu_us) < 100.0)
+        << "median microseconds the joiner stayed awake: " << median(awake_us)
+        << ", median processor microseconds of its wait: " << median(waiting_cpu_us);
 }
 
 TEST(RunnableThreads, CountsAtLeastTheThreadThatAsks) { EXPECT_GE(kmb_SYS_runnable_threads(), 1); }
