@@ -50,10 +50,9 @@ struct OutputBlocks {
     km_u32 inverse_small(km_u32* element, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const;
     km_u32 inverse_whole(km_u32* T, km_u64 n, km_u64 stride, unsigned depth, km_u32* scratch) const;
     // After a final pass whose runs of columns were stored separately (2^e
-    // groups of coefficients): adds the carry words across the seams.
-    void fix_boundaries(const km_u32* T, unsigned e) const;
-    // The same with the seams' words shared by up to workers threads.
-    void fix_boundaries_shared(const km_u32* T, unsigned e, unsigned workers) const;
+    // groups of coefficients): adds the carry words across the seams, their
+    // words shared by up to workers threads.
+    void fix_boundaries(const km_u32* T, unsigned e, unsigned workers = 1) const;
 };
 
 }  // namespace km_HNT

@@ -317,11 +317,7 @@ void ripple_carry(const OutputBlocks& out, km_u64 w, km_u64 carry) {
 
 }  // namespace
 
-void OutputBlocks::fix_boundaries(const km_u32* T, unsigned e) const {
-    fix_boundaries_shared(T, e, 1);
-}
-
-void OutputBlocks::fix_boundaries_shared(const km_u32* T, unsigned e, unsigned workers) const {
+void OutputBlocks::fix_boundaries(const km_u32* T, unsigned e, unsigned workers) const {
     const km_u64 c = block_words;
     const km_u64 overlap = ring_words - c;
     const km_u64 group = (km_u64{1} << depth) >> e;
@@ -511,7 +507,7 @@ km_u32 inverse_to_product(km_u32* product, km_u64 end, km_u64 start, km_u64 c, k
         });
         flags = stored.load(std::memory_order_relaxed);
         const km_u64 take = kmb_THR_share_grain(runs, workers) * run;
-        output.fix_boundaries_shared(T, depth - static_cast<unsigned>(std::countr_zero(take)), workers);
+        output.fix_boundaries(T, depth - static_cast<unsigned>(std::countr_zero(take)), workers);
     }
     // Window words past the last position are its carry words (zero for any
     // product that fits the transform).

@@ -172,7 +172,7 @@ TEST_P(HntSeams, SharedByWorkersAddEverySeamsCarryWords) {
                                                product.begin() + static_cast<long>(w.end));
                     const km_HNT::OutputBlocks out{window.data(), w.end,      w.start,    seam_c,
                                                    seam_depth,    seam_n, seam_stride};
-                    out.fix_boundaries_shared(T.data(), e, workers);
+                    out.fix_boundaries(T.data(), e, workers);
                     EXPECT_EQ(window, want) << w.name << (all_ones ? ", all ones" : ", random") << ", e " << e
                                             << ", workers " << workers;
                 }
