@@ -1,5 +1,7 @@
 #include "kalvex/mul/hnt/ring.h"
 
+#include <x86intrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -140,6 +142,112 @@ void settle(km_u32* d, km_u64 n, km_u64 q, i64 carry) {
 }
 
 // ---------------------------------------------------------------------------
+// Two carry chains over the same run of chunks, for the butterflies whose
+// terms are not shifted by bits: each output chunk is a sum or difference of
+// the chunks of two inputs, so the chain is one add or subtract with carry a
+// chunk instead of a signed 128-bit accumulator and its shift. The
+// accumulator between runs (and into the words a run leaves to the callers)
+// stays a small signed carry: a run takes what its first carry flag can
+// stand for and adds the rest at its first chunk afterwards.
+
+// How one output combines chunk a of its first input and chunk b of its
+// second: a + b, a - b, b - a or -a - b. The last is ~a - b + 1 - 2^64 a
+// chunk, telescoping over the run to a borrow chain on ~a whose flag and
+// final carry stand one lower.
+enum class Combine { sum, difference, reverse_difference, negated_sum };
+
+template <Combine C>
+struct Chain {
+    // The flag that stands for as much of the incoming carry as it can.
+    static unsigned char flag_for(i64 carry) {
+        if constexpr (C == Combine::sum) {
+            return carry >= 1 ? 1 : 0;
+        } else if constexpr (C == Combine::negated_sum) {
+            return carry <= -2 ? 1 : 0;
+        } else {
+            return carry <= -1 ? 1 : 0;
+        }
+    }
+    // The carry a flag stands for, going in (flag, not yet stepped) or
+    // coming out (the flag after the run's last chunk).
+    static i64 worth(unsigned char flag) {
+        if constexpr (C == Combine::sum) {
+            return flag;
+        } else if constexpr (C == Combine::negated_sum) {
+            return -1 - i64{flag};
+        } else {
+            return -i64{flag};
+        }
+    }
+    static unsigned char step(unsigned char flag, km_u64 a, km_u64 b, km_u64& out) {
+        unsigned long long r;
+        if constexpr (C == Combine::sum) {
+            flag = _addcarry_u64(flag, a, b, &r);
+        } else if constexpr (C == Combine::difference) {
+            flag = _subborrow_u64(flag, a, b, &r);
+        } else if constexpr (C == Combine::reverse_difference) {
+            flag = _subborrow_u64(flag, b, a, &r);
+        } else {
+            flag = _subborrow_u64(flag, ~a, b, &r);
+        }
+        out = r;
+        return flag;
+    }
+};
+
+// o[0, 2 count) += rest (a small signed number); returns the signed carry
+// out of the top. Random words stop the carry at the first chunk.
+i64 add_rest(km_u32* o, km_u64 count, i64 rest) {
+    for (km_u64 j = 0; rest != 0 && j < count; ++j) {
+        const i128 t = i128{load2(o + 2 * j)} + rest;
+        store2(o + 2 * j, static_cast<km_u64>(t));
+        rest = static_cast<i64>(t >> 64);
+    }
+    return rest;
+}
+
+// o1 := carry1 + C1(a, b) and o2 := carry2 + C2(a, b) over count chunks,
+// carries updated. Every chunk of both inputs is read before either output
+// chunk is written, so o1 may be a or b at the same place.
+template <Combine C1, Combine C2>
+void two_chains(const km_u32* a, const km_u32* b, km_u32* o1, km_u32* o2, km_u64 count, i64& carry1, i64& carry2) {
+    using K1 = Chain<C1>;
+    using K2 = Chain<C2>;
+    unsigned char f1 = K1::flag_for(carry1);
+    unsigned char f2 = K2::flag_for(carry2);
+    const i64 rest1 = carry1 - K1::worth(f1);
+    const i64 rest2 = carry2 - K2::worth(f2);
+    // Four chunks a round: each flag is saved and restored once a round
+    // rather than once a chunk.
+    constexpr km_u64 round = 4;
+    km_u64 j = 0;
+    for (; j + round <= count; j += round) {
+        km_u64 av[round], bv[round], r1[round], r2[round];
+        for (km_u64 t = 0; t < round; ++t) {
+            av[t] = load2(a + 2 * (j + t));
+            bv[t] = load2(b + 2 * (j + t));
+        }
+        for (km_u64 t = 0; t < round; ++t) f1 = K1::step(f1, av[t], bv[t], r1[t]);
+        for (km_u64 t = 0; t < round; ++t) f2 = K2::step(f2, av[t], bv[t], r2[t]);
+        for (km_u64 t = 0; t < round; ++t) {
+            store2(o1 + 2 * (j + t), r1[t]);
+            store2(o2 + 2 * (j + t), r2[t]);
+        }
+    }
+    for (; j < count; ++j) {
+        const km_u64 av = load2(a + 2 * j);
+        const km_u64 bv = load2(b + 2 * j);
+        km_u64 r1, r2;
+        f1 = K1::step(f1, av, bv, r1);
+        f2 = K2::step(f2, av, bv, r2);
+        store2(o1 + 2 * j, r1);
+        store2(o2 + 2 * j, r2);
+    }
+    carry1 = K1::worth(f1) + add_rest(o1, count, rest1);
+    carry2 = K2::worth(f2) + add_rest(o2, count, rest2);
+}
+
+// ---------------------------------------------------------------------------
 // Output order: o1 := A + B, o2 := A - B (o2 optional), A a term of x and B
 // (optional) a term of y. The words run from 0 to n - 1 in segments that
 // hold no meeting word; in a segment each term is wholly wrapped or wholly
@@ -151,9 +259,21 @@ void output_run(km_u32* o1, km_u32* o2, km_u64 from, km_u64 to, const km_u32* a,
                 const km_u32* b, km_u64 b_from, unsigned rb, i64& acc1_io, i64& acc2_io) {
     km_u64 ia = a_from;
     km_u64 ib = b_from;
+    km_u64 j = from;
+    if constexpr (!BitsA && !BitsB && HasB && Two) {
+        // o1 := A + B, o2 := A - B with A = (-)a and B = (-)b.
+        constexpr Combine c1 = NegA ? (NegB ? Combine::negated_sum : Combine::reverse_difference)
+                                    : (NegB ? Combine::difference : Combine::sum);
+        constexpr Combine c2 = NegA ? (NegB ? Combine::reverse_difference : Combine::negated_sum)
+                                    : (NegB ? Combine::sum : Combine::difference);
+        const km_u64 chunks = (to - from) / 2;
+        two_chains<c1, c2>(a + ia, b + ib, o1 + j, o2 + j, chunks, acc1_io, acc2_io);
+        j += 2 * chunks;
+        ia += 2 * chunks;
+        ib += 2 * chunks;
+    }
     i128 acc1 = acc1_io;
     i128 acc2 = acc2_io;
-    km_u64 j = from;
     for (; j + 2 <= to; j += 2, ia += 2, ib += 2) {
         i128 va = joined2<BitsA>(load2(a + ia), BitsA ? a[ia - 1] : 0u, ra);
         if constexpr (NegA) va = -va;
@@ -320,11 +440,20 @@ inline i64 joined_pair(km_u32 now, km_u32 prev, unsigned r) {
 template <bool Bits1, bool Bits2, bool Neg1, bool Neg2>
 void input_run(const km_u32* x, const km_u32* y, km_u64 from, km_u64 to, km_u32* o1, km_u64 w1, unsigned r1,
                km_u32* o2, km_u64 w2, unsigned r2, InputState& s) {
+    km_u64 i = from;
+    if constexpr (!Bits1 && !Bits2) {
+        constexpr Combine c1 = Neg1 ? Combine::negated_sum : Combine::sum;
+        constexpr Combine c2 = Neg2 ? Combine::reverse_difference : Combine::difference;
+        const km_u64 chunks = (to - from) / 2;
+        two_chains<c1, c2>(x + i, y + i, o1 + w1, o2 + w2, chunks, s.acc1, s.acc2);
+        i += 2 * chunks;
+        w1 += 2 * chunks;
+        w2 += 2 * chunks;
+    }
     i128 acc1 = s.acc1;
     i128 acc2 = s.acc2;
     km_u32 xp = s.x_prev;
     km_u32 yp = s.y_prev;
-    km_u64 i = from;
     for (; i + 2 <= to; i += 2, w1 += 2, w2 += 2) {
         const km_u64 xi = load2(x + i);
         const km_u64 yi = load2(y + i);
@@ -465,21 +594,12 @@ namespace {
 void sum_and_difference(const km_u32* x, const km_u32* y, km_u64 n, km_u32* s_out, km_u32* d_out) {
     const i64 x_top = x[n];
     const i64 y_top = y[n];
-    i128 sum = 0;
-    i128 dif = 0;
+    i64 sum = 0;
+    i64 dif = 0;
     // n is a multiple of 4: whole chunks of two words.
-    for (km_u64 j = 0; j < n; j += 2) {
-        const km_u64 xj = load2(x + j);
-        const km_u64 yj = load2(y + j);
-        sum += i128{xj} + yj;
-        dif += i128{xj} - yj;
-        store2(s_out + j, static_cast<km_u64>(sum));
-        store2(d_out + j, static_cast<km_u64>(dif));
-        sum >>= 64;
-        dif >>= 64;
-    }
-    fold(s_out, n, static_cast<i64>(sum) + x_top + y_top);
-    fold(d_out, n, static_cast<i64>(dif) + x_top - y_top);
+    two_chains<Combine::sum, Combine::difference>(x, y, s_out, d_out, n / 2, sum, dif);
+    fold(s_out, n, sum + x_top + y_top);
+    fold(d_out, n, dif + x_top - y_top);
 }
 
 }  // namespace

@@ -340,4 +340,104 @@ TEST(RingKernelsLargeRings, EveryKernelAgainstGmp) {
     }
 }
 
+// The word-shift butterflies at every shift of rings whose runs (the words
+// between a wrap and a meeting word) take every length and start at odd and
+// even words, on operands made of long runs of all-ones and zero words: their
+// sums and differences are runs too, so a carry that enters a run at its
+// first word travels to its end and out through the wrap. Some operands are
+// -1 (top word set), whose meeting words carry the most.
+TEST(RingKernelsWordShifts, EveryShiftWithCarriesThroughRuns) {
+    std::mt19937_64 rng(41);
+    const auto runs = [&rng](km_u64 n) {
+        Element e(n + 1, 0);
+        if (rng() % 6 == 0) {
+            e[n] = 1;
+            return e;
+        }
+        km_u32 word = rng() % 2 == 0 ? 0u : 0xFFFFFFFFu;
+        for (km_u64 i = 0; i < n; ++i) {
+            if (rng() % 8 == 0) word = ~word;
+            e[i] = rng() % 16 == 0 ? static_cast<km_u32>(rng()) : word;
+        }
+        return e;
+    };
+    struct Operands {
+        const char* name;
+        Element (*second)(const Element& x, const Element& other, km_u64 n);
+    };
+    const Operands pairs[] = {
+        {"complements (sum all ones)",
+         [](const Element& x, const Element&, km_u64 n) {
+             Element y(n + 1, 0);
+             for (km_u64 i = 0; i < n; ++i) y[i] = ~x[i];
+             return y;
+         }},
+        {"equal (difference zero)", [](const Element& x, const Element&, km_u64) { return x; }},
+        {"independent runs", [](const Element&, const Element& other, km_u64) { return other; }},
+    };
+    // Eight operand pairs of each kind a ring.
+    constexpr int trials = 8;
+    for (const km_u64 n : {km_u64{20}, km_u64{28}, km_u64{40}}) {
+        const Ring ring(n);
+        const km_u64 N = 32 * n;
+        for (int trial = 0; trial < trials * 3; ++trial) {
+            const Operands& pair = pairs[trial % 3];
+            const Element x0 = runs(n);
+            const Element y0 = pair.second(x0, runs(n), n);
+            const Mpz x = ring.value(x0.data());
+            const Mpz y = ring.value(y0.data());
+            const Mpz sum = ring.add(x, y);
+            const Mpz dif = ring.sub(x, y);
+            for (const bool swapped : {false, true}) {
+                // Both orders: the difference runs then borrow instead of carry.
+                const Element& a0 = swapped ? y0 : x0;
+                const Element& b0 = swapped ? x0 : y0;
+                const Mpz& a = swapped ? y : x;
+                const Mpz& b = swapped ? x : y;
+                const Mpz d = swapped ? ring.sub(y, x) : dif;
+                for (km_u64 k = 0; k < n; ++k) {
+                    const std::string at = "n=" + std::to_string(n) + " trial " + std::to_string(trial) + " " +
+                                           pair.name + (swapped ? " swapped" : "") + " k=" + std::to_string(k);
+                    Element s1 = a0, o(n + 1), o1(n + 1), o2(n + 1);
+                    km_HNT::dif_shift_words(s1.data(), b0.data(), n, k, o.data());
+                    expect_element(ring, s1, sum, "dif_shift_words sum " + at);
+                    expect_element(ring, o, ring.shifted(d, 32 * k), "dif_shift_words difference " + at);
+                    // t = b 2^(-32k): a + t and a - t.
+                    const Mpz t = ring.shifted(b, 64 * n - 32 * k);
+                    Element s2 = a0;
+                    km_HNT::dit_shift_words(s2.data(), b0.data(), n, k, o.data());
+                    expect_element(ring, s2, ring.add(a, t), "dit_shift_words sum " + at);
+                    expect_element(ring, o, ring.sub(a, t), "dit_shift_words difference " + at);
+                    km_HNT::dit_shift_words_out(a0.data(), b0.data(), n, k, o1.data(), o2.data());
+                    expect_element(ring, o1, ring.add(a, t), "dit_shift_words_out sum " + at);
+                    expect_element(ring, o2, ring.sub(a, t), "dit_shift_words_out difference " + at);
+                    // Pairs: a first shift below the second, and a second that wraps.
+                    for (const km_u64 k1 : {km_u64{0}, km_u64{1}, k}) {
+                        if (k1 > k) continue;
+                        for (const km_u64 k2 : {k, k + n}) {
+                            const bool wrap = k2 >= n;
+                            if (wrap && k1 == k) continue;
+                            const std::string pair_at = at + " pair " + std::to_string(k1) + "," + std::to_string(k2);
+                            (wrap ? km_HNT::dif_pair_words_wrap : km_HNT::dif_pair_words)(a0.data(), b0.data(), n, k1,
+                                                                                          k2, o1.data(), o2.data());
+                            expect_element(ring, o1, ring.shifted(sum, 32 * k1), "dif_pair_words sum " + pair_at);
+                            expect_element(ring, o2, ring.shifted(d, 32 * k2), "dif_pair_words difference " + pair_at);
+                            const Mpz p = ring.shifted(a, 2 * N - 32 * k1);
+                            const Mpz q = ring.shifted(b, 2 * N - 32 * k2);
+                            (wrap ? km_HNT::dit_pair_words_wrap : km_HNT::dit_pair_words)(a0.data(), b0.data(), n, k1,
+                                                                                          k2, o1.data(), o2.data());
+                            expect_element(ring, o1, ring.add(p, q), "dit_pair_words sum " + pair_at);
+                            expect_element(ring, o2, ring.sub(p, q), "dit_pair_words difference " + pair_at);
+                        }
+                    }
+                }
+                Element s3 = a0, t3 = b0;
+                km_HNT::add_sub(s3.data(), t3.data(), n);
+                expect_element(ring, s3, sum, std::string("add_sub sum ") + pair.name);
+                expect_element(ring, t3, d, std::string("add_sub difference ") + pair.name);
+            }
+        }
+    }
+}
+
 }  // namespace
