@@ -156,6 +156,11 @@ void settle(km_u32* d, km_u64 n, km_u64 q, i64 carry) {
 // final carry stand one lower.
 enum class Combine { sum, difference, reverse_difference, negated_sum };
 
+// A chunk that may overlap words of any type: every other access to the
+// words here goes through memcpy, so no access is reordered across the
+// chains' stores.
+using AnyChunk = unsigned long long __attribute__((may_alias));
+
 template <Combine C>
 struct Chain {
     // The flag that stands for as much of the incoming carry as it can.
@@ -179,19 +184,19 @@ struct Chain {
             return -i64{flag};
         }
     }
-    static unsigned char step(unsigned char flag, km_u64 a, km_u64 b, km_u64& out) {
-        unsigned long long r;
+    // The chunk's result goes straight to its place: through a local, the
+    // compiler kept a dead store of it to the stack, one store in three.
+    static unsigned char step(unsigned char flag, km_u64 a, km_u64 b, km_u32* out) {
+        auto* r = reinterpret_cast<unsigned long long*>(reinterpret_cast<AnyChunk*>(out));
         if constexpr (C == Combine::sum) {
-            flag = _addcarry_u64(flag, a, b, &r);
+            return _addcarry_u64(flag, a, b, r);
         } else if constexpr (C == Combine::difference) {
-            flag = _subborrow_u64(flag, a, b, &r);
+            return _subborrow_u64(flag, a, b, r);
         } else if constexpr (C == Combine::reverse_difference) {
-            flag = _subborrow_u64(flag, b, a, &r);
+            return _subborrow_u64(flag, b, a, r);
         } else {
-            flag = _subborrow_u64(flag, ~a, b, &r);
+            return _subborrow_u64(flag, ~a, b, r);
         }
-        out = r;
-        return flag;
     }
 };
 
@@ -207,10 +212,14 @@ i64 add_rest(km_u32* o, km_u64 count, i64 rest) {
 }
 
 // o1 := carry1 + C1(a, b) and o2 := carry2 + C2(a, b) over count chunks,
-// carries updated. Every chunk of both inputs is read before either output
-// chunk is written, so o1 may be a or b at the same place.
+// carries updated. o1 may be a and o2 may be b at the same places (never the
+// other way round): a round keeps its chunks of a in registers and reads
+// each chunk of b just before the second output writes over it. Not inlined:
+// a run is hundreds of words, and inside the callers' loops the chains ran
+// out of registers.
 template <Combine C1, Combine C2>
-void two_chains(const km_u32* a, const km_u32* b, km_u32* o1, km_u32* o2, km_u64 count, i64& carry1, i64& carry2) {
+__attribute__((noinline)) void two_chains(const km_u32* a, const km_u32* b, km_u32* o1, km_u32* o2, km_u64 count,
+                                          i64& carry1, i64& carry2) {
     using K1 = Chain<C1>;
     using K2 = Chain<C2>;
     unsigned char f1 = K1::flag_for(carry1);
@@ -222,26 +231,15 @@ void two_chains(const km_u32* a, const km_u32* b, km_u32* o1, km_u32* o2, km_u64
     constexpr km_u64 round = 4;
     km_u64 j = 0;
     for (; j + round <= count; j += round) {
-        km_u64 av[round], bv[round], r1[round], r2[round];
-        for (km_u64 t = 0; t < round; ++t) {
-            av[t] = load2(a + 2 * (j + t));
-            bv[t] = load2(b + 2 * (j + t));
-        }
-        for (km_u64 t = 0; t < round; ++t) f1 = K1::step(f1, av[t], bv[t], r1[t]);
-        for (km_u64 t = 0; t < round; ++t) f2 = K2::step(f2, av[t], bv[t], r2[t]);
-        for (km_u64 t = 0; t < round; ++t) {
-            store2(o1 + 2 * (j + t), r1[t]);
-            store2(o2 + 2 * (j + t), r2[t]);
-        }
+        km_u64 av[round];
+        for (km_u64 t = 0; t < round; ++t) av[t] = load2(a + 2 * (j + t));
+        for (km_u64 t = 0; t < round; ++t) f1 = K1::step(f1, av[t], load2(b + 2 * (j + t)), o1 + 2 * (j + t));
+        for (km_u64 t = 0; t < round; ++t) f2 = K2::step(f2, av[t], load2(b + 2 * (j + t)), o2 + 2 * (j + t));
     }
     for (; j < count; ++j) {
         const km_u64 av = load2(a + 2 * j);
-        const km_u64 bv = load2(b + 2 * j);
-        km_u64 r1, r2;
-        f1 = K1::step(f1, av, bv, r1);
-        f2 = K2::step(f2, av, bv, r2);
-        store2(o1 + 2 * j, r1);
-        store2(o2 + 2 * j, r2);
+        f1 = K1::step(f1, av, load2(b + 2 * j), o1 + 2 * j);
+        f2 = K2::step(f2, av, load2(b + 2 * j), o2 + 2 * j);
     }
     carry1 = K1::worth(f1) + add_rest(o1, count, rest1);
     carry2 = K2::worth(f2) + add_rest(o2, count, rest2);
