@@ -134,17 +134,87 @@ struct weights_t {
 
 weights_t weights_of(const boundary_t& pass, int32_t shift) { return {pass.rows[shift + 1]}; }
 
+#if KALVEX_FFTV3_LANES == 2
 // round(x * scale) of every lane, exact while |round(x * scale)| < 2^51.
 void round_scaled(vd x, vd scale, int64_t* out) {
     const vd d = vec::fmadd(x, scale, vec::set1(rounding_magic));
-#if KALVEX_FFTV3_LANES == 4
-    const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(d), _mm256_set1_epi64x(mantissa_mask));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sub_epi64(bits, _mm256_set1_epi64x(rounding_offset)));
-#else
     const __m128i bits = _mm_and_si128(_mm_castpd_si128(d), _mm_set1_epi64x(mantissa_mask));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi64(bits, _mm_set1_epi64x(rounding_offset)));
-#endif
 }
+#endif
+
+#if KALVEX_FFTV3_LANES == 4
+// The carry chains of the last pass four at a time: one 64-bit lane per
+// chain, one field of every chain a step, so each step is three vector
+// operations where the chains one field at a time took about seven scalar
+// instructions and a lane extraction per field. The four chains of one part
+// (real or imaginary) share a vector: a transpose turns the rounded values
+// of four quarters at four positions into four steps of one field each.
+//
+// A chain's carry e is held as e + 2^(62 - b) and every rounded value t
+// enters as t + 2^62 - 2^(62 - b), a multiple of 2^b that leaves the field
+// bits alone: their sum is t + e + 2^62, positive for any |t + e| < 2^62
+// (the rounding holds |t| below 2^51), so the logical shift by b is the
+// arithmetic one of t + e, plus 2^(62 - b) again.
+struct vector_chains {
+    explicit vector_chains(int32_t bits)
+        : shift(_mm_cvtsi32_si128(bits)),
+          mask(_mm256_set1_epi64x((int64_t{1} << bits) - 1)),
+          carry_bias(int64_t{1} << (62 - bits)),
+          // The bias of the values, less the offset the rounding leaves in
+          // the mantissa bits.
+          value_bias(_mm256_set1_epi64x((int64_t{1} << 62) - carry_bias - rounding_offset)) {
+        carries[0] = carries[1] = _mm256_set1_epi64x(carry_bias);
+    }
+
+    // The rounded values of x[0..3] (quarters 0 to 3 at positions m .. m +
+    // 3), biased, as vectors of the mantissa bits.
+    __m256i biased(vd x, vd scale) const {
+        const vd d = vec::fmadd(x, scale, vec::set1(rounding_magic));
+        const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(d), _mm256_set1_epi64x(mantissa_mask));
+        return _mm256_add_epi64(bits, value_bias);
+    }
+
+    // Part p of the four quarters at positions m .. m + 3 into their fields.
+    void step(int part, const vd (&x)[4], vd scale, int32_t* S, km_u64 positions, km_u64 m) {
+        vd v[4];
+        for (int j = 0; j < 4; ++j) v[j] = _mm256_castsi256_pd(biased(x[j], scale));
+        transpose(v);
+        __m256i e = carries[part];
+        vd fields[4];
+        for (int i = 0; i < 4; ++i) {
+            const __m256i u = _mm256_add_epi64(_mm256_castpd_si256(v[i]), e);
+            fields[i] = _mm256_castsi256_pd(_mm256_and_si256(u, mask));
+            e = _mm256_srl_epi64(u, shift);
+        }
+        carries[part] = e;
+        transpose(fields);
+        // The low halves of the four 64-bit fields of a quarter, in order:
+        // positions m, m + 1 at offsets 0, 1 and m + 2, m + 3 at 4, 5.
+        const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        for (int j = 0; j < 4; ++j) {
+            const __m128i f =
+                _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(fields[j]), low_halves));
+            int32_t* group = S + 2 * (static_cast<km_u64>(j) * positions + m) + 2 * static_cast<km_u64>(part);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(group), f);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(group + 4), _mm_unpackhi_epi64(f, f));
+        }
+    }
+
+    // The carry out of chain part * 4 + quarter.
+    int64_t carry(int chain) const {
+        alignas(32) int64_t lanes_of[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes_of), carries[chain / 4]);
+        return lanes_of[chain % 4] - carry_bias;
+    }
+
+    __m128i shift;
+    __m256i mask;
+    int64_t carry_bias;
+    __m256i value_bias;
+    __m256i carries[2];
+};
+#endif
 
 // Adds e to the fields [first, end) from first upward while a carry is left;
 // returns what is left.
@@ -198,14 +268,18 @@ km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t 
     const cvec r = vec::broadcast(twiddle{sqrt_half, sqrt_half});
     const cvec q = vec::broadcast(twiddle{cos_pi_8, sin_pi_8});
     const vd scale = vec::set1(pass.scales[shift]);
-    const int64_t field_mask = (int64_t{1} << bits) - 1;
-    // Staging offsets of the fields of positions m .. m + lanes - 1 from 2m.
-    constexpr km_u64 position_offset[4] = {0, 1, 4, 5};
 
     // Eight carry chains, one per quarter and part, each over consecutive
     // fields: chain h starts at field h * positions. The points are rounded a
     // vector at a time; every chain then takes its `lanes` fields in order.
     int64_t carry[8] = {};
+#if KALVEX_FFTV3_LANES == 4
+    vector_chains chains(bits);
+#else
+    const int64_t field_mask = (int64_t{1} << bits) - 1;
+    // Staging offsets of the fields of positions m .. m + lanes - 1 from 2m.
+    constexpr km_u64 position_offset[2] = {0, 1};
+#endif
     for (km_u64 m = 0; m < positions; m += lanes) {
         cvec y[4];
         load_outputs(T, c, m, y);
@@ -218,6 +292,12 @@ km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t 
         const cvec w_rot = vec::times_minus_i(w);
         const cvec x[4] = {vec::add(t, u), vec::add(v, w_rot), mul_conj(vec::sub(t, u), r),
                            mul_conj(vec::sub(v, w_rot), r)};
+#if KALVEX_FFTV3_LANES == 4
+        const vd re[4] = {x[0].re, x[1].re, x[2].re, x[3].re};
+        const vd im[4] = {x[0].im, x[1].im, x[2].im, x[3].im};
+        chains.step(0, re, scale, S, positions, m);
+        chains.step(1, im, scale, S, positions, m);
+#else
         int64_t values[8][lanes];
         for (int j = 0; j < 4; ++j) {
             round_scaled(x[j].re, scale, values[j]);
@@ -235,7 +315,11 @@ km_u32 last_inverse_pass(const boundary_t& pass, double* T, int32_t* S, int32_t 
             }
             carry[chain] = e;
         }
+#endif
     }
+#if KALVEX_FFTV3_LANES == 4
+    for (int chain = 0; chain < 8; ++chain) carry[chain] = chains.carry(chain);
+#endif
 
     // Settle the chains in field order; the carry out of the top field comes
     // back at field 0 with its sign turned (2^(c b) = -1).
