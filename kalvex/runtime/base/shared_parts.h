@@ -80,7 +80,13 @@ void kmb_THR_share(std::uint64_t count, unsigned workers, Body&& body) {
         kmb_THR_fork(threads[w], worker_task<Plain>, &records[w]);
     }
     take(shared, 0);
-    for (unsigned w = 1; w < workers; ++w) kmb_THR_wait(threads[w]);
+    // Every piece is taken: a worker that has not started yet would find none,
+    // so it is taken back rather than waited for. A parked worker takes tens
+    // of microseconds to wake, often more than a pass's pieces last.
+    for (unsigned w = 1; w < workers; ++w) kmb_THR_withdraw(threads[w]);
+    for (unsigned w = 1; w < workers; ++w) {
+        if (!kmb_THR_withdraw(threads[w])) kmb_THR_wait(threads[w]);
+    }
 }
 
 // to[0, bytes) = from[0, bytes) for buffers that do not overlap, in pieces of

@@ -45,12 +45,21 @@ void* thread_entry(void* record) {
 // before the woken thread runs: forking seven parked workers took 130-220
 // microseconds of a 60,000-word product's 400-600 microsecond pass, against
 // 5-40 when they watch.
+//
+// A fork offers its task to the worker; the worker claims it before running
+// it, and a forking thread that no longer needs a task may take it back while
+// it is still only offered (kmb_THR_withdraw). The claim and the taking back
+// are one exchange each on the state, so exactly one of them happens.
+enum WorkerState : int { worker_free, task_offered, task_running };
+
 struct Worker {
     pthread_t handle{};
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t change = PTHREAD_COND_INITIALIZER;
-    // Set by the fork, cleared when the task has returned.
+    // Set by the fork before it offers the task; read by the worker once it
+    // has claimed the offer.
     std::atomic<kmb_Thread*> task{nullptr};
+    std::atomic<int> state{worker_free};
     // Each set, under the lock, by a side that is about to wait on change.
     std::atomic<bool> worker_parked{false};
     std::atomic<bool> joiner_parked{false};
@@ -125,22 +134,30 @@ void wake(Worker& worker, const std::atomic<bool>& parked) {
     pthread_mutex_unlock(&worker.lock);
 }
 
+// Waits for an offer and claims it. A worker woken for an offer that was
+// taken back before it could claim it watches again: the forking thread that
+// took it back is about to fork the next pass of its work.
 kmb_Thread& next_task(Worker& worker) {
-    if (!watch([&] { return worker.task.load(std::memory_order_acquire) != nullptr; })) {
-        pthread_mutex_lock(&worker.lock);
-        worker.worker_parked.store(true);
-        while (worker.task.load() == nullptr) pthread_cond_wait(&worker.change, &worker.lock);
-        worker.worker_parked.store(false);
-        pthread_mutex_unlock(&worker.lock);
+    for (;;) {
+        if (!watch([&] { return worker.state.load(std::memory_order_acquire) == task_offered; })) {
+            pthread_mutex_lock(&worker.lock);
+            worker.worker_parked.store(true);
+            if (worker.state.load() != task_offered) pthread_cond_wait(&worker.change, &worker.lock);
+            worker.worker_parked.store(false);
+            pthread_mutex_unlock(&worker.lock);
+        }
+        int offered = task_offered;
+        if (worker.state.compare_exchange_strong(offered, task_running)) {
+            return *worker.task.load(std::memory_order_relaxed);
+        }
     }
-    return *worker.task.load(std::memory_order_acquire);
 }
 
 void* worker_entry(void* record) {
     Worker& worker = *static_cast<Worker*>(record);
     for (;;) {
         run_task(next_task(worker));
-        worker.task.store(nullptr);
+        worker.state.store(worker_free);
         wake(worker, worker.joiner_parked);
     }
 }
@@ -168,6 +185,13 @@ Worker* take_worker() {
     return worker;
 }
 
+void return_worker(Worker& worker) {
+    pthread_mutex_lock(&idle_lock);
+    worker.next_idle = idle_workers;
+    idle_workers = &worker;
+    pthread_mutex_unlock(&idle_lock);
+}
+
 // Tests that replace thread creation or the wait see one thread created and
 // one joined per fork, as the seams promise; the parked threads serve every
 // other run.
@@ -178,12 +202,14 @@ void start_task(kmb_Thread& thread, kmb_THR_task task, void* data, bool blank_li
     thread.task = task;
     thread.done = 0;
     thread.ran_inline = 0;
+    thread.withdrawn = 0;
     thread.worker = nullptr;
     if (seams_replaced()) {
         if (kmb_THR_create_thread(&thread.handle, nullptr, thread_entry, &thread) == 0) return;
     } else if (Worker* worker = take_worker()) {
         thread.worker = worker;
-        worker->task.store(&thread);
+        worker->task.store(&thread, std::memory_order_relaxed);
+        worker->state.store(task_offered);
         wake(*worker, worker->worker_parked);
         return;
     }
@@ -204,24 +230,34 @@ void kmb_THR_fork(kmb_Thread& thread, kmb_THR_task task, void* data) { start_tas
 void kmb_THR_fork_nl(kmb_Thread& thread, kmb_THR_task task, void* data) { start_task(thread, task, data, true); }
 
 void kmb_THR_wait(kmb_Thread& thread) {
-    if (thread.ran_inline) return;
+    if (thread.ran_inline || thread.withdrawn) return;
     kmb_THR_join(thread);
+}
+
+bool kmb_THR_withdraw(kmb_Thread& thread) {
+    if (thread.withdrawn) return true;
+    auto* worker = static_cast<Worker*>(thread.worker);
+    if (worker == nullptr) return false;
+    int offered = task_offered;
+    if (!worker->state.compare_exchange_strong(offered, worker_free)) return false;
+    // The worker goes on waiting for an offer, wherever it is in its wait.
+    thread.worker = nullptr;
+    thread.withdrawn = 1;
+    return_worker(*worker);
+    return true;
 }
 
 void kmb_THR_join(kmb_Thread& thread) {
     if (auto* worker = static_cast<Worker*>(thread.worker)) {
-        if (!watch([&] { return worker->task.load(std::memory_order_acquire) == nullptr; })) {
+        if (!watch([&] { return worker->state.load(std::memory_order_acquire) == worker_free; })) {
             pthread_mutex_lock(&worker->lock);
             worker->joiner_parked.store(true);
-            while (worker->task.load() != nullptr) pthread_cond_wait(&worker->change, &worker->lock);
+            while (worker->state.load() != worker_free) pthread_cond_wait(&worker->change, &worker->lock);
             worker->joiner_parked.store(false);
             pthread_mutex_unlock(&worker->lock);
         }
         thread.worker = nullptr;
-        pthread_mutex_lock(&idle_lock);
-        worker->next_idle = idle_workers;
-        idle_workers = worker;
-        pthread_mutex_unlock(&idle_lock);
+        return_worker(*worker);
         return;
     }
     int error = kmb_THR_join_thread(thread.handle, nullptr);

@@ -29,6 +29,7 @@ struct kmb_Thread {
     void* data;              // the task's argument block
     std::uint32_t done;      // cleared by fork, set to 1 when the task has returned
     std::uint32_t ran_inline;  // 1 when no thread could be made and the task already ran
+    std::uint32_t withdrawn;   // 1 when kmb_THR_withdraw took the task back unstarted
     kmb_THR_task task;
     void* worker;  // the parked thread running the task; null when the task has a thread of its own
 };
@@ -41,8 +42,14 @@ void kmb_THR_fork(kmb_Thread& thread, kmb_THR_task task, void* data);
 // status line.
 void kmb_THR_fork_nl(kmb_Thread& thread, kmb_THR_task task, void* data);
 
-// Waits for the task unless it ran inline.
+// Waits for the task unless it ran inline or was withdrawn.
 void kmb_THR_wait(kmb_Thread& thread);
+// Takes a forked task back when no thread has started it yet: it never runs,
+// and kmb_THR_wait returns at once. Returns whether the task is withdrawn;
+// false, doing nothing, when it has started, ran inline or has a thread of its
+// own, and kmb_THR_wait then waits for it as usual. For pieces of work that
+// the forking thread knows need no more hands.
+bool kmb_THR_withdraw(kmb_Thread& thread);
 // Waits for the thread; a failed wait is a fatal stop.
 void kmb_THR_join(kmb_Thread& thread);
 

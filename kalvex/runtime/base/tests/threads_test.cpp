@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,6 +359,65 @@ TEST_F(ForkJoin, AJoinerParksAtOnceOnACrowdedMachine) {
 }
 
 TEST(RunnableThreads, CountsAtLeastTheThreadThatAsks) { EXPECT_GE(kmb_SYS_runnable_threads(), 1); }
+
+// A task that counts its runs in its own counter.
+void counted_task(kmb_Thread& thread) { ++*static_cast<std::atomic<int>*>(thread.data); }
+
+// A forked task taken back (kmb_THR_withdraw) never runs; one that could not
+// be taken back runs once, and its wait returns after it. Rounds of three
+// forks, each withdrawn at once or after a moment (so that some have started),
+// with the workers watching, parked after a gap, or parked at once on a
+// crowded machine. A withdrawal that lost the race with the worker's claim
+// would run a task whose round has ended (a count that is not 0 or 1, or one
+// that changes after the round); a worker left holding a withdrawn offer
+// would hang the forks that follow, as would an offer no worker sees.
+TEST_F(ForkJoin, AWithdrawnTaskNeverRunsAndAnyOtherRunsOnceByItsWait) {
+    constexpr int rounds = 1500;
+    constexpr int forks = 3;
+    const auto counts = std::make_unique<std::atomic<int>[]>(rounds * forks);
+    std::vector<bool> withdrawn(rounds * forks);
+    int taken_back = 0;
+    int waited_for = 0;
+    for (int round = 0; round < rounds; round++) {
+        if (round % 500 == 0) {
+            kmb_THR_runnable_threads = round == 500 ? crowded_machine : kmb_SYS_runnable_threads;
+        }
+        kmb_Thread threads[forks];
+        std::atomic<int>* const count = &counts[round * forks];
+        for (int p = 0; p < forks; p++) kmb_THR_fork(threads[p], counted_task, &count[p]);
+        if (round % 4 == 1) std::this_thread::sleep_for(std::chrono::microseconds(20));
+        for (int p = 0; p < forks; p++) {
+            withdrawn[round * forks + p] = kmb_THR_withdraw(threads[p]);
+            // A second call answers the same.
+            ASSERT_EQ(kmb_THR_withdraw(threads[p]), withdrawn[round * forks + p]) << "round " << round;
+        }
+        for (int p = 0; p < forks; p++) {
+            kmb_THR_wait(threads[p]);
+            if (withdrawn[round * forks + p]) {
+                taken_back++;
+                ASSERT_EQ(threads[p].done, 0u) << "round " << round;
+            } else {
+                waited_for++;
+                ASSERT_EQ(count[p].load(), 1) << "round " << round;
+                ASSERT_EQ(threads[p].done, 1u) << "round " << round;
+            }
+        }
+        if (round % 4 == 3) std::this_thread::sleep_for(std::chrono::microseconds(400));
+    }
+    // Long enough for a withdrawn task that was run anyway to show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < rounds * forks; i++) {
+        ASSERT_EQ(counts[i].load(), withdrawn[i] ? 0 : 1) << "fork " << i;
+    }
+    EXPECT_GT(taken_back, 0);
+    EXPECT_GT(waited_for, 0);
+
+    // The workers that had offers taken back serve the forks that follow.
+    std::vector<std::uint64_t> values = one_to(1 << 14);
+    SumTask task{values.data(), 0, values.size(), 6, 0, {}};
+    sum_range(task);
+    EXPECT_EQ(task.sum, values.size() * (values.size() + 1) / 2);
+}
 
 // A child process inherits the records of the parent's parked threads but not
 // the threads: its forks must make threads of their own, not wait forever for
