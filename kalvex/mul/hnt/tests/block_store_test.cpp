@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kalvex/mul/hnt/block_store.h"
@@ -99,6 +100,78 @@ TEST(HntBlockStore, CoefficientThatDoesNotFit) {
     std::vector<km_u32> scratch(n + 1);
     EXPECT_EQ(out.store_block(s.elements.data(), 0, 0, scratch.data()), 1u);
     EXPECT_EQ(window, std::vector<km_u32>(4, 0x12345678u));
+}
+
+// One coefficient stored after the previous position's carry words, at
+// transform depths from 1 to 31: elements 2^d z of coefficients that fit
+// below word n - 1 (random, all ones up to that word so that the carry words
+// ripple into it), and elements that do not fit: some of the low d bits set
+// (2^(-d) then wraps to the top), -1, and 2^(32(n - 1)) itself. A fitting
+// coefficient's words and carry words are z plus the carry words; one that
+// does not fit leaves the window and the element as they were.
+TEST(HntBlockStore, EveryDepthFitsOrRefusesTheCoefficient) {
+    const Ring ring(n);
+    std::mt19937_64 rng(61);
+    std::vector<km_u32> carry_words(n - c);
+    for (km_u32& w : carry_words) w = static_cast<km_u32>(rng());
+    const Mpz carries = hnt_test::from_words(carry_words.data(), carry_words.size());
+    Mpz below_top;  // 2^(32(n - 1))
+    mpz_setbit(below_top.value, 32 * (n - 1));
+    Mpz all_ones = below_top;
+    mpz_sub_ui(all_ones.value, all_ones.value, 1);
+    std::vector<km_u32> random_words(n - 1);
+    for (km_u32& w : random_words) w = static_cast<km_u32>(rng());
+    const Mpz random = hnt_test::from_words(random_words.data(), random_words.size());
+    for (const unsigned d : {1u, 2u, 5u, 17u, 31u}) {
+        Mpz low_bits_set = ring.shifted(random, d);
+        mpz_add_ui(low_bits_set.value, low_bits_set.value, 1);
+        Mpz minus_one = ring.modulus;
+        mpz_sub_ui(minus_one.value, minus_one.value, 1);
+        struct Case {
+            const char* name;
+            Mpz element;
+            bool fits;
+        };
+        const Case cases[] = {
+            {"random", ring.shifted(random, d), true},
+            {"all ones below word n - 1", ring.shifted(all_ones, d), true},
+            {"low bits set", low_bits_set, false},
+            {"minus one", minus_one, false},
+            {"2^(32(n - 1))", ring.shifted(below_top, d), false},
+        };
+        for (const Case& k : cases) {
+            // The previous position's element holds the carry words, then this one.
+            std::vector<km_u32> elements(2 * stride, 0);
+            std::copy(carry_words.begin(), carry_words.end(), elements.begin());
+            const std::vector<km_u32> e = ring.element(k.element);
+            std::copy(e.begin(), e.end(), elements.begin() + stride);
+            const std::vector<km_u32> before = elements;
+            std::vector<km_u32> window(2 * c, 0xDEADBEEFu);
+            const km_HNT::OutputBlocks out{window.data(), 2 * c, c, c, d, n, stride};
+            std::vector<km_u32> scratch(n + 1);
+            const km_u32 refused = out.store_block(elements.data() + stride, 1, stride, scratch.data());
+            const std::string at = std::string(k.name) + ", depth " + std::to_string(d);
+            if (!k.fits) {
+                EXPECT_EQ(refused, 1u) << at;
+                EXPECT_EQ(window, std::vector<km_u32>(2 * c, 0xDEADBEEFu)) << at;
+                EXPECT_EQ(elements, before) << at;
+                continue;
+            }
+            EXPECT_EQ(refused, 0u) << at;
+            // z 2^(-d) 2^d = z: the coefficient, plus the carry words.
+            Mpz sum = ring.shifted(k.element, 64 * n - d);
+            mpz_add(sum.value, sum.value, carries.value);
+            const std::vector<km_u32> words = hnt_test::to_words(sum, n);
+            EXPECT_EQ(std::vector<km_u32>(window.begin(), window.begin() + c),
+                      std::vector<km_u32>(words.begin(), words.begin() + c))
+                << at;
+            EXPECT_EQ(std::vector<km_u32>(window.begin() + c, window.end()), std::vector<km_u32>(c, 0xDEADBEEFu))
+                << at;
+            EXPECT_EQ(std::vector<km_u32>(elements.begin() + stride, elements.begin() + stride + (n - c)),
+                      std::vector<km_u32>(words.begin() + c, words.end()))
+                << at;
+        }
+    }
 }
 
 TEST(HntBlockStore, PositionsOutsideTheWindow) {
