@@ -84,9 +84,7 @@ void kmb_THR_share(std::uint64_t count, unsigned workers, Body&& body) {
     // so it is taken back rather than waited for. A parked worker takes tens
     // of microseconds to wake, often more than a pass's pieces last.
     for (unsigned w = 1; w < workers; ++w) kmb_THR_withdraw(threads[w]);
-    for (unsigned w = 1; w < workers; ++w) {
-        if (!kmb_THR_withdraw(threads[w])) kmb_THR_wait(threads[w]);
-    }
+    for (unsigned w = 1; w < workers; ++w) kmb_THR_wait(threads[w]);
 }
 
 // to[0, bytes) = from[0, bytes) for buffers that do not overlap, in pieces of

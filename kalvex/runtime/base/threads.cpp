@@ -106,6 +106,8 @@ bool machine_crowded(std::chrono::steady_clock::time_point now) {
     return crowded.load(std::memory_order_relaxed);
 }
 
+thread_local std::uint64_t watch_slices = 0;
+
 // Watches until ready() or until spin_limit has passed, or the machine is
 // crowded; tells whether ready() holds.
 template <class Ready>
@@ -115,6 +117,7 @@ bool watch(Ready ready) {
     const auto until = now + spin_limit;
     for (;;) {
         if (machine_crowded(now)) return ready();
+        ++watch_slices;
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
             __builtin_ia32_pause();
@@ -291,3 +294,5 @@ std::uint64_t kmb_SYS_processor_count() {
     // An unknown count still leaves the thread that asks.
     return count > 0 ? static_cast<std::uint64_t>(count) : 1;
 }
+
+std::uint64_t kmb_THR_watch_slices() { return watch_slices; }

@@ -70,3 +70,7 @@ using kmb_THR_count_function = int (*)();
 extern kmb_THR_create_function kmb_THR_create_thread;
 extern kmb_THR_join_function kmb_THR_join_thread;
 extern std::atomic<kmb_THR_count_function> kmb_THR_runnable_threads;
+// How many slices of a watch (a few dozen pauses each) the calling thread has
+// spent waiting for a worker or an offer, so that a test can tell a thread
+// that parked at once from one that watched without timing either.
+std::uint64_t kmb_THR_watch_slices();

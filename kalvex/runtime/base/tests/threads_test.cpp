@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,7 +292,6 @@ TEST_F(ForkJoin, ForksAndJoinsMeetWhenTheWatchGivesWayToACrowdedMachine) {
 struct JoinerWatch {
     pid_t joiner;
     std::atomic<bool> started{false};
-    double microseconds_until_asleep = -1;
 };
 
 bool thread_asleep(pid_t thread) {
@@ -308,70 +305,40 @@ bool thread_asleep(pid_t thread) {
 
 void watch_joiner_task(kmb_Thread& thread) {
     auto& watch = *static_cast<JoinerWatch*>(thread.data);
-    const auto start = std::chrono::steady_clock::now();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     watch.started = true;
-    const auto give_up = start + std::chrono::milliseconds(50);
-    auto now = start;
     // The two threads may share a processor: each lets the other run.
-    while (!thread_asleep(watch.joiner) && now < give_up) {
+    while (!thread_asleep(watch.joiner) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::yield();
-        now = std::chrono::steady_clock::now();
     }
-    watch.microseconds_until_asleep = std::chrono::duration<double, std::micro>(now - start).count();
 }
 
-double thread_cpu_microseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
-
-double median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-// On a crowded machine a thread that joins a running task parks at once
-// rather than watching first for up to 200 microseconds. The task ends only
-// once the joiner sleeps, so a joiner that watches stays awake, and on a
-// processor, that long in its wait; one that parks sleeps within a few
-// microseconds. Each sign alone can mislead on a loaded machine: the task may
-// be kept off a processor for milliseconds before it sees the joiner asleep,
-// and parking itself has cost a hundred microseconds of processor time there.
-// A joiner that watches shows both in most rounds; so the test fails only
-// when the medians of both reach the watch's length. On a machine that is
-// itself crowded (a 2-core run of the whole suite beside a build) parking
-// alone took 160 processor microseconds and the task saw the joiner asleep
-// after 4 ms: there the figures cannot tell the two apart, and the test
-// skips instead of failing.
-bool really_crowded() {
-    const int runnable = kmb_SYS_runnable_threads();
-    return runnable > 0 && static_cast<std::uint64_t>(runnable) > kmb_SYS_processor_count();
-}
-
-TEST_F(ForkJoin, AJoinerParksAtOnceOnACrowdedMachine) {
-    const bool crowded_before = really_crowded();
-    kmb_THR_runnable_threads = crowded_machine;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::vector<double> awake_us, waiting_cpu_us;
-    for (int round = 0; round < 21; round++) {
-        JoinerWatch watch{static_cast<pid_t>(gettid())};
-        kmb_Thread thread;
-        kmb_THR_fork(thread, watch_joiner_task, &watch);
-        while (!watch.started) std::this_thread::yield();
-        const double before = thread_cpu_microseconds();
-        kmb_THR_wait(thread);
-        waiting_cpu_us.push_back(thread_cpu_microseconds() - before);
-        awake_us.push_back(watch.microseconds_until_asleep);
+// A thread that joins a running task watches for it first, unless the
+// machine is crowded, where it parks at once and leaves its processor to the
+// threads waiting for one. The task ends only once the joiner sleeps, so a
+// joiner that watches spends at least one slice of its wait watching however
+// the machine's own load delays either thread; one that parks spends none.
+TEST_F(ForkJoin, AJoinerWatchesUnlessTheMachineIsCrowded) {
+    const struct {
+        const char* machine;
+        kmb_THR_count_function runnable;
+        bool watches;
+    } cases[] = {{"crowded", crowded_machine, false}, {"at capacity", machine_at_capacity, true}};
+    for (const auto& c : cases) {
+        kmb_THR_runnable_threads = c.runnable;
+        // The count is read at most once a millisecond.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int round = 0; round < 8; round++) {
+            JoinerWatch watch{static_cast<pid_t>(gettid())};
+            kmb_Thread thread;
+            kmb_THR_fork(thread, watch_joiner_task, &watch);
+            while (!watch.started) std::this_thread::yield();
+            const std::uint64_t before = kmb_THR_watch_slices();
+            kmb_THR_wait(thread);
+            const std::uint64_t slices = kmb_THR_watch_slices() - before;
+            EXPECT_EQ(slices > 0, c.watches) << c.machine << ", round " << round << ": " << slices << " slices";
+        }
     }
-    const bool parked_at_once = median(awake_us) < 100.0 || median(waiting_cpu_us) < 100.0;
-    std::ostringstream figures;
-    figures << "median microseconds the joiner stayed awake: " << median(awake_us)
-            << ", median processor microseconds of its wait: " << median(waiting_cpu_us);
-    if (!parked_at_once && (crowded_before || really_crowded())) {
-        GTEST_SKIP() << "the machine itself is crowded; " << figures.str();
-    }
-    EXPECT_TRUE(parked_at_once) << figures.str();
 }
 
 TEST(RunnableThreads, CountsAtLeastTheThreadThatAsks) { EXPECT_GE(kmb_SYS_runnable_threads(), 1); }
