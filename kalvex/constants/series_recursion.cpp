@@ -638,9 +638,9 @@ int kx_BSS_P2B3_Type0::PSR_merge(const TwiddleTables* tables, void* scratch, con
     shared_truncated(tables, scratch, Q_acc, {&temp1, &T_c, d}, {&Q_acc, &Q_c, d}, threads);
     temp2.set_mul(tables, scratch, T_acc, P_c, d, threads);
     if (subtract) {
-        T_acc.set_sub(temp1, temp2, d);
+        T_acc.set_sub(temp1, temp2, d, threads);
     } else {
-        T_acc.set_add(temp1, temp2, d);
+        T_acc.set_add(temp1, temp2, d, threads);
     }
     return 0;
 }

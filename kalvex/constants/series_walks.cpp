@@ -158,9 +158,9 @@ void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes
     kx_fold_products(scratch, scratch_bytes, threads,
                      {{need(length2), denominator_products}, {need(length1), accumulator_product}});
     if (subtract) {
-        T_acc.set_sub(t2, t1, d);
+        T_acc.set_sub(t2, t1, d, threads);
     } else {
-        T_acc.set_add(t2, t1, d);
+        T_acc.set_add(t2, t1, d, threads);
     }
 }
 
@@ -194,9 +194,9 @@ void fold_two(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, 
     kob_cdi_GFP::make_transform(second, T_c, plan.S, params, plan.D2, d);
     c1.set_inverse_fmul_p(plan.S, second, first, d);
     if (subtract) {
-        T_acc.set_sub(c1, c2, d);
+        T_acc.set_sub(c1, c2, d, threads);
     } else {
-        T_acc.set_add(c1, c2, d);
+        T_acc.set_add(c1, c2, d, threads);
     }
 }
 
