@@ -13,10 +13,17 @@
 // MPFR, and takes its sizes as plain arguments; here every run needs a
 // process of its own to be measured cold and whole.
 //
-//   kalvex_constants_peers_bench [--digits D] [--threads N] [--constants name,name,...]
+//   kalvex_constants_peers_bench [--digits D] [--threads N] [--repeat R] [--constants name,name,...]
 //
 // Names: pi, e, sqrt2, log2, zeta3, catalan, euler (all by default);
-// D is 10,000,000 by default, N the processor count.
+// D is 10,000,000 by default, N the processor count, R 1.
+//
+// On a virtual machine the host may take the processors from every guest:
+// one run of a constant was seen to take 11 s on a quiet host and 18 s while
+// the host took 39 processor-seconds of it. So each row also gives the host's
+// steal time (the "steal" column of /proc/stat, the whole machine's) over each
+// kept run, and with R > 1 ours and Arb's run R times in turn and each side's
+// shortest run is kept: the least disturbed one, for both sides alike.
 #include <arb.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -114,7 +121,22 @@ struct RunOutcome {
     bool ran = false;
     double wall = 0;         // the child's life
     double utilisation = 0;  // its CPU seconds over its wall seconds
+    double steal = -1;       // processor-seconds the host took from the machine meanwhile; < 0: unknown
 };
+
+// The machine's steal time so far in seconds (the eighth number of the cpu
+// line of /proc/stat, in clock ticks), or < 0 where there is none to read.
+double host_steal_seconds() {
+    std::ifstream stat("/proc/stat");
+    std::string label;
+    unsigned long long fields[8] = {};
+    if (!(stat >> label) || label != "cpu") return -1;
+    for (unsigned long long& field : fields) {
+        if (!(stat >> field)) return -1;
+    }
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? static_cast<double>(fields[7]) / static_cast<double>(ticks) : -1;
+}
 
 // Runs body() in a child working in folder, its console output discarded.
 // The parent has started no thread of its own, so the child forks clean.
@@ -123,6 +145,7 @@ RunOutcome run_forked(const fs::path& folder, const char* label, Body&& body) {
     std::fflush(stdout);
     std::fflush(stderr);
     RunOutcome outcome;
+    const double steal_before = host_steal_seconds();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -143,6 +166,8 @@ RunOutcome run_forked(const fs::path& folder, const char* label, Body&& body) {
     rusage usage{};
     if (!km_product_runs::reap(child, status, usage, label)) return outcome;
     outcome.wall = km_product_runs::seconds_since(start);
+    const double steal_after = host_steal_seconds();
+    if (steal_before >= 0 && steal_after >= steal_before) outcome.steal = steal_after - steal_before;
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     outcome.utilisation = outcome.wall > 0 ? cpu / outcome.wall : 0;
@@ -179,39 +204,78 @@ std::string utilisation_cell(const RunOutcome& run) {
     return run.ran ? cell : "-";
 }
 
-void constants_table(const std::vector<const PeerConstant*>& chosen, std::uint64_t digits, std::uint64_t threads) {
+std::string steal_cell(const RunOutcome& run) {
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "%.1fs", run.steal);
+    return run.ran && run.steal >= 0 ? cell : "-";
+}
+
+// The run to keep of two: one that ran before one that failed, else the shorter.
+const RunOutcome& kept_run(const RunOutcome& kept, const RunOutcome& next) {
+    if (!next.ran) return kept;
+    return !kept.ran || next.wall < kept.wall ? next : kept;
+}
+
+// Ours holds the integer part and exactly the digits asked for; Arb's runs
+// on past them. Says where they differ when they do.
+bool same_digits(const PeerConstant& c, const fs::path& folder) {
+    const std::string ours_digits = significant_digits(ours_text(folder));
+    const std::string arb_digits = significant_digits(kalvex_test::read_file(folder / "arb.txt"));
+    const bool same = !ours_digits.empty() && arb_digits.size() >= ours_digits.size() &&
+                      arb_digits.compare(0, ours_digits.size(), ours_digits) == 0;
+    if (!same) {
+        const std::size_t at = km_arb_digits::first_difference(ours_digits, arb_digits);
+        std::fprintf(stderr, "%s: ours has %zu digits, Arb %zu; they first differ at %zu\n", c.shown,
+                     ours_digits.size(), arb_digits.size(), at);
+    }
+    return same;
+}
+
+void constants_table(const std::vector<const PeerConstant*>& chosen, std::uint64_t digits, std::uint64_t threads,
+                     std::uint64_t repeat) {
     // A folder of this run's own: two runs at once must not delete each
     // other's digit files.
     const fs::path folder = fs::temp_directory_path() / ("kalvex_constants_peers_bench." + std::to_string(getpid()));
     std::wprintf(L"Constants to %llu decimal digits: ours (x64 AVX2, %llu threads; computation and decimal digit file) "
                  L"beside Arb (FLINT, %llu threads; constant and arb_get_str); each run a process of its own, its "
-                 L"wall time from fork to exit, CPU its user + system time over that\n",
+                 L"wall time from fork to exit, CPU its user + system time over that, steal the processor time "
+                 L"the host took from this machine meanwhile",
                  static_cast<unsigned long long>(digits), static_cast<unsigned long long>(threads),
                  static_cast<unsigned long long>(threads));
-    std::wprintf(L"%-17ls %-25ls %10ls %7ls %10ls %7ls %9ls %8ls\n", L"constant", L"algorithm", L"ours", L"CPU", L"Arb",
-                 L"CPU", L"ours/Arb", L"ours=Arb");
+    if (repeat > 1) {
+        std::wprintf(L"; ours and Arb's run %llu times in turn, the shortest of each kept",
+                     static_cast<unsigned long long>(repeat));
+    }
+    std::wprintf(L"\n%-17ls %-25ls %10ls %7ls %7ls %10ls %7ls %7ls %9ls %8ls\n", L"constant", L"algorithm", L"ours",
+                 L"CPU", L"steal", L"Arb", L"CPU", L"steal", L"ours/Arb", L"ours=Arb");
     for (const PeerConstant* c : chosen) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const RunOutcome ours = run_forked(folder, c->shown, [&] { return ours_child(*c, digits, threads); });
-        const RunOutcome arb = run_forked(folder, c->shown, [&] { return arb_child(*c, digits, threads); });
-        const std::string algorithm = kalvex_test::read_file(folder / "algorithm.txt");
-        const std::string ours_digits = significant_digits(ours_text(folder));
-        const std::string arb_digits = significant_digits(kalvex_test::read_file(folder / "arb.txt"));
-        // Ours holds the integer part and exactly the digits asked for;
-        // Arb's runs on past them.
-        const bool same = ours.ran && arb.ran && !ours_digits.empty() && arb_digits.size() >= ours_digits.size() &&
-                          arb_digits.compare(0, ours_digits.size(), ours_digits) == 0;
-        if (ours.ran && arb.ran && !same) {
-            const std::size_t at = km_arb_digits::first_difference(ours_digits, arb_digits);
-            std::fprintf(stderr, "%s: ours has %zu digits, Arb %zu; they first differ at %zu\n", c->shown,
-                         ours_digits.size(), arb_digits.size(), at);
+        RunOutcome ours;
+        RunOutcome arb;
+        std::string algorithm;
+        // Every round's digits are compared; the row says yes only when all matched.
+        bool same = true;
+        bool compared = false;
+        for (std::uint64_t round = 0; round < repeat; ++round) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const RunOutcome ours_round =
+                run_forked(folder, c->shown, [&] { return ours_child(*c, digits, threads); });
+            const RunOutcome arb_round =
+                run_forked(folder, c->shown, [&] { return arb_child(*c, digits, threads); });
+            if (algorithm.empty()) algorithm = kalvex_test::read_file(folder / "algorithm.txt");
+            if (ours_round.ran && arb_round.ran) {
+                compared = true;
+                same = same_digits(*c, folder) && same;
+            }
+            ours = kept_run(ours, ours_round);
+            arb = kept_run(arb, arb_round);
         }
         char ratio[32] = "-";
         if (ours.ran && arb.ran && arb.wall > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.wall / arb.wall);
-        std::wprintf(L"%-17s %-25s %10s %7s %10s %7s %9s %8ls\n", c->shown, algorithm.c_str(),
-                     seconds_cell(ours).c_str(), utilisation_cell(ours).c_str(), seconds_cell(arb).c_str(),
-                     utilisation_cell(arb).c_str(), ratio, !ours.ran || !arb.ran ? L"-" : same ? L"yes" : L"NO");
+        std::wprintf(L"%-17s %-25s %10s %7s %7s %10s %7s %7s %9s %8ls\n", c->shown, algorithm.c_str(),
+                     seconds_cell(ours).c_str(), utilisation_cell(ours).c_str(), steal_cell(ours).c_str(),
+                     seconds_cell(arb).c_str(), utilisation_cell(arb).c_str(), steal_cell(arb).c_str(), ratio,
+                     !compared ? L"-" : same ? L"yes" : L"NO");
         std::fflush(stdout);
     }
     fs::remove_all(folder);
@@ -222,12 +286,15 @@ void constants_table(const std::vector<const PeerConstant*>& chosen, std::uint64
 int main(int argc, char** argv) {
     std::uint64_t digits = 10'000'000;
     std::uint64_t threads = kmb_SYS_processor_count();
+    std::uint64_t repeat = 1;
     std::vector<const PeerConstant*> chosen;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--digits") == 0 && i + 1 < argc) {
             digits = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             threads = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+            repeat = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--constants") == 0 && i + 1 < argc) {
             const std::string list = argv[++i];
             std::size_t from = 0;
@@ -247,7 +314,8 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--digits D] [--threads N] [--constants pi,e,sqrt2,log2,zeta3,catalan,euler]\n",
+                         "usage: %s [--digits D] [--threads N] [--repeat R]"
+                         " [--constants pi,e,sqrt2,log2,zeta3,catalan,euler]\n",
                          argv[0]);
             return 2;
         }
@@ -256,7 +324,8 @@ int main(int argc, char** argv) {
         for (const PeerConstant& c : peer_constants) chosen.push_back(&c);
     }
     if (threads == 0) threads = 1;
+    if (repeat == 0) repeat = 1;
     std::fwide(stdout, 1);
-    constants_table(chosen, digits, threads);
+    constants_table(chosen, digits, threads, repeat);
     return 0;
 }
