@@ -210,10 +210,9 @@ std::string steal_cell(const RunOutcome& run) {
     return run.ran && run.steal >= 0 ? cell : "-";
 }
 
-// The run to keep of two: one that ran before one that failed, else the shorter.
-const RunOutcome& kept_run(const RunOutcome& kept, const RunOutcome& next) {
-    if (!next.ran) return kept;
-    return !kept.ran || next.wall < kept.wall ? next : kept;
+// Keeps next in place of kept when it ran and kept did not, or it ran shorter.
+void keep_shorter(RunOutcome& kept, const RunOutcome& next) {
+    if (next.ran && (!kept.ran || next.wall < kept.wall)) kept = next;
 }
 
 // Ours holds the integer part and exactly the digits asked for; Arb's runs
@@ -267,8 +266,8 @@ void constants_table(const std::vector<const PeerConstant*>& chosen, std::uint64
                 compared = true;
                 same = same_digits(*c, folder) && same;
             }
-            ours = kept_run(ours, ours_round);
-            arb = kept_run(arb, arb_round);
+            keep_shorter(ours, ours_round);
+            keep_shorter(arb, arb_round);
         }
         char ratio[32] = "-";
         if (ours.ran && arb.ran && arb.wall > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.wall / arb.wall);
