@@ -114,11 +114,6 @@ struct SeriesAB {
     kof_cdi_GFP RpS;
 };
 
-void finalizing(StatusLabels& labels, const char* label) {
-    labels.release();
-    labels.push(label, 'W', kxr_stage_label_mode);
-}
-
 SeriesAB sum_series_ab(kxr_Computation& computation, std::int32_t shift) {
     const kxr_SwapContext& context = computation.swap;
     const auto p = static_cast<km_pL>(computation.p);
@@ -136,10 +131,10 @@ SeriesAB sum_series_ab(kxr_Computation& computation, std::int32_t shift) {
     // One transform of Q serves the square and the product.
     Transform TQ = Transform::make(Q, params, L"kxr_TQ.sf", p);
     ab.S = kof_cdi_GFP::inverse_fsqr_p(TQ, L"kxr_S.sf", true, p);
-    finalizing(labels, "Finalizing: R + S: ");
+    kxr_swap_step_label(labels, "Finalizing: R + S: ");
     ab.RpS = kof_cdi_GFP::add(sums[1], context, L"kxr_RpS.sf", ab.S, p);
     sums[1].clear();
-    finalizing(labels, "Finalizing: Q * (R + S): ");
+    kxr_swap_step_label(labels, "Finalizing: Q * (R + S): ");
     Transform TRpS = Transform::make(ab.RpS, params, L"kxr_TRpS.sf", p);
     ab.V = kof_cdi_GFP::inverse_fmul_p(TRpS, TQ, L"kxr_Q.sf", p);
     TQ.discard();
@@ -181,19 +176,19 @@ kof_cdi_GFP series_c_S(kxr_Computation& computation, std::int32_t shift, const k
         S_top.truncate(pc);
         kof_cdi_GFP R_top = R.share();
         R_top.truncate(pc);
-        finalizing(labels, "Finalizing: S^2: ");
+        kxr_swap_step_label(labels, "Finalizing: S^2: ");
         kof_cdi_GFP S2 = kof_cdi_GFP::set_sqr(S_top, context, nullptr, pc);
-        finalizing(labels, "Finalizing: R^2: ");
+        kxr_swap_step_label(labels, "Finalizing: R^2: ");
         kof_cdi_GFP R2 = kof_cdi_GFP::set_sqr(R_top, context, nullptr, pc);
-        finalizing(labels, "Finalizing: P + Q: ");
+        kxr_swap_step_label(labels, "Finalizing: P + Q: ");
         P = kof_cdi_GFP::add(P, context, nullptr, Q, pc);
-        finalizing(labels, "Finalizing: P * S: ");
+        kxr_swap_step_label(labels, "Finalizing: P * S: ");
         P = kof_cdi_GFP::set_mul(P, S2, context, nullptr, pc);
         S2.clear();
-        finalizing(labels, "Finalizing: Q * R: ");
+        kxr_swap_step_label(labels, "Finalizing: Q * R: ");
         Q = kof_cdi_GFP::set_mul(Q, R2, context, nullptr, pc);
         R2.clear();
-        finalizing(labels, "Shifting: Q * S: ");
+        kxr_swap_step_label(labels, "Shifting: Q * S: ");
         if (!Q.is_zero() && shift + 2 != 0) Q.mul_pow2(context, shift + 2);
         labels.release();
         kmb_StatusLine::print_time(computation.status, 'T');
@@ -206,7 +201,7 @@ kof_cdi_GFP series_c_S(kxr_Computation& computation, std::int32_t shift, const k
     kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
     const kof_cdi_GFP D = kxm_div_t9_S(context, L"kxr_SeriesAB.sf", *saved_P, *saved_Q, pc);
     kmb_StatusLine::print_time(computation.status, 'T');
-    finalizing(labels, "Subtracting: ");
+    kxr_swap_step_label(labels, "Subtracting: ");
     kof_cdi_GFP result = kof_cdi_GFP::sub(AB, context, nullptr, D, static_cast<km_pL>(computation.p));
     labels.release();
     kmb_StatusLine::clear(computation.status);

@@ -21,6 +21,11 @@ void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const ch
     labels.push(label, 'W', kxr_stage_label_mode);
 }
 
+void kxr_swap_step_label(StatusLabels& labels, const char* label) {
+    labels.release();
+    labels.push(label, 'W', kxr_stage_label_mode);
+}
+
 void kxr_note_block_failure(kxr_Computation& computation, int& attempts, const char* what) {
     if (++attempts >= block_attempts) {
         kxr_EventLog::log(&computation.event_log, "Series block failed on every attempt");

@@ -18,6 +18,9 @@ inline constexpr auto kxr_stage_label_mode = kmb_StatusLine::draw_now;
 void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
                     const char* label);
 
+// The labels of the holder replaced by the one of the stage's next step.
+void kxr_swap_step_label(StatusLabels& labels, const char* label);
+
 // Counts a failed attempt of a RAM block; a block that fails this often in a
 // row fails for a reason no re-attempt removes, and the run stops, keeping
 // its checkpoint.
