@@ -206,14 +206,6 @@ km_u64 serial_levels(const kx_BSS_Chunk& first, const kx_BSS_Chunk& row) {
     return first.size <= 2 * row.size ? 1 : 0;
 }
 
-// Labels of a walk step: "<percent>  ( row ) ".
-void push_row_labels(StatusLabels& labels, km_u64 row, km_u64 done, km_u64 terms) {
-    labels.push_percent(static_cast<std::int64_t>(done), static_cast<std::int64_t>(terms), green, quiet);
-    labels.push("  ", purple, quiet);
-    labels.push_count(row, purple, quiet);
-    labels.push(" ", purple, throttled);
-}
-
 void log_row(kxr_EventLog* log, const char* label, km_u64 row, km_u64 done, km_u64 terms) {
     if (log != nullptr) log->log_progress(label, row, done, terms);
 }
@@ -224,6 +216,13 @@ void check_rows(const kx_BSS_Table& table, km_u64 first_row, const wchar_t* wher
 }
 
 }  // namespace
+
+void kx_push_row_labels(StatusLabels& labels, km_u64 row, km_u64 done, km_u64 terms, int draw_mode) {
+    labels.push_percent(static_cast<std::int64_t>(done), static_cast<std::int64_t>(terms), green, quiet);
+    labels.push("  ", purple, quiet);
+    labels.push_count(row, purple, quiet);
+    labels.push(" ", purple, draw_mode);
+}
 
 // ==== Recursion tops ============================================================
 
@@ -463,7 +462,7 @@ int kx_BSS_P2B3_Type0::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, voi
         const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
         log_row(log, "Series: ", R - 1, 0, N);
         StatusLabels labels(status);
-        push_row_labels(labels, R - 1, 0, N);
+        kx_push_row_labels(labels, R - 1, 0, N, throttled);
         require(T_acc.AL >= K && Q_acc.AL >= K && chunk1.AL >= K && chunk2.AL >= K, where);
         if (row.ASR != 0) {
             kob_cdi_GFP T = gfp_slot(T_acc.B, 0, K), Q = gfp_slot(Q_acc.B, 0, K);
@@ -493,7 +492,7 @@ int kx_BSS_P2B3_Type0::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, voi
         const km_u64 d = row.precision;
         log_row(log, "Series: ", i, N - row.end, N);
         StatusLabels labels(status);
-        push_row_labels(labels, i, N - row.end, N);
+        kx_push_row_labels(labels, i, N - row.end, N, throttled);
         require(chunk1.AL >= 2 * K && chunk2.AL >= 2 * K, where);
         require(chunk1.AL >= d + fold_extra_words && chunk2.AL >= d + fold_extra_words, where);
 
@@ -542,7 +541,7 @@ int kx_BSS_P2B2_BBP::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void*
         const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
         log_row(log, "Series: ", R - 1, 0, N);
         StatusLabels labels(status);
-        push_row_labels(labels, R - 1, 0, N);
+        kx_push_row_labels(labels, R - 1, 0, N, throttled);
         require(T_acc.AL >= K && Q_acc.AL >= K && chunk1.AL >= K, where);
         kob_cdi_EFPh T = efp_slot(T_acc.B, 0, K), Q = efp_slot(Q_acc.B, 0, K), S = efp_slot(chunk1.B, 0, K);
         const int code =
@@ -560,7 +559,7 @@ int kx_BSS_P2B2_BBP::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void*
         const km_u64 d = row.precision;
         log_row(log, "Series: ", i, N - row.end, N);
         StatusLabels labels(status);
-        push_row_labels(labels, i, N - row.end, N);
+        kx_push_row_labels(labels, i, N - row.end, N, throttled);
         require(chunk1.AL >= 2 * K && chunk2.AL >= K, where);
         require(chunk1.AL >= d + fold_extra_words && chunk2.AL >= d + fold_extra_words, where);
         // T and the scratch number in chunk 1, Q alone in chunk 2: the fold
@@ -652,7 +651,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         const km_u64 half = even_down(K / 2);
         log_row(log, "Series A and B: ", R - 1, 0, N);
         StatusLabels labels(status);
-        push_row_labels(labels, R - 1, 0, N);
+        kx_push_row_labels(labels, R - 1, 0, N, throttled);
         require(chunk1.AL >= 2 * K && chunk2.AL >= K && chunk3.AL >= K, where);
         require(Q_acc.AL >= half && B_acc.AL >= K && A_acc.AL >= K, where);
         kob_cdi_EFPh D = efp_slot(chunk1.B, 0, half), Q = efp_slot(Q_acc.B, 0, half);
@@ -676,7 +675,7 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         const km_u64 fold_words = even_up(d + fold_extra_words);
         log_row(log, "Series A and B: ", i, N - row.end, N);
         StatusLabels labels(status);
-        push_row_labels(labels, i, N - row.end, N);
+        kx_push_row_labels(labels, i, N - row.end, N, throttled);
         require(chunk1.AL >= 2 * K && chunk1.AL >= even_down(d + fold_extra_words) + K, where);
         require(chunk2.AL >= 2 * K && chunk3.AL >= 2 * K, where);
 

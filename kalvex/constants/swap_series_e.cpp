@@ -106,10 +106,9 @@ void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     kof_cdi_GFP Q;
     if (frame.runs(1)) {
         StatusLabels labels(computation.status);
-        kxr_swap_stage(computation, labels, "Summing Series...  ", "Summing Series", "Summing: ");
+        kxr_begin_swap_stage(computation, "Summing Series...  ", "Summing Series");
         const km_u64 terms = series.get_terms(p);
-        kmb_CON_print_u64_commas(terms, 0);
-        kmb_CON_print(" terms\n");
+        kxr_begin_summing(labels, terms);
         // Terms 2 on; the 1 + 1 (or 1 - 1) of terms 0 and 1 is the
         // division's integer part.
         e_series_S(series, computation, P, Q, 0, 1, terms);

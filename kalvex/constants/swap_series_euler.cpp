@@ -166,10 +166,9 @@ kof_cdi_GFP series_c_S(kxr_Computation& computation, std::int32_t shift, const k
         kmb_StatusLine::restart(computation.status);
         const Series_EulerGamma_BM_C series(false, series_c_memory_overhead, series_c_end_threshold, shift);
         StatusLabels labels(computation.status);
-        labels.push("Summing: ", 'W', kxr_stage_label_mode);
         kx_BSS_Table table;
         table.build(series, c, 1.0);
-        kxr_print_term_count(table.terms);
+        kxr_begin_summing(labels, table.terms);
         kxr_P2B3_tail_S(series, computation, table, P, Q);
         // Only the top c + 2 words of S and R reach the squares kept.
         kof_cdi_GFP S_top = S.share();

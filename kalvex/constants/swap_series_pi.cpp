@@ -42,10 +42,15 @@ void kxf_Pi_S(kxr_Computation& computation, const kx_BSS_P2B3_Type0& series, boo
         kof_cdi_GFP P;
         kof_cdi_GFP Q;
         kxr_P2B3_sum_S(series, computation, P, Q);
+        StatusLabels labels(computation.status);
+        kxr_swap_step_label(labels, "Finalizing: Q * Qn: ");
         kof_cdi_GFP Qn = kof_cdi_GFP::set_mul_word(Q, context, L"kxr_Qn.sf", Qn_factor);
+        kxr_swap_step_label(labels, "Finalizing: Q * Qd: ");
         Qd = kof_cdi_GFP::set_mul_word(Q, context, L"kxr_Qd.sf", Qd_factor);
+        kxr_swap_step_label(labels, subtract ? "Finalizing: Q - P: " : "Finalizing: Q + P: ");
         QP = subtract ? kof_cdi_GFP::sub(Qn, context, L"kxr_QP.sf", P, p)
                       : kof_cdi_GFP::add(Qn, context, L"kxr_QP.sf", P, p);
+        labels.release();
         kmb_StatusLine::print_time(computation.status, 'T');
     }
     kof_cdi_GFP quotient;
@@ -86,11 +91,17 @@ void kxf_Pi_S(kxr_Computation& computation, const kx_BSS_P2B3_Type0& series, boo
         }
         computation.stopwatch.stop();
         kmb_TIM_print_lap(computation.name_short.c_str(), start);
-        kmb_CON_print("\nVerifying Final Multiply...\n");
-        kxr_EventLog::log(&computation.event_log, "Verify Final Multiply");
+        StatusLabels labels(computation.status);
+        kxr_begin_swap_stage(computation, "\nVerifying Final Multiply...\n", "Verify Final Multiply");
+        kxr_swap_step_label(labels, "Hashing A: ");
         const km_u64 a = hash_of(*saved_quotient, context);
+        kxr_swap_step_label(labels, "Hashing B: ");
         const km_u64 b = hash_of(*saved_root, context);
-        if (hash_of(pi, context) != kmb_HSH_mulmod(a, b)) kmb_ERR_fatal("Checksum Mismatch. Multiplication Failed.");
+        kxr_swap_step_label(labels, "Hashing C: ");
+        const km_u64 c = hash_of(pi, context);
+        labels.release();
+        if (c != kmb_HSH_mulmod(a, b)) kmb_ERR_fatal("Checksum Mismatch. Multiplication Failed.");
+        kmb_StatusLine::print_time(computation.status, 'T');
         kmb_CON_print("\n");
     }
     kxr_finish_swap_run(computation, frame, 4, L"Pi", pi);

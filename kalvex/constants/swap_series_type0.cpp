@@ -101,13 +101,21 @@ kof_cdi_GFP kxr_P2B3_evaluate_S(const kx_BSS_P2B3_Type0& series, kxr_Computation
         // The sum counts term 1 positive; the formulas of the alternating
         // series subtract it from term 0.
         if (series.alternating != 0 && !P.is_zero()) P.negate();
+        StatusLabels labels(computation.status);
         if (add == 1) {
+            kxr_swap_step_label(labels, "Finalizing: P + Q: ");
             P = kof_cdi_GFP::add(P, context, L"kxr_QP.sf", Q, p);
         } else if (add != 0) {
+            kxr_swap_step_label(labels, "Finalizing: Q * Qn: ");
             const kof_cdi_GFP Qn = kof_cdi_GFP::set_mul_word(Q, context, L"kxr_Qn.sf", add);
+            kxr_swap_step_label(labels, "Finalizing: P + Q: ");
             P = kof_cdi_GFP::add(Qn, context, L"kxr_QP.sf", P, p);
         }
-        if (q_multiplier != 1) Q = kof_cdi_GFP::set_mul_word(Q, context, L"kxr_Qd.sf", q_multiplier);
+        if (q_multiplier != 1) {
+            kxr_swap_step_label(labels, "Finalizing: Q * Qd: ");
+            Q = kof_cdi_GFP::set_mul_word(Q, context, L"kxr_Qd.sf", q_multiplier);
+        }
+        labels.release();
         kmb_StatusLine::print_time(computation.status, 'T');
     }
     frame->set_step(1);

@@ -28,6 +28,7 @@
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/series_engine.h"
+#include "kalvex/constants/series_summation.h"
 #include "kalvex/constants/swap_stages.h"
 #include "kalvex/runtime/base/exceptions.h"
 
@@ -141,6 +142,13 @@ void kxr_range_S(const typename Family::Series& series, kxr_Computation& computa
     Family::merge_exact(series, computation.swap, range, left, right, subtract);
 }
 
+// A block of the tail as the RAM walk shows its rows: the share of the terms
+// summed before it, then its number. A block takes long, so it is shown at
+// once.
+inline void kxr_push_block_labels(StatusLabels& labels, const kx_BSS_Table& table, km_u64 c) {
+    kx_push_row_labels(labels, c, table.terms - table.rows[c].end, table.terms, kxr_stage_label_mode);
+}
+
 // The whole table into the running tail, tail first, down to row stop.
 template <class Family>
 void kxr_tail_S(const typename Family::Series& series, kxr_Computation& computation, const kx_BSS_Table& table,
@@ -173,6 +181,8 @@ void kxr_tail_S(const typename Family::Series& series, kxr_Computation& computat
             computation.commit_step(*frame.frame);
             const kx_BSS_Chunk& row = table.rows[c];
             computation.event_log.log_progress("Series: ", c, table.terms - row.end, table.terms);
+            StatusLabels labels(computation.status);
+            kxr_push_block_labels(labels, table, c);
             kxr_range_S<Family>(series, computation, range, 0, row.first, row.end);
         }
         frame->set_step(2);
@@ -191,6 +201,8 @@ void kxr_tail_S(const typename Family::Series& series, kxr_Computation& computat
         computation.commit_step(*frame.frame);
         const kx_BSS_Chunk& row = table.rows[c];
         const bool subtract = series.alternating != 0 && ((row.first ^ row.end) & 1) != 0;
+        StatusLabels labels(computation.status);
+        kxr_push_block_labels(labels, table, c);
         Family::merge_tail(series, computation.swap, tail, block, running, subtract,
                            static_cast<km_pL>(row.precision));
         if (c <= stop) return;
@@ -204,10 +216,10 @@ template <class Family>
 void kxr_sum_series_S(const typename Family::Series& series, kxr_Computation& computation, km_u64 precision,
                       const char* line, const char* log, kxr_TailNumbers<Family>& tail) {
     StatusLabels labels(computation.status);
-    kxr_swap_stage(computation, labels, line, log, "Summing: ");
+    kxr_begin_swap_stage(computation, line, log);
     kx_BSS_Table table;
     table.build(series, precision, 1.0);
-    kxr_print_term_count(table.terms);
+    kxr_begin_summing(labels, table.terms);
     kxr_tail_S<Family>(series, computation, table, tail);
     kxr_EventLog::log(&computation.event_log, "Finishing Series");
 }

@@ -13,11 +13,15 @@ constexpr std::uint64_t smallest_split_words = 9;
 
 }  // namespace
 
-void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
-                    const char* label) {
+void kxr_begin_swap_stage(kxr_Computation& computation, const char* line, const char* log) {
     kmb_CON_print(line);
     kxr_EventLog::log(&computation.event_log, log);
     kmb_StatusLine::restart(computation.status);
+}
+
+void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
+                    const char* label) {
+    kxr_begin_swap_stage(computation, line, log);
     labels.push(label, 'W', kxr_stage_label_mode);
 }
 
@@ -50,9 +54,10 @@ void kxr_finish_swap_run(kxr_Computation& computation, kxr_DriverFrame& frame, s
     computation.output_decimal_S(*saved);
 }
 
-void kxr_print_term_count(std::uint64_t terms) {
+void kxr_begin_summing(StatusLabels& labels, std::uint64_t terms) {
     kmb_CON_print_u64_commas(terms, 0);
     kmb_CON_print(" terms\n");
+    labels.push("Summing: ", 'W', kxr_stage_label_mode);
 }
 
 void kxr_warn_multiplication_failure() {

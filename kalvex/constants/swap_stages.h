@@ -14,7 +14,9 @@
 
 inline constexpr auto kxr_stage_label_mode = kmb_StatusLine::draw_now;
 
-// The line that names a stage, its log line, the status clock and its label.
+// The line that names a stage, its log line and the status clock.
+void kxr_begin_swap_stage(kxr_Computation& computation, const char* line, const char* log);
+// The same and the stage's label.
 void kxr_swap_stage(kxr_Computation& computation, StatusLabels& labels, const char* line, const char* log,
                     const char* label);
 
@@ -28,8 +30,9 @@ void kxr_note_block_failure(kxr_Computation& computation, int& attempts, const c
 
 void kxr_warn_multiplication_failure();
 
-// "1,234 terms" and the line break after a stage's first line.
-void kxr_print_term_count(std::uint64_t terms);
+// "1,234 terms" and the line break after a series stage's first line, then
+// its label "Summing: ": a redraw before the count would erase that line.
+void kxr_begin_summing(StatusLabels& labels, std::uint64_t terms);
 
 // The number a step saves: loaded back when the step is being replayed,
 // otherwise taken over from number.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace kalvex_test {
 
@@ -114,6 +115,47 @@ inline std::string strip_colours(const std::string& text) {
         plain += text[at++];
     }
     return plain;
+}
+
+// What a terminal shows of a text without colours: a carriage return takes
+// the cursor back to the start of its line, and what follows overwrites the
+// line from there.
+struct Screen {
+    std::vector<std::string> lines;  // as they stand at the end, trailing blanks trimmed
+    // Every state a line showed before the cursor left it, taken back by a
+    // carriage return or on to the next line by a line end: in order,
+    // trailing blanks trimmed, blank states left out.
+    std::vector<std::string> drawn;
+};
+
+inline std::string trimmed_right(const std::string& line) {
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+inline Screen screen_of(const std::string& plain) {
+    Screen screen;
+    std::string line;
+    size_t column = 0;
+    for (char ch : plain) {
+        if (ch == '\n' || ch == '\r') {
+            const std::string state = trimmed_right(line);
+            if (!state.empty()) screen.drawn.push_back(state);
+            column = 0;
+        }
+        if (ch == '\n') {
+            screen.lines.push_back(trimmed_right(line));
+            line.clear();
+        } else if (ch != '\r') {
+            if (column < line.size()) {
+                line[column] = ch;
+            } else {
+                line += ch;
+            }
+            ++column;
+        }
+    }
+    if (!line.empty()) screen.lines.push_back(trimmed_right(line));
+    return screen;
 }
 
 inline size_t count_of(const std::string& text, const std::string& piece) {

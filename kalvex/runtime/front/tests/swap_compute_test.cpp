@@ -627,6 +627,143 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Markers, SwapMarker, ::testing::ValuesIn(marker_cases),
                          [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.label; });
 
+// What a swap-mode run shows while it computes, on the screen a user reads
+// (colours gone, every carriage-return redraw taken into account): the
+// series' first line keeps its term count, each block of the tail-first sum
+// is shown by its percentage and number, as in RAM mode, the stages of the
+// drivers under their labels, and the base conversion ends with its time.
+struct ProgressCase {
+    SwapCase run;
+    bool swap_blocks;  // the cap leaves blocks of the series to sum in swap files
+    std::vector<const char*> labels;  // status labels the run shows, in this order
+};
+
+const ProgressCase progress_cases[] = {
+    {{"PiChudnovskyRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2},
+     true,
+     {"Finalizing: Q * Qn: ", "Finalizing: Q * Qd: ", "Finalizing: Q - P: ", "Hashing A: ", "Hashing B: ",
+      "Hashing C: "}},
+    {{"PiRamanujanRaid0", 3, 0, Oracle::pi, "Pi - % - Ramanujan", 2, 2, 1},
+     true,
+     {"Finalizing: Q * Qn: ", "Finalizing: Q * Qd: ", "Finalizing: Q + P: ", "Hashing A: ", "Hashing B: ",
+      "Hashing C: "}},
+    // The evaluation of one series: a factor of Q added, then Q scaled.
+    {{"Zeta3Az1Raid0", 6, 0, Oracle::zeta3, "Zeta(3) - % - Amdeberhan-Zeiberger 1", 2, 2, 1, "146MB"},
+     true,
+     {"Finalizing: Q * Qn: ", "Finalizing: P + Q: ", "Finalizing: Q * Qd: "}},
+    // Q itself added.
+    {{"ArcCoth7Raid0", 4, 7, Oracle::arccoth, "ArcCoth(7) - % - Taylor", 2, 2},
+     true,
+     {"Finalizing: P + Q: ", "Finalizing: Q * Qd: "}},
+    // One range recursion, no tail and no finishing labels.
+    {{"EExpMinus1Raid0", 2, 0, Oracle::e, "e - % - exp(-1)", 2, 2, 1}, false, {}},
+};
+
+// A block of the tail-first sum as its status line shows it while a range of
+// the block is summed in RAM: "Summing: <percent>%  ( <block> ) " and the
+// path of halves down to that range, which ends in ":".
+struct ShownBlock {
+    std::uint64_t percent;
+    std::uint64_t block;
+};
+
+std::optional<ShownBlock> shown_block(const std::string& state) {
+    const std::string stage = "Summing: ";
+    if (state.rfind(stage, 0) != 0) return std::nullopt;
+    std::size_t at = stage.size();
+    auto number = [&](std::uint64_t& value) {
+        const std::size_t first = at;
+        value = 0;
+        for (; at < state.size() && (std::isdigit(static_cast<unsigned char>(state[at])) != 0 || state[at] == ','); at++) {
+            if (state[at] != ',') value = 10 * value + static_cast<std::uint64_t>(state[at] - '0');
+        }
+        return at > first;
+    };
+    auto text = [&](const std::string& piece) {
+        if (state.compare(at, piece.size(), piece) != 0) return false;
+        at += piece.size();
+        return true;
+    };
+    ShownBlock shown{};
+    if (!number(shown.percent) || !text("%  ( ") || !number(shown.block) || !text(" ) ")) return std::nullopt;
+    while (at < state.size() && (state[at] == '0' || state[at] == '1')) at++;
+    if (!text(":")) return std::nullopt;
+    return shown;
+}
+
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << c.run.label; }
+
+class SwapProgress : public SwapFixture, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(SwapProgress, ShowsBlocksStagesLabelsAndTheConversionTime) {
+    const ProgressCase& c = GetParam();
+    SwapFolders folders(c.run.folders);
+    const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c.run, folders), directory_.path(), {}, run_limit);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    const kalvex_test::Screen screen = kalvex_test::screen_of(run.shown);
+    std::string lines;
+    for (const std::string& line : screen.lines) lines += line + "\n";
+
+    // The series' first line as the user reads it at the end: its term count
+    // right after it.
+    const std::string stage = "Summing Series...  ";
+    const auto series_line = std::find_if(screen.lines.begin(), screen.lines.end(),
+                                          [&](const std::string& line) { return line.rfind(stage, 0) == 0; });
+    const std::string terms = " terms";
+    EXPECT_TRUE(series_line != screen.lines.end() && count_after(*series_line, stage) > 0 &&
+                series_line->size() > terms.size() &&
+                series_line->compare(series_line->size() - terms.size(), terms.size(), terms) == 0)
+        << "no line \"" << stage << "<terms> terms\"\n" << lines;
+
+    // The tail is summed from its last block to block 0: the blocks shown
+    // count down to 0 while the share of terms done only grows.
+    std::vector<ShownBlock> blocks;
+    for (const std::string& state : screen.drawn) {
+        if (const auto block = shown_block(state)) blocks.push_back(*block);
+    }
+    if (c.swap_blocks) {
+        EXPECT_FALSE(blocks.empty()) << "no block shown with its percentage";
+        for (std::size_t i = 1; i < blocks.size(); i++) {
+            EXPECT_LE(blocks[i].block, blocks[i - 1].block) << i;
+            EXPECT_GE(blocks[i].percent, blocks[i - 1].percent) << i;
+        }
+        if (!blocks.empty()) {
+            EXPECT_EQ(blocks.back().block, 0u);
+            EXPECT_LT(blocks.back().percent, 100u);
+        }
+    } else {
+        EXPECT_TRUE(blocks.empty()) << run.shown;
+    }
+
+    // Every label of the drivers' stages drawn, in order (a label alone on
+    // the line shows no trailing blank).
+    std::size_t from = 0;
+    for (const char* label : c.labels) {
+        const std::string text = kalvex_test::trimmed_right(label);
+        const auto drawn = std::find_if(screen.drawn.begin() + static_cast<std::ptrdiff_t>(from), screen.drawn.end(),
+                                        [&](const std::string& state) { return state.rfind(text, 0) == 0; });
+        if (drawn == screen.drawn.end()) {
+            ADD_FAILURE() << "\"" << label << "\" not shown in order";
+            continue;
+        }
+        from = static_cast<std::size_t>(drawn - screen.drawn.begin());
+    }
+
+    // The conversion, which may take most of a swap run, leaves its time on
+    // the screen before the digits are written.
+    const auto converting = std::find(screen.lines.begin(), screen.lines.end(), "Base Converting:");
+    const auto writing = std::find_if(converting, screen.lines.end(), [](const std::string& line) {
+        return line.rfind("Writing Decimal Digits:", 0) == 0;
+    });
+    ASSERT_NE(writing, screen.lines.end()) << lines;
+    EXPECT_TRUE(std::any_of(converting, writing,
+                            [](const std::string& line) { return line.rfind("Time:    ", 0) == 0; }))
+        << "no time of the base conversion\n" << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Constants, SwapProgress, ::testing::ValuesIn(progress_cases),
+                         [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.run.label; });
+
 }  // namespace
 
 }  // namespace swap_compute_test
