@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
 namespace status_line_test {
@@ -244,6 +245,35 @@ TEST(StatusLine, ClearBlanksTheWholeWidth) {
         return std::string();
     });
     EXPECT_EQ(run.output, cleared(79));
+}
+
+// What the tests of whole runs compare: the screen as a terminal shows the
+// line's redraws. A stage's first line stays whole when its label is pushed
+// after the line's end; every drawn state is seen once, and the time is what
+// the line leaves behind.
+TEST(StatusLine, ScreenShowsEachDrawnStateAndKeepsWhatALineEndLeaves) {
+    auto run = run_in_child("", [] {
+        kmb_StatusLine line(30, false, 1.0);
+        kmb_CON_print("Summing Series...  ");
+        kmb_CON_print("1,234 terms\n");
+        StatusLabels labels(&line);
+        labels.push("Summing: ", 'W', now);
+        {
+            StatusLabels block(&line);
+            block.push_percent(25, 100, 'G', never);
+            block.push_count(3, 'P', now);
+        }
+        labels.push("Finalizing: Q * Qn: ", 'W', now);
+        kmb_StatusLine::print_time(&line, 'T');
+        return std::string();
+    });
+    const kalvex_test::Screen screen = kalvex_test::screen_of(kalvex_test::strip_colours(run.output));
+    ASSERT_EQ(screen.lines.size(), 2u) << run.output;
+    EXPECT_EQ(screen.lines[0], "Summing Series...  1,234 terms");
+    EXPECT_EQ(screen.lines[1].rfind("Time:    ", 0), 0u) << screen.lines[1];
+    const std::vector<std::string> drawn = {"Summing Series...  1,234 terms", "Summing:", "Summing: 25%( 3 )",
+                                            "Summing: Finalizing: Q * Qn:", screen.lines[1]};
+    EXPECT_EQ(screen.drawn, drawn);
 }
 
 }  // namespace
