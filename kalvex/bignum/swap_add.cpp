@@ -2,6 +2,7 @@
 // halves of the context's buffer chunk by chunk, the carry or borrow passing
 // from one chunk to the next, and the result is written into a new file.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "kalvex/bignum/carry.h"
@@ -16,10 +17,13 @@ namespace {
 constexpr km_u64 small_half_words = 262'144;
 
 // Words per half; stops on a buffer without one word per half, warns on a
-// small one. shown is the second number of the report.
+// small one. shown is the second number of the report. The warning is given
+// once per run: at a small working memory every sum of a computation finds
+// the same buffer, and hundreds of copies of one advice bury the progress.
 km_u64 buffer_halves(const kxr_SwapContext& context, km_u64 shown, const char* operation) {
+    static std::atomic<bool> small_buffer_reported{false};
     const km_u64 H = context.bytes / 16;
-    if (H < small_half_words) {
+    if (H == 0 || (H < small_half_words && !small_buffer_reported.exchange(true))) {
         kmb_CON_print_u64(context.bytes);
         kmb_CON_print("  ");
         kmb_CON_print_u64(shown);

@@ -9,6 +9,7 @@
 
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/tests/swap_support.h"
+#include "kalvex/runtime/base/tests/child_process.h"
 
 namespace swap_add_test {
 
@@ -141,17 +142,28 @@ TEST(SwapAddition, WindowedDifferenceWrapsModulo) {
     EXPECT_EQ(z.AL, 3 + kof_cdi_GFP::malloc_extra);
 }
 
-TEST(SwapAddition, SmallBuffersWarn) {
-    const kof_cdi_GFP none;
-    for (const auto& [bytes, warns] : {std::pair<km_u64, bool>{4'194'303, true}, {4'194'304, false}}) {
-        Swap swap(bytes);
-        const kof_cdi_GFP x = swap_test::from_words(swap, {1, 2}, 0, 1);
-        testing::internal::CaptureStdout();
-        const kof_cdi_GFP z = kof_cdi_GFP::uadd(x, swap.context, nullptr, x, 0);
-        const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(printed.find("kof_cdi_GFP::uadd(): Buffer size is very small.") != std::string::npos, warns)
-            << bytes;
-        EXPECT_EQ(swap_test::stored_words(z), (std::vector<km_u64>{2, 4}));
+// The warning is said once per run, however many sums find a small buffer;
+// each case runs in a process of its own, as a run of the program does.
+TEST(SwapAddition, SmallBuffersWarnOncePerRun) {
+    for (const auto& [bytes, warnings] : {std::pair<km_u64, std::size_t>{4'194'303, 1}, {4'194'304, 0}}) {
+        const auto run = kalvex_test::run_in_child("", [bytes] {
+            Swap swap(bytes);
+            const kof_cdi_GFP x = swap_test::from_words(swap, {1, 2}, 0, 1);
+            const kof_cdi_GFP z = kof_cdi_GFP::uadd(x, swap.context, nullptr, x, 0);
+            const kof_cdi_GFP again = kof_cdi_GFP::uadd(z, swap.context, nullptr, x, 0);
+            kof_cdi_GFP back;
+            const bool negative = kof_cdi_GFP::usub(again, swap.context, back, nullptr, x, 0);
+            return !negative && swap_test::stored_words(z) == std::vector<km_u64>{2, 4} &&
+                           swap_test::stored_words(back) == std::vector<km_u64>{2, 4}
+                       ? "sums right"
+                       : "sums wrong";
+        });
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.result, "sums right");
+        EXPECT_EQ(kalvex_test::count_of(run.output, "Buffer size is very small."), warnings) << run.output;
+        // The first sum to find the buffer small is the one named.
+        EXPECT_EQ(kalvex_test::count_of(run.output, "kof_cdi_GFP::uadd(): Buffer size is very small."), warnings);
     }
 }
 
