@@ -250,7 +250,7 @@ namespace {
 const char* after_digit_change(kxr_ComputeParameters& settings) {
     if (settings.dec < kxr_smallest_digits || settings.p < kxr_smallest_words ||
         settings.dec > settings.constant->get_max_digits()) {
-        return "# of digits is out of range";
+        return kxr_digits_out_of_range;
     }
     if (settings.dec <= kxr_largest_ram_only_digits) settings.mode = 0;
     if (settings.dec <= kxr_largest_uncompressed_digits ||
@@ -325,7 +325,7 @@ void kxr_ComputeParameters::set_min_io_size(km_u64 bytes) {
 }
 
 const char* kxr_ComputeParameters::set_threads_checked(km_u64 threads) {
-    if (threads < 1 || threads > kxr_largest_thread_count) return "# of threads is out of range";
+    if (threads < 1 || threads > kxr_largest_thread_count) return kxr_threads_out_of_range;
     tds = threads;
     update_requirements();
     return nullptr;

@@ -170,6 +170,11 @@ inline constexpr km_u64 kxr_largest_uncompressed_digits = 1'048'575;
 inline constexpr km_u64 kxr_largest_thread_count = 256;
 inline constexpr km_u64 kxr_smallest_min_io = 262'144;
 
+// The setters' refusals of a count, which the menus also give for a line that
+// is no number at all.
+inline constexpr const char* kxr_digits_out_of_range = "# of digits is out of range";
+inline constexpr const char* kxr_threads_out_of_range = "# of threads is out of range";
+
 // The twiddle tables of the build's algorithms for products of up to bits
 // bits: their total size (each table 16-byte aligned) and their construction
 // into a block of that size, on up to the given number of threads.

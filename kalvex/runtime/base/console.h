@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // Text. kmb_CON_wprint shows each wide character as the byte of its low 8 bits.
 void kmb_CON_print(const char* text);
@@ -77,10 +78,19 @@ void kmb_CON_warning(const char* text);
 // after it they end the line. At most capacity - 1 characters are kept; the
 // text is zero-terminated.
 void kmb_CON_read_line(wchar_t* buffer, size_t capacity);
-// Shows the prompt and reads a decimal number (digits up to the first other
-// character, which is consumed; 64-bit wrapping) until min <= value <= max.
-// Text after the first non-digit stays for the next pass, so "12abc" yields 12.
+// One line is one answer. Shows the prompt and reads the whole line (up to
+// and including its newline, a CR before it dropped): the answer is the
+// line's value when the line is a decimal number and nothing else, below
+// 2^64; no value otherwise ("abc", "12abc", " 12", "", 18446744073709551617).
+// The rest of a line never reaches the next question.
+std::optional<uint64_t> kmb_CON_read_number(const wchar_t* prompt);
+// kmb_CON_read_number until the line is a number with min <= value <= max:
+// every other line shows the prompt again, once. With the whole range (0 to
+// the largest value) every line passes, as the pauses need; a line that is no
+// number then gives 0.
 uint64_t kmb_CON_prompt_number(const wchar_t* prompt, uint64_t min, uint64_t max);
+// The value of a text that is a decimal number and nothing else, below 2^64.
+std::optional<uint64_t> kmb_CON_parse_number(const wchar_t* text);
 
 // The pause prompt shown before every fatal stop and re-attempt.
 inline constexpr const wchar_t* kmb_CON_press_enter = L"Press ENTER to continue . . .";

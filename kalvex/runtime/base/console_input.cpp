@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <cwchar>
+#include <limits>
+#include <optional>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -7,6 +9,9 @@
 namespace {
 
 constexpr wint_t end_of_input = WEOF;
+// Characters of an answer kept for parsing, terminator included: the largest
+// 64-bit number has 20 digits.
+constexpr size_t answer_capacity = 32;
 
 // Reads one character in the orientation standard input already has. The
 // number prompt makes an unoriented input wide; the line reader follows
@@ -55,24 +60,60 @@ void kmb_CON_read_line(wchar_t* buffer, size_t capacity) {
     kmb_CON_white();
 }
 
-uint64_t kmb_CON_prompt_number(const wchar_t* prompt, uint64_t min, uint64_t max) {
-    uint64_t value;
-    do {
-        kmb_CON_wprint(prompt);
-        kmb_CON_teal(true);
-        value = 0;
-        bool any_digit = false;
-        wint_t c;
-        while ((c = read_character(true)) >= L'0' && c <= L'9') {
-            value = value * 10 + (c - L'0');  // wraps modulo 2^64 past 20 digits
-            any_digit = true;
-        }
-        // Input that ends before a number was given can never satisfy the
-        // prompt; repeating it would spin forever.
-        if (c == end_of_input && !any_digit) {
-            kmb_ERR_end_of_input();
-        }
-        kmb_CON_white();
-    } while (value > max || value < min);
+std::optional<uint64_t> kmb_CON_parse_number(const wchar_t* text) {
+    constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
+    if (*text == L'\0') return std::nullopt;
+    uint64_t value = 0;
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+        if (*c < L'0' || *c > L'9') return std::nullopt;
+        const auto digit = static_cast<uint64_t>(*c - L'0');
+        if (value > (largest - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
     return value;
+}
+
+std::optional<uint64_t> kmb_CON_read_number(const wchar_t* prompt) {
+    kmb_CON_wprint(prompt);
+    kmb_CON_teal(true);
+    // The whole line is read, whatever it holds, so that nothing of it is
+    // left to answer the next question. Only its first characters are kept:
+    // a longer line is no number anyway.
+    wchar_t line[answer_capacity];
+    size_t stored = 0;
+    bool overlong = false;
+    bool any_character = false;
+    for (;;) {
+        const wint_t c = read_character(true);
+        if (c == end_of_input) {
+            // A last line without its newline still counts; nothing at all
+            // means no answer will ever come.
+            if (!any_character) kmb_ERR_end_of_input();
+            break;
+        }
+        any_character = true;
+        if (c == L'\n') break;
+        if (stored + 1 < answer_capacity) {
+            line[stored++] = static_cast<wchar_t>(c);
+        } else {
+            overlong = true;
+        }
+    }
+    // A line ended by CR LF is the same answer as one ended by LF.
+    if (!overlong && stored != 0 && line[stored - 1] == L'\r') --stored;
+    line[stored] = L'\0';
+    kmb_CON_white();
+    if (overlong) return std::nullopt;
+    return kmb_CON_parse_number(line);
+}
+
+uint64_t kmb_CON_prompt_number(const wchar_t* prompt, uint64_t min, uint64_t max) {
+    // The pauses ask with the whole range: there every line, an empty one
+    // included, is the ENTER they wait for.
+    const bool any_line = min == 0 && max == std::numeric_limits<uint64_t>::max();
+    for (;;) {
+        const std::optional<uint64_t> value = kmb_CON_read_number(prompt);
+        if (value.has_value() && *value >= min && *value <= max) return *value;
+        if (any_line) return 0;
+    }
 }

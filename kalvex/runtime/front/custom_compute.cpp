@@ -1,6 +1,7 @@
 #include "kalvex/runtime/front/custom_compute.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "kalvex/constants/catalogue.h"
@@ -36,6 +37,17 @@ std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) {
 
 void print_mode(std::int32_t mode) {
     kmb_CON_print(mode == 0 ? "Ram Only" : "Swap Mode");
+}
+
+// The "Bytes: " prompt of the size menus, asked again after every line that
+// is not a byte count: taking such a line as 0 or as a wrapped value would
+// set a size nobody typed.
+std::uint64_t read_byte_count() {
+    for (;;) {
+        kmb_CON_print("Bytes: ");
+        if (const std::optional<std::uint64_t> size = kmb_STR_read_size()) return *size;
+        print_error("Invalid size.");
+    }
 }
 
 }  // namespace
@@ -232,9 +244,9 @@ void kxr_ComputeParameters::menu_algorithm() {
 void kxr_ComputeParameters::menu_decimal_digits() {
     kmb_CON_print("Select the # of decimal digits to compute:\n");
     for (;;) {
-        const std::uint64_t digits = kmb_CON_prompt_number(L"Digits: ", 0, std::numeric_limits<std::uint64_t>::max());
+        const std::optional<std::uint64_t> digits = kmb_CON_read_number(L"Digits: ");
         kmb_CON_print("\n");
-        const char* error = set_decimal_digits_checked(digits);
+        const char* error = digits.has_value() ? set_decimal_digits_checked(*digits) : kxr_digits_out_of_range;
         if (error == nullptr) return;
         print_error(error);
     }
@@ -243,9 +255,9 @@ void kxr_ComputeParameters::menu_decimal_digits() {
 void kxr_ComputeParameters::menu_hex_digits() {
     kmb_CON_print("Select the # of hexadecimal digits to compute: (0 to disable)\n");
     for (;;) {
-        const std::uint64_t digits = kmb_CON_prompt_number(L"Digits: ", 0, std::numeric_limits<std::uint64_t>::max());
+        const std::optional<std::uint64_t> digits = kmb_CON_read_number(L"Digits: ");
         kmb_CON_print("\n");
-        const char* error = set_hex_digits_checked(digits);
+        const char* error = digits.has_value() ? set_hex_digits_checked(*digits) : kxr_digits_out_of_range;
         if (error == nullptr) return;
         print_error(error);
     }
@@ -254,9 +266,8 @@ void kxr_ComputeParameters::menu_hex_digits() {
 void kxr_ComputeParameters::menu_threads() {
     kmb_CON_print("Select the # of threads to use:\n");
     for (;;) {
-        const std::uint64_t threads =
-            kmb_CON_prompt_number(L"Threads: ", 0, std::numeric_limits<std::uint64_t>::max());
-        const char* error = set_threads_checked(threads);
+        const std::optional<std::uint64_t> threads = kmb_CON_read_number(L"Threads: ");
+        const char* error = threads.has_value() ? set_threads_checked(*threads) : kxr_threads_out_of_range;
         if (error == nullptr) break;
         kmb_CON_print("\n");
         print_error(error);
@@ -382,8 +393,7 @@ void kxr_ComputeParameters::menu_min_io_size() {
     kmb_CON_wprint(L"\n\n");
     kmb_CON_white();
     kmb_CON_print("Enter a minimum sequential access size: (e.g. 32MB, 64MB, etc...)\n");
-    kmb_CON_print("Bytes: ");
-    const std::uint64_t size = kmb_STR_parse_size();
+    const std::uint64_t size = read_byte_count();
     kmb_CON_white();
     kmb_CON_wprint(L"\n\n");
     set_min_io_size(size < kxr_smallest_min_io ? kxr_smallest_min_io : size);
@@ -392,8 +402,18 @@ void kxr_ComputeParameters::menu_min_io_size() {
 void kxr_ComputeParameters::menu_memory_cap() {
     kmb_CON_print("\n\nPlease Select a Memory Cap:\n\n");
     kmb_CON_print("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)\n");
-    kmb_CON_print("Bytes: ");
-    set_memory_cap(kmb_STR_parse_size());
+    const std::uint64_t cap = read_byte_count();
+    set_memory_cap(cap);
+    // A cap below what the computation needs cannot be kept; the user learns
+    // what it became instead of finding the minimum in the menu unannounced.
+    const std::uint64_t least = saturated_sum(Osize, Msize);
+    if (cap < least) {
+        kmb_CON_yellow();
+        kmb_CON_print("The memory cap is below the minimum of this computation. It is raised to ");
+        kxr_print_byte_size(least);
+        kmb_CON_print(".\n");
+        kmb_CON_white();
+    }
     kmb_CON_print("\n");
 }
 

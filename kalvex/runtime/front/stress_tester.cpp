@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "kalvex/bignum/algorithm_tables.h"
@@ -403,9 +404,9 @@ void kxr_menu_stress_tester() {
             case 1: {
                 kmb_CON_wprint(L"Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
                 kmb_CON_print("\nbytes = ");
-                const std::uint64_t requested = kmb_STR_parse_size();
-                if (kxr_stress_memory_fits(requested)) {
-                    tester.memory = requested;
+                const std::optional<std::uint64_t> requested = kmb_STR_read_size();
+                if (requested.has_value() && kxr_stress_memory_fits(*requested)) {
+                    tester.memory = *requested;
                 } else {
                     kmb_CON_print("The memory limit is unchanged.\n");
                 }

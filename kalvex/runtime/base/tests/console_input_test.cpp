@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kalvex/runtime/base/console.h"
@@ -25,21 +26,32 @@ struct PromptCase {
     size_t prompts_shown;
 };
 
-TEST(ConsolePrompt, ReadsTheFirstNumberInRange) {
+// One line is one answer: a line that is not a number in range shows the
+// prompt once more, however many characters it holds.
+TEST(ConsolePrompt, OneLineIsOneAnswer) {
     const PromptCase cases[] = {
         {"plain", "5\n", 0, 7, 5, 1},
-        // The first non-digit ends the number; the rest waits for the next read.
-        {"digits_then_text", "12abc\n", 0, 100, 12, 1},
-        // Each of a, b, c and the newline is an answer of 0.
-        {"text_gives_zero_per_character", "abc\n4\n", 1, 7, 4, 5},
+        {"digits_then_text_ask_again", "12abc\n7\n", 0, 100, 7, 2},
+        {"text_asks_again_once", "abc\n4\n", 1, 7, 4, 2},
+        {"text_where_zero_is_in_range", "abc\n4\n", 0, 7, 4, 2},
         {"above_range_asks_again", "9\n3\n", 0, 7, 3, 2},
         {"below_range_asks_again", "0\n2\n", 1, 7, 2, 2},
-        {"empty_line_is_zero", "\n", 0, UINT64_MAX, 0, 1},
-        // 2^64 + 1: more than 20 digits wrap modulo 2^64.
-        {"wraps_past_twenty_digits", "18446744073709551617\n", 0, UINT64_MAX, 1, 1},
+        {"empty_line_asks_again", "\n5\n", 0, 7, 5, 2},
+        {"leading_space_asks_again", " 5\n6\n", 0, 7, 6, 2},
+        {"trailing_space_asks_again", "5 \n6\n", 0, 7, 6, 2},
+        {"sign_asks_again", "+5\n-5\n6\n", 0, 7, 6, 3},
+        {"two_numbers_on_a_line_ask_again", "1 2\n3\n", 0, 7, 3, 2},
+        // 2^64 + 1 is out of every range, not 1.
+        {"past_64_bits_asks_again", "18446744073709551617\n3\n", 1, UINT64_MAX, 3, 2},
         {"largest_value", "18446744073709551615\n", 0, UINT64_MAX, UINT64_MAX, 1},
+        {"leading_zeros", "007\n", 0, 7, 7, 1},
+        {"overlong_line_asks_again", std::string(40, '1') + "\n2\n", 0, 7, 2, 2},
+        {"cr_lf_line_end", "5\r\n", 0, 7, 5, 1},
         // A last answer without its newline still counts.
         {"answer_without_newline", "6", 0, 7, 6, 1},
+        // The pauses ask with the whole range: any line is their ENTER.
+        {"pause_takes_an_empty_line", "\n", 0, UINT64_MAX, 0, 1},
+        {"pause_takes_any_text", "abc def\n", 0, UINT64_MAX, 0, 1},
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,13 +67,49 @@ TEST(ConsolePrompt, InputIsEchoedInTealAndEndsInWhite) {
     EXPECT_EQ(run.output, "N? \x1b[01;36m\x1b[01;37m");
 }
 
-TEST(ConsolePrompt, TextAfterTheNumberIsLeftForTheNextPrompt) {
-    const auto run = run_in_child("12abc\n", [] {
+// The rest of a refused line is not the answer to the next question.
+TEST(ConsolePrompt, RestOfALineNeverReachesTheNextPrompt) {
+    const auto run = run_in_child("12abc\n4\n5\n", [] {
         const std::string first = prompt_once(0, 100);
         return first + "," + prompt_once(0, 100);
     });
     ASSERT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.result, "12,0");
+    EXPECT_EQ(run.result, "4,5");
+}
+
+TEST(ConsoleReadNumber, GivesNoValueForALineThatIsNoNumber) {
+    const auto run = run_in_child("2000000abc\n2000000\n", [] {
+        const std::optional<uint64_t> refused = kmb_CON_read_number(L"Digits: ");
+        const std::optional<uint64_t> taken = kmb_CON_read_number(L"Digits: ");
+        return (refused.has_value() ? std::to_string(*refused) : "none") + "," +
+               (taken.has_value() ? std::to_string(*taken) : "none");
+    });
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.result, "none,2000000");
+    EXPECT_EQ(count_of(run.output, "Digits: "), 2u);
+}
+
+TEST(ConsoleParseNumber, OnlyADecimalNumberBelow2To64) {
+    const struct {
+        const wchar_t* text;
+        std::optional<uint64_t> value;
+    } cases[] = {
+        {L"0", 0},
+        {L"42", 42},
+        {L"18446744073709551615", UINT64_MAX},
+        {L"18446744073709551616", std::nullopt},
+        {L"99999999999999999999", std::nullopt},
+        {L"", std::nullopt},
+        {L"4 2", std::nullopt},
+        {L"42x", std::nullopt},
+        {L"x42", std::nullopt},
+        {L"-1", std::nullopt},
+        {L"1e3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        EXPECT_EQ(kmb_CON_parse_number(c.text), c.value);
+    }
 }
 
 // Without the end-of-input stop these would ask again for ever.
