@@ -18,10 +18,6 @@ constexpr std::int32_t code_misuse = static_cast<std::int32_t>(0x80004000u);
 constexpr int total_field_width = 20;
 constexpr std::uint64_t buffer_alignment = 16;
 
-[[noreturn]] void throw_write_error(const std::wstring& path) {
-    throw km_exception(errno, "Error writing to file.", {}, path);
-}
-
 std::string zero_padded_total(std::uint64_t value) {
     std::string text = std::to_string(value);
     return std::string(total_field_width - text.size(), '0') + text;
@@ -63,7 +59,7 @@ void DigitWriter::flush() {
 
 KXDOutputFile::KXDOutputFile(std::wstring path, const std::string& first_digits, std::uint64_t digits_per_file,
                              std::uint64_t file_id, int radix)
-    : m_path(std::move(path)), m_radix(radix), m_digits_per_file(digits_per_file), m_file_id(file_id) {
+    : m_radix(radix), m_digits_per_file(digits_per_file), m_file_id(file_id) {
     if (radix == 10) {
         m_digits_per_word = kmh_CVN_digits_per_word_dec;
         m_packer = kmh_CVN_raw_to_u64_dec;
@@ -86,13 +82,8 @@ KXDOutputFile::KXDOutputFile(std::wstring path, const std::string& first_digits,
     header += "EndHeader\r\n\r\n";
     header += '\0';
 
-    kmb_FIL_create(nullptr, m_file, m_path.c_str());
-    if (std::fwrite(header.data(), 1, header.size(), m_file.stream) != header.size()) {
-        const std::wstring failed_path = m_path;
-        const int error = errno;
-        kmb_FIL_close_delete(&m_file);
-        throw km_exception(error, "Error writing to file.", {}, failed_path);
-    }
+    m_file.create(path);
+    m_file.write(header.data(), header.size());
     m_words_per_file = (digits_per_file - 1) / m_digits_per_word + 1;
 }
 
@@ -101,9 +92,7 @@ KXDOutputFile::KXDOutputFile(KXDOutputFile&& other) noexcept { *this = std::move
 KXDOutputFile& KXDOutputFile::operator=(KXDOutputFile&& other) {
     if (this == &other) return *this;
     close();
-    m_path = std::move(other.m_path);
-    m_file = other.m_file;
-    other.m_file = kmb_File{};
+    m_file = std::move(other.m_file);
     m_radix = other.m_radix;
     m_digits_per_word = other.m_digits_per_word;
     m_packer = other.m_packer;
@@ -124,11 +113,9 @@ KXDOutputFile::~KXDOutputFile() noexcept(false) {
         close();
         return;
     }
-    try {
-        close();
-    } catch (const km_exception&) {
-        // Already unwinding from an earlier failure, which is the one reported.
-    }
+    // Given up while an earlier failure unwinds: completing the file would
+    // record a total of digits that were never all written.
+    discard();
 }
 
 std::uint64_t KXDOutputFile::write(const char* digits, std::uint64_t count, std::uint64_t* buffer,
@@ -172,7 +159,7 @@ void KXDOutputFile::write_words(const std::uint64_t* words, std::uint64_t count)
         throw km_exception(code_misuse, "Attempted to write beyond the range of this file.");
     // The data are little-endian words; this program runs only on little-endian
     // processors, so the words go out as they lie in memory.
-    if (std::fwrite(words, sizeof(std::uint64_t), count, m_file.stream) != count) throw_write_error(m_path);
+    m_file.write(words, sizeof(std::uint64_t) * count);
     m_words_written += count;
 }
 
@@ -187,25 +174,29 @@ void KXDOutputFile::flush_partial() {
 
 void KXDOutputFile::close() {
     if (!is_open()) return;
-    // Whatever fails below, the handle is given up: a failed close must not be
-    // retried by the destructor on a half-written file.
+    // Whatever fails below, the unfinished file is given up (a failed write
+    // deletes it): a failed close must not be retried by the destructor on a
+    // half-written file.
     try {
         flush_partial();
         if (m_digits_written != m_digits_per_file) {
             const std::string total = zero_padded_total(m_file_id * m_digits_per_file + m_digits_written);
-            kmb_FIL_seek(m_file, m_total_field_offset);
-            if (std::fwrite(total.data(), 1, total.size(), m_file.stream) != total.size())
-                throw_write_error(m_path);
+            // Moving the file pointer writes out the buffered words first; a
+            // full disk is then a failed write, not a failed move.
+            m_file.flush();
+            kmb_FIL_seek(m_file.file(), m_total_field_offset);
+            m_file.write(total.data(), total.size());
         }
-        if (std::fflush(m_file.stream) != 0) throw_write_error(m_path);
     } catch (...) {
-        std::fclose(m_file.stream);
-        kmb_ALC_free_if(m_file.path);
-        m_file = kmb_File{};
+        m_file.discard();
         throw;
     }
-    kmb_FIL_close(&m_file);
-    m_file = kmb_File{};
+    m_file.finish();
+}
+
+void KXDOutputFile::discard() noexcept {
+    m_partial_count = 0;
+    m_file.discard();
 }
 
 namespace DigitIO {
@@ -242,25 +233,27 @@ KXDWriter::KXDWriter(std::wstring path, std::wstring name, std::string first_dig
 }
 
 KXDWriter::~KXDWriter() noexcept(false) {
-    const bool unwinding = std::uncaught_exceptions() != 0;
+    if (std::uncaught_exceptions() != 0) {
+        // Already unwinding from an earlier failure, which is the one
+        // reported; the file being written has not all its digits.
+        release_binary();
+        m_current.discard();
+        return;
+    }
     try {
-        // Digits pushed but not yet written would otherwise be lost; they need
-        // the binary buffer, so they go out before it is released.
-        if (!unwinding && m_fill != 0) flush();
+        finish();
     } catch (...) {
         release_binary();
         throw;
     }
     release_binary();
-    if (!unwinding) {
-        m_current.close();
-        return;
-    }
-    try {
-        m_current.close();
-    } catch (const km_exception&) {
-        // Already unwinding from an earlier failure, which is the one reported.
-    }
+}
+
+void KXDWriter::finish() {
+    // Digits pushed but not yet written would otherwise be lost; they need
+    // the binary buffer, so they go out before it is released.
+    if (m_fill != 0) flush();
+    m_current.close();
 }
 
 void KXDWriter::release_binary() noexcept {

@@ -12,13 +12,15 @@
 #include <string>
 
 #include "kalvex/digits/digit_kernels.h"
-#include "kalvex/runtime/base/files.h"
+#include "kalvex/digits/unfinished_file.h"
 
 namespace DigitIO {
 
 // Every failure is a km_exception. Destroying a writer finishes its output
-// (last partial word, recorded total, file close); a failure there is thrown
-// from the destructor unless another exception is already unwinding.
+// (last partial word, recorded total, file close) when finish has not; a
+// failure there is thrown from the destructor. While another exception
+// unwinds, the file being written is deleted instead: its digits are
+// incomplete.
 class DigitWriter {
 public:
     DigitWriter() = default;
@@ -30,6 +32,11 @@ public:
     // to the output. The array may be converted in place (text writer), so it is
     // not const.
     virtual void write(char* digits, std::uint64_t count) = 0;
+    // Completes the output and gives each file its name. A failure here is
+    // thrown like that of a write, so the output calls it before the writer
+    // goes: a destructor that throws out of a std::unique_ptr ends the
+    // program without a word. Calling it again does nothing.
+    virtual void finish() = 0;
 
     // Buffered path: copies into a 64 MiB buffer, written whenever it fills.
     void push(const char* digits, std::uint64_t count);
@@ -47,7 +54,8 @@ protected:
 
 }  // namespace DigitIO
 
-// One ".kxd" file being written. Owns its file handle; a closed object has none.
+// One ".kxd" file being written, under its unfinished name (unfinished_file.h)
+// until close names it. Owns its file handle; a closed object has none.
 class KXDOutputFile {
 public:
     KXDOutputFile() = default;
@@ -59,19 +67,22 @@ public:
     KXDOutputFile(KXDOutputFile&& other) noexcept;
     // Closes this object's file first.
     KXDOutputFile& operator=(KXDOutputFile&& other);
+    // Closes the file, or discards it while another failure unwinds.
     ~KXDOutputFile() noexcept(false);
 
-    bool is_open() const { return m_file.stream != nullptr; }
+    bool is_open() const { return m_file.is_open(); }
     // Packs and writes as many digits as still fit; returns how many were
     // consumed (fewer than count only when the file became full and closed).
     std::uint64_t write(const char* digits, std::uint64_t count, std::uint64_t* buffer, std::uint64_t buffer_words);
     void write_words(const std::uint64_t* words, std::uint64_t count);
     void flush_partial();
+    // Completes the file (last partial word, recorded total) and names it.
     void close();
+    // Deletes the unfinished file: its digits are incomplete.
+    void discard() noexcept;
 
 private:
-    std::wstring m_path;
-    kmb_File m_file;
+    DigitIO::UnfinishedFile m_file;
     int m_radix = 0;
     std::uint64_t m_digits_per_word = 0;
     kmh_CVN_packer m_packer = nullptr;
@@ -106,6 +117,7 @@ public:
     ~KXDWriter() noexcept(false) override;
 
     void write(char* digits, std::uint64_t count) override;
+    void finish() override;
     void start_file(std::uint64_t id);
 
 private:

@@ -238,6 +238,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     {
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 10, first);
         if (dec != 0) writer->write(raw, dec);
+        writer->finish();
     }
     // The writer may have turned the written digits into characters; the
     // extra digits after them are untouched.

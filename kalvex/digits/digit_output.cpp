@@ -79,6 +79,7 @@ void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const
     {
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 16, first);
         if (count != 0) writer->write(digits, count);
+        writer->finish();
     }
     kmb_ALC_free_if(digits);
     kmb_CON_print_u64_commas(computation.hex, 0);

@@ -125,6 +125,7 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
             writer->write(digits, n);
             left -= n;
         }
+        writer->finish();
     }
     kmb_ALC_free(buffer);
     kmb_ALC_free(digits);
@@ -189,6 +190,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
             writer->write(raw, n);
             left -= n;
         }
+        writer->finish();
     }
     kmb_ALC_free(words);
     kmb_ALC_free(raw);

@@ -1,10 +1,8 @@
 #include "kalvex/digits/text_writer.h"
 
-#include <cerrno>
 #include <exception>
 
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/heap.h"
 
 namespace {
 
@@ -32,41 +30,26 @@ TextWriter::TextWriter(const std::wstring& path, const std::string& first_digits
             throw km_exception(code_unsupported_radix, "Unsupported Radix");
         }
     }
-    kmb_FIL_create(nullptr, m_file, path.c_str());
-    if (point != std::string::npos) {
-        const std::size_t length = point + 1;
-        if (std::fwrite(first_digits.data(), 1, length, m_file.stream) != length) {
-            const int error = errno;
-            kmb_FIL_close(&m_file);
-            throw km_exception(error, "Error writing to file.", {}, path);
-        }
-    }
+    m_file.create(path);
+    if (point != std::string::npos) m_file.write(first_digits.data(), point + 1);
 }
 
 TextWriter::~TextWriter() noexcept(false) {
-    const bool unwinding = std::uncaught_exceptions() != 0;
-    try {
-        if (!unwinding && m_fill != 0) flush();
-        if (m_file.stream != nullptr && std::fflush(m_file.stream) != 0 && !unwinding) {
-            const std::wstring path = m_file.path != nullptr ? m_file.path : L"";
-            throw km_exception(errno, "Error writing to file.", {}, path);
-        }
-    } catch (...) {
-        std::fclose(m_file.stream);
-        kmb_ALC_free_if(m_file.path);
-        m_file = kmb_File{};
-        throw;
-    }
-    kmb_FIL_close(&m_file);
+    // Given up while another failure unwinds: the digits are incomplete, and
+    // the unfinished file goes with the writer.
+    if (std::uncaught_exceptions() != 0) return;
+    finish();
+}
+
+void TextWriter::finish() {
+    if (m_fill != 0) flush();
+    m_file.finish();
 }
 
 void TextWriter::write(char* digits, std::uint64_t count) {
     if (m_fill != 0 && digits != m_buffer) flush();
     if (m_convert != nullptr) m_convert(digits, count);
-    if (std::fwrite(digits, 1, count, m_file.stream) != count) {
-        const std::wstring path = m_file.path != nullptr ? m_file.path : L"";
-        throw km_exception(errno, "Error writing to file.", {}, path);
-    }
+    m_file.write(digits, count);
 }
 
 }  // namespace DigitIO

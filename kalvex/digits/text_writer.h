@@ -1,5 +1,6 @@
 // Text digit files: the integer part, "." and one character per digit, with
-// no header and no line end.
+// no header and no line end. The file is written under its unfinished name
+// (unfinished_file.h) and named when the writer is destroyed normally.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "kalvex/digits/compressed_writer.h"
 #include "kalvex/digits/digit_kernels.h"
-#include "kalvex/runtime/base/files.h"
+#include "kalvex/digits/unfinished_file.h"
 
 namespace DigitIO {
 
@@ -20,9 +21,10 @@ public:
     ~TextWriter() noexcept(false) override;
 
     void write(char* digits, std::uint64_t count) override;
+    void finish() override;
 
 private:
-    kmb_File m_file;
+    UnfinishedFile m_file;
     kmh_CVN_to_str m_convert = nullptr;
 };
 
