@@ -16,12 +16,14 @@ namespace {
 // Buffers whose halves hold fewer words than this still work, with a warning.
 constexpr km_u64 small_half_words = 262'144;
 
+// The small-buffer warning is given once per computation: at a small working
+// memory every sum of a computation finds the same buffer, and hundreds of
+// copies of one advice bury the progress.
+std::atomic<bool> small_buffer_reported{false};
+
 // Words per half; stops on a buffer without one word per half, warns on a
-// small one. shown is the second number of the report. The warning is given
-// once per run: at a small working memory every sum of a computation finds
-// the same buffer, and hundreds of copies of one advice bury the progress.
+// small one. shown is the second number of the report.
 km_u64 buffer_halves(const kxr_SwapContext& context, km_u64 shown, const char* operation) {
-    static std::atomic<bool> small_buffer_reported{false};
     const km_u64 H = context.bytes / 16;
     if (H == 0 || (H < small_half_words && !small_buffer_reported.exchange(true))) {
         kmb_CON_print_u64(context.bytes);
@@ -195,4 +197,8 @@ kof_cdi_GFP kof_cdi_GFP::sub(const kof_cdi_GFP& x, const kxr_SwapContext& contex
         z.sign = x.sign;
     }
     return z;
+}
+
+void kof_cdi_GFP::start_computation_warnings() {
+    small_buffer_reported.store(false);
 }

@@ -156,6 +156,8 @@ public:
 
     // Sums and differences streamed through the context's buffer in two
     // halves (swap_add.cpp). p truncates to the top p + 1 positions (0: none).
+    // A buffer below the size they are made for is warned about once per
+    // computation: start_computation_warnings lets the next one say it again.
     static kof_cdi_GFP add(const kof_cdi_GFP& x, const kxr_SwapContext& context, const wchar_t* name,
                            const kof_cdi_GFP& y, km_pL p);
     static kof_cdi_GFP sub(const kof_cdi_GFP& x, const kxr_SwapContext& context, const wchar_t* name,
@@ -168,6 +170,7 @@ public:
     // (x - y) at positions [top - n - 1, top) modulo 2^(64 (n + 1)), positive.
     static kof_cdi_GFP rsub(const kof_cdi_GFP& x, const kxr_SwapContext& context, const wchar_t* name,
                             const kof_cdi_GFP& y, std::int64_t top, km_pL n);
+    static void start_computation_warnings();
 
     // Word kernels on the number's file (swap_kernels.cpp).
     void mul_word(const kxr_SwapContext& context, km_u64 w);

@@ -142,11 +142,12 @@ TEST(SwapAddition, WindowedDifferenceWrapsModulo) {
     EXPECT_EQ(z.AL, 3 + kof_cdi_GFP::malloc_extra);
 }
 
-// The warning is said once per run, however many sums find a small buffer;
-// each case runs in a process of its own, as a run of the program does.
-TEST(SwapAddition, SmallBuffersWarnOncePerRun) {
+// The warning is said once per computation, however many sums find a small
+// buffer.
+TEST(SwapAddition, SmallBuffersWarnOncePerComputation) {
     for (const auto& [bytes, warnings] : {std::pair<km_u64, std::size_t>{4'194'303, 1}, {4'194'304, 0}}) {
         const auto run = kalvex_test::run_in_child("", [bytes] {
+            kof_cdi_GFP::start_computation_warnings();
             Swap swap(bytes);
             const kof_cdi_GFP x = swap_test::from_words(swap, {1, 2}, 0, 1);
             const kof_cdi_GFP z = kof_cdi_GFP::uadd(x, swap.context, nullptr, x, 0);

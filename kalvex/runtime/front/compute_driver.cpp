@@ -134,6 +134,7 @@ void kxr_print_system_info(const kxr_Computation& computation) {
 }
 
 double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed) {
+    kof_cdi_GFP::start_computation_warnings();
     kmb_CON_print("\n\n");
     const std::uint64_t available = kmb_SYS_available_memory();
     if (available != 0 && available < Osize + ML) {
