@@ -22,8 +22,10 @@ using kalvex_test::ProgramRun;
 using kalvex_test::sse3_build;
 
 // The custom-compute menu in swap mode at its smallest size, then its memory
-// cap prompt.
-const std::string to_memory_cap = "3\n3\n1000000\n8\n2\n13\n";
+// cap prompt or its minimum I/O size prompt.
+const std::string to_swap_mode = "3\n3\n1000000\n8\n2\n";
+const std::string to_memory_cap = to_swap_mode + "13\n";
+const std::string to_min_io_size = to_swap_mode + "12\n";
 
 struct HostileLine {
     const char* name;
@@ -55,6 +57,7 @@ const HostileLine hostile_lines[] = {
     // 16 << 60 is 2^64: it would wrap to 0.
     {"MemoryCapPast64Bits", to_memory_cap, "16E\n", "Error: Invalid size.\n", "Bytes: "},
     {"TextAfterTheMemoryCap", to_memory_cap, "1Gx\n", "Error: Invalid size.\n", "Bytes: "},
+    {"TextAsMinimumIoSize", to_min_io_size, "abc\n", "Error: Invalid size.\n", "Bytes: "},
 };
 
 class MenuAnswers : public ::testing::Test {
