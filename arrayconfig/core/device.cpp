@@ -51,7 +51,8 @@ Device::Device(const Device& other)
       m_useParentLock(other.m_useParentLock),
       m_parent(nullptr),
       m_operationListsPending(false),
-      m_stale(false)
+      m_stale(false),
+      m_discoveredBy(other.m_discoveredBy)
 {
 }
 

@@ -245,6 +245,10 @@ protected:
     UnavailableOperationList m_unavailableOperations;
     // Set before the parent rediscovers its children, cleared when found again.
     bool m_stale;
+    // The discover operation of the parent that last reported this device;
+    // empty when none did (a device a write operation attached). A discovery
+    // that comes back incomplete keeps only what it reported itself.
+    Common::string m_discoveredBy;
 
 private:
     friend class DeviceComposite;

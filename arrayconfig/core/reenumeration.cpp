@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "common/synchronization.h"
 #include "core/device.h"
@@ -168,7 +169,9 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
                         if ((*it)->isReenumerable())
                             (*it)->m_stale = true;
 
-                bool keepChildren = false;
+                // The discoveries that came back incomplete: the children
+                // they reported last time stay as they were last seen.
+                Common::list<Common::string> incomplete;
                 if (OperationRegistry* registry = classListOf(device)) {
                     for (OperationRegistry::iterator it = registry->begin(); it != registry->end(); ++it) {
                         const Common::shared_ptr<DeviceOperation> operation = *it;
@@ -186,7 +189,7 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
                                 // in a run that meant to rediscover with it: a
                                 // passing condition of the controller, not
                                 // proof that its devices are gone.
-                                keepChildren = true;
+                                incomplete.push_back(name);
                                 reportRefusedDiscovery(device, name, answer);
                             }
                             continue;
@@ -195,11 +198,15 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
                             const bool include = kind == KIND_READ ? m_predicate.includeReadOperation(device, name)
                                                                    : m_predicate.includeDiscoverOperation(device, name);
                             if (include) {
+                                const std::vector<Device*> waiting =
+                                    kind == KIND_DISCOVER && rediscover ? staleChildren(*device) : std::vector<Device*>();
                                 const OperationReturn result = perform(device, operation, m_context);
+                                if (kind == KIND_DISCOVER && rediscover)
+                                    markReportedChildren(*device, waiting, name);
                                 if (kind == KIND_DISCOVER && !result.isSuccess()) {
                                     // A failed discovery may have reported only
                                     // some children, or none.
-                                    keepChildren = true;
+                                    incomplete.push_back(name);
                                     m_discoveryIncomplete = true;
                                 }
                             }
@@ -214,9 +221,14 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
                         const Common::shared_ptr<Device> child = *it;
                         if (!child->m_stale) {
                             ++it;
-                        } else if (keepChildren) {
+                        } else if (keptByIncompleteDiscovery(*child, incomplete)) {
                             // Children of an incomplete discovery stay as they
                             // were last seen rather than vanish from the tree.
+                            // Those another discovery of the same device did
+                            // not find again are gone: a storage system
+                            // cleared of its logical drives no longer offers
+                            // its initiators' discovery, and that must not
+                            // keep the deleted arrays in the tree.
                             child->m_stale = false;
                             ++it;
                         } else {
@@ -318,6 +330,40 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
             const OperationReturn result = device->performOperation(operation);
             m_results.push_back(result);
             return result;
+        }
+
+        static std::vector<Device*> staleChildren(Device& device)
+        {
+            std::vector<Device*> stale;
+            for (DeviceList::iterator it = device.childrenBegin(); it != device.childrenEnd(); ++it)
+                if ((*it)->m_stale)
+                    stale.push_back(it->get());
+            return stale;
+        }
+
+        // Every child now present that was waiting to be found again, or was
+        // not there before, was reported by the discovery that just ran.
+        static void markReportedChildren(Device& device, const std::vector<Device*>& waiting, const Common::string& name)
+        {
+            for (DeviceList::iterator it = device.childrenBegin(); it != device.childrenEnd(); ++it) {
+                Device& child = **it;
+                if (child.m_stale)
+                    continue;
+                const bool wasWaiting = std::find(waiting.begin(), waiting.end(), &child) != waiting.end();
+                if (wasWaiting || child.m_discoveredBy.empty())
+                    child.m_discoveredBy = name;
+            }
+        }
+
+        // A child that no discovery claims is kept whenever any came back
+        // incomplete, as it cannot be told which one would have found it.
+        static bool keptByIncompleteDiscovery(const Device& child, const Common::list<Common::string>& incomplete)
+        {
+            if (incomplete.empty())
+                return false;
+            if (child.m_discoveredBy.empty())
+                return true;
+            return std::find(incomplete.begin(), incomplete.end(), child.m_discoveredBy) != incomplete.end();
         }
 
         static bool wasListed(const OperationList& operations, const Common::shared_ptr<DeviceOperation>& operation)

@@ -198,6 +198,17 @@ void refuseDriveDiscoveryAndRemoveDrive1(World& world)
     removeDrive1(world);
     world.refuse(DISCOVER_DRIVES, "AC:C1");
 }
+// Array 1 is deleted while the drives' discovery cannot run.
+void refuseDriveDiscoveryAndDeleteArray1(World& world)
+{
+    world.controller("C1")->arrays.clear();
+    world.refuse(DISCOVER_DRIVES, "AC:C1");
+}
+void failDriveDiscoveryAndDeleteArray1(World& world)
+{
+    world.controller("C1")->arrays.clear();
+    world.fail(DISCOVER_DRIVES, "AC:C1");
+}
 void failControllerDiscovery(World& world)
 {
     world.fail(DISCOVER_CONTROLLERS, "SS:S1");
@@ -235,6 +246,7 @@ std::vector<DeviceAfter> with(std::vector<DeviceAfter> devices, const DeviceAfte
 }
 
 const DeviceAfter DRIVE1_DROPPED = {"AC:C1,PD:1", false, "", false, "model-d1", DELETED};
+const DeviceAfter ARRAY1_DROPPED = {"AC:C1,A:1", false, "", false, "", DELETED};
 
 const std::vector<WorldChange> WORLD_CHANGES = {
     {"Unchanged", nothing, true, SUCCESS, untouched()},
@@ -246,6 +258,12 @@ const std::vector<WorldChange> WORLD_CHANGES = {
     {"RediscoveryOffKeepsTheRemovedDrive", removeDrive1, false, SUCCESS, untouched()},
     {"FailedDiscoveryKeepsThePreviousChildren", failDriveDiscoveryAndRemoveDrive1, true, FAILURE, untouched()},
     {"RefusedDiscoveryKeepsThePreviousChildren", refuseDriveDiscoveryAndRemoveDrive1, true, FAILURE, untouched()},
+    // An incomplete discovery keeps only the children it reported itself:
+    // the arrays' own discovery ran and no longer finds array 1.
+    {"RefusedDiscoveryKeepsNoChildOfAnotherDiscovery", refuseDriveDiscoveryAndDeleteArray1, true, FAILURE,
+     with(untouched(), ARRAY1_DROPPED)},
+    {"FailedDiscoveryKeepsNoChildOfAnotherDiscovery", failDriveDiscoveryAndDeleteArray1, true, FAILURE,
+     with(untouched(), ARRAY1_DROPPED)},
     {"FailedControllerDiscoveryKeepsTheController", failControllerDiscovery, true, FAILURE, untouched()},
     // Only the storage system itself is marked and dropped; the devices
     // below it go with it, out of reach of the tree, but are not marked. The
