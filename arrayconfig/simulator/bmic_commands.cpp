@@ -148,7 +148,7 @@ std::vector<std::uint64_t> mapMembers(const std::string& hex) {
 // Configuration::raidGeometry); empty when it names none.
 std::string raidLevel(const Json& fields, std::size_t driveCount) {
     // Parity is striped over all drives only in distribution mode 2; any
-    // other mode (1 as the stand-in answers, 7 as the program writes) means
+    // other mode (7, as the program writes and the stand-in answers) means
     // parity groups.
     constexpr std::uint64_t DISTRIBUTED = 2;
     const auto fault = jsonNumber(fields["wFaultToleranceMode"], "mode");

@@ -15,7 +15,9 @@ constexpr std::uint8_t FT_PARITY = 3;       // RAID 5 with distribution 2, else 
 constexpr std::uint8_t FT_DUAL_PARITY = 5;  // RAID 6 with distribution 2, else RAID 60
 constexpr std::uint8_t FT_TRIPLE_MIRROR = 6;
 constexpr std::uint8_t DISTRIBUTED = 2;
-constexpr std::uint8_t STRIPED_GROUPS = 1;
+// Parity groups: the mode a controller reports and the program writes for
+// RAID 50 and 60, the one mode in which bNumberOfParityGroups is read.
+constexpr std::uint8_t STRIPED_GROUPS = 7;
 
 const Json& arrayMember(const Json& object, const char* key) {
     static const Json empty = Json::array();

@@ -9,8 +9,9 @@ using namespace StandIn;
 namespace {
 
 // Each level as the program decodes it back: fault-tolerance code, distribution
-// mode 2 for the plain parity levels and another for the striped groups, and
-// the drives consumed.
+// mode 2 for the plain parity levels and 7 for the striped groups (the only
+// mode in which the program reads the number of groups), and the drives
+// consumed.
 struct GeometryCase {
     const char* raid;
     std::size_t drives;
@@ -22,7 +23,7 @@ struct GeometryCase {
 
 const GeometryCase kGeometries[] = {
     {"0", 3, 0, 0, 2, 0},     {"1", 2, 0, 2, 2, 1},   {"10", 6, 0, 2, 2, 3},  {"5", 4, 0, 3, 2, 1},
-    {"6", 5, 0, 5, 2, 2},     {"50", 6, 2, 3, 1, 2},  {"60", 8, 2, 5, 1, 4},  {"1ADM", 3, 0, 6, 2, 2},
+    {"6", 5, 0, 5, 2, 2},     {"50", 6, 2, 3, 7, 2},  {"60", 8, 2, 5, 7, 4},  {"1ADM", 3, 0, 6, 2, 2},
     {"10ADM", 6, 0, 6, 2, 4}, {"4", 3, 0, 1, 2, 1},
 };
 
