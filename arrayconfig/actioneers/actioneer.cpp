@@ -13,6 +13,7 @@
 #include "frontend/command_line.h"
 #include "frontend/capture_model.h"
 #include "frontend/error_collector.h"
+#include "frontend/misplaced_drive_maps.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
 #include "operations/flash_buffers.h"
@@ -166,6 +167,15 @@ bool CActioneer::applyControllerMaintenance(ScriptControllerSection* section)
     if (result && flash != nullptr)
         result = flashControllerFirmware(section->device(), flash->value);
     return result;
+}
+
+bool CActioneer::readController(ScriptControllerSection* section)
+{
+    Core::Device::ReenumeratePredicate everything;
+    const std::vector<MisplacedDriveMap> misplaced = misplacedDriveMaps(section->device()->reenumerate(everything));
+    for (const MisplacedDriveMap& map : misplaced)
+        m_error->addError(ERROR_COMMAND_FAILED, misplacedDriveMapDetail(map));
+    return misplaced.empty();
 }
 
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)

@@ -76,6 +76,10 @@ public:
     bool applyControllerMaintenance(ScriptControllerSection* section);
     // True when the configuration was cleared or was already clear.
     bool clearConfiguration(ScriptControllerSection* section);
+    // Re-reads the section's controller before its commands; false, with an
+    // error for each, when a logical drive's drives cannot be read, as its
+    // drives would look free.
+    bool readController(ScriptControllerSection* section);
     bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName);
     static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
     bool applySspStateAndPathMode(ScriptControllerSection* section);

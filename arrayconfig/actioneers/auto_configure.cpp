@@ -29,9 +29,9 @@ void CAutoconfigActioneer::run()
         ok = clearConfiguration(m_controllerSections.front().get());
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
-        Core::Device::ReenumeratePredicate everything;
-        record->device()->reenumerate(everything);
-        ok = applyControllerMaintenance(record);
+        ok = readController(record);
+        if (ok)
+            ok = applyControllerMaintenance(record);
         if (ok)
             ok = autoConfigure(record->device());
         if (ok)

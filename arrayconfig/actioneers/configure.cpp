@@ -57,12 +57,11 @@ void CConfigActioneer::run()
     bool ok = true;
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
-        Core::Device::ReenumeratePredicate everything;
-        record->device()->reenumerate(everything);
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        ok = readController(record);
         // A clear the reset flag asks for that fails leaves the old
         // configuration, which the script's arrays would then meet.
-        if (m_reset)
+        if (ok && m_reset)
             ok = clearConfiguration(record);
         if (ok)
             ok = applyControllerMaintenance(record);

@@ -177,8 +177,9 @@ void CReconfigActioneer::run()
             break;
         const ActioneerDevice controller = record->device();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
-        reenumerate(controller);
-        ok = applyControllerMaintenance(record.get());
+        ok = readController(record.get());
+        if (ok)
+            ok = applyControllerMaintenance(record.get());
         if (ok)
             ok = applySspStateAndPathMode(record.get());
         if (ok) {

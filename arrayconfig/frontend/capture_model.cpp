@@ -11,6 +11,7 @@
 #include "core/operation_return.h"
 #include "frontend/discovery_masks.h"
 #include "frontend/error_collector.h"
+#include "frontend/misplaced_drive_maps.h"
 #include "frontend/script_model_readers.h"
 #include "frontend/script_reader.h"
 #include "operations/cache_settings.h"
@@ -119,9 +120,10 @@ void ConfigCapture::discover(bool offline)
     if (CacheMod::DOCACHEMOD)
         Operations::enableCacheModule(root);
     Core::Device::ReenumeratePredicate everything;
+    const Common::list<Core::OperationReturn> results = root->reenumerate(everything);
     // A tree that some discovery left incomplete must not be captured or
     // configured as if it were the whole machine.
-    if (reenumerationFailed(root->reenumerate(everything)))
+    if (reenumerationFailed(results) && !onlyDriveMapsMisplaced(results))
         m_errors->addError(ERROR_COMMAND_FAILED, ", Discovery of the controllers failed");
 
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
@@ -139,6 +141,20 @@ void ConfigCapture::discover(bool offline)
         if (m_externalOnly && !location.empty())
             continue;
         m_controllers.push_back(std::make_unique<Controller>(*child));
+    }
+    reportMisplacedDriveMaps(misplacedDriveMaps(results));
+}
+
+void ConfigCapture::reportMisplacedDriveMaps(const std::vector<MisplacedDriveMap>& misplaced)
+{
+    for (const MisplacedDriveMap& map : misplaced) {
+        for (const auto& controller : m_controllers)
+            if (controller->m_device &&
+                controller->m_device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str() ==
+                    map.deviceId)
+                m_errors->setControllerContext(controller->m_id, controller->m_name);
+        m_errors->addError(ERROR_COMMAND_FAILED, misplacedDriveMapDetail(map));
+        m_errors->setControllerContext("", "");
     }
 }
 

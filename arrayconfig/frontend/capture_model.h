@@ -11,6 +11,7 @@
 #include "frontend/replacement_file.h"
 
 class CError;
+struct MisplacedDriveMap;
 
 class ConfigCapture {
 public:
@@ -50,6 +51,9 @@ public:
     static void setExtraSetup(ExtraSetup extra);
 
 private:
+    // One error per logical drive whose drive map lies outside its record,
+    // with the controller that reports it.
+    void reportMisplacedDriveMaps(const std::vector<MisplacedDriveMap>& misplaced);
     void writeIni(std::FILE* file) const;
     void writeXml(std::FILE* file) const;
 

@@ -238,8 +238,17 @@ void dropEmptyArrays(Json& domain) {
 // drives of another array) is refused with the state unchanged.
 BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::vector<std::uint8_t>& payload) {
     const Json fields = readFields(logicalDriveConfigLayout(), payload.data());
-    const auto drives = mapMembers(fields["pbBigDriveAssignmentMap"].get<std::string>());
-    const auto spares = mapMembers(fields["pbBigSpareAssignmentMap"].get<std::string>());
+    // A controller of more than 128 drives takes the sets from the extended
+    // maps as well, where the program writes them.
+    const auto withExtended = [&](const char* field, bool spareMap) {
+        std::vector<std::uint64_t> members = mapMembers(fields[field].get<std::string>());
+        for (const auto index : LogicalDriveSlots::extendedMapDrives(payload, domain, spareMap))
+            if (std::find(members.begin(), members.end(), index) == members.end()) members.push_back(index);
+        std::sort(members.begin(), members.end());
+        return members;
+    };
+    const auto drives = withExtended("pbBigDriveAssignmentMap", false);
+    const auto spares = withExtended("pbBigSpareAssignmentMap", true);
     const auto blocks = jsonNumber(fields["qwBigBlocksInLogicalDrive"], "blocks");
     const auto assigned = jsonNumber(fields["wAssignedDrives"], "assigned drives");
     Json candidate = domain;

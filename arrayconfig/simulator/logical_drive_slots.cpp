@@ -1,7 +1,11 @@
 #include "logical_drive_slots.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 
+#include "byte_layout.h"
 #include "configuration.h"
 #include "payload_fields.h"
 
@@ -37,6 +41,19 @@ void mark(Json& entry, std::uint64_t bits, std::uint64_t other, const Json& sett
     config["bLUMaxReadCmds"] = settings.value("bMaxReadCommands", Json(0));
 }
 
+// The controller's limits and where the three extended maps of its records
+// lie, one after another from EXTENDED_MAPS_START.
+Json mapPlaces(std::uint64_t maxDrives) {
+    const std::uint64_t mapBytes = (maxDrives + 7) / 8;
+    return {
+        {"wOffsetToExtendedDriveAssignmentMap", EXTENDED_MAPS_START},
+        {"wOffsetToExtendedSpareAssignmentMap", EXTENDED_MAPS_START + mapBytes},
+        {"wOffsetToExtendedPhysicalDriveOrderList", EXTENDED_MAPS_START + 2 * mapBytes},
+        {"wMaximumPhysicalDevicesSupported", maxDrives},
+        {"wMaximumPhysicalDrivesPerLogicalUnit", maxDrives},
+    };
+}
+
 void unmark(Json& entry) {
     if (!entry.contains("logical_drive_config")) return;
     Json& config = entry["logical_drive_config"];
@@ -47,22 +64,55 @@ void unmark(Json& entry) {
 
 }  // namespace
 
+std::uint64_t maxPhysicalDrives(const Json& domain) {
+    const auto identify = domain.find("identify_controller");
+    if (identify == domain.end() || !identify->is_object()) return DEFAULT_MAX_PHYSICAL_DRIVES;
+    return memberNumber(*identify, "wMaximumPhysicalDevicesSupported", DEFAULT_MAX_PHYSICAL_DRIVES);
+}
+
+Json extendedMapMembers(const Json& domain) {
+    const std::uint64_t maxDrives = maxPhysicalDrives(domain);
+    return maxDrives > DEFAULT_MAX_PHYSICAL_DRIVES ? mapPlaces(maxDrives) : Json::object();
+}
+
+void writeExtendedMaps(std::vector<std::uint8_t>& record, const Json& domain, const std::vector<std::uint64_t>& drives,
+                       const std::vector<std::uint64_t>& spares) {
+    const std::uint64_t maxDrives = maxPhysicalDrives(domain);
+    if (maxDrives <= DEFAULT_MAX_PHYSICAL_DRIVES) return;
+    const std::uint64_t mapBytes = (maxDrives + 7) / 8;
+    const auto& layout = logicalDriveConfigLayout();
+    for (const auto& [field, members] : {std::pair{"wOffsetToExtendedDriveAssignmentMap", &drives},
+                                         std::pair{"wOffsetToExtendedSpareAssignmentMap", &spares}}) {
+        const auto* offsetField = findField(layout, field);
+        const std::uint64_t at = Bytes::getLe(record.data(), offsetField->offset, offsetField->width);
+        if (at > record.size() || mapBytes > record.size() - at) continue;
+        std::fill(record.begin() + static_cast<std::ptrdiff_t>(at),
+                  record.begin() + static_cast<std::ptrdiff_t>(at + mapBytes), 0);
+        for (const auto index : *members)
+            if (index < maxDrives) record[at + index / 8] |= static_cast<std::uint8_t>(1u << (index % 8));
+    }
+}
+
+std::vector<std::uint64_t> extendedMapDrives(const std::vector<std::uint8_t>& record, const Json& domain, bool spares) {
+    std::vector<std::uint64_t> members;
+    const std::uint64_t maxDrives = maxPhysicalDrives(domain);
+    if (maxDrives <= DEFAULT_MAX_PHYSICAL_DRIVES) return members;
+    const std::uint64_t mapBytes = (maxDrives + 7) / 8;
+    const auto* offsetField = findField(logicalDriveConfigLayout(), spares ? "wOffsetToExtendedSpareAssignmentMap"
+                                                                           : "wOffsetToExtendedDriveAssignmentMap");
+    const std::uint64_t at = Bytes::getLe(record.data(), offsetField->offset, offsetField->width);
+    if (at > record.size() || mapBytes > record.size() - at) return members;
+    for (std::uint64_t n = 0; n < maxDrives; ++n)
+        if (record[at + n / 8] & (1u << (n % 8))) members.push_back(n);
+    return members;
+}
+
 std::vector<std::uint8_t> freeSlotTemplate(const Json& domain) {
     const auto& layout = logicalDriveConfigLayout();
-    std::uint64_t maxDrives = DEFAULT_MAX_PHYSICAL_DRIVES;
-    const auto identify = domain.find("identify_controller");
-    if (identify != domain.end() && identify->is_object())
-        maxDrives = memberNumber(*identify, "wMaximumPhysicalDevicesSupported", DEFAULT_MAX_PHYSICAL_DRIVES);
-    const std::uint64_t mapBytes = (maxDrives + 7) / 8;
-    const Json derived = {
-        {"wOffsetToExtendedDriveAssignmentMap", EXTENDED_MAPS_START},
-        {"wOffsetToExtendedSpareAssignmentMap", EXTENDED_MAPS_START + mapBytes},
-        {"wOffsetToExtendedPhysicalDriveOrderList", EXTENDED_MAPS_START + 2 * mapBytes},
-        {"dwTotalStructureLength", layout.size},
-        {"wMaximumPhysicalDevicesSupported", maxDrives},
-        {"wMaximumPhysicalDrivesPerLogicalUnit", maxDrives},
-        {"dwFixedStructureLength", layout.size},
-    };
+    // A free unit names the maps' places on any controller.
+    Json derived = mapPlaces(maxPhysicalDrives(domain));
+    derived["dwTotalStructureLength"] = layout.size;
+    derived["dwFixedStructureLength"] = layout.size;
     std::vector<std::uint8_t> payload(layout.size, 0);
     writeFields(layout, derived, payload.data());
     return payload;

@@ -14,6 +14,26 @@ namespace StandIn::LogicalDriveSlots {
 // named field of the 512-byte record.
 constexpr std::uint16_t EXTENDED_MAPS_START = 300;
 
+// The controller's physical-drive limit, from its IDENTIFY_CONTROLLER members
+// (128 when the fixture gives none).
+std::uint64_t maxPhysicalDrives(const Json& domain);
+
+// The members a controller of more than 128 physical drives gives every
+// logical-drive record: its limits and the offsets of the three extended
+// maps, behind the named fields; empty for a controller of 128 or fewer.
+Json extendedMapMembers(const Json& domain);
+
+// Writes the data and spare drives into the extended maps at the offsets the
+// record holds, on a controller of more than 128 physical drives; a map whose
+// offset lies outside the record (a fixture may place it there) is left out.
+void writeExtendedMaps(std::vector<std::uint8_t>& record, const Json& domain, const std::vector<std::uint64_t>& drives,
+                       const std::vector<std::uint64_t>& spares);
+
+// The drives of a written record's extended data (or spare) map, read at the
+// record's own offset; none on a controller of 128 drives or fewer, or when
+// the map lies outside the record.
+std::vector<std::uint64_t> extendedMapDrives(const std::vector<std::uint8_t>& record, const Json& domain, bool spares);
+
 // The record of a unit without a logical drive: the structure lengths, the
 // controller's drive limits and the offsets of its three extended maps, all
 // inside the record; everything else zero, so no drive is assigned.

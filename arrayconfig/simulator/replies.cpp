@@ -6,6 +6,7 @@
 #include "configuration.h"
 #include "device_discovery_adapter_devices.h"
 #include "device_discovery_extents.h"
+#include "logical_drive_slots.h"
 #include "payload_fields.h"
 #include "written_blocks.h"
 
@@ -118,7 +119,7 @@ std::vector<std::uint8_t> logicalDriveConfig(const Json& domain, std::uint64_t n
     if (!view) return std::vector<std::uint8_t>(layout.size, 0);
     const auto [driveMap, bigDriveMap] = driveMaps(view->drives);
     const auto [spareMap, bigSpareMap] = driveMaps(view->spares);
-    const Json derived = {
+    Json derived = {
         {"dwSignature", memberNumber(*view->logicalDrive, "signature", 0x5A000000u + view->number)},
         {"bDataDistributionMode", view->geometry.distributionMode},
         {"wPhysicalDrives", view->drives.size()},
@@ -143,10 +144,14 @@ std::vector<std::uint8_t> logicalDriveConfig(const Json& domain, std::uint64_t n
         {"wMaximumPhysicalDrivesPerLogicalUnit", DEFAULT_MAX_PHYSICAL_DRIVES},
         {"dwFixedStructureLength", layout.size},
     };
+    // A controller of more than 128 drives keeps the drive sets in the
+    // extended maps of every record, where the program reads them.
+    derived.update(LogicalDriveSlots::extendedMapMembers(domain));
     std::vector<std::uint8_t> payload(layout.size, 0);
     WrittenBlocks::startFromWritten(payload, *view->logicalDrive, WrittenBlocks::LOGICAL_DRIVE_RECORD);
     writeFields(layout, derived, payload.data());
     writeFields(layout, member(*view->logicalDrive, WrittenBlocks::LOGICAL_DRIVE_RECORD), payload.data());
+    LogicalDriveSlots::writeExtendedMaps(payload, domain, view->drives, view->spares);
     return payload;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "commands/controller_commands.h"
 #include "commands/drive_iterators.h"
@@ -16,6 +17,9 @@
 #include "schema/logical_drive.h"
 
 namespace Operations {
+
+const char ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD";
 
 namespace {
 
@@ -82,12 +86,27 @@ Common::list<ArrayInfo>::iterator addGrouped(Common::list<ArrayInfo>& arrays, co
     return std::prev(arrays.end());
 }
 
+// False, the target unchanged, when the record places the map outside itself.
 template <class Map, class Payload>
-void readInto(PhysicalDriveMap& target, const BMICDevice& access, const Common::copy_ptr<Payload>& payload)
+bool readInto(PhysicalDriveMap& target, const BMICDevice& access, const Common::copy_ptr<Payload>& payload)
 {
     Map map(access);
-    map.readFrom(payload);
+    if (!map.readFrom(payload))
+        return false;
     target |= map;
+    return true;
+}
+
+// A logical drive whose drives cannot be read cannot be placed in any array:
+// leaving it out would show its drives as free.
+Core::OperationReturn mapOutsideRecord(std::uint16_t unit)
+{
+    Core::OperationReturn failure(Status::ATTR_VALUE_STATUS_FAILURE);
+    failure.publishAttribute(Core::AttributePair(Status::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                                 Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD)));
+    failure.publishAttribute(Core::AttributePair(Status::ATTR_NAME_OPERATION_EXTENDED_INFO,
+                                                 Core::AttributeValue(Common::string(std::to_string(unit).c_str()))));
+    return failure;
 }
 
 Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& access)
@@ -126,8 +145,11 @@ Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& a
 
         ArrayInfo info(access);
         info.logicalDrives.set(unit);
-        readInto<DriveMaps::AssignedDrives>(info.dataDrives, access, configuration.m_payload);
-        readInto<DriveMaps::SpareDrives>(info.spareDrives, access, configuration.m_payload);
+        if (!readInto<DriveMaps::AssignedDrives>(info.dataDrives, access, configuration.m_payload) ||
+            !readInto<DriveMaps::SpareDrives>(info.spareDrives, access, configuration.m_payload)) {
+            result = mapOutsideRecord(unit);
+            break;
+        }
         readInto<DriveMaps::ActiveSpares>(info.activeSpares, access, status.m_payload);
         readInto<DriveMaps::FailedDrives>(info.failedDrives, access, status.m_payload);
         allDataDrives |= info.dataDrives;
