@@ -132,9 +132,34 @@ const std::map<int, std::string> STANDARD_ERROR_TEXTS = {
     {4010, "Rapid Parity Initialization is not available"},
 };
 
-}  // namespace
+// Reason value to message fragment. A constant table: every run and every
+// test reads the same texts, whether or not a collector was made first.
+struct UnavailableReasonText {
+    const char* value;
+    const char* text;
+};
+constexpr UnavailableReasonText UNAVAILABLE_REASON_TEXTS[] = {
+    {"ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO",
+     ". You cannot extend or migrate logical drives on this controller because the controller does not "
+     "contain a battery backed cache. Without a battery backed cache, a loss of power or other interruption "
+     "during extension or migration would cause data loss. "},
+    {"ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE",
+     ". There are no disks available to assign as spares, or no disks of the appropriate type."},
+    {"ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE",
+     ". There are no disks available to assign to this array."},
+    {"ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED",
+     ". The Array Controller is not configured."},
+    {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE",
+     ". The Array has one or more Logical Drives Parity Initializing."},
+    {"ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE",
+     ". There is no space available on the array."},
+    {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING",
+     ". The array is transforming."},
+    {"ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG",
+     ". The maximum volume count for this controller has been reached."},
+};
 
-std::map<std::string, std::string> CError::m_unavailableMap;
+}  // namespace
 
 const std::map<int, std::string>& standardErrorTexts()
 {
@@ -149,23 +174,6 @@ int exitStatusForErrorCode(int code)
 
 CError::CError(const std::string& fileName) : m_fileName(fileName), m_codeTexts(STANDARD_ERROR_TEXTS)
 {
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO"] =
-        ". You cannot extend or migrate logical drives on this controller because the controller does not "
-        "contain a battery backed cache. Without a battery backed cache, a loss of power or other interruption "
-        "during extension or migration would cause data loss. ";
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE"] =
-        ". There are no disks available to assign as spares, or no disks of the appropriate type.";
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"] =
-        ". There are no disks available to assign to this array.";
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED"] =
-        ". The Array Controller is not configured.";
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE"] =
-        ". The Array has one or more Logical Drives Parity Initializing.";
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE"] =
-        ". There is no space available on the array.";
-    m_unavailableMap["ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING"] = ". The array is transforming.";
-    m_unavailableMap["ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG"] =
-        ". The maximum volume count for this controller has been reached.";
 }
 
 CError::~CError()
@@ -210,9 +218,9 @@ void CError::setControllerContext(const std::string& identifier, const std::stri
 
 std::string CError::getUnavailableReasonText(const std::string& value)
 {
-    const auto known = m_unavailableMap.find(value);
-    if (known != m_unavailableMap.end())
-        return known->second;
+    for (const UnavailableReasonText& known : UNAVAILABLE_REASON_TEXTS)
+        if (value == known.value)
+            return known.text;
     // A value no longer than the prefix has no words to show.
     std::string words = value.size() > UNAVAILABLE_REASON_PREFIX_LENGTH
                             ? value.substr(UNAVAILABLE_REASON_PREFIX_LENGTH)

@@ -54,10 +54,6 @@ public:
 private:
     void add(bool isError, int code, const std::string& detail);
 
-    // Reason value to fragment, process-wide; every constructor assigns its pairs
-    // again, so it never holds more than those.
-    static std::map<std::string, std::string> m_unavailableMap;
-
     std::string m_fileName;
     bool m_hasErrors = false;
     bool m_hasWarnings = false;
