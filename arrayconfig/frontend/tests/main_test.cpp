@@ -329,7 +329,7 @@ protected:
         }
         for (const char* name : {"KRNVXM_FIXTURE", "KRNVXM_STATE", "KRNVXM_FAULTS", "KRNVXM_INIT_STATUS"})
             ::unsetenv(name);
-        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+        ::setenv("LD_LIBRARY_PATH", program_test::STAND_IN_DIRECTORY.c_str(), 1);
         ::setenv("KRNVXM_LOG", m_log.file("commands.log").c_str(), 1);
     }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,23 @@
 
 namespace program_test {
 
-inline const std::string PROGRAM_PATH = std::string(VXWZRQ_BIN_DIR) + "/vxwzrqscripting";
+// A folder named by the environment variable, or the build's own one. The
+// end-to-end tests run the program this build made unless
+// VXWZRQ_TEST_PROGRAM_DIR names another folder holding a vxwzrqscripting (the
+// optimised build's, which is what users run), and load the stand-in of
+// VXWZRQ_TEST_STAND_IN_DIR in place of this build's: a program built without
+// the sanitizers cannot load a sanitized library.
+inline std::string folderFromEnvironment(const char* variable, const char* buildFolder)
+{
+    const char* folder = std::getenv(variable);
+    return folder != nullptr && *folder != '\0' ? std::string(folder) : std::string(buildFolder);
+}
+
+inline const std::string PROGRAM_PATH =
+    folderFromEnvironment("VXWZRQ_TEST_PROGRAM_DIR", VXWZRQ_BIN_DIR) + "/vxwzrqscripting";
+#ifdef KRNVXM_DIRECTORY
+inline const std::string STAND_IN_DIRECTORY = folderFromEnvironment("VXWZRQ_TEST_STAND_IN_DIR", KRNVXM_DIRECTORY);
+#endif
 // The test build: the same program, which also enables the operations that the
 // shipped one registers but never enables.
 inline const std::string TEST_BUILD_PATH = std::string(VXWZRQ_TEST_BUILD_DIR) + "/vxwzrqscripting";

@@ -189,7 +189,7 @@ protected:
             m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
             ::unsetenv(name);
         }
-        ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+        ::setenv("LD_LIBRARY_PATH", program_test::STAND_IN_DIRECTORY.c_str(), 1);
     }
 
     void TearDown() override
