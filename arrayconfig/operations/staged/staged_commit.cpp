@@ -4,6 +4,7 @@
 // a failing command stay changed, each wholly in its new layout.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
@@ -242,27 +243,44 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     }
     Core::OperationReturn result(StN::ATTR_VALUE_STATUS_SUCCESS);
     BMICDevice& access = *arrayDevice;
+    // A change of several logical drives is one command per drive, and a
+    // command refused part way leaves the earlier ones done: the result says
+    // which drives hold the new layout and which still hold the old one.
+    std::string written;
+    std::string notWritten;
+    const auto addNumber = [](std::string& list, std::int16_t number) {
+        if (!list.empty())
+            list += ' ';
+        list += std::to_string(number);
+    };
     for (const VirtualLogicalDrive& drive : order) {
-        if (!result.isSuccess())
-            break;
+        if (!result.isSuccess()) {
+            addNumber(notWritten, drive.m_driveNumber);
+            continue;
+        }
         const std::uint16_t number = static_cast<std::uint16_t>(drive.m_driveNumber);
         const std::uint32_t extra = drive.m_logicalDrive ? Schema::LogicalDriveBlocks::extraWordFor(*drive.m_logicalDrive) : 0;
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(number, 0, extra);
-        if (!sendCommandPublishStatus(sense, access, result))
-            break;
+        if (!sendCommandPublishStatus(sense, access, result)) {
+            addNumber(notWritten, drive.m_driveNumber);
+            continue;
+        }
         LOGICAL_DRIVE_CONFIG config;
         std::memcpy(&config, sense.payload(), sizeof config);
         bool failed = false;
         if (heal) {
             SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number, 0, extra);
-            if (!sendCommandPublishStatus(status, access, result))
-                break;
+            if (!sendCommandPublishStatus(status, access, result)) {
+                addNumber(notWritten, drive.m_driveNumber);
+                continue;
+            }
             failed = status.payload()->bUnitStatus == UNIT_STATUS_FAILED;
         }
         if (!drive.buildConfiguration(access, config, m_spareDriveMap, gaps)) {
             Common::Log::writeFormatted("A drive map does not fit in the configuration block");
             result = Core::OperationReturn(StN::ATTR_VALUE_STATUS_FAILURE);
-            break;
+            addNumber(notWritten, drive.m_driveNumber);
+            continue;
         }
         if (heal && failed) {
             SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(config, number, 0, extra);
@@ -271,6 +289,13 @@ Core::OperationReturn VirtualArray::commit(bool heal)
             SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait> change(config, number, 0, extra);
             sendCommandPublishStatus(change, access, result);
         }
+        addNumber(result.isSuccess() ? written : notWritten, drive.m_driveNumber);
+    }
+    if (!result.isSuccess()) {
+        result.publishAttribute(
+            Core::AttributePair(StN::ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(written.c_str())));
+        result.publishAttribute(
+            Core::AttributePair(StN::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(notWritten.c_str())));
     }
     return result;
 }
