@@ -22,5 +22,7 @@ inline constexpr int ERROR_MISSING_ARRAY = 3030;
 inline constexpr int ERROR_OFFLINE_ONLY = 3046;
 inline constexpr int WARNING_NO_CACHE_MODULE = 4006;
 inline constexpr int ERROR_NOT_MODIFIABLE = 4009;
+// The settings that a controller's first logical drive set to their defaults.
+inline constexpr int WARNING_FIRST_DRIVE_RESET_SETTINGS = 4011;
 
 }  // namespace ActioneerErrors

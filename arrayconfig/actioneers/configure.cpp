@@ -7,6 +7,7 @@
 #include "actioneers/actioneer_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/first_drive_settings.h"
 #include "actioneers/run_operation.h"
 #include "core/device_finder.h"
 #include "frontend/error_collector.h"
@@ -69,6 +70,7 @@ void CConfigActioneer::run()
         bool automaticPath = true;
         getSspAndPathModeFlags(record, sspEnabled, automaticPath);
         if (ok) {
+            const FirstDriveSettings firstDrive(record->device());
             const ScriptSectionList arrays = splitArraySections(record, ok);
             for (size_t a = 0; a < arrays.size() && ok; ++a) {
                 ActioneerDevice array;
@@ -81,6 +83,10 @@ void CConfigActioneer::run()
                 for (size_t d = 0; d < drives.size() && ok; ++d)
                     ok = configureLogicalDrive(drives[d].get(), array, sspEnabled, automaticPath);
             }
+            // Also after a failure: a first drive made before it changed them all the same.
+            const std::string reset = firstDrive.changedSettings(*record->commands);
+            if (!reset.empty())
+                m_error->addWarning(WARNING_FIRST_DRIVE_RESET_SETTINGS, ": " + reset);
         }
         if (ok)
             ok = applyControllerSettings(record);

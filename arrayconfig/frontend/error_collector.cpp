@@ -130,6 +130,7 @@ const std::map<int, std::string> STANDARD_ERROR_TEXTS = {
     {4008, "The controller battery status is Failed"},
     {4009, "This parameter cannot be modified"},
     {4010, "Rapid Parity Initialization is not available"},
+    {4011, "The first logical drive of the controller set these controller settings to their defaults"},
 };
 
 // Reason value to message fragment. A constant table: every run and every

@@ -1,6 +1,7 @@
 #include "operations/reset_controller_settings.h"
 
 #include <iterator>
+#include <string>
 
 #include "core/device_operation.h"
 #include "operations/creation_names.h"
@@ -33,13 +34,17 @@ const ResetStep RESET_CONTROLLER_SETTINGS_STEPS[] = {
 
 }  // namespace
 
-Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller)
+Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller,
+                                              PresentationOnReset presentation)
 {
     Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
     if (!controller)
         return result;
     for (const ResetStep& step : RESET_CONTROLLER_SETTINGS_STEPS) {
         if (!result.isSuccess() || !controller->hasOperation(step.operationName))
+            continue;
+        if (presentation == PresentationOnReset::Keep &&
+            std::string(step.operationName) == N::OPERATION_WRITE_MANAGE_SSP_STATE)
             continue;
         const Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(step.operationName);
         if (!operation)

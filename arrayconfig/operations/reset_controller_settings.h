@@ -11,10 +11,18 @@
 
 namespace Operations {
 
+// What the reset does with selective storage presentation. Before a
+// controller is left without logical drives it turns presentation off; after
+// its first logical drive it keeps it: turning it off there would let every
+// attached host reach the new volume, an access right dropped unasked.
+enum class PresentationOnReset { TurnOff, Keep };
+
 // Six settings operations by name, each only while the result is a success
 // and the controller offers it; the first failure of the first five ends the
-// reset with its result, the spare-mode step never changes the result.
-Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller);
+// reset with its result, the spare-mode step never changes the result. With
+// Keep, the presentation step is skipped.
+Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller,
+                                              PresentationOnReset presentation = PresentationOnReset::TurnOff);
 
 }  // namespace Operations
 

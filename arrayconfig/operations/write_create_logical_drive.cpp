@@ -380,11 +380,11 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         if (owner->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                                 N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
             (void)owner->Refresh();
-            (void)resetControllerSettings(owner);
+            (void)resetControllerSettings(owner, PresentationOnReset::Keep);
             (void)owner->reenumerate(logical);
         } else {
             (void)owner->reenumerate(logical);
-            (void)resetControllerSettings(owner);
+            (void)resetControllerSettings(owner, PresentationOnReset::Keep);
         }
     } else {
         if (WriteBusRescanType::getBusRescanType()) {

@@ -124,7 +124,11 @@ TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)
 {
     const ScriptRun applied = apply(LEVELS_SCRIPT);
     ASSERT_EQ(applied.status, 0) << applied.errors;
-    EXPECT_EQ(applied.errors, "");
+    // The controller's first logical drive set the surface scan (disabled in
+    // the fixture) to its default; the script does not set it.
+    EXPECT_EQ(applied.errors, "Warning: (4011) The first logical drive of the controller set these controller "
+                              "settings to their defaults: SurfaceScanMode, SurfaceScanDelay\tController VXW "
+                              "Brivane RC Orvante, SLOT 1\n");
 
     const std::string ini = capture("capture.ini");
     EXPECT_EQ(ini, readFile(goldenPath("creation_levels.ini")));

@@ -1,0 +1,105 @@
+#include "actioneers/first_drive_settings.h"
+
+#include <initializer_list>
+
+#include "actioneers/actioneer_names.h"
+#include "actioneers/controller_settings_names.h"
+#include "frontend/script_grammar.h"
+#include "frontend/script_model_readers.h"
+
+using namespace ActioneerNames;
+
+namespace {
+
+ACTIONEER_NAME(ATTR_NAME_CACHE_RATIO);
+ACTIONEER_NAME(ATTR_NAME_PREDICTIVE_SPARE_REBUILD);
+
+// A setting as the capture writes it: the keyword, where the controller keeps
+// it, and the controller commands of a script that set it.
+struct ResetSetting {
+    const char* keyword;
+    const char* attribute;
+    bool isPrivate;
+    std::initializer_list<CommandType::Value> setBy;
+};
+
+// Selective storage presentation is not among them: the first drive keeps it
+// as it was (an access right is never dropped unasked).
+const ResetSetting RESET_SETTINGS[] = {
+    {"ReadCache, WriteCache", ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
+    {"RebuildPriority", ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
+    {"ExpandPriority", ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
+    {"SurfaceScanMode", ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, false,
+     {CommandType::SURFACE_SCAN_MODE, CommandType::SURFACE_SCAN_DELAY}},
+    {"SurfaceScanDelay", ATTR_NAME_SURFACE_ANALYSIS_DELAY, false,
+     {CommandType::SURFACE_SCAN_MODE, CommandType::SURFACE_SCAN_DELAY}},
+    {"DriveWriteCache", ATTR_NAME_DRIVE_WRITE_CACHE, false, {CommandType::DRIVE_CACHE}},
+    {"MNPDelay", ATTR_NAME_MNP_DELAY, false, {CommandType::MNP_DELAY}},
+    {"IRPEnable", ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, false, {CommandType::IRP_ENABLE}},
+    {"DPOEnable", ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, false, {CommandType::DPO_ENABLE}},
+    {"ElevatorSortEnable", ATTR_NAME_ELEVATOR_SORT, false, {CommandType::ELEV_SORT_ENABLE}},
+    {"QueueDepth", ATTR_NAME_QUEUE_DEPTH, false, {CommandType::QUEUE_DEPTH}},
+    {"PredictiveSpareActivation", ATTR_NAME_PREDICTIVE_SPARE_REBUILD, true, {CommandType::PREDICTIVE_SPARE_ACTIVATION}},
+};
+
+std::vector<std::string> readSettings(const ActioneerDevice& controller)
+{
+    std::vector<std::string> values;
+    for (const ResetSetting& setting : RESET_SETTINGS) {
+        std::string text;
+        if (setting.isPrivate)
+            ScriptModel::getPrivateAttributeText(controller, setting.attribute, text);
+        else
+            ScriptModel::getAttributeText(controller, setting.attribute, text);
+        values.push_back(text);
+    }
+    return values;
+}
+
+bool holdsNoLogicalDrive(const ActioneerDevice& controller)
+{
+    std::string count;
+    ScriptModel::getAttributeText(controller, ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
+    return count == "0";
+}
+
+bool scriptSets(const ScriptCommandList& commands, const ResetSetting& setting)
+{
+    for (const ScriptCommand* command : commands)
+        if (command->scope == SCOPE_CONTROLLER)
+            for (const CommandType::Value kind : setting.setBy)
+                if (command->kind == kind)
+                    return true;
+    return false;
+}
+
+}  // namespace
+
+FirstDriveSettings::FirstDriveSettings(const ActioneerDevice& controller) : m_controller(controller)
+{
+    m_hadNoLogicalDrive = controller && holdsNoLogicalDrive(controller);
+    if (m_hadNoLogicalDrive)
+        m_before = readSettings(controller);
+}
+
+std::string FirstDriveSettings::changedSettings(const ScriptCommandList& commands) const
+{
+    if (!m_hadNoLogicalDrive)
+        return std::string();
+    // The creation re-read the controller's drives, not its settings: the
+    // whole controller is read again, as after a change of presentation.
+    Core::Device::ReenumeratePredicate everything;
+    m_controller->reenumerate(everything);
+    if (holdsNoLogicalDrive(m_controller))
+        return std::string();
+    const std::vector<std::string> after = readSettings(m_controller);
+    std::string names;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == m_before[i] || scriptSets(commands, RESET_SETTINGS[i]))
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += RESET_SETTINGS[i].keyword;
+    }
+    return names;
+}
