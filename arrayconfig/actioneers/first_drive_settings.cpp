@@ -11,12 +11,9 @@ using namespace ActioneerNames;
 
 namespace {
 
-ACTIONEER_NAME(ATTR_NAME_CACHE_RATIO);
-ACTIONEER_NAME(ATTR_NAME_PREDICTIVE_SPARE_REBUILD);
-
 // A setting as the capture writes it: the keyword, where the controller keeps
 // it, and the controller commands of a script that set it.
-struct ResetSetting {
+struct FirstDriveResetSetting {
     const char* keyword;
     const char* attribute;
     bool isPrivate;
@@ -25,7 +22,7 @@ struct ResetSetting {
 
 // Selective storage presentation is not among them: the first drive keeps it
 // as it was (an access right is never dropped unasked).
-const ResetSetting RESET_SETTINGS[] = {
+const FirstDriveResetSetting FIRST_DRIVE_RESET_SETTINGS[] = {
     {"ReadCache, WriteCache", ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
     {"RebuildPriority", ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
     {"ExpandPriority", ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
@@ -42,10 +39,10 @@ const ResetSetting RESET_SETTINGS[] = {
     {"PredictiveSpareActivation", ATTR_NAME_PREDICTIVE_SPARE_REBUILD, true, {CommandType::PREDICTIVE_SPARE_ACTIVATION}},
 };
 
-std::vector<std::string> readSettings(const ActioneerDevice& controller)
+std::vector<std::string> readFirstDriveSettings(const ActioneerDevice& controller)
 {
     std::vector<std::string> values;
-    for (const ResetSetting& setting : RESET_SETTINGS) {
+    for (const FirstDriveResetSetting& setting : FIRST_DRIVE_RESET_SETTINGS) {
         std::string text;
         if (setting.isPrivate)
             ScriptModel::getPrivateAttributeText(controller, setting.attribute, text);
@@ -56,14 +53,14 @@ std::vector<std::string> readSettings(const ActioneerDevice& controller)
     return values;
 }
 
-bool holdsNoLogicalDrive(const ActioneerDevice& controller)
+bool firstDriveControllerIsEmpty(const ActioneerDevice& controller)
 {
     std::string count;
     ScriptModel::getAttributeText(controller, ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
     return count == "0";
 }
 
-bool scriptSets(const ScriptCommandList& commands, const ResetSetting& setting)
+bool firstDriveScriptSets(const ScriptCommandList& commands, const FirstDriveResetSetting& setting)
 {
     for (const ScriptCommand* command : commands)
         if (command->scope == SCOPE_CONTROLLER)
@@ -77,9 +74,9 @@ bool scriptSets(const ScriptCommandList& commands, const ResetSetting& setting)
 
 FirstDriveSettings::FirstDriveSettings(const ActioneerDevice& controller) : m_controller(controller)
 {
-    m_hadNoLogicalDrive = controller && holdsNoLogicalDrive(controller);
+    m_hadNoLogicalDrive = controller && firstDriveControllerIsEmpty(controller);
     if (m_hadNoLogicalDrive)
-        m_before = readSettings(controller);
+        m_before = readFirstDriveSettings(controller);
 }
 
 std::string FirstDriveSettings::changedSettings(const ScriptCommandList& commands) const
@@ -90,16 +87,16 @@ std::string FirstDriveSettings::changedSettings(const ScriptCommandList& command
     // whole controller is read again, as after a change of presentation.
     Core::Device::ReenumeratePredicate everything;
     m_controller->reenumerate(everything);
-    if (holdsNoLogicalDrive(m_controller))
+    if (firstDriveControllerIsEmpty(m_controller))
         return std::string();
-    const std::vector<std::string> after = readSettings(m_controller);
+    const std::vector<std::string> after = readFirstDriveSettings(m_controller);
     std::string names;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i] == m_before[i] || scriptSets(commands, RESET_SETTINGS[i]))
+        if (after[i] == m_before[i] || firstDriveScriptSets(commands, FIRST_DRIVE_RESET_SETTINGS[i]))
             continue;
         if (!names.empty())
             names += ", ";
-        names += RESET_SETTINGS[i].keyword;
+        names += FIRST_DRIVE_RESET_SETTINGS[i].keyword;
     }
     return names;
 }

@@ -56,7 +56,7 @@ bool reconfigureIsParityGroupLevel(const std::string& raid)
 
 // The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
 // joined by ", ".
-std::string logicalDriveList(const std::string& numbers)
+std::string reconfigureLogicalDriveList(const std::string& numbers)
 {
     std::string text;
     std::size_t start = 0;
@@ -78,13 +78,14 @@ std::string logicalDriveList(const std::string& numbers)
 // before it changed: the entry names the drives that hold the new layout and
 // those that do not, so that nobody takes a half-done change for none at all.
 // Empty when the run sent nothing.
-std::string partlyWrittenDetail(const Core::OperationReturn& outcome)
+std::string reconfigurePartlyWrittenDetail(const Core::OperationReturn& outcome)
 {
     if (!outcome.hasAttribute(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return std::string();
-    const std::string written = logicalDriveList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    const std::string written =
+        reconfigureLogicalDriveList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
     const std::string notWritten =
-        logicalDriveList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+        reconfigureLogicalDriveList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
     std::string detail;
     if (!written.empty()) {
         detail += ", changed: ";
@@ -347,7 +348,7 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
     setOperationArgument(operation, ATTR_NAME_PARITY_GROUP_COUNT, count);
     const Core::OperationReturn outcome = logicalDrive->performOperation(operation);
     if (!outcome.isSuccess()) {
-        m_error->addError(ERROR_CANNOT_MIGRATE, partlyWrittenDetail(outcome));
+        m_error->addError(ERROR_CANNOT_MIGRATE, reconfigurePartlyWrittenDetail(outcome));
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 // The controller-settings reset: runs before a controller is left without
 // logical drives (and after its first one is made), so the drive write cache
-// and selective storage presentation go off and the parameter operations take
-// their defaults.
+// goes off, the parameter operations take their defaults and, before the
+// controller is left empty, selective storage presentation goes off.
 #ifndef ARRAYCONFIG_OPERATIONS_RESET_CONTROLLER_SETTINGS_H
 #define ARRAYCONFIG_OPERATIONS_RESET_CONTROLLER_SETTINGS_H
 

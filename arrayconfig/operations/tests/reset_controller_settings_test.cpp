@@ -168,6 +168,7 @@ TEST(ResetControllerSettings, StepsRunInOrderUntilTheFirstFailure)
         int failing;  // -1: none
         std::vector<std::string> performed;
         const char* failedStep;  // whose result is returned; null: SUCCESS
+        Operations::PresentationOnReset presentation = Operations::PresentationOnReset::TurnOff;
     };
     const Row rows[] = {
         {"nothing offered", {}, -1, {}, nullptr},
@@ -181,6 +182,13 @@ TEST(ResetControllerSettings, StepsRunInOrderUntilTheFirstFailure)
         {"a step not offered is no failure", {1, 3, 4, 5}, 3, {writeCache, completed(3)}, STEPS[3]},
         {"the spare mode's failure is not reported", {0, 1, 2, 3, 4, 5}, 5,
          {completed(0), writeCache, ssp, completed(3), completed(4), completed(5)}, nullptr},
+        // After a first logical drive presentation stays as it was; the
+        // other steps run as ever.
+        {"presentation kept", {0, 1, 2, 3, 4, 5}, -1,
+         {completed(0), writeCache, completed(3), completed(4), completed(5)}, nullptr,
+         Operations::PresentationOnReset::Keep},
+        {"presentation kept, a later step fails", {0, 1, 2, 3, 4, 5}, 3, {completed(0), writeCache, completed(3)},
+         STEPS[3], Operations::PresentationOnReset::Keep},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,7 +203,7 @@ TEST(ResetControllerSettings, StepsRunInOrderUntilTheFirstFailure)
         // The controller lists the operations it offers as a discovery would.
         Core::Device::ReenumeratePredicate listing;
         (void)controller->reenumerate(listing);
-        const Core::OperationReturn result = Operations::resetControllerSettings(controller);
+        const Core::OperationReturn result = Operations::resetControllerSettings(controller, row.presentation);
         EXPECT_EQ(g_performed, row.performed);
         if (row.failedStep == nullptr) {
             EXPECT_TRUE(result.isSuccess());
