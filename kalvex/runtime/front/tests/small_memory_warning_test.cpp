@@ -3,7 +3,6 @@
 // and the program says so once, not at every sum (e to a million digits
 // makes a dozen of them).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -17,29 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The working folder, which is also the default swap path, on tmpfs: the
-// swap layer falls back to buffered transfers there, which keeps the run short.
-class TmpfsFolder {
-public:
-    TmpfsFolder() {
-        std::string pattern = "/dev/shm/kalvex-small-memory-test-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TmpfsFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TmpfsFolder(const TmpfsFolder&) = delete;
-    TmpfsFolder& operator=(const TmpfsFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+// The working folder, which is also the default swap path, on tmpfs, which
+// keeps the run short.
+const fs::path tmpfs = "/dev/shm";
 
 TEST(SmallMemoryWarning, IsSaidOncePerRun) {
-    TmpfsFolder folder;
+    kalvex_test::ScratchDirectory folder(tmpfs);
     // e, 1,000,000 digits, two threads (the smallest memory depends on the
     // thread count), swap mode, a memory cap of 1 byte, which becomes the
     // smallest; then start.
