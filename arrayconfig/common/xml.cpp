@@ -131,6 +131,17 @@ void XmlElement::reset()
     m_text = Common::string();
     m_attributes.clear();
     m_children.clear();
+    m_startOffset = Common::string::npos;
+}
+
+size_t XmlElement::getStartOffset() const
+{
+    return m_startOffset;
+}
+
+void XmlElement::setStartOffset(size_t offset)
+{
+    m_startOffset = offset;
 }
 
 // -------------------------------------------------------------- reader steps
@@ -244,13 +255,13 @@ Common::string readXmlText(const Common::string& text, size_t& index)
 
 // --------------------------------------------------------------------- reader
 
-void parseXml(const Common::string& text, Common::shared_ptr<XmlElement> target)
+XmlParseResult parseXml(const Common::string& text, Common::shared_ptr<XmlElement> target)
 {
     target->reset();
-    parseXmlElement(target, text);
+    return parseXmlElement(target, text);
 }
 
-void parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string& text)
+XmlParseResult parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string& text)
 {
     size_t index = 0;
     std::vector<Common::shared_ptr<XmlElement> > open;  // back = innermost
@@ -260,6 +271,8 @@ void parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string
     while (index < text.length() && !stopped) {
         while (skipXmlComment(text, index)) {
         }
+        skipXmlSpace(text, index);
+        const size_t tagStart = index;
         Common::string tag;
         if (!readXmlTagName(text, index, tag)) {
             // Only blanks and comments up to the end are a normal end (a script file
@@ -288,7 +301,10 @@ void parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string
             continue;
         }
 
+        if (!selfClosing && open.size() >= XML_MAX_DEPTH)
+            return XmlParseResult::TOO_DEEP;
         Common::shared_ptr<XmlElement> element(new XmlElement(tag));
+        element->setStartOffset(tagStart);
         element->setText(readXmlText(text, index));
         for (XmlElement::Attributes::iterator it = attributes.begin(); it != attributes.end(); ++it)
             element->setAttribute(it->first, it->second);
@@ -301,7 +317,7 @@ void parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string
     }
 
     if (index < text.length() || stopped || !current)
-        return;
+        return XmlParseResult::LEFT_EMPTY;
     // The innermost element still open, or the last one closed, fills the target; its
     // children are shared with it, not copied.
     target->setName(current->getName());
@@ -310,6 +326,8 @@ void parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string
         target->setAttribute(it->first, it->second);
     for (XmlElement::Children::iterator it = current->childrenBegin(); it != current->childrenEnd(); ++it)
         target->addChild(*it);
+    target->setStartOffset(current->getStartOffset());
+    return XmlParseResult::FILLED;
 }
 
 // --------------------------------------------------------------------- writer

@@ -49,16 +49,35 @@ public:
     // Empties name, text, attributes and children.
     void reset();
 
+    // Where the element's start tag begins in the text the reader made it from, so
+    // that a caller can tell the line it came from; npos for an element the reader
+    // did not make.
+    size_t getStartOffset() const;
+    void setStartOffset(size_t offset);
+
 private:
     Common::string m_name;
     Common::string m_text;
     Attributes m_attributes;
     Children m_children;
+    size_t m_startOffset = Common::string::npos;
+};
+
+// Elements open at once, the declaration included. A capture nests six deep; the
+// limit keeps every walk of a tree (its destruction included, which recurses once per
+// level) well inside the stack, also under the sanitizers.
+constexpr size_t XML_MAX_DEPTH = 1000;
+
+enum class XmlParseResult {
+    FILLED,      // the target holds the document
+    LEFT_EMPTY,  // the text could not be followed; the target stays empty
+    TOO_DEEP,    // a start tag would have opened more than XML_MAX_DEPTH elements;
+                 // the target stays empty
 };
 
 // Empties the target, then fills it from the text.
-void parseXml(const Common::string& text, Common::shared_ptr<XmlElement> target);
-void parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string& text);
+XmlParseResult parseXml(const Common::string& text, Common::shared_ptr<XmlElement> target);
+XmlParseResult parseXmlElement(Common::shared_ptr<XmlElement> target, const Common::string& text);
 // No declaration, line breaks, indentation or escaping are written.
 Common::string writeXml(Common::shared_ptr<XmlElement> element);
 

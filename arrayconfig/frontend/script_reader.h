@@ -4,7 +4,9 @@
 // elements to lines, and reporting a script that cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/pointers.h"
 #include "common/xml.h"
@@ -32,9 +34,11 @@ public:
 
     bool readIniFile(const std::string& path);
     bool readXmlFile(const std::string& path);
-    // Adds a line for every descendant of element, depth first; failed is set when a
-    // line is rejected.
-    void addXmlElements(Common::shared_ptr<Common::XmlElement> element, int line, bool& failed);
+    // Adds a line for every descendant of element, depth first, each with the line its
+    // start tag is on; lineStarts holds where each line after the first began in the
+    // text the tree was parsed from. failed is set when a line is rejected.
+    void addXmlElements(Common::shared_ptr<Common::XmlElement> element, const std::vector<size_t>& lineStarts,
+                        bool& failed);
 
 private:
     ScriptCommandTable m_commandTable;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace xml_test {
 
@@ -103,6 +104,63 @@ TEST(XmlReader, MalformedInputLeavesTheTargetEmpty)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe(parse(c.text)), kEmpty);
     }
+}
+
+// depth elements, each holding the next.
+std::string nested(size_t depth)
+{
+    std::string text;
+    for (size_t i = 0; i < depth; ++i)
+        text += "<e>";
+    for (size_t i = 0; i < depth; ++i)
+        text += "</e>";
+    return text;
+}
+
+std::string siblings(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "<e></e>";
+    return text;
+}
+
+TEST(XmlReader, NestingIsLimited)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        Common::XmlParseResult result;
+    };
+    const Case cases[] = {
+        {"at the limit", nested(Common::XML_MAX_DEPTH), Common::XmlParseResult::FILLED},
+        {"one beyond", nested(Common::XML_MAX_DEPTH + 1), Common::XmlParseResult::TOO_DEEP},
+        {"a self-closing element at the limit opens none",
+         nested(Common::XML_MAX_DEPTH).insert(Common::XML_MAX_DEPTH * 3, "<e/>"), Common::XmlParseResult::FILLED},
+        {"far beyond", nested(100000), Common::XmlParseResult::TOO_DEEP},
+        {"siblings do not count", "<r>" + siblings(2 * Common::XML_MAX_DEPTH) + "</r>", Common::XmlParseResult::FILLED},
+        {"not followed", "text", Common::XmlParseResult::LEFT_EMPTY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element target = element("null");
+        EXPECT_EQ(Common::parseXml(Common::string(c.text.data(), c.text.size()), target), c.result);
+        if (c.result != Common::XmlParseResult::FILLED) {
+            EXPECT_EQ(describe(target), kEmpty);
+        }
+    }
+}
+
+TEST(XmlReader, ElementsKnowWhereTheirStartTagBegins)
+{
+    const std::string text = "<r>\n  <a k=\"v\">x</a><!-- c --> <b/>\n</r>";
+    Element target = parse(text);
+    EXPECT_EQ(target->getStartOffset(), 0u);
+    std::vector<size_t> offsets;
+    for (auto it = target->childrenBegin(); it != target->childrenEnd(); ++it)
+        offsets.push_back((*it)->getStartOffset());
+    EXPECT_EQ(offsets, (std::vector<size_t>{text.find("<a"), text.find("<b")}));
+    EXPECT_EQ(element("made")->getStartOffset(), Common::string::npos);
 }
 
 TEST(XmlReader, ParseEmptiesTheTargetFirst)

@@ -101,7 +101,7 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
             std::string expected = c.errors;
             const size_t mark = expected.find("<line>");
             if (mark != std::string::npos)
-                expected.replace(mark, 6, xml ? "0" : "4");
+                expected.replace(mark, 6, xml ? "6" : "4");
 
             const std::string key = c.fixture != nullptr ? c.fixture : "";
             if (captured.count(key) == 0)
@@ -121,8 +121,9 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
     }
 }
 
-// Every value the grammar refuses is reported with its line (XML lines are
-// not counted: 0) and its keyword's code, and nothing of the script is applied.
+// Every value the grammar refuses is reported with its line (in XML two lines
+// later, behind the declaration and the document's start tag) and its keyword's
+// code, and nothing of the script is applied.
 TEST_F(ApplyScriptTest, RefusedValuesAreAllReportedAndNothingIsApplied)
 {
     const ScriptLines script = custom({{"Controller", "SLOT 1"},   {"Array", "A"},
@@ -153,7 +154,7 @@ TEST_F(ApplyScriptTest, RefusedValuesAreAllReportedAndNothingIsApplied)
         std::string expected;
         for (const auto& line : refused) {
             std::string entry = line.second;
-            entry.replace(entry.find('%'), 1, xml ? "0" : std::to_string(line.first));
+            entry.replace(entry.find('%'), 1, std::to_string(xml ? line.first + 2 : line.first));
             expected += entry + "\n";
         }
         const ScriptRun apply = runOnFixture(directory, "empty_controller.json", {"-i", name});

@@ -38,8 +38,8 @@ inline std::string goldenPath(const std::string& name)
 // A script's settings in order, each keyword with its value.
 typedef std::vector<std::pair<std::string, std::string>> ScriptLines;
 
-// The settings as INI lines, or as one flat XML document; the reader numbers
-// no XML line.
+// The settings as INI lines, or as one flat XML document with one element a
+// line behind the declaration and the document's start tag.
 inline std::string scriptText(const ScriptLines& lines, bool xml)
 {
     std::string text = xml ? "<?xml version=\"1.0\"?>\n<Config.document>\n" : "";

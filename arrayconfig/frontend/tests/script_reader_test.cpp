@@ -79,23 +79,26 @@ const std::string CAPTURE_XML =
     "</Config.document>\n";
 
 const std::vector<std::vector<ExpectedCommand>> CAPTURE_XML_SECTIONS = {{
-    {K::CONTROLLER, "WWN 500143800abc", "", 0},
-    {K::REBUILD_PRIORITY, "ATTR_VALUE_REBUILD_PRIORITY_HIGH", "High", 0},
-    {K::SURFACE_SCAN_MODE, "IDLE", "Idle", 0},
-    {K::SURFACE_SCAN_DELAY, "3", "3", 0},
-    {K::CHASSIS_NAME, "Rack Two", "Rack Two", 0},
-    {K::ARRAY, "a", "", 0},
-    {K::DRIVE, "1I:1:1, 1I:1:2", "1I:1:1, 1I:1:2", 0},
-    {K::ONLINE_SPARE_MODE, "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING", "AutoReplace", 0},
-    {K::ONLINE_SPARE, "1I:1:3", "1I:1:3", 0},
-    {K::LOGICAL_DRIVE, "1", "", 0},
-    {K::RAID, "ATTR_VALUE_RAID_6", "adg", 0},
-    {K::SIZE, "200", "200", 0},
-    {K::STRIPESIZE, "256", "256", 0},
-    {K::HBA_WW_ID, "50014380aBcD", "50014380aBcD", 0},
-    {K::CONNECTION_NAME, "Host One", "Host One", 0},
-    {K::HOST_MODE, "Windows", "Windows", 0},
+    {K::CONTROLLER, "WWN 500143800abc", "", 8},
+    {K::REBUILD_PRIORITY, "ATTR_VALUE_REBUILD_PRIORITY_HIGH", "High", 10},
+    {K::SURFACE_SCAN_MODE, "IDLE", "Idle", 11},
+    {K::SURFACE_SCAN_DELAY, "3", "3", 12},
+    {K::CHASSIS_NAME, "Rack Two", "Rack Two", 13},
+    {K::ARRAY, "a", "", 14},
+    {K::DRIVE, "1I:1:1, 1I:1:2", "1I:1:1, 1I:1:2", 17},
+    {K::ONLINE_SPARE_MODE, "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING", "AutoReplace", 18},
+    {K::ONLINE_SPARE, "1I:1:3", "1I:1:3", 18},
+    {K::LOGICAL_DRIVE, "1", "", 19},
+    {K::RAID, "ATTR_VALUE_RAID_6", "adg", 20},
+    {K::SIZE, "200", "200", 21},
+    {K::STRIPESIZE, "256", "256", 23},
+    {K::HBA_WW_ID, "50014380aBcD", "50014380aBcD", 29},
+    {K::CONNECTION_NAME, "Host One", "Host One", 30},
+    {K::HOST_MODE, "Windows", "Windows", 31},
 }};
+
+const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+const std::string NUL(1, '\0');
 
 const std::string NOT_A_SCRIPT = ". The file is not an XML script: no Config.document element could be read";
 
@@ -120,6 +123,15 @@ const std::vector<ReaderCase> CASES = {
     {"ini_last_line_without_line_feed", "script.ini", "Array= A", true, "", "", {{{K::ARRAY, "A", "A", 1}}}, {}},
     {"ini_longest_line_is_read", "script.ini", LONGEST_LINE + "\nArray= A\n", true, "", "",
      {{{K::ARRAY, "A", "A", 2}}}, {}},
+    {"ini_byte_order_mark_is_skipped", "script.ini", BYTE_ORDER_MARK + "Action= Configure\nArray= A\n", true,
+     "CONFIGURE", "", {{{K::ARRAY, "A", "A", 2}}}, {}},
+    {"ini_byte_order_mark_only_in_front", "script.ini", "Array= A\n" + BYTE_ORDER_MARK + "Array= B\n", false, "", "",
+     {{{K::ARRAY, "A", "A", 1}}}, {{3001, ", line 2: \"" + BYTE_ORDER_MARK + "ARRAY= B\""}}},
+    {"ini_line_with_nul_is_refused_and_reading_goes_on", "script.ini",
+     "Array= A\nDrive= 1I:1:1, 1I:1:2" + NUL + ", 1I:1:3, 1I:1:4\nRAID= 5\n; note" + NUL + "\n", false, "", "",
+     {{{K::ARRAY, "A", "A", 1}, {K::RAID, "ATTR_VALUE_RAID_5", "5", 3}}},
+     {{3001, ", line 2: \"DRIVE= 1I:1:1, 1I:1:2\\0, 1I:1:3, 1I:1:4\" holds a NUL byte"},
+      {3001, ", line 4 holds a NUL byte"}}},
     {"ini_overlong_line_stops_reading", "script.ini", "Array= A\n" + OVERLONG_LINE + "\nArray= B\n", false, "", "",
      {{{K::ARRAY, "A", "A", 1}}}, {{2867, ". Error at line: 1"}}},
 
@@ -142,16 +154,28 @@ const std::vector<ReaderCase> CASES = {
      "<Initiator>\n<ConnectionName>db &amp; web&apos;s &copy;</ConnectionName>\n</Initiator>\n"
      "</Controller>\n</Config.document>\n",
      true, "", "",
-     {{{K::CONTROLLER, "Box & \"1\"", "", 0}, {K::ARRAY, "A<B>", "a<b>", 0},
-       {K::CONNECTION_NAME, "db & web's &copy;", "db & web's &copy;", 0}}},
+     {{{K::CONTROLLER, "Box & \"1\"", "", 2}, {K::ARRAY, "A<B>", "a<b>", 3},
+       {K::CONNECTION_NAME, "db & web's &copy;", "db & web's &copy;", 5}}},
      {}},
     {"xml_without_declaration", "script.XML",
      "<Config.document>\n<Action>Configure</Action>\n<Controller ID=\"Slot 2\">\n"
      "<Array>a</Array>\n</Controller>\n</Config.document>\n",
-     true, "CONFIGURE", "", {{{K::CONTROLLER, "Slot 2", "", 0}, {K::ARRAY, "A", "a", 0}}}, {}},
-    {"xml_unknown_element_reports_line_zero", "script.xml",
+     true, "CONFIGURE", "", {{{K::CONTROLLER, "Slot 2", "", 3}, {K::ARRAY, "A", "a", 4}}}, {}},
+    {"xml_unknown_element_reports_its_line", "script.xml",
      "<?xml version=\"1.0\"?>\n<Config.document>\n<Color>blue</Color>\n<Array ID=\"B\"/>\n</Config.document>\n",
-     false, "", "", {{{K::ARRAY, "B", "", 0}}}, {{3001, ", line 0: \"COLOR= BLUE\""}}},
+     false, "", "", {{{K::ARRAY, "B", "", 4}}}, {{3001, ", line 3: \"COLOR= BLUE\""}}},
+    {"xml_elements_report_the_line_of_their_start_tag", "script.xml",
+     "<Config.document>\n<Controller\n ID=\"Slot 2\">\n\n<Array>a</Array><Drive>1I:1:1,\n1I:1:2</Drive>\n"
+     "</Controller></Config.document>",
+     true, "", "",
+     {{{K::CONTROLLER, "Slot 2", "", 2}, {K::ARRAY, "A", "a", 5}, {K::DRIVE, "1I:1:1,1I:1:2", "1I:1:1,1I:1:2", 5}}},
+     {}},
+    {"xml_byte_order_mark_is_skipped", "script.xml",
+     BYTE_ORDER_MARK + "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n</Config.document>\n",
+     true, "CONFIGURE", "", {}, {}},
+    {"xml_line_with_nul_is_refused", "script.xml",
+     "<Config.document>\n<Action>Configure</Action>\n<Drive>1I:1:1" + NUL + ", 1I:1:2</Drive>\n</Config.document>" + NUL,
+     false, "", "", {}, {{3001, ", line 3 holds a NUL byte"}, {3001, ", line 4 holds a NUL byte"}}},
     {"xml_not_xml_at_all", "script.xml", "Action= Configure\n", false, "", "", {}, {{2867, NOT_A_SCRIPT}}},
     {"xml_without_document_element", "script.xml",
      "<?xml version=\"1.0\"?>\n<Other>\n<Action>Configure</Action>\n</Other>\n", false, "", "", {},
@@ -262,6 +286,23 @@ TEST_F(InputFileReaderTest, UnreadableScriptsAreErrorsInBothForms)
         expectErrors(errors, {{2867, ". Error at line: 0"}});
         EXPECT_EQ(reader.getCommandTable().getSectionCount(), 0u);
     }
+}
+
+// Far deeper than the reader takes: the file is refused with its name, not walked.
+TEST_F(InputFileReaderTest, DeeplyNestedXmlIsRefusedWithTheFileName)
+{
+    constexpr int LEVELS = 50000;
+    std::string text = "<?xml version=\"1.0\"?>\n<Config.document>\n";
+    for (int i = 0; i < LEVELS; ++i)
+        text += "<a>";
+    for (int i = 0; i < LEVELS; ++i)
+        text += "</a>";
+    const std::string path = write("deep.xml", text + "\n</Config.document>\n");
+    CError errors(m_directory + "/error.ini");
+    InputFileReader reader(path, false, errors);
+    EXPECT_FALSE(reader.m_readOk);
+    expectErrors(errors, {{2867, ", File: " + path + ". Its elements are nested more than 1000 deep"}});
+    EXPECT_EQ(reader.getCommandTable().getSectionCount(), 0u);
 }
 
 TEST(InputFileReaderNameTest, XmlFormIsChosenByTheExtension)
