@@ -208,6 +208,20 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
                           notAvailableText(initiator, OPERATION_WRITE_MANAGE_CONNECTION_NAME, label));
         return false;
     }
+    // The controller keeps a name in a field of fixed size: a longer one would be cut
+    // and captured as another name than the script gave, so it is refused, as an
+    // over-long chassis name is.
+    const CapabilityPtr limit =
+        findOperationArgumentClass(initiator, OPERATION_WRITE_MANAGE_CONNECTION_NAME, ATTR_NAME_CONNECTION_NAME);
+    if (limit) {
+        const int64_t maximum = leadingSignedNumber(capabilityText(limit, Capability::ATTR_NAME_MAXIMUM_VALUE));
+        if (static_cast<int64_t>(name.size()) > maximum) {
+            m_error->addError(ERROR_INVALID_CONNECTION_NAME, "\"" + name + "\" is longer than the " +
+                                                                 std::to_string(maximum) +
+                                                                 " characters a connection name can hold.");
+            return false;
+        }
+    }
     setOperationArgument(operation, ATTR_NAME_CONNECTION_NAME, name);
     if (!initiator->performOperation(operation).isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name");

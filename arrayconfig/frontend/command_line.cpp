@@ -1,6 +1,7 @@
 #include "frontend/command_line.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,10 @@ std::string takeFileName(int argc, const char* const* argv, int& index, const ch
 
 bool inputFileOpens(const std::string& name)
 {
+    // A folder opens for reading too, but holds no script to read.
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return false;
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (file == nullptr)
         return false;

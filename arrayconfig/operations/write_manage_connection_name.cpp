@@ -87,8 +87,9 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device
 {
     Core::OperationReturn result(HN::ATTR_VALUE_STATUS_SUCCESS);
     const Common::string name = getArgumentString(HN::ATTR_NAME_CONNECTION_NAME);
-    // The name reaches every capture: no control character or separator.
-    if (!HostAccess::isCaptureSafeName(name)) {
+    // The name reaches every capture: no control character or separator. A name the
+    // table's field cannot hold whole would be kept cut, so it is refused too.
+    if (!HostAccess::isCaptureSafeName(name) || name.length() > HostAccess::NAME_FIELD) {
         setArgumentStatus(HN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, HN::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }

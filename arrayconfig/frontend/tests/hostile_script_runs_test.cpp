@@ -1,0 +1,160 @@
+// Scripts as careless or hostile hands write them, run with the program against the
+// driver-library stand-in: a NUL byte inside a line, XML nested far deeper than any
+// script, an element the grammar does not know, a folder named as the script, a
+// connection name longer than the controller keeps. Each is refused with an error
+// that names the line, the file or the name, and nothing reaches a controller. A
+// script saved with a UTF-8 byte-order mark applies as written; the captures on the
+// state file are the proof.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace hostile_script_runs_test {
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::ScriptRun;
+using program_test::writeFile;
+
+// The exit status is the low byte of the last error's number.
+constexpr int EXIT_INVALID_COMMAND = 3001 & 0xFF;
+constexpr int EXIT_INPUT_FILE = 2867 & 0xFF;
+
+const char* const CREATION_FIXTURE = "creation_controller.json";
+const std::string MIRROR_HEADER = "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n";
+const std::string MIRROR_TAIL = "LogicalDrive= 1\nRAID= 1\nSize= 1000\n";
+
+// 50,000 levels: the depth that overflowed the stack of the optimised program.
+std::string deeplyNestedScript()
+{
+    constexpr int LEVELS = 50000;
+    std::string text = "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n";
+    for (int i = 0; i < LEVELS; ++i)
+        text += "<a>";
+    for (int i = 0; i < LEVELS; ++i)
+        text += "</a>";
+    return text + "\n</Config.document>\n";
+}
+
+bool writesAnything(const std::string& log)
+{
+    return log.find(" dir=out") != std::string::npos;
+}
+
+class HostileScriptRuns : public program_test::ScriptFolderTest {
+protected:
+    HostileScriptRuns() : ScriptFolderTest(CREATION_FIXTURE) {}
+
+    ScriptRun apply(const std::string& fileName, const std::string& script)
+    {
+        writeFile(m_directory.file(fileName), script);
+        return program_test::runInFolder(m_directory, {"-i", fileName});
+    }
+};
+
+TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
+{
+    ASSERT_EQ(::mkdir(m_directory.file("folder.ini").c_str(), 0700), 0);
+    struct Row {
+        const char* name;
+        const char* fileName;
+        std::string script;  // none: the file is there already
+        int status;
+        std::string errors;
+    };
+    const Row rows[] = {
+        {"a NUL byte inside a drive list", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2" + std::string(1, '\0') + ", 1I:1:3, 1I:1:4\n" + MIRROR_TAIL,
+         EXIT_INVALID_COMMAND,
+         "ERROR: (3001) Invalid Command, line 5: \"DRIVE= 1I:1:1, 1I:1:2\\0, 1I:1:3, 1I:1:4\" holds a NUL byte\n"},
+        {"elements nested 50,000 deep", "deep.xml", deeplyNestedScript(), EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure opening input file, File: deep.xml. Its elements are nested more than 1000 deep\n"},
+        {"an XML element the grammar does not know, on its line", "script.xml",
+         "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n<Method>Custom</Method>\n"
+         "<Controller ID=\"SLOT 1\">\n\t<Array ID=\"A\">\n\t\t<Drive>1I:1:1, 1I:1:2</Drive>\n"
+         "\t\t<Colour>Blue</Colour>\n\t</Array>\n</Controller>\n</Config.document>\n",
+         EXIT_INVALID_COMMAND, "ERROR: (3001) Invalid Command, line 8: \"COLOUR= BLUE\"\n"},
+        {"a folder named as the script", "folder.ini", "", EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure opening input file, File: folder.ini\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        const ScriptRun refused = row.script.empty() ? program_test::runInFolder(m_directory, {"-i", row.fileName})
+                                                     : apply(row.fileName, row.script);
+        EXPECT_EQ(refused.status, row.status);
+        EXPECT_EQ(refused.errors, row.errors);
+        EXPECT_FALSE(writesAnything(refused.log)) << refused.log;
+        EXPECT_FALSE(refused.stateWritten);
+    }
+    // Nothing was built: the controller still has no array.
+    EXPECT_EQ(capture().find("Array= "), std::string::npos);
+}
+
+TEST_F(HostileScriptRuns, ScriptsSavedWithAByteOrderMarkApplyAsWritten)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Row {
+        const char* name;
+        const char* fileName;
+        std::string script;
+    };
+    const Row rows[] = {
+        {"INI", "script.ini", mark + MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL},
+        {"XML", "script.xml",
+         mark + "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n<Method>Custom</Method>\n"
+                "<Controller ID=\"SLOT 1\">\n<Array ID=\"A\">\n<Drive>1I:1:1, 1I:1:2</Drive>\n"
+                "<LogicalDrive ID=\"1\">\n<RAID>1</RAID>\n<Size>1000</Size>\n</LogicalDrive>\n</Array>\n"
+                "</Controller>\n</Config.document>\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        const ScriptRun applied = apply(row.fileName, row.script);
+        ASSERT_EQ(applied.status, 0) << applied.errors;
+        const std::string captured = capture();
+        EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
+        EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
+        // 1000 MiB (2,048,000 blocks) rounds down to 250 whole cylinders of 255 x 32
+        // blocks: 2,040,000 blocks, 996 whole MiB.
+        EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 996\n; SizeBlocks= 2040000\n"), std::string::npos)
+            << captured;
+    }
+}
+
+// host_access_storage_system.json: db01 (...D6) is named in the server-name table,
+// whose name field holds 16 bytes.
+TEST_F(HostileScriptRuns, AConnectionNameLongerThanItsFieldIsRefusedAndOneThatFitsIsKeptWhole)
+{
+    const std::string header = "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n"
+                               "HBA_WW_ID= 5001438001A2B3D6\n";
+    const std::string halcyon = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00";
+    program_test::useFixture("host_access_storage_system.json");
+
+    const ScriptRun refused = apply("script.ini", header + "ConnectionName= web-frontend-production-cluster-node-0001\n");
+    EXPECT_EQ(refused.status, 3021 & 0xFF);
+    EXPECT_EQ(refused.errors, "ERROR: (3021) Invalid connection name. \"web-frontend-production-cluster-node-0001\" "
+                              "is longer than the 16 characters a connection name can hold." +
+                                  halcyon + "\n");
+    EXPECT_FALSE(writesAnything(refused.log)) << refused.log;
+    EXPECT_FALSE(refused.stateWritten);
+    EXPECT_NE(capture().find("\nHBA_WW_ID= 5001438001A2B3D6\nConnectionName= db01\n"), std::string::npos);
+
+    const ScriptRun applied = apply("script.ini", header + "ConnectionName= web-frontend-pro\n");
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_NE(capture().find("\nHBA_WW_ID= 5001438001A2B3D6\nConnectionName= web-frontend-pro\n"),
+              std::string::npos);
+}
+
+#endif
+
+}  // namespace
+
+}  // namespace hostile_script_runs_test
