@@ -229,7 +229,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         std::ifstream file(name, std::ios::binary | std::ios::ate);
         const std::streamoff length = file ? static_cast<std::streamoff>(file.tellg()) : -1;
         if (!file || length < 0 || ::stat(name.c_str(), &kind) != 0 || !S_ISREG(kind.st_mode)) {
-            m_error->addError(ERROR_FIRMWARE_FILE, "Error opening file");
+            m_error->addError(ERROR_FIRMWARE_FILE, ". Error opening file " + quoted(name));
             m_error->addError(ERROR_FIRMWARE_UPDATE, "");
             return false;
         }

@@ -488,7 +488,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const Core::OperationReturn result = array->performOperation(op);
     if (result.isSuccess())
         return true;
-    m_error->addError(code, formatFailureReason(", ", "", volume, result));
+    m_error->addError(code, formatFailureReasonWords(", ", "", volume, result));
     deleteArrayIfEmpty(array);
     return false;
 }

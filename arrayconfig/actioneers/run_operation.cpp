@@ -1,5 +1,6 @@
 #include "actioneers/run_operation.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -17,6 +18,9 @@ std::string runValueText(const Core::AttributeSource& source, const char* name)
     const Common::string text = source.getValueString(name);
     return std::string(text.c_str(), text.length());
 }
+
+// What every failure-reason value begins with; the rest names the reason.
+const std::string FAILURE_REASON_PREFIX = "ATTR_VALUE_OPERATION_FAILURE_REASON_";
 
 // An unavailable record without a reason has no words to show: the detail
 // then ends the sentence instead of trailing a blank.
@@ -78,6 +82,21 @@ std::string formatFailureReason(const std::string& prefix, const std::string& su
     if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
     return prefix + runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
+}
+
+std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
+                                     const std::string& fallback, const Core::OperationReturn& result)
+{
+    if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return fallback;
+    const std::string reason = runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON);
+    const std::size_t prefixLength = FAILURE_REASON_PREFIX.size();
+    if (reason.size() <= prefixLength || reason.compare(0, prefixLength, FAILURE_REASON_PREFIX) != 0)
+        return prefix + reason + suffix;
+    std::string words = reason.substr(prefixLength);
+    for (char& c : words)
+        c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return prefix + words + suffix;
 }
 
 void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root)

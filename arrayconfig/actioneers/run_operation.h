@@ -40,6 +40,10 @@ std::string formatUnavailableReason(const std::string& prefix, const std::string
 // prefix + the result's failure reason + suffix; fallback without one.
 std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
                                 const Core::OperationReturn& result);
+// The same with the reason in words: "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"
+// reads "unknown error"; a value of another form is shown as it is.
+std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
+                                     const std::string& fallback, const Core::OperationReturn& result);
 
 // The start-up requests to the root: the offline capability switch, and the
 // command-cache settings (sent only under the cache switch, which nothing sets).

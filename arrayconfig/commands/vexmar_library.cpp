@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 namespace {
 
 using InitStatusEntry = std::uint32_t (*)();
@@ -38,6 +40,13 @@ struct EntryPoints {
 };
 
 EntryPoints g_entries;
+std::string g_loadFailure;
+
+// The loader's own message for the call that just failed.
+void noteLoadFailure() {
+    const char* message = dlerror();
+    g_loadFailure = message != nullptr ? message : "the loader gave no reason";
+}
 
 // Looks one entry up and stores the result, null included; true when found.
 template <typename Entry>
@@ -50,7 +59,10 @@ void bindTable() {
     // The library stays open for the life of the process: its handles and
     // entries are used until exit.
     void* library = dlopen(VexmarLibrary::FILE_NAME, RTLD_LAZY);
-    if (library == nullptr) return;
+    if (library == nullptr) {
+        noteLoadFailure();
+        return;
+    }
     // Required entries in a fixed order, stopping at the first that is
     // missing; those bound before it stay bound.
     const bool required = bind(library, "VexmarInitStatus", g_entries.initStatus) &&
@@ -64,7 +76,11 @@ void bindTable() {
                           bind(library, "VexmarRegisterObject", g_entries.registerObject) &&
                           bind(library, "VexmarLockObject", g_entries.lockObject) &&
                           bind(library, "VexmarUnlockObject", g_entries.unlockObject);
-    if (!required) return;
+    if (!required) {
+        noteLoadFailure();
+        return;
+    }
+    g_loadFailure.clear();
     // A missing optional entry stays null and is no error.
     bind(library, "VexmarGetVersion", g_entries.getVersion);
     bind(library, "VexmarOption", g_entries.option);
@@ -79,6 +95,8 @@ std::uint32_t VexmarLibrary::load() {
 }
 
 bool VexmarLibrary::isBound() { return g_entries.unlockObject != nullptr; }
+
+const char* VexmarLibrary::loadFailure() { return g_loadFailure.c_str(); }
 
 // The required entries are forwarded only while the whole table is bound: a
 // library that lacks one of them is of another make or version, and no

@@ -29,6 +29,11 @@ public:
     // True once every required entry is bound.
     static bool isBound();
 
+    // Why the last load could not bind the table, in the loader's words (the library
+    // not found or not loadable, or the first required entry it lacks); empty once
+    // bound, and before the first load.
+    static const char* loadFailure();
+
     static std::uint32_t openObject(void* parent, std::uint32_t type, void** handle, std::uint32_t reserved1,
                                     std::uint32_t reserved2);
     static std::uint32_t closeObject(void* handle);

@@ -1,6 +1,8 @@
 #include "frontend/capture_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #include "commands/command_cache.h"
@@ -104,8 +106,16 @@ void ConfigCapture::discover(bool offline)
 {
     // The driver library is opened on its first use and stays open; the discovery
     // is that first use, and a library that is missing or fails to initialise
-    // leaves the machine without controllers.
-    VexmarLibrary::load();
+    // leaves the machine without controllers. The run then reports no controllers;
+    // the reason goes to standard error, or a broken installation would look like
+    // an empty machine.
+    const std::uint32_t libraryStatus = VexmarLibrary::load();
+    if (!VexmarLibrary::isBound())
+        std::fprintf(stderr, "The driver library %s could not be loaded: %s\n", VexmarLibrary::FILE_NAME,
+                     VexmarLibrary::loadFailure());
+    else if (libraryStatus != VexmarLibrary::STATUS_SUCCESS)
+        std::fprintf(stderr, "The driver library %s did not start: status 0x%08X\n", VexmarLibrary::FILE_NAME,
+                     static_cast<unsigned>(libraryStatus));
     // The root exists once the device classes have installed its maker; until then
     // there is nothing to discover.
     Common::shared_ptr<Core::Device> root = Core::DeviceFactory().getRoot();

@@ -230,7 +230,7 @@ TEST(ConfigureTest, LogicalDriveRequests)
              w.on(CREATE_DRIVE).failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES";
          },
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")},
-         {"ERROR: (2838) Cannot create Logical Drive, ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES" + CONTEXT}},
+         {"ERROR: (2838) Cannot create Logical Drive, no drives" + CONTEXT}},
         {"CreationFailsWithoutReason", true, {"Array= A", "LogicalDrive= 2"},
          [](World& w) { w.on(CREATE_DRIVE).status = "ATTR_VALUE_STATUS_FAILURE"; },
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")},

@@ -108,6 +108,24 @@ TEST(ScriptTextTest, ArrayLettersAndDecrements)
         EXPECT_EQ(decrementNumberText(row.first), row.second) << row.first;
 }
 
+TEST(FailureReasonWordsTest, ReasonValuesReadAsWords)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR", "<unknown error>"},
+        {"ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY",
+         "<exceeded maximum physical drives per array>"},
+        {"ATTR_VALUE_OPERATION_FAILURE_REASON_", "<ATTR_VALUE_OPERATION_FAILURE_REASON_>"},
+        {"SOME_OTHER_TEXT", "<SOME_OTHER_TEXT>"},
+        {"", "<>"},
+    };
+    for (const auto& row : rows) {
+        Core::OperationReturn failed("ATTR_VALUE_STATUS_FAILURE");
+        failed.publishAttribute(Core::AttributePair("ATTR_NAME_OPERATION_FAILURE_REASON", row.first));
+        EXPECT_EQ(formatFailureReasonWords("<", ">", "none", failed), row.second) << row.first;
+    }
+    EXPECT_EQ(formatFailureReasonWords("<", ">", "none", Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE")), "none");
+}
+
 }  // namespace
 
 }  // namespace run_operation_test

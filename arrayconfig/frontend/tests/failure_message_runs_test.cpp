@@ -1,0 +1,109 @@
+// What the program says when a run fails, run with the program against the driver-
+// library stand-in: a firmware file that cannot be opened is named, a logical drive
+// the controller refused says why in words, and a driver library that cannot be
+// loaded, or does not start, says why on standard error beside the "no controllers"
+// error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace failure_message_runs_test {
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::readFile;
+using program_test::ScriptRun;
+
+const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
+
+class FailureMessageRuns : public program_test::ScriptFolderTest {
+protected:
+    FailureMessageRuns() : ScriptFolderTest("creation_controller.json") {}
+
+    // The program with its standard error kept in stderr.txt of the folder.
+    ScriptRun runKeepingStandardError(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>stderr.txt", program_test::PROGRAM_PATH};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        return program_test::runInFolder(m_directory, shell, "/bin/sh");
+    }
+};
+
+TEST_F(FailureMessageRuns, AFirmwareFileThatDoesNotOpenIsNamed)
+{
+    program_test::useFixture("flash_controller.json");
+    ASSERT_EQ(::mkdir(m_directory.file("images").c_str(), 0700), 0);
+    const ScriptRun run = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nFIRMWARE= images\n");
+    EXPECT_EQ(run.status, 3032 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (3031) Invalid or missing Filename for Firmware Update. Error opening file "
+                          "\"images\"" +
+                              ORVANTE + "\nERROR: (3032) Firmware Update Failed" + ORVANTE + "\n");
+}
+
+TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)
+{
+    // Invalid field in the parameter list, which the retry rule does not repeat: the
+    // logical drive's record is refused for good.
+    ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x51", "sense_key": 5, "asc": "0x24", "ascq": 0}])", 1);
+    const ScriptRun run = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+                                "Drive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n");
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(run.status, 2838 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive, unknown error" + ORVANTE + "\n");
+
+    // The array made for it is taken back with it.
+    EXPECT_EQ(capture().find("Array= "), std::string::npos);
+}
+
+TEST_F(FailureMessageRuns, ADriverLibraryThatCannotBeLoadedSaysWhyOnStandardError)
+{
+    ASSERT_EQ(::mkdir(m_directory.file("empty").c_str(), 0700), 0);
+    const std::string loaded = "The driver library libkrnvxm-x86_64.so could not be loaded: ";
+    struct Row {
+        const char* name;
+        std::string libraryPath;
+        const char* initStatus;  // null: the fixture's
+        std::vector<std::string> said;  // parts of what standard error holds
+    };
+    const Row rows[] = {
+        {"no library", m_directory.file("empty"), nullptr,
+         {loaded, "libkrnvxm-x86_64.so: cannot open shared object file"}},
+        {"a library without a required entry", std::string(KRNVXM_DIRECTORY) + "-variants/missing-entry", nullptr,
+         {loaded, "undefined symbol: VexmarUnlockObject"}},
+        {"a library that does not start", KRNVXM_DIRECTORY, "0x80000001",
+         {"The driver library libkrnvxm-x86_64.so did not start: status 0x80000001\n"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        program_test::useFixture("capture_arrays_and_spares.json");
+        ::setenv("LD_LIBRARY_PATH", row.libraryPath.c_str(), 1);
+        if (row.initStatus != nullptr)
+            ::setenv("KRNVXM_INIT_STATUS", row.initStatus, 1);
+        const ScriptRun run = runKeepingStandardError({"-c", "out.ini"});
+        ::unsetenv("KRNVXM_INIT_STATUS");
+        EXPECT_EQ(run.status, 2821 & 0xFF);
+        EXPECT_EQ(run.errors, "ERROR: (2821) No controllers detected\n");
+        const std::string standardError = readFile(m_directory.file("stderr.txt"));
+        for (const std::string& part : row.said)
+            EXPECT_NE(standardError.find(part), std::string::npos) << standardError;
+    }
+
+    // A library that starts says nothing there.
+    ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
+    const ScriptRun run = runKeepingStandardError({"-c", "out.ini"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile(m_directory.file("stderr.txt")), "");
+}
+
+#endif
+
+}  // namespace
+
+}  // namespace failure_message_runs_test
