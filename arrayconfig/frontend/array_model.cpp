@@ -65,6 +65,8 @@ void Array::readDevice(Common::shared_ptr<Core::Device> device)
     m_dataDrives = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_DATA_DRIVE, false);
     m_dataDriveDetails = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_DATA_DRIVE, true);
     m_spareDrives = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_SPARE_DRIVE, false);
+    m_unidentifiedDrives = ScriptModel::countUnidentifiedDrives(device, Names::ASSOCIATION_DATA_DRIVE) +
+                           ScriptModel::countUnidentifiedDrives(device, Names::ASSOCIATION_SPARE_DRIVE);
     m_authenticationWarnings = ScriptModel::getDriveAuthenticationWarnings(device);
 
     const Common::string typeName(Names::ATTR_NAME_TYPE);

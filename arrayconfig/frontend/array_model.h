@@ -35,6 +35,8 @@ public:
     std::vector<std::string> m_dataDrives;
     std::vector<std::string> m_dataDriveDetails;  // one per data drive, same order
     std::vector<std::string> m_spareDrives;
+    // Data and spare drives the last read could not identify.
+    size_t m_unidentifiedDrives = 0;
     std::vector<std::string> m_authenticationWarnings;  // complete comment lines
     std::vector<LogicalDrive> m_logicalDrives;
 };

@@ -95,9 +95,29 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
         m_error = true;
         return;
     }
+    if (capture)
+        reportUnidentifiedDrives();
     for (const auto& controller : m_controllers)
         if (controller->needsUpdatedStorageModVersion())
             m_errors->addWarning(WARNING_NEWER_CONFIGURATION, " Controller: \"" + controller->m_id + "\"");
+}
+
+void ConfigCapture::reportUnidentifiedDrives()
+{
+    // Such a drive would be written under a location and size read from no reply
+    // ("0:0 (0 MB, Parallel SCSI)"), and applying the capture would ask for a drive that
+    // does not exist. Like an incomplete discovery, it keeps the earlier capture.
+    const std::string failed = ", Discovery of the controllers failed: ";
+    for (const auto& controller : m_controllers) {
+        m_errors->setControllerContext(controller->m_id, controller->m_name);
+        for (const Array& array : controller->m_arrays)
+            if (array.m_unidentifiedDrives > 0)
+                m_errors->addError(ERROR_COMMAND_FAILED,
+                                   failed + "a drive of array " + array.m_id + " could not be identified");
+        if (controller->m_unidentifiedUnassignedDrives > 0)
+            m_errors->addError(ERROR_COMMAND_FAILED, failed + "an unassigned drive could not be identified");
+        m_errors->setControllerContext("", "");
+    }
 }
 
 ConfigCapture::~ConfigCapture() = default;

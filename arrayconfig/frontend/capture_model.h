@@ -54,6 +54,9 @@ private:
     // One error per logical drive whose drive map lies outside its record,
     // with the controller that reports it.
     void reportMisplacedDriveMaps(const std::vector<MisplacedDriveMap>& misplaced);
+    // Error 3002 for every array, and every controller's unassigned drives, that holds
+    // a drive the last read could not identify.
+    void reportUnidentifiedDrives();
     void writeIni(std::FILE* file) const;
     void writeXml(std::FILE* file) const;
 

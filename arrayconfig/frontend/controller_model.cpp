@@ -158,6 +158,8 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
         getAttributeText(m_device, ATTR_NAME_OPTION_ROM_BUILD, m_optionRomBuild);
         m_unassignedDrives =
             ScriptModel::getAssociatedDriveIds(m_device, Names::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+        m_unidentifiedUnassignedDrives =
+            ScriptModel::countUnidentifiedDrives(m_device, Names::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
         getAttributeDisplayText(m_device, ATTR_NAME_LOCATION, m_location);
     } else if (type == Names::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
         readStorageSystem();
@@ -239,6 +241,8 @@ void Controller::readStorageSystem()
             }
             m_unassignedDrives =
                 ScriptModel::getAssociatedDriveIds(related, Names::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+            m_unidentifiedUnassignedDrives =
+                ScriptModel::countUnidentifiedDrives(related, Names::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
         } else if (type == Names::ATTR_VALUE_TYPE_INITIATOR) {
             m_initiators.emplace_back(related);
         }

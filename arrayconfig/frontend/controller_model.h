@@ -88,6 +88,8 @@ public:
     std::string m_sspState;
     std::string m_preferredPathMode;
     std::vector<std::string> m_unassignedDrives;
+    // Of those, the drives the last read could not identify.
+    size_t m_unidentifiedUnassignedDrives = 0;
     std::vector<Array> m_arrays;
     std::vector<Initiator> m_initiators;
 

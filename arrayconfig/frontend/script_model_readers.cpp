@@ -26,6 +26,7 @@ const char ATTR_NAME_BOX[] = "ATTR_NAME_BOX";
 const char ATTR_NAME_BAY[] = "ATTR_NAME_BAY";
 const char ATTR_NAME_SCSI_BUS[] = "ATTR_NAME_SCSI_BUS";
 const char ATTR_NAME_SCSI_ID[] = "ATTR_NAME_SCSI_ID";
+const char ATTR_NAME_IDENTIFY_FAILED[] = "ATTR_NAME_IDENTIFY_FAILED";
 const char ATTR_VALUE_PORT_UNKNOWN[] = "ATTR_VALUE_PORT_UNKNOWN";
 const char ATTR_VALUE_BOX_UNKNOWN[] = "ATTR_VALUE_BOX_UNKNOWN";
 const char ATTR_VALUE_BAY_UNKNOWN[] = "ATTR_VALUE_BAY_UNKNOWN";
@@ -259,6 +260,15 @@ std::string getDriveSizeText(const DevicePtr& drive)
     const Common::string size =
         SizeUtils::formatBlocksText(Common::string(blocks.c_str()), SizeUtils::MODE_DECIMAL);
     return toStd(size) + ", " + interfaceText;
+}
+
+size_t countUnidentifiedDrives(const DevicePtr& device, const std::string& associationName)
+{
+    size_t count = 0;
+    for (const DevicePtr& drive : devicesOf(device, associationName))
+        if (drive && drive->hasPrivateAttribute(Common::string(ATTR_NAME_IDENTIFY_FAILED)))
+            ++count;
+    return count;
 }
 
 std::vector<std::string> getAssociatedDriveIds(const DevicePtr& device, const std::string& associationName,

@@ -60,6 +60,10 @@ std::string getDriveId(const DevicePtr& drive);
 // The drive's decimal capacity text, ", ", its interface display text.
 std::string getDriveSizeText(const DevicePtr& drive);
 
+// How many drives of the association the last read could not identify: their IDs and
+// sizes come from no reply, so a capture must not write them.
+size_t countUnidentifiedDrives(const DevicePtr& device, const std::string& associationName);
+
 // One drive-ID text per device of the association, in its order; with details each is
 // followed by " (" + size text + ")" and, for a drive in predictive failure,
 // " Predictive Fail State". Empty when the device lacks the association.

@@ -433,6 +433,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
                              DriveNames::ATTR_NAME_CURRENT_TEMPERATURE, DriveNames::ATTR_NAME_TEMPERATURE_THRESHOLD,
                              DriveNames::ATTR_NAME_MAXIMUM_TEMPERATURE})
         remove(drive, name);
+    drive.unpublishPrivateAttribute(DriveNames::ATTR_NAME_IDENTIFY_FAILED);
 
     // Without an owning controller, or without an array controller at or
     // below it, no capability holds and the drive counts as lacking the SAS
@@ -477,6 +478,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
 
     if (!identified) {
         publishFailedIdentifyStatus(drive, reply);
+        drive.publishPrivateAttribute(
+            Core::PrivateAttributePair(DriveNames::ATTR_NAME_IDENTIFY_FAILED, Common::Any(true)));
     } else {
         if (publishStatusBeforeErase(drive, reply, facts.bigDriveSupport)) {
             SenseControllerCommand<SenseDriveEraseProgressTrait> erase;

@@ -13,6 +13,11 @@ namespace Operations::PhysicalDriveReadNames {
 
 PHYSICAL_DRIVE_READ_NAME(OPERATION_READ_PHYSICAL_DRIVE_INFO);
 
+// Private, on a drive whose IDENTIFY PHYSICAL DRIVE failed at the last read: its
+// location and size were read from a reply that never came, so nothing may name the
+// drive by them.
+PHYSICAL_DRIVE_READ_NAME(ATTR_NAME_IDENTIFY_FAILED);
+
 // Capabilities of the governing array controller (private values).
 PHYSICAL_DRIVE_READ_NAME(ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT);
 PHYSICAL_DRIVE_READ_NAME(ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE);
