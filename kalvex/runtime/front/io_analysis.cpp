@@ -4,8 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/computation.h"
+#include "kalvex/mul/vst/v1_table.h"
+#include "kalvex/mul/vst/v1_timed_multiply.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
@@ -30,9 +31,6 @@ constexpr std::uint64_t overlapped_passes = 2;
 constexpr double slow_rate = 134'217'728;
 constexpr double fair_rate = 268'435'456;
 constexpr double unbelievable_rate = 2'147'483'648;
-// The hybrid NTT's row of the multiply tables (basecase, FFT, hybrid NTT,
-// Vector Transform).
-constexpr std::size_t hybrid_ntt_row = 2;
 
 void print_bytes_yellow(std::uint64_t bytes) {
     kmb_CON_yellow(true);
@@ -109,116 +107,133 @@ double strided_pass(km_SFP_sf& file, bool writing, unsigned char* block, std::ui
     return ratio;
 }
 
-// The task that runs beside the swap I/O: one product of two operands in RAM
-// through the hybrid NTT, the multiplication that large swap computations use
-// until the Vector Transform is built.
-struct ProductTask {
-    const km_MULv3::algorithm_p<unsigned long>* algorithm;
-    const km_MULv3::TwiddleTables* tables;
-    std::uint64_t* product;
-    const std::uint64_t* a;
-    const std::uint64_t* b;
-    std::uint64_t words;  // of each operand
-    void* work;
-    std::uint64_t threads;
-    double seconds;
-};
+// The Vector Transform's transform length for the test: from the first
+// length on, growing by a 256th each step, the length whose parameters take
+// the most working memory within W; the search ends past the longest
+// transform.
+constexpr std::uint64_t first_transform_bits = 1'024;
+constexpr std::uint64_t transform_growth = 256;
 
-void product_task(kmb_Thread& thread) {
-    auto& task = *static_cast<ProductTask*>(thread.data);
-    const kmb_TIM_Stamp start = kmb_TIM_now();
-    try {
-        task.algorithm->mul(task.tables, task.product, task.a, task.words, task.b, task.words, task.work,
-                            task.threads);
-    } catch (const km_exception& failure) {
-        failure.print();
-        kmb_ERR_fatal("FATAL ERROR: Unhandled exception in child thread.");
-    }
-    task.seconds = kmb_TIM_elapsed(start);
-}
-
-// Working-block layout of the overlapped test: the multiplication's table,
-// then four regions of m bytes (two for the I/O, two operands), then the
-// product (2m) and the product's working memory.
-struct OverlapLayout {
-    std::uint64_t m = 0;
-    std::uint64_t table = 0;
-    std::uint64_t work = 0;
-};
-
-OverlapLayout overlap_layout(const km_MULv3::algorithm_p<unsigned long>& algorithm, std::uint64_t W,
-                             std::uint64_t threads) {
-    for (std::uint64_t m = (W / 8) & ~(km_R03_alignment - 1); m >= km_R03_alignment; m /= 2) {
-        m &= ~(km_R03_alignment - 1);
-        const std::uint64_t product_words = m / 4;
+std::uint64_t largest_transform_bits(std::uint64_t W, std::uint64_t io, std::uint64_t threads) {
+    std::uint64_t kept = first_transform_bits;
+    std::uint64_t largest_need = 0;
+    for (std::uint64_t bits = first_transform_bits;; bits += bits / transform_growth) {
         try {
-            OverlapLayout layout;
-            layout.m = m;
-            // The table's own alignment may move what follows it by up to a
-            // page.
-            layout.table = algorithm.get_table_size(64 * product_words) + km_R03_alignment;
-            layout.work = algorithm.get_memory(product_words, threads);
-            if (layout.table + 6 * m + layout.work <= W) {
-                return layout;
+            const km_VST::ftp_t parameters(nullptr, bits, W, io, threads);
+            if (parameters.buffer_bytes > largest_need) {
+                largest_need = parameters.buffer_bytes;
+                kept = bits;
             }
         } catch (const km_exception&) {
-            // A length the algorithm cannot take: try a shorter one.
+            return kept;
         }
     }
-    return OverlapLayout{};
 }
+
+// The kernel-set table the transforms run on, from the C heap; freed when the
+// test ends.
+class VstTable {
+public:
+    VstTable() {
+        km_VST::table_d plan;
+        plan.size_levels(km_VST::table_size_code);
+        memory_ = kmb_ALC_alloc(nullptr, plan.table_bytes, 16);
+        plan.build(memory_);
+        tables_.vst_table = memory_;
+    }
+    ~VstTable() { kmb_ALC_free(memory_); }
+    VstTable(const VstTable&) = delete;
+    VstTable& operator=(const VstTable&) = delete;
+    const km_MULv3::TwiddleTables* tables() const { return &tables_; }
+
+private:
+    void* memory_ = nullptr;
+    km_MULv3::TwiddleTables tables_{};
+};
+
+std::uint64_t odd_part(std::uint64_t n) { return n == 0 ? 0 : n >> __builtin_ctzll(n); }
+
+}  // namespace
+
+kxr_OverlapPlan kxr_overlap_plan(const km_VST::ftp_t& parameters, const km_VST::Context& context, std::uint64_t W,
+                                 std::uint64_t threads, std::uint64_t passes) {
+    kxr_OverlapPlan plan;
+    plan.areas = parameters.work_area() + parameters.inner_area();
+    plan.scratch = parameters.chunk_area();
+    if (W < plan.areas + plan.scratch) {
+        return plan;
+    }
+    const int k = parameters.memory_levels;
+    plan.packed_words = 3 * context.element_size / 4;
+    const std::uint64_t fitting = (W - plan.areas) / 16 / (4 * plan.packed_words);
+    const std::uint64_t t = std::min(passes << k, fitting) >> k;
+    // A whole multiple of the odd part of the thread count splits the
+    // sub-transforms evenly over the threads.
+    const std::uint64_t v = odd_part(threads);
+    const std::uint64_t even = v == 0 ? 0 : v * (t / v);
+    plan.blocks = (even != 0 ? even : t) << k;
+    plan.region = plan.packed_words * 16 * plan.blocks;
+    return plan;
+}
+
+namespace {
 
 double overlapped_test(km_R03_rfd& descriptor, unsigned char* base, std::uint64_t W, std::uint64_t threads,
                        kmb_StatusLine& status) {
     W &= ~(km_R03_alignment - 1);
-    const auto& algorithm = static_cast<const km_MULv3::algorithm_p<unsigned long>&>(
-        *km_MULv3::convolution_tables().multiply_c64.rows.at(hybrid_ntt_row).algorithm);
-    const OverlapLayout layout = overlap_layout(algorithm, W, threads);
-    if (layout.m == 0) {
+    const std::uint64_t bits = largest_transform_bits(W, descriptor.io_size, threads);
+    const VstTable table;
+    const km_VST::ftp_t parameters(table.tables(), bits, W, descriptor.io_size, threads);
+    const km_VST::Context* context =
+        km_VST::kernel_context(table.tables()->vst_table, parameters.prime_count, parameters.odd_factor);
+    if (context == nullptr) {
+        kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, L"Overlapped VST-I/O Ratio", L"");
+    }
+    const kxr_OverlapPlan plan = kxr_overlap_plan(parameters, *context, W, threads, overlapped_passes);
+    if (W < plan.areas + plan.scratch) {
         kmb_ERR_fatal("Overlapped VST-I/O Ratio: the working memory is too small for the test.");
     }
-    const std::uint64_t m = layout.m;
-    std::memset(base, 0, layout.table);
-    km_MULv3::TwiddleTables tables{};
-    auto* after_table = static_cast<unsigned char*>(algorithm.build_table(&tables, 64 * (m / 4), base));
-    unsigned char* regions = base + layout.table;
-    if (after_table > regions) {
-        kmb_ERR_fatal("Overlapped VST-I/O Ratio: the multiplication table outgrew its estimate.");
+    if (plan.blocks == 0) {
+        kmb_ERR_assert_fail(kmb_ERR_kind_impossible_result, L"Overlapped VST-I/O Ratio", L"no block fits");
     }
-    std::memset(regions, 0, 4 * m);
-    unsigned char* first = regions;
-    unsigned char* second = regions + m;
-    auto* product = reinterpret_cast<std::uint64_t*>(regions + 4 * m);
-    ProductTask task{&algorithm, &tables, product, reinterpret_cast<const std::uint64_t*>(regions + 2 * m),
-                     reinterpret_cast<const std::uint64_t*>(regions + 3 * m), m / 8, regions + 6 * m, threads, 0};
+    const std::uint64_t m = plan.region;
+    std::memset(base, 0, 4 * m);
+    unsigned char* first = base;
+    unsigned char* second = base + m;
+    km_VST::TimedMultiplyTask task{&parameters,
+                                   context,
+                                   reinterpret_cast<km_VST::packed128*>(base + 2 * m),
+                                   reinterpret_cast<km_VST::packed128*>(base + 3 * m),
+                                   reinterpret_cast<km_VST::f64x2*>(base + W - plan.areas),
+                                   plan.blocks,
+                                   threads,
+                                   0};
 
     const std::uint64_t file_bytes = overlapped_passes * 2 * m;
     std::unique_ptr<km_SFP_sf> file1(descriptor.create_file(file_bytes, nullptr));
     std::unique_ptr<km_SFP_sf> file2(descriptor.create_file(file_bytes, nullptr));
-    {
+    for (std::uint64_t i = 0; i < overlapped_passes; ++i) {
         StatusLabels labels(&status);
-        labels.push("Preparing... ", 'G', kmb_StatusLine::draw_now);
-        for (std::uint64_t i = 0; i < overlapped_passes; ++i) {
-            file1->write(i * m, m, m, 1, first);
-            file2->write(i * m, m, m, 1, first);
-        }
+        labels.push("Preparing... ", 'G', kmb_StatusLine::draw_never);
+        labels.push_percent(static_cast<std::int64_t>(i), overlapped_passes, 'G', kmb_StatusLine::draw_now);
+        file1->write(i * m, m, m, 1, first);
+        file2->write(i * m, m, m, 1, first);
     }
     double transform_seconds = 0;
     double io_seconds = 0;
-    {
+    for (std::uint64_t i = 0; i < overlapped_passes; ++i) {
         StatusLabels labels(&status);
-        labels.push("Testing... ", 'G', kmb_StatusLine::draw_now);
-        for (std::uint64_t i = 0; i < overlapped_passes; ++i) {
-            kmb_Thread thread{};
-            kmb_THR_fork_nl(thread, product_task, &task);
-            const kmb_TIM_Stamp start = kmb_TIM_now();
-            file1->write(i * m, m, m, 1, first);
-            file1->read(i * m, m, m, 1, first);
-            file2->read(i * m, m, m, 1, second);
-            io_seconds += kmb_TIM_elapsed(start);
-            kmb_THR_wait(thread);
-            transform_seconds += task.seconds;
-        }
+        labels.push("Testing... ", 'G', kmb_StatusLine::draw_never);
+        labels.push_percent(static_cast<std::int64_t>(i), overlapped_passes, 'G', kmb_StatusLine::draw_now);
+        kmb_Thread thread{};
+        kmb_THR_fork_nl(thread, km_VST::timed_multiply_task, &task);
+        const kmb_TIM_Stamp start = kmb_TIM_now();
+        file1->write(i * m, m, m, 1, first);
+        file1->read(i * m, m, m, 1, first);
+        file2->read(i * m, m, m, 1, second);
+        io_seconds += kmb_TIM_elapsed(start);
+        kmb_THR_wait(thread);
+        transform_seconds += task.seconds;
     }
     km_SFP_sf_discard(file1.release());
     km_SFP_sf_discard(file2.release());

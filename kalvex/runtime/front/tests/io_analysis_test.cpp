@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "kalvex/mul/vst/v1_swap_transform.h"
+#include "kalvex/mul/vst/v1_table.h"
 
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/tests/child_process.h"
@@ -118,6 +123,27 @@ TEST_F(IoAnalysisMenu, AnalysisOnATemporaryFolderMeasuresAdvisesAndLeavesItEmpty
     EXPECT_NE(r.shown.find("Min I/O Size:       " + kmb_STR_bytes(262'144, 0) + "\n"), std::string::npos);
     EXPECT_EQ(count_of(r.shown, "\nNotes:\n\n"), 1u);
     EXPECT_TRUE(fs::is_empty(folder(0)));
+    // The overlapped test's two stages show their pass on the status line.
+    for (const char* label : {"Preparing... 0%", "Preparing... 50%", "Testing... 0%", "Testing... 50%"}) {
+        EXPECT_EQ(count_of(r.shown, label), 1u) << label << "\n" << r.shown;
+    }
+}
+
+TEST_F(IoAnalysisMenu, WorkingMemoryTooSmallForTheVectorTransformStopsNamingTheTest) {
+    // 1 MiB of swap file: 512 KiB of working memory, less than the smallest
+    // chunk of the transform the test measures.
+    const std::string answers = "2\n6\n2\n1\n" + folder(0) + "\n1\n1M\n0\n\n";
+    const ProgramRun r = run(answers);
+    EXPECT_EQ(r.exit_status, 1) << r.shown;
+    EXPECT_NE(r.shown.find("Threshold Strided Read:   "), std::string::npos) << r.shown;
+    EXPECT_NE(r.shown.find("\n\nOverlapped VST-I/O Ratio: the working memory is too small for the test.\n\n"),
+              std::string::npos)
+        << r.shown;
+    EXPECT_EQ(r.shown.find("\nNotes:\n\n"), std::string::npos);
+    // The benchmark file went before the test; the test made no file yet.
+    for (const auto& entry : fs::directory_iterator(folder(0))) {
+        EXPECT_EQ(entry.path().filename().string(), marker_name);
+    }
 }
 
 TEST_F(IoAnalysisMenu, StridedPassesAreSkippedWhenNoPieceFitsTheWorkingMemory) {
@@ -128,6 +154,78 @@ TEST_F(IoAnalysisMenu, StridedPassesAreSkippedWhenNoPieceFitsTheWorkingMemory) {
     EXPECT_EQ(count_of(r.shown, "Skipped: the working memory is smaller than the Min I/O Size."), 2u) << r.shown;
     EXPECT_EQ(r.shown.find("non-sequential"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(folder(0)));
+}
+
+// The kernel-set table, built once for the layout cases.
+const void* vst_table() {
+    static const std::unique_ptr<void, void (*)(void*)> table = [] {
+        km_VST::table_d plan;
+        void* memory = std::aligned_alloc(64, (plan.table_bytes + 63) / 64 * 64);
+        plan.build(memory);
+        return std::unique_ptr<void, void (*)(void*)>(memory, std::free);
+    }();
+    return table.get();
+}
+
+std::uint64_t odd_part_of(std::uint64_t n) {
+    while (n % 2 == 0) n /= 2;
+    return n;
+}
+
+// The overlapped test's layout for transform lengths, working memories and
+// thread counts: whole sub-transforms of depth k, no more than two passes.
+// worth, a multiple of the odd part of the thread count when that many fit,
+// and four regions that leave the two areas at the end of the block.
+TEST(IoAnalysisOverlapPlan, BlocksAreWholeSubTransformsOfAtMostTwoPasses) {
+    struct Case {
+        const char* name;
+        std::uint64_t bits;
+        std::uint64_t W;
+        std::uint64_t threads;
+    };
+    const Case cases[] = {
+        {"one thread", 19'282'584, 4 << 20, 1},
+        {"six threads, room for one pass only", 19'282'584, 4 << 20, 6},
+        {"six threads, room for two passes", 19'282'584, 64 << 20, 6},
+        {"seven threads", 353'393'325, 64 << 20, 7},
+        {"eight threads", 353'393'325, 64 << 20, 8},
+        {"fifteen threads, a gibibyte", 96'918'286'974, std::uint64_t{1} << 30, 15},
+    };
+    constexpr std::uint64_t passes = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        km_MULv3::TwiddleTables tables{};
+        tables.vst_table = const_cast<void*>(vst_table());
+        const km_VST::ftp_t tp(&tables, c.bits, c.W, 1'048'576, c.threads);
+        const km_VST::Context& context = *km_VST::kernel_context(vst_table(), tp.prime_count, tp.odd_factor);
+        const kxr_OverlapPlan plan = kxr_overlap_plan(tp, context, c.W, c.threads, passes);
+        const std::uint64_t sub = std::uint64_t{1} << tp.memory_levels;
+        const std::uint64_t U = tp.work_area() + tp.inner_area();
+        EXPECT_EQ(plan.areas, U);
+        EXPECT_EQ(plan.scratch, tp.chunk_area());
+        EXPECT_EQ(plan.packed_words * 16, tp.packed_block_bytes);
+        ASSERT_GT(plan.blocks, 0u);
+        EXPECT_EQ(plan.blocks % sub, 0u);
+        EXPECT_LE(plan.blocks, passes * sub);
+        EXPECT_EQ(plan.region, plan.blocks * tp.packed_block_bytes);
+        EXPECT_LE(4 * plan.region + U, c.W);
+        // Sub-transforms that fit: at most two, the most four regions allow.
+        const std::uint64_t fitting = std::min(passes, (c.W - U) / (4 * tp.packed_block_bytes) / sub);
+        const std::uint64_t v = odd_part_of(c.threads);
+        const std::uint64_t expected = fitting >= v ? fitting / v * v : fitting;
+        EXPECT_EQ(plan.blocks / sub, expected) << "fitting " << fitting;
+    }
+    // Parameters planned for more memory than the block holds: below the
+    // areas and the smallest chunk nothing is laid out.
+    km_MULv3::TwiddleTables tables{};
+    tables.vst_table = const_cast<void*>(vst_table());
+    const km_VST::ftp_t tp(&tables, 19'282'584, 64 << 20, 1'048'576, 6);
+    const km_VST::Context& context = *km_VST::kernel_context(vst_table(), tp.prime_count, tp.odd_factor);
+    const std::uint64_t W = tp.work_area() + tp.inner_area() + tp.chunk_area() - 4096;
+    const kxr_OverlapPlan plan = kxr_overlap_plan(tp, context, W, 6, passes);
+    EXPECT_EQ(plan.areas + plan.scratch, W + 4096);
+    EXPECT_EQ(plan.blocks, 0u);
+    EXPECT_EQ(plan.region, 0u);
 }
 
 struct NotesCase {
