@@ -9,14 +9,6 @@
 #include "kalvex/runtime/front/io_analysis.h"
 #include "kalvex/runtime/front/stress_tester.h"
 
-// Entries whose machinery is not part of this build yet end the run plainly
-// (status 0: nothing failed, the user only asked for something absent).
-void kxr_entry_not_available() {
-    kmb_CON_yellow(true);
-    kmb_CON_print("This entry is not available in this build yet.\n");
-    kmb_CON_white();
-}
-
 void kxr_menu_main() {
     kxr_print_banner();
 
@@ -53,6 +45,6 @@ void kxr_menu_main() {
         case 5: kxr_menu_advanced(); break;
         case 6: kxr_print_about(); break;
         case 7: kxr_print_word_of_warning(); break;
-        default: kxr_entry_not_available(); break;
+        default: break;
     }
 }
