@@ -11,10 +11,6 @@ constexpr km_u64 vst_limit_bits = 633'318'697'598'976;
 
 }  // namespace
 
-KaratsubaFft::KaratsubaFft(const TableValues& values)
-    : c32(values.fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT"),
-      c64(values.fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT") {}
-
 BuildTables::BuildTables(const TableValues& values, FftAlgorithms fft)
     : basecase_c32(values.basecase_limit_c32_bits, "BKT", "Basecase/Karatsuba", "BKT", "Basecase/Karatsuba"),
       fft_c32(fft.c32),

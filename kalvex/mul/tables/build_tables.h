@@ -5,7 +5,6 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/basecase_algorithm.h"
-#include "kalvex/mul/fft/karatsuba_fft.h"
 #include "kalvex/mul/hnt/algorithm.h"
 #include "kalvex/mul/vst/algorithm.h"
 
@@ -43,16 +42,6 @@ extern const TableValues table_values_xop;
 struct FftAlgorithms {
     const algorithm_p<unsigned int>& c32;
     const algorithm_p<unsigned long>& c64;
-};
-
-// The FFT objects of a build whose FFT kernels do not exist yet: products run
-// through the Karatsuba kernels.
-struct KaratsubaFft {
-    explicit KaratsubaFft(const TableValues& values);
-    FftAlgorithms algorithms() const { return {c32, c64}; }
-
-    km_FFTv2::karatsuba_fft<unsigned int> c32;
-    km_FFTv2::karatsuba_fft<unsigned long> c64;
 };
 
 class BuildTables : public AlgorithmTables {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "kalvex/mul/kernel_products.h"
 #include "kalvex/mul/tables/build_tables.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/tests/child_process.h"
@@ -136,8 +137,13 @@ LEVEL_TEST(KALVEX_TEST_SUITE, BuildsNoTestProgramRuns) {
     };
     for (const auto& [name, values] : others) {
         SCOPED_TRACE(name);
-        const km_MULv3::KaratsubaFft fft(*values);
-        const km_MULv3::BuildTables tables(*values, fft.algorithms());
+        // The rows need the FFT's names and limit only; no product runs, so
+        // the Karatsuba kernels stand in for the other build's FFT.
+        const km_MULv3::kernel_products<unsigned int, km_MULv3::algorithm_p<unsigned int>> fft_c32(
+            values->fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT");
+        const km_MULv3::kernel_products<unsigned long, km_MULv3::algorithm_p<unsigned long>> fft_c64(
+            values->fft_limit_bits, "FFT", "Floating-Point FFT", "FFT", "Floating-Point FFT");
+        const km_MULv3::BuildTables tables(*values, km_MULv3::FftAlgorithms{fft_c32, fft_c64});
         expect_printout(tables, builds().at(name));
         expect_switches(tables, builds().at(name));
     }
