@@ -24,7 +24,6 @@ namespace {
 
 constexpr int ERROR_INVALID_ACTION = 2817;
 constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
-constexpr int ERROR_COMMAND_FAILED = 3002;
 constexpr int ERROR_NOT_ROOT = 3026;
 constexpr int ERROR_ALREADY_RUNNING = 3027;
 
@@ -64,19 +63,22 @@ void runCapture(const CommandLineSettings& settings, CError& errors)
 }
 
 // Hands the script to the actioneer of the chosen kind, which matches its controllers
-// to the discovered ones and applies it. A choice without an actioneer must never end
-// as a success: the script was not applied.
+// to the discovered ones and applies it. NONE applies nothing: chooseActioneer has
+// already reported why.
 void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader& reader, CError& errors)
 {
     std::unique_ptr<CActioneer> actioneer;
-    if (choice == ActioneerChoice::CONFIGURE)
+    switch (choice) {
+    case ActioneerChoice::CONFIGURE:
         actioneer = std::make_unique<CConfigActioneer>(&errors);
-    else if (choice == ActioneerChoice::AUTO_CONFIGURE)
+        break;
+    case ActioneerChoice::AUTO_CONFIGURE:
         actioneer = std::make_unique<CAutoconfigActioneer>(&errors);
-    else if (choice == ActioneerChoice::RECONFIGURE)
+        break;
+    case ActioneerChoice::RECONFIGURE:
         actioneer = std::make_unique<CReconfigActioneer>(&errors);
-    if (!actioneer) {
-        errors.addError(ERROR_COMMAND_FAILED, ", Applying a script is not available in this build");
+        break;
+    case ActioneerChoice::NONE:
         return;
     }
     actioneer->init(&capture, &reader);
