@@ -22,8 +22,6 @@ public:
 
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::StorageSystem& device) override;
-    // The SAS topology walk of a host bus adapter is not built: the visit
-    // publishes nothing and succeeds.
     Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
     using Core::DeviceOperation::visit;
 
