@@ -14,6 +14,7 @@
 
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/constants/computation.h"
+#include "kalvex/digits/tests/radix_oracle.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 
 namespace radix_convert_test {
@@ -29,38 +30,8 @@ constexpr km_u64 decimal_radix = 10'000'000'000'000'000'000ULL;
 // 3^40: an odd radix, so no zero words are ever stripped from its powers.
 constexpr km_u64 odd_radix = 12'157'665'459'056'928'801ULL;
 
-// floor(f * R^N) written in radix R, least significant first: the exact words
-// the conversion approximates, computed by GMP from the same fraction.
-std::vector<km_u64> oracle_words(const std::vector<km_u64>& fraction, km_u64 R, km_u64 N) {
-    mpz_t x, power;
-    mpz_inits(x, power, nullptr);
-    mpz_import(x, fraction.size(), -1, sizeof(km_u64), 0, 0, fraction.data());
-    mpz_ui_pow_ui(power, R, N);
-    mpz_mul(x, x, power);
-    mpz_tdiv_q_2exp(x, x, 64 * fraction.size());
-    std::vector<km_u64> words(N);
-    if (R == decimal_radix) {
-        // One string conversion instead of N long divisions.
-        std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
-        mpz_get_str(text.data(), 10, x);
-        text.resize(std::strlen(text.c_str()));
-        text.insert(0, 19 * N - std::min<size_t>(text.size(), 19 * N), '0');
-        for (km_u64 i = 0; i < N; i++) {
-            words[N - 1 - i] = std::strtoull(text.substr(19 * i, 19).c_str(), nullptr, 10);
-        }
-    } else {
-        for (km_u64 i = 0; i < N; i++) words[i] = mpz_tdiv_q_ui(x, x, R);
-    }
-    mpz_clears(x, power, nullptr);
-    return words;
-}
-
-std::vector<km_u64> random_fraction(km_u64 R, km_u64 N, std::mt19937_64& random) {
-    const double words_per_digit = std::log2(static_cast<double>(R)) / 64.0;
-    std::vector<km_u64> fraction(static_cast<size_t>(std::ceil(static_cast<double>(N) * words_per_digit)) + 3);
-    for (auto& w : fraction) w = random();
-    return fraction;
-}
+using kalvex_test::oracle_words;
+using kalvex_test::random_fraction;
 
 struct ConvertCase {
     const char* name;
