@@ -29,21 +29,14 @@ void decimal_output_S(kxr_Computation& computation, const kof_cdi_GFP& result) {
     kxr_output_decimal_S(computation, computation.files, result);
 }
 
-// The swap-mode conversion's least RAM and its disk.
-int conversion_sizes_S(km_u64 radix, km_u64 length, km_u64 budget, km_u64 io_bytes, km_u64 threads,
-                       km_u64& memory, km_u64& disk) {
-    return kxr_CBR_sizes_S(radix, length, budget, io_bytes, threads, memory, disk);
-}
-
-// The verification's product: the fraction's top length words times R^length.
-int verification_sizes_S(km_u64, km_u64 length, km_u64, km_u64 io_bytes, km_u64 threads, km_u64& out1,
-                         km_u64& out2, km_u64& out3, km_u64& out4) {
-    out1 = 0;
-    out2 = 0;
-    out3 = 0;
-    out4 = 0;
-    km_MULv3::sizes_f_c64_mul(0, static_cast<km_pL>(2 * length + 8), io_bytes, threads, out3, out4);
-    return 0;
+// The verification's product: the fraction words it takes, its RAM need and
+// its transform size.
+int conversion_product_sizes_S(km_u64 radix, km_u64 length, km_u64 budget, km_u64 io_bytes, km_u64 threads,
+                         km_u64& parameters, km_u64& words, km_u64& ram_need, km_u64& transform_bytes) {
+    km_MULv3::TransformHolder params;
+    parameters = 0;
+    return kxr_CBR_sizes_S_mul(nullptr, radix, length, budget, io_bytes, threads, params, words, ram_need,
+                               transform_bytes);
 }
 
 // The conversion phase and the writing phase of the decimal output both hold
@@ -66,8 +59,8 @@ km_u64 verification_memory(km_u64 radix, km_u64 length, km_u64 threads) {
 void kxr_register_digit_output() {
     kxr_Computation::digit_output = {hex_output, decimal_output};
     kxr_Computation::digit_output_S = {hex_output_S, decimal_output_S};
-    kxr_CBR_sizing.sizes_S = conversion_sizes_S;
-    kxr_CBR_sizing.sizes_S_mul = verification_sizes_S;
+    kxr_CBR_sizing.sizes_S = kxr_CBR_sizes_S;
+    kxr_CBR_sizing.sizes_S_mul = conversion_product_sizes_S;
     kxr_CBR_sizing.memory_B = conversion_memory;
     kxr_CBR_sizing.memory_tables = verification_memory;
 }

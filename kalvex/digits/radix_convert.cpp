@@ -125,6 +125,15 @@ bool schedule_fits(const kmp_CBRv2_ci_btrf_ap& plan, const km_MULv3::TwiddleTabl
 
 }  // namespace
 
+void kmp_CBR_convert_leaf(km_u64 R, km_u64* digits_end, km_u64 RL, km_u64* overlap, km_u64* fraction_end,
+                          km_u64 words) {
+    convert_leaf(R, digits_end, RL, overlap, fraction_end, words);
+}
+
+int kmp_CBR_split_level(const kmp_CBRv2_ci_btrf_ap& plan, int level, km_u64 RL) {
+    return split_level(plan, level, RL);
+}
+
 int kmp_CBR_repair_overlap(km_u64 R, km_u64* top_lowest, km_u64 t, km_u64 C, km_u64 D, km_u64 RL,
                            const char* who) {
     if (C == D) return 0;

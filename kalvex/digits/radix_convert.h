@@ -116,6 +116,14 @@ int kxr_CBR_convert_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64* d
                       km_u64* overlap, const km_u64* fraction_end, km_u64 fraction_words, void* block,
                       km_u64 threads, kmb_StatusLine* status);
 
+// A node converted digit by digit from the top min(RL + 2, words) words of
+// the fraction ending at fraction_end (which it overwrites).
+void kmp_CBR_convert_leaf(km_u64 R, km_u64* digits_end, km_u64 RL, km_u64* overlap, km_u64* fraction_end,
+                          km_u64 words);
+// The level a node of RL digits at `level` splits at: the largest below it
+// whose top part is shorter than the node.
+int kmp_CBR_split_level(const kmp_CBRv2_ci_btrf_ap& plan, int level, km_u64 RL);
+
 // The overlap repair after both parts of a node: 0, or the mismatch code
 // after the warning (the function name leads the warning).
 int kmp_CBR_repair_overlap(km_u64 R, km_u64* top_lowest, km_u64 t, km_u64 C, km_u64 D, km_u64 RL,

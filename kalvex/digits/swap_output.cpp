@@ -82,8 +82,9 @@ km_u64 hash_digits(const std::string& digits) {
 
 // A repeated failure is not transient; it stops with its reason instead of
 // looping. Too little memory never improves, so it stops at once.
-void note_failure(kxr_Computation& computation, int attempt, int result, const char* retry, const char* stop) {
-    if (result == kxr_CBR_does_not_fit) {
+void note_failure(kxr_Computation& computation, int attempt, bool does_not_fit, const char* retry,
+                  const char* stop) {
+    if (does_not_fit) {
         kxr_EventLog::log(&computation.event_log, "Radix Conversion: the working memory is too small.");
         kmb_ERR_fatal("Radix Conversion: the working memory is too small.");
     }
@@ -154,7 +155,8 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
             const int result =
                 kxr_CBR_convert_S(budget.context, kxr_decimal_radix, radix_file, word_bytes * N, N, nullptr, fraction);
             if (result == 0) break;
-            note_failure(computation, attempt, result, "Radix Conversion Failed - Reattempting...",
+            note_failure(computation, attempt, result == kxr_CBR_does_not_fit,
+                         "Radix Conversion Failed - Reattempting...",
                          "Radix Conversion Failed: the conversion fails on every attempt.");
         }
     }
@@ -228,7 +230,8 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
         for (int attempt = 1;; attempt++) {
             const int result = kxr_CBR_verify_S(budget.context, kxr_decimal_radix, N, fraction, &check);
             if (result == 0) break;
-            note_failure(computation, attempt, 0, "Verification Failed - Reattempting...",
+            note_failure(computation, attempt, result == kxr_CBR_verify_does_not_fit,
+                         "Verification Failed - Reattempting...",
                          "Verification Failed: the verification fails on every attempt.");
         }
     }
