@@ -2,12 +2,15 @@
 // and the refusals of every setter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
+#include "kalvex/constants/memory_model.h"
+#include "kalvex/digits/radix_convert.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
@@ -163,6 +166,119 @@ TEST_F(Settings, PathMustBeWritable) {
     EXPECT_EQ(settings.path, folder.path().wstring());
     EXPECT_EQ(settings.set_path(L""), nullptr);
     EXPECT_TRUE(settings.path.empty());
+}
+
+// The swap-mode conversion's share of the figures, worked out from the
+// definitions: the swap plan's RAM levels are the largest number (not below
+// four) whose RAM need fits the budget left after the plan's 23,664 bytes;
+// each level above them adds its power transform to the disk and its
+// multiplication's buffer to the RAM; the scratch file holds the fraction
+// window of the full tree. The verification's product is one swap product of
+// the odd part of R^N by the fraction's top words.
+struct ConversionTerms {
+    km_u64 memory;            // the conversion's block
+    km_u64 disk;              // its files
+    km_u64 product_memory;    // the verification product's RAM
+    km_u64 product_transform; // one of its transforms
+};
+
+km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
+
+ConversionTerms conversion_terms(km_u64 N, km_u64 memory, km_u64 io, km_u64 threads) {
+    constexpr km_u64 R = 10'000'000'000'000'000'000ULL;
+    constexpr km_u64 reserved = 23'664;
+    const km_u64 budget = memory > reserved ? memory - reserved : 0;
+    const auto ram_need = [](const kmp_CBRv2_ci_btrf_ap& plan, km_u64 n) {
+        return plan.work_bytes + plan.transform_bytes + plan.scratch_bytes + plan.table_offset[plan.levels] + 8 * n;
+    };
+    kmp_CBRv2_ci_btrf_ap plan;
+    kmp_CBRv2_ci_btrf_ap_make(plan, nullptr, R, N, threads, threads);
+    const int L = plan.levels;
+    const km_u64 b = plan.base_size;
+    const double k = plan.words_per_digit;
+    km_u64 need = ram_need(plan, N);
+    int ram_levels = L;
+    if (need > budget && L > 4) {
+        for (ram_levels = L - 1;; ram_levels--) {
+            kmp_CBRv2_ci_btrf_ap_make(plan, nullptr, R, b << ram_levels, threads, threads);
+            need = ram_need(plan, b << ram_levels);
+            if (need <= budget || ram_levels == 4) break;
+        }
+    }
+    km_u64 tables = plan.table_offset[ram_levels];
+    km_u64 largest = 0;
+    for (int j = ram_levels; j < L; j++) {
+        const km_u64 W = static_cast<km_u64>(static_cast<double>(b << j) * k) + 4;
+        const km_u64 G = ((b * 19) << j) >> 6;
+        km_MULv3::TransformHolder level;
+        km_MULv3::make_ftp_c64(level, 2 * W - G, budget, io, threads, nullptr);
+        tables += round16(level.params->transform_bytes);
+        largest = std::max(largest, level.params->transform_bytes);
+        need = std::max(need, round16(level.params->buffer_bytes));
+    }
+    const km_u64 scratch = std::max(8 * (plan.fraction_window << (L - plan.ram_levels)), plan.work_bytes);
+    const km_u64 index = ((8 * static_cast<km_u64>(static_cast<double>(N) * k) + 63) & ~km_u64{15}) / 8;
+    km_MULv3::TransformHolder product;
+    km_MULv3::make_ftp_c64(product,
+                           static_cast<km_u64>(static_cast<double>(N) * plan.odd_words_per_digit) + index + 4,
+                           memory, io, threads, nullptr);
+    return {need + reserved, tables + largest + scratch, product.params->buffer_bytes,
+            product.params->transform_bytes};
+}
+
+// The menu's "Memory Needed" (the least working memory) and "Disk Needed"
+// (the disk at the chosen memory) in swap mode are the larger of the
+// constant's own phases and the conversion's terms, for several digit
+// counts, memory caps and I/O sizes. e and Sqrt(2) convert from w + 100
+// words with nothing else on disk.
+TEST_F(Settings, SwapFiguresTakeTheConversionTermsOfTheirDefinitions) {
+    const struct {
+        std::int32_t id;
+        std::uint64_t parameter;
+        std::uint64_t dec;
+        std::uint64_t io;
+        std::uint64_t above_least;  // memory cap above the least working memory
+    } rows[] = {
+        {2, 0, 10'000'000, 1'048'576, 0},
+        {2, 0, 30'000'000, 262'144, 64u << 20},
+        {0, 2, 10'000'000, 4'194'304, 1u << 30},
+        {0, 2, 20'000'000, 1'048'576, 8u << 20},
+    };
+    int decided_by_conversion = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dec);
+        ASSERT_EQ(settings.set_constant(row.id, row.parameter), nullptr);
+        ASSERT_EQ(settings.set_decimal_digits_checked(row.dec), nullptr);
+        ASSERT_EQ(settings.set_mode(1), nullptr);
+        settings.set_min_io_size(row.io);
+        settings.set_memory_cap(settings.Osize + settings.Msize + row.above_least);
+        const km_u64 w = settings.p;
+        const km_u64 io = settings.swap_descriptor.io_size;
+        const km_u64 T = settings.tds;
+        const km_u64 N = row.dec / 19 + 3;
+        const km_u64 conversion_words = w + 100;
+        const auto algorithm = static_cast<std::int32_t>(settings.algorithm);
+
+        // The constant's own phases: with the conversion's sizing unset its
+        // terms add nothing.
+        const kxr_CBR_Sizing sizing = kxr_CBR_sizing;
+        kxr_CBR_sizing.sizes_S = nullptr;
+        km_u64 own_least = 0, own_disk = 0, unused = 0;
+        settings.constant->get_memory_S(algorithm, w, row.dec, 0, io, T, own_least, unused);
+        settings.constant->get_memory_S(algorithm, w, row.dec, settings.ML, io, T, unused, own_disk);
+        kxr_CBR_sizing = sizing;
+
+        const ConversionTerms least = conversion_terms(N, 0, io, T);
+        const ConversionTerms chosen = conversion_terms(N, settings.ML, io, T);
+        const km_u64 memory = std::max({own_least, least.memory, least.product_memory});
+        const km_u64 disk = std::max({own_disk, 8 * conversion_words + 2 * chosen.product_transform,
+                                      chosen.disk + 8 * (N + conversion_words)});
+        EXPECT_EQ(settings.Msize, memory);
+        EXPECT_EQ(settings.Fsize, disk);
+        if (memory != own_least || disk != own_disk) decided_by_conversion++;
+    }
+    // The rows are chosen so that the conversion decides some figure.
+    EXPECT_GT(decided_by_conversion, 0);
 }
 
 TEST(ProcessorName, LeadingSpacesGoAndRunsOfSpacesCollapse) {
