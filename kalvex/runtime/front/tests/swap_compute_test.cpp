@@ -517,6 +517,29 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
     EXPECT_NE(validation.find("--- Resuming From Checkpoint ---"), std::string::npos) << validation;
 }
 
+// A run killed while it converts its result to decimal, with its power
+// tables on disk, resumes from its last checkpoint to the same digit files;
+// the conversion's files of the killed run do not outlive the restart.
+TEST_F(SwapResume, KilledDuringTheConversionResumesWithTheSameFiles) {
+    const SwapCase& c = swap_cases[3];
+    SwapFolders folders(c.folders);
+    // The tables are built and the fraction goes to the scratch file next.
+    const ProgramRun killed =
+        run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), "Converting...  ", run_limit);
+    ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+    ASSERT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+    bool tables_left = false;
+    for (const fs::path& path : folders.paths()) {
+        for (const std::string& name : names_in(path)) tables_left = tables_left || name.rfind("kxr_CBR_table_", 0) == 0;
+    }
+    EXPECT_TRUE(tables_left) << "the run was not killed during the conversion";
+    const ProgramRun run = restart();
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos);
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
 // A square root takes a single checkpoint, which holds the finished root. A
 // run killed while it writes that checkpoint leaves only the "(new)" file
 // and its swap files: nothing resumes, and the same settings start over in
