@@ -75,7 +75,9 @@ void split_product(const kmp_CBRv2_ci_btrf_ap& plan, unsigned char* table_area, 
 // one fork more runs its products side by side, until a product has one
 // thread.
 void fill_level_schedule(kmp_CBRv2_ci_btrf_ap& plan, int first) {
-    for (int i = plan.levels - 1; i > first; i--) {
+    // With one or two levels `first` lies below level 0: only the plan's own
+    // levels are written.
+    for (int i = plan.levels - 1; i > first && i >= 0; i--) {
         plan.level_threads[i] = plan.table_threads;
         plan.fork_depth[i] = 0;
     }
