@@ -536,6 +536,12 @@ TEST_F(SwapResume, KilledDuringTheConversionResumesWithTheSameFiles) {
     const ProgramRun run = restart();
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos);
+    // The conversion's and the verification's stages, as the status line
+    // shows them at once.
+    for (const char* stage : {"Squaring...    ", "Converting...  ", "Powering...   ", "Hashing Power...  ",
+                              "Multiplying...    ", "Hashing Binary... "}) {
+        EXPECT_NE(run.shown.find(stage), std::string::npos) << stage;
+    }
     expect_digits_of(c);
     expect_nothing_left(folders);
 }
