@@ -17,9 +17,14 @@
 #include <vector>
 
 #include "kalvex/bignum/tests/swap_support.h"
+#include "kalvex/constants/computation.h"
 #include "kalvex/digits/decimal_output.h"
+#include "kalvex/digits/digit_output.h"
+#include "kalvex/digits/swap_output.h"
 #include "kalvex/digits/tests/radix_oracle.h"
 #include "kalvex/runtime/base/hash.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/swap_file.h"
 
@@ -426,6 +431,121 @@ TEST(SwapRadixVerify, BudgetBelowTheProductIsRefusedAsTooSmall) {
     km_u64 hash = 0;
     EXPECT_EQ(kxr_CBR_verify_S(swap.context, decimal_radix, N, kxr_CBR_fraction_view(number), &hash),
               kxr_CBR_verify_does_not_fit);
+}
+
+// The swap-mode decimal output of a result 3.xxx in a working memory of
+// memory bytes: a working heap around the block the conversion and the
+// verification take, the swap files on one RAID 0 folder.
+struct SwapOutput {
+    kalvex_test::ScratchDirectory folder;
+    swap_test::Swap swap;
+    kmb_Heap heap{};
+    kxr_Computation computation;
+    kxr_DigitFiles files;
+    std::vector<km_u64> words;  // the fraction, least significant first, then the integer word 3
+
+    SwapOutput(km_u64 dec, km_u64 memory, std::mt19937_64& random)
+        : swap({{km_R03_raid0, 1}}, kalvex_test::Medium::tmpfs, 16, &tables().tables, threads) {
+        swap.descriptor->io_size = io_size;
+        // The block, and beside it the digits' chunks of the writing.
+        heap.init(nullptr, memory + (8u << 20));
+        computation.dec = dec;
+        computation.threads = threads;
+        computation.tables = &tables().tables;
+        computation.name_short = "Pi";
+        computation.algorithm_short = "Test";
+        computation.swap = swap.context;
+        computation.heap = &heap;
+        computation.memory_bytes = memory;
+        files.path = folder.path().wstring();
+        words.resize(static_cast<size_t>(static_cast<double>(dec) * 0.0519051 + 4));
+        for (auto& w : words) w = random();
+        words.back() = 3;
+    }
+    ~SwapOutput() { heap.destroy(); }
+    SwapOutput(const SwapOutput&) = delete;
+    SwapOutput& operator=(const SwapOutput&) = delete;
+
+    // Runs the output in a child process (a fatal stop ends only the child).
+    kalvex_test::ChildRun run() {
+        return kalvex_test::run_in_child("\n", [&] {
+            kof_cdi_GFP x = swap_test::from_words(swap, words, -static_cast<std::int64_t>(words.size() - 1), 1);
+            kxr_output_decimal_S(computation, files, x);
+            return std::to_string(files.binary_hash);
+        });
+    }
+
+    // "3." and the dec digits of floor(x 10^dec), by GMP.
+    std::string expected_file(km_u64 dec) const {
+        mpz_t x, power;
+        mpz_inits(x, power, nullptr);
+        mpz_import(x, words.size(), -1, sizeof(km_u64), 0, 0, words.data());
+        mpz_ui_pow_ui(power, 10, dec);
+        mpz_mul(x, x, power);
+        mpz_tdiv_q_2exp(x, x, 64 * (words.size() - 1));
+        std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
+        mpz_get_str(text.data(), 10, x);
+        text.resize(std::char_traits<char>::length(text.c_str()));
+        mpz_clears(x, power, nullptr);
+        return "3." + text.substr(1);
+    }
+};
+
+// The least memory of the conversion and of the verification for dec digits.
+struct LeastMemory {
+    km_u64 conversion;
+    km_u64 verification;
+};
+LeastMemory least_memory(km_u64 dec) {
+    const km_u64 N = dec / 19 + 3;
+    LeastMemory least{};
+    km_u64 disk = 0;
+    EXPECT_EQ(kxr_CBR_sizes_S(decimal_radix, N, 0, io_size, threads, least.conversion, disk), 0);
+    km_MULv3::TransformHolder product;
+    km_u64 words = 0, transform = 0;
+    EXPECT_EQ(kxr_CBR_sizes_S_mul(nullptr, decimal_radix, N, 0, io_size, threads, product, words,
+                                  least.verification, transform),
+              0);
+    return least;
+}
+
+TEST(SwapDecimalOutput, DigitsMatchGmpInTheLeastMemory) {
+    const km_u64 dec = 1'000'000;
+    const LeastMemory least = least_memory(dec);
+    std::mt19937_64 random(21);
+    SwapOutput out(dec, (std::max(least.conversion, least.verification) + 15) & ~km_u64{15}, random);
+    const auto run = out.run();
+    ASSERT_EQ(run.exit_status, 0) << kalvex_test::strip_colours(run.output);
+    EXPECT_TRUE(kalvex_test::read_file(out.folder.path() / "Pi - Dec - Test.txt") == out.expected_file(dec));
+    EXPECT_EQ(kalvex_test::strip_colours(run.output).find("Reattempting"), std::string::npos);
+}
+
+// Too little memory never improves: the output stops at once with the
+// reason, for the conversion and for the verification alike, instead of
+// re-attempting.
+TEST(SwapDecimalOutput, TooLittleMemoryStopsAtOnceWithTheReason) {
+    // A size whose verification needs more than its conversion.
+    const km_u64 dec = 1'140'000;
+    const LeastMemory least = least_memory(dec);
+    ASSERT_LT(least.conversion, least.verification);
+    struct Case {
+        const char* name;
+        km_u64 memory;
+    };
+    const Case cases[] = {
+        {"conversion", least.conversion / 2},
+        {"verification", (least.conversion + least.verification) / 2 & ~km_u64{15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(22);
+        SwapOutput out(dec, c.memory, random);
+        const auto run = out.run();
+        const std::string text = kalvex_test::strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 1) << text;
+        EXPECT_NE(text.find("Radix Conversion: the working memory is too small."), std::string::npos) << text;
+        EXPECT_EQ(text.find("Reattempting"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
