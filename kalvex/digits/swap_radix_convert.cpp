@@ -1,10 +1,11 @@
 #include "kalvex/digits/swap_radix_convert.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "kalvex/bignum/swap_kernels.h"
 #include "kalvex/bignum/word_multiply.h"
