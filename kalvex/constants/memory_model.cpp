@@ -121,6 +121,19 @@ void kxr_series_sizes_S(const kx_BSS& series, km_u64 words, km_u64 budget, km_u6
     km_u64 d2 = 0;
     first_row_transforms(table, io_bytes, threads, memory, d2);
     disk = std::max(disk, d2 + 8 * (3 * (words + guard_words) + 5 * table.rows.front().size));
+    // The merge of a block into the tail holds the block's three numbers and
+    // the tail's two beside its products, and they keep the room they were
+    // summed in: a block summed in the buffer is stored at its recursion's
+    // capacity, the tail the start summed at its accumulators' (a merged
+    // tail stays within w + 100 words). Measured at a million digits, both
+    // are up to half as large again as the row's size.
+    km_u64 block_words = 0;
+    km_u64 tail_words = words + guard_words;
+    for (km_u64 row = 0; row < table.rows.size(); row++) {
+        block_words = std::max(block_words, series.recursion_memory(table.rows[row].size, 1, threads).words);
+        tail_words = std::max(tail_words, series.get_memory(table, row, threads).accumulator_words);
+    }
+    disk = std::max(disk, d2 + 8 * (3 * (words + guard_words) + 3 * block_words + 2 * tail_words));
     const kx_BSS_Memory m = series.get_memory(table, table.rows.size() - 1, threads);
     memory = std::max(memory, summation_bytes(m));
     km_MULv3::sizes_f_c64_div(0, words + guard_words, io_bytes, threads, memory, disk);
@@ -490,6 +503,11 @@ bool kxr_Constant_BrentMcMillan::get_memory_S(std::int32_t algorithm, km_u64 w, 
         km_u64 d2 = 0;
         first_row_transforms(table, io_bytes, threads, memory, d2);
         disk = std::max(disk, d2 + 48 * (table.rows.front().size + w + guard_words));
+        // The tail merge keeps the transform of Q1 from its first product
+        // until the transform of Q0 replaces it, and meanwhile forms two
+        // plain products (T0 Q1^3, R0 Q1^2) with two transforms of their own:
+        // three transforms at once, where d2 counts two.
+        disk = std::max(disk, d2 + d2 / 2 + 48 * (table.rows.front().size + w + guard_words));
         const kx_BSS_Memory m = series.get_memory(table, table.rows.size() - 1, threads);
         memory = std::max(memory, 24 * m.accumulator_words + 48 * m.chunk_words + m.scratch_bytes);
         km_MULv3::sizes_f_c64_div(0, w + guard_words, io_bytes, threads, memory, disk);

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "kalvex/constants/computation.h"
+#include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/constant.h"
+#include "kalvex/constants/constant_series.h"
+#include "kalvex/constants/series_classes.h"
 #include "kalvex/constants/memory_model.h"
 #include "kalvex/digits/radix_convert.h"
 #include "kalvex/digits/output_registration.h"
@@ -279,6 +282,88 @@ TEST_F(Settings, SwapFiguresTakeTheConversionTermsOfTheirDefinitions) {
     }
     // The rows are chosen so that the conversion decides some figure.
     EXPECT_GT(decided_by_conversion, 0);
+}
+
+// The swap "Disk Needed" of a series constant covers its tail merge as the
+// swap files hold it: the block's three numbers at the capacity of the RAM
+// block they were summed in, the tail's two at the start's accumulators (or
+// w + 100 words once merged), three products of w + 100 words and the two
+// transforms of the longest product. A million-digit run of these held up to
+// 0.6 MB more than the row sizes alone allow. The Euler-Mascheroni tail merge
+// holds a third transform beside its plain products. The conversion's terms
+// are left out, as in the test above.
+TEST_F(Settings, SwapSeriesDiskHoldsTheTailMergesNumbersAtTheirStoredSize) {
+    const struct {
+        const char* name;
+        std::int32_t id;
+        std::int32_t algorithm;
+        std::uint64_t dec;
+        std::uint64_t above_least;
+    } rows[] = {
+        {"Zeta3Az1", 6, 1, 1'000'000, 140u << 20},
+        {"CatalanLupas", 8, 0, 1'000'000, 140u << 20},
+        {"CatalanLupasLeast", 8, 0, 3'000'000, 0},
+        {"Zeta3Az1Threads", 6, 1, 2'000'000, 16u << 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(settings.set_constant(row.id, 0), nullptr);
+        ASSERT_EQ(settings.set_algorithm(static_cast<std::uint32_t>(row.algorithm)), nullptr);
+        ASSERT_EQ(settings.set_decimal_digits_checked(row.dec), nullptr);
+        ASSERT_EQ(settings.set_mode(1), nullptr);
+        settings.set_memory_cap(settings.Osize + settings.Msize + row.above_least);
+        const km_u64 w = settings.p;
+        const km_u64 io = settings.swap_descriptor.io_size;
+        const km_u64 T = settings.tds;
+
+        const kxr_CBR_Sizing sizing = kxr_CBR_sizing;
+        kxr_CBR_sizing.sizes_S = nullptr;
+        km_u64 unused = 0, disk = 0;
+        settings.constant->get_memory_S(row.algorithm, w, row.dec, settings.ML, io, T, unused, disk);
+        kxr_CBR_sizing = sizing;
+
+        const Series_Zeta3_AZ1 zeta3 = kxr_series_zeta3_az1();
+        const Series_Catalan_Lupas catalan = kxr_series_catalan_lupas();
+        const kx_BSS& series = row.id == 6 ? static_cast<const kx_BSS&>(zeta3) : catalan;
+        kx_BSS_Table table;
+        table.build(series, w, 1.0);
+        const kx_BSS_Chunk& r0 = table.rows.front();
+        km_u64 transforms = 0, ram = 0;
+        km_MULv3::sizes_f_c64(transforms, ram, (r0.size + r0.end_precision) & ~km_u64{1}, io, T);
+        km_u64 block = 0, tail = w + 100;
+        for (km_u64 i = 0; i < table.rows.size(); i++) {
+            block = std::max(block, series.recursion_memory(table.rows[i].size, 1, T).words);
+            tail = std::max(tail, series.get_memory(table, i, T).accumulator_words);
+        }
+        // The stored block outgrows the row: the term is not the row's.
+        EXPECT_GT(block, r0.size);
+        const km_u64 merge = transforms + 8 * (3 * (w + 100) + 3 * block + 2 * tail);
+        km_u64 division = 0;
+        km_MULv3::sizes_f_c64_div(0, w + 100, io, T, ram, division);
+        EXPECT_EQ(disk, std::max({merge, division, transforms + 8 * (3 * (w + 100) + 5 * r0.size)}));
+    }
+
+    ASSERT_EQ(settings.set_constant(9, 0), nullptr);
+    ASSERT_EQ(settings.set_algorithm(1), nullptr);
+    ASSERT_EQ(settings.set_decimal_digits_checked(1'000'000), nullptr);
+    ASSERT_EQ(settings.set_mode(1), nullptr);
+    settings.set_memory_cap(settings.Osize + settings.Msize + (140u << 20));
+    const km_u64 w = settings.p;
+    const km_u64 io = settings.swap_descriptor.io_size;
+    const km_u64 T = settings.tds;
+    const kxr_CBR_Sizing sizing = kxr_CBR_sizing;
+    kxr_CBR_sizing.sizes_S = nullptr;
+    km_u64 unused = 0, disk = 0;
+    settings.constant->get_memory_S(1, w, 1'000'000, settings.ML, io, T, unused, disk);
+    kxr_CBR_sizing = sizing;
+    const auto& euler = dynamic_cast<const kxr_Constant_BrentMcMillan&>(*settings.constant);
+    const Series_EulerGamma_BM_AB series = kxr_series_euler_ab(euler.k);
+    kx_BSS_Table table;
+    table.build(series, w, 1.0);
+    const kx_BSS_Chunk& r0 = table.rows.front();
+    km_u64 transforms = 0, ram = 0;
+    km_MULv3::sizes_f_c64(transforms, ram, (r0.size + r0.end_precision) & ~km_u64{1}, io, T);
+    EXPECT_GE(disk, transforms + transforms / 2 + 48 * (r0.size + w + 100));
 }
 
 TEST(ProcessorName, LeadingSpacesGoAndRunsOfSpacesCollapse) {
