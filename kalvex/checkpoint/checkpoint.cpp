@@ -183,6 +183,25 @@ bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
 
 kxr_Checkpoint::~kxr_Checkpoint() { destroy(); }
 
+std::wstring kxr_Checkpoint::refusal_note() const {
+    std::error_code error;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    std::filesystem::path absolute = std::filesystem::absolute(where, error);
+    if (error) absolute = where;
+    absolute = absolute.lexically_normal();
+    std::wstring shown = absolute.wstring();
+    if (shown.size() > 1 && shown.back() == L'/') shown.pop_back();
+    std::wstring note = L"The checkpoint of the unfinished computation cannot be used:\n    ";
+    note += kxr_checkpoint_file_name;
+    note += L"\nin the folder\n    ";
+    note += shown;
+    note += L"\n\nIt is kept as it is, and every start in this folder stops here while it is\n"
+            L"there. To give up the computation and start afresh, delete this file, then the\n"
+            L"files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it\n"
+            L"used.";
+    return note;
+}
+
 std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
     std::wstring directory = folder;
     return kmb_STR_path_join(directory, file_name);
@@ -342,6 +361,7 @@ void kxr_Checkpoint::destroy() {
 }
 
 kxg_CPR_frame* kxr_Checkpoint::enter_frame(const wchar_t* frame_name, std::int64_t& step_out, std::int32_t depth) {
+    const kmb_ERR_FatalNote note(refusal_note());
     if (cursor >= frames.size()) kxr_CPT_corrupted();
     kxg_CPR_frame* frame = frames[cursor].get();
     frame->name = frame_name;
@@ -427,7 +447,10 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_running(const kof_cdi_GFP* number) {
 
 kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
     SavedEntry entry;
-    position = read_saved_entry(text, position, entry);
+    {
+        const kmb_ERR_FatalNote note(owner->refusal_note());
+        position = read_saved_entry(text, position, entry);
+    }
     const std::wstring& file_name = entry.name;
     if (owner->pool.count(file_name) != 0) throw km_exception(frame_error_code, naming_conflict);
 
@@ -453,12 +476,14 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
 void kxg_CPR_frame::save_int(const wchar_t* key, std::int64_t value) { kxr_CPT_write_int(text, key, value); }
 
 std::int64_t kxg_CPR_frame::load_int() {
+    const kmb_ERR_FatalNote note(owner->refusal_note());
     std::int64_t value = 0;
     position = kxr_CPT_read_int(text, position, value);
     return value;
 }
 
 std::int64_t kxg_CPR_frame::load_int_in(std::int64_t low, std::int64_t high) {
+    const kmb_ERR_FatalNote note(owner->refusal_note());
     std::int64_t value = 0;
     position = kxr_CPT_read_int_in(text, position, low, high, value);
     return value;

@@ -88,6 +88,11 @@ public:
     // The cursor is the caller's.
     void release_top();
 
+    // For the fatal stops of a checkpoint that cannot be used (kmb_ERR_FatalNote):
+    // the file and its folder, that it is kept, and which files to delete
+    // to start afresh.
+    std::wstring refusal_note() const;
+
     // The program's version text; a file of another version is refused.
     std::wstring version;
     // Where the file lives; empty: the working directory.

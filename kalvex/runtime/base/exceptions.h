@@ -72,6 +72,19 @@ public:
 // restored, exit status 1.
 [[noreturn]] void kmb_ERR_end_of_input();
 
+// While one lives, the fatal stops of kmb_ERR_fatal and kmb_ERR_fatal_w print
+// its note under their message: what the stop means for the user's files and
+// how to go on, where the code that stops (a text reader, say) cannot know.
+// Notes nest; the innermost is printed first. They belong to the main thread's
+// work, but a stop on any thread prints them.
+class kmb_ERR_FatalNote {
+public:
+    explicit kmb_ERR_FatalNote(std::wstring note);
+    ~kmb_ERR_FatalNote();
+    kmb_ERR_FatalNote(const kmb_ERR_FatalNote&) = delete;
+    kmb_ERR_FatalNote& operator=(const kmb_ERR_FatalNote&) = delete;
+};
+
 // The kind texts of the two report stops.
 inline constexpr const wchar_t* kmb_ERR_kind_invalid_parameters = L"Invalid Function Parameters:   ";
 inline constexpr const wchar_t* kmb_ERR_kind_impossible_result = L"Impossible Functional Result:   ";

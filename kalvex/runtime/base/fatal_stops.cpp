@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -35,12 +38,42 @@ void claim_fatal_stop() {
     std::_Exit(status);
 }
 
+std::mutex& notes_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::wstring>& notes() {
+    static std::vector<std::wstring> list;
+    return list;
+}
+
+// Under the claimed stop: nothing changes the notes any more but a thread
+// that has not reached a stop yet, hence the lock.
+void print_notes() {
+    std::lock_guard<std::mutex> hold(notes_lock());
+    for (auto note = notes().rbegin(); note != notes().rend(); ++note) {
+        kmb_CON_wprint(note->c_str());
+        kmb_CON_print("\n\n");
+    }
+}
+
 // Any line passes, including an empty one.
 void wait_for_enter() {
     kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<uint64_t>::max());
 }
 
 }  // namespace
+
+kmb_ERR_FatalNote::kmb_ERR_FatalNote(std::wstring note) {
+    std::lock_guard<std::mutex> hold(notes_lock());
+    notes().push_back(std::move(note));
+}
+
+kmb_ERR_FatalNote::~kmb_ERR_FatalNote() {
+    std::lock_guard<std::mutex> hold(notes_lock());
+    notes().pop_back();
+}
 
 void kmb_ERR_pause_exit(int status) {
     claim_fatal_stop();
@@ -55,6 +88,7 @@ void kmb_ERR_fatal(const char* message) {
     kmb_CON_print(message);
     kmb_CON_white();
     kmb_CON_print("\n\n");
+    print_notes();
     kmb_ERR_pause_exit(1);
 }
 
@@ -65,6 +99,7 @@ void kmb_ERR_fatal_w(const wchar_t* message) {
     kmb_CON_wprint(message);
     kmb_CON_white();
     kmb_CON_print("\n\n");
+    print_notes();
     kmb_ERR_pause_exit(1);
 }
 

@@ -48,11 +48,16 @@ bool kxr_resume_checkpoint() {
     // version, seal, then the settings and the swap paths they name.
     kxr_Checkpoint checkpoint;
     checkpoint.version = kxr_checkpoint_version();
-    checkpoint.load(true);
-    checkpoint.named_objects();
     kxr_ComputeParameters settings;
-    settings.init();
-    settings.load_checkpoint(checkpoint);
+    {
+        // A refusal says which file it is and how to start afresh: the file
+        // stays, so every start would otherwise stop on it without a way out.
+        const kmb_ERR_FatalNote note(checkpoint.refusal_note());
+        checkpoint.load(true);
+        checkpoint.named_objects();
+        settings.init();
+        settings.load_checkpoint(checkpoint);
+    }
     settings.compute(nullptr, &checkpoint);
     return true;
 }

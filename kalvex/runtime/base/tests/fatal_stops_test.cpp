@@ -44,6 +44,22 @@ std::vector<StopCase> stop_cases() {
          "\n\nVST: Out of Range\n\nValue = 1000\nLimit = 999\n", 2},
         {"hnt_invalid_parameters", [] { km_HNT::invalid_parameters(); },
          "\n\nFATAL ERROR: Assertion Failure\n\nInvalid Function Parameters:   \n\n\n\n\n" + advice, 2},
+        // Notes in force print under the message, the innermost first; a
+        // note that has gone prints nothing.
+        {"fatal_with_notes",
+         [] {
+             const kmb_ERR_FatalNote outer(L"Delete the file to start afresh.");
+             { const kmb_ERR_FatalNote gone(L"gone"); }
+             const kmb_ERR_FatalNote inner(L"Mount the drive again.");
+             kmb_ERR_fatal("Unexpected end of string.");
+         },
+         "\n\nUnexpected end of string.\n\nMount the drive again.\n\nDelete the file to start afresh.\n\n", 1},
+        {"fatal_wide_with_note",
+         [] {
+             const kmb_ERR_FatalNote note(L"Delete the file.");
+             kmb_ERR_fatal_w(L"Naming Conflict");
+         },
+         "\n\nNaming Conflict\n\nDelete the file.\n\n", 1},
         {"thread_wait", [] { kmb_ERR_thread_wait_failed(22); },
          "Thread Error: Wait for thread has failed.\n\nError Code = 22\n\n\nPossible Memory Allocation Failure.\n\n", 1},
     };

@@ -809,3 +809,53 @@ INSTANTIATE_TEST_SUITE_P(Constants, SwapProgress, ::testing::ValuesIn(progress_c
 }  // namespace
 
 }  // namespace swap_compute_test
+
+namespace swap_compute_test {
+
+namespace {
+
+// A damaged checkpoint is refused at every start; the refusal names the file
+// and its folder and says which files to delete to start afresh, also when
+// the file is cut short. Nothing changes on disk.
+TEST_F(SwapResume, DamagedCheckpointNamesItselfAndTheFilesToDelete) {
+    const SwapCase& c = swap_cases[0];
+    SwapFolders folders(c.folders);
+    run_until_killed(c, folders);
+    const fs::path file = directory_.path() / checkpoint_name;
+    const std::string good = read_file(file);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    // A digit of the saved digit count (UTF-16: every other byte).
+    const std::string key = "dec               :\t";
+    const std::size_t at = checkpoint_text().find(key);
+    ASSERT_NE(at, std::string::npos);
+    std::string changed = good;
+    char& digit = changed[2 * (at + key.size())];
+    digit = digit == '1' ? '2' : '1';
+    const Row rows[] = {
+        {"changed digit", changed, "Checksum Mismatch. Checkpoint file is corrupted."},
+        {"cut short", good.substr(0, good.size() / 2), "Unexpected end of string."},
+    };
+    for (const Row& row : rows) {
+        kalvex_test::write_file(file, row.bytes);
+        const auto before = snapshot({directory_.path(), folders.root()});
+        const ProgramRun run = restart();
+        EXPECT_EQ(run.exit_status, 1) << row.name << run.shown;
+        EXPECT_NE(run.shown.find(row.message), std::string::npos) << row.name << run.shown;
+        const std::string note = "The checkpoint of the unfinished computation cannot be used:\n    " +
+                                 checkpoint_name + "\nin the folder\n    " + directory_.path().string() + "\n";
+        EXPECT_NE(run.shown.find(note), std::string::npos) << row.name << run.shown;
+        EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file, then the\n"
+                                 "files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path"),
+                  std::string::npos)
+            << row.name << run.shown;
+        EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before) << row.name;
+    }
+}
+
+}  // namespace
+
+}  // namespace swap_compute_test
