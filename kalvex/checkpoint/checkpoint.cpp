@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include <utility>
 
 #include "kalvex/bignum/swap_float.h"
+#include "kalvex/bignum/swap_kernels.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/swap_file.h"
@@ -31,6 +34,9 @@ constexpr std::int32_t frame_error_code = 0;
 constexpr std::int64_t largest_words = std::int64_t{1} << 56;
 constexpr std::int64_t largest_exponent = std::int64_t{1} << 60;
 constexpr std::int64_t word_bytes = 8;
+// The residues go through this many words of the checkpoint's own when no
+// computation lends its buffer.
+constexpr std::size_t own_buffer_words = std::size_t{1} << 16;
 
 std::string narrow_path(const std::wstring& path) {
     char* text = kmb_STR_w_to_a_heap(nullptr, path.c_str());
@@ -68,7 +74,7 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void write_number_entry(std::wstring& text, const kof_cdi_GFP& number) {
+void write_number_entry(std::wstring& text, const kxr_SavedObject& number) {
     text += number.name;
     text += L"\r\n";
     kxr_CPT_write_entry(text, L"    file:", number.name);
@@ -78,6 +84,7 @@ void write_number_entry(std::wstring& text, const kof_cdi_GFP& number) {
     kxr_CPT_write_int(text, L"    L   :", static_cast<std::int64_t>(number.L));
     kxr_CPT_write_int(text, L"    AL  :", static_cast<std::int64_t>(number.AL));
     kxr_CPT_write_int(text, L"    sign:", number.sign);
+    kxr_CPT_write_int(text, L"    hash:", static_cast<std::int64_t>(number.residue));
 }
 
 void frame_head(std::wstring& text, const wchar_t* name, std::int32_t depth, std::int64_t step) {
@@ -98,9 +105,13 @@ void keep_on_disk(kof_cdi_GFP& number) {
     number.owns = false;
 }
 
+std::wstring versioned(const std::wstring& version) {
+    return version + L" - Checkpoint Format " + std::to_wstring(kxr_checkpoint_format);
+}
+
 struct SavedEntry {
     std::wstring name;
-    std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0;
+    std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0, residue = 0;
 };
 
 }  // namespace
@@ -120,6 +131,7 @@ static std::size_t read_saved_entry(const std::wstring& text, std::size_t positi
     at = kxr_CPT_read_int_in(text, at, 0, largest_words, entry.L);
     at = kxr_CPT_read_int_in(text, at, 0, largest_words, entry.AL);
     at = kxr_CPT_read_int_in(text, at, 0, 1, entry.sign);
+    at = kxr_CPT_read_int_in(text, at, 0, static_cast<std::int64_t>(kmb_HSH_modulus - 1), entry.residue);
     // Only names this program makes, and the same name twice: anything else
     // could reach files outside the swap folders or that are not ours.
     if (!kxr_CPT_valid_object_name(entry.name) || object_line != entry.name) kxr_CPT_corrupted();
@@ -202,6 +214,28 @@ std::wstring kxr_Checkpoint::refusal_note() const {
     return note;
 }
 
+std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
+    if (number.L == 0) return 0;
+    if (swap != nullptr && swap->buffer != nullptr) {
+        return kof_hash_c64(number.reader, number.T, number.L, 0, swap->buffer, swap->bytes / word_bytes, nullptr);
+    }
+    std::vector<km_u64> buffer(own_buffer_words);
+    return kof_hash_c64(number.reader, number.T, number.L, 0, buffer.data(), buffer.size(), nullptr);
+}
+
+void kxr_Checkpoint::verify(const kxr_SavedObject& number) const {
+    if (residue_of(number) == number.residue) return;
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_print("A saved number of the checkpoint is damaged: its words no longer match\n"
+                  "the residue recorded when it was saved.\n\n");
+    kmb_CON_wprint(number.name.c_str());
+    kmb_CON_print("\n\nIts swap files (one in every swap path) were changed on disk. The digits\n"
+                  "would be wrong, so the computation stops here.");
+    const kmb_ERR_FatalNote note(refusal_note());
+    kmb_ERR_fatal("Checksum Mismatch. A saved number of the checkpoint is corrupted.");
+}
+
 std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
     std::wstring directory = folder;
     return kmb_STR_path_join(directory, file_name);
@@ -215,7 +249,7 @@ void kxr_Checkpoint::load(bool from_file) {
         std::wstring header(1, byte_order_mark);
         kxr_CPT_section_header(header, header_name);
         header += L"Program Version: \t";
-        header += version;
+        header += versioned(version);
         header += L"\r\n\r\n";
         push_section(std::move(header));
         return;
@@ -251,7 +285,9 @@ void kxr_Checkpoint::load(bool from_file) {
     const std::size_t entry = kxr_CPT_skip_entry(frames[0]->text, 0);
     if (entry == kxr_CPT_npos) kxr_CPT_corrupted();
     kxr_CPT_read_text(frames[0]->text, entry, saved_version);
-    if (saved_version != version) kmb_ERR_fatal("Cannot resume computation. The version does not match.");
+    if (saved_version != versioned(version)) {
+        kmb_ERR_fatal("Cannot resume computation. The version does not match.");
+    }
 
     // The seal covers everything up to the end of the line after the end mark.
     std::size_t star = kxr_CPT_npos;
@@ -409,6 +445,9 @@ kxg_CPR_frame* kxg_CPR_frame::push(kxr_Checkpoint& checkpoint, const wchar_t* na
 
 void kxg_CPR_frame::set_step(std::int64_t step) {
     if (loading) return;
+    // The step that ends read the numbers of the one before: checked before
+    // anything it made is saved or any checkpoint rests on it.
+    verify_objects();
     owner->checkpoint_id++;
     objects.clear();
     frame_head(text, name, depth, step);
@@ -423,10 +462,13 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_adopt(const wchar_t* number_name, std::i
     // The pool is asked first: renaming over a pooled object file would
     // destroy a number the file on disk still names.
     if (owner->pool.count(object_name) != 0) throw km_exception(frame_error_code, naming_conflict);
-    auto adopted = std::make_shared<kof_cdi_GFP>(std::move(number));
+    auto adopted = std::make_shared<kxr_SavedObject>(std::move(number));
     number.clear();
     adopted->rename(object_name.c_str(), true);
     adopted->name = object_name;
+    // Taken from the file as it now lies on disk, through the same reads
+    // every later check makes.
+    adopted->residue = owner->residue_of(*adopted);
     write_number_entry(text, *adopted);
     objects.push_back(adopted);
     return adopted.get();
@@ -454,8 +496,9 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
     const std::wstring& file_name = entry.name;
     if (owner->pool.count(file_name) != 0) throw km_exception(frame_error_code, naming_conflict);
 
-    auto number = std::make_shared<kof_cdi_GFP>();
+    auto number = std::make_shared<kxr_SavedObject>();
     number->name = file_name;
+    number->residue = static_cast<std::uint64_t>(entry.residue);
     number->B = static_cast<km_u64>(entry.B);
     number->T = static_cast<km_u64>(entry.T);
     number->exp = entry.exp;
@@ -470,7 +513,12 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
     number->reader = number->file;
     objects.push_back(number);
     owner->pool.emplace(file_name, number);
+    owner->verify(*number);
     return number.get();
+}
+
+void kxg_CPR_frame::verify_objects() const {
+    for (const kxr_SavedNumber& number : objects) owner->verify(*number);
 }
 
 void kxg_CPR_frame::save_int(const wchar_t* key, std::int64_t value) { kxr_CPT_write_int(text, key, value); }
@@ -490,7 +538,7 @@ std::int64_t kxg_CPR_frame::load_int_in(std::int64_t low, std::int64_t high) {
 }
 
 kxr_DriverFrame::kxr_DriverFrame(kxr_Checkpoint& checkpoint, const wchar_t* name, std::int32_t depth)
-    : checkpoint(checkpoint), frame(nullptr) {
+    : checkpoint(checkpoint), frame(nullptr), exceptions_at_entry(std::uncaught_exceptions()) {
     if (checkpoint.cursor == checkpoint.frames.size()) {
         frame = kxg_CPR_frame::push(checkpoint, name, saved_step, depth);
     } else {
@@ -498,7 +546,15 @@ kxr_DriverFrame::kxr_DriverFrame(kxr_Checkpoint& checkpoint, const wchar_t* name
     }
 }
 
-kxr_DriverFrame::~kxr_DriverFrame() {
-    checkpoint.release_top();
-    checkpoint.cursor--;
+kxr_DriverFrame::~kxr_DriverFrame() noexcept(false) {
+    // The frame goes whatever the check does: a read that throws still
+    // unwinds through the callers' frames, which expect this one gone.
+    struct Release {
+        kxr_Checkpoint& checkpoint;
+        ~Release() {
+            checkpoint.release_top();
+            checkpoint.cursor--;
+        }
+    } release{checkpoint};
+    if (std::uncaught_exceptions() == exceptions_at_entry && !frame->loading) frame->verify_objects();
 }

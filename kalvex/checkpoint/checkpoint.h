@@ -14,6 +14,15 @@
 // reading refuses anything a computation cannot have written: object names
 // of any other form, integers that overflow, lengths that disagree with each
 // other. A refused file is a fatal stop that has deleted nothing.
+//
+// The seal covers the file's text, not the object files: a stripe of a RAID 0
+// path damaged on disk would be read as good words and end in wrong digits
+// reported as right. Every saved number's entry therefore records the residue
+// of its words modulo 2^61 - 1. It is checked when the number is loaded on
+// resume, and after every later step that read it (when the driver moves to
+// its next step, and when the driver returns), always before a checkpoint
+// that rests on those reads is written. A mismatch is a fatal stop that names
+// the file and keeps the checkpoint.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +31,24 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-class kof_cdi_GFP;
+#include "kalvex/bignum/swap_float.h"
+
 class km_SFP_sfd;
 class kxr_Checkpoint;
 
-using kxr_SavedNumber = std::shared_ptr<kof_cdi_GFP>;
+// A number saved for a checkpoint, with the residue its entry records.
+class kxr_SavedObject : public kof_cdi_GFP {
+public:
+    kxr_SavedObject() = default;
+    explicit kxr_SavedObject(kof_cdi_GFP&& number) : kof_cdi_GFP(std::move(number)) {}
+
+    std::uint64_t residue = 0;  // of the L words from T, modulo 2^61 - 1
+};
+
+using kxr_SavedNumber = std::shared_ptr<kxr_SavedObject>;
 
 class kxg_CPR_frame {
 public:
@@ -48,6 +68,9 @@ public:
     void save_int(const wchar_t* key, std::int64_t value);
     std::int64_t load_int();
     std::int64_t load_int_in(std::int64_t low, std::int64_t high);
+    // Every number of the current step against its recorded residue: a
+    // mismatch is the fatal stop that names its file.
+    void verify_objects() const;
 
     kxr_Checkpoint* owner = nullptr;
     bool loading = false;
@@ -92,11 +115,20 @@ public:
     // the file and its folder, that it is kept, and which files to delete
     // to start afresh.
     std::wstring refusal_note() const;
+    // The residue of a saved number's words, recomputed from its file.
+    std::uint64_t residue_of(const kof_cdi_GFP& number) const;
+    // The fatal stop when it differs from the recorded one.
+    void verify(const kxr_SavedObject& number) const;
 
-    // The program's version text; a file of another version is refused.
+    // The program's version text; a file of another version, or of another
+    // form of this file (kxr_checkpoint_format), is refused.
     std::wstring version;
     // Where the file lives; empty: the working directory.
     std::wstring folder;
+    // The buffer the residues are computed through: the computation's swap
+    // context while it runs (no number operation uses the buffer between
+    // steps); null, a small buffer of the checkpoint's own.
+    const kxr_SwapContext* swap = nullptr;
 
     std::int64_t checkpoint_id = 0;
     std::uint64_t cursor = 1;
@@ -112,7 +144,9 @@ private:
 class kxr_DriverFrame {
 public:
     kxr_DriverFrame(kxr_Checkpoint& checkpoint, const wchar_t* name, std::int32_t depth = 0);
-    ~kxr_DriverFrame();
+    // A driver that returns has read its last step's numbers since they were
+    // checked: they are checked again (not while an exception unwinds it).
+    ~kxr_DriverFrame() noexcept(false);
     kxr_DriverFrame(const kxr_DriverFrame&) = delete;
     kxr_DriverFrame& operator=(const kxr_DriverFrame&) = delete;
 
@@ -125,7 +159,15 @@ public:
     kxr_Checkpoint& checkpoint;
     kxg_CPR_frame* frame;
     std::int64_t saved_step = 0;
+
+private:
+    int exceptions_at_entry;
 };
+
+// The form of the file and of its entries; part of the version text written
+// into it, so that a file of an earlier form is refused by the version check.
+// 2: every saved number's entry records the residue of its words.
+inline constexpr int kxr_checkpoint_format = 2;
 
 // True when name has the form kxr_checkpoint<digits>_<digits>_<word>.ksf with
 // a word of letters and digits: the only files a checkpoint may name.

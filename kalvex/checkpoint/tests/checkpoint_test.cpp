@@ -427,6 +427,93 @@ TEST_F(CheckpointNumbers, ResealedFilesNamingForeignOrImpossibleObjectsAreRefuse
         });
 }
 
+// The entry of a saved number records the residue of its words modulo
+// 2^61 - 1 (worked out here from the words by plain 128-bit arithmetic); a
+// file of the earlier form, without it, is refused by its version.
+TEST_F(CheckpointNumbers, EntriesRecordTheResidueAndEarlierFormsAreRefused) {
+    const std::vector<km_u64> words = {0xFFFF'FFFF'FFFF'FFFF, 5, 1u << 20};
+    {
+        kxr_DriverFrame frame(checkpoint, L"kxf_Test_S()");
+        frame->set_step(1);
+        kof_cdi_GFP p = number_of(words, 0);
+        frame->process_GFP_adopt(L"SeriesP", 0, p);
+        checkpoint.write();
+    }
+    checkpoint.destroy();
+    constexpr unsigned __int128 modulus = (std::uint64_t{1} << 61) - 1;
+    unsigned __int128 residue = 0;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) residue = ((residue << 64) + *word) % modulus;
+    const std::wstring text = read_text(file());
+    EXPECT_NE(text.find(L"    sign:\t1\r\n    hash:\t" + std::to_wstring(static_cast<std::uint64_t>(residue)) +
+                        L"\r\n"),
+              std::wstring::npos);
+    EXPECT_NE(text.find(test_version + L" - Checkpoint Format 2\r\n"), std::wstring::npos);
+
+    std::wstring earlier = text;
+    const std::wstring form = L" - Checkpoint Format 2";
+    earlier.erase(earlier.find(form), form.size());
+    const std::size_t hash_line = earlier.find(L"    hash:");
+    earlier.erase(hash_line, earlier.find(L'\n', hash_line) + 1 - hash_line);
+    expect_refused({{"earlier form", reseal(earlier), "Cannot resume computation. The version does not match."}},
+                   [&] {
+                       kxr_Checkpoint resumed;
+                       load_resumed(resumed);
+                   });
+}
+
+// A saved number whose words changed on disk (one byte of one member file)
+// is refused where it is loaded on resume, and where the next step would go
+// on from what the step before read; the stop names the object file and
+// leaves every file as it was.
+TEST_F(CheckpointNumbers, DamagedSavedNumberIsRefusedOnLoadingAndAtTheNextStep) {
+    {
+        kxr_DriverFrame frame(checkpoint, L"kxf_Test_S()");
+        frame->set_step(1);
+        kof_cdi_GFP p = number_of({1, 2, 3, 4, 5, 6, 7, 8}, 0);
+        frame->process_GFP_adopt(L"SeriesP", 0, p);
+        checkpoint.write();
+    }
+    checkpoint.destroy();
+    // A small number lies in the first stripe, on the first path.
+    const fs::path member = fs::path(folders[0]) / "kxr_checkpoint1_0_SeriesP.ksf";
+    std::vector<unsigned char> bytes = read_bytes(member);
+    ASSERT_FALSE(bytes.empty());
+    bytes[0] ^= 0x10;
+    write_bytes(member, bytes);
+    const auto before = snapshot(folders.root());
+    const char* message = "Checksum Mismatch. A saved number of the checkpoint is corrupted.";
+    const std::string loading = fatal_output([&] {
+        kxr_Checkpoint resumed;
+        load_resumed(resumed);
+        kxr_DriverFrame frame(resumed, L"kxf_Test_S()");
+        frame->process_GFP_loading(*descriptor);
+    });
+    EXPECT_NE(loading.find(message), std::string::npos) << loading;
+    EXPECT_NE(loading.find("kxr_checkpoint1_0_SeriesP.ksf"), std::string::npos) << loading;
+    EXPECT_NE(loading.find("start afresh, delete this file"), std::string::npos) << loading;
+    EXPECT_EQ(snapshot(folders.root()), before);
+
+    // The same number damaged after it was saved in this run.
+    kxr_Checkpoint running;
+    running.version = test_version;
+    running.folder = work.wstring();
+    running.load(false);
+    const std::string next_step = fatal_output([&] {
+        kxr_DriverFrame frame(running, L"kxf_Test_S()");
+        frame->set_step(1);
+        kof_cdi_GFP q = number_of({9, 10, 11, 12}, 0);
+        frame->process_GFP_adopt(L"SeriesQ", 0, q);
+        running.write();
+        const fs::path q_member = fs::path(folders[0]) / "kxr_checkpoint1_0_SeriesQ.ksf";
+        std::vector<unsigned char> q_bytes = read_bytes(q_member);
+        q_bytes[3] ^= 0x01;
+        write_bytes(q_member, q_bytes);
+        frame->set_step(2);
+    });
+    EXPECT_NE(next_step.find(message), std::string::npos) << next_step;
+    EXPECT_NE(next_step.find("kxr_checkpoint1_0_SeriesQ.ksf"), std::string::npos) << next_step;
+}
+
 TEST_F(CheckpointNumbers, FrameOfAnotherDepthIsRefused) {
     {
         std::int64_t step = 0;

@@ -298,6 +298,7 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
         computation.swap.bytes = ML;
         computation.swap.threads = tds;
         computation.swap.status = &status;
+        checkpoint->swap = &computation.swap;
     }
 
     kmb_CON_print("\n\n");
@@ -378,6 +379,7 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     validation.write();
 
     if (table_block != nullptr) kmb_ALC_free(table_block);
+    checkpoint->swap = nullptr;
     heap.destroy();
     if (mode != 0) {
         checkpoint->remove();

@@ -859,3 +859,97 @@ TEST_F(SwapResume, DamagedCheckpointNamesItselfAndTheFilesToDelete) {
 }  // namespace
 
 }  // namespace swap_compute_test
+
+namespace swap_compute_test {
+
+namespace {
+
+// A saved number's member file damaged on disk the way a failing drive or a
+// stray write does it, through the preloaded library: right after the
+// checkpoint that saves Pi's series (its division reads them next), or
+// between a run killed at that checkpoint and its resume. On RAID 0 nothing
+// can repair it: the run must stop naming the file, keep its checkpoint and
+// write no digits (an unchecked run wrote wrong digits and exited 0). On
+// RAID 3 a member file cut to nothing comes back from parity and the digits
+// are right.
+struct DamageCase {
+    const char* label;
+    int raid;
+    int folders;
+    const char* mode;  // KALVEX_DAMAGE_MODE
+    bool between_runs;
+};
+const DamageCase damage_cases[] = {
+    {"Raid0MidRun", 2, 2, "flip", false},
+    {"Raid0BetweenRuns", 2, 2, "flip", true},
+    {"Raid3MidRun", 3, 3, "truncate", false},
+    {"Raid3BetweenRuns", 3, 3, "truncate", true},
+};
+constexpr const char* damaged_number = "_SeriesQ.ksf";
+
+class DamagePoint {
+public:
+    DamagePoint(const fs::path& folder, const char* mode, bool kill) {
+        setenv("LD_PRELOAD", KALVEX_KILL_POINTS, 1);
+        setenv("KALVEX_DAMAGE_FOLDER", folder.c_str(), 1);
+        setenv("KALVEX_DAMAGE_SUFFIX", damaged_number, 1);
+        setenv("KALVEX_DAMAGE_MODE", mode, 1);
+        if (kill) setenv("KALVEX_KILL_AFTER_DAMAGE", "1", 1);
+    }
+    ~DamagePoint() {
+        for (const char* name : {"LD_PRELOAD", "KALVEX_DAMAGE_FOLDER", "KALVEX_DAMAGE_SUFFIX", "KALVEX_DAMAGE_MODE",
+                                 "KALVEX_KILL_AFTER_DAMAGE"}) {
+            unsetenv(name);
+        }
+    }
+    DamagePoint(const DamagePoint&) = delete;
+    DamagePoint& operator=(const DamagePoint&) = delete;
+};
+
+class SwapDamage : public SwapResume, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
+    const DamageCase& d = GetParam();
+    const SwapCase c{d.label, 3, 0, Oracle::pi, "Pi - % - Chudnovsky", d.raid, d.folders};
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    const fs::path& damaged_folder = folders.paths().back();
+    ProgramRun run;
+    {
+        DamagePoint damage(damaged_folder, d.mode, d.between_runs);
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    if (d.between_runs) {
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+        run = restart();
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+    }
+    if (d.raid == 3) {
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_NE(run.shown.find("Recovering from parity."), std::string::npos) << run.shown;
+        expect_digits_of(c);
+        expect_nothing_left(folders);
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."), std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find(damaged_number), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
+    EXPECT_FALSE(fs::exists(directory_.path() / file_name(c.file_stem, "Dec")));
+    // The checkpoint and the damaged number's files stay for the user to see.
+    EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+    bool object_kept = false;
+    for (const std::string& name : names_in(damaged_folder)) {
+        if (name.ends_with(damaged_number)) object_kept = true;
+    }
+    EXPECT_TRUE(object_kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapDamage, ::testing::ValuesIn(damage_cases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
+
+}  // namespace
+
+}  // namespace swap_compute_test
