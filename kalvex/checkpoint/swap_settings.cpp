@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cwchar>
 #include <limits>
 #include <string>
 
@@ -37,6 +38,25 @@ std::size_t skip_line(const std::wstring& text, std::size_t position) {
     kmb_ERR_fatal(reason);
 }
 
+// The ways back when the marker is gone: the folder not mounted, or only the
+// marker deleted (a second computation took the folder over and removed its
+// marker at its end) while the saved numbers are still there, which their
+// recorded residues check on loading.
+std::wstring missing_marker_note(std::int64_t group, std::int64_t index) {
+    wchar_t tag[32];
+    std::swprintf(tag, sizeof tag / sizeof tag[0], L"\"%02lld\", a TAB and \"%lld\"", static_cast<long long>(group),
+                  static_cast<long long>(index));
+    std::wstring note =
+        L"If the folder is on a drive that is not mounted, mount it and start again.\n"
+        L"If only the marker was deleted and the folder still holds the computation's\n"
+        L"files \"kxr_checkpoint*.ksf\", write the marker again: a file\n"
+        L"\"kxr_SwapPathID.txt\" in this path holding ";
+    note += tag;
+    note += L" (no line end), then start again. Every saved number is checked against\n"
+            L"the residue recorded with it when it is loaded.";
+    return note;
+}
+
 // The marker a path's earlier run left must still be there and name this
 // group and path: another folder mounted in its place, or a configuration
 // changed by hand, would otherwise be read as the saved numbers' stripes.
@@ -47,7 +67,10 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     const std::string path = narrow;
     kmb_ALC_free_if(narrow);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) refuse_path(dir, "The marker file of the swap path is missing.");
+    if (fd < 0) {
+        const kmb_ERR_FatalNote note(missing_marker_note(group, index));
+        refuse_path(dir, "The marker file of the swap path is missing.");
+    }
     char text[marker_read_bytes + 1] = {};
     const ssize_t length = ::read(fd, text, marker_read_bytes);
     ::close(fd);
@@ -122,7 +145,9 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             at = kxr_CPT_read_text(text, at, dir);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
             check_marker(dir, g, p);
-            if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir)) refuse_path(dir, refused);
+            if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {
+                refuse_path(dir, refused);
+            }
             // The checkpoint being resumed names the path from now on.
             descriptor.groups[static_cast<std::size_t>(g)]->paths.back()->keep_marker = true;
             record.status.push_back(status);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/files.h"
@@ -24,6 +25,8 @@ constexpr const char* too_many_paths = "The maximum number of paths per group ha
 constexpr const char* not_writable = "This path is not writable.";
 constexpr const char* marker_refused = "Unable to create marker file. Are you already using this path?";
 constexpr const char* no_group = "Please add a group first.";
+// A marker's owner line names a folder path: at most this long.
+constexpr std::size_t marker_owner_bytes = 4096;
 // A path line holds at most this many characters.
 constexpr std::size_t path_capacity = 1024;
 
@@ -34,11 +37,65 @@ std::string narrow_of(const std::wstring& path) {
     return text;
 }
 
+std::string folder_with_slash(const std::wstring& dir) {
+    std::string folder = dir.empty() ? std::string(".") : narrow_of(dir);
+    if (folder.back() != '/' && folder.back() != '\\') {
+        folder += '/';
+    }
+    return folder;
+}
+
+bool is_checkpoint_object(const std::string& name) {
+    return name.size() > 17 && name.compare(0, 14, "kxr_checkpoint") == 0 &&
+           name.compare(name.size() - 4, 4, ".ksf") == 0;
+}
+
+// What an interrupted computation leaves in its folders: the markers (kept
+// while a checkpoint names the paths, and after any kill) and the saved
+// numbers. A marker still locked belongs to a run that is alive; one that
+// names an owner folder holding a checkpoint file, to a computation that
+// can still be resumed from there. A marker without such an owner was left
+// by a run that died before it had a checkpoint (or while writing its
+// first): nothing can resume from it, and the folder is free again. Saved
+// numbers without any marker are another computation's whose marker went.
+// Null when the folder is free.
+const char* refuse_foreign(const std::wstring& dir) {
+    std::wstring folder = dir;
+    const std::string marker = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
+    const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        char text[marker_owner_bytes + 1] = {};
+        const ssize_t length = ::pread(fd, text, marker_owner_bytes, 0);
+        ::close(fd);
+        if (alive) {
+            return marker_refused;
+        }
+        const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+        const std::size_t line = content.find('\n');
+        if (line == std::string::npos || line + 1 >= content.size()) {
+            return nullptr;
+        }
+        const std::string owner_checkpoint = content.substr(line + 1) + "/" + km_R03_owner_checkpoint_name;
+        struct stat about;
+        return ::stat(owner_checkpoint.c_str(), &about) == 0 ? km_R03_foreign_message : nullptr;
+    }
+    std::vector<std::string> names;
+    if (kmf_IO_current().list(folder_with_slash(dir).c_str(), names) == 0) {
+        for (const std::string& name : names) {
+            if (is_checkpoint_object(name)) {
+                return km_R03_foreign_message;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // Opens, locks and fills the marker. The lock stays while the path is
 // configured: a second run that points at the same folder cannot take the
 // marker, and so never creates member files over this run's files nor sweeps
 // them away. The marker is emptied only once the lock is held.
-int make_marker(const std::wstring& dir, std::size_t group, std::size_t index) {
+int make_marker(const std::wstring& dir, std::size_t group, std::size_t index, bool taking_back) {
     std::wstring folder = dir;
     const std::string name = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -48,8 +105,15 @@ int make_marker(const std::wstring& dir, std::size_t group, std::size_t index) {
     char tag[8];
     const int length = std::snprintf(tag, sizeof tag, "%02u\t%c", static_cast<unsigned>(group % 100),
                                      static_cast<char>('0' + index));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, tag, static_cast<std::size_t>(length), 0) != length) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // The resume found its own tag there; the owner line stays with it.
+    if (taking_back) {
+        return fd;
+    }
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, tag, static_cast<std::size_t>(length), 0) != length) {
         ::close(fd);
         return -1;
     }
@@ -91,7 +155,7 @@ const char* km_R03_rfd::add_group(std::int32_t type) {
     return nullptr;
 }
 
-const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& dir) {
+const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& dir, bool taking_back) {
     if (const char* refused = refuse_in_use()) {
         return refused;
     }
@@ -118,7 +182,12 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
             }
         }
     }
-    const int marker = make_marker(dir, group_index, group.paths.size());
+    if (!taking_back) {
+        if (const char* foreign = refuse_foreign(dir)) {
+            return foreign;
+        }
+    }
+    const int marker = make_marker(dir, group_index, group.paths.size(), taking_back);
     if (marker < 0) {
         return marker_refused;
     }
@@ -173,10 +242,7 @@ void km_R03_rfd::clear_paths() {
             if (path->dir.empty()) {
                 continue;
             }
-            std::string folder = narrow_of(path->dir);
-            if (folder.back() != '/' && folder.back() != '\\') {
-                folder += '/';
-            }
+            const std::string folder = folder_with_slash(path->dir);
             if (io.list(folder.c_str(), names) != 0) {
                 continue;
             }

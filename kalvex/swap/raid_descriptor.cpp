@@ -34,6 +34,21 @@ void km_R03_rfd::keep_markers(bool keep) {
     }
 }
 
+void km_R03_rfd::mark_owner(const std::string& folder) {
+    const std::string line = "\n" + folder;
+    for (const auto& group : groups) {
+        for (const auto& path : group->paths) {
+            if (path->marker < 0) continue;
+            // Behind the tag, which a resume reads and stops at.
+            const auto written = ::pwrite(path->marker, line.data(), line.size(), km_R03_marker_tag_bytes);
+            if (written == static_cast<ssize_t>(line.size())) {
+                [[maybe_unused]] const int cut =
+                    ::ftruncate(path->marker, static_cast<off_t>(km_R03_marker_tag_bytes + line.size()));
+            }
+        }
+    }
+}
+
 std::uint64_t km_R03_group::data_paths() const {
     const std::uint64_t n = paths.size();
     if (type == km_R03_raid0) {

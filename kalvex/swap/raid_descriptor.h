@@ -42,6 +42,8 @@ inline constexpr std::uint64_t km_R03_buffer_per_file = 67'108'864;
 inline constexpr std::uint64_t km_R03_min_block = 262'144;
 // The marker file that names a path's group and index.
 inline constexpr const wchar_t* km_R03_marker_name = L"kxr_SwapPathID.txt";
+// Its tag "gg\tp": two digits of the group, TAB, the path's digit.
+inline constexpr std::size_t km_R03_marker_tag_bytes = 4;
 
 inline constexpr std::int32_t km_R03_raid0 = 0;
 inline constexpr std::int32_t km_R03_raid3 = 1;
@@ -117,9 +119,13 @@ public:
     // is refused while swap files are open.
     const char* add_group(std::int32_t type);
     // Checks that the folder is writable, not configured already (same device
-    // and inode) and not in use by another run (its marker is locked), then
-    // writes the marker "gg\tp" and keeps it open and locked.
-    const char* add_path(std::size_t group, const std::wstring& dir);
+    // and inode), not in use by another run (its marker is locked) and not
+    // holding what an interrupted computation that can still be resumed left
+    // (a marker naming an owner folder that holds its checkpoint, or saved
+    // numbers "kxr_checkpoint*.ksf" without a marker), then writes the marker
+    // "gg\tp" and keeps it open and locked. taking_back: the resume of the
+    // checkpoint that left them, which takes its own marker back as it is.
+    const char* add_path(std::size_t group, const std::wstring& dir, bool taking_back = false);
     // Drops every group and path (buffer_total back to 64 MiB); files still
     // open are listed in a warning and detached.
     void release_groups();
@@ -128,6 +134,11 @@ public:
     // Every path's keep_marker: true while a checkpoint names the paths,
     // false once it is removed.
     void keep_markers(bool keep);
+    // A computation that checkpoints into folder (absolute) starts on these
+    // paths: every marker names it on a second line, so that a later
+    // configuration can tell a folder whose computation can still be resumed
+    // (that folder holds its checkpoint file) from one a dead run left.
+    void mark_owner(const std::string& folder);
     // Null when usable; builds the default configuration when there is none.
     const char* check_paths();
     // Deletes leftover swap files ("kxr_*.sf", not checkpoint objects) from
@@ -161,5 +172,16 @@ private:
 };
 
 // The refusal every configuration change gives while swap files are open.
+// The file whose presence in a marker's owner folder means that its
+// computation can still be resumed (the checkpoint's own name).
+inline constexpr const char* km_R03_owner_checkpoint_name = "kalvex Checkpoint File.txt";
+// A new configuration would take over the folder, and with it the saved
+// numbers, of a computation that can still be resumed.
+inline constexpr const char* km_R03_foreign_message =
+    "This path holds the marker or the saved numbers of another computation,\n"
+    "which was interrupted and can still be resumed from its own working folder.\n"
+    "Choose another path, or resume and finish that computation first. To give\n"
+    "it up, delete its \"kalvex Checkpoint File.txt\", then \"kxr_SwapPathID.txt\"\n"
+    "and every \"kxr_checkpoint*.ksf\" file in this path.";
 inline constexpr const char* km_R03_in_use_message =
     "This raid file descriptor is already in use and has active allocations.";

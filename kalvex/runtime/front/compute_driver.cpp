@@ -1,6 +1,7 @@
 // kxr_ComputeParameters::compute: one computation from finished settings to
 // its digit files, timings, last digits and validation file.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,13 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
         // resumed run also drops object files its checkpoint no longer
         // names (a kill between a checkpoint and the deletions it allows).
         swap_descriptor.clear_paths();
+        // Every marker names where this computation's checkpoint lives: a
+        // second computation pointed at these folders is refused for as long
+        // as this one can be resumed from there.
+        std::error_code error;
+        std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
+        while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
+        if (!error) swap_descriptor.mark_owner(owner);
         if (resumed != nullptr) {
             std::vector<std::wstring> folders;
             for (const auto& group : swap_descriptor.groups) {

@@ -228,6 +228,77 @@ TEST(SwapConfiguration, AFolderInUseByAnotherRunIsRefused) {
     EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"), "00\t0");
 }
 
+// What an interrupted computation that can still be resumed left in a folder
+// (its marker, naming the folder of its checkpoint, or its saved numbers)
+// belongs to it: a new configuration is refused and changes nothing, and the
+// resume takes its own marker back as it is. A marker whose computation left
+// no checkpoint (it died before its first, or while writing it) frees the
+// folder again.
+TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
+    struct Row {
+        const char* name;
+        bool owner_has_checkpoint;                               // with a marker that names an owner
+        std::vector<std::pair<const char*, const char*>> files;  // name, content ("@" stands for the owner)
+        const char* message;                                     // null: accepted
+    };
+    const Row rows[] = {
+        {"marker of a resumable run", true, {{"kxr_SwapPathID.txt", "01\t0\n@"}}, km_R03_foreign_message},
+        {"and its saved number", true,
+         {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, km_R03_foreign_message},
+        {"saved number without marker", false, {{"kxr_checkpoint12_0_SeriesQ.ksf", "x"}}, km_R03_foreign_message},
+        {"marker of a run without checkpoint", false,
+         {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint1_0_Sqrt.ksf", "x"}}, nullptr},
+        {"marker without owner", false, {{"kxr_SwapPathID.txt", "00\t0"}}, nullptr},
+        {"other files only", false, {{"kxr_0123456789abcdef.sf", "x"}, {"notes.ksf", "x"}}, nullptr},
+    };
+    for (const Row& row : rows) {
+        Folders folders(Medium::tmpfs, 1);
+        const fs::path owner = folders.root() / "owner";
+        fs::create_directory(owner);
+        if (row.owner_has_checkpoint) kalvex_test::write_file(owner / km_R03_owner_checkpoint_name, "x");
+        std::vector<std::pair<fs::path, std::string>> written;
+        for (const auto& [name, content] : row.files) {
+            std::string text = content;
+            if (const std::size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, owner.string());
+            written.emplace_back(fs::path(folders[0]) / name, text);
+            kalvex_test::write_file(written.back().first, text);
+        }
+        const auto before = folders.files();
+        {
+            km_R03_rfd descriptor;
+            ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+            const char* message = descriptor.add_path(0, folders[0]);
+            if (row.message == nullptr) {
+                EXPECT_EQ(message, nullptr) << row.name;
+                continue;
+            }
+            EXPECT_STREQ(message, row.message) << row.name;
+            EXPECT_TRUE(descriptor.groups[0]->paths.empty()) << row.name;
+        }
+        EXPECT_EQ(folders.files(), before) << row.name;
+        km_R03_rfd resumed;
+        ASSERT_EQ(resumed.add_group(km_R03_raid0), nullptr);
+        EXPECT_EQ(resumed.add_path(0, folders[0], true), nullptr) << row.name;
+        resumed.keep_markers(true);
+        for (const auto& [path, text] : written) EXPECT_EQ(read_file(path), text) << row.name << ": " << path;
+    }
+}
+
+// A computation names the folder of its checkpoint on its markers' second
+// line, behind the tag a resume reads.
+TEST(SwapConfiguration, MarkersNameTheirComputationsFolder) {
+    Folders folders(Medium::tmpfs, 2);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+    ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+    ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+    ASSERT_EQ(descriptor.add_path(1, folders[1]), nullptr);
+    descriptor.mark_owner("/work/run one");
+    EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"), "00\t0\n/work/run one");
+    descriptor.mark_owner("/w");
+    EXPECT_EQ(read_file(fs::path(folders[1]) / "kxr_SwapPathID.txt"), "01\t0\n/w");
+}
+
 TEST(SwapConfiguration, AMarkerThatIsASymbolicLinkIsNotFollowed) {
     Folders folders(Medium::tmpfs, 1);
     const fs::path target = folders.root() / "precious.txt";
@@ -280,6 +351,9 @@ TEST(SwapConfiguration, SweepDeletesLeftoverSwapFilesOnly) {
     const char* swept[] = {"kxr_R.sf", "kxr_0123456789abcdef.sf", "kxr_.sf", "kxr_checkpoint.sf"};
     const char* kept[] = {"kxr_checkpoint7_0_A.sf", "kxr_checkpoint1_0_x.ksf", "pathcheck.ksf", "other.sf",
                           "kxr_a.sfx", "kxr.sf"};
+    // Configured first: a folder that already holds saved numbers is refused
+    // (they are another computation's); these stand for the run's own.
+    auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}, {km_R03_raid0, 1}}, folders);
     for (int d = 0; d < 2; ++d) {
         for (const char* name : swept) {
             kalvex_test::write_file(fs::path(folders[d]) / name, "x");
@@ -288,7 +362,6 @@ TEST(SwapConfiguration, SweepDeletesLeftoverSwapFilesOnly) {
             kalvex_test::write_file(fs::path(folders[d]) / name, "x");
         }
     }
-    auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}, {km_R03_raid0, 1}}, folders);
     descriptor->clear_paths();
     for (int d = 0; d < 2; ++d) {
         for (const char* name : swept) {

@@ -636,10 +636,12 @@ struct MarkerCase {
     const char* label;
     const char* marker_text;  // null: the marker is deleted
     const char* message;
+    const char* advice;       // how to get the run back, null: none
 };
 const MarkerCase marker_cases[] = {
-    {"Missing", nullptr, "The marker file of the swap path is missing."},
-    {"OfAnotherGroup", "00\t0", "Raid Files are in the wrong path."},
+    {"Missing", nullptr, "The marker file of the swap path is missing.",
+     "write the marker again: a file\n\"kxr_SwapPathID.txt\" in this path holding \"01\", a TAB and \"0\""},
+    {"OfAnotherGroup", "00\t0", "Raid Files are in the wrong path.", nullptr},
 };
 
 class SwapMarker : public SwapResume, public ::testing::WithParamInterface<MarkerCase> {};
@@ -663,6 +665,12 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
     EXPECT_EQ(run.exit_status, 1) << run.shown;
     EXPECT_NE(run.shown.find(m.message), std::string::npos) << run.shown;
     EXPECT_NE(run.shown.find(folder.string()), std::string::npos) << run.shown;
+    if (m.advice != nullptr) {
+        EXPECT_NE(run.shown.find(m.advice), std::string::npos) << run.shown;
+    }
+    // And how to give the computation up instead.
+    EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file"), std::string::npos)
+        << run.shown;
     EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
 }
 
@@ -949,6 +957,54 @@ TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapDamage, ::testing::ValuesIn(damage_cases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
+
+}  // namespace
+
+}  // namespace swap_compute_test
+
+namespace swap_compute_test {
+
+namespace {
+
+// A second computation pointed at the swap folders of an interrupted one is
+// refused when the folders are configured, saying why and what to do, and
+// the folders stay as they were: the interrupted run then resumes to the
+// right digits. (Unrefused, the second run took the folders over, could
+// overwrite saved numbers of the same names, and removed the markers at its
+// end, so the first could never resume.) A marker lost all the same is put
+// back the way the resume's refusal says, and the run goes on.
+TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
+    const SwapCase& c = swap_cases[0];
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    run_until_killed(c, folders);
+    const auto before = snapshot({directory_.path(), folders.root()});
+
+    ScratchDirectory elsewhere;
+    const SwapCase second{"EExp1Raid0", 2, 0, Oracle::e, "e - % - exp(1)", 2, 2};
+    const ProgramRun refused = run_program(kalvex_test::sse3_build, answers(second, folders), elsewhere.path(), {},
+                                           run_limit);
+    EXPECT_NE(refused.exit_status, 0) << refused.shown;
+    EXPECT_NE(refused.shown.find("This path holds the marker or the saved numbers of another computation,\n"
+                                 "which was interrupted and can still be resumed from its own working folder."),
+              std::string::npos)
+        << refused.shown;
+    EXPECT_NE(refused.shown.find("kxr_checkpoint*.ksf"), std::string::npos) << refused.shown;
+    EXPECT_EQ(refused.shown.find("Begin Computation:"), std::string::npos) << refused.shown;
+    EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
+
+    const fs::path marker = folders.paths()[1] / "kxr_SwapPathID.txt";
+    fs::remove(marker);
+    const ProgramRun stopped = restart();
+    ASSERT_EQ(stopped.exit_status, 1) << stopped.shown;
+    EXPECT_NE(stopped.shown.find("The marker file of the swap path is missing."), std::string::npos)
+        << stopped.shown;
+    kalvex_test::write_file(marker, "01\t0");
+    const ProgramRun run = restart();
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
 
 }  // namespace
 
