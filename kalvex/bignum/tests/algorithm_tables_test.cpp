@@ -11,7 +11,7 @@
 
 #include "kalvex/bignum/basecase_algorithm.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/runtime/base/status_line.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace newton_test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kalvex/bignum/algorithm_tables.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace products_test {
 

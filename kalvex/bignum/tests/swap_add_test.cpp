@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kalvex/bignum/swap_float.h"
-#include "kalvex/bignum/tests/swap_support.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/swap_support.h"
 
 namespace swap_add_test {
 

@@ -11,10 +11,10 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/swap_float.h"
-#include "kalvex/bignum/tests/swap_support.h"
 #include "kalvex/mul/hnt/forward_shape.h"
 #include "kalvex/mul/hnt/swap_transform.h"
-#include "kalvex/swap/tests/fault_io.h"
+#include "kalvex/testing/fault_io.h"
+#include "kalvex/testing/swap_support.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/swap_kernels.h"
-#include "kalvex/bignum/tests/swap_support.h"
 #include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/swap_support.h"
 
 namespace {
 

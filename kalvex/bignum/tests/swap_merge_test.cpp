@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kalvex/bignum/swap_merge.h"
-#include "kalvex/bignum/tests/swap_support.h"
+#include "kalvex/testing/swap_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kalvex/bignum/swap_newton.h"
-#include "kalvex/bignum/tests/swap_support.h"
+#include "kalvex/testing/swap_support.h"
 
 namespace {
 

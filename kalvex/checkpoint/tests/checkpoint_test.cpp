@@ -20,7 +20,7 @@
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/swap/raid_descriptor.h"
-#include "kalvex/swap/tests/swap_fixture.h"
+#include "kalvex/testing/swap_fixture.h"
 
 namespace {
 

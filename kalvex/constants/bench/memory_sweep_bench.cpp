@@ -16,8 +16,8 @@
 #include <string>
 
 #include "kalvex/constants/tests/memory_sweep/memory_sweep.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 int main(int argc, char** argv) {
     using namespace kalvex_sweep;

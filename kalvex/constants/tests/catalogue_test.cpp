@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kalvex/constants/computation.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

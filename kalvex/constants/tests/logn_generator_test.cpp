@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kalvex/constants/logn_tables.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

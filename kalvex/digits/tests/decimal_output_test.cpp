@@ -10,7 +10,7 @@
 
 #include "kalvex/digits/radix_convert.h"
 #include "kalvex/runtime/base/hash.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/tests/radix_oracle.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace radix_convert_test {
 

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/bignum/tests/swap_support.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/decimal_output.h"
 #include "kalvex/digits/digit_output.h"
@@ -24,9 +23,10 @@
 #include "kalvex/digits/tests/radix_oracle.h"
 #include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/swap_file.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/swap_support.h"
 
 namespace swap_radix_convert_test {
 

@@ -41,7 +41,7 @@ if(BUILD_TESTING)
   # block-product test (hnt/levels.cmake).
   add_library(kalvex_fftv3_xop_emulated OBJECT ${fftv3_sources} ${fftv3_kernels_both} ${fftv3_xop_sources})
   target_compile_options(kalvex_fftv3_xop_emulated PRIVATE
-    -mavx -mfma -include ${fftv3_dir}/tests/xop_emulation.h)
+    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
   target_compile_definitions(kalvex_fftv3_xop_emulated PRIVATE KALVEX_FFTV3_LANES=2)
   target_link_libraries(kalvex_fftv3_xop_emulated PUBLIC kalvex_mul)
   project_add_test(kalvex_fftv3_xop_emulation_test
@@ -50,5 +50,5 @@ if(BUILD_TESTING)
     LIBS kalvex_mul ${GMP_LIBRARY}
     DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)
   target_compile_options(kalvex_fftv3_xop_emulation_test PRIVATE
-    -mavx -mfma -include ${fftv3_dir}/tests/xop_emulation.h)
+    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
 endif()

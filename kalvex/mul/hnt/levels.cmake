@@ -67,7 +67,7 @@ if(BUILD_TESTING)
       LIBS kalvex_mul ${GMP_LIBRARY}
       DEFINITIONS KALVEX_LEVEL_xop=1 KALVEX_FFTV3_LANES=2)
     target_compile_options(kalvex_hnt_xop_emulation_test PRIVATE
-      -mavx -mfma -include ${fftv3_dir}/tests/xop_emulation.h)
+      -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
   endif()
 endif()
 

@@ -44,7 +44,7 @@ if(BUILD_TESTING)
         LIBS kalvex_mul ${GMP_LIBRARY}
         DEFINITIONS KALVEX_LEVEL_xop=1)
       target_compile_options(kalvex_vst_xop_emulation_test PRIVATE
-        -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/mul/fftv3/tests/xop_emulation.h)
+        -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
       target_include_directories(kalvex_vst_xop_emulation_test PRIVATE ${vstv2_dir}/xop)
     endif()
   endif()

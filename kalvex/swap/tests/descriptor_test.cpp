@@ -12,9 +12,9 @@
 
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/number_format.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/swap/raid_file.h"
-#include "kalvex/swap/tests/swap_fixture.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/swap_fixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/swap/raid_file.h"
-#include "kalvex/swap/tests/fault_io.h"
-#include "kalvex/swap/tests/swap_fixture.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/fault_io.h"
+#include "kalvex/testing/swap_fixture.h"
 
 namespace {
 

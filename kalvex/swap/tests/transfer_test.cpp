@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kalvex/swap/raid_file.h"
-#include "kalvex/swap/tests/fault_io.h"
-#include "kalvex/swap/tests/swap_fixture.h"
+#include "kalvex/testing/fault_io.h"
+#include "kalvex/testing/swap_fixture.h"
 
 namespace transfer_test {
 

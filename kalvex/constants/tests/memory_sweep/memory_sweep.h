@@ -25,7 +25,7 @@
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
-#include "kalvex/runtime/front/tests/digit_oracle.h"
+#include "kalvex/testing/digit_oracle.h"
 
 namespace kalvex_sweep {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kalvex/constants/tests/memory_sweep/memory_sweep.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

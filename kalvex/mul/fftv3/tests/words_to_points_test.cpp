@@ -14,7 +14,7 @@
 #include "kalvex/mul/fftv3/fftv3.h"
 #include "kalvex/mul/fftv3/tests/conversion_reference.h"
 #include "kalvex/mul/fftv3/tests/staging_buffer.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace words_to_points_test {
 

@@ -45,8 +45,8 @@
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/mul/hnt/bench/arb_digits.h"
 #include "kalvex/mul/hnt/bench/product_runs.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "kalvex/mul/kernel_products.h"
 #include "kalvex/mul/tables/build_tables.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "kalvex/mul/vst/algorithm.h"
 #include "kalvex/mul/vst/tests/v1_test_support.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "kalvex/mul/vst/v1_swap_transform.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

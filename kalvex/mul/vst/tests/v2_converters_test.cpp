@@ -12,7 +12,7 @@
 #include "kalvex/mul/vst/tests/v2_test_transforms.h"
 #include "kalvex/mul/vst/v2_converters.h"
 #include "kalvex/mul/vst/v2_residue.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace v2_converters_test {
 

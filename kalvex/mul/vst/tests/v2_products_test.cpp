@@ -22,10 +22,10 @@
 #include "kalvex/mul/vst/v2_level_rows.h"
 #include "kalvex/mul/vst/v2_multiplication.h"
 #include "kalvex/mul/vst/v2_table.h"
-#include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/base/threads.h"
 #include "kalvex/mul/vst/vstv2/transform.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 namespace v2_products_test {
 

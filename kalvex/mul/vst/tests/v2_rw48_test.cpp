@@ -11,7 +11,7 @@
 
 #include "kalvex/mul/vst/tests/v2_test_numbers.h"
 #include "kalvex/mul/vst/v2_rw48.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace v2_rw48_test {
 

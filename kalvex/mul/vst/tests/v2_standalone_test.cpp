@@ -19,7 +19,7 @@
 #include "kalvex/mul/vst/v2_residue.h"
 #include "kalvex/mul/vst/v2_standalone.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace v2_standalone_test {
 

@@ -61,7 +61,7 @@ if(BUILD_TESTING)
   # the XOP product test (vst/levels.cmake).
   add_library(kalvex_vstv2_xop_emulated OBJECT ${vstv2_sources})
   target_compile_options(kalvex_vstv2_xop_emulated PRIVATE
-    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/mul/fftv3/tests/xop_emulation.h)
+    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
   target_include_directories(kalvex_vstv2_xop_emulated PRIVATE ${vstv2_dir}/xop)
   target_link_libraries(kalvex_vstv2_xop_emulated PUBLIC kalvex_mul)
   project_add_test(kalvex_vstv2_xop_emulation_test
@@ -69,7 +69,7 @@ if(BUILD_TESTING)
     LIBS kalvex_mul
     DEFINITIONS KALVEX_VSTV2_TEST_LEVEL="xop")
   target_compile_options(kalvex_vstv2_xop_emulation_test PRIVATE
-    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/mul/fftv3/tests/xop_emulation.h)
+    -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
   target_include_directories(kalvex_vstv2_xop_emulation_test PRIVATE ${vstv2_dir}/xop)
 
   # Pass throughput of the two-lane and four-lane builds; built with the

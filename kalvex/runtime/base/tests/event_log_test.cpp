@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

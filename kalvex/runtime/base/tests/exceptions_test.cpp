@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

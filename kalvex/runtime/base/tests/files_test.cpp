@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace files_test {
 

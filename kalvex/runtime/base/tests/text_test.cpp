@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kalvex/runtime/base/heap.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

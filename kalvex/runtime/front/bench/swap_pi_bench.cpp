@@ -46,10 +46,10 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
-#include "kalvex/constants/computation.h"
 #include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
 #include "kalvex/constants/constant_series.h"
-#include "kalvex/constants/series_classes.h"
 #include "kalvex/constants/memory_model.h"
-#include "kalvex/digits/radix_convert.h"
+#include "kalvex/constants/series_classes.h"
 #include "kalvex/digits/output_registration.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/digits/radix_convert.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/digit_oracle.h"
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "kalvex/mul/vst/v1_table.h"
 
 #include "kalvex/runtime/base/number_format.h"
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace {
 

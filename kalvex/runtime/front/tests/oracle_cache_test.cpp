@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/digit_oracle.h"
-#include "kalvex/runtime/front/tests/oracle_cache.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/oracle_cache.h"
 
 namespace oracle_cache_test {
 

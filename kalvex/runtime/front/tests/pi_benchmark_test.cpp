@@ -9,10 +9,10 @@
 #include <string>
 
 #include "kalvex/digits/output_registration.h"
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/digit_oracle.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
 #include "kalvex/runtime/front/top_level.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace {
 

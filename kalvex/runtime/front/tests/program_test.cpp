@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace {
 

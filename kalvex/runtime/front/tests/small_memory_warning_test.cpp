@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace small_memory_warning_test {
 

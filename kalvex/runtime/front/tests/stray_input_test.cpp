@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace stray_input_test {
 

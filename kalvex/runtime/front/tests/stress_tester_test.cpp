@@ -8,8 +8,8 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/stopwatch.h"
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/runtime/front/tests/digit_oracle.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace swap_compute_test {
 

@@ -22,9 +22,9 @@
 #include "kalvex/constants/series_recursion.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/digits/radix_convert.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
-#include "kalvex/runtime/front/tests/digit_oracle.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
 
 namespace thread_count_identity_test {
 

@@ -7,7 +7,7 @@
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

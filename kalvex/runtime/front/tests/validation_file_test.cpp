@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/text.h"
-#include "kalvex/runtime/front/tests/program_runner.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/program_runner.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kalvex/mul/fft/drivers.h"
 #include "kalvex/mul/fft/fft_parameters.h"
 #include "kalvex/mul/fft/twiddle_table.h"
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace {
 

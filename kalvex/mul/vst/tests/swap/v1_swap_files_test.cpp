@@ -15,9 +15,9 @@
 #include "kalvex/mul/vst/tests/v1_test_support.h"
 #include "kalvex/mul/vst/v1_swap_transform.h"
 #include "kalvex/runtime/base/status_line.h"
-#include "kalvex/runtime/base/tests/child_process.h"
-#include "kalvex/swap/tests/fault_io.h"
-#include "kalvex/swap/tests/swap_fixture.h"
+#include "kalvex/testing/child_process.h"
+#include "kalvex/testing/fault_io.h"
+#include "kalvex/testing/swap_fixture.h"
 
 namespace {
 

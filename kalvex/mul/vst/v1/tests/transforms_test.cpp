@@ -14,8 +14,8 @@
 #include <random>
 
 #include "kalvex/mul/vst/v1/tests/test_converters.h"
-#include "kalvex/runtime/base/tests/child_process.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/child_process.h"
 
 namespace transforms_test {
 

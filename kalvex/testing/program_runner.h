@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "kalvex/runtime/base/tests/child_process.h"
+#include "kalvex/testing/child_process.h"
 
 namespace kalvex_test {
 

@@ -15,7 +15,7 @@
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/swap/raid_descriptor.h"
-#include "kalvex/swap/tests/swap_fixture.h"
+#include "kalvex/testing/swap_fixture.h"
 
 namespace swap_test {
 

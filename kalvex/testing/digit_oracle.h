@@ -17,7 +17,7 @@
 #include <future>
 #include <string>
 
-#include "kalvex/runtime/front/tests/oracle_cache.h"
+#include "kalvex/testing/oracle_cache.h"
 
 namespace kalvex_test {
 
