@@ -83,22 +83,11 @@ endif()
 if(BUILD_TESTING AND TARGET kalvex_fftv2_two_lane_renamed)
   add_executable(kalvex_vector_bench ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/vector_bench.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/four_lane_bench.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/pi_builds_bench.cpp
+                 ${PROJECT_SOURCE_DIR}/kalvex/bench/pi_builds_bench.cpp
                  ${PROJECT_SOURCE_DIR}/kalvex/digits/sse41/bench/conversion_bench.cpp
                  ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
                  $<TARGET_OBJECTS:kalvex_fftv2_two_lane_renamed>)
   target_compile_definitions(kalvex_vector_bench PRIVATE KALVEX_LEVEL_avx=1 KALVEX_BIN_DIR="${KALVEX_BIN_DIR}")
   target_link_libraries(kalvex_vector_bench PRIVATE kalvex_level_avx kalvex_mul kalvex_floor ${GMP_LIBRARY})
   add_dependencies(kalvex_vector_bench kalvex_avx kalvex_sse3)
-endif()
-
-# The product benchmark times the SSE3 build's FFT beside Karatsuba and GMP;
-# its AVX twin times the four-lane set the same way.
-if(TARGET kalvex_bignum_bench)
-  target_link_libraries(kalvex_bignum_bench PRIVATE kalvex_level_sse3)
-  find_package(benchmark REQUIRED)
-  add_executable(kalvex_bignum_bench_avx ${PROJECT_SOURCE_DIR}/kalvex/bignum/bench/product_bench.cpp
-                 ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
-  target_compile_definitions(kalvex_bignum_bench_avx PRIVATE KALVEX_LEVEL_avx=1)
-  target_link_libraries(kalvex_bignum_bench_avx PRIVATE kalvex_level_avx ${GMP_LIBRARY} benchmark::benchmark)
 endif()

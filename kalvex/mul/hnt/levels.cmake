@@ -86,31 +86,3 @@ if(BUILD_TESTING)
     target_link_libraries(kalvex_hnt_avx2_bench PRIVATE kalvex_level_avx2 ${GMP_LIBRARY} Threads::Threads)
   endif()
 endif()
-
-# The AVX2 build's Pi and products beside Arb (FLINT), MPFR and GMP, and each
-# constant beside Arb; built with the rest when those libraries are found,
-# never run as a test.
-if(BUILD_TESTING AND TARGET kalvex_fftv3_avx2)
-  find_library(MPFR_LIBRARY mpfr)
-  # Arb is part of FLINT from version 3 (<flint/arb.h>, libflint); before
-  # that a library of its own beside FLINT (<arb.h>).
-  find_path(KALVEX_ARB_INCLUDE_DIR arb.h PATH_SUFFIXES flint)
-  find_library(KALVEX_ARB_LIBRARY NAMES flint-arb arb)
-  find_library(KALVEX_FLINT_LIBRARY flint)
-  if(MPFR_LIBRARY AND KALVEX_ARB_INCLUDE_DIR AND KALVEX_FLINT_LIBRARY)
-    set(arb_libraries ${KALVEX_FLINT_LIBRARY})
-    if(KALVEX_ARB_LIBRARY)
-      list(PREPEND arb_libraries ${KALVEX_ARB_LIBRARY})
-    endif()
-    foreach(bench pi_peers constants_peers)
-      add_executable(kalvex_${bench}_bench ${CMAKE_CURRENT_SOURCE_DIR}/hnt/bench/${bench}_bench.cpp
-                     ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
-      target_compile_definitions(kalvex_${bench}_bench PRIVATE KALVEX_LEVEL_avx2=1)
-      target_include_directories(kalvex_${bench}_bench SYSTEM PRIVATE ${KALVEX_ARB_INCLUDE_DIR})
-      target_link_libraries(kalvex_${bench}_bench PRIVATE kalvex_roof kalvex_level_avx2 kalvex_floor
-        ${arb_libraries} ${MPFR_LIBRARY} ${GMP_LIBRARY} Threads::Threads)
-    endforeach()
-  else()
-    message(STATUS "kalvex_pi_peers_bench and kalvex_constants_peers_bench left out: Arb (FLINT) or MPFR not found")
-  endif()
-endif()

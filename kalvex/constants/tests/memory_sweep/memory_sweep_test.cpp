@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/constants/tests/memory_sweep/memory_sweep.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/memory_sweep.h"
 
 namespace {
 

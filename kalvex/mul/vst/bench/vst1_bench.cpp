@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "kalvex/mul/hnt/algorithm.h"
-#include "kalvex/mul/hnt/bench/product_runs.h"
 #include "kalvex/mul/vst/algorithm.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/product_runs.h"
 
 #ifndef KALVEX_BENCH_LEVEL
 #define KALVEX_BENCH_LEVEL "sse3"

@@ -21,11 +21,11 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
-#include "kalvex/constants/tests/quiet_stdout.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/quiet_stdout.h"
 
 namespace kalvex_sweep {
 

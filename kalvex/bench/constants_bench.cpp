@@ -21,9 +21,9 @@
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
-#include "kalvex/constants/tests/quiet_stdout.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/quiet_stdout.h"
 
 namespace {
 

@@ -31,13 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/bench/peer_digits.h"
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
-#include "kalvex/mul/hnt/bench/arb_digits.h"
-#include "kalvex/mul/hnt/bench/product_runs.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/product_runs.h"
 
 namespace {
 

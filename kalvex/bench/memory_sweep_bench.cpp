@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "kalvex/constants/tests/memory_sweep/memory_sweep.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/memory_sweep.h"
 
 int main(int argc, char** argv) {
     using namespace kalvex_sweep;
