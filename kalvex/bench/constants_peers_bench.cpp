@@ -111,7 +111,7 @@ int ours_child(const PeerConstant& c, std::uint64_t digits, std::uint64_t thread
 int arb_child(const PeerConstant& c, std::uint64_t digits, std::uint64_t threads) {
     flint_set_num_threads(static_cast<int>(threads));
     std::string text;
-    km_arb_digits::arb_text(c.arb_value, digits, text);
+    km_peer_digits::arb_text(c.arb_value, digits, text);
     kalvex_test::write_file("arb.txt", text);
     flint_cleanup();
     return 0;
@@ -223,7 +223,7 @@ bool same_digits(const PeerConstant& c, const fs::path& folder) {
     const bool same = !ours_digits.empty() && arb_digits.size() >= ours_digits.size() &&
                       arb_digits.compare(0, ours_digits.size(), ours_digits) == 0;
     if (!same) {
-        const std::size_t at = km_arb_digits::first_difference(ours_digits, arb_digits);
+        const std::size_t at = km_peer_digits::first_difference(ours_digits, arb_digits);
         std::fprintf(stderr, "%s: ours has %zu digits, Arb %zu; they first differ at %zu\n", c.shown,
                      ours_digits.size(), arb_digits.size(), at);
     }

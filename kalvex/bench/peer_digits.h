@@ -1,18 +1,42 @@
-// Arb's decimal text of a constant, and where two digit texts part: shared by
-// the benchmarks that set our digits beside Arb's.
+// The peers' decimal texts of a constant (MPFR's Pi, Arb's any constant), and
+// where two digit texts part: shared by the benchmarks that set our digits
+// beside theirs. The Arb half is there only where Arb's header is found: the
+// MPFR-only benchmarks are built without Arb.
 #pragma once
 
+#include <mpfr.h>
+#if __has_include(<arb.h>)
 #include <arb.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
-namespace km_arb_digits {
+namespace km_peer_digits {
 
 constexpr double bits_per_decimal_digit = 3.3219280948873623;
 
+// MPFR's Pi to `digits` digits after the first ("31415…", truncated), as
+// mpfr_get_str writes it, into text; returns the seconds of the value and its
+// conversion (the copy into text is not timed).
+inline double mpfr_pi_text(std::uint64_t digits, std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    mpfr_t pi;
+    mpfr_init2(pi, static_cast<mpfr_prec_t>(static_cast<double>(digits) * bits_per_decimal_digit) + 64);
+    mpfr_const_pi(pi, MPFR_RNDN);
+    mpfr_exp_t exponent = 0;
+    char* digits_text = mpfr_get_str(nullptr, &exponent, 10, digits + 1, pi, MPFR_RNDZ);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    text = digits_text;
+    mpfr_free_str(digits_text);
+    mpfr_clear(pi);
+    mpfr_free_cache();
+    return elapsed;
+}
+
+#if __has_include(<arb.h>)
 // Arb's text is rounded in its last digit, and a rounding carry runs back
 // through every 9 before it (…19|8 becomes …20): it is asked for this many
 // digits more than are compared, so that only a run of as many nines could
@@ -35,6 +59,7 @@ inline double arb_text(void (*value)(arb_t x, slong precision), std::uint64_t di
     arb_clear(x);
     return elapsed;
 }
+#endif
 
 // The first position where two texts differ (the shorter one's length when
 // one is a prefix of the other).
@@ -45,4 +70,4 @@ inline std::size_t first_difference(const std::string& a, const std::string& b) 
     return at;
 }
 
-}  // namespace km_arb_digits
+}  // namespace km_peer_digits

@@ -4,8 +4,6 @@
 // mpfr_const_pi and mpfr_get_str, in one run. Prints a table; not a test.
 //
 //   kalvex_pi_bench [digits...] [--threads N]
-#include <gmp.h>
-#include <mpfr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/bench/peer_digits.h"
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
@@ -51,21 +50,6 @@ double ours(std::uint64_t digits, std::uint64_t threads, double& computation_sec
     return seconds_since(start);
 }
 
-double mpfr(std::uint64_t digits, std::string& text) {
-    const auto start = std::chrono::steady_clock::now();
-    mpfr_t pi;
-    mpfr_init2(pi, static_cast<mpfr_prec_t>(static_cast<double>(digits) * 3.3219280948873623) + 64);
-    mpfr_const_pi(pi, MPFR_RNDN);
-    mpfr_exp_t exponent = 0;
-    char* digits_text = mpfr_get_str(nullptr, &exponent, 10, digits + 1, pi, MPFR_RNDZ);
-    const double elapsed = seconds_since(start);
-    text = digits_text;
-    mpfr_free_str(digits_text);
-    mpfr_clear(pi);
-    mpfr_free_cache();
-    return elapsed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +76,7 @@ int main(int argc, char** argv) {
         char last_digits[101] = {};
         row.ours_total = ours(digits, threads, row.ours_compute, last_digits);
         std::string text;
-        row.mpfr_total = mpfr(digits, text);
+        row.mpfr_total = km_peer_digits::mpfr_pi_text(digits, text);
         const std::size_t ours_length = std::strlen(last_digits);
         // MPFR's text is "31415...": the integer digit, then the fraction.
         row.same_last_digits = ours_length != 0 && text.size() == digits + 1 &&

@@ -41,7 +41,6 @@
 
 namespace {
 
-using km_arb_digits::bits_per_decimal_digit;
 using km_product_runs::seconds_since;
 
 // The decimal digits of a text ("3.14159..." or "314159..."), nothing else.
@@ -82,24 +81,9 @@ double ours(std::uint64_t digits, std::uint64_t threads, double& computation_sec
     return total;
 }
 
-double mpfr_pi(std::uint64_t digits, std::string& text) {
-    const auto start = std::chrono::steady_clock::now();
-    mpfr_t pi;
-    mpfr_init2(pi, static_cast<mpfr_prec_t>(static_cast<double>(digits) * bits_per_decimal_digit) + 64);
-    mpfr_const_pi(pi, MPFR_RNDN);
-    mpfr_exp_t exponent = 0;
-    char* digits_text = mpfr_get_str(nullptr, &exponent, 10, digits + 1, pi, MPFR_RNDZ);
-    const double elapsed = seconds_since(start);
-    text = digits_text;
-    mpfr_free_str(digits_text);
-    mpfr_clear(pi);
-    mpfr_free_cache();
-    return elapsed;
-}
-
 double arb_pi(std::uint64_t digits, std::string& text) {
     const double elapsed =
-        km_arb_digits::arb_text([](arb_t x, slong precision) { arb_const_pi(x, precision); }, digits, text);
+        km_peer_digits::arb_text([](arb_t x, slong precision) { arb_const_pi(x, precision); }, digits, text);
     text = digits_only(text);
     flint_cleanup();
     return elapsed;
@@ -114,7 +98,7 @@ bool same_prefix(const std::string& a, const std::string& b, std::size_t count) 
 // error stream: a short text and a wrong digit call for different searches.
 void report_difference(const std::string& ours, const std::string& reference, std::size_t digits) {
     const std::size_t common = std::min(ours.size(), reference.size());
-    const std::size_t at = km_arb_digits::first_difference(ours, reference);
+    const std::size_t at = km_peer_digits::first_difference(ours, reference);
     std::fprintf(stderr, "%zu digits: ours has %zu characters, the reference %zu; they first differ at %zu", digits,
                  ours.size(), reference.size(), at);
     if (at < common) std::fprintf(stderr, " (ours %c, reference %c)", ours[at], reference[at]);
@@ -140,7 +124,7 @@ void pi_table(const std::vector<std::uint64_t>& sizes, std::uint64_t threads, st
         row.total = ours(digits, threads, row.compute, ours_text);
         row.arb = arb_pi(digits, arb_text);
         if (digits <= mpfr_limit) {
-            row.mpfr = mpfr_pi(digits, mpfr_text);
+            row.mpfr = km_peer_digits::mpfr_pi_text(digits, mpfr_text);
             // "3" and the digits asked for: MPFR's text is exactly that, truncated.
             row.ours_right = ours_text.size() == digits + 1 && ours_text == mpfr_text;
             row.arb_right = same_prefix(arb_text, mpfr_text, digits + 1);
