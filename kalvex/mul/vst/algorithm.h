@@ -7,12 +7,12 @@
 #include <type_traits>
 
 #include "kalvex/mul/kernel_products.h"
-#include "kalvex/mul/vst/v1_parameters.h"
-#include "kalvex/mul/vst/v1_swap_transform.h"
-#include "kalvex/mul/vst/v1_table.h"
-#include "kalvex/mul/vst/v2_multiplication.h"
-#include "kalvex/mul/vst/v2_parameters.h"
-#include "kalvex/mul/vst/v2_table.h"
+#include "kalvex/mul/vst/v1/parameters.h"
+#include "kalvex/mul/vst/v1/swap_transform.h"
+#include "kalvex/mul/vst/v1/table.h"
+#include "kalvex/mul/vst/v2/multiplication.h"
+#include "kalvex/mul/vst/v2/parameters.h"
+#include "kalvex/mul/vst/v2/table.h"
 
 namespace km_MULv3 {
 

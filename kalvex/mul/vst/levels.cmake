@@ -1,17 +1,23 @@
 # The Vector Transform, version 2. Its framework (residues, prime sets, the
 # table, parameters, converters) is portable and compiled once into
 # kalvex_mul; the per-build transform passes and butterfly kernels join
-# through vstv2/levels.cmake.
-include(${CMAKE_CURRENT_LIST_DIR}/vstv2/levels.cmake OPTIONAL)
+# through v2/passes/levels.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/v2/passes/levels.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/v1/tests.cmake OPTIONAL)
 
 if(BUILD_TESTING)
   find_library(GMP_LIBRARY gmp REQUIRED)
-  file(GLOB vst_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp)
+  # The version-1 framework's tests (all of v1/tests but the transform's own,
+  # which v1/tests.cmake runs) and the version-2 framework's.
+  file(GLOB vst_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/v1/tests/*_test.cpp)
+  list(REMOVE_ITEM vst_tests ${vst_v1_transform_tests})
+  file(GLOB vst_v2_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/v2/tests/*_test.cpp)
+  list(APPEND vst_tests ${vst_v2_tests})
   # The products, the stand-alone passes that carry each build's own
   # kernels, and the input converters' choice of 48-bit packer.
-  set(vst_product_test ${CMAKE_CURRENT_LIST_DIR}/tests/v2_products_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/v2_standalone_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/v1_read_points_test.cpp)
+  set(vst_product_test ${CMAKE_CURRENT_LIST_DIR}/v2/tests/products_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/v2/tests/standalone_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/v1/tests/read_points_test.cpp)
   if(vst_tests)
     # GMP is the oracle of the prime sets, the CRT constants and the
     # products. The SSE3 and AVX2 programs share the rows up to 2^28 bits
@@ -36,7 +42,7 @@ if(BUILD_TESTING)
         DEFINITIONS KALVEX_LEVEL_avx2=1 KALVEX_VST_TEST_LIMIT_BITS=268435456u KALVEX_VST_TEST_ROWS=1)
     endif()
     # The XOP build's products on this processor: its transform passes as the
-    # passes' own emulation program compiles them (vstv2/levels.cmake).
+    # passes' own emulation program compiles them (v2/passes/levels.cmake).
     if(TARGET kalvex_vstv2_xop_emulated)
       project_add_test(kalvex_vst_xop_emulation_test
         SOURCES ${vst_product_test} $<TARGET_OBJECTS:kalvex_vstv2_xop_emulated>
@@ -52,6 +58,6 @@ endif()
 
 # The sub-vector butterfly rates; built with the rest, never run as a test.
 if(BUILD_TESTING)
-  add_executable(kalvex_vst_subvector_bench ${CMAKE_CURRENT_LIST_DIR}/bench/subvector_bench.cpp)
+  add_executable(kalvex_vst_subvector_bench ${CMAKE_CURRENT_LIST_DIR}/v1/bench/subvector_bench.cpp)
   target_link_libraries(kalvex_vst_subvector_bench PRIVATE kalvex_floor)
 endif()

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "kalvex/constants/computation.h"
-#include "kalvex/mul/vst/v1_table.h"
-#include "kalvex/mul/vst/v1_timed_multiply.h"
+#include "kalvex/mul/vst/v1/table.h"
+#include "kalvex/mul/vst/v1/timed_multiply.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"

@@ -13,7 +13,7 @@
 #include "kalvex/digits/scalar_digit_kernels.h"
 #include "kalvex/digits/sse41/vector_digit_kernels.h"
 #include "kalvex/mul/fft/avx/bench/vector_bench.h"
-#include "kalvex/mul/vst/v1_packers.h"
+#include "kalvex/mul/vst/v1/packers.h"
 
 namespace {
 

@@ -172,8 +172,8 @@ struct Context {
 #include "kalvex/mul/vst/v1/context_passes.inc"
 // The framework's own operations on the context (table set-up, operand and
 // result conversion, reconstruction), declared in its files.
-#if __has_include("kalvex/mul/vst/v1_context_members.inc")
-#include "kalvex/mul/vst/v1_context_members.inc"
+#if __has_include("kalvex/mul/vst/v1/context_members.inc")
+#include "kalvex/mul/vst/v1/context_members.inc"
 #endif
 };
 

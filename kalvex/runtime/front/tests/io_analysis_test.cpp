@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/mul/vst/v1_swap_transform.h"
-#include "kalvex/mul/vst/v1_table.h"
+#include "kalvex/mul/vst/v1/swap_transform.h"
+#include "kalvex/mul/vst/v1/table.h"
 
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/testing/child_process.h"
