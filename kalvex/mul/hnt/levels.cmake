@@ -25,6 +25,10 @@ if(BUILD_TESTING)
   # The tests answer as the SSE3 build (FFT block products); the Karatsuba
   # block mode is reached through its own descriptor. GMP is the oracle.
   file(GLOB hnt_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hnt/tests/*_test.cpp)
+  # The swap-file pieces HNT shares with VST (mul/common) run with HNT's
+  # tests, whose swap stages use them.
+  file(GLOB mul_common_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/common/tests/*_test.cpp)
+  list(APPEND hnt_tests ${mul_common_tests})
   if(hnt_tests)
     project_add_test(kalvex_hnt_test
       SOURCES ${hnt_tests} ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kalvex/bignum/words.h"
-#include "kalvex/mul/hnt/carry_ripple.h"
+#include "kalvex/mul/common/carry_ripple.h"
 
 namespace km_HNT {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/mul/hnt/carry_ripple.h"
+#include "kalvex/mul/common/carry_ripple.h"
 #include "kalvex/mul/hnt/forward_shape.h"
 #include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/mul/hnt/tests/test_memory.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kalvex/mul/hnt/carry_ripple.h"
+#include "kalvex/mul/common/carry_ripple.h"
 #include "kalvex/mul/vst/v1/converters.h"
 
 namespace km_VST {

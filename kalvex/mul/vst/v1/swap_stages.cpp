@@ -27,7 +27,7 @@
 #include <cstring>
 
 #include "kalvex/bignum/chunk_pipeline.h"
-#include "kalvex/mul/hnt/carry_ripple.h"
+#include "kalvex/mul/common/carry_ripple.h"
 #include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/mul/vst/v1/converters.h"
 #include "kalvex/mul/vst/v1/swap_transform.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/mul/hnt/carry_ripple.h"
+#include "kalvex/mul/common/carry_ripple.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kalvex/mul/hnt/carry_ripple.h"
+#include "kalvex/mul/common/carry_ripple.h"
 
 #include <algorithm>
 #include <cstring>
