@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kalvex/mul/common/transform_file.h"
 #include "kalvex/mul/hnt/block_product.h"
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/mul/hnt/swap_transform.h"
@@ -121,27 +122,10 @@ void kmf_HNT_tp::init_from_row(std::int32_t row_shift, std::int32_t row_multipli
     compute_sizes();
 }
 
-namespace {
-
-// A temporary transform file that is discarded however the product ends.
-class TransformFile {
-public:
-    TransformFile(km_SFP_sfd& files, km_u64 bytes) : file(files.create_file(bytes, nullptr)) {}
-    ~TransformFile() { km_SFP_sf_discard(file); }
-    TransformFile(const TransformFile&) = delete;
-    TransformFile& operator=(const TransformFile&) = delete;
-    km_MULv3::FileRegion region() const { return {file, 0}; }
-
-private:
-    km_SFP_sf* file;
-};
-
-}  // namespace
-
 void kmf_HNT_tp::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
                               km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
                               kmb_StatusLine* status) const {
-    TransformFile T(files, transform_bytes);
+    km_MULv3::TransformFile T(files, transform_bytes);
     forward_c32(T.region(), A, AL, buffer, bytes, status);
     sqr_inverse_c32(T.region(), T.region(), C, start, end, buffer, bytes, status);
 }
@@ -149,10 +133,10 @@ void kmf_HNT_tp::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL s
 void kmf_HNT_tp::mul_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
                               km_MULv3::FileRegion A, km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer,
                               km_u64 bytes, kmb_StatusLine* status) const {
-    TransformFile T(files, transform_bytes);
+    km_MULv3::TransformFile T(files, transform_bytes);
     forward_c32(T.region(), A, AL, buffer, bytes, status);
     {
-        TransformFile U(files, transform_bytes);
+        km_MULv3::TransformFile U(files, transform_bytes);
         forward_c32(U.region(), B, BL, buffer, bytes, status);
         pointwise_mul(T.region(), U.region(), buffer, bytes, status);
     }

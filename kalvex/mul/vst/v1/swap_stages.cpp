@@ -28,6 +28,7 @@
 
 #include "kalvex/bignum/chunk_pipeline.h"
 #include "kalvex/mul/common/carry_ripple.h"
+#include "kalvex/mul/common/transform_file.h"
 #include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/mul/vst/v1/converters.h"
 #include "kalvex/mul/vst/v1/swap_transform.h"
@@ -480,26 +481,9 @@ void ftp_t::pointwise_mul(km_MULv3::FileRegion D, km_MULv3::FileRegion S, void* 
     pointwise(Stages(*this, swap_context(*this), status, buffer, bytes, false), D, S, false);
 }
 
-namespace {
-
-// A temporary transform file, discarded when the product is done.
-class TransformFile {
-public:
-    TransformFile(km_SFP_sfd& files, km_u64 bytes) : file(files.create_file(bytes, nullptr)) {}
-    ~TransformFile() { km_SFP_sf_discard(file); }
-    TransformFile(const TransformFile&) = delete;
-    TransformFile& operator=(const TransformFile&) = delete;
-    km_MULv3::FileRegion region() const { return {file, 0}; }
-
-private:
-    km_SFP_sf* file;
-};
-
-}  // namespace
-
 void ftp_t::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,
                          km_pL AL, void* buffer, km_u64 bytes, kmb_StatusLine* status) const {
-    TransformFile T(files, transform_bytes);
+    km_MULv3::TransformFile T(files, transform_bytes);
     forward_c32(T.region(), A, AL, buffer, bytes, status);
     sqr_inverse_c32(T.region(), T.region(), C, start, end, buffer, bytes, status);
 }
@@ -507,10 +491,10 @@ void ftp_t::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start,
 void ftp_t::mul_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,
                          km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer, km_u64 bytes,
                          kmb_StatusLine* status) const {
-    TransformFile T(files, transform_bytes);
+    km_MULv3::TransformFile T(files, transform_bytes);
     forward_c32(T.region(), A, AL, buffer, bytes, status);
     {
-        TransformFile U(files, transform_bytes);
+        km_MULv3::TransformFile U(files, transform_bytes);
         forward_c32(U.region(), B, BL, buffer, bytes, status);
         pointwise_mul(T.region(), U.region(), buffer, bytes, status);
     }
