@@ -1,23 +1,18 @@
-# The word/digit conversion kernels of each build, linked as object files into
-# that build only (kalvex_level_<level>). The SSE3 build keeps the scalar
-# kernels (sse3/), which are also the tests' reference; the SSE4.1, AVX, AVX2
-# and XOP builds share one set of vector kernels (sse41/) compiled with the
-# SSE4.1 flags, so that every one of them carries the same code.
-foreach(folder IN ITEMS sse3 sse41)
-  file(GLOB digits_kernel_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)
-  add_library(kalvex_digit_kernels_${folder} OBJECT ${digits_kernel_sources})
-  target_compile_options(kalvex_digit_kernels_${folder} PRIVATE ${KALVEX_FLAGS_${folder}})
-  target_include_directories(kalvex_digit_kernels_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
-endforeach()
+# The word/digit conversion kernels of each build (its row in kalvex/levels.cmake),
+# linked as object files into that build only (kalvex_level_<level>). A
+# folder is compiled once, with the flags of the level it is named by, and
+# every build whose row names it links the same objects.
 foreach(level IN LISTS KALVEX_LEVELS)
-  if(level STREQUAL "sse3")
-    set(folder sse3)
-  else()
-    set(folder sse41)
+  kalvex_level_folder(digits ${level} path)
+  get_filename_component(folder ${path} NAME)
+  if(NOT TARGET kalvex_digit_kernels_${folder})
+    file(GLOB digits_kernel_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kalvex/${path}/*.cpp)
+    add_library(kalvex_digit_kernels_${folder} OBJECT ${digits_kernel_sources})
+    target_compile_options(kalvex_digit_kernels_${folder} PRIVATE ${KALVEX_FLAGS_${folder}})
+    target_include_directories(kalvex_digit_kernels_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
   endif()
   set(kalvex_digit_kernels_folder_${level} ${folder})
-  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:kalvex_digit_kernels_${folder}>)
-  add_dependencies(kalvex_level_${level} kalvex_digit_kernels_${folder})
+  kalvex_link_level_objects(kalvex_digit_kernels_${folder} ${level})
 endforeach()
 
 if(BUILD_TESTING)

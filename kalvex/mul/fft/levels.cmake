@@ -1,22 +1,15 @@
-# The FFTv2 transform kernels of each build that multiplies with them, compiled
-# with that build's instruction-set flags. The SSE3 kernels are the reference:
-# a build whose folder holds no sources of its own compiles the SSE3 sources
-# with its own flags (the two-lane set), and must give the same bits. A kernel
-# set brings everything that depends on its point layout: the twiddle
-# builders, the entry points of fft/drivers.h and its size tables. The AVX
-# folder holds the four-lane set; only the scalar carry wrap is shared.
-# The kernels rely on exact double rounding: -ffp-contract=off comes from the
-# kalvex CMake for every file, and -ffast-math must never be added here.
-set(fftv2_levels sse3 sse41 avx)
+# The FFTv2 transform kernels of each build that multiplies with them (the
+# builds whose row in kalvex/levels.cmake names a folder of mul/fft), compiled
+# with that build's instruction-set flags. A kernel set brings everything that
+# depends on its point layout: the twiddle builders, the entry points of
+# fft/drivers.h and its size tables. sse3/ is the reference two-lane set; the
+# four-lane set of avx/ shares only its scalar carry wrap.
+kalvex_module_levels(mul/fft fftv2_levels)
 file(GLOB fftv2_reference_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/sse3/*.cpp)
 foreach(level IN LISTS fftv2_levels)
-  if(NOT fftv2_reference_sources)
-    break()
-  endif()
-  file(GLOB fftv2_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fft/${level}/*.cpp)
-  if(NOT fftv2_sources)
-    set(fftv2_sources ${fftv2_reference_sources})
-  else()
+  kalvex_level_folder(mul/fft ${level} folder)
+  file(GLOB fftv2_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kalvex/${folder}/*.cpp)
+  if(NOT folder STREQUAL "mul/fft/sse3")
     list(APPEND fftv2_sources ${CMAKE_CURRENT_SOURCE_DIR}/fft/sse3/wrap_carry.cpp)
   endif()
   set(fftv2_target kalvex_fftv2_${level})
@@ -24,10 +17,7 @@ foreach(level IN LISTS fftv2_levels)
   target_compile_options(${fftv2_target} PRIVATE ${KALVEX_FLAGS_${level}})
   target_include_directories(${fftv2_target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${fftv2_target} PUBLIC kalvex_mul)
-  # Object files, not an archive: the drivers in kalvex_mul that call these
-  # kernels come later on the link line than an archive would be scanned.
-  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:${fftv2_target}>)
-  add_dependencies(kalvex_level_${level} ${fftv2_target})
+  kalvex_link_level_objects(${fftv2_target} ${level})
 endforeach()
 
 if(BUILD_TESTING)

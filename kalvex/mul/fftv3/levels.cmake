@@ -1,6 +1,6 @@
-# The FFTv3 module, compiled once per build that multiplies with it (AVX2 with
-# four-lane 256-bit vectors, XOP with two-lane 128-bit vectors), each object
-# library linked into that build only.
+# The FFTv3 module, compiled once per build that multiplies with it (its row
+# in kalvex/levels.cmake: AVX2 with four-lane 256-bit vectors, XOP with
+# two-lane 128-bit vectors), each object library linked into that build only.
 #
 # Variables for kalvex/mul/fftv3/v2_sources.cmake (included below, after the
 # object libraries exist; it adds its files with target_sources and defines
@@ -21,7 +21,8 @@ set(fftv3_test_level ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)
 set(fftv3_lanes_avx2 4)
 set(fftv3_lanes_xop 2)
 
-foreach(level IN ITEMS avx2 xop)
+kalvex_module_levels(mul/fftv3 fftv3_levels)
+foreach(level IN LISTS fftv3_levels)
   set(target kalvex_fftv3_${level})
   add_library(${target} OBJECT ${fftv3_sources})
   # -ffp-contract=off (from kalvex/) stays: every fused multiply-add of the
@@ -30,8 +31,7 @@ foreach(level IN ITEMS avx2 xop)
   target_compile_options(${target} PRIVATE ${KALVEX_FLAGS_${level}})
   target_compile_definitions(${target} PUBLIC KALVEX_FFTV3_LANES=${fftv3_lanes_${level}})
   target_link_libraries(${target} PUBLIC kalvex_mul)
-  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:${target}>)
-  add_dependencies(kalvex_level_${level} ${target})
+  kalvex_link_level_objects(${target} ${level})
 endforeach()
 
 include(${fftv3_dir}/v2_sources.cmake OPTIONAL)

@@ -1,23 +1,17 @@
-# The block products of each build (hnt/<folder>/): the builds that run the
-# FFTv2 kernels multiply ring elements with them; the FFTv3 builds
-# multiply ring elements with their FFTv3 module.
-set(hnt_block_folder_sse3 sse3)
-set(hnt_block_folder_sse41 sse3)
-set(hnt_block_folder_avx sse3)
-set(hnt_block_folder_avx2 avx2)
-set(hnt_block_folder_xop avx2)
+# The block products of each build (its row in kalvex/levels.cmake): the
+# builds that run the FFTv2 kernels multiply ring elements with them
+# (hnt/sse3); the FFTv3 builds multiply ring elements with their FFTv3 module
+# (hnt/avx2). Compiled with each build's own flags.
 foreach(level IN LISTS KALVEX_LEVELS)
-  file(GLOB hnt_level_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hnt/${hnt_block_folder_${level}}/*.cpp)
+  kalvex_level_folder(mul/hnt ${level} folder)
+  file(GLOB hnt_level_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kalvex/${folder}/*.cpp)
   set(hnt_level_sources_${level} ${hnt_level_sources})
   set(hnt_target kalvex_hnt_${level})
   add_library(${hnt_target} OBJECT ${hnt_level_sources})
   target_compile_options(${hnt_target} PRIVATE ${KALVEX_FLAGS_${level}})
   target_include_directories(${hnt_target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${hnt_target} PUBLIC kalvex_mul)
-  # Object files: the HNT code in kalvex_mul that calls them comes later on
-  # the link line than an archive would be scanned.
-  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:${hnt_target}>)
-  add_dependencies(kalvex_level_${level} ${hnt_target})
+  kalvex_link_level_objects(${hnt_target} ${level})
 endforeach()
 
 if(BUILD_TESTING)

@@ -31,14 +31,12 @@ endif()
 
 foreach(level IN LISTS KALVEX_LEVELS)
   set(target kalvex_vstv2_${level})
+  kalvex_level_folder(mul/vst/v2/passes ${level} folder)
   add_library(${target} OBJECT ${vstv2_sources})
   target_compile_options(${target} PRIVATE ${KALVEX_FLAGS_${level}})
-  target_include_directories(${target} PRIVATE ${vstv2_dir}/${level})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/kalvex/${folder})
   target_link_libraries(${target} PUBLIC kalvex_mul)
-  # Object files: the framework in kalvex_mul that calls these passes comes
-  # later on the link line than an archive would be scanned.
-  target_link_libraries(kalvex_level_${level} INTERFACE $<TARGET_OBJECTS:${target}>)
-  add_dependencies(kalvex_level_${level} ${target})
+  kalvex_link_level_objects(${target} ${level})
 endforeach()
 
 if(BUILD_TESTING)
