@@ -7,8 +7,16 @@
 #pragma once
 
 #include "kalvex/bignum/series_numbers.h"
+#include "kalvex/runtime/base/exceptions.h"
 
 class kxr_EventLog;
+
+// A failed modular check of a series merge; swap-mode stages catch it and
+// redo the block.
+class kx_BSRModularCheckFailed : public km_exception {
+public:
+    using km_exception::km_exception;
+};
 
 // a and b are the first and last term index of the merged range; log may be
 // null. They return normally when every carried residue is intact. With two

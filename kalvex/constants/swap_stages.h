@@ -8,6 +8,7 @@
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
+#include "kalvex/constants/modular_checks.h"
 #include "kalvex/constants/series_engine.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/status_line.h"

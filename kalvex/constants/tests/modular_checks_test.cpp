@@ -160,4 +160,32 @@ TEST(ModularCheck, DamagedMergeInsideARecursionIsDetected) {
     EXPECT_NE(run.result.find("Modular Redundancy Check Failed: 0 : 300\r\n"), std::string::npos);
 }
 
+TEST(Exceptions, ClassesKeepTheStandardWhat) {
+    km_exception plain(1, nullptr);
+    kx_BSRModularCheckFailed check(2, nullptr, "report");
+    km_error wrapped(km_exception(28, "Disk is Full", "", L"a.sf"), "note");
+    EXPECT_STREQ(plain.what(), "std::exception");
+    EXPECT_STREQ(check.what(), "std::exception");
+    EXPECT_STREQ(wrapped.what(), "std::exception");
+    EXPECT_STREQ(check.name, "Generic Exception");
+    EXPECT_EQ(wrapped.exception.code, 28);
+    EXPECT_EQ(wrapped.exception.wtext, L"a.sf");
+    EXPECT_STREQ(wrapped.note, "note");
+}
+
+TEST(Exceptions, OnlyTheCheckFailureIsAKmException) {
+    const auto caught_as_km_exception = [](auto thrower) {
+        try {
+            thrower();
+        } catch (const km_exception&) {
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+        return false;
+    };
+    EXPECT_TRUE(caught_as_km_exception([] { throw kx_BSRModularCheckFailed(2, nullptr); }));
+    EXPECT_FALSE(caught_as_km_exception([] { throw km_error(km_exception(1, nullptr), "n"); }));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "kalvex/constants/modular_checks.h"
 #include "kalvex/constants/series_classes.h"
 #include "kalvex/constants/series_summation.h"
 #include "kalvex/constants/tests/summation_oracle.h"

@@ -1,10 +1,10 @@
 // The exceptions kalvex throws and the stops that end the program.
 //
 // Failures a caller may handle are thrown by value and caught by reference:
-// km_exception (the general one), kx_BSRModularCheckFailed (a failed modular
-// check of a series merge; swap-mode stages catch it and redo the block) and
-// km_error (an unrecoverable failure wrapping a km_exception; deliberately not
-// a km_exception, so only the top level's std::exception handler sees it).
+// km_exception (the general one, which the series engine's failed modular
+// check derives from in kalvex/constants/modular_checks.h) and km_error (an
+// unrecoverable failure wrapping a km_exception; deliberately not a
+// km_exception, so only the top level's std::exception handler sees it).
 //
 // Every other failure is a fatal stop: a red report, "Press ENTER to
 // continue . . .", the terminal's colours restored, exit status 1.
@@ -29,11 +29,6 @@ public:
     std::wstring wtext;   // free text, usually a file path, may be empty
     const char* name;     // always "Generic Exception"
     // what() stays the standard one ("std::exception").
-};
-
-class kx_BSRModularCheckFailed : public km_exception {
-public:
-    using km_exception::km_exception;
 };
 
 class km_error : public std::exception {
