@@ -18,8 +18,8 @@
 #include "common/containers.h"
 #include "common/pointers.h"
 #include "core/device.h"
-#include "frontend/controller_model.h"
-#include "frontend/script_commands.h"
+#include "script/controller_model.h"
+#include "script/script_commands.h"
 
 class CError;
 class ConfigCapture;

@@ -10,8 +10,8 @@
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
 #include "common/string_utils.h"
-#include "frontend/error_collector.h"
-#include "frontend/script_model_readers.h"
+#include "script/error_collector.h"
+#include "script/script_model_readers.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

@@ -4,7 +4,7 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "core/capability.h"
-#include "frontend/error_collector.h"
+#include "script/error_collector.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "core/device_finder.h"
-#include "frontend/script_commands.h"
+#include "script/script_commands.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

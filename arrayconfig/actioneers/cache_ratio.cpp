@@ -11,7 +11,7 @@
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "frontend/error_collector.h"
+#include "script/error_collector.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <climits>
 
-#include "frontend/error_collector.h"
+#include "script/error_collector.h"
 
 namespace ActioneerSupport {
 

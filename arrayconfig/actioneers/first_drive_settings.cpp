@@ -4,8 +4,8 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/controller_settings_names.h"
-#include "frontend/script_grammar.h"
-#include "frontend/script_model_readers.h"
+#include "script/script_grammar.h"
+#include "script/script_model_readers.h"
 
 using namespace ActioneerNames;
 

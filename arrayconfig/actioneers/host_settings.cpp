@@ -18,9 +18,9 @@
 #include "actioneers/run_operation.h"
 #include "common/size_utils.h"
 #include "core/device_finder.h"
-#include "frontend/error_collector.h"
-#include "frontend/script_commands.h"
-#include "frontend/script_model_readers.h"
+#include "script/error_collector.h"
+#include "script/script_commands.h"
+#include "script/script_model_readers.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

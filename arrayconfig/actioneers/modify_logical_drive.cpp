@@ -11,7 +11,7 @@
 #include "actioneers/run_operation.h"
 #include "core/device_finder.h"
 #include "core/operation_registry.h"
-#include "frontend/error_collector.h"
+#include "script/error_collector.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

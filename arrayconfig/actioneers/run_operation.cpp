@@ -6,8 +6,8 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
-#include "frontend/error_collector.h"
-#include "frontend/script_commands.h"
+#include "script/error_collector.h"
+#include "script/script_commands.h"
 
 namespace N = ActioneerNames;
 

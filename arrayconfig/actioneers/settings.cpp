@@ -13,8 +13,8 @@
 #include "actioneers/settings.h"
 #include "core/device_finder.h"
 #include "frontend/command_line.h"
-#include "frontend/error_collector.h"
-#include "frontend/script_model_readers.h"
+#include "script/error_collector.h"
+#include "script/script_model_readers.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

@@ -7,7 +7,7 @@
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
 #include "frontend/command_line.h"
-#include "frontend/error_collector.h"
+#include "script/error_collector.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "frontend/error_collector.h"
+#include "script/error_collector.h"
 
 bool DOTIMER = false;
 bool OFFLINE = false;

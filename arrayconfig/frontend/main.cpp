@@ -11,13 +11,13 @@
 #include "commands/library_rom_variables.h"
 #include "core/device_factory.h"
 #include "frontend/app_lock.h"
-#include "frontend/capture_model.h"
 #include "frontend/command_line.h"
-#include "frontend/error_collector.h"
-#include "frontend/script_model_readers.h"
-#include "frontend/script_reader.h"
 #include "frontend/system_helpers.h"
 #include "schema/mod_root.h"
+#include "script/capture_model.h"
+#include "script/error_collector.h"
+#include "script/script_model_readers.h"
+#include "script/script_reader.h"
 #include "texts/attribute_value_format.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "actioneers/tests/harness.h"
-#include "frontend/script_model_readers.h"
+#include "script/script_model_readers.h"
 
 namespace attribute_readers_test {
 

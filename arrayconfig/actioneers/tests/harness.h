@@ -37,9 +37,9 @@
 #include "core/capability.h"
 #include "core/device.h"
 #include "core/device_operation.h"
-#include "frontend/error_collector.h"
-#include "frontend/script_commands.h"
-#include "frontend/script_reader.h"
+#include "script/error_collector.h"
+#include "script/script_commands.h"
+#include "script/script_reader.h"
 
 namespace Harness {
 

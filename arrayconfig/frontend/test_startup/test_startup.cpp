@@ -2,8 +2,8 @@
 
 #include "commands/command_cache.h"
 #include "core/operation_registry.h"
-#include "frontend/capture_model.h"
 #include "operations/cache_registration.h"
+#include "script/capture_model.h"
 
 namespace TestStartup {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/error_collector.h"
-#include "frontend/script_reader.h"
+#include "script/error_collector.h"
+#include "script/script_reader.h"
 #include "script_process.h"
 
 namespace capture_file_test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/error_collector.h"
 #include "program_process.h"
+#include "script/error_collector.h"
 
 namespace command_line_test {
 

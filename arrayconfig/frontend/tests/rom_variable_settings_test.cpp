@@ -20,13 +20,13 @@
 #include "core/device_factory.h"
 #include "core/device_finder.h"
 #include "discovery/capability_mask.h"
-#include "frontend/capture_model.h"
-#include "frontend/error_collector.h"
 #include "frontend/test_startup/test_startup.h"
 #include "operations/write_set_boot_controller.h"
 #include "reads/read_array_controller_bootable_status.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
+#include "script/capture_model.h"
+#include "script/error_collector.h"
 #include "script_process.h"
 
 #ifdef KRNVXM_DIRECTORY

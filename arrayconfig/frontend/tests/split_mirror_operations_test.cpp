@@ -15,8 +15,8 @@
 
 #include "core/device_factory.h"
 #include "core/device_finder.h"
-#include "frontend/capture_model.h"
-#include "frontend/error_collector.h"
+#include "script/capture_model.h"
+#include "script/error_collector.h"
 #include "frontend/test_startup/test_startup.h"
 #include "operations/write_join_array.h"
 #include "operations/write_manage_split_mirror_backup.h"

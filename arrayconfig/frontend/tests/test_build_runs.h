@@ -21,10 +21,10 @@
 
 #include "core/device_factory.h"
 #include "core/device_finder.h"
-#include "frontend/capture_model.h"
-#include "frontend/error_collector.h"
 #include "frontend/test_startup/test_startup.h"
 #include "schema/mod_root.h"
+#include "script/capture_model.h"
+#include "script/error_collector.h"
 #include "script_process.h"
 
 #ifndef KRNVXM_FIXTURE_DIRECTORY

@@ -1,0 +1,142 @@
+#include "script/array_model.h"
+
+#include <cmath>
+
+#include "common/size_utils.h"
+#include "script/capture_text.h"
+#include "script/script_model_readers.h"
+
+namespace {
+
+using ScriptModel::getAttributeDisplayText;
+using ScriptModel::getAttributeText;
+namespace Names = ScriptModel::Names;
+
+const char ATTR_NAME_ARRAY_LABEL[] = "ATTR_NAME_ARRAY_LABEL";
+const char ATTR_NAME_FREE_BLOCKS[] = "ATTR_NAME_FREE_BLOCKS";
+const char ATTR_NAME_ARRAY_TYPE[] = "ATTR_NAME_ARRAY_TYPE";
+const char ATTR_VALUE_ARRAY_TYPE_CACHE[] = "ATTR_VALUE_ARRAY_TYPE_CACHE";
+const char ATTR_NAME_SPARE_REBUILD_MODE[] = "ATTR_NAME_SPARE_REBUILD_MODE";
+const char ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING[] = "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING";
+
+// The display text of a healthy array's status.
+const char STATUS_OK_TEXT[] = "OK";
+
+// Free space is kept in 512-byte blocks; 2^21 of them make a GiB.
+constexpr int BLOCKS_PER_GB_EXPONENT = 21;
+
+// first, then separator + each further entry.
+std::string join(const std::vector<std::string>& entries, const char* separator)
+{
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += entries[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+Array::Array(Common::shared_ptr<Core::Device> device)
+{
+    readDevice(device);
+}
+
+bool Array::isCachingArray() const
+{
+    return m_arrayType == ATTR_VALUE_ARRAY_TYPE_CACHE;
+}
+
+void Array::readDevice(Common::shared_ptr<Core::Device> device)
+{
+    if (m_device.get() != device.get())
+        m_device = device;
+    if (!device)
+        return;
+
+    getAttributeDisplayText(device, Names::ATTR_NAME_STATUS, m_status);
+    getAttributeText(device, ATTR_NAME_ARRAY_LABEL, m_id);
+    getAttributeText(device, ATTR_NAME_FREE_BLOCKS, m_freeBlocks);
+    getAttributeText(device, ATTR_NAME_ARRAY_TYPE, m_arrayType);
+    getAttributeText(device, ATTR_NAME_SPARE_REBUILD_MODE, m_spareRebuildMode);
+    m_driveType = ScriptModel::getAssociatedDriveInterface(device, Names::ASSOCIATION_DATA_DRIVE);
+    m_dataDrives = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_DATA_DRIVE, false);
+    m_dataDriveDetails = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_DATA_DRIVE, true);
+    m_spareDrives = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_SPARE_DRIVE, false);
+    m_unidentifiedDrives = ScriptModel::countUnidentifiedDrives(device, Names::ASSOCIATION_DATA_DRIVE) +
+                           ScriptModel::countUnidentifiedDrives(device, Names::ASSOCIATION_SPARE_DRIVE);
+    m_authenticationWarnings = ScriptModel::getDriveAuthenticationWarnings(device);
+
+    const Common::string typeName(Names::ATTR_NAME_TYPE);
+    for (Core::DeviceList::iterator child = device->childrenBegin(); child != device->childrenEnd(); ++child) {
+        if (*child && (*child)->getValueString(typeName) == Names::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            m_logicalDrives.emplace_back(*child);
+    }
+}
+
+void Array::printIni(std::FILE* file) const
+{
+    using CaptureText::iniValue;
+    if (isCachingArray()) {
+        std::fprintf(file, "\n; Caching Array Specifications\n");
+        std::fprintf(file, "CachingArray= %s\n", iniValue(m_id).c_str());
+    } else {
+        std::fprintf(file, "\n; Array Specifications\n");
+        std::fprintf(file, "Array= %s\n", iniValue(m_id).c_str());
+    }
+    if (m_status != STATUS_OK_TEXT)
+        std::fprintf(file, "; Array Status is %s\n", iniValue(m_status).c_str());
+    std::fprintf(file, "; Array Drive Type is %s\n", iniValue(m_driveType).c_str());
+    for (const std::string& warning : m_authenticationWarnings) {
+        // Each warning is one whole comment line with its line feed.
+        std::string line = warning;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::fprintf(file, "%s\n", iniValue(line).c_str());
+    }
+    if (!m_dataDrives.empty()) {
+        std::fprintf(file, "; %s", iniValue(join(m_dataDriveDetails, ", ")).c_str());
+        std::fprintf(file, "\nDrive= %s", iniValue(join(m_dataDrives, ", ")).c_str());
+        std::fprintf(file, "\n");
+    }
+    if (m_spareDrives.empty()) {
+        std::fprintf(file, "OnlineSpare= No\n");
+    } else {
+        if (m_spareRebuildMode == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+            std::fprintf(file, "OnlineSpareMode= AutoReplace\n");
+        std::fprintf(file, "OnlineSpare= %s\n", iniValue(join(m_spareDrives, ", ")).c_str());
+    }
+    for (const LogicalDrive& drive : m_logicalDrives)
+        drive.printIni(file);
+}
+
+void Array::printXml(std::FILE* file) const
+{
+    using CaptureText::xmlComment;
+    using CaptureText::xmlText;
+    const bool caching = isCachingArray();
+    std::fprintf(file, caching ? "\t<CachingArray ID=\"%s\">\n" : "\t<Array ID=\"%s\">\n", xmlText(m_id).c_str());
+    if (m_status != STATUS_OK_TEXT)
+        std::fprintf(file, "\t\t<!-- Array Status is %s -->\n", xmlComment(m_status).c_str());
+    std::fprintf(file, "\t\t<!-- Array Drive Type is %s -->\n", xmlComment(m_driveType).c_str());
+    const double freeGigabytes =
+        std::ldexp(SizeUtils::parseDouble(Common::string(m_freeBlocks.c_str())), -BLOCKS_PER_GB_EXPONENT);
+    std::fprintf(file, "\t\t<!-- Free space %3.0f GBytes -->\n", freeGigabytes);
+    if (!m_dataDrives.empty()) {
+        std::fprintf(file, "\t\t<!-- %s -->\n", xmlComment(join(m_dataDriveDetails, ",")).c_str());
+        std::fprintf(file, "\t\t<Drive>%s</Drive>\n", xmlText(join(m_dataDrives, ", ")).c_str());
+    }
+    if (m_spareDrives.empty()) {
+        std::fprintf(file, "\t\t<OnlineSpare>No</OnlineSpare>\n");
+    } else {
+        // No line end: the capture puts the spares on the same line as the mode.
+        if (m_spareRebuildMode == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+            std::fprintf(file, "\t\t<OnlineSpareMode>AutoReplace</OnlineSpareMode>");
+        std::fprintf(file, "\t\t<OnlineSpare>%s</OnlineSpare>\n", xmlText(join(m_spareDrives, " ")).c_str());
+    }
+    for (const LogicalDrive& drive : m_logicalDrives)
+        drive.printXml(file);
+    std::fprintf(file, caching ? "\t</CachingArray>\n" : "\t</Array>\n");
+}

@@ -1,0 +1,42 @@
+// Array: the capture's picture of one array of a controller, read once from the array
+// device and its associations and written as the array section of a capture file (INI
+// or XML), followed by the sections of its logical drives.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/pointers.h"
+#include "core/device.h"
+#include "script/logical_drive_model.h"
+
+class Array {
+public:
+    explicit Array(Common::shared_ptr<Core::Device> device);
+    virtual ~Array() = default;
+
+    // Reads attributes and associations only; sends no command.
+    void readDevice(Common::shared_ptr<Core::Device> device);
+
+    void printIni(std::FILE* file) const;
+    void printXml(std::FILE* file) const;
+
+    // A caching array holds the drives that cache other logical drives.
+    bool isCachingArray() const;
+
+    Common::shared_ptr<Core::Device> m_device;
+    std::string m_id;  // the array's letter name used in scripts
+    std::string m_status;
+    std::string m_driveType;
+    std::string m_freeBlocks;
+    std::string m_arrayType;
+    std::string m_spareRebuildMode;
+    std::vector<std::string> m_dataDrives;
+    std::vector<std::string> m_dataDriveDetails;  // one per data drive, same order
+    std::vector<std::string> m_spareDrives;
+    // Data and spare drives the last read could not identify.
+    size_t m_unidentifiedDrives = 0;
+    std::vector<std::string> m_authenticationWarnings;  // complete comment lines
+    std::vector<LogicalDrive> m_logicalDrives;
+};

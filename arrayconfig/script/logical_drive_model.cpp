@@ -1,0 +1,251 @@
+#include "script/logical_drive_model.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/size_utils.h"
+#include "core/device_finder.h"
+#include "script/capture_setting.h"
+#include "script/capture_text.h"
+#include "script/script_model_readers.h"
+
+namespace {
+
+using ScriptModel::getAttributeDisplayText;
+using ScriptModel::getAttributeText;
+using ScriptModel::incrementNumberText;
+
+const char ATTR_NAME_USEABLE_BLOCKS[] = "ATTR_NAME_USEABLE_BLOCKS";
+const char ATTR_VALUE_STATUS_RPI_IN_PROGRESS[] = "ATTR_VALUE_STATUS_RPI_IN_PROGRESS";
+const char ATTR_NAME_LOGICAL_DRIVE_TYPE[] = "ATTR_NAME_LOGICAL_DRIVE_TYPE";
+const char ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE[] = "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE";
+const char ATTR_NAME_PRIMARY_LUN[] = "ATTR_NAME_PRIMARY_LUN";
+const char ATTR_NAME_IS_VOLUME_HIDDEN[] = "ATTR_NAME_IS_VOLUME_HIDDEN";
+const char ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE[] = "ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE";
+const char ATTR_NAME_SECTORS[] = "ATTR_NAME_SECTORS";
+const char ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR[] = "ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR";
+const char ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS[] = "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS";
+const char ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE[] =
+    "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE";
+const char ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED[] = "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED";
+const char ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE[] = "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE";
+const char ATTR_NAME_STRIPE_SIZE[] = "ATTR_NAME_STRIPE_SIZE";
+const char ATTR_NAME_CACHE_BOARD_PRESENT[] = "ATTR_NAME_CACHE_BOARD_PRESENT";
+const char ATTR_NAME_ARRAY_ACCELERATOR[] = "ATTR_NAME_ARRAY_ACCELERATOR";
+const char ATTR_NAME_RAID[] = "ATTR_NAME_RAID";
+const char ATTR_NAME_DRIVE_NUMBER[] = "ATTR_NAME_DRIVE_NUMBER";
+const char ATTR_NAME_PARITY_GROUP_COUNT[] = "ATTR_NAME_PARITY_GROUP_COUNT";
+const char ASSOCIATION_INITIATOR_WITH_ACCESS[] = "ASSOCIATION_INITIATOR_WITH_ACCESS";
+const char ATTR_NAME_INITIATOR_ID[] = "ATTR_NAME_INITIATOR_ID";
+const char ASSOCIATION_PREFERRED_PATH[] = "ASSOCIATION_PREFERRED_PATH";
+const char ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE[] = "ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE";
+const char ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT[] =
+    "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT";
+const char ATTR_NAME_IO_SLOT[] = "ATTR_NAME_IO_SLOT";
+
+// The display text the string mapper gives a cache board that is present.
+const char CACHE_BOARD_PRESENT_TEXT[] = "True";
+
+// Usable capacity is kept in 512-byte blocks; 2^11 of them make a MiB.
+constexpr unsigned BLOCKS_PER_MB_SHIFT = 11;
+// Stripe sizes are kept in blocks; two make a KiB.
+constexpr long BLOCKS_PER_KB = 2;
+
+std::string unsignedText(unsigned long long value)
+{
+    return std::to_string(value);
+}
+
+std::string join(const std::vector<std::string>& entries, const char* separator)
+{
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += entries[i];
+    }
+    return text;
+}
+
+// The word of the Caching line, or nothing. The INI and XML forms differ only for I/O
+// bypass and for an SSD-cached drive, which XML leaves out.
+bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
+{
+    if (!drive.m_accelerator.empty()) {
+        if (drive.m_accelerator == ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)
+            word = xml ? "IOACCEL" : "IOBypass";
+        else if (drive.m_accelerator == ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
+            word = "Enabled";
+        else if (drive.m_accelerator == ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
+            word = "Disabled";
+        else if (drive.m_accelerator == ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE && !xml)
+            word = drive.m_arrayAccelerator;
+        else
+            return false;
+        return true;
+    }
+    if (drive.m_cacheBoardPresent == CACHE_BOARD_PRESENT_TEXT) {
+        word = drive.m_arrayAccelerator;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LogicalDrive::LogicalDrive(Common::shared_ptr<Core::Device> device)
+{
+    readDevice(device);
+}
+
+bool LogicalDrive::isCachingLogicalDrive() const
+{
+    return m_type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
+}
+
+void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
+{
+    if (m_device.get() != device.get())
+        m_device = device;
+    if (!device)
+        return;
+
+    const std::uint64_t usableBlocks =
+        SizeUtils::parseBlocks(device->getValueString(Common::string(ATTR_NAME_USEABLE_BLOCKS)));
+    m_sizeMB = unsignedText(usableBlocks >> BLOCKS_PER_MB_SHIFT);
+    m_sizeBlocks = unsignedText(usableBlocks);
+
+    m_rpiInProgress = device->hasAttributeWithValue(Common::string(ScriptModel::Names::ATTR_NAME_STATUS),
+                                                    Common::string(ATTR_VALUE_STATUS_RPI_IN_PROGRESS));
+
+    getAttributeText(device, ATTR_NAME_LOGICAL_DRIVE_TYPE, m_type);
+    getAttributeText(device, ATTR_NAME_PRIMARY_LUN, m_primaryLun);
+    getAttributeText(device, ATTR_NAME_IS_VOLUME_HIDDEN, m_hidden);
+    getAttributeText(device, ATTR_NAME_SECTORS, m_sectors);
+    getAttributeText(device, ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, m_accelerator);
+    std::string stripeBlocks;
+    getAttributeText(device, ATTR_NAME_STRIPE_SIZE, stripeBlocks);
+    m_stripSizeKB = unsignedText(static_cast<unsigned long long>(std::strtol(stripeBlocks.c_str(), nullptr, 10) /
+                                                                 BLOCKS_PER_KB));
+
+    Core::DeviceFinder finder(device);
+    finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
+        Common::string(ScriptModel::Names::ATTR_NAME_TYPE),
+        Core::AttributeValue(ScriptModel::Names::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
+    if (controller)
+        getAttributeDisplayText(controller, ATTR_NAME_CACHE_BOARD_PRESENT, m_cacheBoardPresent);
+
+    getAttributeDisplayText(device, ATTR_NAME_ARRAY_ACCELERATOR, m_arrayAccelerator);
+    std::string text;
+    getAttributeText(device, ATTR_NAME_RAID, text);
+    m_raid = ScriptModel::stripRaidValuePrefix(text);
+    getAttributeText(device, ATTR_NAME_DRIVE_NUMBER, text);
+    m_number = incrementNumberText(text);
+    getAttributeText(device, ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
+
+    const Common::string initiatorsName(ASSOCIATION_INITIATOR_WITH_ACCESS);
+    if (device->hasAssociation(initiatorsName)) {
+        Common::shared_ptr<Core::DeviceAssociation> initiators = device->getAssociation(initiatorsName);
+        for (Core::DeviceList::iterator it = initiators->devicesBegin(); it != initiators->devicesEnd(); ++it) {
+            std::string id;
+            getAttributeText(*it, ATTR_NAME_INITIATOR_ID, id);
+            m_initiatorsWithAccess.push_back(id);
+        }
+    }
+
+    const Common::string pathName(ASSOCIATION_PREFERRED_PATH);
+    if (!device->hasAssociation(pathName) || !device->hasParent())
+        return;
+    Common::shared_ptr<Core::Device> array = device->getParent();
+    if (!array || !array->hasParent())
+        return;
+    Common::shared_ptr<Core::Device> owner = array->getParent();
+    if (!owner || owner->getValueString(Common::string(ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) !=
+                      ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT)
+        return;
+    std::vector<std::string> slots;
+    Common::shared_ptr<Core::DeviceAssociation> paths = device->getAssociation(pathName);
+    for (Core::DeviceList::iterator it = paths->devicesBegin(); it != paths->devicesEnd(); ++it) {
+        const Common::string slotName(ATTR_NAME_IO_SLOT);
+        if (*it && (*it)->hasAttribute(slotName)) {
+            const Common::string slot = (*it)->getValueString(slotName);
+            slots.push_back(incrementNumberText(std::string(slot.c_str(), slot.length())));
+        }
+    }
+    if (!slots.empty())
+        m_preferredPath = join(slots, ";");
+}
+
+void LogicalDrive::printIni(std::FILE* file) const
+{
+    using CaptureText::iniValue;
+    const bool caching = isCachingLogicalDrive();
+    if (caching) {
+        std::fprintf(file, "\n; Caching Logical Drive Specifications\n");
+        std::fprintf(file, "CachingLogicalDrive= %s\n", iniValue(m_number).c_str());
+        if (!m_primaryLun.empty())
+            std::fprintf(file, "CachedLogicalDrive= %s\n", iniValue(incrementNumberText(m_primaryLun)).c_str());
+    } else {
+        std::fprintf(file, "\n; Logical Drive Specifications");
+        if (m_hidden == ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
+            std::fprintf(file, " (This drive is hidden from the OS)");
+        if (m_rpiInProgress)
+            std::fprintf(file, " (This drive is undergoing Rapid Parity Initialization)");
+        std::fprintf(file, "\n");
+        std::fprintf(file, "LogicalDrive= %s\n", iniValue(m_number).c_str());
+    }
+    CaptureSetting::writeIni(file, "RAID", m_raid);
+    if (!m_parityGroups.empty())
+        CaptureSetting::writeIni(file, "NumberOfParityGroups", m_parityGroups);
+    std::fprintf(file, "Size= %s\n", iniValue(m_sizeMB).c_str());
+    if (!caching) {
+        std::fprintf(file, "; SizeBlocks= %s\n", iniValue(m_sizeBlocks).c_str());
+        CaptureSetting::writeIni(file, "Sectors", m_sectors);
+        CaptureSetting::writeIni(file, "StripSize", m_stripSizeKB);
+        std::string word;
+        if (cachingWord(*this, false, word))
+            CaptureSetting::writeIni(file, "Caching", word);
+    }
+    // A script names one controller of a pair; a path of several controllers
+    // stays a comment.
+    if (!m_preferredPath.empty())
+        CaptureSetting::writeIni(file, "PreferredPath", m_preferredPath);
+    if (!m_initiatorsWithAccess.empty())
+        std::fprintf(file, "SSPAdaptersWithAccess = %s\n", iniValue(join(m_initiatorsWithAccess, ", ")).c_str());
+}
+
+void LogicalDrive::printXml(std::FILE* file) const
+{
+    using CaptureText::xmlComment;
+    using CaptureText::xmlText;
+    const bool caching = isCachingLogicalDrive();
+    if (caching) {
+        std::fprintf(file, "\t\t<CachingLogicalDrive ID=\"%s\">\n", xmlText(m_number).c_str());
+        if (!m_primaryLun.empty())
+            std::fprintf(file, "\t\t\t<CachedLogicalDrive>%s</CachedLogicalDrive>\n",
+                         xmlText(incrementNumberText(m_primaryLun)).c_str());
+    } else {
+        std::fprintf(file, "\t\t<LogicalDrive ID=\"%s\">\n", xmlText(m_number).c_str());
+        if (m_hidden == ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
+            std::fprintf(file, "\t\t\t<!--this LogicalDrive is hidden from the OS-->\n");
+    }
+    CaptureSetting::writeXml(file, "\t\t\t", "Raid", m_raid);
+    if (!m_parityGroups.empty())
+        CaptureSetting::writeXml(file, "\t\t\t", "NumberOfParityGroups", m_parityGroups);
+    std::fprintf(file, "\t\t\t<Size>%s</Size>\n", xmlText(m_sizeMB).c_str());
+    if (!caching) {
+        std::fprintf(file, "\t\t\t<!--SizeBlocks= %s -->\n", xmlComment(m_sizeBlocks).c_str());
+        CaptureSetting::writeXml(file, "\t\t\t", "Sectors", m_sectors);
+        CaptureSetting::writeXml(file, "\t\t\t", "StripeSize", m_stripSizeKB);
+        std::string word;
+        if (cachingWord(*this, true, word))
+            CaptureSetting::writeXml(file, "\t\t\t", "Caching", word);
+    }
+    if (!m_preferredPath.empty())
+        CaptureSetting::writeXml(file, "\t\t\t", "PreferredPath", m_preferredPath);
+    if (!m_initiatorsWithAccess.empty())
+        std::fprintf(file, "\t\t\t<SSPAdaptersWithAccess>%s</SSPAdaptersWithAccess>\n",
+                     xmlText(join(m_initiatorsWithAccess, ", ")).c_str());
+    std::fprintf(file, caching ? "\t\t</CachingLogicalDrive>\n" : "\t\t</LogicalDrive>\n");
+}

@@ -1,0 +1,89 @@
+// ScriptCommandTable: one input script in memory. It holds the grammar, the script's
+// two global settings (Action and Method) and one section per controller, each the
+// commands written for that controller in script order. Lines come in one at a time
+// from the script reader; rejected lines become numbered errors of the run's collector.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "script/script_grammar.h"
+
+class CError;
+
+// One record serves as a keyword definition (one per grammar row) and as a parsed
+// command (one per accepted line of scope 2 to 5).
+class ScriptCommand {
+public:
+    CommandType kind;
+    int scope = 0;
+    // Definition: the keyword. Command: the value as stored (the word or attribute value
+    // for form listed, the raw value for raw text, the value as passed otherwise).
+    std::string value;
+    // Command only: the line's value trimmed, in the case in which it was written.
+    std::string rawValue;
+    ScriptValueForm form = FORM_TEXT;
+    // Owned by the table; shared by the definition and every command made from it.
+    const ScriptValueSet* valueSet = nullptr;
+    int errorCode = 0;
+    int lineNumber = 0;
+    // Command only: the defining keyword as the grammar spells it.
+    const char* keyword = "";
+
+    // The kind's display name, " = ", the value as written.
+    std::string toString() const;
+    // The kind's display name padded to 30 characters, then the stored value quoted.
+    void printLine(std::FILE* out = stdout) const;
+};
+
+// The commands of one controller section, in script order. The table owns them.
+using ScriptSection = std::vector<ScriptCommand*>;
+
+class ScriptCommandTable {
+public:
+    ScriptCommandTable();
+    ScriptCommandTable(const ScriptCommandTable&) = delete;
+    ScriptCommandTable& operator=(const ScriptCommandTable&) = delete;
+
+    // key and value trimmed and upper-cased by the reader, rawValue trimmed in the case
+    // it was written. value may be rewritten in place (form listed). True when the line
+    // was accepted or is a comment; false when it was rejected and an error was added.
+    bool addLine(const std::string& key, std::string& value, const std::string& rawValue, int lineNumber,
+                 CError& errors);
+
+    // True when addLine would accept key= value as a setting; adds nothing and
+    // reports nothing. The capture asks before it writes a setting line.
+    bool acceptsValue(const std::string& key, const std::string& value) const;
+
+    unsigned getSectionCount() const;
+    // Null when index is not below the count.
+    ScriptSection* getSection(unsigned index);
+    // The value of the section's first CONTROLLER command; empty when it has none. The
+    // index must be below the count.
+    std::string getControllerText(unsigned index) const;
+
+    // Writes the whole table (a diagnostic listing).
+    void dump(std::FILE* out = stdout) const;
+
+    const std::deque<ScriptCommand>& getKeywords() const { return keywords; }
+
+    // Empty until a valid ACTION or METHOD line is added; the last valid line wins.
+    std::string action;
+    std::string method;
+
+private:
+    static constexpr size_t NO_KEYWORD = static_cast<size_t>(-1);
+    // The index of the definition whose keyword equals the upper-cased key.
+    size_t findKeyword(const std::string& key) const;
+    // The value check of addLine; value (upper-cased) may be rewritten (form listed).
+    static bool valueAccepted(const ScriptCommand& definition, std::string& value);
+
+    // Deques, because handed-out pointers must survive later additions.
+    std::deque<ScriptValueSet> valueSets;
+    std::deque<ScriptCommand> keywords;
+    std::deque<ScriptCommand> commands;
+    std::deque<ScriptSection> sections;
+};

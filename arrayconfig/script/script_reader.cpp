@@ -1,0 +1,277 @@
+#include "script/script_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "common/streams.h"
+#include "common/string.h"
+#include "common/string_utils.h"
+#include "script/capture_text.h"
+#include "script/error_collector.h"
+
+namespace {
+
+constexpr int INVALID_COMMAND = 3001;
+constexpr int FAILURE_OPENING_INPUT_FILE = 2867;
+
+// An INI line longer than this buffer holds (its last byte is the terminating NUL) ends
+// the reading with an error rather than being split into two lines.
+constexpr std::streamsize LINE_BUFFER_SIZE = 10000;
+
+const char* const XML_EXTENSION = ".XML";
+constexpr size_t XML_EXTENSION_LENGTH = 4;
+
+const char* const DOCUMENT_ELEMENT = "Config.document";
+const char* const ID_ATTRIBUTE = "ID";
+// The capture groups an initiator's lines in an element of this name; it carries no
+// setting of its own.
+const char* const INITIATOR_CONTAINER = "INITIATOR";
+
+// Editors that save UTF-8 may put this mark in front of the first line; it is no part
+// of the script.
+const char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+constexpr size_t UTF8_BYTE_ORDER_MARK_LENGTH = sizeof UTF8_BYTE_ORDER_MARK - 1;
+
+std::string toStdString(const Common::string& text)
+{
+    return std::string(text.c_str(), text.length());
+}
+
+bool startsWithByteOrderMark(const char* text, size_t length)
+{
+    return length >= UTF8_BYTE_ORDER_MARK_LENGTH &&
+           std::memcmp(text, UTF8_BYTE_ORDER_MARK, UTF8_BYTE_ORDER_MARK_LENGTH) == 0;
+}
+
+// Opening a directory for reading succeeds on Linux and then reads as an empty file, so
+// a script path that names one would be applied as an empty script.
+bool isDirectory(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string lineCountDetail(int lines)
+{
+    return ". Error at line: " + std::to_string(lines);
+}
+
+// Everything after a NUL byte is lost to every later step, which handles the values as
+// C strings: "Drive= 1I:1:1, 1I:1:2\0, 1I:1:3" would name two drives. Such a line is
+// refused; an INI line is shown as the grammar shows a line, each NUL written as \0.
+std::string nulLineDetail(int lineNumber)
+{
+    return ", line " + std::to_string(lineNumber) + " holds a NUL byte";
+}
+
+std::string nulIniLineDetail(int lineNumber, const std::string& line)
+{
+    std::string shown;
+    for (char c : line) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    const size_t equals = shown.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return nulLineDetail(lineNumber);
+    return ", line " + std::to_string(lineNumber) + ": \"" +
+           upperCaseAscii(StringUtils::trim(shown.substr(0, equals))) + "= " +
+           upperCaseAscii(StringUtils::trim(shown.substr(equals + 1))) + "\" holds a NUL byte";
+}
+
+// The file's text as the XML form reads it: its lines joined with nothing between them,
+// every carriage return and one leading byte-order mark dropped. lineStarts gets the
+// offset at which each line after the first begins in the joined text, so that a
+// rejected element is reported with its line; nulLines the numbers of the lines that
+// hold a NUL byte.
+std::string joinXmlLines(const Common::string& whole, std::vector<size_t>& lineStarts, std::vector<int>& nulLines)
+{
+    const size_t skipped = startsWithByteOrderMark(whole.c_str(), whole.length()) ? UTF8_BYTE_ORDER_MARK_LENGTH : 0;
+    std::string joined;
+    joined.reserve(whole.length());
+    size_t lineBegin = skipped;
+    const auto noteNul = [&](size_t lineEnd) {
+        if (std::memchr(whole.c_str() + lineBegin, '\0', lineEnd - lineBegin) != nullptr)
+            nulLines.push_back(static_cast<int>(lineStarts.size()) + 1);
+    };
+    for (size_t i = skipped; i < whole.length(); ++i) {
+        const char c = whole[i];
+        if (c == '\n') {
+            noteNul(i);
+            lineStarts.push_back(joined.size());
+            lineBegin = i + 1;
+        } else if (c != '\r') {
+            joined.push_back(c);
+        }
+    }
+    noteNul(whole.length());
+    return joined;
+}
+
+// The line (from 1) of an offset into a text whose line ends were dropped; lineStarts
+// holds, in order, the offset at which each line after the first began.
+int lineOfOffset(const std::vector<size_t>& lineStarts, size_t offset)
+{
+    return 1 + static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) - lineStarts.begin());
+}
+
+}  // namespace
+
+InputFileReader::InputFileReader(const std::string& path, bool resetRequested, CError& errors)
+    : m_commandTable(), m_errors(&errors), m_resetRequested(resetRequested), m_readOk(false)
+{
+    m_readOk = isXmlFileName(path) ? readXmlFile(path) : readIniFile(path);
+}
+
+bool InputFileReader::isActionConfigure() const
+{
+    return m_commandTable.action == "CONFIGURE";
+}
+
+bool InputFileReader::isMethodCustom() const
+{
+    return m_commandTable.method == "CUSTOM";
+}
+
+bool InputFileReader::isXmlFileName(const std::string& path)
+{
+    if (path.size() <= XML_EXTENSION_LENGTH)
+        return false;
+    return upperCaseAscii(path.substr(path.size() - XML_EXTENSION_LENGTH)) == XML_EXTENSION;
+}
+
+bool InputFileReader::readIniFile(const std::string& path)
+{
+    std::ifstream in;
+    if (!isDirectory(path))
+        in.open(path);
+    if (!in.is_open())
+        in.setstate(std::ios::failbit);
+
+    int lineCount = 0;
+    bool failed = false;
+    std::vector<char> buffer(LINE_BUFFER_SIZE);
+    while (in.getline(buffer.data(), LINE_BUFFER_SIZE)) {
+        ++lineCount;
+        // The line feed that ended the line was counted but not stored; a last line
+        // without one ends at the end of the file.
+        size_t length = static_cast<size_t>(in.gcount());
+        if (!in.eof() && length > 0)
+            --length;
+        const char* text = buffer.data();
+        if (lineCount == 1 && startsWithByteOrderMark(text, length)) {
+            text += UTF8_BYTE_ORDER_MARK_LENGTH;
+            length -= UTF8_BYTE_ORDER_MARK_LENGTH;
+        }
+        const std::string line(text, length);
+        if (line.find('\0') != std::string::npos) {
+            m_errors->addError(INVALID_COMMAND, nulIniLineDetail(lineCount, line));
+            failed = true;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || equals == 0)
+            continue;
+        const std::string key = upperCaseAscii(StringUtils::trim(line.substr(0, equals)));
+        const std::string rawValue = StringUtils::trim(line.substr(equals + 1));
+        std::string value = upperCaseAscii(rawValue);
+        if (!m_commandTable.addLine(key, value, rawValue, lineCount, *m_errors))
+            failed = true;
+    }
+    // The end of the file is the normal way out, also after a last line without a line
+    // feed; anything else (no file, a read error, an overlong line) stops the script.
+    if ((in.fail() || in.bad()) && !in.eof()) {
+        m_errors->addError(FAILURE_OPENING_INPUT_FILE, lineCountDetail(lineCount));
+        failed = true;
+    }
+    return !failed;
+}
+
+bool InputFileReader::readXmlFile(const std::string& path)
+{
+    Common::InputStreamFromFile stream(path.c_str());
+    // A script that cannot be read must not pass as an empty one: applying nothing and
+    // reporting success would hide that the user's configuration was never applied.
+    if (!stream.isOpen() || isDirectory(path)) {
+        m_errors->addError(FAILURE_OPENING_INPUT_FILE, lineCountDetail(0));
+        return false;
+    }
+
+    // Read in one piece: that cannot spin on a stream that fails without reaching its
+    // end.
+    Common::string whole;
+    stream >> Common::InputStream::readBuffer;
+    stream >> whole;
+    std::vector<size_t> lineStarts;
+    std::vector<int> nulLines;
+    const std::string joined = joinXmlLines(whole, lineStarts, nulLines);
+    for (int line : nulLines)
+        m_errors->addError(INVALID_COMMAND, nulLineDetail(line));
+    if (!nulLines.empty())
+        return false;
+
+    Common::shared_ptr<Common::XmlElement> root(new Common::XmlElement(Common::string("null")));
+    if (Common::parseXml(Common::string(joined.data(), joined.size()), root) == Common::XmlParseResult::TOO_DEEP) {
+        m_errors->addError(FAILURE_OPENING_INPUT_FILE, ", File: " + path + ". Its elements are nested more than " +
+                                                           std::to_string(Common::XML_MAX_DEPTH) + " deep");
+        return false;
+    }
+
+    // With the declaration in front the document element is the declaration's child;
+    // without it the parser hands back the document element itself.
+    Common::shared_ptr<Common::XmlElement> document;
+    if (root->getName() == DOCUMENT_ELEMENT)
+        document = root;
+    else if (root->hasChild(Common::string(DOCUMENT_ELEMENT)))
+        document = root->getChild(Common::string(DOCUMENT_ELEMENT));
+    else {
+        // An unreadable document, or one without the script element, is no script: an
+        // error, not an empty script that applies nothing and succeeds.
+        m_errors->addError(FAILURE_OPENING_INPUT_FILE,
+                           ". The file is not an XML script: no Config.document element could be read");
+        return false;
+    }
+
+    bool failed = false;
+    addXmlElements(document, lineStarts, failed);
+    return !failed;
+}
+
+void InputFileReader::addXmlElements(Common::shared_ptr<Common::XmlElement> element,
+                                     const std::vector<size_t>& lineStarts, bool& failed)
+{
+    // Depth first, each element before its children, with a stack of its own: the
+    // nesting is the file's, not ours.
+    typedef Common::XmlElement::Children::iterator Position;
+    std::vector<std::pair<Position, Position>> pending;
+    pending.emplace_back(element->childrenBegin(), element->childrenEnd());
+    while (!pending.empty()) {
+        if (pending.back().first == pending.back().second) {
+            pending.pop_back();
+            continue;
+        }
+        Common::shared_ptr<Common::XmlElement> child = *pending.back().first++;
+        const std::string key = upperCaseAscii(StringUtils::trim(toStdString(child->getName())));
+        if (key != INITIATOR_CONTAINER) {
+            // The XML tree keeps entities as written; a capture writes "&", "<" and
+            // the quotes of its values as entities, and they must read back as the
+            // characters they stand for.
+            const std::string rawValue =
+                CaptureText::decodeXmlEntities(StringUtils::trim(toStdString(child->getText())));
+            const std::string id =
+                CaptureText::decodeXmlEntities(toStdString(child->getAttribute(Common::string(ID_ATTRIBUTE))));
+            std::string value = id.empty() ? upperCaseAscii(rawValue) : id;
+            const int line = lineOfOffset(lineStarts, child->getStartOffset());
+            if (!m_commandTable.addLine(key, value, rawValue, line, *m_errors))
+                failed = true;
+        }
+        pending.emplace_back(child->childrenBegin(), child->childrenEnd());
+    }
+}

@@ -1,0 +1,127 @@
+#include "script/array_model.h"
+
+#include <gtest/gtest.h>
+
+#include "script/tests/script_model_devices.h"
+
+namespace array_model_test {
+
+namespace {
+
+using namespace ScriptModelTest;
+
+const char TYPE_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
+
+struct ArrayTree {
+    Ptr top = makeDevice("");
+    Ptr controller = addChild(top, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+    Ptr array;
+
+    explicit ArrayTree(const Attributes& attributes)
+    {
+        array = addChild(controller, "ATTR_VALUE_TYPE_ARRAY", attributes);
+    }
+    Ptr drive(const std::string& bay, const Attributes& more = Attributes())
+    {
+        Attributes attributes = {{"ATTR_NAME_PORT", "1I"}, {"ATTR_NAME_BOX", "1"}, {"ATTR_NAME_BAY", bay},
+                                 {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
+                                 {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"}};
+        attributes.insert(attributes.end(), more.begin(), more.end());
+        return addChild(controller, TYPE_DRIVE, attributes);
+    }
+};
+
+std::string ini(const Array& array)
+{
+    return printed([&](std::FILE* f) { array.printIni(f); });
+}
+std::string xml(const Array& array)
+{
+    return printed([&](std::FILE* f) { array.printXml(f); });
+}
+
+const std::initializer_list<std::pair<const std::string, std::string> > TEXTS = {
+    {"ATTR_VALUE_STATUS_OK", "OK"},
+    {"ATTR_VALUE_STATUS_FAILED", "Failed"},
+    {"ATTR_VALUE_INTERFACE_SAS", "SAS"},
+};
+
+TEST(ArrayModelTest, ArrayWithDrivesRoamingSparesAndAuthenticationFailure)
+{
+    DisplayTexts texts(TEXTS);
+    ArrayTree tree(Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}, {"ATTR_NAME_ARRAY_LABEL", "A"},
+                    {"ATTR_NAME_FREE_BLOCKS", "2097152"},
+                    {"ATTR_NAME_SPARE_REBUILD_MODE", "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"}});
+    Ptr d1 = tree.drive("1", {{"ATTR_NAME_CARRIER_AUTHENTICATION_STATUS",
+                               "ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL"}});
+    Ptr d2 = tree.drive("2", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE"}});
+    Ptr s1 = tree.drive("3");
+    Ptr s2 = tree.drive("4");
+    associate(tree.array, "ASSOCIATION_DATA_DRIVE", {d1, d2});
+    associate(tree.array, "ASSOCIATION_SPARE_DRIVE", {s1, s2});
+    addChild(tree.array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE", {{"ATTR_NAME_DRIVE_NUMBER", "0"}});
+    addChild(tree.array, "ATTR_VALUE_TYPE_MIRROR_GROUP");
+
+    const Array array(tree.array);
+    ASSERT_EQ(array.m_logicalDrives.size(), 1u);
+    const std::string size = "300 GB, SAS";
+    const std::string logicalDriveIni = printed([&](std::FILE* f) { array.m_logicalDrives[0].printIni(f); });
+    const std::string logicalDriveXml = printed([&](std::FILE* f) { array.m_logicalDrives[0].printXml(f); });
+    EXPECT_EQ(ini(array),
+              "\n; Array Specifications\nArray= A\n; Array Status is Failed\n; Array Drive Type is SAS\n"
+              "; The data hard drive located at: 1I:1:1 could not be authenticated as a genuine VXW hard drive.\n"
+              "; 1I:1:1 (" + size + "), 1I:1:2 (" + size + ") Predictive Fail State\n"
+              "Drive= 1I:1:1, 1I:1:2\nOnlineSpareMode= AutoReplace\nOnlineSpare= 1I:1:3, 1I:1:4\n" +
+                  logicalDriveIni);
+    EXPECT_EQ(xml(array),
+              "\t<Array ID=\"A\">\n\t\t<!-- Array Status is Failed -->\n\t\t<!-- Array Drive Type is SAS -->\n"
+              "\t\t<!-- Free space   1 GBytes -->\n"
+              "\t\t<!-- 1I:1:1 (" + size + "),1I:1:2 (" + size + ") Predictive Fail State -->\n"
+              "\t\t<Drive>1I:1:1, 1I:1:2</Drive>\n"
+              "\t\t<OnlineSpareMode>AutoReplace</OnlineSpareMode>\t\t<OnlineSpare>1I:1:3 1I:1:4</OnlineSpare>\n" +
+                  logicalDriveXml + "\t</Array>\n");
+}
+
+TEST(ArrayModelTest, HealthyArrayWithoutDrivesOrSpares)
+{
+    DisplayTexts texts(TEXTS);
+    ArrayTree tree(Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_ARRAY_LABEL", "B"},
+                    {"ATTR_NAME_SPARE_REBUILD_MODE", "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"}});
+    const Array array(tree.array);
+    EXPECT_EQ(ini(array), "\n; Array Specifications\nArray= B\n; Array Drive Type is \nOnlineSpare= No\n");
+    EXPECT_EQ(xml(array), "\t<Array ID=\"B\">\n\t\t<!-- Array Drive Type is  -->\n\t\t<!-- Free space   0 GBytes -->\n"
+                          "\t\t<OnlineSpare>No</OnlineSpare>\n\t</Array>\n");
+}
+
+TEST(ArrayModelTest, EmptyStatusStillWritesTheStatusLine)
+{
+    ArrayTree tree(Attributes{{"ATTR_NAME_ARRAY_LABEL", "C"}});
+    const Array array(tree.array);
+    EXPECT_NE(ini(array).find("; Array Status is \n"), std::string::npos);
+    EXPECT_NE(xml(array).find("\t\t<!-- Array Status is  -->\n"), std::string::npos);
+}
+
+TEST(ArrayModelTest, CachingArray)
+{
+    DisplayTexts texts(TEXTS);
+    ArrayTree tree(Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_ARRAY_LABEL", "D"},
+                    {"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}, {"ATTR_NAME_FREE_BLOCKS", "not a number"}});
+    const Array array(tree.array);
+    EXPECT_EQ(ini(array), "\n; Caching Array Specifications\nCachingArray= D\n; Array Drive Type is \nOnlineSpare= No\n");
+    EXPECT_EQ(xml(array), "\t<CachingArray ID=\"D\">\n\t\t<!-- Array Drive Type is  -->\n"
+                          "\t\t<!-- Free space   0 GBytes -->\n\t\t<OnlineSpare>No</OnlineSpare>\n\t</CachingArray>\n");
+}
+
+TEST(ArrayModelTest, DedicatedSpareWritesNoMode)
+{
+    ArrayTree tree(Attributes{{"ATTR_NAME_SPARE_REBUILD_MODE", "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED"}});
+    associate(tree.array, "ASSOCIATION_SPARE_DRIVE", {tree.drive("9")});
+    const Array array(tree.array);
+    EXPECT_EQ(ini(array).find("OnlineSpareMode"), std::string::npos);
+    EXPECT_NE(ini(array).find("\nOnlineSpare= 1I:1:9\n"), std::string::npos);
+    EXPECT_NE(xml(array).find("\n\t\t<OnlineSpare>1I:1:9</OnlineSpare>\n"), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace array_model_test
