@@ -10,13 +10,14 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "common/string_utils.h"
-#include "frontend/command_line.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
 #include "script/misplaced_drive_maps.h"
+#include "script/run_switches.h"
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
 #include "operations/flash_buffers.h"
+#include "operations/flash_names.h"
 #include "schema/global_capability_mask.h"
 
 namespace {
@@ -44,7 +45,7 @@ const char UNABLE_TO_CLEAR[] = ", Unable to clear the configuration.";
 // cap, so that no image the step reads is one they would refuse for its size.
 // Reading a bigger file whole would let a script name any file (a device, a
 // huge log) and exhaust the memory of the run.
-constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = Operations::FlashBuffers::MAX_IMAGE_BYTES;
+constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = Operations::FlashNames::MAX_IMAGE_BYTES;
 
 CActioneer::OperationSetup g_operationSetup = &ConfigCapture::setupOperations;
 

@@ -12,8 +12,8 @@
 #include "actioneers/run_operation.h"
 #include "actioneers/settings.h"
 #include "core/device_finder.h"
-#include "frontend/command_line.h"
 #include "script/error_collector.h"
+#include "script/run_switches.h"
 #include "script/script_model_readers.h"
 
 using namespace ActioneerSupport;

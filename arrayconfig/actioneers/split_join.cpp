@@ -6,8 +6,8 @@
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
-#include "frontend/command_line.h"
 #include "script/error_collector.h"
+#include "script/run_switches.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;

@@ -9,9 +9,6 @@
 
 #include "script/error_collector.h"
 
-bool DOTIMER = false;
-bool OFFLINE = false;
-
 namespace {
 
 constexpr int ERROR_INVALID_ACTION = 2817;

@@ -4,12 +4,9 @@
 
 #include <string>
 
-class CError;
+#include "script/run_switches.h"
 
-// "-timer": time the run and wait for the user at the end. Set only by the parser.
-extern bool DOTIMER;
-// "-offline": the controllers are treated as offline. Set only by the parser.
-extern bool OFFLINE;
+class CError;
 
 inline constexpr const char* DEFAULT_ERROR_FILE_NAME = "error.ini";
 inline constexpr const char* DEFAULT_INPUT_FILE_NAME = "zrqinput.ini";

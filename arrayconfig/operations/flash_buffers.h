@@ -8,14 +8,12 @@
 
 #include <cstdint>
 
+#include "operations/flash_names.h"
+
 namespace Operations {
 namespace FlashBuffers {
 
-// The largest image any flash operation sends, and the most the script's
-// firmware step reads into memory. Controller, cache-module and enclosure
-// images are a few megabytes; a bigger file is no image, and reading it
-// whole would let a script exhaust the memory of the run.
-constexpr std::uint64_t MAX_IMAGE_BYTES = 64u * 1024u * 1024u;
+using FlashNames::MAX_IMAGE_BYTES;
 
 // Registers [data, data + size) for its lifetime. Not copyable: the block is
 // withdrawn exactly once, when the caller's call has returned. A block given

@@ -13,7 +13,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/tests/harness.h"
 #include "core/device_finder.h"
-#include "frontend/command_line.h"
+#include "script/run_switches.h"
 
 namespace ReconfigureFixture {
 

@@ -1,0 +1,4 @@
+#include "script/run_switches.h"
+
+bool DOTIMER = false;
+bool OFFLINE = false;
