@@ -1,7 +1,5 @@
 // Array creation and spare assignment: a new data or caching array from a
 // drive list, and the spare set and rebuild mode of an array.
-#include <cstdlib>
-
 #include "actioneers/actioneer.h"
 #include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
@@ -28,18 +26,6 @@ std::string arrayCreationValueText(const DevicePtr& device, const char* name)
 {
     const Common::string text = device->getValueString(name);
     return std::string(text.c_str(), text.length());
-}
-
-// A decimal count of any length: texts beyond any real drive count read as
-// the largest value instead of wrapping.
-unsigned long long countValue(const std::string& digits)
-{
-    const size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos)
-        return 0;
-    if (digits.size() - first > 18)
-        return ~0ULL;
-    return std::strtoull(digits.c_str(), nullptr, 10);
 }
 
 std::string joinTexts(const std::vector<std::string>& texts, const char* separator)
@@ -93,7 +79,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         if (spareList == "*") {
             m_error->addWarning(ERROR_INVALID_SPARE, ", cannot specify both drives and spares with wildcards.");
         } else if (StringUtils::isNumber(spareList)) {
-            const unsigned long long spares = countValue(spareList);
+            const unsigned long long spares = driveCountValue(spareList);
             const unsigned long long selected = drives.size();
             if (selected <= spares) {
                 m_error->addError(ERROR_INVALID_SPARE, "");
@@ -156,7 +142,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         wanted = 1;
     } else if (StringUtils::isNumber(spareList)) {
         mode = Mode::COUNT;
-        wanted = countValue(spareList);
+        wanted = driveCountValue(spareList);
     } else if (spareList == "*") {
         mode = Mode::COUNT;
         wanted = current.size() + candidates.size();

@@ -88,6 +88,17 @@ bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device)
     return drive && drive->hasAttribute(N::ATTR_NAME_BOX) && drive->hasAttribute(N::ATTR_NAME_BAY);
 }
 
+unsigned long long driveCountValue(const std::string& digits)
+{
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    // 18 digits always fit; more are far beyond any drive count.
+    if (digits.size() - first > 18)
+        return ~0ULL;
+    return std::strtoull(digits.c_str(), nullptr, 10);
+}
+
 std::string joinDriveIdParts(const std::vector<std::string>& parts)
 {
     std::string text;
@@ -183,11 +194,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         // further, so a count of any length reads without overflow.
         unsigned long long wanted = 0;
         if (count) {
-            const size_t digits = driveList.find_first_not_of('0');
-            wanted = digits == std::string::npos ? 0
-                     : driveList.size() - digits > 18
-                         ? ~0ULL
-                         : std::strtoull(driveList.c_str(), nullptr, 10);
+            wanted = driveCountValue(driveList);
             if (drives.size() < wanted) {
                 errors.push_back(drives.empty() ? " No matching disks found" : " Too many disks requested");
                 return selected;

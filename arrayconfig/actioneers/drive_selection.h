@@ -14,6 +14,9 @@
 // carries a port, and both a box and a bay.
 bool hasPortAddressing(Common::shared_ptr<Core::Device> device);
 bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device);
+// A script's count of drives (decimal digits only) of any length: a text
+// beyond any real drive count reads as the largest value instead of wrapping.
+unsigned long long driveCountValue(const std::string& digits);
 // The first three parts joined with ":"; for error texts only.
 std::string joinDriveIdParts(const std::vector<std::string>& parts);
 // The raw reason value of the device's unavailable record for the operation;

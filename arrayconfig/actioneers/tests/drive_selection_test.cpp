@@ -141,6 +141,25 @@ TEST(DriveSelectionTest, SmallTexts)
         EXPECT_EQ(decrementNumericText(row.first), row.second) << row.first;
 }
 
+// A drive or spare count of any length: leading zeros count for nothing, and
+// a count of more than 18 digits, beyond any real drive count, reads as the
+// largest value, never wrapped to a small one.
+TEST(DriveSelectionTest, DriveCounts)
+{
+    const std::pair<const char*, unsigned long long> counts[] = {
+        {"0", 0},
+        {"0000", 0},
+        {"7", 7},
+        {"0007", 7},
+        {"999999999999999999", 999999999999999999ULL},
+        {"000000000000000000000012", 12},
+        {"1000000000000000000", ~0ULL},
+        {"18446744073709551617", ~0ULL},
+    };
+    for (const auto& row : counts)
+        EXPECT_EQ(driveCountValue(row.first), row.second) << row.first;
+}
+
 }  // namespace
 
 }  // namespace drive_selection_test
