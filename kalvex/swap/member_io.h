@@ -1,7 +1,7 @@
 // The one door through which the swap-file layer reaches the operating system
 // for its member files and path folders. The POSIX back end is the default;
 // tests put a wrapper in front of it that makes chosen calls fail (see
-// tests/fault_io.h), so every fault path runs on real files.
+// kalvex/testing/fault_io.h), so every fault path runs on real files.
 //
 // Every call returns the system call's result and leaves errno as it found it
 // on failure: -1 (or a short count) with errno set.

@@ -13,5 +13,5 @@ void vector_bench_product_table(double seconds_per_length);
 void vector_bench_conversion_table();
 
 // Pi to the given digits by the AVX executable beside the SSE3 executable,
-// run through their menus with the given threads (pi_builds_bench.cpp).
+// run through their menus with the given threads (kalvex/bench/pi_builds_bench.cpp).
 void vector_bench_pi_table(std::uint64_t digits, int threads);
