@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "kalvex/mul/fft/fft_parameters.h"
-// The header layout of the two-lane kernel set, the reference layout that
-// every build running these drivers reads.
-#include "kalvex/mul/fft/sse3/transforms.h"
+#include "kalvex/mul/fft/twiddle_layout.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 namespace km_FFTv2 {

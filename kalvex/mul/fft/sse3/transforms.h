@@ -30,6 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kalvex/mul/fft/twiddle_layout.h"
+
 namespace km_FFTv2 {
 
 // Two consecutive points 2b, 2b+1: both real parts, then both imaginary
@@ -39,35 +41,6 @@ struct alignas(16) pair_t {
     double imag[2];
 };
 static_assert(sizeof(pair_t) == 32);
-
-// One family's twiddle header: 528 bytes, four of them (factors 1, 3, 5, 7)
-// begin the table memory. rows[j] is the quarter-circle row of level j (the
-// twiddles e^{+2 pi i t / (f 2^j)}, t < f 2^(j-2), in pair layout); rows 0..2
-// are null, rows above `depth` are not set. The depth sits at byte 524 (the
-// upper half of the last word), where the table plan reads it.
-struct twiddle_set {
-    double* base;           // constants area (4f doubles), then rows 3..depth
-    double* rows[64];
-    std::int32_t reserved;  // keeps `depth` at byte 524 of the 528-byte header
-    std::int32_t depth;
-
-    // Fills the header and the 8 f 2^max(d,3) bytes of 16-byte aligned memory
-    // for factor f (1, 3 or 5) and depth d; the top row by sincos, every lower
-    // row by keeping every other twiddle, constants area zero.
-    static void build(twiddle_set* set, double* memory, std::int32_t factor, std::int32_t depth);
-    // build with factor 3, then the radix-3 constants 1/2 (doubles 2, 3) and
-    // sqrt(3)/2 (doubles 4, 5), copied from the level-3 row.
-    static void build_radix3(twiddle_set* set, double* memory, std::int32_t depth);
-    // build with factor 5, then cos 72, sin 72, cos 144, sin 144 degrees as
-    // two-lane pairs (doubles 2..9), copied from the level-3 row.
-    static void build_radix5(twiddle_set* set, double* memory, std::int32_t depth);
-};
-static_assert(sizeof(twiddle_set) == 528);
-
-// Bytes of the twiddle memory of a set of factor f and depth d.
-constexpr std::size_t twiddle_set_bytes(std::int32_t factor, std::int32_t depth) {
-    return std::size_t{8} * static_cast<std::size_t>(factor) * (std::size_t{1} << (depth < 3 ? 3 : depth));
-}
 
 // ---- Leaf kernels, 16/32/64 points (factor-1 rows up to level 7) ----------
 void forward_plain16(pair_t* points, const twiddle_set* table);
