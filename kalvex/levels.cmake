@@ -55,6 +55,11 @@ kalvex_level_row(mul/fftv3     -      -      -      .      .)
 # build's own flags: sse3/ on the FFTv2 kernels (the SSE3, SSE4.1 and AVX
 # builds, the ones that carry FFTv2), avx2/ on FFTv3 (AVX2 and XOP).
 kalvex_level_row(mul/hnt       sse3   sse3   sse3   avx2   avx2)
+# The version-1 Vector Transform's aligned 48-bit packers, compiled with each
+# build's own flags: sse41/ holds the byte-shuffle packers (SSSE3, which every
+# build from SSE4.1 on has); sse3/ says that the SSE3 build, whose processors
+# may lack SSSE3, has none.
+kalvex_level_row(mul/vst/v1    sse3   sse41  sse41  sse41  sse41)
 # VSTv2 passes and butterfly kernels: the passes' sources, written once,
 # compiled per build over the point vectors of passes/<level>/point_vector.h.
 kalvex_level_row(mul/vst/v2/passes sse3 sse41 avx   avx2   xop)

@@ -4,11 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "kalvex/bignum/mulb_switch_points.h"
 #include "kalvex/mul/vst/v1/point.h"
 #include "kalvex/mul/vst/v1/converters.h"
 #include "kalvex/mul/vst/v1/packers.h"
-#include "kalvex/runtime/base/build_level.h"
 
 namespace km_VST {
 
@@ -79,15 +77,6 @@ void split_c32(std::uint64_t* limbs, std::uint64_t capacity, const std::uint32_t
     std::fill(limbs + written + group_limbs, limbs + capacity, std::uint64_t{0});
 }
 
-// The SSE4.1 and later builds cut input words that start on a 16-byte
-// boundary with the byte-shuffle packers; the SSE3 build, whose processors
-// may lack SSSE3, always takes the generic splitters.
-bool byte_shuffle_packers_in_this_build() {
-    static const bool in_this_build =
-        kmi_MULB_build_of(kxr_build_level().executable_name) != kmi_MULB_Build::sse3;
-    return in_this_build;
-}
-
 bool on_16_byte_boundary(const void* address) {
     return (reinterpret_cast<std::uintptr_t>(address) & 15) == 0;
 }
@@ -136,9 +125,13 @@ void RawOperandInClass<W, Primes>::read_points(vec2* points, std::uint64_t k, ve
     // sit on a 16-byte boundary, else the generic splitter gives the same slots.
     if constexpr (sizeof(W) == 8) {
         const std::uint64_t start = k * words_per_element;
-        if (byte_shuffle_packers_in_this_build() && start < this->count && on_16_byte_boundary(this->words + start) &&
+        // The SSE4.1 and later builds carry the byte-shuffle packers; the
+        // SSE3 build, whose processors may lack SSSE3, has none and always
+        // takes the generic splitters.
+        const AlignedPackers* packers = aligned_packers_of_this_build();
+        if (packers != nullptr && start < this->count && on_16_byte_boundary(this->words + start) &&
             on_16_byte_boundary(scratch)) {
-            split = Primes == 4 ? pack_p4_aligned : pack_p8_aligned;
+            split = Primes == 4 ? packers->p4 : packers->p8;
         }
     }
     read_element(*this, points, k, scratch, words_per_element, Primes / 2, split);

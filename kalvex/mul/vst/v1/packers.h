@@ -10,7 +10,9 @@
 //
 // The generic splitters work at any alignment and are the reference. The
 // aligned packers give the same slots with byte moves inside 16-byte registers
-// (SSSE3), for words and slots both 16-byte aligned; they check nothing.
+// (SSSE3), for words and slots both 16-byte aligned; they check nothing. They
+// are kernels of the SSE4.1 and later builds (vst/v1/sse41/, the row mul/vst/v1
+// of kalvex/levels.cmake), and only those builds define them.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +37,14 @@ void pack_p8_aligned(std::uint64_t* slots, std::uint64_t slot_count, const std::
 // Whole blocks only, at least one, until the slot count is reached.
 void pack_p4_aligned_blocks(std::uint64_t* slots, const std::uint64_t* words, std::uint64_t slot_count);
 void pack_p8_aligned_blocks(std::uint64_t* slots, const std::uint64_t* words, std::uint64_t slot_count);
+
+// The aligned packers of the build this program links, or null where the
+// build's processors may lack SSSE3 (the SSE3 build): there the generic
+// splitters cut every operand.
+struct AlignedPackers {
+    void (*p4)(std::uint64_t* slots, std::uint64_t slot_count, const std::uint64_t* words, std::uint64_t word_count);
+    void (*p8)(std::uint64_t* slots, std::uint64_t slot_count, const std::uint64_t* words, std::uint64_t word_count);
+};
+const AlignedPackers* aligned_packers_of_this_build();
 
 }  // namespace km_VST

@@ -4,9 +4,8 @@
 // rotation of the four low 16-bit lanes that brings bytes 2 to 7 down to 0 to
 // 5 and the two cleared bytes up to 6 and 7.
 //
-// This file is compiled with the baseline flags of the shared multiplication
-// library; its functions ask for SSSE3 themselves, and only the SSE4.1 and
-// later builds may call them.
+// A kernel of the SSE4.1 and later builds, compiled with each one's own flags
+// (all of them have SSSE3); the SSE3 build links vst/v1/sse3/ instead.
 #include <emmintrin.h>
 #include <tmmintrin.h>
 
@@ -14,8 +13,6 @@
 
 #include "kalvex/mul/vst/v1/pack_blocks.h"
 #include "kalvex/mul/vst/v1/packers.h"
-
-#define KM_VST_SSSE3 __attribute__((target("ssse3")))
 
 namespace {
 
@@ -27,7 +24,7 @@ constexpr int p8_unit_bytes = 21;
 
 // Bytes 2 to 1 + Bytes kept, all others cleared.
 template <int Bytes>
-KM_VST_SSSE3 inline __m128i pair_mask() {
+inline __m128i pair_mask() {
     alignas(16) static constexpr unsigned char mask[16] = {
         0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
         Bytes > 9 ? 0xFF : 0, Bytes > 9 ? 0xFF : 0, Bytes > 9 ? 0xFF : 0, 0, 0};
@@ -36,7 +33,7 @@ KM_VST_SSSE3 inline __m128i pair_mask() {
 
 // The pair of Bytes bytes at byte Offset of the block, as two slots.
 template <int Offset, int Bytes>
-KM_VST_SSSE3 inline __m128i pair_at(const __m128i* block) {
+inline __m128i pair_at(const __m128i* block) {
     constexpr int v = Offset / 16;
     constexpr int r = Offset % 16;
     __m128i moved;
@@ -53,24 +50,24 @@ KM_VST_SSSE3 inline __m128i pair_at(const __m128i* block) {
 }
 
 template <std::size_t... J>
-KM_VST_SSSE3 inline void block_p4(__m128i* slots, const __m128i* block, std::index_sequence<J...>) {
+inline void block_p4(__m128i* slots, const __m128i* block, std::index_sequence<J...>) {
     ((_mm_store_si128(slots + J, pair_at<static_cast<int>(J) * p4_unit_bytes, p4_pair_bytes>(block))), ...);
 }
 
 template <std::size_t... J>
-KM_VST_SSSE3 inline void block_p8(__m128i* slots, const __m128i* block, std::index_sequence<J...>) {
+inline void block_p8(__m128i* slots, const __m128i* block, std::index_sequence<J...>) {
     ((_mm_store_si128(slots + 2 * J, pair_at<static_cast<int>(J) * p8_unit_bytes, p8_long_pair_bytes>(block)),
       _mm_store_si128(slots + 2 * J + 1,
                       pair_at<static_cast<int>(J) * p8_unit_bytes + p8_long_pair_bytes, p4_pair_bytes>(block))),
      ...);
 }
 
-KM_VST_SSSE3 void pack_block_p4(std::uint64_t* slots, const std::uint64_t* words) {
+void pack_block_p4(std::uint64_t* slots, const std::uint64_t* words) {
     block_p4(reinterpret_cast<__m128i*>(slots), reinterpret_cast<const __m128i*>(words),
              std::make_index_sequence<km_VST::p4_block_slots / 2>());
 }
 
-KM_VST_SSSE3 void pack_block_p8(std::uint64_t* slots, const std::uint64_t* words) {
+void pack_block_p8(std::uint64_t* slots, const std::uint64_t* words) {
     block_p8(reinterpret_cast<__m128i*>(slots), reinterpret_cast<const __m128i*>(words),
              std::make_index_sequence<km_VST::p8_block_slots / 4>());
 }
@@ -105,6 +102,11 @@ void pack_p8_aligned_blocks(std::uint64_t* slots, const std::uint64_t* words, st
         words += p8_block_words;
         written += p8_block_slots;
     } while (written < slot_count);
+}
+
+const AlignedPackers* aligned_packers_of_this_build() {
+    static constexpr AlignedPackers packers{pack_p4_aligned, pack_p8_aligned};
+    return &packers;
 }
 
 }  // namespace km_VST
