@@ -1,7 +1,7 @@
 // A temporary transform file of a swap-mode product, created in the product's
 // swap folders and discarded however the product ends (its member files are
-// deleted when a stage throws, too). HNT and VST both keep their forward
-// transforms in these.
+// deleted when a stage throws, too), and the file-mode square and product
+// that HNT and VST both run through them.
 #pragma once
 
 #include "kalvex/bignum/mul_interface.h"
@@ -20,5 +20,15 @@ public:
 private:
     km_SFP_sf* file;
 };
+
+// The window (start, end) of A^2, or of A * B, into C through temporary
+// transform files of the parameters' size: each operand's forward transform,
+// then the pointwise square or product and the inverse, by the parameters'
+// own stages. The transform files go however the product ends.
+void sqr_file_by_stages(const abstract_ftp& parameters, km_SFP_sfd& files, FileRegion C, km_pL start, km_pL end,
+                        FileRegion A, km_pL AL, void* buffer, km_u64 bytes, kmb_StatusLine* status);
+void mul_file_by_stages(const abstract_ftp& parameters, km_SFP_sfd& files, FileRegion C, km_pL start, km_pL end,
+                        FileRegion A, km_pL AL, FileRegion B, km_pL BL, void* buffer, km_u64 bytes,
+                        kmb_StatusLine* status);
 
 }  // namespace km_MULv3

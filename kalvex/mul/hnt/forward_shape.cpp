@@ -125,22 +125,13 @@ void kmf_HNT_tp::init_from_row(std::int32_t row_shift, std::int32_t row_multipli
 void kmf_HNT_tp::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
                               km_MULv3::FileRegion A, km_pL AL, void* buffer, km_u64 bytes,
                               kmb_StatusLine* status) const {
-    km_MULv3::TransformFile T(files, transform_bytes);
-    forward_c32(T.region(), A, AL, buffer, bytes, status);
-    sqr_inverse_c32(T.region(), T.region(), C, start, end, buffer, bytes, status);
+    km_MULv3::sqr_file_by_stages(*this, files, C, start, end, A, AL, buffer, bytes, status);
 }
 
 void kmf_HNT_tp::mul_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,
                               km_MULv3::FileRegion A, km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer,
                               km_u64 bytes, kmb_StatusLine* status) const {
-    km_MULv3::TransformFile T(files, transform_bytes);
-    forward_c32(T.region(), A, AL, buffer, bytes, status);
-    {
-        km_MULv3::TransformFile U(files, transform_bytes);
-        forward_c32(U.region(), B, BL, buffer, bytes, status);
-        pointwise_mul(T.region(), U.region(), buffer, bytes, status);
-    }
-    inverse_c32(T.region(), C, start, end, buffer, bytes, status);
+    km_MULv3::mul_file_by_stages(*this, files, C, start, end, A, AL, B, BL, buffer, bytes, status);
 }
 
 void kmf_HNT_tp::sqr_file_c64(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end,

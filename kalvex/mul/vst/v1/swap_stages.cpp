@@ -483,22 +483,13 @@ void ftp_t::pointwise_mul(km_MULv3::FileRegion D, km_MULv3::FileRegion S, void* 
 
 void ftp_t::sqr_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,
                          km_pL AL, void* buffer, km_u64 bytes, kmb_StatusLine* status) const {
-    km_MULv3::TransformFile T(files, transform_bytes);
-    forward_c32(T.region(), A, AL, buffer, bytes, status);
-    sqr_inverse_c32(T.region(), T.region(), C, start, end, buffer, bytes, status);
+    km_MULv3::sqr_file_by_stages(*this, files, C, start, end, A, AL, buffer, bytes, status);
 }
 
 void ftp_t::mul_file_c32(km_SFP_sfd& files, km_MULv3::FileRegion C, km_pL start, km_pL end, km_MULv3::FileRegion A,
                          km_pL AL, km_MULv3::FileRegion B, km_pL BL, void* buffer, km_u64 bytes,
                          kmb_StatusLine* status) const {
-    km_MULv3::TransformFile T(files, transform_bytes);
-    forward_c32(T.region(), A, AL, buffer, bytes, status);
-    {
-        km_MULv3::TransformFile U(files, transform_bytes);
-        forward_c32(U.region(), B, BL, buffer, bytes, status);
-        pointwise_mul(T.region(), U.region(), buffer, bytes, status);
-    }
-    inverse_c32(T.region(), C, start, end, buffer, bytes, status);
+    km_MULv3::mul_file_by_stages(*this, files, C, start, end, A, AL, B, BL, buffer, bytes, status);
 }
 
 void ftp_t::mul_inverse_c32(km_MULv3::FileRegion T, km_MULv3::FileRegion U, bool discard, km_MULv3::FileRegion C,
