@@ -45,6 +45,7 @@
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/product_runs.h"
 
@@ -103,7 +104,7 @@ int ours_child(const PeerConstant& c, std::uint64_t digits, std::uint64_t thread
     // what some constants print while they are made.
     std::ofstream("algorithm.txt", std::ios::binary)
         << settings.constant->get_algorithm_names_short(static_cast<std::int32_t>(c.algorithm), settings.p);
-    settings.compute(nullptr);
+    kxr_compute(settings, nullptr);
     return 0;
 }
 

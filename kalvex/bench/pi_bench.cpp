@@ -19,6 +19,7 @@
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/front/compute_driver.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ double ours(std::uint64_t digits, std::uint64_t threads, double& computation_sec
     settings.hex = 0;  // MPFR writes decimal digits only
     settings.update_requirements();
     const auto start = std::chrono::steady_clock::now();
-    computation_seconds = settings.compute(last_digits);
+    computation_seconds = kxr_compute(settings, last_digits);
     return seconds_since(start);
 }
 

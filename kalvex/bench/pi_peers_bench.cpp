@@ -37,6 +37,7 @@
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/testing/product_runs.h"
 
 namespace {
@@ -67,7 +68,7 @@ double ours(std::uint64_t digits, std::uint64_t threads, double& computation_sec
     settings.update_requirements();
     char last_digits[101] = {};
     const auto start = std::chrono::steady_clock::now();
-    computation_seconds = settings.compute(last_digits);
+    computation_seconds = kxr_compute(settings, last_digits);
     const double total = seconds_since(start);
     text.clear();
     for (const auto& entry : std::filesystem::directory_iterator(".")) {

@@ -47,6 +47,7 @@
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
@@ -262,7 +263,7 @@ Run run(kxr_ComputeParameters& settings, const std::string& mode, StageWatch& wa
     row.disk = settings.Fsize;
     char last_digits[101] = {};
     watch.begin_run();
-    row.compute_seconds = settings.compute(last_digits);
+    row.compute_seconds = kxr_compute(settings, last_digits);
     row.stages = watch.end_run();
     row.last_digits = last_digits;
     return row;

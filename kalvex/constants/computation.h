@@ -3,8 +3,9 @@
 // kxr_ComputeParameters is what the menus edit: which constant, how many
 // digits, where the digit files go, threads, mode, and the memory figures
 // derived from these. Its setters keep the derived fields in step (size in
-// words, table, I/O and working memory); the dialogues that call them and the
-// compute driver live in the front end (kalvex/runtime/front), which alone
+// words, table, I/O and working memory) and refuse what the computation cannot
+// take. The dialogues that call them and the compute driver are the front
+// end's own functions over these settings (kalvex/runtime/front), which alone
 // talks to the user.
 //
 // kxr_Computation is built from the settings when a computation starts. The
@@ -101,31 +102,6 @@ public:
     void make_constant(std::int32_t id, std::uint64_t parameter);
     // The checked choice of a constant.
     const char* set_constant(std::int32_t id, std::uint64_t parameter);
-
-    // The dialogues and the driver, in the front end.
-    void print_constant() const;
-    void print_algorithm() const;
-    // The settings screen; the lowest option that may be chosen (1 when the
-    // computation cannot start).
-    std::uint64_t print_menu() const;
-    void menu_constant();
-    void menu_algorithm();
-    void menu_decimal_digits();
-    void menu_hex_digits();
-    void menu_threads();
-    void menu_path();
-    void menu_output_format();
-    void menu_mode();
-    void menu_min_io_size();
-    void menu_memory_cap();
-    // Options 9 to 11 of the settings menu in swap mode.
-    void view_swap_configuration();
-    void change_swap_configuration();
-    void swap_io_benchmark();
-    // Runs the computation; the computation seconds. With a buffer, its 101
-    // bytes receive the last decimal digits and a terminating zero. With a
-    // loaded checkpoint the computation resumes from it.
-    double compute(char* last_digits, kxr_Checkpoint* resumed = nullptr);
 
     // The "Compute Parameters" frame of a new checkpoint, and the settings
     // read back from it (the constant object made anew).

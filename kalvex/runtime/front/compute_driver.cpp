@@ -1,4 +1,4 @@
-// kxr_ComputeParameters::compute: one computation from finished settings to
+// kxr_compute: one computation from finished settings to
 // its digit files, timings, last digits and validation file.
 #include <cstring>
 #include <filesystem>
@@ -134,11 +134,11 @@ void kxr_print_system_info(const kxr_Computation& computation) {
     kmb_CON_white();
 }
 
-double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed) {
+double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Checkpoint* resumed) {
     kof_cdi_GFP::start_computation_warnings();
     kmb_CON_print("\n\n");
     const std::uint64_t available = kmb_SYS_available_memory();
-    if (available != 0 && available < Osize + ML) {
+    if (available != 0 && available < settings.Osize + settings.ML) {
         kmb_CON_warning(
             "Warning:\nThere is insufficient available physical memory to perform this computation.\n\n"
             "Insufficient memory may lead to virtual memory thrashing which can cause severe\n"
@@ -153,11 +153,11 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     kxr_Checkpoint* checkpoint = resumed;
     if (checkpoint == nullptr) {
         fresh.load(false);
-        write_checkpoint(fresh);
+        settings.write_checkpoint(fresh);
         checkpoint = &fresh;
     }
 
-    const std::uint64_t table_bits = (p + table_slack_words) * table_bits_per_word;
+    const std::uint64_t table_bits = (settings.p + table_slack_words) * table_bits_per_word;
     const std::uint64_t table_bytes = kxr_table_memory(table_bits);
     void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_block_alignment) : nullptr;
     km_MULv3::TwiddleTables tables{};
@@ -166,10 +166,10 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     // own from here on, and the counter frequency (one busy core for a
     // sixteenth of a second) is measured on another, both beside the heap
     // commit (bound by page faults), with which they share the thread count.
-    DriverTableBuild table_build{&tables, table_block, table_bits, tds};
+    DriverTableBuild table_build{&tables, table_block, table_bits, settings.tds};
     kmb_Thread table_thread{};
     kmb_Thread frequency_thread{};
-    const bool beside_heap = tds >= 2;
+    const bool beside_heap = settings.tds >= 2;
     // A step below that leaves by an exception must not leave a thread
     // writing into this frame.
     struct JoinOnExit {
@@ -188,7 +188,7 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     }
 
     kxr_Computation computation;
-    computation.init(*this);
+    computation.init(settings);
     JoinOnExit frequency_join;
     if (beside_heap) {
         kmb_THR_fork(frequency_thread, driver_frequency_task, &computation);
@@ -196,63 +196,63 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     } else {
         computation.measure_frequency();
     }
-    if (mode != 0) {
+    if (settings.mode != 0) {
         computation.saved = checkpoint;
-        computation.swap.files = &swap_descriptor;
+        computation.swap.files = &settings.swap_descriptor;
     }
     if (resumed != nullptr && checkpoint->frames.size() >= 3) computation.resume();
 
     kmb_CON_print("Constant :  ");
-    print_constant();
+    kxr_print_constant(settings);
     kmb_CON_print("\n");
     kmb_CON_print("Algorithm:  ");
-    print_algorithm();
+    kxr_print_algorithm(settings);
     kmb_CON_print("\n\n");
     kmb_CON_print("Decimal Digits    :   ");
     kmb_CON_green();
-    kmb_CON_print_u64_commas(dec, 0);
+    kmb_CON_print_u64_commas(settings.dec, 0);
     kmb_CON_white();
     kmb_CON_print("\n");
     kmb_CON_print("Hexadecimal Digits:   ");
     kmb_CON_green();
-    if (hex == 0) {
+    if (settings.hex == 0) {
         kmb_CON_print("Disabled");
     } else {
-        kmb_CON_print_u64_commas(hex, 0);
+        kmb_CON_print_u64_commas(settings.hex, 0);
     }
     kmb_CON_white();
     kmb_CON_print("\n\n");
     kmb_CON_print("Threads:    ");
     kmb_CON_teal();
-    kmb_CON_print_u64(tds);
+    kmb_CON_print_u64(settings.tds);
     kmb_CON_white();
     kmb_CON_print("\n");
     kmb_CON_print("Mode   :    ");
     kmb_CON_teal();
-    kmb_CON_print(mode == 0 ? "Ram Only" : "Swap Mode");
+    kmb_CON_print(settings.mode == 0 ? "Ram Only" : "Swap Mode");
     kmb_CON_white();
     kmb_CON_print("\n\n");
 
-    if (mode != 0) {
-        if (!swap_descriptor.is_valid()) {
-            if (const char* error = swap_descriptor.check_paths()) kmb_ERR_fatal(error);
-            swap_descriptor.ready = false;
+    if (settings.mode != 0) {
+        if (!settings.swap_descriptor.is_valid()) {
+            if (const char* error = settings.swap_descriptor.check_paths()) kmb_ERR_fatal(error);
+            settings.swap_descriptor.ready = false;
         }
         // Stale swap files of an earlier run go before every run, new or
         // resumed; the checkpoint's object files are never matched. A
         // resumed run also drops object files its checkpoint no longer
         // names (a kill between a checkpoint and the deletions it allows).
-        swap_descriptor.clear_paths();
+        settings.swap_descriptor.clear_paths();
         // Every marker names where this computation's checkpoint lives: a
         // second computation pointed at these folders is refused for as long
         // as this one can be resumed from there.
         std::error_code error;
         std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
         while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
-        if (!error) swap_descriptor.mark_owner(owner);
+        if (!error) settings.swap_descriptor.mark_owner(owner);
         if (resumed != nullptr) {
             std::vector<std::wstring> folders;
-            for (const auto& group : swap_descriptor.groups) {
+            for (const auto& group : settings.swap_descriptor.groups) {
                 for (const auto& path : group->paths) folders.push_back(path->dir);
             }
             checkpoint->sweep_unnamed_objects(folders);
@@ -269,10 +269,10 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     kmb_CON_print("Reserving Working Memory...         ");
     kxr_EventLog::log(&computation.event_log, "Reserving Working Memory");
     kmb_Heap heap;
-    heap.init(nullptr, ML + heap_margin, beside_heap ? tds - 1 : 1);
+    heap.init(nullptr, settings.ML + heap_margin, beside_heap ? settings.tds - 1 : 1);
     frequency_join.wait();
     kmb_CON_green();
-    kxr_print_byte_size(ML + heap_margin);
+    kxr_print_byte_size(settings.ML + heap_margin);
     kmb_CON_print("\n");
     kmb_CON_white();
 
@@ -284,27 +284,27 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
         kxr_build_tables(tables, table_block, table_bits);
     }
     kmb_CON_green();
-    kxr_print_byte_size(memTW);
+    kxr_print_byte_size(settings.memTW);
     kmb_CON_print("\n");
     kmb_CON_white();
 
     kmb_CON_print("Allocating I/O Buffers...           ");
     kxr_EventLog::log(&computation.event_log, "Allocating I/O Buffers");
-    if (mode != 0) swap_descriptor.alloc_buffers(nullptr);
-    kmb_CON_green(memIO != 0);
-    kxr_print_byte_size(memIO);
+    if (settings.mode != 0) settings.swap_descriptor.alloc_buffers(nullptr);
+    kmb_CON_green(settings.memIO != 0);
+    kxr_print_byte_size(settings.memIO);
     kmb_CON_white();
 
     kmb_StatusLine status(status_width, false, status_interval);
     computation.tables = &tables;
     computation.heap = &heap;
     computation.status = &status;
-    if (mode != 0) {
+    if (settings.mode != 0) {
         computation.swap.tables = &tables;
         computation.swap.buffer =
             reinterpret_cast<km_u64*>((heap.base + table_alignment - 1) & ~(table_alignment - 1));
-        computation.swap.bytes = ML;
-        computation.swap.threads = tds;
+        computation.swap.bytes = settings.ML;
+        computation.swap.threads = settings.tds;
         computation.swap.status = &status;
         checkpoint->swap = &computation.swap;
     }
@@ -313,10 +313,10 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     kmb_CON_print("Begin Computation:\n\n");
     kxr_EventLog::log(&computation.event_log, "Begin Computation");
     computation.stopwatch.start();
-    if (mode == 0) {
-        constant->run_B(static_cast<std::int32_t>(algorithm), computation);
+    if (settings.mode == 0) {
+        settings.constant->run_B(static_cast<std::int32_t>(settings.algorithm), computation);
     } else {
-        constant->run_S(static_cast<std::int32_t>(algorithm), computation);
+        settings.constant->run_S(static_cast<std::int32_t>(settings.algorithm), computation);
     }
 
     const kmb_TIM_Stamp ended = kmb_TIM_now();
@@ -375,9 +375,9 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     kmb_CON_print("\n\n");
 
     kmb_CON_print("Last Digits:  ");
-    print_constant();
+    kxr_print_constant(settings);
     kmb_CON_print("\n");
-    kxr_print_last_digits(computation.files.last_digits, dec);
+    kxr_print_last_digits(computation.files.last_digits, settings.dec);
     if (last_digits != nullptr) std::memcpy(last_digits, computation.files.last_digits, 101);
 
     kxr_print_system_info(computation);
@@ -389,9 +389,9 @@ double kxr_ComputeParameters::compute(char* last_digits, kxr_Checkpoint* resumed
     if (table_block != nullptr) kmb_ALC_free(table_block);
     checkpoint->swap = nullptr;
     heap.destroy();
-    if (mode != 0) {
+    if (settings.mode != 0) {
         checkpoint->remove();
-        swap_descriptor.keep_markers(false);
+        settings.swap_descriptor.keep_markers(false);
     }
     computation.event_log.close();
     return wall;

@@ -1,10 +1,17 @@
-// The pieces of the compute driver's report that other screens share.
+// The compute driver, and the pieces of its report that other screens share.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "kalvex/constants/computation.h"
+
+class kxr_Checkpoint;
+
+// Runs the computation the settings describe; the computation seconds. With
+// a buffer, its 101 bytes receive the last decimal digits and a terminating
+// zero. With a loaded checkpoint the computation resumes from it.
+double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Checkpoint* resumed = nullptr);
 
 // Position before the first of the last digits shown: 0 below 100 digits,
 // else the multiple of 50 that leaves 51 to 100 digits.

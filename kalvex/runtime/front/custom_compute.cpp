@@ -11,6 +11,7 @@
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/parse_size.h"
 #include "kalvex/runtime/base/stopwatch.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/runtime/front/main_menu.h"
 
 namespace {
@@ -60,76 +61,81 @@ void kxr_print_byte_size(std::uint64_t bytes) {
     kmb_CON_print_bytes(bytes, 0);
 }
 
-void kxr_ComputeParameters::print_constant() const {
-    kmb_CON_set_colour(constant->get_color());
-    kmb_CON_print(constant->get_name().c_str());
+void kxr_print_constant(const kxr_ComputeParameters& settings) {
+    kmb_CON_set_colour(settings.constant->get_color());
+    kmb_CON_print(settings.constant->get_name().c_str());
     kmb_CON_white();
 }
 
-void kxr_ComputeParameters::print_algorithm() const {
+void kxr_print_algorithm(const kxr_ComputeParameters& settings) {
     kmb_CON_yellow();
-    kmb_CON_print(constant->get_algorithm_names(static_cast<std::int32_t>(algorithm), p).c_str());
+    const std::int32_t algorithm = static_cast<std::int32_t>(settings.algorithm);
+    kmb_CON_print(settings.constant->get_algorithm_names(algorithm, settings.p).c_str());
     kmb_CON_white();
 }
 
-std::uint64_t kxr_ComputeParameters::print_menu() const {
+namespace {
+
+// The settings screen; the lowest option that may be chosen (1 when the
+// computation cannot start).
+std::uint64_t print_menu(const kxr_ComputeParameters& settings) {
     kmb_CON_purple();
     kmb_CON_print("Custom Compute a Constant\n\n");
     kmb_CON_white();
     kmb_CON_print("Current Settings: (select option # to change setting)\n\n");
 
     kmb_CON_print("  1     Constant:    ");
-    print_constant();
+    kxr_print_constant(settings);
     kmb_CON_print("\n");
     kmb_CON_print("  2     Algorithm:   ");
-    print_algorithm();
+    kxr_print_algorithm(settings);
     kmb_CON_print("\n\n");
 
     kmb_CON_print("  3     Decimal Digits:        ");
     kmb_CON_green();
-    kmb_CON_print_u64_commas(dec, 0);
+    kmb_CON_print_u64_commas(settings.dec, 0);
     kmb_CON_white();
     kmb_CON_print("\n");
     kmb_CON_print("  4     Hexadecimal Digits:    ");
     kmb_CON_green();
-    if (hex == 0) {
+    if (settings.hex == 0) {
         kmb_CON_print("Disabled");
     } else {
-        kmb_CON_print_u64_commas(hex, 0);
+        kmb_CON_print_u64_commas(settings.hex, 0);
     }
     kmb_CON_white();
     kmb_CON_print("\n\n");
 
     kmb_CON_print("  5     Multi-Threading:   ");
     kmb_CON_teal();
-    kmb_CON_print_u64(tds);
+    kmb_CON_print_u64(settings.tds);
     kmb_CON_print(" thread");
-    if (tds > 1) kmb_CON_print("s");
+    if (settings.tds > 1) kmb_CON_print("s");
     kmb_CON_white();
     kmb_CON_wprint(L"\n");
 
     kmb_CON_print("  6     Write Digits To:   ");
     kmb_CON_teal();
-    if (path.empty()) {
+    if (settings.path.empty()) {
         kmb_CON_print("Default Path");
     } else {
-        kmb_CON_wprint(path.c_str());
+        kmb_CON_wprint(settings.path.c_str());
     }
     kmb_CON_white();
     kmb_CON_wprint(L"\n");
 
     kmb_CON_print("  7     Compress Output:   ");
     kmb_CON_teal();
-    if (digits_per_file == 0) {
+    if (settings.digits_per_file == 0) {
         kmb_CON_print("No - Write digits to a text file.");
-    } else if (digits_per_file < 0) {
+    } else if (settings.digits_per_file < 0) {
         kmb_CON_print("Yes - Compress digits into one .kxd file.");
     } else {
         kmb_CON_print("Yes - Compress digits and split them into multiple");
         kmb_CON_print("\n");
         kmb_CON_print("                           files with  ");
         kmb_CON_yellow();
-        kmb_CON_print_u64_commas(static_cast<std::uint64_t>(digits_per_file), 0);
+        kmb_CON_print_u64_commas(static_cast<std::uint64_t>(settings.digits_per_file), 0);
         kmb_CON_teal();
         kmb_CON_print("  digits per file.");
     }
@@ -138,11 +144,11 @@ std::uint64_t kxr_ComputeParameters::print_menu() const {
 
     kmb_CON_print("  8     Computation Mode:  ");
     kmb_CON_teal();
-    print_mode(mode);
+    print_mode(settings.mode);
     kmb_CON_white();
     kmb_CON_print("\n\n");
 
-    if (mode != 0) {
+    if (settings.mode != 0) {
         kmb_CON_print("  9     ");
         kmb_CON_green(false);
         kmb_CON_print("View Swap Configuration\n");
@@ -157,49 +163,50 @@ std::uint64_t kxr_ComputeParameters::print_menu() const {
         kmb_CON_white();
         kmb_CON_print(" 12     Min I/O Size:      ");
         kmb_CON_green();
-        kxr_print_byte_size(minIO);
+        kxr_print_byte_size(settings.minIO);
         kmb_CON_white();
         kmb_CON_print("  per smallest unit. ( ");
         kmb_CON_purple();
-        kxr_print_byte_size(swap_descriptor.io_size);
+        kxr_print_byte_size(settings.swap_descriptor.io_size);
         kmb_CON_white();
         kmb_CON_print(" global )\n\n");
         kmb_CON_print(" 13     Memory Needed:     ");
         kmb_CON_yellow();
-        kxr_print_byte_size(saturated_sum(Osize, ML));
+        kxr_print_byte_size(saturated_sum(settings.Osize, settings.ML));
         kmb_CON_white();
         kmb_CON_print("  ( Minimum = ");
         kmb_CON_yellow();
-        kxr_print_byte_size(saturated_sum(Osize, Msize));
+        kxr_print_byte_size(saturated_sum(settings.Osize, settings.Msize));
         kmb_CON_white();
         kmb_CON_print(" )\n");
     } else {
         kmb_CON_print("        Memory Needed:     ");
         kmb_CON_yellow();
-        kxr_print_byte_size(saturated_sum(Osize, ML));
+        kxr_print_byte_size(saturated_sum(settings.Osize, settings.ML));
         kmb_CON_print("\n");
         kmb_CON_white();
     }
 
     kmb_CON_print("        Disk Needed:       ");
-    kmb_CON_yellow(mode != 0);
-    kxr_print_byte_size(Fsize);
+    kmb_CON_yellow(settings.mode != 0);
+    kxr_print_byte_size(settings.Fsize);
     kmb_CON_white();
     kmb_CON_print("  +  ");
     kmb_CON_purple();
-    const std::uint64_t output_bytes = digits_per_file != 0 ? hex / 2 + (dec / 19) * 8 : hex + dec;
+    const std::uint64_t output_bytes = settings.digits_per_file != 0 ? settings.hex / 2 + (settings.dec / 19) * 8
+                                                                      : settings.hex + settings.dec;
     kxr_print_byte_size(output_bytes);
     kmb_CON_white();
     kmb_CON_print(" for output\n\n");
 
     kmb_CON_print("  0     ");
-    if (static_cast<std::int64_t>(ML) < 0) {
+    if (static_cast<std::int64_t>(settings.ML) < 0) {
         kmb_CON_red();
         kmb_CON_print("Cannot Start: 64-bit is required to use more than 2GB of memory.\n\n");
         kmb_CON_white();
         return 1;
     }
-    const std::uint64_t needed = saturated_sum(Osize, ML);
+    const std::uint64_t needed = saturated_sum(settings.Osize, settings.ML);
     const std::uint64_t physical = kmb_SYS_physical_memory();
     const std::uint64_t available = kmb_SYS_available_memory();
     kmb_CON_print("Start Computation!\n");
@@ -215,59 +222,59 @@ std::uint64_t kxr_ComputeParameters::print_menu() const {
     return 0;
 }
 
-void kxr_ComputeParameters::menu_constant() {
+void menu_constant(kxr_ComputeParameters& settings) {
     const kxr_ConstantChoice choice = kxr_menu_constant_choice();
-    if (const char* error = set_constant(choice.id, choice.parameter)) kxr_menu_constant_error(error);
+    if (const char* error = settings.set_constant(choice.id, choice.parameter)) kxr_menu_constant_error(error);
 }
 
-void kxr_ComputeParameters::menu_algorithm() {
+void menu_algorithm(kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\nSelect the algorithm:\n\n");
-    for (std::int32_t i = 0; i < constant->algorithm_count; i++) {
+    for (std::int32_t i = 0; i < settings.constant->algorithm_count; i++) {
         kmb_CON_print_u64_commas(static_cast<std::uint64_t>(i), 4);
         kmb_CON_print("    ");
         kmb_CON_teal();
-        kmb_CON_print(constant->get_algorithm_descriptions(i, p).c_str());
+        kmb_CON_print(settings.constant->get_algorithm_descriptions(i, settings.p).c_str());
         kmb_CON_print("\n");
         kmb_CON_white();
     }
     kmb_CON_print("\n");
     for (;;) {
-        const std::uint64_t index =
-            kmb_CON_prompt_number(L"Algorithm: ", 0, static_cast<std::uint64_t>(constant->algorithm_count - 1));
+        const std::uint64_t index = kmb_CON_prompt_number(
+            L"Algorithm: ", 0, static_cast<std::uint64_t>(settings.constant->algorithm_count - 1));
         kmb_CON_print("\n");
-        const char* error = set_algorithm(static_cast<std::uint32_t>(index));
+        const char* error = settings.set_algorithm(static_cast<std::uint32_t>(index));
         if (error == nullptr) return;
         print_error(error);
     }
 }
 
-void kxr_ComputeParameters::menu_decimal_digits() {
+void menu_decimal_digits(kxr_ComputeParameters& settings) {
     kmb_CON_print("Select the # of decimal digits to compute:\n");
     for (;;) {
         const std::optional<std::uint64_t> digits = kmb_CON_read_number(L"Digits: ");
         kmb_CON_print("\n");
-        const char* error = digits.has_value() ? set_decimal_digits_checked(*digits) : kxr_digits_out_of_range;
+        const char* error = digits.has_value() ? settings.set_decimal_digits_checked(*digits) : kxr_digits_out_of_range;
         if (error == nullptr) return;
         print_error(error);
     }
 }
 
-void kxr_ComputeParameters::menu_hex_digits() {
+void menu_hex_digits(kxr_ComputeParameters& settings) {
     kmb_CON_print("Select the # of hexadecimal digits to compute: (0 to disable)\n");
     for (;;) {
         const std::optional<std::uint64_t> digits = kmb_CON_read_number(L"Digits: ");
         kmb_CON_print("\n");
-        const char* error = digits.has_value() ? set_hex_digits_checked(*digits) : kxr_digits_out_of_range;
+        const char* error = digits.has_value() ? settings.set_hex_digits_checked(*digits) : kxr_digits_out_of_range;
         if (error == nullptr) return;
         print_error(error);
     }
 }
 
-void kxr_ComputeParameters::menu_threads() {
+void menu_threads(kxr_ComputeParameters& settings) {
     kmb_CON_print("Select the # of threads to use:\n");
     for (;;) {
         const std::optional<std::uint64_t> threads = kmb_CON_read_number(L"Threads: ");
-        const char* error = threads.has_value() ? set_threads_checked(*threads) : kxr_threads_out_of_range;
+        const char* error = threads.has_value() ? settings.set_threads_checked(*threads) : kxr_threads_out_of_range;
         if (error == nullptr) break;
         kmb_CON_print("\n");
         print_error(error);
@@ -275,23 +282,23 @@ void kxr_ComputeParameters::menu_threads() {
     kmb_CON_print("\n");
 }
 
-void kxr_ComputeParameters::menu_path() {
+void menu_path(kxr_ComputeParameters& settings) {
     kmb_CON_print("Enter the path to write the digits to. (e.g. \"C:\" or \"C:/temp\" )\n\n");
     for (;;) {
         kmb_CON_print("Path: ");
         wchar_t line[path_capacity] = {};
         kmb_CON_read_line(line, path_capacity);
-        const char* error = set_path(line);
+        const char* error = settings.set_path(line);
         if (error == nullptr) return;
         print_error(error);
     }
 }
 
-void kxr_ComputeParameters::menu_output_format() {
-    const bool large_enough = dec > kxr_largest_uncompressed_digits &&
-                              (hex == 0 || hex > kxr_largest_uncompressed_digits);
+void menu_output_format(kxr_ComputeParameters& settings) {
+    const bool large_enough = settings.dec > kxr_largest_uncompressed_digits &&
+                              (settings.hex == 0 || settings.hex > kxr_largest_uncompressed_digits);
     if (!large_enough) {
-        digits_per_file = 0;
+        settings.digits_per_file = 0;
         kmb_CON_print("Computation is too small for compression.\n\n");
         kxr_wait_for_enter();
         kmb_CON_print("\n");
@@ -306,23 +313,24 @@ void kxr_ComputeParameters::menu_output_format() {
     kmb_CON_white();
     const std::uint64_t option = kmb_CON_prompt_number(L"option: ", 0, 2);
     if (option == 0) {
-        digits_per_file = 0;
+        settings.digits_per_file = 0;
     } else if (option == 1) {
-        digits_per_file = -1;
+        settings.digits_per_file = -1;
     } else {
-        const std::uint64_t largest = (hex != 0 ? hex : dec) - 1;
-        digits_per_file = static_cast<std::int64_t>(
+        const std::uint64_t largest = (settings.hex != 0 ? settings.hex : settings.dec) - 1;
+        settings.digits_per_file = static_cast<std::int64_t>(
             kmb_CON_prompt_number(L"Digits per file: ", smallest_digits_per_file, largest));
         kmb_CON_print("\n");
     }
 }
 
-void kxr_ComputeParameters::menu_mode() {
+void menu_mode(kxr_ComputeParameters& settings) {
     kmb_CON_print("Select a Mode:\n\n");
     kmb_CON_print("Option      Mode            Memory    Disk Memory\n\n");
     km_u64 ram_memory = 0;
     try {
-        constant->get_memory_B(static_cast<std::int32_t>(algorithm), p, dec, tds, ram_memory);
+        settings.constant->get_memory_B(static_cast<std::int32_t>(settings.algorithm), settings.p, settings.dec,
+                                        settings.tds, ram_memory);
     } catch (const km_exception&) {
         // Beyond every multiplication of this build: shown as the largest size.
         ram_memory = std::numeric_limits<std::uint64_t>::max();
@@ -330,15 +338,15 @@ void kxr_ComputeParameters::menu_mode() {
     kmb_CON_green();
     kmb_CON_print(" 1      Ram Only            ");
     kmb_CON_yellow();
-    kxr_print_byte_size(saturated_sum(memTW, ram_memory));
+    kxr_print_byte_size(saturated_sum(settings.memTW, ram_memory));
     kmb_CON_print("\n");
     std::uint64_t options = 1;
     km_u64 memory = 0, disk = 0;
     bool sized = false;
-    if (constant->get_memory_S(static_cast<std::int32_t>(algorithm), 0, 0, 0, 0, 0, memory, disk)) {
+    if (settings.constant->get_memory_S(static_cast<std::int32_t>(settings.algorithm), 0, 0, 0, 0, 0, memory, disk)) {
         try {
-            constant->get_memory_S(static_cast<std::int32_t>(algorithm), p, dec, 0, swap_descriptor.io_size,
-                                   tds, memory, disk);
+            settings.constant->get_memory_S(static_cast<std::int32_t>(settings.algorithm), settings.p, settings.dec, 0,
+                                            settings.swap_descriptor.io_size, settings.tds, memory, disk);
             sized = true;
         } catch (const km_exception&) {
             // No swap-mode multiplication of this build reaches this size:
@@ -349,7 +357,7 @@ void kxr_ComputeParameters::menu_mode() {
         kmb_CON_green();
         kmb_CON_print(" 2      Disk Swapping      >");
         kmb_CON_yellow();
-        kxr_print_byte_size(saturated_sum(swap_descriptor.buffer_total + memTW, memory));
+        kxr_print_byte_size(saturated_sum(settings.swap_descriptor.buffer_total + settings.memTW, memory));
         kmb_CON_print("    ");
         kmb_CON_teal();
         kxr_print_byte_size(disk);
@@ -359,14 +367,14 @@ void kxr_ComputeParameters::menu_mode() {
     for (;;) {
         kmb_CON_white();
         const std::uint64_t option = kmb_CON_prompt_number(L"option: ", 1, options);
-        const char* error = set_mode(static_cast<std::uint32_t>(option - 1));
+        const char* error = settings.set_mode(static_cast<std::uint32_t>(option - 1));
         kmb_CON_print("\n");
         if (error == nullptr) return;
         print_error(error);
     }
 }
 
-void kxr_ComputeParameters::menu_min_io_size() {
+void menu_min_io_size(kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\n");
     kmb_CON_purple();
     kmb_CON_print("Advanced Swap I/O Blocksize:\n\n");
@@ -389,24 +397,24 @@ void kxr_ComputeParameters::menu_min_io_size() {
     kmb_CON_white();
     kmb_CON_print("Current Size: ");
     kmb_CON_yellow();
-    kxr_print_byte_size(minIO);
+    kxr_print_byte_size(settings.minIO);
     kmb_CON_wprint(L"\n\n");
     kmb_CON_white();
     kmb_CON_print("Enter a minimum sequential access size: (e.g. 32MB, 64MB, etc...)\n");
     const std::uint64_t size = read_byte_count();
     kmb_CON_white();
     kmb_CON_wprint(L"\n\n");
-    set_min_io_size(size < kxr_smallest_min_io ? kxr_smallest_min_io : size);
+    settings.set_min_io_size(size < kxr_smallest_min_io ? kxr_smallest_min_io : size);
 }
 
-void kxr_ComputeParameters::menu_memory_cap() {
+void menu_memory_cap(kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\nPlease Select a Memory Cap:\n\n");
     kmb_CON_print("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)\n");
     const std::uint64_t cap = read_byte_count();
-    set_memory_cap(cap);
+    settings.set_memory_cap(cap);
     // A cap below what the computation needs cannot be kept; the user learns
     // what it became instead of finding the minimum in the menu unannounced.
-    const std::uint64_t least = saturated_sum(Osize, Msize);
+    const std::uint64_t least = saturated_sum(settings.Osize, settings.Msize);
     if (cap < least) {
         kmb_CON_yellow();
         kmb_CON_print("The memory cap is below the minimum of this computation. It is raised to ");
@@ -417,9 +425,10 @@ void kxr_ComputeParameters::menu_memory_cap() {
     kmb_CON_print("\n");
 }
 
-void kxr_ComputeParameters::view_swap_configuration() {
-    if (swap_descriptor.is_valid()) {
-        swap_descriptor.print_settings(Fsize);
+// Options 9 to 11 of the settings menu in swap mode.
+void view_swap_configuration(kxr_ComputeParameters& settings) {
+    if (settings.swap_descriptor.is_valid()) {
+        settings.swap_descriptor.print_settings(settings.Fsize);
     } else {
         kmb_CON_red();
         kmb_CON_print("\n\nNo swap configuration set. Will use default path.\n\n");
@@ -428,39 +437,41 @@ void kxr_ComputeParameters::view_swap_configuration() {
     kxr_wait_for_enter();
 }
 
-void kxr_ComputeParameters::change_swap_configuration() {
-    if (swap_descriptor.menu_configure(Fsize) == nullptr) swap_descriptor.ready = false;
-    swap_descriptor.io_size = swap_descriptor.io_size_for(minIO);
-    memIO = swap_descriptor.buffer_total;
-    refit();
+void change_swap_configuration(kxr_ComputeParameters& settings) {
+    if (settings.swap_descriptor.menu_configure(settings.Fsize) == nullptr) settings.swap_descriptor.ready = false;
+    settings.swap_descriptor.io_size = settings.swap_descriptor.io_size_for(settings.minIO);
+    settings.memIO = settings.swap_descriptor.buffer_total;
+    settings.refit();
 }
 
-void kxr_ComputeParameters::swap_io_benchmark() {
+void swap_io_benchmark(kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\n");
-    const bool configured = swap_descriptor.is_valid();
+    const bool configured = settings.swap_descriptor.is_valid();
     // Without a configuration the benchmark runs on a temporary default one,
     // which is dropped again afterwards.
-    if (!configured && swap_descriptor.check_paths() == nullptr) swap_descriptor.ready = false;
-    if (swap_descriptor.is_valid()) {
-        swap_descriptor.io_size = swap_descriptor.io_size_for(minIO);
-        swap_descriptor.alloc_buffers(nullptr);
-        swap_descriptor.benchmark_io(2 * ML, ML, tds);
+    if (!configured && settings.swap_descriptor.check_paths() == nullptr) settings.swap_descriptor.ready = false;
+    if (settings.swap_descriptor.is_valid()) {
+        settings.swap_descriptor.io_size = settings.swap_descriptor.io_size_for(settings.minIO);
+        settings.swap_descriptor.alloc_buffers(nullptr);
+        settings.swap_descriptor.benchmark_io(2 * settings.ML, settings.ML, settings.tds);
     }
     if (!configured) {
-        swap_descriptor.release_groups();
-        swap_descriptor.ready = false;
-        swap_descriptor.buffer_total = km_R03_buffer_per_file;
-        swap_descriptor.io_size = minIO;
+        settings.swap_descriptor.release_groups();
+        settings.swap_descriptor.ready = false;
+        settings.swap_descriptor.buffer_total = km_R03_buffer_per_file;
+        settings.swap_descriptor.io_size = settings.minIO;
     }
     kxr_wait_for_enter();
 }
+
+}  // namespace
 
 void kxr_menu_custom_compute() {
     kxr_ComputeParameters settings;
     settings.init();
     for (;;) {
         kmb_CON_print("\n\n");
-        const std::uint64_t lowest = settings.print_menu();
+        const std::uint64_t lowest = print_menu(settings);
         std::uint64_t highest = largest_ram_option;
         if (settings.mode != 0) {
             kmb_CON_print("\n");
@@ -471,20 +482,20 @@ void kxr_menu_custom_compute() {
         const std::uint64_t option = kmb_CON_prompt_number(L"option: ", lowest, highest);
         kmb_CON_print("\n");
         switch (option) {
-            case 0: settings.compute(nullptr); return;
-            case 1: settings.menu_constant(); break;
-            case 2: settings.menu_algorithm(); break;
-            case 3: settings.menu_decimal_digits(); break;
-            case 4: settings.menu_hex_digits(); break;
-            case 5: settings.menu_threads(); break;
-            case 6: settings.menu_path(); break;
-            case 7: settings.menu_output_format(); break;
-            case 8: settings.menu_mode(); break;
-            case 9: settings.view_swap_configuration(); break;
-            case 10: settings.change_swap_configuration(); break;
-            case 11: settings.swap_io_benchmark(); break;
-            case 12: settings.menu_min_io_size(); break;
-            default: settings.menu_memory_cap(); break;
+            case 0: kxr_compute(settings, nullptr); return;
+            case 1: menu_constant(settings); break;
+            case 2: menu_algorithm(settings); break;
+            case 3: menu_decimal_digits(settings); break;
+            case 4: menu_hex_digits(settings); break;
+            case 5: menu_threads(settings); break;
+            case 6: menu_path(settings); break;
+            case 7: menu_output_format(settings); break;
+            case 8: menu_mode(settings); break;
+            case 9: view_swap_configuration(settings); break;
+            case 10: change_swap_configuration(settings); break;
+            case 11: swap_io_benchmark(settings); break;
+            case 12: menu_min_io_size(settings); break;
+            default: menu_memory_cap(settings); break;
         }
     }
 }

@@ -8,6 +8,10 @@
 
 void kxr_menu_custom_compute();
 
+// The constant's name in its colour, and the algorithm's name in yellow.
+void kxr_print_constant(const kxr_ComputeParameters& settings);
+void kxr_print_algorithm(const kxr_ComputeParameters& settings);
+
 // The "Press ENTER to continue . . ." pause (any line passes).
 void kxr_wait_for_enter();
 

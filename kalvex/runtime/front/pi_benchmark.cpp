@@ -10,6 +10,7 @@
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/stopwatch.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/runtime/front/top_level.h"
 
 namespace {
@@ -91,7 +92,7 @@ void kxr_run_benchmark(std::uint64_t digits, std::uint64_t threads, std::uint64_
     settings.update_requirements();
 
     char last_digits[101] = {};
-    settings.compute(last_digits);
+    kxr_compute(settings, last_digits);
     const std::uint64_t value = kxr_last_ten_digits(last_digits);
     kmb_CON_print("\n");
     if (value != expected) {

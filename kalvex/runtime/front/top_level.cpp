@@ -58,7 +58,7 @@ bool kxr_resume_checkpoint() {
         settings.init();
         settings.load_checkpoint(checkpoint);
     }
-    settings.compute(nullptr, &checkpoint);
+    kxr_compute(settings, nullptr, &checkpoint);
     return true;
 }
 

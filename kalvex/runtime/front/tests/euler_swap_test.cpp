@@ -14,6 +14,7 @@
 
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
@@ -60,7 +61,7 @@ std::string compute_euler_with_exponent(const fs::path& work, const fs::path& sw
     settings.update_requirements();
     constexpr km_u64 euler_skip_headroom = 16u << 20;
     settings.set_memory_cap(settings.Osize + settings.Msize + euler_skip_headroom);
-    settings.compute(nullptr);
+    kxr_compute(settings, nullptr);
     return "finished";
 }
 

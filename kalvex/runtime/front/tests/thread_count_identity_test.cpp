@@ -19,6 +19,7 @@
 
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
+#include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/constants/series_recursion.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/digits/radix_convert.h"
@@ -130,7 +131,7 @@ std::string compute_with_threads(const IdentityCase& c, std::uint64_t threads, c
         return "settings refused";
     }
     settings.update_requirements();
-    settings.compute(nullptr);
+    kxr_compute(settings, nullptr);
     if (!recorded) return "finished";
     std::string missing;
     if (forked_tasks.count(kmq_CBRv2_ci_btrf_T_task) == 0) missing += " decimal-conversion";
