@@ -64,6 +64,243 @@ void print_seconds_line(const char* label, double seconds) {
     kmb_CON_wprint(L"\n");
 }
 
+// A step below that leaves by an exception must not leave a thread writing
+// into the driver's frame.
+struct JoinOnExit {
+    kmb_Thread* thread = nullptr;
+    ~JoinOnExit() {
+        if (thread != nullptr) kmb_THR_wait(*thread);
+    }
+    void wait() {
+        if (thread != nullptr) kmb_THR_wait(*thread);
+        thread = nullptr;
+    }
+};
+
+void print_time(const char* label, const std::wstring& time, const char* end) {
+    kmb_CON_print(label);
+    kmb_CON_yellow();
+    kmb_CON_wprint(time.c_str());
+    kmb_CON_white();
+    kmb_CON_print(end);
+}
+
+void warn_if_memory_short(const kxr_ComputeParameters& settings) {
+    const std::uint64_t available = kmb_SYS_available_memory();
+    if (available != 0 && available < settings.Osize + settings.ML) {
+        kmb_CON_warning(
+            "Warning:\nThere is insufficient available physical memory to perform this computation.\n\n"
+            "Insufficient memory may lead to virtual memory thrashing which can cause severe\n"
+            "performance degradation and/or system unresponsiveness.\n\n");
+        kxr_wait_for_enter();
+        kmb_CON_print("\n\n");
+    }
+}
+
+// A new computation keeps its checkpoint in fresh; a resumed one brings its own.
+kxr_Checkpoint* open_checkpoint(const kxr_ComputeParameters& settings, kxr_Checkpoint& fresh,
+                                kxr_Checkpoint* resumed) {
+    fresh.version = kxr_checkpoint_version();
+    if (resumed != nullptr) return resumed;
+    fresh.load(false);
+    settings.write_checkpoint(fresh);
+    return &fresh;
+}
+
+void print_settings(const kxr_ComputeParameters& settings) {
+    kmb_CON_print("Constant :  ");
+    kxr_print_constant(settings);
+    kmb_CON_print("\n");
+    kmb_CON_print("Algorithm:  ");
+    kxr_print_algorithm(settings);
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Decimal Digits    :   ");
+    kmb_CON_green();
+    kmb_CON_print_u64_commas(settings.dec, 0);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("Hexadecimal Digits:   ");
+    kmb_CON_green();
+    if (settings.hex == 0) {
+        kmb_CON_print("Disabled");
+    } else {
+        kmb_CON_print_u64_commas(settings.hex, 0);
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Threads:    ");
+    kmb_CON_teal();
+    kmb_CON_print_u64(settings.tds);
+    kmb_CON_white();
+    kmb_CON_print("\n");
+    kmb_CON_print("Mode   :    ");
+    kmb_CON_teal();
+    kmb_CON_print(settings.mode == 0 ? "Ram Only" : "Swap Mode");
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+}
+
+void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& checkpoint, bool resumed) {
+    if (!settings.swap_descriptor.is_valid()) {
+        if (const char* error = settings.swap_descriptor.check_paths()) kmb_ERR_fatal(error);
+        settings.swap_descriptor.ready = false;
+    }
+    // Stale swap files of an earlier run go before every run, new or
+    // resumed; the checkpoint's object files are never matched. A
+    // resumed run also drops object files its checkpoint no longer
+    // names (a kill between a checkpoint and the deletions it allows).
+    settings.swap_descriptor.clear_paths();
+    // Every marker names where this computation's checkpoint lives: a
+    // second computation pointed at these folders is refused for as long
+    // as this one can be resumed from there.
+    std::error_code error;
+    std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
+    while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
+    if (!error) settings.swap_descriptor.mark_owner(owner);
+    if (resumed) {
+        std::vector<std::wstring> folders;
+        for (const auto& group : settings.swap_descriptor.groups) {
+            for (const auto& path : group->paths) folders.push_back(path->dir);
+        }
+        checkpoint.sweep_unnamed_objects(folders);
+    }
+}
+
+// Reserve: the working heap, committed while the frequency is measured
+// beside it; the line's figure waits for both.
+void reserve_working_memory(const kxr_ComputeParameters& settings, kxr_Computation& computation, kmb_Heap& heap,
+                            bool beside_heap, JoinOnExit& frequency_join) {
+    kmb_CON_print("Reserving Working Memory...         ");
+    kxr_EventLog::log(&computation.event_log, "Reserving Working Memory");
+    heap.init(nullptr, settings.ML + heap_margin, beside_heap ? settings.tds - 1 : 1);
+    frequency_join.wait();
+    kmb_CON_green();
+    kxr_print_byte_size(settings.ML + heap_margin);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+}
+
+// Tables: joined where their own thread built them, else built here.
+void construct_twiddle_tables(const kxr_ComputeParameters& settings, kxr_Computation& computation,
+                              const DriverTableBuild& table_build, bool beside_heap, JoinOnExit& table_join) {
+    kmb_CON_print("Constructing Twiddle Tables...      ");
+    kxr_EventLog::log(&computation.event_log, "Constructing Twiddle Tables");
+    if (beside_heap) {
+        table_join.wait();
+    } else {
+        kxr_build_tables(*table_build.tables, table_build.block, table_build.bits);
+    }
+    kmb_CON_green();
+    kxr_print_byte_size(settings.memTW);
+    kmb_CON_print("\n");
+    kmb_CON_white();
+}
+
+// Buffers: the swap folders' I/O buffers (none in RAM mode).
+void allocate_io_buffers(kxr_ComputeParameters& settings, kxr_Computation& computation) {
+    kmb_CON_print("Allocating I/O Buffers...           ");
+    kxr_EventLog::log(&computation.event_log, "Allocating I/O Buffers");
+    if (settings.mode != 0) settings.swap_descriptor.alloc_buffers(nullptr);
+    kmb_CON_green(settings.memIO != 0);
+    kxr_print_byte_size(settings.memIO);
+    kmb_CON_white();
+}
+
+// Run: the computation gets its tables, heap and status line (and in swap
+// mode its swap context), then the constant's run; the end's time and clock
+// sample follow at once.
+void run_constant(kxr_ComputeParameters& settings, kxr_Computation& computation,
+                  const km_MULv3::TwiddleTables& tables, kmb_Heap& heap, kmb_StatusLine& status,
+                  kxr_Checkpoint& checkpoint, kmb_TIM_Stamp started) {
+    computation.tables = &tables;
+    computation.heap = &heap;
+    computation.status = &status;
+    if (settings.mode != 0) {
+        computation.swap.tables = &tables;
+        computation.swap.buffer =
+            reinterpret_cast<km_u64*>((heap.base + table_alignment - 1) & ~(table_alignment - 1));
+        computation.swap.bytes = settings.ML;
+        computation.swap.threads = settings.tds;
+        computation.swap.status = &status;
+        checkpoint.swap = &computation.swap;
+    }
+
+    kmb_CON_print("\n\n");
+    kmb_CON_print("Begin Computation:\n\n");
+    kxr_EventLog::log(&computation.event_log, "Begin Computation");
+    computation.stopwatch.start();
+    if (settings.mode == 0) {
+        settings.constant->run_B(static_cast<std::int32_t>(settings.algorithm), computation);
+    } else {
+        settings.constant->run_S(static_cast<std::int32_t>(settings.algorithm), computation);
+    }
+
+    const kmb_TIM_Stamp ended = kmb_TIM_now();
+    computation.total_time = kmb_TIM_seconds_between(started, ended);
+    kmb_TIM_date_text(computation.time_end);
+    computation.sample_clock();
+    kxr_EventLog::log(&computation.event_log, "End Computation");
+}
+
+// Report: times, processor use, the last digits, the system and the
+// validation file; the computation seconds.
+double report(const kxr_ComputeParameters& settings, const kxr_Computation& computation, char* last_digits,
+              bool resumed) {
+    kmb_CON_print("\n");
+    print_time("Start Time: ", computation.time_start, "\n");
+    print_time("End Time:   ", computation.time_end, "\n\n");
+
+    const double wall = computation.stopwatch.m_bench_wall_time;
+    const double cpu = computation.stopwatch.m_bench_cpu_time;
+    print_seconds_line("Total Computation Time:             ", wall);
+    if (resumed) {
+        kmb_CON_green();
+        kmb_CON_print("Total Time (with output + verify):  ");
+        kmb_CON_yellow();
+        kmb_CON_print("N/A\n");
+    } else {
+        print_seconds_line("Total Time (with output + verify):  ", computation.total_time);
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n");
+
+    kmb_CON_print("CPU Utilization:        ");
+    kmb_CON_yellow();
+    if (cpu > 0) {
+        const double utilisation = cpu * 100 / wall;
+        kmb_CON_print_g(utilisation);
+        kmb_CON_print(" %");
+        kmb_CON_white();
+        kmb_CON_print("\n");
+        kmb_CON_print("Multi-core Efficiency:  ");
+        kmb_CON_yellow();
+        kmb_CON_print_g(utilisation / static_cast<double>(kmb_SYS_processor_count()));
+        kmb_CON_print(" %");
+    } else {
+        kmb_CON_print("Not Available");
+        kmb_CON_white();
+        kmb_CON_print("\n");
+        kmb_CON_print("Multi-core Efficiency:  ");
+        kmb_CON_yellow();
+        kmb_CON_print("Not Available");
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+
+    kmb_CON_print("Last Digits:  ");
+    kxr_print_constant(settings);
+    kmb_CON_print("\n");
+    kxr_print_last_digits(computation.files.last_digits, settings.dec);
+    if (last_digits != nullptr) std::memcpy(last_digits, computation.files.last_digits, 101);
+
+    kxr_print_system_info(computation);
+
+    kxr_ValidationFile validation;
+    validation.build(computation, !resumed);
+    validation.write();
+    return wall;
+}
+
 }  // namespace
 
 void kxr_print_last_digits(const char* digits, std::uint64_t dec) {
@@ -137,25 +374,10 @@ void kxr_print_system_info(const kxr_Computation& computation) {
 double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Checkpoint* resumed) {
     kof_cdi_GFP::start_computation_warnings();
     kmb_CON_print("\n\n");
-    const std::uint64_t available = kmb_SYS_available_memory();
-    if (available != 0 && available < settings.Osize + settings.ML) {
-        kmb_CON_warning(
-            "Warning:\nThere is insufficient available physical memory to perform this computation.\n\n"
-            "Insufficient memory may lead to virtual memory thrashing which can cause severe\n"
-            "performance degradation and/or system unresponsiveness.\n\n");
-        kxr_wait_for_enter();
-        kmb_CON_print("\n\n");
-    }
+    warn_if_memory_short(settings);
 
-    // A new computation keeps its checkpoint here; a resumed one brings its own.
     kxr_Checkpoint fresh;
-    fresh.version = kxr_checkpoint_version();
-    kxr_Checkpoint* checkpoint = resumed;
-    if (checkpoint == nullptr) {
-        fresh.load(false);
-        settings.write_checkpoint(fresh);
-        checkpoint = &fresh;
-    }
+    kxr_Checkpoint* checkpoint = open_checkpoint(settings, fresh, resumed);
 
     const std::uint64_t table_bits = (settings.p + table_slack_words) * table_bits_per_word;
     const std::uint64_t table_bytes = kxr_table_memory(table_bits);
@@ -170,18 +392,7 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     kmb_Thread table_thread{};
     kmb_Thread frequency_thread{};
     const bool beside_heap = settings.tds >= 2;
-    // A step below that leaves by an exception must not leave a thread
-    // writing into this frame.
-    struct JoinOnExit {
-        kmb_Thread* thread = nullptr;
-        ~JoinOnExit() {
-            if (thread != nullptr) kmb_THR_wait(*thread);
-        }
-        void wait() {
-            if (thread != nullptr) kmb_THR_wait(*thread);
-            thread = nullptr;
-        }
-    } table_join;
+    JoinOnExit table_join;
     if (beside_heap) {
         kmb_THR_fork(table_thread, driver_table_build_task, &table_build);
         table_join.thread = &table_thread;
@@ -202,189 +413,20 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     }
     if (resumed != nullptr && checkpoint->frames.size() >= 3) computation.resume();
 
-    kmb_CON_print("Constant :  ");
-    kxr_print_constant(settings);
-    kmb_CON_print("\n");
-    kmb_CON_print("Algorithm:  ");
-    kxr_print_algorithm(settings);
-    kmb_CON_print("\n\n");
-    kmb_CON_print("Decimal Digits    :   ");
-    kmb_CON_green();
-    kmb_CON_print_u64_commas(settings.dec, 0);
-    kmb_CON_white();
-    kmb_CON_print("\n");
-    kmb_CON_print("Hexadecimal Digits:   ");
-    kmb_CON_green();
-    if (settings.hex == 0) {
-        kmb_CON_print("Disabled");
-    } else {
-        kmb_CON_print_u64_commas(settings.hex, 0);
-    }
-    kmb_CON_white();
-    kmb_CON_print("\n\n");
-    kmb_CON_print("Threads:    ");
-    kmb_CON_teal();
-    kmb_CON_print_u64(settings.tds);
-    kmb_CON_white();
-    kmb_CON_print("\n");
-    kmb_CON_print("Mode   :    ");
-    kmb_CON_teal();
-    kmb_CON_print(settings.mode == 0 ? "Ram Only" : "Swap Mode");
-    kmb_CON_white();
-    kmb_CON_print("\n\n");
-
-    if (settings.mode != 0) {
-        if (!settings.swap_descriptor.is_valid()) {
-            if (const char* error = settings.swap_descriptor.check_paths()) kmb_ERR_fatal(error);
-            settings.swap_descriptor.ready = false;
-        }
-        // Stale swap files of an earlier run go before every run, new or
-        // resumed; the checkpoint's object files are never matched. A
-        // resumed run also drops object files its checkpoint no longer
-        // names (a kill between a checkpoint and the deletions it allows).
-        settings.swap_descriptor.clear_paths();
-        // Every marker names where this computation's checkpoint lives: a
-        // second computation pointed at these folders is refused for as long
-        // as this one can be resumed from there.
-        std::error_code error;
-        std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
-        while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
-        if (!error) settings.swap_descriptor.mark_owner(owner);
-        if (resumed != nullptr) {
-            std::vector<std::wstring> folders;
-            for (const auto& group : settings.swap_descriptor.groups) {
-                for (const auto& path : group->paths) folders.push_back(path->dir);
-            }
-            checkpoint->sweep_unnamed_objects(folders);
-        }
-    }
+    print_settings(settings);
+    if (settings.mode != 0) prepare_swap_folders(settings, *checkpoint, resumed != nullptr);
 
     const kmb_TIM_Stamp started = kmb_TIM_now();
-    kmb_CON_print("Start Time: ");
-    kmb_CON_yellow();
-    kmb_CON_wprint(computation.time_start.c_str());
-    kmb_CON_white();
-    kmb_CON_print("\n\n");
+    print_time("Start Time: ", computation.time_start, "\n\n");
 
-    kmb_CON_print("Reserving Working Memory...         ");
-    kxr_EventLog::log(&computation.event_log, "Reserving Working Memory");
     kmb_Heap heap;
-    heap.init(nullptr, settings.ML + heap_margin, beside_heap ? settings.tds - 1 : 1);
-    frequency_join.wait();
-    kmb_CON_green();
-    kxr_print_byte_size(settings.ML + heap_margin);
-    kmb_CON_print("\n");
-    kmb_CON_white();
-
-    kmb_CON_print("Constructing Twiddle Tables...      ");
-    kxr_EventLog::log(&computation.event_log, "Constructing Twiddle Tables");
-    if (beside_heap) {
-        table_join.wait();
-    } else {
-        kxr_build_tables(tables, table_block, table_bits);
-    }
-    kmb_CON_green();
-    kxr_print_byte_size(settings.memTW);
-    kmb_CON_print("\n");
-    kmb_CON_white();
-
-    kmb_CON_print("Allocating I/O Buffers...           ");
-    kxr_EventLog::log(&computation.event_log, "Allocating I/O Buffers");
-    if (settings.mode != 0) settings.swap_descriptor.alloc_buffers(nullptr);
-    kmb_CON_green(settings.memIO != 0);
-    kxr_print_byte_size(settings.memIO);
-    kmb_CON_white();
+    reserve_working_memory(settings, computation, heap, beside_heap, frequency_join);
+    construct_twiddle_tables(settings, computation, table_build, beside_heap, table_join);
+    allocate_io_buffers(settings, computation);
 
     kmb_StatusLine status(status_width, false, status_interval);
-    computation.tables = &tables;
-    computation.heap = &heap;
-    computation.status = &status;
-    if (settings.mode != 0) {
-        computation.swap.tables = &tables;
-        computation.swap.buffer =
-            reinterpret_cast<km_u64*>((heap.base + table_alignment - 1) & ~(table_alignment - 1));
-        computation.swap.bytes = settings.ML;
-        computation.swap.threads = settings.tds;
-        computation.swap.status = &status;
-        checkpoint->swap = &computation.swap;
-    }
-
-    kmb_CON_print("\n\n");
-    kmb_CON_print("Begin Computation:\n\n");
-    kxr_EventLog::log(&computation.event_log, "Begin Computation");
-    computation.stopwatch.start();
-    if (settings.mode == 0) {
-        settings.constant->run_B(static_cast<std::int32_t>(settings.algorithm), computation);
-    } else {
-        settings.constant->run_S(static_cast<std::int32_t>(settings.algorithm), computation);
-    }
-
-    const kmb_TIM_Stamp ended = kmb_TIM_now();
-    computation.total_time = kmb_TIM_seconds_between(started, ended);
-    kmb_TIM_date_text(computation.time_end);
-    computation.sample_clock();
-    kxr_EventLog::log(&computation.event_log, "End Computation");
-
-    kmb_CON_print("\n");
-    kmb_CON_print("Start Time: ");
-    kmb_CON_yellow();
-    kmb_CON_wprint(computation.time_start.c_str());
-    kmb_CON_white();
-    kmb_CON_print("\n");
-    kmb_CON_print("End Time:   ");
-    kmb_CON_yellow();
-    kmb_CON_wprint(computation.time_end.c_str());
-    kmb_CON_white();
-    kmb_CON_print("\n\n");
-
-    const double wall = computation.stopwatch.m_bench_wall_time;
-    const double cpu = computation.stopwatch.m_bench_cpu_time;
-    print_seconds_line("Total Computation Time:             ", wall);
-    if (resumed != nullptr) {
-        kmb_CON_green();
-        kmb_CON_print("Total Time (with output + verify):  ");
-        kmb_CON_yellow();
-        kmb_CON_print("N/A\n");
-    } else {
-        print_seconds_line("Total Time (with output + verify):  ", computation.total_time);
-    }
-    kmb_CON_white();
-    kmb_CON_print("\n");
-
-    kmb_CON_print("CPU Utilization:        ");
-    kmb_CON_yellow();
-    if (cpu > 0) {
-        const double utilisation = cpu * 100 / wall;
-        kmb_CON_print_g(utilisation);
-        kmb_CON_print(" %");
-        kmb_CON_white();
-        kmb_CON_print("\n");
-        kmb_CON_print("Multi-core Efficiency:  ");
-        kmb_CON_yellow();
-        kmb_CON_print_g(utilisation / static_cast<double>(kmb_SYS_processor_count()));
-        kmb_CON_print(" %");
-    } else {
-        kmb_CON_print("Not Available");
-        kmb_CON_white();
-        kmb_CON_print("\n");
-        kmb_CON_print("Multi-core Efficiency:  ");
-        kmb_CON_yellow();
-        kmb_CON_print("Not Available");
-    }
-    kmb_CON_white();
-    kmb_CON_print("\n\n");
-
-    kmb_CON_print("Last Digits:  ");
-    kxr_print_constant(settings);
-    kmb_CON_print("\n");
-    kxr_print_last_digits(computation.files.last_digits, settings.dec);
-    if (last_digits != nullptr) std::memcpy(last_digits, computation.files.last_digits, 101);
-
-    kxr_print_system_info(computation);
-
-    kxr_ValidationFile validation;
-    validation.build(computation, resumed == nullptr);
-    validation.write();
+    run_constant(settings, computation, tables, heap, status, *checkpoint, started);
+    const double wall = report(settings, computation, last_digits, resumed != nullptr);
 
     if (table_block != nullptr) kmb_ALC_free(table_block);
     checkpoint->swap = nullptr;
