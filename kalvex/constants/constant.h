@@ -15,7 +15,8 @@
 //
 // Texts are narrow. A words argument is the computation size in 64-bit words.
 // The memory estimates live in memory_model.cpp, the RAM runs in
-// ram_drivers.cpp.
+// ram_drivers.cpp and ram_series_*.cpp, the swap runs in swap_drivers.cpp and
+// swap_series_*.cpp.
 #pragma once
 
 #include <cstdint>
