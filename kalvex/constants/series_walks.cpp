@@ -63,6 +63,34 @@ km_u64 digits_of_words(km_u64 words) {
     return static_cast<km_u64>(kx_digits_per_word * static_cast<double>(words)) + 1;
 }
 
+// The two halves of a recursion top, one after the other, each under its own
+// label while it runs ("0" the left, "1" the right); the right one starts only
+// once the left returned 0. The first non-zero status, else 0.
+template <class Left, class Right>
+int run_halves(kmb_StatusLine* status, Left&& left, Right&& right) {
+    {
+        StatusLabels half(status);
+        half.push("0", green, throttled);
+        const int code = left();
+        if (code != 0) return code;
+    }
+    StatusLabels half(status);
+    half.push("1", green, throttled);
+    return right();
+}
+
+// The top's label while it merges its halves: the left half's size in digits.
+void label_merge(StatusLabels& labels, km_u64 left_words) {
+    labels.push("-  ", green, quiet);
+    labels.push_count(digits_of_words(left_words), yellow, throttled);
+}
+
+// The top's label while a range too short for its own split recurses.
+void label_leaf(StatusLabels& labels, km_u64 digits) {
+    labels.push(" -> ", blue, quiet);
+    labels.push_count(digits, yellow, throttled);
+}
+
 // Words of an operand that a product to precision p reads.
 km_u64 kept(const kob_cdi_GFP& x, km_u64 p) { return std::min(x.L, p + kob_cdi_GFP::extra_precision); }
 
@@ -236,22 +264,18 @@ int kx_BSS_P2B3_Type0::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 
         kob_cdi_EFPh T_L = efp_slot(T.B, 0, h), Q_L = efp_slot(Q.B, 0, h), P_L = efp_slot(P.B, 0, h);
         kob_cdi_EFPh T_R = efp_slot(T.B, h, h), Q_R = efp_slot(Q.B, h, h), P_R = efp_slot(P.B, h, h);
         kob_cdi_EFPh work = efp_slot(temp.B, 0, temp.AL);
-        {
-            StatusLabels half(status);
-            half.push("0", green, throttled);
-            const int code = B_BSR(tables, scratch, scratch_bytes, T_L, Q_L, P_L, work, a, m, h, serial_levels - 1,
-                                   threads, status);
-            if (code != 0) return code;
-        }
-        {
-            StatusLabels half(status);
-            half.push("1", green, throttled);
-            const int code = B_BSR(tables, scratch, scratch_bytes, T_R, Q_R, P_R, work, m, b, h, serial_levels - 1,
-                                   threads, status);
-            if (code != 0) return code;
-        }
-        labels.push("-  ", green, quiet);
-        labels.push_count(digits_of_words(T_L.L), yellow, throttled);
+        const int halves = run_halves(
+            status,
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, T_L, Q_L, P_L, work, a, m, h, serial_levels - 1, threads,
+                             status);
+            },
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, T_R, Q_R, P_R, work, m, b, h, serial_levels - 1, threads,
+                             status);
+            });
+        if (halves != 0) return halves;
+        label_merge(labels, T_L.L);
         kob_cdi_EFPh T_full = efp_slot(T.B, 0, T.AL), Q_full = efp_slot(Q.B, 0, Q.AL), P_full = efp_slot(P.B, 0, P.AL);
         const int code = BSR_merge_parallel(tables, scratch, scratch_bytes, T_full, Q_full, P_full, temp, T_L, Q_L,
                                             P_L, T_R, Q_R, P_R, alternating != 0 && odd_count(a, m), threads);
@@ -260,8 +284,7 @@ int kx_BSS_P2B3_Type0::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 
         P = P_full;
         return code;
     }
-    labels.push(" -> ", blue, quiet);
-    labels.push_count(digits_between(a, b), yellow, throttled);
+    label_leaf(labels, digits_between(a, b));
     return BSR(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, kx_BSR_initial_tasks(threads), threads);
 }
 
@@ -277,22 +300,18 @@ int kx_BSS_P2B3_Type0::B_BSR_ASR(const TwiddleTables* tables, void* scratch, km_
         kob_cdi_GFP T_L = gfp_slot(T.B, 0, h), Q_L = gfp_slot(Q.B, 0, h), P_L = gfp_slot(P.B, 0, h);
         kob_cdi_GFP T_R = gfp_slot(T.B, h, h), Q_R = gfp_slot(Q.B, h, h), P_R = gfp_slot(P.B, h, h);
         kob_cdi_GFP work = gfp_slot(temp.B, 0, temp.AL);
-        {
-            StatusLabels half(status);
-            half.push("0", green, throttled);
-            const int code = B_BSR_ASR(tables, scratch, scratch_bytes, T_L, Q_L, P_L, work, a, m, h, precision,
-                                       reference, serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        {
-            StatusLabels half(status);
-            half.push("1", green, throttled);
-            const int code = B_BSR_ASR(tables, scratch, scratch_bytes, T_R, Q_R, P_R, work, m, b, h, right,
-                                       reference, serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        labels.push("-  ", green, quiet);
-        labels.push_count(digits_of_words(T_L.L), yellow, throttled);
+        const int halves = run_halves(
+            status,
+            [&] {
+                return B_BSR_ASR(tables, scratch, scratch_bytes, T_L, Q_L, P_L, work, a, m, h, precision, reference,
+                                 serial_levels - 1, threads, status);
+            },
+            [&] {
+                return B_BSR_ASR(tables, scratch, scratch_bytes, T_R, Q_R, P_R, work, m, b, h, right, reference,
+                                 serial_levels - 1, threads, status);
+            });
+        if (halves != 0) return halves;
+        label_merge(labels, T_L.L);
         kob_cdi_GFP T_full = gfp_slot(T.B, 0, T.AL), Q_full = gfp_slot(Q.B, 0, Q.AL), P_full = gfp_slot(P.B, 0, P.AL);
         const int code = ASR_merge_parallel(tables, scratch, scratch_bytes, T_full, Q_full, P_full, temp, T_L, Q_L,
                                             P_L, T_R, Q_R, P_R, alternating != 0 && odd_count(a, m),
@@ -302,8 +321,7 @@ int kx_BSS_P2B3_Type0::B_BSR_ASR(const TwiddleTables* tables, void* scratch, km_
         P = P_full;
         return code;
     }
-    labels.push(" -> ", blue, quiet);
-    labels.push_count(digits_between(a, b), yellow, throttled);
+    label_leaf(labels, digits_between(a, b));
     return ASR(tables, scratch, scratch_bytes, T, Q, P, temp, a, b, capacity, precision, reference,
                kx_BSR_initial_tasks(threads), threads);
 }
@@ -318,22 +336,18 @@ int kx_BSS_P2B2_BBP::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 sc
         kob_cdi_EFPh T_L = efp_slot(T.B, 0, h), Q_L = efp_slot(Q.B, 0, h);
         kob_cdi_EFPh T_R = efp_slot(T.B, h, h), Q_R = efp_slot(Q.B, h, h);
         kob_cdi_EFPh work = efp_slot(temp.B, 0, temp.AL);
-        {
-            StatusLabels half(status);
-            half.push("0", green, throttled);
-            const int code =
-                B_BSR(tables, scratch, scratch_bytes, T_L, Q_L, work, a, m, h, serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        {
-            StatusLabels half(status);
-            half.push("1", green, throttled);
-            const int code =
-                B_BSR(tables, scratch, scratch_bytes, T_R, Q_R, work, m, b, h, serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        labels.push("-  ", green, quiet);
-        labels.push_count(digits_of_words(T_L.L), yellow, throttled);
+        const int halves = run_halves(
+            status,
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, T_L, Q_L, work, a, m, h, serial_levels - 1, threads,
+                             status);
+            },
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, T_R, Q_R, work, m, b, h, serial_levels - 1, threads,
+                             status);
+            });
+        if (halves != 0) return halves;
+        label_merge(labels, T_L.L);
         kob_cdi_EFPh T_full = efp_slot(T.B, 0, T.AL), Q_full = efp_slot(Q.B, 0, Q.AL);
         kob_cdi_EFPh work_full = efp_slot(temp.B, 0, temp.AL);
         const int code = BSR_merge(tables, scratch, scratch_bytes, T_full, Q_full, work_full, T_L, Q_L, T_R, Q_R,
@@ -342,8 +356,7 @@ int kx_BSS_P2B2_BBP::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 sc
         Q = Q_full;
         return code;
     }
-    labels.push(" -> ", blue, quiet);
-    labels.push_count(digits_between(a, b), yellow, throttled);
+    label_leaf(labels, digits_between(a, b));
     return BSR(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, kx_BSR_initial_tasks(threads), threads);
 }
 
@@ -362,22 +375,18 @@ int Series_E_Taylor::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 sc
         kob_cdi_EFPh work_L = efp_slot(temp.B, 0, h);
         kob_cdi_EFPh T_R = efp_slot(temp.B, 0, h), Q_R = efp_slot(Q.B, h, h);
         kob_cdi_EFPh work_R = efp_slot(T.B, h, h);
-        {
-            StatusLabels half(status);
-            half.push("0", green, throttled);
-            const int code =
-                B_BSR(tables, scratch, scratch_bytes, T_L, Q_L, work_L, a, m, h, serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        {
-            StatusLabels half(status);
-            half.push("1", green, throttled);
-            const int code =
-                B_BSR(tables, scratch, scratch_bytes, T_R, Q_R, work_R, m, b, h, serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        labels.push("-  ", green, quiet);
-        labels.push_count(digits_of_words(T_L.L), yellow, throttled);
+        const int halves = run_halves(
+            status,
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, T_L, Q_L, work_L, a, m, h, serial_levels - 1, threads,
+                             status);
+            },
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, T_R, Q_R, work_R, m, b, h, serial_levels - 1, threads,
+                             status);
+            });
+        if (halves != 0) return halves;
+        label_merge(labels, T_L.L);
         kob_cdi_EFPh T_full = efp_slot(T.B, 0, T.AL), Q_full = efp_slot(Q.B, 0, Q.AL);
         const int code = BSR_merge(tables, scratch, scratch_bytes, T_full, Q_full, T_L, Q_L, T_R, Q_R,
                                    alternating != 0 && odd_count(a, m), threads);
@@ -385,8 +394,7 @@ int Series_E_Taylor::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 sc
         Q = Q_full;
         return code;
     }
-    labels.push(" -> ", blue, quiet);
-    labels.push_count(digits_between(a, b), yellow, throttled);
+    label_leaf(labels, digits_between(a, b));
     return BSR(tables, scratch, scratch_bytes, T, Q, temp, a, b, capacity, kx_BSR_initial_tasks(threads), threads);
 }
 
@@ -411,22 +419,18 @@ int Series_EulerGamma_BM_AB::B_BSR(const TwiddleTables* tables, void* scratch, k
         kob_cdi_EFPh B_R = efp_slot(B.B, h, h), A_R = efp_slot(A.B, h, h);
         kob_cdi_EFPh w1 = efp_slot(work1.B, 0, work1.AL), w2 = efp_slot(work2.B, 0, work2.AL),
                      w3 = efp_slot(work3.B, 0, work3.AL);
-        {
-            StatusLabels half(status);
-            half.push("0", green, throttled);
-            const int code = B_BSR(tables, scratch, scratch_bytes, D_L, Q_L, B_L, A_L, w1, w2, w3, a, m, h,
-                                   serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        {
-            StatusLabels half(status);
-            half.push("1", green, throttled);
-            const int code = B_BSR(tables, scratch, scratch_bytes, D_R, Q_R, B_R, A_R, w1, w2, w3, m, b, h,
-                                   serial_levels - 1, threads, status);
-            if (code != 0) return code;
-        }
-        labels.push("-  ", green, quiet);
-        labels.push_count(digits_of_words(B_L.L), yellow, throttled);
+        const int halves = run_halves(
+            status,
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, D_L, Q_L, B_L, A_L, w1, w2, w3, a, m, h, serial_levels - 1,
+                             threads, status);
+            },
+            [&] {
+                return B_BSR(tables, scratch, scratch_bytes, D_R, Q_R, B_R, A_R, w1, w2, w3, m, b, h, serial_levels - 1,
+                             threads, status);
+            });
+        if (halves != 0) return halves;
+        label_merge(labels, B_L.L);
         kob_cdi_EFPh D_full = efp_slot(D.B, 0, D.AL), Q_full = efp_slot(Q.B, 0, Q.AL);
         kob_cdi_EFPh B_full = efp_slot(B.B, 0, B.AL), A_full = efp_slot(A.B, 0, A.AL);
         const int code = BSR_merge(tables, scratch, scratch_bytes, D_full, Q_full, B_full, A_full, w1, w2, w3, D_L,
@@ -437,8 +441,7 @@ int Series_EulerGamma_BM_AB::B_BSR(const TwiddleTables* tables, void* scratch, k
         A = A_full;
         return code;
     }
-    labels.push(" -> ", blue, quiet);
-    labels.push_count(digits_between(a, b), yellow, throttled);
+    label_leaf(labels, digits_between(a, b));
     return BSR(tables, scratch, scratch_bytes, D, Q, B, A, work1, work2, work3, a, b, capacity,
                kx_BSR_initial_tasks(threads), threads);
 }
