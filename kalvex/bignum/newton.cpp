@@ -287,13 +287,29 @@ int kxm_rcp_E(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, co
     return code_success;
 }
 
-int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, km_u64 x, km_pL p,
-                      km_u64* scratch, km_pL PL, km_u64 threads, kmb_StatusLine* status) {
-    if (p < big_level_precision) {
-        return kxm_invsqrt_udw_E(tables, W, y, x, p, scratch, PL);
-    }
+namespace {
+
+// The memory of a B-level step's transforms: two transform areas, then the
+// products' scratch.
+struct StepAreas {
+    unsigned char* D1;
+    unsigned char* D2;
+    unsigned char* S;
+};
+
+// One B-level Newton step of the inverse square root or of the reciprocal.
+// The skeleton is theirs alike: X1 to half the precision by the recursion,
+// the first product kept below a window te, the error term read at te and
+// checked, the correction X2 = error X1 added or subtracted at precision p.
+// Step gives what differs: the recursion, te, the first product (which
+// leaves X1's transform in x1_transform for the correction), the error
+// term's preparation and the area its transform goes to.
+template <class Step>
+int newton_step_B(const Step& step, const Texts& texts, km_pL product_extra, const km_MULv3::TwiddleTables* tables,
+                  void* W, kob_cdi_GFP& y, km_pL p, km_u64* scratch, km_pL PL, km_u64 threads,
+                  kmb_StatusLine* status) {
     const km_pL h = half_precision(p);
-    check_space(y, p, PL, temporaries_words(h), invsqrt_b_texts);
+    check_space(y, p, PL, temporaries_words(h), texts);
 
     // The half-precision result goes to X1; the recursion's own scratch is
     // this result's buffer, free until the end of this step.
@@ -301,58 +317,45 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
     {
         StatusLabels depth(status);
         depth.push("0", 'G', label_mode);
-        if (kxm_invsqrt_udw_B(tables, W, X1, x, h, y.B, y.AL, threads, status) != code_success) {
+        if (step.recurse(X1, h, y.B, y.AL) != code_success) {
             return code_convergence_failure;
         }
     }
     X1.truncate(h);
 
-    // x X1^2 is 1.000... or 0.FFF... at te and above, so the square is only
-    // needed below te.
-    const std::int64_t te = std::min<std::int64_t>(0, X1.exp + 2);
-
+    const std::int64_t te = step.window(X1, h);
     km_MULv3::ParameterHolder P;
-    km_MULv3::make_tp_c64(P, p + invsqrt_product_extra, threads, tables);
+    km_MULv3::make_tp_c64(P, p + product_extra, threads, tables);
     auto* D1 = static_cast<unsigned char*>(W);
-    unsigned char* D2 = D1 + P.params->transform_bytes;
-    unsigned char* S = D1 + 2 * P.params->transform_bytes;
+    const StepAreas areas{D1, D1 + P.params->transform_bytes, D1 + 2 * P.params->transform_bytes};
 
     kob_Transform x1_transform;
     {
         StatusLabels labels(status);
-        labels.push(" - 0S - ", 'T', label_mode);
-        labels.push_count(digit_count(-X1.exp), 'Y', label_mode);
-        kob_cdi_GFP::make_transform(x1_transform, X1, S, *P.params, D1, h);
-        // The square consumes its transform; X1's stays in D1 for the
-        // correction.
-        const kob_Transform copy = x1_transform.copy_to(D2, threads);
-        y.set_inverse_fsqr(S, copy, te, p);
+        labels.push(Step::first_label, 'T', label_mode);
+        labels.push_count(digit_count(step.first_words(X1, h)), 'Y', label_mode);
+        step.first_product(y, X1, x1_transform, te, p, h, *P.params, areas);
     }
     if (y.L == 0) {
         y.set_truncated(X1, p);
         return code_success;
     }
 
-    // The window below te of x (X1^2 mod 2^(64 te)) is the low part of e
-    // exactly; the word x carries above te is dropped.
-    y.mul_word(x, threads);
-    if (y.mag() > te) {
-        --y.L;
-    }
+    step.error_term(y, te);
     const km_u64 top = y.word_at(te - 1);
     const bool over = top == 0;
     if (!over && top != all_ones) {
-        return report_top(invsqrt_b_texts.failure, top);
+        return report_top(texts.failure, top);
     }
     if (over) {
-        y.normalize();
-        if (!size_check(y, h, invsqrt_b_texts.over)) {
+        step.over_estimate(y);
+        if (!size_check(y, h, texts.over)) {
             return code_convergence_failure;
         }
-    } else if (!under_estimate_difference(y, h, invsqrt_b_texts.under, threads)) {
+    } else if (!under_estimate_difference(y, h, texts.under, threads)) {
         return code_convergence_failure;
     }
-    y.mul_pow2_nonzero(-1, threads);
+    step.scale_error(y);
 
     kob_cdi_GFP X2(scratch + h + 3, h + 2);
     {
@@ -360,8 +363,8 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
         labels.push(over ? " - O1M - " : " - U1M - ", 'T', label_mode);
         labels.push_count(digit_count(static_cast<std::int64_t>(h)), 'Y', label_mode);
         kob_Transform d_transform;
-        kob_cdi_GFP::make_transform(d_transform, y, S, *P.params, D2, h);
-        X2.set_inverse_fmul_p(S, d_transform, x1_transform, h);
+        kob_cdi_GFP::make_transform(d_transform, y, areas.S, *P.params, Step::error_area(areas), h);
+        X2.set_inverse_fmul_p(areas.S, d_transform, x1_transform, h);
     }
     if (over) {
         y.set_sub(X1, X2, p, threads);
@@ -372,79 +375,97 @@ int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GF
     return code_success;
 }
 
-int kxm_rcp_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, const kob_cdi_GFP& x, km_pL p,
-              km_u64* scratch, km_pL PL, km_u64 threads, kmb_StatusLine* status) {
-    if (p < big_level_precision) {
-        return kxm_rcp_E(tables, W, y, x, p, scratch, PL);
-    }
-    const km_pL h = half_precision(p);
-    check_space(y, p, PL, temporaries_words(h), rcp_b_texts);
+// 1/sqrt(x) of a word x: the first product is x X1^2, made as X1's square
+// and then multiplied by the word.
+struct InvSqrtStep {
+    static constexpr const char* first_label = " - 0S - ";
 
-    kob_cdi_GFP X1(scratch, h + 3);
-    {
-        StatusLabels depth(status);
-        depth.push("0", 'G', label_mode);
-        if (kxm_rcp_B(tables, W, X1, x, h, y.B, y.AL, threads, status) != code_success) {
-            return code_convergence_failure;
+    const km_MULv3::TwiddleTables* tables;
+    void* W;
+    km_u64 x;
+    km_u64 threads;
+    kmb_StatusLine* status;
+
+    int recurse(kob_cdi_GFP& X1, km_pL h, km_u64* scratch, km_pL PL) const {
+        return kxm_invsqrt_udw_B(tables, W, X1, x, h, scratch, PL, threads, status);
+    }
+    // x X1^2 is 1.000... or 0.FFF... at te and above, so the square is only
+    // needed below te.
+    static std::int64_t window(const kob_cdi_GFP& X1, km_pL) { return std::min<std::int64_t>(0, X1.exp + 2); }
+    static std::int64_t first_words(const kob_cdi_GFP& X1, km_pL) { return -X1.exp; }
+    void first_product(kob_cdi_GFP& y, const kob_cdi_GFP& X1, kob_Transform& x1_transform, std::int64_t te, km_pL p,
+                       km_pL h, const km_MULv3::abstract_btp& params, const StepAreas& areas) const {
+        kob_cdi_GFP::make_transform(x1_transform, X1, areas.S, params, areas.D1, h);
+        // The square consumes its transform; X1's stays in D1 for the
+        // correction.
+        const kob_Transform copy = x1_transform.copy_to(areas.D2, threads);
+        y.set_inverse_fsqr(areas.S, copy, te, p);
+    }
+    // The window below te of x (X1^2 mod 2^(64 te)) is the low part of e
+    // exactly; the word x carries above te is dropped.
+    void error_term(kob_cdi_GFP& y, std::int64_t te) const {
+        y.mul_word(x, threads);
+        if (y.mag() > te) {
+            --y.L;
         }
     }
-    X1.truncate(h);
+    static void over_estimate(kob_cdi_GFP& y) { y.normalize(); }
+    void scale_error(kob_cdi_GFP& y) const { y.mul_pow2_nonzero(-1, threads); }
+    static unsigned char* error_area(const StepAreas& areas) { return areas.D2; }
+};
 
-    const std::int64_t te = std::min<std::int64_t>(0, 2 - static_cast<std::int64_t>(h));
-    km_MULv3::ParameterHolder P;
-    km_MULv3::make_tp_c64(P, p + rcp_product_extra, threads, tables);
-    auto* D1 = static_cast<unsigned char*>(W);
-    unsigned char* D2 = D1 + P.params->transform_bytes;
-    unsigned char* S = D1 + 2 * P.params->transform_bytes;
+// 1/x: the first product is x X1, x's transform made beside X1's.
+struct RcpStep {
+    static constexpr const char* first_label = " - 0M - ";
 
-    kob_Transform x1_transform;
-    {
-        StatusLabels labels(status);
-        labels.push(" - 0M - ", 'T', label_mode);
-        labels.push_count(digit_count(static_cast<std::int64_t>(h)), 'Y', label_mode);
+    const km_MULv3::TwiddleTables* tables;
+    void* W;
+    const kob_cdi_GFP& x;
+    km_u64 threads;
+    kmb_StatusLine* status;
+
+    int recurse(kob_cdi_GFP& X1, km_pL h, km_u64* scratch, km_pL PL) const {
+        return kxm_rcp_B(tables, W, X1, x, h, scratch, PL, threads, status);
+    }
+    static std::int64_t window(const kob_cdi_GFP&, km_pL h) {
+        return std::min<std::int64_t>(0, 2 - static_cast<std::int64_t>(h));
+    }
+    static std::int64_t first_words(const kob_cdi_GFP&, km_pL h) { return static_cast<std::int64_t>(h); }
+    void first_product(kob_cdi_GFP& y, const kob_cdi_GFP& X1, kob_Transform& x1_transform, std::int64_t te, km_pL p,
+                       km_pL h, const km_MULv3::abstract_btp& params, const StepAreas& areas) const {
         kob_Transform x_transform;
-        kob_cdi_GFP::make_transforms(x1_transform, X1, D2, h, x_transform, x, D1, p, S, *P.params,
+        kob_cdi_GFP::make_transforms(x1_transform, X1, areas.D2, h, x_transform, x, areas.D1, p, areas.S, params,
                                      p + rcp_product_extra, threads);
         // x X1 has p + h + 4 words, more than the transform's cyclic length:
         // its top words (1.000... or 0.FFF...) wrap onto the lowest ones, and
         // the window below te stays exact as long as the wrap does not reach
         // it. The inverse consumes x's transform, not X1's.
-        y.set_inverse_fmul(S, x_transform, x1_transform, te, p);
+        y.set_inverse_fmul(areas.S, x_transform, x1_transform, te, p);
     }
-    if (y.L == 0) {
-        y.set_truncated(X1, p);
-        return code_success;
-    }
+    static void error_term(kob_cdi_GFP&, std::int64_t) {}
+    static void over_estimate(kob_cdi_GFP&) {}
+    static void scale_error(kob_cdi_GFP&) {}
+    static unsigned char* error_area(const StepAreas& areas) { return areas.D1; }
+};
 
-    const km_u64 top = y.word_at(te - 1);
-    const bool over = top == 0;
-    if (!over && top != all_ones) {
-        return report_top(rcp_b_texts.failure, top);
-    }
-    if (over) {
-        if (!size_check(y, h, rcp_b_texts.over)) {
-            return code_convergence_failure;
-        }
-    } else if (!under_estimate_difference(y, h, rcp_b_texts.under, threads)) {
-        return code_convergence_failure;
-    }
+}  // namespace
 
-    kob_cdi_GFP X2(scratch + h + 3, h + 2);
-    {
-        StatusLabels labels(status);
-        labels.push(over ? " - O1M - " : " - U1M - ", 'T', label_mode);
-        labels.push_count(digit_count(static_cast<std::int64_t>(h)), 'Y', label_mode);
-        kob_Transform d_transform;
-        kob_cdi_GFP::make_transform(d_transform, y, S, *P.params, D1, h);
-        X2.set_inverse_fmul_p(S, d_transform, x1_transform, h);
+int kxm_invsqrt_udw_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, km_u64 x, km_pL p,
+                      km_u64* scratch, km_pL PL, km_u64 threads, kmb_StatusLine* status) {
+    if (p < big_level_precision) {
+        return kxm_invsqrt_udw_E(tables, W, y, x, p, scratch, PL);
     }
-    if (over) {
-        y.set_sub(X1, X2, p, threads);
-    } else {
-        y.set_add(X1, X2, p, threads);
+    return newton_step_B(InvSqrtStep{tables, W, x, threads, status}, invsqrt_b_texts, invsqrt_product_extra, tables,
+                         W, y, p, scratch, PL, threads, status);
+}
+
+int kxm_rcp_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& y, const kob_cdi_GFP& x, km_pL p,
+              km_u64* scratch, km_pL PL, km_u64 threads, kmb_StatusLine* status) {
+    if (p < big_level_precision) {
+        return kxm_rcp_E(tables, W, y, x, p, scratch, PL);
     }
-    add_bias(y, p);
-    return code_success;
+    return newton_step_B(RcpStep{tables, W, x, threads, status}, rcp_b_texts, rcp_product_extra, tables, W, y, p,
+                         scratch, PL, threads, status);
 }
 
 int kxm_div_t9_B(const km_MULv3::TwiddleTables* tables, void* W, kob_cdi_GFP& q, const kob_cdi_GFP& a,
