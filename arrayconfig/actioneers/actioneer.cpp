@@ -16,8 +16,8 @@
 #include "script/run_switches.h"
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
-#include "operations/flash_buffers.h"
-#include "operations/flash_names.h"
+#include "operations/flash/flash_buffers.h"
+#include "operations/flash/flash_names.h"
 #include "schema/global_capability_mask.h"
 
 namespace {

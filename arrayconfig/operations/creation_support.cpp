@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/device_finder.h"
-#include "operations/creation_names.h"
+#include "operations/creation/creation_names.h"
 #include "schema/owning_controller.h"
 
 namespace Operations::Creation {

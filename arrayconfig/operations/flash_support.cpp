@@ -2,8 +2,8 @@
 
 #include "commands/controller_commands.h"
 #include "core/device_finder.h"
-#include "operations/flash_buffers.h"
-#include "operations/flash_names.h"
+#include "operations/flash/flash_buffers.h"
+#include "operations/flash/flash_names.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {

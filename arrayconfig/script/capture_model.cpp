@@ -11,7 +11,7 @@
 #include "core/device.h"
 #include "core/device_factory.h"
 #include "core/operation_return.h"
-#include "operations/cache_settings.h"
+#include "operations/cache/cache_settings.h"
 #include "script/discovery_masks.h"
 #include "script/error_collector.h"
 #include "script/misplaced_drive_maps.h"

@@ -2,7 +2,7 @@
 
 #include "commands/command_cache.h"
 #include "core/operation_registry.h"
-#include "operations/cache_registration.h"
+#include "operations/cache/cache_registration.h"
 #include "script/capture_model.h"
 
 namespace TestStartup {

@@ -21,7 +21,7 @@
 #include "core/device_finder.h"
 #include "discovery/capability_mask.h"
 #include "frontend/test_startup/test_startup.h"
-#include "operations/write_set_boot_controller.h"
+#include "operations/settings/write_set_boot_controller.h"
 #include "reads/read_array_controller_bootable_status.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
@@ -31,7 +31,7 @@
 
 #ifdef KRNVXM_DIRECTORY
 #define KRNVXM_FIXTURE_DIRECTORY ARRAYCONFIG_SOURCE_DIR "/simulator/fixtures"
-#include "../../operations/tests/boot_device_image.h"
+#include "../../operations/settings/tests/boot_device_image.h"
 #include "../../simulator/tests/test_support.h"
 #endif
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "commands/firmware_download.h"
-#include "operations/flash_buffers.h"
-#include "operations/flash_sep_threads.h"
+#include "operations/flash/flash_buffers.h"
+#include "operations/flash/flash_sep_threads.h"
 #include "simulator/tests/firmware_test_image.h"
 #include "test_build_runs.h"
 

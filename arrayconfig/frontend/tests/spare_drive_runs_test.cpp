@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/write_split_array.h"
+#include "operations/split_mirror/write_split_array.h"
 #include "test_build_runs.h"
 
 namespace spare_drive_runs_test {

@@ -1,0 +1,96 @@
+#include "operations/cache/cache_registration.h"
+
+#include <iterator>
+
+#include "commands/command_cache.h"
+#include "commands/device_access.h"
+#include "core/device_events.h"
+#include "core/device_finder.h"
+#include "core/registration_steps.h"
+#include "operations/cache/cache_names.h"
+#include "operations/cache/cache_settings.h"
+#include "operations/cache/cache_state_operations.h"
+
+namespace Operations {
+
+namespace {
+
+
+const Core::RegistrationStep CACHE_REGISTRATION_STEPS[] = {
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::ModRoot, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::NonBrivaneController, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+    {&Core::RegisteredClasses::ModRoot, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
+    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
+};
+
+constexpr std::uint8_t REENUM_ASK = 0;
+constexpr std::uint8_t REENUM_ON = 2;
+constexpr std::uint8_t REENUM_OFF = 1;
+constexpr std::uint8_t REENUM_CLEAR_WITH_CHILDREN = 4;
+
+// A reenumeration must see the controller as it is now: its replies kept
+// from before are dropped, and the controller keeps its switch as its own.
+void flushCachedControllerReplies(void* handle)
+{
+    CacheMod::CacheModuleSettings module{REENUM_ASK, REENUM_ASK, REENUM_ASK, REENUM_ASK};
+    CacheMod::moduleSettings(&module);
+    if (module.cacheMod != REENUM_ON || module.virtualState != REENUM_OFF)
+        return;
+    CacheMod::DeviceCacheSettings settings{handle, REENUM_ASK, REENUM_ASK, REENUM_ASK};
+    if (CacheMod::deviceCacheSettings(&settings) != 0 || settings.deviceCache != REENUM_ON)
+        return;
+    settings.contents = REENUM_CLEAR_WITH_CHILDREN;
+    CacheMod::deviceCacheSettings(&settings);
+}
+
+class OnBeforeReenumerateHandler : public Core::DeviceEventSubscriber {
+public:
+    void notify(Common::shared_ptr<Core::Device> device) override
+    {
+        if (!device)
+            return;
+        const Common::string type = device->getValueString(CacheNames::ATTR_NAME_TYPE);
+        if (type == CacheNames::ATTR_VALUE_TYPE_MOD_ROOT)
+            return;
+        if (type == CacheNames::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+            Common::list<Common::shared_ptr<Core::Device>> controllers;
+            Core::DeviceFinder finder(device);
+            finder.addCriterion(
+                Core::AttributePair(CacheNames::ATTR_NAME_TYPE, Core::AttributeValue(CacheNames::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
+            for (const auto& controller : controllers)
+                if (auto* access = dynamic_cast<ConcreteBMICDevice*>(controller.get()))
+                    flushCachedControllerReplies(access->handle());
+            return;
+        }
+        if (auto* access = dynamic_cast<ConcreteBMICDevice*>(device.get()))
+            flushCachedControllerReplies(access->handle());
+    }
+};
+
+bool g_cacheOperationsProvided = false;
+
+}  // namespace
+
+void provideCacheOperations()
+{
+    if (g_cacheOperationsProvided)
+        return;
+    g_cacheOperationsProvided = true;
+    Core::OperationCreatorSlots::provide<WriteCacheSettings>();
+    Core::OperationCreatorSlots::provide<WriteCacheSerialization>();
+    Core::OperationCreatorSlots::provide<WriteSaveVirtualState>();
+    Core::OperationCreatorSlots::provide<WriteTransactionOptions>();
+    Core::performRegistrationSteps(CACHE_REGISTRATION_STEPS, std::size(CACHE_REGISTRATION_STEPS));
+    Core::Device::subscribeDeviceEvent(Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
+                                       Common::shared_ptr<Core::DeviceEventSubscriber>(new OnBeforeReenumerateHandler()));
+}
+
+}  // namespace Operations

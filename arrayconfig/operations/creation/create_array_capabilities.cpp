@@ -1,0 +1,122 @@
+// The drive sets a new array can take: per interface, the unassigned drives
+// of eligible status, with the controller's drives-per-array limit.
+#include "operations/creation/creation_names.h"
+#include "operations/creation_support.h"
+#include "operations/operation_texts.h"
+#include "operations/creation/write_create_array.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace OperationTexts;
+
+namespace N = CreationNames;
+using Capability = Common::shared_ptr<Core::Capability>;
+using Creation::DevicePtr;
+
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY);
+
+// A failed drive is never building material, whatever else its status
+// says; the other statuses are those of drives being erased or unusable.
+const char* const EXCLUDED_STATUSES[] = {
+    "ATTR_VALUE_STATUS_NOT_SUPPORTED",   "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
+    "ATTR_VALUE_STATUS_ERASE_COMPLETED", "ATTR_VALUE_STATUS_ERASE_FAILED",     "ATTR_VALUE_STATUS_ERASE_ABORTED",
+    "ATTR_VALUE_STATUS_SIZE_NOT_VALID",  "ATTR_VALUE_STATUS_FAILED",
+};
+
+struct InterfaceRow {
+    const char* interface;
+    int instanceOrder;
+    bool solidState;
+};
+
+// In the order drives are tested; the instance order puts solid-state SAS
+// first, and so makes it the default.
+const InterfaceRow INTERFACES[] = {
+    {"ATTR_VALUE_INTERFACE_PARALLEL", 6, false},  {"ATTR_VALUE_INTERFACE_SATA", 3, false},
+    {"ATTR_VALUE_INTERFACE_SATA_SSD", 2, true},   {"ATTR_VALUE_INTERFACE_SAS", 1, false},
+    {"ATTR_VALUE_INTERFACE_SAS_SSD", 0, true},    {"ATTR_VALUE_INTERFACE_SATA_LOGICAL", 5, false},
+    {"ATTR_VALUE_INTERFACE_SAS_LOGICAL", 4, false},
+};
+constexpr std::size_t INTERFACE_COUNT = sizeof INTERFACES / sizeof INTERFACES[0];
+
+}  // namespace
+
+Common::shared_ptr<Core::Capability> WriteCreateArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    return buildDriveCapabilities(device, false);
+}
+
+Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Common::shared_ptr<Core::Device> device,
+                                                                              bool solidStateOnly)
+{
+    Capability root(new Core::Capability());
+    const DevicePtr owner = device ? findOwningController(device) : device;
+    if (!owner)
+        return root;
+    const std::uint16_t maximum = Creation::privateUnsignedShort(*owner, N::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
+    const bool predictive = owner->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                                N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    Capability driveClasses[INTERFACE_COUNT];
+    bool filled[INTERFACE_COUNT] = {};
+    for (Capability& cls : driveClasses)
+        cls = Capability(new CapabilityClass(
+            Core::AttributeValue(N::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+            Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    for (const DevicePtr& drive : Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            continue;
+        const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+        bool excluded = predictive && status == N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        for (const char* text : EXCLUDED_STATUSES)
+            excluded = excluded || status == text;
+        if (excluded)
+            continue;
+        const Common::string interface = drive->getValueString(N::ATTR_NAME_INTERFACE);
+        for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
+            if (interface != INTERFACES[i].interface || (solidStateOnly && !INTERFACES[i].solidState))
+                continue;
+            driveClasses[i]->publishCapability(Capability(new CapabilityInstance(
+                Core::AttributeValue(drive->getValueString(N::ATTR_NAME_UNIQUE_ID)), false, false)));
+            filled[i] = true;
+            break;
+        }
+    }
+    Capability interfaceInstances[INTERFACE_COUNT];
+    for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
+        if (!filled[i])
+            continue;
+        driveClasses[i]->publishAttribute(Core::AttributePair(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                                                              Core::AttributeValue(Creation::unsignedText(maximum))));
+        driveClasses[i]->publishAttribute(Core::AttributePair(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
+        Capability instance(new CapabilityInstance(Core::AttributeValue(INTERFACES[i].interface), false, false));
+        instance->publishCapability(driveClasses[i]);
+        interfaceInstances[INTERFACES[i].instanceOrder] = instance;
+    }
+    Capability interfaceClass(new CapabilityClass(
+        Core::AttributeValue(N::ATTR_NAME_INTERFACE), Core::AttributeValue(N::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
+        Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    bool first = true;
+    for (const Capability& instance : interfaceInstances) {
+        if (!instance)
+            continue;
+        if (first)
+            instance->publishAttribute(
+                Core::AttributePair(N::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(N::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        first = false;
+        interfaceClass->publishCapability(instance);
+    }
+    if (!first) {
+        interfaceClass->publishAttribute(
+            Core::AttributePair(ATTR_NAME_CARDINALITY, Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE)));
+        root->publishCapability(interfaceClass);
+    }
+    return root;
+}
+
+}  // namespace Operations

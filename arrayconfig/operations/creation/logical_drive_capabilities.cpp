@@ -1,0 +1,315 @@
+// The capability tree of a new logical drive on an array: RAID levels as the
+// controller describes them, parity-group counts, stripe sizes, the two track
+// geometries with their size ranges and volume options, and the root options.
+#include "core/capability.h"
+#include "core/device_finder.h"
+#include "operations/creation/creation_names.h"
+#include "operations/creation_support.h"
+#include "operations/creation/write_create_logical_drive.h"
+#include "schema/array_controller.h"
+#include "schema/global_capability_mask.h"
+#include "schema/logical_drive.h"
+#include "schema/number_parsing.h"
+#include "schema/owning_controller.h"
+
+namespace Operations {
+
+namespace {
+
+namespace N = CreationNames;
+using Capability = Common::shared_ptr<Core::Capability>;
+using Creation::DevicePtr;
+using Creation::firstChildNamed;
+using Interface::StorageMod::GlobalCapabilityMaskClass;
+using Schema::parseLeadingNumber;
+
+constexpr std::uint8_t LOGICAL_DRIVE_CAPABILITIES_MAX_PARITY_GROUPS = 255;
+
+Capability logicalDriveNewClass(const char* name, const char* instanceType, const char* range)
+{
+    return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
+                                          Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE),
+                                          Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE),
+                                          Core::AttributeValue(range)));
+}
+
+Capability newStringClass(const char* name)
+{
+    return logicalDriveNewClass(name, N::ATTR_VALUE_INSTANCE_TYPE_STRING, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+}
+
+Capability logicalDriveNewInstance(const Common::string& value, bool isDefault)
+{
+    return Capability(new CapabilityInstance(Core::AttributeValue(value), isDefault, false));
+}
+
+void markDefault(Core::Capability& instance)
+{
+    instance.publishAttribute(
+        Core::AttributePair(N::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(N::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+}
+
+// A class of fixed text values, the default among them.
+Capability closedClass(const char* name, std::initializer_list<const char*> values, const char* defaultValue)
+{
+    Capability cls = newStringClass(name);
+    for (const char* value : values)
+        cls->publishCapability(logicalDriveNewInstance(Common::string(value), Common::string(value) == defaultValue));
+    return cls;
+}
+
+void setRange(Core::Capability& cls, std::uint64_t minimum, std::uint64_t maximum)
+{
+    cls.publishAttribute(
+        Core::AttributePair(N::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(maximum))));
+    cls.publishAttribute(
+        Core::AttributePair(N::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(minimum))));
+}
+
+bool isParityLevel(const Common::string& level)
+{
+    return level == N::ATTR_VALUE_RAID_5 || level == N::ATTR_VALUE_RAID_50 || level == N::ATTR_VALUE_RAID_51 ||
+           level == N::ATTR_VALUE_RAID_6 || level == N::ATTR_VALUE_RAID_60 || level == N::ATTR_VALUE_RAID_61;
+}
+
+bool isUnlimitedLevel(const Common::string& level)
+{
+    return level == N::ATTR_VALUE_RAID_0 || level == N::ATTR_VALUE_RAID_1 || level == N::ATTR_VALUE_RAID_10 ||
+           level == N::ATTR_VALUE_RAID_1E || level == N::ATTR_VALUE_RAID_1ADM || level == N::ATTR_VALUE_RAID_10ADM;
+}
+
+struct SectorVariant {
+    const char* text;
+    std::uint32_t sectors;
+    std::uint64_t minimum;
+};
+
+const SectorVariant VARIANTS[] = {
+    {"63", 63, WriteCreateLogicalDrive::MINIMUM_BLOCKS_63},
+    {"32", 32, WriteCreateLogicalDrive::MINIMUM_BLOCKS_32},
+};
+
+}  // namespace
+
+void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass, const Common::string& level,
+                                                  std::uint16_t drives, std::uint16_t dataDrives,
+                                                  std::uint16_t stripe, std::uint64_t freeBlocks,
+                                                  const DevicePtr& owner, const DevicePtr& arrayController,
+                                                  const DevicePtr& array) const
+{
+    (void)level;
+    // The remaining count wraps when the controller reports more drives
+    // than its maximum, and then never limits.
+    const std::uint64_t maximumVolumes =
+        parseLeadingNumber<std::uint64_t>(Creation::privateText(*arrayController, N::ATTR_NAME_MAX_LOGICAL_VOLUMES));
+    const std::uint64_t remaining =
+        maximumVolumes - parseLeadingNumber<std::uint64_t>(owner->getValueString(N::ATTR_NAME_LOGICAL_DRIVE_COUNT));
+    const std::uint16_t granularity = Schema::LogicalDrive::getMaximumRAID6StripeSize(array, stripe);
+    std::uint16_t alignmentBlocks = 1;
+    if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
+        alignmentBlocks = static_cast<std::uint16_t>(
+            parseLeadingNumber<std::uint32_t>(array->getValueString(N::ATTR_NAME_ALIGNMENT_SIZE)) / 512);
+    const auto* controller = dynamic_cast<const Schema::ArrayController*>(arrayController.get());
+    const bool large = controller != nullptr && controller->isLargeLogicalDriveSupported();
+
+    Capability instances[2] = {logicalDriveNewInstance(Common::string(VARIANTS[0].text), false),
+                               logicalDriveNewInstance(Common::string(VARIANTS[1].text), false)};
+    for (int v = 0; v < 2; ++v) {
+        const SectorVariant& variant = VARIANTS[v];
+        std::uint64_t usable = 0;
+        Schema::LogicalDrive::limitSizeToGeometry(large, true, m_cachingLogicalDrive, freeBlocks, variant.sectors,
+                                                  granularity, drives, dataDrives, usable, false);
+        if (usable < variant.minimum)
+            continue;
+        Capability sizeClass =
+            logicalDriveNewClass(N::ATTR_NAME_USEABLE_BLOCKS, N::ATTR_VALUE_INSTANCE_TYPE_BLOCK, N::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        setRange(*sizeClass, variant.minimum, usable);
+        if (v == 0) {
+            markDefault(*instances[0]);
+        } else {
+            instances[0]->unpublishAttribute(N::ATTR_NAME_DEFAULT_VALUE);
+            markDefault(*instances[1]);
+        }
+        sectorsClass.publishCapability(instances[v]);
+        instances[v]->publishCapability(sizeClass);
+        sizeClass->publishCapability(logicalDriveNewInstance(Creation::unsignedText(usable), true));
+
+        std::uint64_t unit = variant.minimum;
+        std::uint64_t count = usable / unit;
+        if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport && alignmentBlocks != 0 &&
+            unit % alignmentBlocks != 0) {
+            const std::uint64_t alignedUnit = unit + alignmentBlocks - unit % alignmentBlocks;
+            count = usable / alignedUnit;
+            if (alignedUnit * count + unit <= usable)
+                ++count;
+        }
+        count = std::min(count, remaining);
+        Capability volumesClass = logicalDriveNewClass(N::ATTR_NAME_VOLUMES_TO_CREATE, N::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                                           N::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        volumesClass->publishCapability(logicalDriveNewInstance(Common::string("1"), true));
+        instances[v]->publishCapability(volumesClass);
+        setRange(*volumesClass, 1, count);
+        instances[v]->publishCapability(closedClass(N::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+                                                    {N::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
+                                                     N::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
+                                                    N::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL));
+    }
+}
+
+Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    Capability root(new Core::Capability());
+    auto* array = dynamic_cast<Schema::Array*>(device.get());
+    const DevicePtr owner = array ? findOwningController(device) : DevicePtr();
+    const DevicePtr arrayController = Creation::arrayControllerOf(owner);
+
+    root->publishCapability(closedClass(N::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
+    root->publishCapability(closedClass(N::ATTR_NAME_VOLUME_VISIBLE,
+                                        {N::ATTR_VALUE_VOLUME_VISIBLE_TRUE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE},
+                                        N::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
+    // Without an array controller there is no description to offer from.
+    if (!array || !owner || !arrayController)
+        return root;
+
+    const std::uint16_t drives = driveCount(*array);
+    std::uint64_t freeBlocks = parseLeadingNumber<std::uint64_t>(array->getValueString(N::ATTR_NAME_FREE_BLOCKS));
+    if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
+        const std::uint64_t reserve =
+            parseLeadingNumber<std::uint64_t>(array->getValueString(N::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+        freeBlocks = reserve >= freeBlocks ? 0 : freeBlocks - reserve;
+    }
+    const bool rapidParity = isRapidParityInitializationAvailable(*array, *arrayController);
+
+    const char* readName = owner->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+                               ? N::OPERATION_READ_ARRAY_CONTROLLER_INFO
+                               : N::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
+    const Capability description = read ? read->buildCapabilities(owner) : Capability();
+    const Capability levels = firstChildNamed(description, N::ATTR_NAME_RAID);
+
+    const bool roamingExcludesRaid0 =
+        arrayController->hasPrivateAttributeWithValue(N::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+                                                      N::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
+        array->getSpareRebuildMode() == Schema::Array::SPARE_REBUILD_MODE_ROAMING &&
+        !arrayController->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                       N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const bool hasFullStripeLimit = owner->hasPrivateAttribute(N::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+    const std::uint64_t fullStripeLimit =
+        Creation::privateUnsigned64(*owner, N::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
+
+    Capability raidClass = newStringClass(N::ATTR_NAME_RAID);
+    if (levels) {
+        for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
+            const Common::string level = (*entry)->getValueString(N::ATTR_NAME_RAID);
+            const bool multiGroup = level == N::ATTR_VALUE_RAID_50 || level == N::ATTR_VALUE_RAID_60;
+            const bool parity = isParityLevel(level);
+            const Capability stripes = firstChildNamed(*entry, N::ATTR_NAME_STRIPE_SIZE);
+            Capability groupClass;
+            std::uint8_t count = multiGroup ? 2 : 0;
+            do {
+                if (level == N::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
+                    break;
+                std::uint16_t dataDrives = 0;
+                const bool valid = Schema::LogicalDrive::computeDataDrives(level, drives, count, dataDrives);
+                if (valid) {
+                    Capability levelInstance = logicalDriveNewInstance(level, false);
+                    Capability countInstance = logicalDriveNewInstance(Creation::unsignedText(count), !groupClass);
+                    Capability stripeClass = newStringClass(N::ATTR_NAME_STRIPE_SIZE);
+                    bool offered = false;
+                    if (stripes) {
+                        for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
+                            const Common::string text = (*size)->getValueString(N::ATTR_NAME_STRIPE_SIZE);
+                            Capability stripeInstance = logicalDriveNewInstance(text, (*size)->hasAttribute(N::ATTR_NAME_DEFAULT_VALUE));
+                            Capability sectorsClass = newStringClass(N::ATTR_NAME_SECTORS);
+                            const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
+                            if (hasFullStripeLimit && !isUnlimitedLevel(level)) {
+                                std::uint64_t divisor = 1;
+                                if (level == N::ATTR_VALUE_RAID_51 || level == N::ATTR_VALUE_RAID_61)
+                                    divisor = 2;
+                                else if (multiGroup)
+                                    divisor = count;
+                                if (static_cast<std::uint64_t>(drives) * stripeNumber / divisor > fullStripeLimit)
+                                    continue;
+                            }
+                            buildSectorVariants(*sectorsClass, level, drives, dataDrives, stripeNumber, freeBlocks,
+                                                owner, arrayController, device);
+                            if (sectorsClass->childrenBegin() == sectorsClass->childrenEnd())
+                                continue;
+                            stripeInstance->publishCapability(sectorsClass);
+                            stripeClass->publishCapability(stripeInstance);
+                            offered = true;
+                        }
+                    }
+                    if (offered) {
+                        if (multiGroup) {
+                            if (!groupClass)
+                                groupClass = newStringClass(N::ATTR_NAME_PARITY_GROUP_COUNT);
+                            countInstance->publishCapability(stripeClass);
+                            groupClass->publishCapability(countInstance);
+                            levelInstance->publishCapability(groupClass);
+                        } else {
+                            levelInstance->publishCapability(stripeClass);
+                        }
+                        raidClass->publishCapability(levelInstance);
+                        if (parity && rapidParity)
+                            levelInstance->publishCapability(
+                                closedClass(N::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                                            {N::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
+                                             N::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
+                                            N::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT));
+                        Core::CapabilityFinder defaults(stripeClass);
+                        defaults.addCriterion(Core::AttributePair(N::ATTR_NAME_DEFAULT_VALUE,
+                                                                  Core::AttributeValue(N::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+                        if (!defaults.findFirst()) {
+                            Capability last;
+                            for (auto child = stripeClass->childrenBegin(); child != stripeClass->childrenEnd(); ++child)
+                                last = *child;
+                            markDefault(*last);
+                        }
+                    }
+                    if (GlobalCapabilityMaskClass::m_EnableExperimental && parity) {
+                        levelInstance->publishCapability(closedClass(
+                            N::ATTR_NAME_PARITY_DISTRIBUTION,
+                            {N::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                             N::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
+                             N::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
+                             N::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
+                            N::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC));
+                        levelInstance->publishCapability(closedClass(
+                            N::ATTR_NAME_PARITY_SHIFT,
+                            {N::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE, N::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                             N::ATTR_VALUE_PARITY_SHIFT_NEVER},
+                            N::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES));
+                    }
+                }
+                if (!multiGroup)
+                    break;
+                ++count;
+            } while (count < drives && count != LOGICAL_DRIVE_CAPABILITIES_MAX_PARITY_GROUPS);
+        }
+    }
+    if (raidClass->childrenBegin() == raidClass->childrenEnd())
+        return root;
+    root->publishCapability(raidClass);
+    Capability last;
+    for (auto child = raidClass->childrenBegin(); child != raidClass->childrenEnd(); ++child)
+        last = *child;
+    markDefault(*last);
+
+    const bool cachePresent =
+        arrayController->hasAttributeWithValue(N::ATTR_NAME_CACHE_BOARD_PRESENT, N::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
+        !arrayController->hasAttributeWithValue(N::ATTR_NAME_CACHE_STATE,
+                                                N::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED);
+    const bool flashCache =
+        arrayController->hasPrivateAttributeWithValue(N::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                      N::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) &&
+        arrayController->getValueString(N::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0";
+    if (!isAcceleratedIoPath(device) && (cachePresent || flashCache))
+        root->publishCapability(closedClass(N::ATTR_NAME_ARRAY_ACCELERATOR,
+                                            {N::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
+                                             N::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
+                                            N::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
+    return root;
+}
+
+}  // namespace Operations

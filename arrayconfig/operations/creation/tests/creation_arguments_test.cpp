@@ -1,0 +1,298 @@
+// Requests the creation operations refuse before anything changes: drives
+// that cannot join a new array (an index beyond the map, a failed drive, a
+// device that is no drive, mixed interfaces) and logical drives whose stripe
+// or track geometry the size rules cannot divide by. The controller of these
+// trees has no driver handle, so any command would fail with another result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "operations/creation/creation_names.h"
+#include "operations/creation/write_configure_unassigned_physical_drive.h"
+#include "operations/creation/write_create_array.h"
+#include "operations/creation/write_create_caching_array.h"
+#include "operations/creation/write_create_logical_drive.h"
+#include "operations/creation/write_delete_array.h"
+#include "schema/array.h"
+#include "schema/physical_drive.h"
+#include "schema/tests/device_tree_builders.h"
+
+namespace creation_arguments_test {
+
+namespace {
+
+namespace N = Operations::CreationNames;
+using namespace TreeBuilders;
+
+Common::string text(const std::string& value)
+{
+    return Common::string(value.c_str());
+}
+
+void publish(const DevicePtr& device, const char* name, const std::string& value)
+{
+    device->publishAttribute(Core::AttributePair(name, Core::AttributeValue(text(value))));
+}
+
+struct Drive {
+    unsigned index;
+    const char* deviceNumber;
+    const char* interface;
+    const char* status;
+};
+
+// A controller taking 16 drives per array, with the drives as the reads
+// publish them.
+struct Machine {
+    Tree tree;
+    DevicePtr controller;
+    std::vector<DevicePtr> drives;
+
+    explicit Machine(const std::vector<Drive>& list)
+    {
+        controller = attach(tree.root(), newController("1"));
+        controller->publishPrivateAttribute(
+            Core::PrivateAttributePair(N::ATTR_NAME_MAX_DRIVES_PER_ARRAY, Common::Any(static_cast<unsigned short>(16))));
+        for (const Drive& drive : list) {
+            const DevicePtr device = attach(controller, new Schema::PhysicalDrive(nullptr, drive.index, 0));
+            publish(device, N::ATTR_NAME_UNIQUE_ID, "PD-" + std::to_string(drive.index));
+            publish(device, N::ATTR_NAME_DEVICE_NUMBER, drive.deviceNumber);
+            publish(device, N::ATTR_NAME_INTERFACE, drive.interface);
+            publish(device, N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+            publish(device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, drive.status);
+            drives.push_back(device);
+        }
+    }
+
+    std::size_t arrayCount() const
+    {
+        std::size_t count = 0;
+        for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
+            count += (*child)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY) ? 1 : 0;
+        return count;
+    }
+};
+
+Core::OperationReturn createArray(Machine& machine, const std::vector<std::string>& ids)
+{
+    Operations::WriteCreateArray operation;
+    for (const std::string& id : ids)
+        operation.setArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::eActionApply, Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(text(id)))));
+    return operation.visit(dynamic_cast<Schema::ArrayController&>(*machine.controller));
+}
+
+const char* SAS = N::ATTR_VALUE_INTERFACE_SAS;
+const char* OK = N::ATTR_VALUE_STATUS_OK;
+
+TEST(CreateArrayArguments, ValidDrivesMakeANumberedArrayOfExactlyThem)
+{
+    Machine machine({{3, "3", SAS, OK}, {44, "44", SAS, OK}, {5, "5", SAS, OK}});
+    const Core::OperationReturn result = createArray(machine, {"PD-3", "PD-5", "PD-3"});
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.getValueString(N::ATTR_NAME_ARRAY_NUMBER), Common::string("0"));
+    ASSERT_EQ(machine.arrayCount(), 1u);
+    const auto* array = dynamic_cast<Schema::Array*>(machine.controller->childrenBegin()->get());
+    for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+        if (auto* found = dynamic_cast<Schema::Array*>(child->get()))
+            array = found;
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->getDataDriveMap().count(), 2u);
+    EXPECT_TRUE(array->getDataDriveMap().isSet(3));
+    EXPECT_TRUE(array->getDataDriveMap().isSet(5));
+    EXPECT_TRUE(machine.drives[0]->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_DATA));
+    EXPECT_TRUE(machine.drives[1]->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<Drive> drives;
+    std::vector<std::string> ids;
+    const char* status;
+    const char* argumentName;  // for ARGUMENT_INVALID
+};
+
+const RefusedCase REFUSED[] = {
+    // Read as 8 bits, 300 would be 44 and take that drive instead.
+    {"an index beyond the drive map", {{100, "300", SAS, OK}, {44, "44", SAS, OK}}, {"PD-100"},
+     N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID},
+    {"a failed drive", {{1, "1", SAS, OK}, {2, "2", SAS, "ATTR_VALUE_STATUS_FAILED"}}, {"PD-1", "PD-2"},
+     N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID},
+    {"an id of a device that is no drive", {{1, "1", SAS, OK}}, {"PD-1", "AC-NOT-A-DRIVE"},
+     N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID},
+    {"mixed interfaces", {{1, "1", N::ATTR_VALUE_INTERFACE_SATA_SSD, OK}, {2, "2", SAS, OK}}, {"PD-1", "PD-2"},
+     N::ATTR_VALUE_STATUS_FAILURE, nullptr},
+    {"no drive", {{1, "1", SAS, OK}}, {}, N::ATTR_VALUE_STATUS_FAILURE, nullptr},
+};
+
+TEST(CreateArrayArguments, RefusedDrivesLeaveTheTreeAsItWas)
+{
+    for (const RefusedCase& c : REFUSED) {
+        SCOPED_TRACE(c.name);
+        Machine machine(c.drives);
+        // A device that shares the id of a drive but is none: the controller.
+        publish(machine.controller, N::ATTR_NAME_UNIQUE_ID, "AC-NOT-A-DRIVE");
+        const Core::OperationReturn result = createArray(machine, c.ids);
+        EXPECT_EQ(result.getValueString(N::ATTR_NAME_STATUS), Common::string(c.status));
+        if (c.argumentName != nullptr) {
+            EXPECT_EQ(result.getValueString(N::ATTR_NAME_ARGUMENT_NAME), Common::string(c.argumentName));
+        }
+        EXPECT_EQ(machine.arrayCount(), 0u);
+        for (const DevicePtr& drive : machine.drives)
+            EXPECT_TRUE(drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+    }
+}
+
+TEST(CreateCachingArrayArguments, OnlyUnassignedSolidStateDrivesOfEligibleStatus)
+{
+    struct Case {
+        const char* name;
+        std::vector<Drive> drives;
+        const char* status;
+        const char* detail;  // the argument named, or the failure reason
+    };
+    const char* SAS_SSD = N::ATTR_VALUE_INTERFACE_SAS_SSD;
+    const Case cases[] = {
+        // Even where the controller takes solid-state arrays on its
+        // accelerated path, a caching array is never put on it.
+        {"two solid-state drives", {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, OK}}, N::ATTR_VALUE_STATUS_SUCCESS, nullptr},
+        {"a hard disk", {{1, "1", SAS_SSD, OK}, {2, "2", SAS, OK}}, N::ATTR_VALUE_STATUS_FAILURE,
+         N::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+        {"a failed solid-state drive", {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, "ATTR_VALUE_STATUS_FAILED"}},
+         N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, N::ATTR_NAME_UNIQUE_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine(c.drives);
+        machine.controller->publishPrivateAttribute(Core::PrivateAttributePair(
+            N::ATTR_NAME_IO_BYPASS_SUPPORTED, Common::Any(Common::string(N::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))));
+        Operations::WriteCreateCachingArray operation;
+        for (const char* id : {"PD-1", "PD-2"})
+            operation.setArgument(Core::DeviceOperation::Argument(
+                Core::DeviceOperation::eActionApply, Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id))));
+        const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*machine.controller));
+        EXPECT_EQ(result.getValueString(N::ATTR_NAME_STATUS), Common::string(c.status));
+        if (c.detail == nullptr) {
+            ASSERT_EQ(machine.arrayCount(), 1u);
+            for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+                if (auto* array = dynamic_cast<Schema::Array*>(child->get())) {
+                    EXPECT_TRUE(array->hasAttributeWithValue(N::ATTR_NAME_ARRAY_TYPE, N::ATTR_VALUE_ARRAY_TYPE_CACHE));
+                    EXPECT_EQ(array->getAccelerationMode(), 0);
+                }
+            continue;
+        }
+        const char* detailName = c.status == N::ATTR_VALUE_STATUS_FAILURE ? N::ATTR_NAME_OPERATION_FAILURE_REASON
+                                                                         : N::ATTR_NAME_ARGUMENT_NAME;
+        EXPECT_EQ(result.getValueString(detailName), Common::string(c.detail));
+        EXPECT_EQ(machine.arrayCount(), 0u);
+    }
+}
+
+TEST(CreateLogicalDriveArguments, StripeAndTrackGeometryAreCheckedBeforeAnyCommand)
+{
+    struct Case {
+        const char* stripe;  // null: no argument
+        const char* sectors;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"0", "32", N::ATTR_NAME_STRIPE_SIZE},
+        {nullptr, "32", N::ATTR_NAME_STRIPE_SIZE},
+        {"128", "17", N::ATTR_NAME_SECTORS},
+        {"128", "0", N::ATTR_NAME_SECTORS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stripe ? c.stripe : "-") + "/" + c.sectors);
+        Machine machine({{1, "1", SAS, OK}, {2, "2", SAS, OK}});
+        ASSERT_TRUE(createArray(machine, {"PD-1", "PD-2"}).isSuccess());
+        Schema::Array* array = nullptr;
+        for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+            if (auto* found = dynamic_cast<Schema::Array*>(child->get()))
+                array = found;
+        ASSERT_NE(array, nullptr);
+        Operations::WriteCreateLogicalDrive operation;
+        auto set = [&operation](const char* name, const char* value) {
+            operation.setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
+                                                                  Core::AttributePair(name, Core::AttributeValue(value))));
+        };
+        set(N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_1);
+        set(N::ATTR_NAME_USEABLE_BLOCKS, "100000");
+        set(N::ATTR_NAME_SECTORS, c.sectors);
+        if (c.stripe != nullptr)
+            set(N::ATTR_NAME_STRIPE_SIZE, c.stripe);
+        const Core::OperationReturn result = operation.visit(*array);
+        EXPECT_EQ(result.getValueString(N::ATTR_NAME_STATUS), Common::string(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID));
+        EXPECT_EQ(result.getValueString(N::ATTR_NAME_ARGUMENT_NAME), Common::string(c.refused));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeleteArrayOfTheTreeOnly, AnArrayWithoutLogicalDrivesLeavesTheTreeAndFreesItsDrives)
+{
+    Machine machine({{1, "1", SAS, OK}, {2, "2", SAS, OK}});
+    ASSERT_TRUE(createArray(machine, {"PD-1", "PD-2"}).isSuccess());
+    Schema::Array* array = nullptr;
+    for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+        if (auto* found = dynamic_cast<Schema::Array*>(child->get()))
+            array = found;
+    ASSERT_NE(array, nullptr);
+    // The controller never learnt of the array: nothing may be sent for it,
+    // and this controller has no handle, so any command would fail.
+    Operations::WriteDeleteArray operation;
+    const Core::OperationReturn result = operation.visit(*array);
+    EXPECT_TRUE(result.isSuccess()) << result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    EXPECT_EQ(machine.arrayCount(), 0u);
+    for (const DevicePtr& drive : machine.drives)
+        EXPECT_TRUE(drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigureUnassignedDrives, EachPassTakesWhatTheLevelUsesAndASpareOnRequest)
+{
+    struct Case {
+        const char* raid;
+        unsigned drives;
+        bool spare;
+        std::size_t data;
+        std::size_t spares;
+    };
+    // Worked out from the minimum drive counts and the trim rules.
+    const Case cases[] = {
+        {N::ATTR_VALUE_RAID_5, 18, false, 15, 0},  // then 3 in the next pass
+        {N::ATTR_VALUE_RAID_10, 7, true, 6, 1},
+        {N::ATTR_VALUE_RAID_1, 5, true, 2, 1},
+        {N::ATTR_VALUE_RAID_1, 2, true, 2, 0},      // 2 drives are not more than 2
+        {N::ATTR_VALUE_RAID_0, 4, true, 4, 0},      // RAID 0 never takes a spare
+        {N::ATTR_VALUE_RAID_1E, 4, false, 3, 0},
+        {N::ATTR_VALUE_RAID_6, 18, true, 17, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raid) + " on " + std::to_string(c.drives));
+        std::vector<Drive> list;
+        for (unsigned i = 0; i < c.drives; ++i)
+            list.push_back({i, "0", SAS, OK});
+        Machine machine(list);
+        Operations::WriteConfigureUnassignedPhysicalDrive::DeviceList candidates(machine.drives.begin(),
+                                                                                 machine.drives.end());
+        Operations::WriteConfigureUnassignedPhysicalDrive::DeviceList data;
+        Operations::WriteConfigureUnassignedPhysicalDrive::DeviceList spares;
+        Operations::WriteConfigureUnassignedPhysicalDrive::splitDataAndSpareDrives(machine.controller, candidates, c.raid,
+                                                                                  c.spare, data, spares);
+        EXPECT_EQ(data.size(), c.data);
+        EXPECT_EQ(spares.size(), c.spares);
+        if (c.spares == 1) {
+            EXPECT_EQ(spares.front().get(), machine.drives.front().get());
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace creation_arguments_test

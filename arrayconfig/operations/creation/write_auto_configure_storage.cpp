@@ -1,0 +1,121 @@
+#include "operations/creation/write_auto_configure_storage.h"
+
+#include "operations/creation/creation_names.h"
+#include "operations/creation_support.h"
+#include "operations/operation_texts.h"
+#include "schema/array.h"
+#include "schema/filters/creation_filters.h"
+#include "schema/owning_controller.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace OperationTexts;
+
+namespace N = CreationNames;
+using Creation::DevicePtr;
+
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+// Any level the array's creation offers: its default.
+constexpr char ANY_RAID[] = "Any";
+
+class WriteAutoConfigureStorageFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn result = FilterConfigureUnusedSpace().apply(device);
+        if (!result.isAvailable())
+            result = FilterConfigureUnassignedPhysicalDrive().apply(device);
+        return result;
+    }
+};
+
+Core::OperationReturn reenumerateAfter(const Core::OperationReturn& result, const DevicePtr& controller)
+{
+    if (!result.isSuccess())
+        return result;
+    Core::Device::ReenumeratePredicate everything;
+    for (const Core::OperationReturn& step : controller->reenumerate(everything))
+        if (!step.isSuccess())
+            return Creation::failureResult();
+    return result;
+}
+
+}  // namespace
+
+WriteAutoConfigureStorage::WriteAutoConfigureStorage() : Core::DeviceOperation(7) {}
+
+WriteAutoConfigureStorage::~WriteAutoConfigureStorage() = default;
+
+Common::string WriteAutoConfigureStorage::getName() const
+{
+    return Common::string(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+}
+
+int WriteAutoConfigureStorage::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteAutoConfigureStorage::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteAutoConfigureStorageFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteAutoConfigureStorage::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    if (device && device->hasOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE))
+        return device->getOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)->buildCapabilities(device);
+    for (const DevicePtr& array : Creation::findAllOfType(device, N::ATTR_VALUE_TYPE_ARRAY)) {
+        const auto* data = dynamic_cast<const Schema::Array*>(array.get());
+        if (data != nullptr && !data->getDataDriveMap().empty() && array->hasOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
+            return array->getOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE)->buildCapabilities(array);
+    }
+    return Common::shared_ptr<Core::Capability>(new Core::Capability());
+}
+
+Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::StorageSystem& device)
+{
+    return execute(device);
+}
+
+Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::ArrayController& device)
+{
+    return execute(device);
+}
+
+Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
+{
+    const Common::string raid = getArgumentString(N::ATTR_NAME_RAID);
+    const Common::string assignSpare =
+        hasArgument(ATTR_NAME_ASSIGN_SPARE) ? getArgumentString(ATTR_NAME_ASSIGN_SPARE) : Common::string(ATTR_VALUE_ASSIGN_SPARE_FALSE);
+    const DevicePtr controller = findOwningController(device.getSharedThis());
+    if (!controller)
+        return Creation::failureResult();
+
+    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    if (controller->hasOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)) {
+        const Common::shared_ptr<Core::DeviceOperation> unassigned =
+            controller->getOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
+        Creation::setApplyArgument(unassigned, N::ATTR_NAME_RAID, raid);
+        Creation::setApplyArgument(unassigned, ATTR_NAME_ASSIGN_SPARE, assignSpare);
+        result = reenumerateAfter(controller->performOperation(unassigned), controller);
+    }
+    if (!result.isSuccess())
+        return result;
+
+    const bool anyRaid = FilterConfigureUnassignedPhysicalDrive().apply(controller).isAvailable();
+    for (const DevicePtr& array : Creation::findAllOfType(controller, N::ATTR_VALUE_TYPE_ARRAY)) {
+        if (!result.isSuccess())
+            break;
+        if (!array->hasOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
+            continue;
+        const Common::shared_ptr<Core::DeviceOperation> unused = array->getOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
+        Creation::setApplyArgument(unused, N::ATTR_NAME_RAID, anyRaid ? Common::string(ANY_RAID) : raid);
+        result = reenumerateAfter(array->performOperation(unused), controller);
+    }
+    return result;
+}
+
+}  // namespace Operations

@@ -1,0 +1,400 @@
+#include "operations/creation/write_create_logical_drive.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "commands/bmic_traits.h"
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "core/device_association.h"
+#include "discovery/storage_reenumerate.h"
+#include "operations/creation/creation_names.h"
+#include "operations/creation_support.h"
+#include "operations/creation/reset_controller_settings.h"
+#include "schema/array_controller.h"
+#include "schema/filters/creation_filters.h"
+#include "schema/global_capability_mask.h"
+#include "schema/logical_drive.h"
+#include "schema/logical_drive_blocks.h"
+#include "schema/number_parsing.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+
+namespace Operations {
+
+namespace {
+
+namespace N = CreationNames;
+using Creation::DeviceList;
+using Creation::DevicePtr;
+using Interface::StorageMod::GlobalCapabilityMaskClass;
+using Schema::parseLeadingNumber;
+
+constexpr std::size_t RECORD_SIZE = sizeof(LOGICAL_DRIVE_CONFIG);
+constexpr std::uint16_t FIXED_MAP_DRIVES = 128;
+constexpr std::size_t CREATE_LOGICAL_DRIVE_FIXED_MAP_BYTES = 16;
+// The extended maps live in the tail of the record, behind every named
+// field; an offset into the named fields would overwrite them.
+constexpr std::size_t EXTENDED_AREA_START = offsetof(LOGICAL_DRIVE_CONFIG, reserved5);
+constexpr std::uint8_t HIDDEN_VOLUME_BIT = 0x02;
+constexpr std::uint8_t CACHE_DRIVE_PROPERTY = 0x04;
+constexpr std::uint8_t ROAMING_SPARE_BIT = 0x01;
+constexpr std::uint8_t CREATE_LOGICAL_DRIVE_ACCELERATED_PATH_BIT = 0x08;
+constexpr std::uint8_t EXTENDED_COUNT_MARK = 0xFF;
+constexpr std::uint16_t CACHING_STRIPE_BLOCKS = 128;
+
+typedef SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> SenseConfiguration;
+typedef SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> SetConfiguration;
+
+std::uint32_t createLogicalDriveNumberOf(const Core::Device& drive)
+{
+    return parseLeadingNumber<std::uint32_t>(drive.getValueString(N::ATTR_NAME_DRIVE_NUMBER));
+}
+
+// Ascending drive number; the list is short (one controller's drives).
+void sortByDriveNumber(DeviceList& drives)
+{
+    for (std::size_t k = drives.size(); k > 1; --k) {
+        auto front = drives.begin();
+        for (std::size_t i = 0; i + 1 < k; ++i) {
+            auto next = front;
+            ++next;
+            if (createLogicalDriveNumberOf(**front) >= createLogicalDriveNumberOf(**next))
+                std::swap(*front, *next);
+            front = next;
+        }
+    }
+}
+
+std::uint16_t firstFreeNumber(const DeviceList& sorted)
+{
+    std::uint16_t number = 0;
+    for (const DevicePtr& drive : sorted) {
+        if (drive->hasAttribute(N::ATTR_NAME_DRIVE_NUMBER) &&
+            drive->getValueString(N::ATTR_NAME_DRIVE_NUMBER) != Creation::unsignedText(number))
+            break;
+        ++number;
+    }
+    return number;
+}
+
+// Copies a drive map (the data drives, or the spares) into the record's
+// three forms: the legacy 4-byte word cleared, the 16-byte map, or above 128
+// drives the extended map at the offset the controller gave. False, with the
+// record unchanged, when that offset does not leave the map inside the
+// record's extended area. The record is packed: its fields are only ever
+// assigned, never bound to references.
+bool writeDriveMap(LOGICAL_DRIVE_CONFIG& record, const DriveMap& map, bool spares, std::uint16_t maxDrives)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    unsigned char* big = spares ? record.pbBigSpareAssignmentMap : record.pbBigDriveAssignmentMap;
+    const std::uint16_t extendedOffset =
+        spares ? record.wOffsetToExtendedSpareAssignmentMap : record.wOffsetToExtendedDriveAssignmentMap;
+    std::size_t length = CREATE_LOGICAL_DRIVE_FIXED_MAP_BYTES;
+    unsigned char* target = big;
+    if (maxDrives > FIXED_MAP_DRIVES) {
+        length = (static_cast<std::size_t>(maxDrives) + 7) / 8;
+        if (extendedOffset < EXTENDED_AREA_START || extendedOffset + length > RECORD_SIZE)
+            return false;
+        std::memset(big, 0, CREATE_LOGICAL_DRIVE_FIXED_MAP_BYTES);
+        target = bytes + extendedOffset;
+    }
+    if (spares)
+        record.dwSpareAssignmentMap = 0;
+    else
+        record.dwDriveAssignmentMap = 0;
+    std::memset(target, 0, length);
+    std::memcpy(target, map.bytes(), std::min<std::size_t>(length, map.byteSize()));
+    return true;
+}
+
+// The array gives up its spares in the tree: no command is sent.
+void releaseSpares(Schema::Array& array)
+{
+    const Common::shared_ptr<Core::DeviceAssociation> spares = array.getAssociation(N::ASSOCIATION_SPARE_DRIVE);
+    if (!spares)
+        return;
+    for (auto drive = spares->devicesBegin(); drive != spares->devicesEnd(); ++drive)
+        (*drive)->publishAttribute(
+            Core::AttributePair(N::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+    PhysicalDriveMap cleared = array.getSpareDriveMap();
+    cleared.clear();
+    array.setSpareDriveMap(cleared);
+    array.removeAssociation(N::ASSOCIATION_SPARE_DRIVE);
+}
+
+std::uint8_t alignmentExponent(std::uint32_t alignment)
+{
+    int halvings = 0;
+    while (alignment > 1) {
+        alignment /= 2;
+        ++halvings;
+    }
+    return static_cast<std::uint8_t>(halvings - 9);
+}
+
+}  // namespace
+
+WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(7) {}
+
+WriteCreateLogicalDrive::~WriteCreateLogicalDrive() = default;
+
+Common::string WriteCreateLogicalDrive::getName() const
+{
+    return Common::string(N::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+}
+
+int WriteCreateLogicalDrive::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive());
+}
+
+Core::OperationReturn WriteCreateLogicalDrive::checkArgumentForms() const
+{
+    if (m_cachingLogicalDrive)
+        return Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
+    // A stripe of 0 blocks, or a track that is neither 32 nor 63 sectors,
+    // would divide by zero in the size rules.
+    std::uint64_t stripe = 0;
+    if (!Creation::parseBoundedDecimal(getArgumentString(N::ATTR_NAME_STRIPE_SIZE), 0x7FFF, stripe) || stripe == 0)
+        return Creation::argumentInvalid(N::ATTR_NAME_STRIPE_SIZE);
+    if (hasArgument(N::ATTR_NAME_SECTORS)) {
+        const Common::string sectors = getArgumentString(N::ATTR_NAME_SECTORS);
+        if (sectors != "32" && sectors != "63")
+            return Creation::argumentInvalid(N::ATTR_NAME_SECTORS);
+    }
+    return Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
+{
+    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    const DevicePtr self = array.getSharedThis();
+    const DevicePtr owner = self ? findOwningController(self) : self;
+    const DevicePtr controllerDevice = Creation::arrayControllerOf(owner);
+    if (!owner || !controllerDevice)
+        return Creation::failureResult();
+    const Core::Device& controller = *controllerDevice;
+
+    result = checkArgumentForms();
+    if (!result.isSuccess())
+        return result;
+    // A cache logical drive's primary and link arguments are checked before
+    // the first command: a drive written for a primary it cannot serve would
+    // stay configured, unlinked, or need taking back.
+    std::uint16_t primary = 0;
+    if (m_cachingLogicalDrive) {
+        if (!findPrimary(controllerDevice, primary))
+            return Core::OperationReturn(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        LU_CACHE_CREATE link;
+        Core::OperationReturn checked(N::ATTR_VALUE_STATUS_SUCCESS);
+        buildCacheLink(link, primary, checked);
+        if (!checked.isSuccess())
+            return Creation::failureResult();
+    }
+    // A level whose drive count the rules refuse has no data-drive count, so
+    // no size; it is refused before the controller is asked anything.
+    {
+        std::uint16_t dataDrives = 0;
+        std::uint8_t groups = 1;
+        if (hasArgument(N::ATTR_NAME_PARITY_GROUP_COUNT))
+            groups = parseLeadingNumber<std::uint8_t>(getArgumentString(N::ATTR_NAME_PARITY_GROUP_COUNT));
+        if (!m_cachingLogicalDrive &&
+            !Schema::LogicalDrive::computeDataDrives(getArgumentString(N::ATTR_NAME_RAID), driveCount(array), groups,
+                                                     dataDrives))
+            return Creation::argumentInvalid(N::ATTR_NAME_RAID);
+    }
+
+    const bool storageSystem = owner->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    const std::uint32_t extra = Schema::LogicalDriveBlocks::extraWordFor(storageSystem);
+    BMICDevice& access = array;
+    DeviceList existing = Creation::findAllOfType(controllerDevice, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    sortByDriveNumber(existing);
+    std::uint16_t number = firstFreeNumber(existing);
+    LogicalDriveMap created = array.getLogicalDriveMap();
+    created.clear();
+    created.set(number);
+
+    SenseConfiguration slot(number, 0, extra);
+    if (!sendCommandPublishStatus(slot, array, result) || !result.isSuccess())
+        return result;
+    LOGICAL_DRIVE_CONFIG record;
+    std::memcpy(&record, slot.payload(), sizeof record);
+    if (record.wAssignedDrives != 0)
+        return Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+
+    record.wCPCPort = 2;
+    record.bDataDistributionMode = 2;
+    record.bParityShiftFactor = 4;
+    record.bParityDistributionMode = 0;
+    record.bDriveTypeMixFlag = 0;
+    if (m_cachingLogicalDrive) {
+        record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
+    } else if (hasArgument(N::ATTR_NAME_VOLUME_VISIBLE)) {
+        const Common::string visible = getArgumentString(N::ATTR_NAME_VOLUME_VISIBLE);
+        if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_TRUE)
+            record.bBIOSDisableFlag &= static_cast<std::uint8_t>(~HIDDEN_VOLUME_BIT);
+        else if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_FALSE)
+            record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
+    }
+    std::uint32_t stamp = 0;
+    Schema::LogicalDrive::stampConfigTime(stamp);
+    record.dwSignature = stamp;
+    if (owner->hasAttribute(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+        record.wPhysicalDrives =
+            static_cast<std::uint16_t>(parseLeadingNumber<short>(owner->getValueString(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
+    record.wBlockSize = 512;
+    record.wDistribution = m_cachingLogicalDrive
+                               ? CACHING_STRIPE_BLOCKS
+                               : static_cast<std::uint16_t>(parseLeadingNumber<short>(getArgumentString(N::ATTR_NAME_STRIPE_SIZE)));
+    Common::string level;
+    applyRaidLevel(array, record, level);
+    applyParityLayout(record, level);
+    applyParityInitializationMethod(record);
+
+    if (array.getLogicalDriveMap().empty() && !sparesAllowed(controller, record))
+        releaseSpares(array);
+    if (!writeDriveMap(record, array.getDataDriveMap(), false, access.maxPhysicalDrives()))
+        return Creation::failureResult();
+    const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
+    if (arrayController != nullptr && arrayController->getIdentifyMoreFlagsBit6())
+        record.wOffsetToExtendedPhysicalDriveOrderList = 0;
+    record.wAssignedDrives = driveCount(array);
+    if (sparesAllowed(controller, record)) {
+        if (!writeDriveMap(record, array.getSpareDriveMap(), true, access.maxPhysicalDrives()))
+            return Creation::failureResult();
+        if (controller.hasPrivateAttributeWithValue(N::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+                                                    N::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE))
+            record.bMoreUnitFlags |= static_cast<std::uint8_t>(array.getSpareRebuildMode() & ROAMING_SPARE_BIT);
+    }
+
+    std::uint64_t offset = 0;
+    if (array.hasAttribute(N::ATTR_NAME_NEXT_DATA_OFFSET))
+        offset = parseLeadingNumber<std::uint64_t>(array.getValueString(N::ATTR_NAME_NEXT_DATA_OFFSET));
+    std::uint32_t alignment = 512;
+    bool aligned = false;
+    if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
+        alignment = parseLeadingNumber<std::uint32_t>(array.getValueString(N::ATTR_NAME_ALIGNMENT_SIZE));
+        record.bLogicalDriveAlignment = alignmentExponent(alignment);
+    }
+    Schema::LogicalDrive::writeDataOffset(self, record, offset);
+
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    std::uint16_t configured = 0;
+    bool firstDrive = false;
+    if (sendCommandPublishStatus(identify, array, result) && result.isSuccess()) {
+        configured = identify.payload()->bConfiguredLogicalDrives;
+        if (configured == EXTENDED_COUNT_MARK)
+            configured = identify.payload()->wExtendedLogicalUnitCount;
+        firstDrive = configured == 0;
+    }
+
+    Common::string reason;
+    std::uint16_t volumes = 1;
+    const std::uint64_t maximum = maximumSize(array, controller, level);
+    const bool sized = applySizeAndGeometry(record, controller, volumes, configured, maximum, reason);
+    if (m_cachingLogicalDrive)
+        record.bLogicalDriveProperty |= CACHE_DRIVE_PROPERTY;
+    if (!sized)
+        return Creation::failureResult(reason.c_str());
+    if (!result.isSuccess())
+        return result;
+    if (isAcceleratedIoPath(self))
+        record.bMoreUnitFlags |= CREATE_LOGICAL_DRIVE_ACCELERATED_PATH_BIT;
+
+    Common::list<unsigned short> numbers;
+    if (volumes > 1) {
+        allocateLogicalDriveNumbers(existing, numbers, volumes);
+        if (isRapidParityInitializationRequested(record))
+            record.bFastParityInitialization = 0;
+        // Every slot is sensed before the first write: a slot in use ends the
+        // request with nothing written.
+        for (auto next = ++numbers.begin(); next != numbers.end(); ++next) {
+            SenseConfiguration other(*next, 0, extra);
+            if (!sendCommandPublishStatus(other, array, result) || !result.isSuccess())
+                return result;
+            if (other.payload()->wAssignedDrives != 0)
+                return Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+        }
+    }
+
+    auto nextNumber = numbers.begin();
+    if (nextNumber != numbers.end())
+        ++nextNumber;
+    for (std::uint16_t volume = 0; volume < volumes && result.isSuccess(); ++volume) {
+        Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
+        SetConfiguration write(record, number, 0, extra);
+        if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
+            result = Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+            break;
+        }
+        applyLogicalDriveAccelerator(array, number, result);
+        SenseConfiguration readBack(number, 0, extra);
+        const bool readOk = sendCommandPublishStatus(readBack, array, result);
+        if (!readOk) {
+            result = Creation::failureResult();
+            break;
+        }
+        LOGICAL_DRIVE_CONFIG written;
+        std::memcpy(&written, readBack.payload(), sizeof written);
+        if (record.bFastParityInitialization == 0 && !m_cachingLogicalDrive && result.isSuccess())
+            Schema::LogicalDrive::stampDiskSignature(access, number, storageSystem, &written.dwSignature);
+        if (volume + 1 >= volumes || nextNumber == numbers.end())
+            break;
+        number = *nextNumber++;
+        std::uint64_t dataOffset = 0;
+        std::uint64_t blocksPerDrive = 0;
+        Schema::LogicalDrive::readDataExtent(self, written, dataOffset, blocksPerDrive);
+        std::uint64_t nextOffset = dataOffset + blocksPerDrive;
+        created.set(number);
+        if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
+            const std::uint64_t before = nextOffset;
+            if (!fitsAfterAlignment(array, nextOffset, blocksPerDrive, alignment)) {
+                result = Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
+                break;
+            }
+            if (nextOffset != before)
+                aligned = true;
+        }
+        Schema::LogicalDrive::writeDataOffset(self, record, nextOffset);
+    }
+    if (!result.isSuccess())
+        return result;
+    // A cache logical drive that cannot be linked is taken back: the run
+    // ends as a plain failure with no new drive on the controller.
+    if (m_cachingLogicalDrive && !linkCacheLogicalDrive(array, primary, number, result)) {
+        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        undoCacheLogicalDrive(array, number, extra);
+        return result;
+    }
+
+    result.publishAttribute(
+        Core::AttributePair(N::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(Creation::unsignedText(number))));
+    if (firstDrive) {
+        LogicalReenumeratePredicate logical;
+        if (owner->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
+            (void)owner->Refresh();
+            (void)resetControllerSettings(owner, PresentationOnReset::Keep);
+            (void)owner->reenumerate(logical);
+        } else {
+            (void)owner->reenumerate(logical);
+            (void)resetControllerSettings(owner, PresentationOnReset::Keep);
+        }
+    } else {
+        if (WriteBusRescanType::getBusRescanType()) {
+            if (auto* scsi = dynamic_cast<SCSIDevice*>(owner.get()))
+                scsi->rescan();
+        }
+        if (hasArgumentWithValue(N::ATTR_NAME_AUTO_REENUMERATE, "YES"))
+            publishNewLogicalDrives(array, created);
+    }
+    return result;
+}
+
+}  // namespace Operations

@@ -1,0 +1,43 @@
+// In-memory images handed to the flash operations. A caller passes an image
+// as its address and length in argument text; an operation must never read
+// from an address merely because an argument names it, so the caller
+// registers the block for the time of the call and the operation accepts
+// only a block that was registered and holds the whole length.
+#ifndef ARRAYCONFIG_OPERATIONS_FLASH_BUFFERS_H
+#define ARRAYCONFIG_OPERATIONS_FLASH_BUFFERS_H
+
+#include <cstdint>
+
+#include "operations/flash/flash_names.h"
+
+namespace Operations {
+namespace FlashBuffers {
+
+using FlashNames::MAX_IMAGE_BYTES;
+
+// Registers [data, data + size) for its lifetime. Not copyable: the block is
+// withdrawn exactly once, when the caller's call has returned. A block given
+// as writable may also receive a reply; an image given read-only never does.
+class Registration {
+public:
+    Registration(const void* data, std::uint64_t size);
+    Registration(void* data, std::uint64_t size, bool writable);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    const void* m_data;
+};
+
+// The registered block that starts at address and holds at least size
+// bytes; null for any other address, a longer size or address 0.
+const std::uint8_t* find(std::uint64_t address, std::uint64_t size);
+
+// The same for a block registered as writable; null for a read-only one.
+std::uint8_t* findWritable(std::uint64_t address, std::uint64_t size);
+
+}  // namespace FlashBuffers
+}  // namespace Operations
+
+#endif

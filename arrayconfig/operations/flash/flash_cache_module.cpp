@@ -1,0 +1,83 @@
+#include "operations/flash/flash_cache_module.h"
+
+#include <cstring>
+
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "operations/flash/flash_names.h"
+#include "operations/flash_support.h"
+#include "schema/controller_status_filters.h"
+
+namespace Operations {
+
+namespace {
+
+namespace FN = FlashNames;
+
+// Only controllers of the family that carries the module, with the module
+// supported and installed.
+class WriteFlashFBWCFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn result = FilterControllerStatus().apply(device);
+        if (!result.isAvailable())
+            return result;
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                  FN::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
+                                                  FN::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_PALVIK_CACHE_INSTALLED,
+                                                  FN::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
+            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
+        return result;
+    }
+};
+
+}  // namespace
+
+WriteFlashFBWC::WriteFlashFBWC() : Core::DeviceOperation(7) {}
+
+WriteFlashFBWC::~WriteFlashFBWC() = default;
+
+Common::string WriteFlashFBWC::getName() const
+{
+    return Common::string(FN::OPERATION_WRITE_FLASH_FBWC);
+}
+
+int WriteFlashFBWC::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteFlashFBWC::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteFlashFBWCFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteFlashFBWC::buildCapabilities(Common::shared_ptr<Core::Device>)
+{
+    return FlashSupport::imageFileCapabilities();
+}
+
+Core::OperationReturn WriteFlashFBWC::visit(Schema::ArrayController& controller)
+{
+    // An empty image or one the caller did not register is refused before
+    // anything is sent: nothing flashed must not read as flashed.
+    Core::OperationReturn result;
+    std::uint32_t size = 0;
+    const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);
+    if (image == nullptr)
+        return result;
+    // The payload is as long as the image, however long the trait's block.
+    Common::copy_ptr<FLASH_FBWC_PAYLOAD> payload(1, true, size);
+    std::memcpy(payload.get(), image, size);
+    SetControllerCommand<FlashFBWCTrait> flash(payload);
+    flash.m_extra = size;
+    sendCommandPublishStatus(flash, static_cast<BMICDevice&>(controller), result);
+    return result;
+}
+
+}  // namespace Operations

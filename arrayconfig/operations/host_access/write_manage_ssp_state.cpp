@@ -1,0 +1,109 @@
+#include "operations/host_access/write_manage_ssp_state.h"
+
+#include "commands/access_control_commands.h"
+#include "core/device_finder.h"
+#include "operations/host_access/host_access_names.h"
+#include "operations/host_access/host_access_support.h"
+#include "operations/settings_support.h"
+#include "schema/controller_status_filters.h"
+#include "schema/filters/controller_feature_filters.h"
+#include "schema/filters/filter_support.h"
+#include "schema/global_capability_mask.h"
+
+namespace Operations {
+
+namespace {
+
+namespace HN = HostAccessNames;
+namespace Cap = Interface::QORLMod::Capability;
+using HostAccess::DevicePtr;
+
+class WriteManageSSPStateFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        return HostAccess::presentationControllerFilter(device);
+    }
+};
+
+DevicePtr firstOnlineInitiator(const DevicePtr& system)
+{
+    Core::DeviceFinder finder(system);
+    finder.addCriterion(Core::AttributePair(HN::ATTR_NAME_TYPE, Core::AttributeValue(HN::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(Core::AttributePair(HN::ATTR_NAME_STATUS, Core::AttributeValue(HN::ATTR_VALUE_STATUS_ONLINE)));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+}  // namespace
+
+WriteManageSSPState::WriteManageSSPState() : Core::DeviceOperation(7) {}
+
+WriteManageSSPState::~WriteManageSSPState() = default;
+
+Common::string WriteManageSSPState::getName() const
+{
+    return Common::string(HN::OPERATION_WRITE_MANAGE_SSP_STATE);
+}
+
+int WriteManageSSPState::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteManageSSPState::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteManageSSPStateFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteManageSSPState::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    const bool on = FilterSupport::hasValue(device, HN::ATTR_NAME_SSP_STATE, HN::ATTR_VALUE_SSP_STATE_ENABLED);
+    Settings::CapabilityPtr state = Settings::argumentClass(HN::ATTR_NAME_SSP_STATE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*state, Common::string(HN::ATTR_VALUE_SSP_STATE_ENABLED), true, on);
+    Settings::addInstance(*state, Common::string(HN::ATTR_VALUE_SSP_STATE_DISABLED), false, !on);
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    root->publishCapability(state);
+    return root;
+}
+
+bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system)
+{
+    const DevicePtr self = system.getSharedThis();
+    Common::list<AccessControlEntry> entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    // A report the key is refused for and the empty key takes is that of a
+    // storage system whose access list has no key yet: the list is read
+    // with it and then set up like any other.
+    if (!executeWithManagementKey(report, static_cast<SCSIDevice&>(system)))
+        return false;
+    const DevicePtr initiator = firstOnlineInitiator(self);
+    if (!initiator)
+        return false;
+    const Common::string id = initiator->getValueString(HN::ATTR_NAME_INITIATOR_ID);
+    // A host already listed keeps its one entry: a second, LUN-less entry of
+    // the same host would contradict the first.
+    if (HostAccess::findEntry(entries, id) == nullptr)
+        entries.push_back(HostAccess::newEntry(self, id));
+    return HostAccess::sendAccessList(system, entries, generation);
+}
+
+Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
+{
+    bool good = false;
+    const DevicePtr controller = FilterSupport::findFirstOfType(device.getSharedThis(), HN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    FilterIsSSP2Controller ssp;
+    if (controller && ssp.evaluate(controller).isAvailable()) {
+        if (getArgumentString(HN::ATTR_NAME_SSP_STATE) == HN::ATTR_VALUE_SSP_STATE_ENABLED) {
+            good = enableAccessControl(device);
+        } else {
+            SSP2DisableACL disable;
+            good = executeWithManagementKey(disable, static_cast<SCSIDevice&>(device));
+        }
+    }
+    if (WriteBusRescanType::getBusRescanType())
+        device.rescan();
+    return Core::OperationReturn(good ? HN::ATTR_VALUE_STATUS_SUCCESS : HN::ATTR_VALUE_STATUS_FAILURE);
+}
+
+}  // namespace Operations

@@ -1,0 +1,104 @@
+#include "operations/maintenance/sep_zoning.h"
+
+#include "commands/enclosure_commands.h"
+#include "commands/scsi_status.h"
+#include "operations/maintenance/maintenance_names.h"
+#include "operations/maintenance/sep_configuration_mode.h"
+#include "operations/settings_support.h"
+
+namespace Operations {
+
+namespace {
+
+namespace MN = MaintenanceNames;
+
+// The configuration mode that is zoning, saved and not yet in force.
+constexpr std::uint8_t ZONING_MODE = 2;
+
+}  // namespace
+
+ReadSEPZoning::ReadSEPZoning() : Core::DeviceOperation(0) {}
+
+ReadSEPZoning::~ReadSEPZoning() = default;
+
+Common::string ReadSEPZoning::getName() const
+{
+    return Common::string(MN::OPERATION_READ_SEP_ZONING);
+}
+
+int ReadSEPZoning::getKind() const
+{
+    return 0;
+}
+
+Common::shared_ptr<Core::Filter> ReadSEPZoning::pFilterImpl() const
+{
+    return sepFeatureFilter(true);
+}
+
+Core::OperationReturn ReadSEPZoning::visit(Schema::SEP& device)
+{
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
+    std::uint8_t reply[::ReadSEPZoning::LENGTH] = {};
+    ::ReadSEPZoning read(reply);
+    if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
+        return result;
+    const bool zoned = reply[0] == ZONING_MODE && reply[1] == 0;
+    device.publishAttribute(Core::AttributePair(
+        MN::ATTR_NAME_ENABLE_SEP_ZONING,
+        Core::AttributeValue(zoned ? MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE : MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE)));
+    return result;
+}
+
+WriteSetSEPZoning::WriteSetSEPZoning() : Core::DeviceOperation(7) {}
+
+WriteSetSEPZoning::~WriteSetSEPZoning() = default;
+
+Common::string WriteSetSEPZoning::getName() const
+{
+    return Common::string(MN::OPERATION_WRITE_SET_SEP_ZONING);
+}
+
+int WriteSetSEPZoning::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteSetSEPZoning::pFilterImpl() const
+{
+    return sepFeatureFilter(true);
+}
+
+Common::shared_ptr<Core::Capability> WriteSetSEPZoning::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    static const char* const VALUES[] = {MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE};
+    Common::string current(MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE);
+    if (device && device->hasAttribute(MN::ATTR_NAME_ENABLE_SEP_ZONING))
+        current = device->getValueString(MN::ATTR_NAME_ENABLE_SEP_ZONING);
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    root->publishCapability(Settings::enumerationClass(MN::ATTR_NAME_ENABLE_SEP_ZONING, VALUES, 2,
+                                                       MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, current));
+    return root;
+}
+
+Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& device)
+{
+    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(MN::ATTR_NAME_ENABLE_SEP_ZONING)) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, MN::ATTR_NAME_ENABLE_SEP_ZONING, result);
+        return result;
+    }
+    const Common::string wanted = getArgumentString(MN::ATTR_NAME_ENABLE_SEP_ZONING);
+    const bool on = wanted == MN::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE;
+    if (!on && wanted != MN::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE) {
+        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, MN::ATTR_NAME_ENABLE_SEP_ZONING, result);
+        return result;
+    }
+    ::WriteSEPZoning write(on);
+    // The processor shows the new setting only once the processor took it.
+    if (sendCommandPublishStatus(write, static_cast<SCSIDevice&>(device), result))
+        device.publishAttribute(Core::AttributePair(MN::ATTR_NAME_ENABLE_SEP_ZONING, Core::AttributeValue(wanted)));
+    return result;
+}
+
+}  // namespace Operations

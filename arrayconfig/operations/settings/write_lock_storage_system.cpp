@@ -1,0 +1,108 @@
+#include "operations/settings/write_lock_storage_system.h"
+
+#include "commands/bmic_traits.h"
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "operations/settings/settings_names.h"
+
+namespace Operations {
+
+namespace {
+
+namespace SN = SettingsNames;
+
+constexpr std::uint32_t TAKE_LOCK = 0x80002400;
+constexpr std::uint32_t RELEASE_LOCK = 0x80000000;
+constexpr std::uint32_t REPLY_GRANTED = 1;
+constexpr std::uint32_t REPLY_HELD_OTHER = 4;
+constexpr std::uint32_t REPLY_ALREADY_HELD = 8;
+
+Core::OperationReturn exchangeLock(Schema::StorageSystem& device, bool lock)
+{
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    SenseControllerCommand<LockManagementTrait> command;
+    command.m_parameter = lock ? TAKE_LOCK : RELEASE_LOCK;
+    // The lock is the controller's own state at this moment, never a cached answer.
+    command.setBypassCacheLookup(true);
+    if (!sendCommandPublishStatus(command, device, result))
+        return result;
+    if (const char* state = WriteLockStorageSystem::lockStateOf(lock, command.payload()->dwLock))
+        Core::AttributePublisher::publishAttribute(
+            device, Core::AttributePair(SN::ATTR_NAME_LOCK_STATE, Core::AttributeValue(state)));
+    return result;
+}
+
+class WriteUnlockStorageSystemFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn result;
+        if (!device->hasAttributeWithValue(SN::ATTR_NAME_LOCK_STATE, SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS))
+            result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS);
+        return result;
+    }
+};
+
+}  // namespace
+
+const char* WriteLockStorageSystem::lockStateOf(bool lock, std::uint32_t reply)
+{
+    if (reply == REPLY_HELD_OTHER)
+        return SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER;
+    if (lock && (reply == REPLY_GRANTED || reply == REPLY_ALREADY_HELD))
+        return SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS;
+    if (!lock && reply == REPLY_GRANTED)
+        return SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE;
+    return nullptr;
+}
+
+WriteLockStorageSystem::WriteLockStorageSystem() : Core::DeviceOperation(7) {}
+
+WriteLockStorageSystem::~WriteLockStorageSystem() = default;
+
+Common::string WriteLockStorageSystem::getName() const
+{
+    return Common::string(SN::OPERATION_WRITE_LOCK_STORAGE_SYSTEM);
+}
+
+int WriteLockStorageSystem::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteLockStorageSystem::pFilterImpl() const
+{
+    // Anyone may ask for the lock; the controller decides.
+    return Common::shared_ptr<Core::Filter>(new Core::NullFilter());
+}
+
+Core::OperationReturn WriteLockStorageSystem::visit(Schema::StorageSystem& device)
+{
+    return exchangeLock(device, true);
+}
+
+WriteUnlockStorageSystem::WriteUnlockStorageSystem() : Core::DeviceOperation(7) {}
+
+WriteUnlockStorageSystem::~WriteUnlockStorageSystem() = default;
+
+Common::string WriteUnlockStorageSystem::getName() const
+{
+    return Common::string(SN::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM);
+}
+
+int WriteUnlockStorageSystem::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteUnlockStorageSystem::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteUnlockStorageSystemFilter());
+}
+
+Core::OperationReturn WriteUnlockStorageSystem::visit(Schema::StorageSystem& device)
+{
+    return exchangeLock(device, false);
+}
+
+}  // namespace Operations

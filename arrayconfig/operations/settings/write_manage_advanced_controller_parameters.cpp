@@ -1,0 +1,251 @@
+#include "operations/settings/write_manage_advanced_controller_parameters.h"
+
+#include <cstring>
+
+#include "commands/bmic_traits.h"
+#include "commands/controller_commands.h"
+#include "commands/scsi_status.h"
+#include "discovery/capability_mask.h"
+#include "operations/creation_support.h"
+#include "operations/settings/settings_names.h"
+#include "operations/settings_support.h"
+#include "schema/owning_controller.h"
+
+namespace Operations {
+
+namespace {
+
+namespace SN = SettingsNames;
+namespace Cap = Interface::QORLMod::Capability;
+using Settings::CapabilityPtr;
+
+constexpr std::uint64_t MNP_DELAY_MAXIMUM = 1440;  // one day in minutes
+constexpr std::uint16_t MNP_DEFAULT = 60;
+constexpr std::uint16_t QUEUE_DEPTH_AUTOMATIC = 0xFFFF;
+
+// One flag bit of the parameter block and the argument value that sets it.
+struct FlagSetting {
+    const char* argument;
+    const char* enabling;
+    const char* disabling;
+    std::size_t offset;
+    std::uint8_t bit;
+    bool setWhenEnabled;  // coalescing: a set bit turns it off
+};
+
+const FlagSetting FLAG_SETTINGS[] = {
+    {SN::ATTR_NAME_RAID1_WRITE_BUFFERING, SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+     SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
+    {SN::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+     SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+     SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5, 0x10, true},
+    {SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+     SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
+    {SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+     SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
+    {SN::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+     SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
+    {SN::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+     SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
+};
+
+struct QueueDepth {
+    const char* value;
+    std::uint16_t depth;
+};
+
+// In the order the argument tree offers them.
+const QueueDepth QUEUE_DEPTHS[] = {
+    {SN::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_32, 32},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_16, 16},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_8, 8},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_4, 4},
+    {SN::ATTR_VALUE_QUEUE_DEPTH_2, 2},
+};
+
+bool queueDepthOf(const Common::string& text, std::uint16_t& depth)
+{
+    for (const QueueDepth& row : QUEUE_DEPTHS)
+        if (text == row.value) {
+            depth = row.depth;
+            return true;
+        }
+    return false;
+}
+
+// A two-valued class: `first` then `second`, the default and the current
+// one marked.
+CapabilityPtr twoValueClass(const char* name, const char* first, const char* second, const char* defaultValue,
+                            const Common::string& current)
+{
+    const char* values[] = {first, second};
+    // Exactly one value is current: anything but the first reads as the second.
+    return Settings::enumerationClass(name, values, 2, defaultValue, current == first ? first : second);
+}
+
+class WriteManageAdvancedControllerParametersFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn result = Settings::controllerSettingsFilter(device, true);
+        if (!result.isAvailable())
+            return result;
+        const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
+        if (!controller || !controller->hasPrivateAttributeWithValue(SN::ATTR_NAME_VOD_SUPPORTED, SN::ATTR_VALUE_VOD_SUPPORTED_TRUE))
+            result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
+        return result;
+    }
+};
+
+}  // namespace
+
+WriteManageAdvancedControllerParameters::WriteManageAdvancedControllerParameters() : Core::DeviceOperation(7) {}
+
+WriteManageAdvancedControllerParameters::~WriteManageAdvancedControllerParameters() = default;
+
+Common::string WriteManageAdvancedControllerParameters::getName() const
+{
+    return Common::string(SN::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS);
+}
+
+int WriteManageAdvancedControllerParameters::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteManageAdvancedControllerParameters::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteManageAdvancedControllerParametersFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::buildCapabilities(
+    Common::shared_ptr<Core::Device> device)
+{
+    CapabilityPtr root(new Core::Capability());
+    if (!device)
+        return root;
+    const auto text = [&device](const char* name) { return device->getValueString(name); };
+    if (device->hasAttribute(SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+                                              SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+                                              SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                                              SN::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                                              text(SN::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
+    root->publishCapability(twoValueClass(SN::ATTR_NAME_ELEVATOR_SORT, SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          SN::ATTR_VALUE_ELEVATOR_SORT_DISABLED, SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          text(SN::ATTR_NAME_ELEVATOR_SORT)));
+    if (device->hasAttribute(SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+                                              SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+                                              SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                                              SN::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                                              text(SN::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
+    if (device->hasAttribute(SN::ATTR_NAME_QUEUE_DEPTH)) {
+        const char* values[std::size(QUEUE_DEPTHS)];
+        for (std::size_t i = 0; i < std::size(QUEUE_DEPTHS); ++i)
+            values[i] = QUEUE_DEPTHS[i].value;
+        root->publishCapability(Settings::enumerationClass(SN::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
+                                                           SN::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
+                                                           text(SN::ATTR_NAME_QUEUE_DEPTH)));
+    }
+    if (device->hasAttribute(SN::ATTR_NAME_MNP_DELAY)) {
+        CapabilityPtr delay = Settings::argumentClass(SN::ATTR_NAME_MNP_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+        Settings::publishLimits(*delay, 0, MNP_DELAY_MAXIMUM);
+        Settings::addCurrentAndDefault(*delay, text(SN::ATTR_NAME_MNP_DELAY), Creation::unsignedText(MNP_DEFAULT));
+        root->publishCapability(delay);
+    }
+    if (Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking)
+        return root;
+    if (device->hasPrivateAttributeWithValue(SN::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
+                                             SN::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_RAID1_WRITE_BUFFERING, SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+                                              SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                                              SN::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                                              text(SN::ATTR_NAME_RAID1_WRITE_BUFFERING)));
+    if (device->hasPrivateAttributeWithValue(SN::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
+                                             SN::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
+        root->publishCapability(twoValueClass(SN::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+                                              SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+                                              SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+                                              SN::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+                                              text(SN::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
+    root->publishCapability(twoValueClass(SN::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
+                                          SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+                                          SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                                          SN::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                                          text(SN::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
+    root->publishCapability(twoValueClass(SN::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+                                          SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                                          SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
+                                          SN::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                                          text(SN::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
+    return root;
+}
+
+Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::StorageSystem& device)
+{
+    return execute(device);
+}
+
+Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::ArrayController& device)
+{
+    return execute(device);
+}
+
+Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevice& access)
+{
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    // The texts that carry a number or a choice are checked before anything
+    // is sent: a misspelt value must not turn into automatic, disabled or a
+    // delay of 0 (analysis off).
+    std::uint16_t depth = QUEUE_DEPTH_AUTOMATIC;
+    if (hasArgument(SN::ATTR_NAME_QUEUE_DEPTH) && !queueDepthOf(getArgumentString(SN::ATTR_NAME_QUEUE_DEPTH), depth)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_QUEUE_DEPTH, result);
+        return result;
+    }
+    const Common::string elevator = getArgumentString(SN::ATTR_NAME_ELEVATOR_SORT);
+    if (hasArgument(SN::ATTR_NAME_ELEVATOR_SORT) && elevator != SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
+        elevator != SN::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_ELEVATOR_SORT, result);
+        return result;
+    }
+    std::uint64_t delay = 0;
+    const bool delayGiven = hasArgument(SN::ATTR_NAME_MNP_DELAY);
+    if (delayGiven && !Creation::parseBoundedDecimal(getArgumentString(SN::ATTR_NAME_MNP_DELAY), MNP_DELAY_MAXIMUM, delay)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_MNP_DELAY, result);
+        return result;
+    }
+
+    Settings::rewriteControllerParameters(access, result, [&](CONTROLLER_PARAMETERS& block) {
+        auto* bytes = reinterpret_cast<std::uint8_t*>(&block);
+        bool changed = false;
+        for (const FlagSetting& flag : FLAG_SETTINGS) {
+            if (!hasArgument(flag.argument))
+                continue;
+            const bool set = (getArgumentString(flag.argument) == flag.enabling) == flag.setWhenEnabled;
+            bytes[flag.offset] = static_cast<std::uint8_t>(set ? bytes[flag.offset] | flag.bit
+                                                               : bytes[flag.offset] & ~flag.bit);
+            changed = true;
+        }
+        if (hasArgument(SN::ATTR_NAME_ELEVATOR_SORT)) {
+            block.bElevatorState = elevator == SN::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
+            changed = true;
+        }
+        if (hasArgument(SN::ATTR_NAME_QUEUE_DEPTH)) {
+            block.wQueueDepth = depth;
+            changed = true;
+        }
+        return changed;
+    });
+    if (delayGiven && result.isSuccess()) {
+        MNP_DELAY record;
+        std::memset(&record, 0, sizeof record);
+        record.wDelay = static_cast<std::uint16_t>(delay);
+        SetControllerCommand<SetMNPDelayTrait> set(record);
+        sendCommandPublishStatus(set, access, result);
+    }
+    return result;
+}
+
+}  // namespace Operations

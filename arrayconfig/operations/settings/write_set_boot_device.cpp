@@ -1,0 +1,78 @@
+#include "operations/settings/write_set_boot_device.h"
+
+#include "common/rom_variables.h"
+#include "discovery/capability_mask.h"
+#include "operations/settings/settings_names.h"
+#include "operations/settings_support.h"
+
+namespace Operations {
+
+namespace {
+
+namespace SN = SettingsNames;
+namespace Cap = Interface::QORLMod::Capability;
+
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_BOOT_DEVICE);
+// The operation's own argument name; no module exports it.
+constexpr char BOOT_DEVICE_ORDER[] = "ATTR_NAME_BOOT_DEVICE_ORDER";
+
+class WriteSetBootDeviceFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device>) override
+    {
+        Core::FilterReturn result;
+        if (!Common::romVariablesSupported() || !Interface::StorageMod::CapabilityMaskSwitches::m_EnableExperimental)
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        return result;
+    }
+};
+
+}  // namespace
+
+WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
+
+WriteSetBootDevice::~WriteSetBootDevice() = default;
+
+Common::string WriteSetBootDevice::getName() const
+{
+    return Common::string(OPERATION_WRITE_SET_BOOT_DEVICE);
+}
+
+int WriteSetBootDevice::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteSetBootDevice::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteSetBootDeviceFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteSetBootDevice::buildCapabilities(Common::shared_ptr<Core::Device>)
+{
+    Settings::CapabilityPtr root(new Core::Capability());
+    Settings::CapabilityPtr order = Settings::argumentClass(BOOT_DEVICE_ORDER, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    bool first = true;
+    // The device at the front boots first: it is the current one.
+    for (const Common::string& name : Common::BootOrder::getBootDeviceNames()) {
+        Settings::addInstance(*order, name, false, first);
+        first = false;
+    }
+    root->publishCapability(order);
+    return root;
+}
+
+Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&)
+{
+    // Without the system ROM's variables nothing can be changed: the result
+    // says so, as the split read cache's does.
+    if (!Common::romVariablesSupported())
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    if (!hasArgument(BOOT_DEVICE_ORDER))
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    if (!Common::BootOrder::setFirstBootDevice(getArgumentString(BOOT_DEVICE_ORDER)))
+        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(SN::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+}  // namespace Operations

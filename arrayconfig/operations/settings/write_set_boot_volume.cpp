@@ -1,0 +1,254 @@
+#include "operations/settings/write_set_boot_volume.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "commands/scsi_status.h"
+#include "common/compound_values.h"
+#include "operations/creation_support.h"
+#include "operations/operation_texts.h"
+#include "operations/settings/settings_names.h"
+#include "operations/settings_support.h"
+#include "schema/controller_status_filters.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace OperationTexts;
+
+namespace SN = SettingsNames;
+namespace Cap = Interface::QORLMod::Capability;
+using Settings::CapabilityPtr;
+using Settings::DevicePtr;
+
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_BOOT_VOLUME);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOOT_VOLUME_PRIMARY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOOT_VOLUME_SECONDARY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOOT_VOLUME_PRECEDENCE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_LOCATION);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_VOLUME_LOCATION_LOCAL);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_VOLUME_LOCATION_REMOTE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TYPE_REMOTE_VOLUME);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BUS_TYPE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_FIBRE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_NOT_CONFIGURED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_NOT_YET_AVAILABLE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_EJECTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+
+// A volume identifier is 16 bytes, written as two hexadecimal digits each.
+constexpr std::size_t IDENTIFIER_BYTES = 16;
+constexpr std::size_t IDENTIFIER_DIGITS = 2 * IDENTIFIER_BYTES;
+
+const char* const UNUSABLE_STATUSES[] = {
+    SN::ATTR_VALUE_STATUS_FAILED,
+    ATTR_VALUE_STATUS_NOT_CONFIGURED,
+    ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED,
+    ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
+    ATTR_VALUE_STATUS_NOT_YET_AVAILABLE,
+    ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT,
+    ATTR_VALUE_STATUS_EJECTED,
+    ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+};
+
+bool isControllerOrStorageSystem(const DevicePtr& device)
+{
+    return device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+           device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+}
+
+// The local volumes and then the remote volumes the argument tree offers.
+void offeredVolumes(const DevicePtr& device, Creation::DeviceList& local, Creation::DeviceList& remote)
+{
+    if (!device || !isControllerOrStorageSystem(device))
+        return;
+    for (const DevicePtr& drive : Creation::findAllOfType(device, SN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!drive->hasAttributeWithValue(SN::ATTR_NAME_LOGICAL_DRIVE_TYPE, SN::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
+            WriteSetBootVolume::volumeUsable(drive))
+            local.push_back(drive);
+    for (const DevicePtr& volume : Creation::findAllOfType(device, ATTR_VALUE_TYPE_REMOTE_VOLUME))
+        if (WriteSetBootVolume::volumeUsable(volume))
+            remote.push_back(volume);
+}
+
+bool sameIdentifier(const Common::string& a, const Common::string& b)
+{
+    if (a.length() != b.length())
+        return false;
+    for (std::size_t i = 0; i < a.length(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a.c_str()[i])) != std::toupper(static_cast<unsigned char>(b.c_str()[i])))
+            return false;
+    return true;
+}
+
+class WriteSetBootVolumeFilter : public Core::Filter {
+public:
+    Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
+    {
+        Core::FilterReturn result;
+        if (!isControllerOrStorageSystem(device))
+            return result;
+        result = FilterControllerStatus().apply(device);
+        if (!result.isAvailable())
+            return result;
+        if (device->hasAttributeWithValue(SN::ATTR_NAME_LOCATION, SN::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        // A storage system without a controller below it has nothing to keep
+        // the choice in.
+        const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
+        if (!controller || controller->hasAttributeWithValue(ATTR_NAME_BUS_TYPE, ATTR_VALUE_BUS_TYPE_FIBRE))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!controller->hasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY))
+            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!Creation::findAllOfType(device, ATTR_VALUE_TYPE_REMOTE_VOLUME).empty())
+            return result;
+        const Creation::DeviceList arrays = Creation::findAllOfType(device, SN::ATTR_VALUE_TYPE_ARRAY);
+        if (arrays.empty())
+            return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+        for (const DevicePtr& array : arrays)
+            if (array->hasAttribute(SN::ATTR_NAME_STATUS) &&
+                !array->hasAttributeWithValue(SN::ATTR_NAME_STATUS, SN::ATTR_VALUE_STATUS_FAILED))
+                return result;
+        return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+    }
+};
+
+}  // namespace
+
+WriteSetBootVolume::WriteSetBootVolume() : Core::DeviceOperation(7) {}
+
+WriteSetBootVolume::~WriteSetBootVolume() = default;
+
+Common::string WriteSetBootVolume::getName() const
+{
+    return Common::string(OPERATION_WRITE_SET_BOOT_VOLUME);
+}
+
+int WriteSetBootVolume::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteSetBootVolume::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new WriteSetBootVolumeFilter());
+}
+
+bool WriteSetBootVolume::volumeUsable(const Common::shared_ptr<Core::Device>& volume)
+{
+    for (const char* status : UNUSABLE_STATUSES)
+        if (volume->hasAttributeWithValue(SN::ATTR_NAME_STATUS, status))
+            return false;
+    return true;
+}
+
+bool WriteSetBootVolume::identifierOffered(const Common::shared_ptr<Core::Device>& device,
+                                           const Common::string& identifier)
+{
+    if (identifier.length() < IDENTIFIER_DIGITS)
+        return false;
+    for (std::size_t i = 0; i < IDENTIFIER_DIGITS; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(identifier.c_str()[i])))
+            return false;
+    Creation::DeviceList local;
+    Creation::DeviceList remote;
+    offeredVolumes(device, local, remote);
+    for (const Creation::DeviceList* volumes : {&local, &remote})
+        for (const DevicePtr& volume : *volumes)
+            if (volume->hasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) &&
+                sameIdentifier(volume->getValueString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), identifier))
+                return true;
+    return false;
+}
+
+Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildLocationCapability(const DevicePtr& device,
+                                                                                 const Common::string& current)
+{
+    CapabilityPtr location(new CapabilityClass(
+        Core::AttributeValue(ATTR_NAME_VOLUME_LOCATION), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_NONE),
+        Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Creation::DeviceList local;
+    Creation::DeviceList remote;
+    offeredVolumes(device, local, remote);
+    const struct {
+        const char* value;
+        const Creation::DeviceList& volumes;
+    } places[] = {{ATTR_VALUE_VOLUME_LOCATION_LOCAL, local}, {ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
+    for (const auto& place : places) {
+        CapabilityPtr instance = Settings::addInstance(*location, Common::string(place.value), false, false);
+        if (place.value == ATTR_VALUE_VOLUME_LOCATION_LOCAL)
+            instance->publishAttribute(
+                Core::AttributePair(Cap::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        CapabilityPtr identifiers = Settings::argumentClass(SN::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        for (const DevicePtr& volume : place.volumes) {
+            const Common::string identifier = volume->getValueString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+            Settings::addInstance(*identifiers, identifier, false, identifier == current);
+        }
+        instance->publishCapability(identifiers);
+    }
+    return location;
+}
+
+Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    CapabilityPtr root(new Core::Capability());
+    if (!device)
+        return root;
+    const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
+    const Common::string primary = controller ? controller->getValueString(ATTR_NAME_BOOT_VOLUME_PRIMARY) : Common::string();
+    const Common::string secondary =
+        controller ? controller->getValueString(ATTR_NAME_BOOT_VOLUME_SECONDARY) : Common::string();
+    CapabilityPtr precedence = Settings::argumentClass(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*precedence, Common::string(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY), true, false)
+        ->publishCapability(buildLocationCapability(device, primary));
+    Settings::addInstance(*precedence, Common::string(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false, false)
+        ->publishCapability(buildLocationCapability(device, secondary));
+    root->publishCapability(precedence);
+    return root;
+}
+
+Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController& device)
+{
+    return setBootVolume(device, device);
+}
+
+Core::OperationReturn WriteSetBootVolume::visit(Schema::StorageSystem& device)
+{
+    return setBootVolume(device, device);
+}
+
+Core::OperationReturn WriteSetBootVolume::setBootVolume(Core::Device& device, BMICDevice& access)
+{
+    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(SN::ATTR_NAME_UNIQUE_ID)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SN::ATTR_NAME_UNIQUE_ID, result);
+        return result;
+    }
+    const Common::string identifier = getArgumentString(SN::ATTR_NAME_UNIQUE_ID);
+    // Whatever text arrived would otherwise be decoded into the field and
+    // make the controller boot from no volume at all.
+    if (!identifierOffered(device.getSharedThis(), identifier)) {
+        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_UNIQUE_ID, result);
+        return result;
+    }
+    const bool secondary = hasArgumentWithValue(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
+    const Common::string bytes = hexStringToBytes(identifier);
+    Settings::rewriteControllerParameters(access, result, [&](CONTROLLER_PARAMETERS& block) {
+        char* field = secondary ? block.sSecondaryBootLUN : block.sPrimaryBootLUN;
+        std::memset(field, 0, IDENTIFIER_BYTES);
+        std::memcpy(field, bytes.c_str(), bytes.length() < IDENTIFIER_BYTES ? bytes.length() : IDENTIFIER_BYTES);
+        return true;
+    });
+    return result;
+}
+
+}  // namespace Operations

@@ -1,0 +1,236 @@
+#include "operations/transformation/write_expand_array.h"
+
+#include "common/compound_values.h"
+#include "core/device_finder.h"
+#include "operations/transformation_support.h"
+#include "schema/global_capability_mask.h"
+#include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace Transformation;
+namespace TN = Transformation::Names;
+
+std::uint16_t privateCount(const Core::Device& device, const char* name)
+{
+    const Common::Any value = device.getPrivateAttribute(name);
+    const unsigned short* held = value.get<unsigned short>();
+    return held ? *held : 0;
+}
+
+std::uint64_t privateLimit(const Core::Device& device, const char* name)
+{
+    const Common::Any value = device.getPrivateAttribute(name);
+    if (const unsigned long long* held = value.get<unsigned long long>())
+        return *held;
+    if (const unsigned long* held = value.get<unsigned long>())
+        return *held;
+    return 0;
+}
+
+std::uint16_t lcm16(std::uint32_t a, std::uint32_t b)
+{
+    return static_cast<std::uint16_t>(Common::leastCommonMultiple(a, b));
+}
+
+// A drive that may join the array: unassigned, of the array's interface, no
+// smaller than its drives, neither erasing nor failed (a failed drive would
+// leave the array degraded the moment it joined), and not predicted to fail
+// when the controller rebuilds ahead of such failures.
+bool isCandidate(const Core::Device& drive, const Core::Device& array, bool predictiveRebuild)
+{
+    if (!drive.hasAttributeWithValue(TN::ATTR_NAME_DRIVE_TYPE, TN::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
+        !(drive.getValueString(TN::ATTR_NAME_INTERFACE) == array.getValueString(TN::ATTR_NAME_INTERFACE)) ||
+        isUnusableDrive(drive, predictiveRebuild))
+        return false;
+    return numberOf<std::uint64_t>(drive, TN::ATTR_NAME_TOTAL_BLOCKS) >=
+           numberOf<std::uint64_t>(array, TN::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+}
+
+void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteExpandArray& operation)
+{
+    arrayTransformationTests(result, array, true, [&] { return operation.buildCapabilities(array); });
+    auto* device = dynamic_cast<Schema::Array*>(array.get());
+    const DevicePtr controller = arrayControllerOf(array);
+    if (result.isAvailable() && device && controller &&
+        privateCount(*controller, TN::ATTR_NAME_MAX_DRIVES_PER_ARRAY) == device->getDataDriveMap().count())
+        result.setUnavailableReason(TN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
+}
+
+}  // namespace
+
+WriteExpandArray::WriteExpandArray() : Core::DeviceOperation(7) {}
+WriteExpandArray::~WriteExpandArray() = default;
+
+Common::string WriteExpandArray::getName() const
+{
+    return TN::OPERATION_WRITE_EXPAND_ARRAY;
+}
+
+int WriteExpandArray::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteExpandArray::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(
+        new OperationFilter<WriteExpandArray>(this, &expandArrayTests));
+}
+
+Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
+{
+    Capability root(new Core::Capability());
+    auto* array = dynamic_cast<Schema::Array*>(device.get());
+    const DevicePtr owner = findOwningController(device);
+    const DevicePtr controller = arrayControllerOf(device);
+    if (array == nullptr || !owner || !controller)
+        return root;
+    const bool predictive = controller->hasPrivateAttributeWithValue(TN::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                                     TN::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    DeviceList candidates;
+    for (const DevicePtr& drive : findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (isCandidate(*drive, *device, predictive))
+            candidates.push_back(drive);
+    const DeviceList logicalDrives = findAll(device, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    bool hasGroups = false;
+    for (const DevicePtr& drive : logicalDrives)
+        hasGroups = hasGroups || drive->hasAttributeWithValue(TN::ATTR_NAME_RAID, TN::ATTR_VALUE_RAID_50) ||
+                    drive->hasAttributeWithValue(TN::ATTR_NAME_RAID, TN::ATTR_VALUE_RAID_60);
+    const bool mpg = controller->hasPrivateAttributeWithValue(TN::ATTR_NAME_MPG_SUPPORTED, TN::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+    const std::uint16_t dataDrives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
+    const std::uint16_t n = static_cast<std::uint16_t>(candidates.size());
+
+    Capability typeClass = newClass(TN::ATTR_NAME_EXPAND_TYPE, TN::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    TN::ATTR_VALUE_CARDINALITY_SINGLE, TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    bool offered = false;
+    for (const char* type : {TN::ATTR_VALUE_EXPAND_TYPE_ORIGINAL, TN::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
+        const bool addGroups = type == TN::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+        if (addGroups && !(mpg && hasGroups))
+            continue;
+        if (n == 0) {
+            setReason(*root, TN::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+            continue;
+        }
+        Capability instance = newInstance(type, !addGroups || !offered, false);
+        Capability driveClass = newClass(TN::ATTR_NAME_UNIQUE_ID, TN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                         TN::ATTR_VALUE_CARDINALITY_MULTIPLE, TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        for (const DevicePtr& drive : candidates)
+            driveClass->publishCapability(newInstance(drive->getValueString(TN::ATTR_NAME_UNIQUE_ID), false, false));
+        std::uint16_t unit = 1, multipleA = 1, multipleB = 1, bestStripe = 0, bestGroups = 1;
+        bool striped = false;
+        for (const DevicePtr& drive : logicalDrives) {
+            const Common::string raid = drive->getValueString(TN::ATTR_NAME_RAID);
+            if (raid == TN::ATTR_VALUE_RAID_0 || raid == TN::ATTR_VALUE_RAID_1 || raid == TN::ATTR_VALUE_RAID_10 ||
+                raid == TN::ATTR_VALUE_RAID_1E)
+                continue;
+            striped = true;
+            const std::uint16_t stripe = numberOf<std::uint16_t>(*drive, TN::ATTR_NAME_STRIPE_SIZE);
+            std::uint16_t groups = 1;
+            if (drive->hasAttribute(TN::ATTR_NAME_PARITY_GROUP_COUNT)) {
+                groups = numberOf<std::uint16_t>(*drive, TN::ATTR_NAME_PARITY_GROUP_COUNT);
+                // No groups give no group size; one group stands in for them.
+                const std::uint16_t perGroup = groups != 0 ? static_cast<std::uint16_t>(dataDrives / groups) : dataDrives;
+                multipleA = lcm16(multipleA, groups);
+                multipleB = lcm16(multipleB, perGroup);
+                unit = addGroups ? lcm16(perGroup, unit) : lcm16(groups, unit);
+            } else if (raid == TN::ATTR_VALUE_RAID_1ADM || raid == TN::ATTR_VALUE_RAID_10ADM) {
+                groups = 3;
+                multipleA = lcm16(multipleA, 3);
+                multipleB = lcm16(multipleB, 3);
+                unit = lcm16(3, unit);
+            }
+            if (groups != 0 && bestGroups != 0 && stripe / groups > bestStripe / bestGroups) {
+                bestStripe = stripe;
+                bestGroups = groups;
+            }
+        }
+        std::uint16_t room = n;
+        if (striped && owner->hasPrivateAttribute(TN::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE)) {
+            const std::uint64_t limit = privateLimit(*owner, TN::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+            std::int32_t total = dataDrives + n;
+            while (room > 0 && static_cast<std::uint64_t>(static_cast<std::int64_t>(total) * bestStripe /
+                                                          (bestGroups != 0 ? bestGroups : 1)) > limit) {
+                --total;
+                --room;
+            }
+        }
+        const std::uint16_t wholeCandidates = static_cast<std::uint16_t>(unit != 0 ? n / unit * unit : n);
+        const std::uint16_t wholeRoom = static_cast<std::uint16_t>(unit != 0 ? room / unit * unit : room);
+        if (wholeCandidates < unit) {
+            setReason(*root, TN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
+            continue;
+        }
+        if (wholeRoom < unit) {
+            setReason(*root, TN::ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
+            continue;
+        }
+        const std::uint16_t left =
+            static_cast<std::uint16_t>(privateCount(*controller, TN::ATTR_NAME_MAX_DRIVES_PER_ARRAY) - dataDrives);
+        auto publishCount = [&](const char* name, std::uint64_t value) {
+            driveClass->publishAttribute(Core::AttributePair(name, Core::AttributeValue(unsignedText(value))));
+        };
+        publishCount(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, unit <= 1 ? 1 : unit);
+        publishCount(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, left < wholeCandidates ? left : wholeCandidates);
+        publishCount(TN::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, addGroups ? multipleB : multipleA);
+        instance->publishCapability(driveClass);
+        typeClass->publishCapability(instance);
+        offered = true;
+    }
+    if (offered) {
+        root->unpublishAttribute(TN::ATTR_NAME_UNAVAILABLE_REASON);
+        root->publishCapability(typeClass);
+    }
+    return root;
+}
+
+Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
+{
+    Core::OperationReturn result(TN::ATTR_VALUE_STATUS_SUCCESS);
+    const DevicePtr self = array.getSharedThis();
+    if (!hasArgument(TN::ATTR_NAME_EXPAND_TYPE))
+        setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, TN::ATTR_NAME_EXPAND_TYPE);
+    const DevicePtr owner = findOwningController(self);
+    const DevicePtr controller = arrayControllerOf(self);
+    PhysicalDriveMap added(array);
+    std::uint32_t alignment = 512;
+    const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
+    if (aligned)
+        alignment = numberOf<std::uint32_t>(array, TN::ATTR_NAME_ALIGNMENT_SIZE);
+    const Common::list<Common::string> ids = argumentValues(*this, TN::ATTR_NAME_UNIQUE_ID);
+    for (const Common::string& id : ids) {
+        const DevicePtr found = findById(owner, id);
+        auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
+        if (drive == nullptr) {
+            setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_UNIQUE_ID);
+            continue;
+        }
+        if (aligned)
+            alignment = Common::leastCommonMultiple(numberOf<std::uint32_t>(*drive, TN::ATTR_NAME_NATIVE_BLOCK_SIZE),
+                                                    alignment);
+        added.set(drive->getDriveIndex());
+    }
+    const std::uint16_t limit = controller ? privateCount(*controller, TN::ATTR_NAME_MAX_DRIVES_PER_ARRAY) : 0;
+    if (limit < array.getDataDriveMap().count() + added.count())
+        return failure(TN::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
+    const Common::string typeText = getArgumentString(TN::ATTR_NAME_EXPAND_TYPE);
+    const bool addGroups = typeText == TN::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+    // The drives are the caller's choice, resolved without regard to their
+    // use: a drive of another array, a failed one or a count the layout
+    // cannot take would be restriped into this array. Only what the
+    // capabilities offer goes on.
+    if (result.isSuccess() &&
+        !drivesOffered(driveClassOf(buildCapabilities(self), TN::ATTR_NAME_EXPAND_TYPE,
+                                    addGroups ? TN::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
+                                              : TN::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
+                       ids))
+        setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_UNIQUE_ID);
+    if (!result.isSuccess())
+        return result;
+    return commitChange(self, [&](VirtualArray& staged) { staged.addDrives(added, addGroups, alignment); });
+}
+
+}  // namespace Operations

@@ -1,0 +1,53 @@
+#include "operations/transformation/write_remove_array_gaps.h"
+
+#include "operations/transformation_support.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace Transformation;
+namespace TN = Transformation::Names;
+
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_REMOVE_ARRAY_GAPS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
+
+void removeGapsTests(Core::FilterReturn& result, const DevicePtr& array, WriteRemoveArrayGaps&)
+{
+    applyTransformationFilters(result, array, true);
+    if (result.isAvailable() &&
+        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        requireArrayStatusOk(result, *array, false);
+    if (result.isAvailable() &&
+        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
+    requireNoFailedLogicalDrive(result, array);
+}
+
+}  // namespace
+
+WriteRemoveArrayGaps::WriteRemoveArrayGaps() : Core::DeviceOperation(7) {}
+WriteRemoveArrayGaps::~WriteRemoveArrayGaps() = default;
+
+Common::string WriteRemoveArrayGaps::getName() const
+{
+    return OPERATION_WRITE_REMOVE_ARRAY_GAPS;
+}
+
+int WriteRemoveArrayGaps::getKind() const
+{
+    return 1;
+}
+
+Common::shared_ptr<Core::Filter> WriteRemoveArrayGaps::pFilterImpl() const
+{
+    return Common::shared_ptr<Core::Filter>(new OperationFilter<WriteRemoveArrayGaps>(this, &removeGapsTests));
+}
+
+Core::OperationReturn WriteRemoveArrayGaps::visit(Schema::Array& array)
+{
+    return commitChange(array.getSharedThis(), [](VirtualArray& staged) { staged.removeGaps(); });
+}
+
+}  // namespace Operations
