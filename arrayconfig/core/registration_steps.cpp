@@ -91,4 +91,22 @@ void performRegistrationSteps(const RegistrationStep* steps, std::size_t count)
     }
 }
 
+void declareOperations(const OperationDeclaration* rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const OperationDeclaration& row = rows[i];
+        for (const RegistrationClass* deviceClass : row.deviceClasses) {
+            const Common::string deviceType(deviceClass->deviceType);
+            OperationRegistry::registerDeviceType(deviceType, &deviceClass->classOperations());
+            DeviceOperationCreatorBase* creator = row.makeCreator();
+            const Common::shared_ptr<DeviceOperation> probe = creator->create();
+            if (!probe || probe->getName() != row.operationName) {
+                delete creator;
+                continue;
+            }
+            OperationRegistry::registerCreator(deviceType, creator);
+        }
+    }
+}
+
 }  // namespace Core

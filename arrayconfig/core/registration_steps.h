@@ -1,18 +1,21 @@
-// What the operation families of this layer need to declare operations that
-// later layers implement: the device classes by type text with their class
-// lists, one registration step per (device class, operation name), and the
-// creator slots through which each operation module hands over its creators.
+// What the operation families of the later layers need to declare their
+// operations: the device classes by type text with their class lists, one
+// declaration row per operation (the classes that offer it, its name and the
+// creator of its class), and, for the storage module's steps, the creator
+// slots through which each discovery and read module hands over its
+// creators.
 //
-// The device model names the operations of every later subsystem but never
-// includes them. Each operation module fills the slot of its operation name
-// (OperationCreatorSlots::provide<Operations::Y>()) before the start-up set-up
-// runs the registrations; a registration step then takes a new creator from
-// that slot and hands it to the registry.
+// The device model never includes the operations. Each operation family
+// declares its own rows from its start-up call (provide...Operations()); the
+// storage module's steps take their creators from the slots that the
+// discovery and read modules fill (OperationCreatorSlots::provide<Y>())
+// before the start-up set-up runs them.
 #ifndef ARRAYCONFIG_CORE_REGISTRATION_STEPS_H
 #define ARRAYCONFIG_CORE_REGISTRATION_STEPS_H
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 
 #include "common/pointers.h"
 #include "common/string.h"
@@ -82,6 +85,35 @@ public:
     // A new creator from the slot, owned by the caller; null when empty.
     static DeviceOperationCreatorBase* makeCreator(const Common::string& operationName);
 };
+
+// One operation as its family declares it: the device classes that offer it,
+// the text of its OPERATION_ constant and the creator of its class.
+struct OperationDeclaration {
+    std::initializer_list<const RegistrationClass*> deviceClasses;
+    const char* operationName;
+    DeviceOperationCreatorBase* (*makeCreator)();
+};
+
+// The creator of a declaration row: new DeviceOperationCreator<Y>, owned by
+// the caller.
+template <class Y>
+DeviceOperationCreatorBase* creatorOf()
+{
+    return new DeviceOperationCreator<Y>();
+}
+
+// Declares the rows in order, each for its classes in order: records the
+// device type with its class list, then hands the registry a new creator. A
+// row whose creator builds an operation of another name than the row's
+// declares nothing, so a row can never declare an operation under a name it
+// does not show. Declaring again changes nothing: every pair is known by then.
+void declareOperations(const OperationDeclaration* rows, std::size_t count);
+
+template <std::size_t N>
+void declareOperations(const OperationDeclaration (&rows)[N])
+{
+    declareOperations(rows, N);
+}
 
 // Runs the steps in order. Each step records the device type with its class
 // list, then hands the registry a new creator from the slot of the step's

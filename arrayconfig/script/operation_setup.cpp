@@ -6,7 +6,6 @@
 
 #include "commands/payload_registry.h"
 #include "commands/scsi_status.h"
-#include "core/config_registration.h"
 #include "core/module.h"
 #include "core/operation_registry.h"
 #include "core/storage_registration.h"
@@ -220,7 +219,6 @@ void ConfigCapture::setupOperations()
     Operations::provideTransformationOperations();
     Operations::provideSplitMirrorOperations();
     Operations::provideMaintenanceOperations();
-    Interface::ConfigMod::registerOperations();
     registerPresentationModule();
     enableAll(FULL_LIST);
     if (g_extraSetup)

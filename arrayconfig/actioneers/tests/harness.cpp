@@ -8,7 +8,6 @@
 #include <fstream>
 #include <set>
 
-#include "core/config_registration.h"
 #include "core/device_finder.h"
 #include "core/operation_registry.h"
 #include "core/registration_steps.h"
@@ -748,14 +747,12 @@ void startUp()
         const std::string name = pair.second;
         Core::OperationCreatorSlots::fill(name.c_str(),
                                           [name]() -> DeviceOperationCreatorBase* { return new WriteCreator(name); });
-        // The program's own steps declare the configuration operations; the
-        // others (the flash module's, and pairs the program does not
-        // declare) are declared here the same way.
+        // Every write the harness enables is declared here with its stand-in
+        // creator.
         for (const Core::RegistrationClass* deviceClass : classes)
             if (pair.first == deviceClass->deviceType)
                 steps.push_back({deviceClass, pair.second.c_str()});
     }
-    Interface::ConfigMod::registerOperations();
     Core::performRegistrationSteps(steps.data(), steps.size());
     for (const DiscoveryPair& pair : discovery)
         Core::OperationRegistry::enableOperation(pair.deviceClass->deviceType, pair.name);

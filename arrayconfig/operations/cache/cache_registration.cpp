@@ -1,7 +1,5 @@
 #include "operations/cache/cache_registration.h"
 
-#include <iterator>
-
 #include "commands/command_cache.h"
 #include "commands/device_access.h"
 #include "core/device_events.h"
@@ -15,19 +13,21 @@ namespace Operations {
 
 namespace {
 
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
 
-const Core::RegistrationStep CACHE_REGISTRATION_STEPS[] = {
-    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
-    {&Core::RegisteredClasses::ModRoot, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
-    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
-    {&Core::RegisteredClasses::NonBrivaneController, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
-    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
-    {&Core::RegisteredClasses::ModRoot, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
-    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
-    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
-    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
-    {&Core::RegisteredClasses::ArrayController, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
-    {&Core::RegisteredClasses::StorageSystem, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration CACHE_DECLARATIONS[] = {
+    {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem, &Classes::NonBrivaneController},
+     CacheNames::OPERATION_WRITE_CACHE_SETTINGS, &creatorOf<WriteCacheSettings>},
+    {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem},
+     CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION, &creatorOf<WriteCacheSerialization>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
+     &creatorOf<WriteSaveVirtualState>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS,
+     &creatorOf<WriteTransactionOptions>},
 };
 
 constexpr std::uint8_t REENUM_ASK = 0;
@@ -84,11 +84,7 @@ void provideCacheOperations()
     if (g_cacheOperationsProvided)
         return;
     g_cacheOperationsProvided = true;
-    Core::OperationCreatorSlots::provide<WriteCacheSettings>();
-    Core::OperationCreatorSlots::provide<WriteCacheSerialization>();
-    Core::OperationCreatorSlots::provide<WriteSaveVirtualState>();
-    Core::OperationCreatorSlots::provide<WriteTransactionOptions>();
-    Core::performRegistrationSteps(CACHE_REGISTRATION_STEPS, std::size(CACHE_REGISTRATION_STEPS));
+    Core::declareOperations(CACHE_DECLARATIONS);
     Core::Device::subscribeDeviceEvent(Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
                                        Common::shared_ptr<Core::DeviceEventSubscriber>(new OnBeforeReenumerateHandler()));
 }

@@ -1,6 +1,8 @@
 #include "operations/creation/creation_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/caching_names.h"
+#include "operations/creation/creation_names.h"
 #include "operations/creation/write_align_logical_drives.h"
 #include "operations/creation/write_auto_configure_storage.h"
 #include "operations/creation/write_clear_configuration.h"
@@ -13,23 +15,46 @@
 #include "operations/creation/write_delete_array.h"
 #include "operations/creation/write_delete_logical_drive.h"
 #include "operations/creation/write_manage_spare_drive.h"
+#include "operations/operation_texts.h"
 
 namespace Operations {
 
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration CREATION_DECLARATIONS[] = {
+    {{&Classes::ArrayController, &Classes::StorageSystem}, CreationNames::OPERATION_WRITE_CREATE_ARRAY,
+     &creatorOf<WriteCreateArray>},
+    {{&Classes::Array}, CreationNames::OPERATION_WRITE_CREATE_LOGICAL_DRIVE, &creatorOf<WriteCreateLogicalDrive>},
+    {{&Classes::LogicalDrive}, CreationNames::OPERATION_WRITE_DELETE_LOGICAL_DRIVE,
+     &creatorOf<WriteDeleteLogicalDrive>},
+    {{&Classes::Array}, CreationNames::OPERATION_WRITE_DELETE_ARRAY, &creatorOf<WriteDeleteArray>},
+    {{&Classes::Array}, OperationTexts::OPERATION_WRITE_MANAGE_SPARE_DRIVE, &creatorOf<WriteManageSpareDrive>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, CreationNames::OPERATION_WRITE_CLEAR_CONFIGURATION,
+     &creatorOf<WriteClearConfiguration>},
+    {{&Classes::Array}, OperationTexts::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE, &creatorOf<WriteConfigureUnusedSpace>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     OperationTexts::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
+     &creatorOf<WriteConfigureUnassignedPhysicalDrive>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, CreationNames::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
+     &creatorOf<WriteAutoConfigureStorage>},
+    {{&Classes::Array, &Classes::LogicalDrive}, CachingNames::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
+     &creatorOf<WriteCreateCachingLogicalDrive>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, CachingNames::OPERATION_WRITE_CREATE_CACHING_ARRAY,
+     &creatorOf<WriteCreateCachingArray>},
+    {{&Classes::Array}, CreationNames::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES, &creatorOf<WriteAlignLogicalDrives>},
+};
+
+}  // namespace
+
 void provideCreationOperations()
 {
-    Core::OperationCreatorSlots::provide<WriteCreateArray>();
-    Core::OperationCreatorSlots::provide<WriteCreateLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteDeleteLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteDeleteArray>();
-    Core::OperationCreatorSlots::provide<WriteManageSpareDrive>();
-    Core::OperationCreatorSlots::provide<WriteClearConfiguration>();
-    Core::OperationCreatorSlots::provide<WriteConfigureUnusedSpace>();
-    Core::OperationCreatorSlots::provide<WriteConfigureUnassignedPhysicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteAutoConfigureStorage>();
-    Core::OperationCreatorSlots::provide<WriteCreateCachingLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteCreateCachingArray>();
-    Core::OperationCreatorSlots::provide<WriteAlignLogicalDrives>();
+    Core::declareOperations(CREATION_DECLARATIONS);
 }
 
 }  // namespace Operations

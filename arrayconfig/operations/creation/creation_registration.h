@@ -1,5 +1,6 @@
-// Hands the creation and deletion operations' creators to their slots, so
-// that the configuration module's registration steps can declare them.
+// Declares the creation and deletion operations, one row per operation with
+// the device classes that offer it; the start-up lists choose which of those
+// pairs the program enables.
 #ifndef ARRAYCONFIG_OPERATIONS_CREATION_REGISTRATION_H
 #define ARRAYCONFIG_OPERATIONS_CREATION_REGISTRATION_H
 

@@ -16,7 +16,7 @@ using namespace OperationTexts;
 namespace N = CreationNames;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+using CreationNames::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE;
 // Any level the array's creation offers: its default.
 constexpr char ANY_RAID[] = "Any";
 

@@ -18,7 +18,7 @@ using namespace OperationTexts;
 namespace N = CreationNames;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_CLEAR_CONFIGURATION);
+using CreationNames::OPERATION_WRITE_CLEAR_CONFIGURATION;
 
 class DeleteableConfigurationFilter : public Core::Filter {
 public:

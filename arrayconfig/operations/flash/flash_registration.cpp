@@ -1,7 +1,5 @@
 #include "operations/flash/flash_registration.h"
 
-#include <iterator>
-
 #include "commands/scsi_status.h"
 #include "core/registration_steps.h"
 #include "operations/flash/flash_background_activity.h"
@@ -21,21 +19,28 @@ namespace {
 namespace FN = FlashNames;
 namespace Classes = Core::RegisteredClasses;
 
-const Core::RegistrationStep STEPS[] = {
-    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE},
-    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_NVRAM},
-    {&Classes::ArrayController, FN::OPERATION_READ_NVRAM},
-    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_FBWC},
-    {&Classes::ArrayController, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-    {&Classes::ArrayController, "OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE"},
-    {&Classes::ArrayController, "OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER"},
-    {&Classes::ArrayController, FN::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
-    {&Classes::HostBusAdapter, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-    {&Classes::SEP, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-    {&Classes::SEP, FN::OPERATION_WRITE_RESET_SEP},
-    {&Classes::PhysicalDrive, FN::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
-    {&Classes::PhysicalDrive, FN::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
-    {&Classes::PhysicalDrive, FN::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration FLASH_DECLARATIONS[] = {
+    {{&Classes::ArrayController}, FN::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE,
+     &creatorOf<WriteFlashArrayControllerFirmware>},
+    {{&Classes::ArrayController}, FN::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE,
+     &creatorOf<WriteBackgroundActivity>},
+    {{&Classes::ArrayController}, FN::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE, &creatorOf<WriteToggleActiveRomImage>},
+    {{&Classes::ArrayController}, FN::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER,
+     &creatorOf<WriteSoftResetArrayController>},
+    {{&Classes::ArrayController}, FN::OPERATION_WRITE_FLASH_NVRAM, &creatorOf<WriteFlashNVRAM>},
+    {{&Classes::ArrayController}, FN::OPERATION_READ_NVRAM, &creatorOf<ReadNVRAM>},
+    {{&Classes::ArrayController}, FN::OPERATION_WRITE_FLASH_FBWC, &creatorOf<WriteFlashFBWC>},
+    {{&Classes::PhysicalDrive}, FN::OPERATION_WRITE_FLASH_DRIVE_PELLHORN, &creatorOf<WriteFlashDrivePellhorn>},
+    {{&Classes::PhysicalDrive}, FN::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE, &creatorOf<WriteFlashPhysicalDrive>},
+    {{&Classes::PhysicalDrive}, FN::OPERATION_SENSE_DEFERRED_UPDATE_STATUS, &creatorOf<SenseDeferredUpdate>},
+    {{&Classes::SEP}, FN::OPERATION_WRITE_RESET_SEP, &creatorOf<WriteResetSEP>},
+    {{&Classes::ArrayController, &Classes::HostBusAdapter, &Classes::SEP}, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE,
+     &creatorOf<WriteFlashSEPFirmware>},
 };
 
 // A controller refuses an image it cannot take (wrong board, damaged, cut
@@ -53,19 +58,7 @@ void provideFlashOperations()
     if (g_provided)
         return;
     g_provided = true;
-    Core::OperationCreatorSlots::provide<WriteFlashArrayControllerFirmware>();
-    Core::OperationCreatorSlots::provide<WriteBackgroundActivity>();
-    Core::OperationCreatorSlots::provide<WriteToggleActiveRomImage>();
-    Core::OperationCreatorSlots::provide<WriteSoftResetArrayController>();
-    Core::OperationCreatorSlots::provide<WriteFlashNVRAM>();
-    Core::OperationCreatorSlots::provide<ReadNVRAM>();
-    Core::OperationCreatorSlots::provide<WriteFlashFBWC>();
-    Core::OperationCreatorSlots::provide<WriteFlashDrivePellhorn>();
-    Core::OperationCreatorSlots::provide<WriteFlashPhysicalDrive>();
-    Core::OperationCreatorSlots::provide<SenseDeferredUpdate>();
-    Core::OperationCreatorSlots::provide<WriteResetSEP>();
-    Core::OperationCreatorSlots::provide<WriteFlashSEPFirmware>();
-    Core::performRegistrationSteps(STEPS, std::size(STEPS));
+    Core::declareOperations(FLASH_DECLARATIONS);
     SCSIStatus::addStatusMapping(FLASH_ERROR_COMMAND_STATUS, SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
                                  SENSE_KEY_ILLEGAL_REQUEST, ASC_FLASH_ERROR, SCSIStatus::ANY_BYTE,
                                  FN::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);

@@ -1,6 +1,7 @@
 #include "operations/host_access/host_access_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/host_access/host_access_names.h"
 #include "operations/host_access/write_create_initiator.h"
 #include "operations/host_access/write_manage_connection_name.h"
 #include "operations/host_access/write_manage_host_mode.h"
@@ -9,13 +10,29 @@
 
 namespace Operations {
 
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration HOST_ACCESS_DECLARATIONS[] = {
+    {{&Classes::StorageSystem}, HostAccessNames::OPERATION_WRITE_CREATE_INITIATOR, &creatorOf<WriteCreateInitiator>},
+    {{&Classes::Initiator}, HostAccessNames::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+     &creatorOf<WriteManageConnectionName>},
+    {{&Classes::Initiator}, HostAccessNames::OPERATION_WRITE_MANAGE_HOST_MODE, &creatorOf<WriteManageHostMode>},
+    {{&Classes::LogicalDrive, &Classes::StorageSystem}, HostAccessNames::OPERATION_WRITE_MANAGE_SSP_ACL,
+     &creatorOf<WriteManageSSPACL>},
+    {{&Classes::StorageSystem}, HostAccessNames::OPERATION_WRITE_MANAGE_SSP_STATE, &creatorOf<WriteManageSSPState>},
+};
+
+}  // namespace
+
 void provideHostAccessOperations()
 {
-    Core::OperationCreatorSlots::provide<WriteCreateInitiator>();
-    Core::OperationCreatorSlots::provide<WriteManageConnectionName>();
-    Core::OperationCreatorSlots::provide<WriteManageHostMode>();
-    Core::OperationCreatorSlots::provide<WriteManageSSPACL>();
-    Core::OperationCreatorSlots::provide<WriteManageSSPState>();
+    Core::declareOperations(HOST_ACCESS_DECLARATIONS);
 }
 
 }  // namespace Operations

@@ -1,12 +1,14 @@
 #include "operations/maintenance/maintenance_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/maintenance/drive_maintenance_names.h"
+#include "operations/maintenance/maintenance_names.h"
 #include "operations/maintenance/sep_configuration_mode.h"
 #include "operations/maintenance/sep_zoning.h"
 #include "operations/maintenance/write_device_blink.h"
+#include "operations/maintenance/write_disable_other_controller.h"
 #include "operations/maintenance/write_enable_erased_drive.h"
 #include "operations/maintenance/write_erase_drive.h"
-#include "operations/maintenance/write_disable_other_controller.h"
 #include "operations/maintenance/write_flush_disable_cache.h"
 #include "operations/maintenance/write_modify_ris.h"
 #include "operations/maintenance/write_obdr_mode.h"
@@ -19,26 +21,56 @@
 
 namespace Operations {
 
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+// The drive erase is declared on arrays and controllers too, where the
+// operation has no visit; the start-up lists never enable those pairs. The
+// renumbering's name differs from its class's.
+const Core::OperationDeclaration MAINTENANCE_DECLARATIONS[] = {
+    {{&Classes::ArrayController}, MaintenanceNames::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
+     &creatorOf<WriteFlushDisableCache>},
+    {{&Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_REORDER_LOGICAL_DRIVE,
+     &creatorOf<WriteRenumberLogicalDrive>},
+    {{&Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME,
+     &creatorOf<WriteSetLogicalDriveName>},
+    {{&Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_REENABLE_LOGICAL_DRIVE,
+     &creatorOf<WriteReenableLogicalDrive>},
+    {{&Classes::ArrayController}, MaintenanceNames::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER,
+     &creatorOf<WriteDisableOtherController>},
+    {{&Classes::Array, &Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_SET_VOLUME_VISIBILITY,
+     &creatorOf<WriteSetVolumeVisibility>},
+    {{&Classes::SEP}, MaintenanceNames::OPERATION_READ_SEP_CONFIGURATION_MODE, &creatorOf<ReadSEPConfigurationMode>},
+    {{&Classes::SEP}, MaintenanceNames::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE,
+     &creatorOf<WriteSetSEPConfigurationMode>},
+    {{&Classes::SEP}, MaintenanceNames::OPERATION_READ_SEP_ZONING, &creatorOf<ReadSEPZoning>},
+    {{&Classes::SEP}, MaintenanceNames::OPERATION_WRITE_SET_SEP_ZONING, &creatorOf<WriteSetSEPZoning>},
+    {{&Classes::Array, &Classes::ArrayController, &Classes::DriveCage, &Classes::LogicalDrive,
+      &Classes::PhysicalDrive, &Classes::StorageEnclosure, &Classes::StorageSystem},
+     MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK, &creatorOf<WriteDeviceBlink>},
+    {{&Classes::Array, &Classes::ArrayController, &Classes::LogicalDrive, &Classes::PhysicalDrive},
+     DriveMaintenanceNames::OPERATION_WRITE_ERASE_DRIVE, &creatorOf<WriteEraseDrive>},
+    {{&Classes::LogicalDrive, &Classes::PhysicalDrive}, DriveMaintenanceNames::OPERATION_WRITE_STOP_DRIVE_ERASE,
+     &creatorOf<WriteStopDriveErase>},
+    {{&Classes::LogicalDrive, &Classes::PhysicalDrive}, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_ERASED_DRIVE,
+     &creatorOf<WriteEnableErasedDrive>},
+    {{&Classes::TapeDrive}, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_OBDR_MODE, &creatorOf<WriteEnableOBDRMode>},
+    {{&Classes::TapeDrive}, DriveMaintenanceNames::OPERATION_WRITE_DISABLE_OBDR_MODE, &creatorOf<WriteDisableOBDRMode>},
+    {{&Classes::PhysicalDrive}, DriveMaintenanceNames::OPERATION_WRITE_MODIFY_RIS, &creatorOf<WriteModifyRIS>},
+    {{&Classes::StorageEnclosure}, DriveMaintenanceNames::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER,
+     &creatorOf<WriteSetStorageEnclosureSerialNumber>},
+};
+
+}  // namespace
+
 void provideMaintenanceOperations()
 {
-    Core::OperationCreatorSlots::provide<WriteFlushDisableCache>();
-    Core::OperationCreatorSlots::provide<WriteRenumberLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteSetLogicalDriveName>();
-    Core::OperationCreatorSlots::provide<WriteReenableLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteDisableOtherController>();
-    Core::OperationCreatorSlots::provide<WriteSetVolumeVisibility>();
-    Core::OperationCreatorSlots::provide<ReadSEPConfigurationMode>();
-    Core::OperationCreatorSlots::provide<WriteSetSEPConfigurationMode>();
-    Core::OperationCreatorSlots::provide<ReadSEPZoning>();
-    Core::OperationCreatorSlots::provide<WriteSetSEPZoning>();
-    Core::OperationCreatorSlots::provide<WriteDeviceBlink>();
-    Core::OperationCreatorSlots::provide<WriteEraseDrive>();
-    Core::OperationCreatorSlots::provide<WriteStopDriveErase>();
-    Core::OperationCreatorSlots::provide<WriteEnableErasedDrive>();
-    Core::OperationCreatorSlots::provide<WriteEnableOBDRMode>();
-    Core::OperationCreatorSlots::provide<WriteDisableOBDRMode>();
-    Core::OperationCreatorSlots::provide<WriteModifyRIS>();
-    Core::OperationCreatorSlots::provide<WriteSetStorageEnclosureSerialNumber>();
+    Core::declareOperations(MAINTENANCE_DECLARATIONS);
 }
 
 }  // namespace Operations

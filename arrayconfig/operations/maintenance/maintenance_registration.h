@@ -1,6 +1,5 @@
-// Start-up of the device-maintenance operations: each fills its operation
-// name's creator slot, which the configuration module's registration then
-// takes.
+// Declares the device-maintenance operations, one row per operation with the
+// device classes that offer it.
 #ifndef ARRAYCONFIG_OPERATIONS_MAINTENANCE_REGISTRATION_H
 #define ARRAYCONFIG_OPERATIONS_MAINTENANCE_REGISTRATION_H
 

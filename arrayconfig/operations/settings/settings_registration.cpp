@@ -1,6 +1,7 @@
 #include "operations/settings/settings_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/settings/settings_names.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_advanced_controller_parameters.h"
 #include "operations/settings/write_manage_array_accelerator.h"
@@ -20,25 +21,54 @@
 
 namespace Operations {
 
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+// The boot volume is declared on the mod root too, where the operation has no
+// visit; the start-up lists never enable that pair. The SSD caching
+// parameters' name differs from its class's.
+const Core::OperationDeclaration SETTINGS_DECLARATIONS[] = {
+    {{&Classes::ArrayController, &Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+     &creatorOf<WriteManageControllerParameters>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     SettingsNames::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     &creatorOf<WriteManageAdvancedControllerParameters>},
+    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_MANAGE_BOX_NAME, &creatorOf<WriteManageBoxName>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+     &creatorOf<WriteManageArrayAccelerator>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+     &creatorOf<WriteSetDriveWriteCache>},
+    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_HBA_MODE, &creatorOf<WriteSetHBAMode>},
+    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_SPARE_MODE, &creatorOf<WriteSetSpareMode>},
+    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+     &creatorOf<WriteSetAsymmetricalActiveActiveSubmode>},
+    {{&Classes::LogicalDrive}, SettingsNames::OPERATION_WRITE_SET_PREFERRED_PATH, &creatorOf<WriteSetPreferredPath>},
+    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_LOCK_STORAGE_SYSTEM, &creatorOf<WriteLockStorageSystem>},
+    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_SPLIT_READCACHE,
+     &creatorOf<WriteSetSplitReadCache>},
+    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM,
+     &creatorOf<WriteUnlockStorageSystem>},
+    {{&Classes::Array}, SettingsNames::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION,
+     &creatorOf<WriteManageLogicalDriveAcceleration>},
+    {{&Classes::LogicalDrive}, SettingsNames::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS,
+     &creatorOf<WriteManageSSDCaching>},
+    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_BOOT_CONTROLLER,
+     &creatorOf<WriteSetBootController>},
+    {{&Classes::ModRoot}, SettingsNames::OPERATION_WRITE_SET_BOOT_DEVICE, &creatorOf<WriteSetBootDevice>},
+    {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem},
+     SettingsNames::OPERATION_WRITE_SET_BOOT_VOLUME, &creatorOf<WriteSetBootVolume>},
+};
+
+}  // namespace
+
 void provideSettingsOperations()
 {
-    Core::OperationCreatorSlots::provide<WriteManageControllerParameters>();
-    Core::OperationCreatorSlots::provide<WriteManageAdvancedControllerParameters>();
-    Core::OperationCreatorSlots::provide<WriteManageBoxName>();
-    Core::OperationCreatorSlots::provide<WriteManageArrayAccelerator>();
-    Core::OperationCreatorSlots::provide<WriteSetDriveWriteCache>();
-    Core::OperationCreatorSlots::provide<WriteSetHBAMode>();
-    Core::OperationCreatorSlots::provide<WriteSetSpareMode>();
-    Core::OperationCreatorSlots::provide<WriteSetAsymmetricalActiveActiveSubmode>();
-    Core::OperationCreatorSlots::provide<WriteSetPreferredPath>();
-    Core::OperationCreatorSlots::provide<WriteLockStorageSystem>();
-    Core::OperationCreatorSlots::provide<WriteSetSplitReadCache>();
-    Core::OperationCreatorSlots::provide<WriteUnlockStorageSystem>();
-    Core::OperationCreatorSlots::provide<WriteManageLogicalDriveAcceleration>();
-    Core::OperationCreatorSlots::provide<WriteManageSSDCaching>();
-    Core::OperationCreatorSlots::provide<WriteSetBootController>();
-    Core::OperationCreatorSlots::provide<WriteSetBootDevice>();
-    Core::OperationCreatorSlots::provide<WriteSetBootVolume>();
+    Core::declareOperations(SETTINGS_DECLARATIONS);
 }
 
 }  // namespace Operations

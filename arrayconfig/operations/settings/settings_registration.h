@@ -1,5 +1,5 @@
-// The controller and storage-system settings operations hand over their
-// creators here, before the start-up registrations take them.
+// Declares the controller and storage-system settings operations, one row
+// per operation with the device classes that offer it.
 #ifndef ARRAYCONFIG_OPERATIONS_SETTINGS_REGISTRATION_H
 #define ARRAYCONFIG_OPERATIONS_SETTINGS_REGISTRATION_H
 

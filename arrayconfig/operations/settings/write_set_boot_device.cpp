@@ -12,7 +12,7 @@ namespace {
 namespace SN = SettingsNames;
 namespace Cap = Interface::QORLMod::Capability;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_BOOT_DEVICE);
+using SettingsNames::OPERATION_WRITE_SET_BOOT_DEVICE;
 // The operation's own argument name; no module exports it.
 constexpr char BOOT_DEVICE_ORDER[] = "ATTR_NAME_BOOT_DEVICE_ORDER";
 

@@ -1,6 +1,7 @@
 #include "operations/split_mirror/split_mirror_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/split_mirror/split_mirror_support.h"
 #include "operations/split_mirror/write_create_split_mirror_backup.h"
 #include "operations/split_mirror/write_join_array.h"
 #include "operations/split_mirror/write_manage_split_mirror_backup.h"
@@ -8,12 +9,28 @@
 
 namespace Operations {
 
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration SPLIT_MIRROR_DECLARATIONS[] = {
+    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_SPLIT_ARRAY, &creatorOf<WriteSplitArray>},
+    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_JOIN_ARRAY, &creatorOf<WriteJoinArray>},
+    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP,
+     &creatorOf<WriteCreateSplitMirrorBackup>},
+    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP,
+     &creatorOf<WriteManageSplitMirrorBackup>},
+};
+
+}  // namespace
+
 void provideSplitMirrorOperations()
 {
-    Core::OperationCreatorSlots::provide<WriteSplitArray>();
-    Core::OperationCreatorSlots::provide<WriteJoinArray>();
-    Core::OperationCreatorSlots::provide<WriteCreateSplitMirrorBackup>();
-    Core::OperationCreatorSlots::provide<WriteManageSplitMirrorBackup>();
+    Core::declareOperations(SPLIT_MIRROR_DECLARATIONS);
 }
 
 }  // namespace Operations

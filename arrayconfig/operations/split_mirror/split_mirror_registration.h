@@ -1,6 +1,5 @@
-// Hands the creators of the split, join and split-mirror backup operations to
-// their slots, so that the configuration module's registration steps can
-// declare them.
+// Declares the split, join and split-mirror backup operations, one row per
+// operation with the device classes that offer it.
 #ifndef ARRAYCONFIG_OPERATIONS_SPLIT_MIRROR_REGISTRATION_H
 #define ARRAYCONFIG_OPERATIONS_SPLIT_MIRROR_REGISTRATION_H
 

@@ -1,6 +1,7 @@
 #include "operations/transformation/transformation_registration.h"
 
 #include "core/registration_steps.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation/write_expand_array.h"
 #include "operations/transformation/write_extend_logical_drive.h"
 #include "operations/transformation/write_heal_array.h"
@@ -11,21 +12,39 @@
 #include "operations/transformation/write_remove_array_gaps.h"
 #include "operations/transformation/write_replace_array.h"
 #include "operations/transformation/write_shrink_array.h"
+#include "operations/transformation_support.h"
 
 namespace Operations {
 
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration TRANSFORMATION_DECLARATIONS[] = {
+    {{&Classes::Array}, Transformation::Names::OPERATION_WRITE_EXPAND_ARRAY, &creatorOf<WriteExpandArray>},
+    {{&Classes::Array}, Transformation::Names::OPERATION_WRITE_SHRINK_ARRAY, &creatorOf<WriteShrinkArray>},
+    {{&Classes::Array}, Transformation::Names::OPERATION_WRITE_MOVE_ARRAY, &creatorOf<WriteMoveArray>},
+    {{&Classes::LogicalDrive}, Transformation::Names::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
+     &creatorOf<WriteExtendLogicalDrive>},
+    {{&Classes::LogicalDrive}, Transformation::Names::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
+     &creatorOf<WriteMigrateLogicalDrive>},
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_HEAL_ARRAY, &creatorOf<WriteHealArray>},
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_REMOVE_ARRAY_GAPS, &creatorOf<WriteRemoveArrayGaps>},
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_MIRROR_ARRAY, &creatorOf<WriteMirrorArray>},
+    {{&Classes::LogicalDrive}, TransformationNames::OPERATION_WRITE_MOVE_LOGICAL_DRIVE,
+     &creatorOf<WriteMoveLogicalDrive>},
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_REPLACE_ARRAY, &creatorOf<WriteReplaceArray>},
+};
+
+}  // namespace
+
 void provideTransformationOperations()
 {
-    Core::OperationCreatorSlots::provide<WriteExpandArray>();
-    Core::OperationCreatorSlots::provide<WriteShrinkArray>();
-    Core::OperationCreatorSlots::provide<WriteMoveArray>();
-    Core::OperationCreatorSlots::provide<WriteExtendLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteMigrateLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteHealArray>();
-    Core::OperationCreatorSlots::provide<WriteRemoveArrayGaps>();
-    Core::OperationCreatorSlots::provide<WriteMirrorArray>();
-    Core::OperationCreatorSlots::provide<WriteMoveLogicalDrive>();
-    Core::OperationCreatorSlots::provide<WriteReplaceArray>();
+    Core::declareOperations(TRANSFORMATION_DECLARATIONS);
 }
 
 }  // namespace Operations

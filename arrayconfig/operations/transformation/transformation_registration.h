@@ -1,6 +1,5 @@
-// Hands the creators of the operations that change existing arrays and
-// logical drives to their slots, so that the configuration module's
-// registration steps can declare them.
+// Declares the operations that change existing arrays and logical drives,
+// one row per operation with the device classes that offer it.
 #ifndef ARRAYCONFIG_OPERATIONS_TRANSFORMATION_REGISTRATION_H
 #define ARRAYCONFIG_OPERATIONS_TRANSFORMATION_REGISTRATION_H
 

@@ -9,6 +9,7 @@
 #include "core/device_finder.h"
 #include "operations/operation_texts.h"
 #include "operations/transformation_support.h"
+#include "operations/transformation/transformation_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/filters/transformation_filters.h"
@@ -26,7 +27,7 @@ using namespace Transformation;
 namespace TN = Transformation::Names;
 namespace LD = Interface::StorageMod::LogicalDrive;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_HEAL_ARRAY);
+using TransformationNames::OPERATION_WRITE_HEAL_ARRAY;
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_OPERATION_EXTENDED_INFO);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_OPERATION_EXTENDED_INFO_SPARE_REMOVED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);

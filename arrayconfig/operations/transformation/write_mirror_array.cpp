@@ -9,6 +9,7 @@
 #include "common/compound_values.h"
 #include "operations/operation_texts.h"
 #include "operations/transformation_support.h"
+#include "operations/transformation/transformation_names.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/creation_filters.h"
@@ -26,7 +27,7 @@ using namespace OperationTexts;
 using namespace Transformation;
 namespace TN = Transformation::Names;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MIRROR_ARRAY);
+using TransformationNames::OPERATION_WRITE_MIRROR_ARRAY;
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MIRROR_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MIRROR_TYPE_TEMP_REMIRROR);

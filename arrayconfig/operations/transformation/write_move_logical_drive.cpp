@@ -3,6 +3,7 @@
 #include "common/compound_values.h"
 #include "operations/operation_texts.h"
 #include "operations/transformation/transformation_targets.h"
+#include "operations/transformation/transformation_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
@@ -19,7 +20,7 @@ using namespace OperationTexts;
 using namespace Transformation;
 namespace TN = Transformation::Names;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MOVE_LOGICAL_DRIVE);
+using TransformationNames::OPERATION_WRITE_MOVE_LOGICAL_DRIVE;
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MOVE_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_MOVE_TYPE_NEW_ARRAY);

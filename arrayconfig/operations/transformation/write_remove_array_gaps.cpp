@@ -1,5 +1,6 @@
 #include "operations/transformation/write_remove_array_gaps.h"
 
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
 
 namespace Operations {
@@ -9,7 +10,7 @@ namespace {
 using namespace Transformation;
 namespace TN = Transformation::Names;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_REMOVE_ARRAY_GAPS);
+using TransformationNames::OPERATION_WRITE_REMOVE_ARRAY_GAPS;
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
 

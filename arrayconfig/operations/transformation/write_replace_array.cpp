@@ -5,6 +5,7 @@
 #include "common/compound_values.h"
 #include "operations/operation_texts.h"
 #include "operations/transformation/transformation_targets.h"
+#include "operations/transformation/transformation_names.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
 
@@ -17,7 +18,7 @@ using namespace OperationTexts;
 using namespace Transformation;
 namespace TN = Transformation::Names;
 
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_REPLACE_ARRAY);
+using TransformationNames::OPERATION_WRITE_REPLACE_ARRAY;
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REPLACE_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY);
