@@ -322,6 +322,401 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
     return {Completion{}, true};
 }
 
+// Stores a data-out page for the whole domain: both controllers of a storage
+// system answer the new values.
+void storePage(Json& domain, Json& head, const char* key, Json members) {
+    domain[key] = std::move(members);
+    if (&head != &domain) head.erase(key);
+}
+
+// What every opcode's handler reads: the command, the controller object it
+// was sent to and the parts of the document that answer for it.
+struct BmicContext {
+    Json& document;
+    const SimObject& target;
+    const BmicCall& call;
+    Json& domain;
+    Json& head;
+    bool dataIn;
+    bool dataOut;
+    bool noData;
+
+    // A sense answers only a data-in transfer.
+    BmicResult senseIn(const std::vector<std::uint8_t>& reply) const {
+        if (!dataIn) return invalid();
+        return {replyIn(reply, call), false};
+    }
+    static BmicResult invalid() { return {Completion::invalidCommand(), false}; }
+    static BmicResult done() { return {Completion{}, true}; }
+};
+
+using BmicHandler = BmicResult (*)(const BmicContext&);
+
+BmicResult identifyController(const BmicContext& c) { return c.senseIn(Replies::identifyController(c.domain, c.head)); }
+
+BmicResult senseControllerParameters(const BmicContext& c) {
+    return c.senseIn(Replies::controllerParameters(c.domain, c.head));
+}
+
+BmicResult senseSubsystemInformation(const BmicContext& c) {
+    return c.senseIn(Replies::subsystemParameters(c.domain, c.head));
+}
+
+BmicResult senseRedundantParameters(const BmicContext& c) {
+    return c.senseIn(Replies::redundantParameters(c.domain, c.head));
+}
+
+BmicResult senseBusParameters(const BmicContext& c) { return c.senseIn(Replies::busParameters(c.domain, c.head)); }
+
+BmicResult senseLogicalDriveConfiguration(const BmicContext& c) {
+    if (Configuration::logicalDriveEntry(c.domain, c.call.unit) == nullptr)
+        return c.senseIn(LogicalDriveSlots::freeSlotTemplate(c.domain));
+    return c.senseIn(Replies::logicalDriveConfig(c.domain, c.call.unit));
+}
+
+BmicResult senseOriginalConfiguration(const BmicContext& c) {
+    return c.senseIn(Replies::logicalDriveConfig(c.domain, c.call.unit));
+}
+
+BmicResult identifyLogicalDrive(const BmicContext& c) {
+    return c.senseIn(Replies::identifyLogicalDrive(c.domain, c.call.unit));
+}
+
+BmicResult setControllerParameters(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    const auto& layout = controllerParametersLayout();
+    storePage(c.domain, c.head, "controller_parameters", readFields(layout, payloadOut(layout.size, c.call).data()));
+    return c.done();
+}
+
+BmicResult setMnpDelay(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    const Json delay = readFields(mnpDelayLayout(), payloadOut(mnpDelayLayout().size, c.call).data());
+    objectMember(c.domain, "mnp_status")["wMNPDelay"] = delay["wDelay"];
+    return c.done();
+}
+
+BmicResult setSurface(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    // The surface-status record and the delay record share the opcode;
+    // only their lengths tell them apart.
+    if (c.call.dataLength >= surfaceStatusLayout().size) {
+        storePage(c.domain, c.head, "surface_status",
+                  readFields(surfaceStatusLayout(), payloadOut(surfaceStatusLayout().size, c.call).data()));
+    } else {
+        const Json delay = readFields(surfaceDelayLayout(), payloadOut(surfaceDelayLayout().size, c.call).data());
+        objectMember(c.domain, "surface_status")["wSurfaceDelay"] = delay["wDelay"];
+    }
+    return c.done();
+}
+
+BmicResult senseCacheConfiguration(const BmicContext& c) {
+    if ((c.call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE)
+        return c.senseIn(
+            Replies::lengthStatedPayload(cacheConfigStatusLayout(), c.domain, c.head, "cache_config_status"));
+    const std::uint32_t operation = c.call.parameter >> 16;
+    const std::string index = std::to_string(c.call.parameter & 0xFFFF);
+    if (operation == CACHE_RAM_INFO)
+        return c.senseIn(
+            Replies::composePayload(luCacheRamInfoLayout(), Json::object(), c.domain, c.head, "lu_cache_ram_info"));
+    if (operation == CACHE_STATISTICS) {
+        const Json& caches = c.domain.contains("lu_caches") ? c.domain["lu_caches"] : Json::object();
+        if (!caches.contains(index)) return c.invalid();
+        return c.senseIn(Replies::drivePayload(luCacheStatsLayout(), {{"bCacheState", 1}}, caches[index], "statistics"));
+    }
+    return c.invalid();
+}
+
+BmicResult setCacheConfiguration(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    if ((c.call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE) {
+        storePage(c.domain, c.head, "cache_config_status",
+                  readFields(cacheConfigStatusLayout(), payloadOut(cacheConfigStatusLayout().size, c.call).data()));
+        return c.done();
+    }
+    const std::uint32_t operation = c.call.parameter >> 16;
+    const std::string index = std::to_string(c.call.parameter & 0xFFFF);
+    Json& caches = objectMember(c.domain, "lu_caches");
+    const Json settings = readFields(luCacheCreateLayout(), payloadOut(luCacheCreateLayout().size, c.call).data());
+    if (operation == CACHE_CREATE) {
+        if (caches.contains(index) || !LogicalDriveSlots::linkPair(c.domain, c.call.parameter & 0xFFFF, settings))
+            return c.invalid();
+        objectMember(c.domain, "lu_caches")[index] = {{"settings", settings}};
+    } else if (operation == CACHE_CHANGE_PARAMETERS) {
+        if (!caches.contains(index)) return c.invalid();
+        caches[index]["settings"] = settings;
+    } else if (operation == CACHE_DESTROY || operation == CACHE_DESTROY_FLAGGED) {
+        if (!caches.contains(index)) return c.invalid();
+        LogicalDriveSlots::unlinkPair(c.domain, c.call.parameter & 0xFFFF);
+        objectMember(c.domain, "lu_caches").erase(index);
+    } else {
+        return c.invalid();
+    }
+    return c.done();
+}
+
+BmicResult flushDisableCache(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    const Json flush = readFields(flushDisableCacheLayout(), payloadOut(flushDisableCacheLayout().size, c.call).data());
+    objectMember(c.domain, "cache_config_status")["bDisableFlag"] = jsonNumber(flush["wDisableFlag"], "flag") ? 1 : 0;
+    return c.done();
+}
+
+BmicResult lockManagement(const BmicContext& c) {
+    if (!c.dataIn) return c.invalid();
+    bool changed = false;
+    const auto answer = ConfigurationLock::answer(c.domain, c.call.parameter, changed);
+    if (!answer) return c.invalid();
+    const Json lock = {{"dwLock", *answer}};
+    return {replyIn(Replies::drivePayload(lockManagementLayout(), lock, Json::object(), "none"), c.call), changed};
+}
+
+BmicResult getLoggedInDevices(const BmicContext& c) {
+    return c.senseIn(DeviceDiscovery::loggedInDevices(c.domain, c.call.parameter));
+}
+
+BmicResult readServerName(const BmicContext& c) {
+    std::vector<std::uint8_t> table(SERVER_NAME_TABLE_SIZE, 0);
+    if (c.domain.contains("server_names")) {
+        const auto stored = hexBytes(c.domain["server_names"].get<std::string>(), "server_names");
+        std::memcpy(table.data(), stored.data(), std::min(stored.size(), table.size()));
+    }
+    return c.senseIn(table);
+}
+
+BmicResult writeServerName(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    const auto table = payloadOut(SERVER_NAME_TABLE_SIZE, c.call);
+    c.domain["server_names"] = hexText(table.data(), table.size());
+    return c.done();
+}
+
+BmicResult nvramPassThrough(const BmicContext& c) {
+    const std::string device = std::to_string(c.call.parameter >> 24);
+    const bool write = (c.call.parameter & NVRAM_WRITE_BIT) != 0;
+    if (write) {
+        if (!c.dataOut) return c.invalid();
+        const auto page = payloadOut(NVRAM_PAGE_SIZE, c.call);
+        objectMember(c.domain, "nvram")[device] = hexText(page.data(), page.size());
+        return c.done();
+    }
+    std::vector<std::uint8_t> page(NVRAM_PAGE_SIZE, 0);
+    if (c.domain.contains("nvram") && c.domain["nvram"].contains(device)) {
+        const auto stored = hexBytes(c.domain["nvram"][device].get<std::string>(), "nvram");
+        std::memcpy(page.data(), stored.data(), std::min(stored.size(), page.size()));
+    }
+    return c.senseIn(page);
+}
+
+// The drive a drive-addressed command names; null when it names none.
+Json* commandDrive(const BmicContext& c) {
+    // A storage-system controller takes the drive number of IDENTIFY
+    // PHYSICAL DRIVE with the parameter's bytes reversed (the number in
+    // the low byte), as the program sends it there.
+    BmicCall addressed = c.call;
+    if (c.call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE && c.target.kind == ObjectKind::RemoteController)
+        addressed.parameter = __builtin_bswap32(c.call.parameter);
+    return addressedDrive(c.domain, addressed);
+}
+
+BmicResult identifyPhysicalDrive(const BmicContext& c) {
+    Json* drive = commandDrive(c);
+    if (drive == nullptr) return c.invalid();
+    return c.senseIn(Replies::identifyPhysicalDrive(KeptSepFirmware::identifiedDrive(c.domain, *drive)));
+}
+
+BmicResult passThroughSpecialInquiry(const BmicContext& c) {
+    Json* drive = commandDrive(c);
+    if (drive == nullptr) return c.invalid();
+    return c.senseIn(KeptDeviceSettings::specialInquiry(c.domain, *drive));
+}
+
+BmicResult senseDeferredUpdateStatus(const BmicContext& c) {
+    Json* drive = commandDrive(c);
+    if (drive == nullptr) return c.invalid();
+    return c.senseIn(Replies::drivePayload(deferredUpdateStatusLayout(), Json::object(), *drive, "deferred_update_status"));
+}
+
+// A sense of a drive's monitoring data, or with data out a reset that erases it.
+BmicResult mnpStatistics(const BmicContext& c) {
+    Json* drive = commandDrive(c);
+    if (drive == nullptr) return c.invalid();
+    if (c.dataIn) return c.senseIn(Replies::mnpStatistics(*drive));
+    if (!c.dataOut) return c.invalid();
+    drive->erase("mnp_statistics");
+    return c.done();
+}
+
+BmicResult setMnpStatistics(const BmicContext& c) {
+    Json* drive = commandDrive(c);
+    if (drive == nullptr) return c.invalid();
+    if (!c.dataOut) return c.invalid();
+    (*drive)["mnp_statistics"] = readFields(mnpStatisticsLayout(), payloadOut(mnpStatisticsLayout().size, c.call).data());
+    return c.done();
+}
+
+BmicResult joinSplitLogicalDrive(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    return SplitMirror::joinSplit(c.domain, c.call.unit, payloadOut(logicalDriveConfigLayout().size, c.call),
+                                  logicalDriveLimit(c.domain));
+}
+
+// SET and CHANGE LOGICAL DRIVE CONFIGURATION; a change is checked and noted
+// as a transformation.
+BmicResult setLogicalDriveConfiguration(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    const auto payload = payloadOut(logicalDriveConfigLayout().size, c.call);
+    const bool change = c.call.opcode == Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION;
+    if (change && Transformations::refusedChange(c.domain, c.call.unit, payload)) return c.invalid();
+    const Json before = change ? Transformations::layoutOf(c.domain, c.call.unit) : Json();
+    const BmicResult result = configureLogicalDrive(c.domain, c.call.unit, payload);
+    if (change && result.changed) Transformations::noteChange(c.domain, c.call.unit, before);
+    return result;
+}
+
+BmicResult reorderLogicalDrives(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    const auto record = payloadOut(reorderLogicalDrivesLayout().size, c.call);
+    const BmicResult result = Maintenance::reorderLogicalDrives(c.domain, record, logicalDriveLimit(c.domain));
+    // A storage system's access lists name logical units by number. The
+    // reorder replaced the domain whole, so the controller entry is
+    // looked up again.
+    if (result.changed && c.target.kind == ObjectKind::RemoteController)
+        StorageAccessControl::renumberLuns(c.domain, c.document[c.target.head],
+                                           Maintenance::reorderPermutation(record, logicalDriveLimit(c.domain)));
+    return result;
+}
+
+BmicResult senseLogicalDriveStatus(const BmicContext& c) {
+    Json* entry = Configuration::logicalDriveEntry(c.domain, c.call.unit);
+    // A free slot below the controller's limit is a unit that is not
+    // configured; the numbers of deleted drives leave such gaps.
+    constexpr std::uint64_t NOT_CONFIGURED = 2;
+    if (entry == nullptr && c.call.unit < logicalDriveLimit(c.domain)) {
+        const Json free = {{"bUnitStatus", NOT_CONFIGURED}, {"dwTotalStructureLength", logicalDriveStatusLayout().size}};
+        return c.senseIn(Replies::drivePayload(logicalDriveStatusLayout(), free, Json::object(), "none"));
+    }
+    if (entry == nullptr) return c.invalid();
+    return c.senseIn(Replies::logicalDriveStatus(c.domain, *entry));
+}
+
+BmicResult mirrorDrivePairInfo(const BmicContext& c) {
+    if (Configuration::logicalDriveEntry(c.domain, c.call.unit) == nullptr) return c.invalid();
+    return c.senseIn(SplitMirror::mirrorDrivePairInfo(c.domain, c.call.unit));
+}
+
+BmicResult labelLogicalDrive(const BmicContext& c) {
+    if (Configuration::logicalDriveEntry(c.domain, c.call.unit) == nullptr) return c.invalid();
+    if (!c.dataOut) return c.invalid();
+    return Maintenance::labelLogicalDrive(c.domain, c.call.unit, payloadOut(labelLogicalDriveLayout().size, c.call));
+}
+
+// BYPASS VOLUME STATE and ACCEPT MEDIA EXCHANGE re-enable a failed logical
+// drive: its unit status becomes OK.
+BmicResult reenableLogicalDrive(const BmicContext& c) {
+    Json* entry = Configuration::logicalDriveEntry(c.domain, c.call.unit);
+    if (entry == nullptr) return c.invalid();
+    if (!c.noData) return c.invalid();
+    (*entry)["unit_status"] = 0;
+    return c.done();
+}
+
+BmicResult disableOtherController(const BmicContext& c) {
+    return PartnerControllers::disableOther(c.domain, c.head, c.noData);
+}
+
+BmicResult pauseBackgroundActivity(const BmicContext& c) {
+    if (!c.noData) return c.invalid();
+    objectMember(c.domain, "controller_state")["background_activity_paused"] = true;
+    return c.done();
+}
+
+BmicResult resumeBackgroundActivity(const BmicContext& c) {
+    if (!c.noData) return c.invalid();
+    objectMember(c.domain, "controller_state")["background_activity_paused"] = false;
+    return c.done();
+}
+
+// The active and the inactive ROM images change places.
+BmicResult toggleActiveRom(const BmicContext& c) {
+    if (!c.noData) return c.invalid();
+    // Like a pause or a resume, the toggle leaves the domain a controller
+    // state, even an empty one: the state file has always kept it.
+    objectMember(c.domain, "controller_state");
+    const auto reply = Replies::identifyController(c.domain, c.head);
+    const Json current = readFields(identifyControllerLayout(), reply.data());
+    Json& identify = objectMember(c.domain, "identify_controller");
+    identify["sROMFirmwareRev"] = current["sROMInactiveRev"];
+    identify["sROMInactiveRev"] = current["sROMFirmwareRev"];
+    if (&c.head != &c.domain && c.head.contains("identify_controller")) {
+        c.head["identify_controller"].erase("sROMFirmwareRev");
+        c.head["identify_controller"].erase("sROMInactiveRev");
+    }
+    return c.done();
+}
+
+BmicResult flashImage(const BmicContext& c) {
+    if (!c.dataOut) return c.invalid();
+    Json& state = objectMember(c.domain, "controller_state");
+    if (c.call.parameter & DRIVE_CARRIER_IMAGE_BIT) {
+        Json* drive = physicalDrive(c.domain, driveIndexOf(c.call));
+        if (drive == nullptr) return c.invalid();
+        (*drive)["carrier_image_bytes"] = memberNumber(*drive, "carrier_image_bytes", 0) + c.call.dataLength;
+    } else {
+        state["cache_module_image_bytes"] = memberNumber(state, "cache_module_image_bytes", 0) + c.call.dataLength;
+    }
+    return c.done();
+}
+
+struct OpcodeHandler {
+    std::uint8_t opcode;
+    BmicHandler handler;
+};
+
+// Every opcode the stand-in answers with a handler of its own. Firmware
+// flashes and drive erases are answered before these (firmware_flash.cpp,
+// drive_erase.cpp), the pages it keeps as sent after them (kStoredPages).
+constexpr OpcodeHandler kOpcodeHandlers[] = {
+    {Opcode::IDENTIFY_CONTROLLER, &identifyController},
+    {Opcode::SENSE_CONTROLLER_PARAMETERS, &senseControllerParameters},
+    {Opcode::SENSE_SUBSYSTEM_INFORMATION, &senseSubsystemInformation},
+    {Opcode::SENSE_REDUNDANT_PARAMETERS, &senseRedundantParameters},
+    {Opcode::SENSE_BUS_PARAMETERS, &senseBusParameters},
+    {Opcode::SENSE_LOGICAL_DRIVE_CONFIGURATION, &senseLogicalDriveConfiguration},
+    {Opcode::SENSE_ORIGINAL_CONFIGURATION, &senseOriginalConfiguration},
+    {Opcode::IDENTIFY_LOGICAL_DRIVE, &identifyLogicalDrive},
+    {Opcode::SET_CONTROLLER_PARAMETERS, &setControllerParameters},
+    {Opcode::SET_MNP_DELAY, &setMnpDelay},
+    {Opcode::SET_SURFACE, &setSurface},
+    {Opcode::SENSE_CACHE_CONFIGURATION, &senseCacheConfiguration},
+    {Opcode::SET_CACHE_CONFIGURATION, &setCacheConfiguration},
+    {Opcode::FLUSH_DISABLE_CACHE, &flushDisableCache},
+    {Opcode::LOCK_MANAGEMENT, &lockManagement},
+    {DeviceDiscovery::GET_LOGGED_IN_DEVICES_OPCODE, &getLoggedInDevices},
+    {Opcode::READ_SERVER_NAME, &readServerName},
+    {Opcode::WRITE_SERVER_NAME, &writeServerName},
+    {Opcode::NVRAM_PASS_THROUGH, &nvramPassThrough},
+    {Opcode::IDENTIFY_PHYSICAL_DRIVE, &identifyPhysicalDrive},
+    {Opcode::PASS_THROUGH_SPECIAL_INQUIRY, &passThroughSpecialInquiry},
+    {Opcode::SENSE_DEFERRED_UPDATE_STATUS, &senseDeferredUpdateStatus},
+    {Opcode::MNP_STATISTICS, &mnpStatistics},
+    {Opcode::SET_MNP_STATISTICS, &setMnpStatistics},
+    {Opcode::JOIN_SPLIT_LOGICAL_DRIVE, &joinSplitLogicalDrive},
+    {Opcode::SET_LOGICAL_DRIVE_CONFIGURATION, &setLogicalDriveConfiguration},
+    {Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION, &setLogicalDriveConfiguration},
+    {Opcode::REORDER_LOGICAL_DRIVES, &reorderLogicalDrives},
+    {Opcode::SENSE_LOGICAL_DRIVE_STATUS, &senseLogicalDriveStatus},
+    {Opcode::MIRROR_DRIVE_PAIR_INFO, &mirrorDrivePairInfo},
+    {Opcode::LABEL_LOGICAL_DRIVE, &labelLogicalDrive},
+    {Opcode::BYPASS_VOLUME_STATE, &reenableLogicalDrive},
+    {Opcode::ACCEPT_MEDIA_EXCHANGE, &reenableLogicalDrive},
+    {Opcode::DISABLE_OTHER_CONTROLLER, &disableOtherController},
+    {Opcode::PAUSE_BACKGROUND_ACTIVITY, &pauseBackgroundActivity},
+    {Opcode::RESUME_BACKGROUND_ACTIVITY, &resumeBackgroundActivity},
+    {Opcode::TOGGLE_ACTIVE_ROM, &toggleActiveRom},
+    {Opcode::FLASH_IMAGE, &flashImage},
+};
+
 // Controller-level pages the stand-in keeps as sent, by opcode pair.
 struct StoredPage {
     std::uint8_t senseOpcode;
@@ -330,6 +725,8 @@ struct StoredPage {
     const char* key;
 };
 
+// The sense of the redundant parameters has a handler of its own above: its
+// answer is derived, only the set is kept as sent.
 constexpr StoredPage kStoredPages[] = {
     {Opcode::SENSE_REDUNDANT_PARAMETERS, Opcode::SET_REDUNDANT_PARAMETERS, &redundantParametersLayout,
      "redundant_parameters"},
@@ -341,11 +738,31 @@ constexpr StoredPage kStoredPages[] = {
     {Opcode::SENSE_ERASE_PROGRESS, Opcode::ERASE_DRIVE, &eraseStateLayout, "erase_state"},
 };
 
-// Stores a data-out page for the whole domain: both controllers of a storage
-// system answer the new values.
-void storePage(Json& domain, Json& head, const char* key, Json members) {
-    domain[key] = std::move(members);
-    if (&head != &domain) head.erase(key);
+// An opcode answered by two handlers would depend on the order of the tables.
+constexpr bool opcodesAreUnique() {
+    for (std::size_t i = 0; i < std::size(kOpcodeHandlers); ++i)
+        for (std::size_t j = i + 1; j < std::size(kOpcodeHandlers); ++j)
+            if (kOpcodeHandlers[i].opcode == kOpcodeHandlers[j].opcode) return false;
+    for (const auto& page : kStoredPages)
+        for (const auto& entry : kOpcodeHandlers)
+            if ((page.senseOpcode == entry.opcode && page.senseOpcode != Opcode::SENSE_REDUNDANT_PARAMETERS) ||
+                (page.setOpcode != 0 && page.setOpcode == entry.opcode))
+                return false;
+    return true;
+}
+static_assert(opcodesAreUnique(), "an opcode has two handlers");
+
+BmicResult storedPage(const BmicContext& c) {
+    for (const auto& page : kStoredPages) {
+        if (c.call.opcode == page.senseOpcode)
+            return c.senseIn(Replies::lengthStatedPayload(page.layout(), c.domain, c.head, page.key));
+        if (page.setOpcode != 0 && c.call.opcode == page.setOpcode) {
+            if (!c.dataOut) return c.invalid();
+            storePage(c.domain, c.head, page.key, readFields(page.layout(), payloadOut(page.layout().size, c.call).data()));
+            return c.done();
+        }
+    }
+    return c.invalid();
 }
 
 }  // namespace
@@ -356,290 +773,21 @@ BmicResult executeBmic(Json& document, const SimObject& target, const BmicCall& 
     if (!arrayController) return {Completion::invalidCommand(), false};
     Json& domain = document[target.domain];
     Json& head = document[target.head];
-    const bool dataIn = call.mode == Mode::DATA_IN;
-    const bool dataOut = call.mode == Mode::DATA_OUT;
-    const bool noData = call.mode == Mode::NO_DATA;
-    const BmicResult invalid{Completion::invalidCommand(), false};
-    const BmicResult done{Completion{}, true};
-
-    auto senseIn = [&](const std::vector<std::uint8_t>& reply) -> BmicResult {
-        if (!dataIn) return invalid;
-        return {replyIn(reply, call), false};
-    };
 
     if (const auto flash = FirmwareFlash::execute(domain, head, call, call.powerLoss)) return *flash;
     if (const auto erase = DriveErase::execute(domain, head, call)) return *erase;
 
-    for (const auto& page : kStoredPages) {
-        if (call.opcode == page.senseOpcode) {
-            if (call.opcode == Opcode::SENSE_REDUNDANT_PARAMETERS) break;  // derived below
-            return senseIn(Replies::lengthStatedPayload(page.layout(), domain, head, page.key));
-        }
-        if (page.setOpcode != 0 && call.opcode == page.setOpcode) {
-            if (!dataOut) return invalid;
-            storePage(domain, head, page.key, readFields(page.layout(), payloadOut(page.layout().size, call).data()));
-            return done;
-        }
-    }
-
-    switch (call.opcode) {
-    case Opcode::IDENTIFY_CONTROLLER:
-        return senseIn(Replies::identifyController(domain, head));
-    case Opcode::SENSE_CONTROLLER_PARAMETERS:
-        return senseIn(Replies::controllerParameters(domain, head));
-    case Opcode::SENSE_SUBSYSTEM_INFORMATION:
-        return senseIn(Replies::subsystemParameters(domain, head));
-    case Opcode::SENSE_REDUNDANT_PARAMETERS:
-        return senseIn(Replies::redundantParameters(domain, head));
-    case Opcode::SENSE_BUS_PARAMETERS:
-        return senseIn(Replies::busParameters(domain, head));
-    case Opcode::SENSE_LOGICAL_DRIVE_CONFIGURATION:
-        if (Configuration::logicalDriveEntry(domain, call.unit) == nullptr)
-            return senseIn(LogicalDriveSlots::freeSlotTemplate(domain));
-        return senseIn(Replies::logicalDriveConfig(domain, call.unit));
-    case Opcode::SENSE_ORIGINAL_CONFIGURATION:
-        return senseIn(Replies::logicalDriveConfig(domain, call.unit));
-    case Opcode::IDENTIFY_LOGICAL_DRIVE:
-        return senseIn(Replies::identifyLogicalDrive(domain, call.unit));
-    case Opcode::SET_CONTROLLER_PARAMETERS: {
-        if (!dataOut) return invalid;
-        const auto& layout = controllerParametersLayout();
-        storePage(domain, head, "controller_parameters", readFields(layout, payloadOut(layout.size, call).data()));
-        return done;
-    }
-    case Opcode::SET_MNP_DELAY: {
-        if (!dataOut) return invalid;
-        const Json delay = readFields(mnpDelayLayout(), payloadOut(mnpDelayLayout().size, call).data());
-        objectMember(domain, "mnp_status")["wMNPDelay"] = delay["wDelay"];
-        return done;
-    }
-    case Opcode::SET_SURFACE: {
-        if (!dataOut) return invalid;
-        // The surface-status record and the delay record share the opcode;
-        // only their lengths tell them apart.
-        if (call.dataLength >= surfaceStatusLayout().size) {
-            storePage(domain, head, "surface_status",
-                      readFields(surfaceStatusLayout(), payloadOut(surfaceStatusLayout().size, call).data()));
-        } else {
-            const Json delay = readFields(surfaceDelayLayout(), payloadOut(surfaceDelayLayout().size, call).data());
-            objectMember(domain, "surface_status")["wSurfaceDelay"] = delay["wDelay"];
-        }
-        return done;
-    }
-    case Opcode::SENSE_CACHE_CONFIGURATION: {
-        if ((call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE)
-            return senseIn(Replies::lengthStatedPayload(cacheConfigStatusLayout(), domain, head, "cache_config_status"));
-        const std::uint32_t operation = call.parameter >> 16;
-        const std::string index = std::to_string(call.parameter & 0xFFFF);
-        if (operation == CACHE_RAM_INFO)
-            return senseIn(Replies::composePayload(luCacheRamInfoLayout(), Json::object(), domain, head, "lu_cache_ram_info"));
-        if (operation == CACHE_STATISTICS) {
-            const Json& caches = domain.contains("lu_caches") ? domain["lu_caches"] : Json::object();
-            if (!caches.contains(index)) return invalid;
-            return senseIn(Replies::drivePayload(luCacheStatsLayout(), {{"bCacheState", 1}}, caches[index], "statistics"));
-        }
-        return invalid;
-    }
-    case Opcode::SET_CACHE_CONFIGURATION: {
-        if (!dataOut) return invalid;
-        if ((call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE) {
-            storePage(domain, head, "cache_config_status",
-                      readFields(cacheConfigStatusLayout(), payloadOut(cacheConfigStatusLayout().size, call).data()));
-            return done;
-        }
-        const std::uint32_t operation = call.parameter >> 16;
-        const std::string index = std::to_string(call.parameter & 0xFFFF);
-        Json& caches = objectMember(domain, "lu_caches");
-        const Json settings = readFields(luCacheCreateLayout(), payloadOut(luCacheCreateLayout().size, call).data());
-        if (operation == CACHE_CREATE) {
-            if (caches.contains(index) || !LogicalDriveSlots::linkPair(domain, call.parameter & 0xFFFF, settings))
-                return invalid;
-            objectMember(domain, "lu_caches")[index] = {{"settings", settings}};
-        } else if (operation == CACHE_CHANGE_PARAMETERS) {
-            if (!caches.contains(index)) return invalid;
-            caches[index]["settings"] = settings;
-        } else if (operation == CACHE_DESTROY || operation == CACHE_DESTROY_FLAGGED) {
-            if (!caches.contains(index)) return invalid;
-            LogicalDriveSlots::unlinkPair(domain, call.parameter & 0xFFFF);
-            objectMember(domain, "lu_caches").erase(index);
-        } else {
-            return invalid;
-        }
-        return done;
-    }
-    case Opcode::FLUSH_DISABLE_CACHE: {
-        if (!dataOut) return invalid;
-        const Json flush = readFields(flushDisableCacheLayout(), payloadOut(flushDisableCacheLayout().size, call).data());
-        objectMember(domain, "cache_config_status")["bDisableFlag"] = jsonNumber(flush["wDisableFlag"], "flag") ? 1 : 0;
-        return done;
-    }
-    case Opcode::LOCK_MANAGEMENT: {
-        if (!dataIn) return invalid;
-        bool changed = false;
-        const auto answer = ConfigurationLock::answer(domain, call.parameter, changed);
-        if (!answer) return invalid;
-        const Json lock = {{"dwLock", *answer}};
-        return {replyIn(Replies::drivePayload(lockManagementLayout(), lock, Json::object(), "none"), call), changed};
-    }
-    case DeviceDiscovery::GET_LOGGED_IN_DEVICES_OPCODE: return senseIn(DeviceDiscovery::loggedInDevices(domain, call.parameter));
-    case Opcode::READ_SERVER_NAME: {
-        std::vector<std::uint8_t> table(SERVER_NAME_TABLE_SIZE, 0);
-        if (domain.contains("server_names")) {
-            const auto stored = hexBytes(domain["server_names"].get<std::string>(), "server_names");
-            std::memcpy(table.data(), stored.data(), std::min(stored.size(), table.size()));
-        }
-        return senseIn(table);
-    }
-    case Opcode::WRITE_SERVER_NAME: {
-        if (!dataOut) return invalid;
-        const auto table = payloadOut(SERVER_NAME_TABLE_SIZE, call);
-        domain["server_names"] = hexText(table.data(), table.size());
-        return done;
-    }
-    case Opcode::NVRAM_PASS_THROUGH: {
-        const std::string device = std::to_string(call.parameter >> 24);
-        const bool write = (call.parameter & NVRAM_WRITE_BIT) != 0;
-        if (write) {
-            if (!dataOut) return invalid;
-            const auto page = payloadOut(NVRAM_PAGE_SIZE, call);
-            objectMember(domain, "nvram")[device] = hexText(page.data(), page.size());
-            return done;
-        }
-        std::vector<std::uint8_t> page(NVRAM_PAGE_SIZE, 0);
-        if (domain.contains("nvram") && domain["nvram"].contains(device)) {
-            const auto stored = hexBytes(domain["nvram"][device].get<std::string>(), "nvram");
-            std::memcpy(page.data(), stored.data(), std::min(stored.size(), page.size()));
-        }
-        return senseIn(page);
-    }
-    case Opcode::IDENTIFY_PHYSICAL_DRIVE:
-    case Opcode::PASS_THROUGH_SPECIAL_INQUIRY:
-    case Opcode::SENSE_DEFERRED_UPDATE_STATUS:
-    case Opcode::MNP_STATISTICS:
-    case Opcode::SET_MNP_STATISTICS: {
-        // A storage-system controller takes the drive number of IDENTIFY
-        // PHYSICAL DRIVE with the parameter's bytes reversed (the number in
-        // the low byte), as the program sends it there.
-        BmicCall addressed = call;
-        if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE && target.kind == ObjectKind::RemoteController)
-            addressed.parameter = __builtin_bswap32(call.parameter);
-        Json* drive = addressedDrive(domain, addressed);
-        if (drive == nullptr) return invalid;
-        if (call.opcode == Opcode::IDENTIFY_PHYSICAL_DRIVE)
-            return senseIn(Replies::identifyPhysicalDrive(KeptSepFirmware::identifiedDrive(domain, *drive)));
-        if (call.opcode == Opcode::PASS_THROUGH_SPECIAL_INQUIRY)
-            return senseIn(KeptDeviceSettings::specialInquiry(domain, *drive));
-        if (call.opcode == Opcode::SENSE_DEFERRED_UPDATE_STATUS)
-            return senseIn(Replies::drivePayload(deferredUpdateStatusLayout(), Json::object(), *drive, "deferred_update_status"));
-        if (call.opcode == Opcode::MNP_STATISTICS && dataIn) return senseIn(Replies::mnpStatistics(*drive));
-        if (!dataOut) return invalid;
-        if (call.opcode == Opcode::MNP_STATISTICS) {
-            // A reset erases the drive's monitoring data.
-            drive->erase("mnp_statistics");
-        } else {
-            (*drive)["mnp_statistics"] =
-                readFields(mnpStatisticsLayout(), payloadOut(mnpStatisticsLayout().size, call).data());
-        }
-        return done;
-    }
-    case Opcode::JOIN_SPLIT_LOGICAL_DRIVE:
-        if (!dataOut) return invalid;
-        return SplitMirror::joinSplit(domain, call.unit, payloadOut(logicalDriveConfigLayout().size, call),
-                                      logicalDriveLimit(domain));
-    case Opcode::SET_LOGICAL_DRIVE_CONFIGURATION:
-    case Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION: {
-        if (!dataOut) return invalid;
-        const auto payload = payloadOut(logicalDriveConfigLayout().size, call);
-        const bool change = call.opcode == Opcode::CHANGE_LOGICAL_DRIVE_CONFIGURATION;
-        if (change && Transformations::refusedChange(domain, call.unit, payload)) return invalid;
-        const Json before = change ? Transformations::layoutOf(domain, call.unit) : Json();
-        const BmicResult result = configureLogicalDrive(domain, call.unit, payload);
-        if (change && result.changed) Transformations::noteChange(domain, call.unit, before);
-        return result;
-    }
-    case Opcode::REORDER_LOGICAL_DRIVES: {
-        if (!dataOut) return invalid;
-        const auto record = payloadOut(reorderLogicalDrivesLayout().size, call);
-        const BmicResult result = Maintenance::reorderLogicalDrives(domain, record, logicalDriveLimit(domain));
-        // A storage system's access lists name logical units by number. The
-        // reorder replaced the domain whole, so the controller entry is
-        // looked up again.
-        if (result.changed && target.kind == ObjectKind::RemoteController)
-            StorageAccessControl::renumberLuns(domain, document[target.head],
-                                               Maintenance::reorderPermutation(record, logicalDriveLimit(domain)));
-        return result;
-    }
-    case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
-    case Opcode::MIRROR_DRIVE_PAIR_INFO:
-    case Opcode::LABEL_LOGICAL_DRIVE:
-    case Opcode::BYPASS_VOLUME_STATE:
-    case Opcode::ACCEPT_MEDIA_EXCHANGE: {
-        Json* entry = Configuration::logicalDriveEntry(domain, call.unit);
-        // A free slot below the controller's limit is a unit that is not
-        // configured; the numbers of deleted drives leave such gaps.
-        constexpr std::uint64_t NOT_CONFIGURED = 2;
-        if (entry == nullptr && call.opcode == Opcode::SENSE_LOGICAL_DRIVE_STATUS &&
-            call.unit < logicalDriveLimit(domain)) {
-            const Json free = {{"bUnitStatus", NOT_CONFIGURED},
-                               {"dwTotalStructureLength", logicalDriveStatusLayout().size}};
-            return senseIn(Replies::drivePayload(logicalDriveStatusLayout(), free, Json::object(), "none"));
-        }
-        if (entry == nullptr) return invalid;
-        switch (call.opcode) {
-        case Opcode::SENSE_LOGICAL_DRIVE_STATUS:
-            return senseIn(Replies::logicalDriveStatus(domain, *entry));
-        case Opcode::MIRROR_DRIVE_PAIR_INFO:
-            return senseIn(SplitMirror::mirrorDrivePairInfo(domain, call.unit));
-        case Opcode::LABEL_LOGICAL_DRIVE:
-            if (!dataOut) return invalid;
-            return Maintenance::labelLogicalDrive(domain, call.unit, payloadOut(labelLogicalDriveLayout().size, call));
-        default:
-            // Re-enabling a failed logical drive: its unit status becomes OK.
-            if (!noData) return invalid;
-            (*entry)["unit_status"] = 0;
-            return done;
-        }
-    }
-    case Opcode::DISABLE_OTHER_CONTROLLER:
-        return PartnerControllers::disableOther(domain, head, noData);
-    case Opcode::PAUSE_BACKGROUND_ACTIVITY:
-    case Opcode::RESUME_BACKGROUND_ACTIVITY:
-    case Opcode::TOGGLE_ACTIVE_ROM: {
-        if (!noData) return invalid;
-        Json& state = objectMember(domain, "controller_state");
-        switch (call.opcode) {
-        case Opcode::PAUSE_BACKGROUND_ACTIVITY: state["background_activity_paused"] = true; break;
-        case Opcode::RESUME_BACKGROUND_ACTIVITY: state["background_activity_paused"] = false; break;
-        default: {
-            // The active and the inactive ROM images change places.
-            const auto reply = Replies::identifyController(domain, head);
-            const Json current = readFields(identifyControllerLayout(), reply.data());
-            Json& identify = objectMember(domain, "identify_controller");
-            identify["sROMFirmwareRev"] = current["sROMInactiveRev"];
-            identify["sROMInactiveRev"] = current["sROMFirmwareRev"];
-            if (&head != &domain && head.contains("identify_controller")) {
-                head["identify_controller"].erase("sROMFirmwareRev");
-                head["identify_controller"].erase("sROMInactiveRev");
-            }
-        }
-        }
-        return done;
-    }
-    case Opcode::FLASH_IMAGE: {
-        if (!dataOut) return invalid;
-        Json& state = objectMember(domain, "controller_state");
-        if (call.parameter & DRIVE_CARRIER_IMAGE_BIT) {
-            Json* drive = physicalDrive(domain, driveIndexOf(call));
-            if (drive == nullptr) return invalid;
-            (*drive)["carrier_image_bytes"] = memberNumber(*drive, "carrier_image_bytes", 0) + call.dataLength;
-        } else {
-            state["cache_module_image_bytes"] = memberNumber(state, "cache_module_image_bytes", 0) + call.dataLength;
-        }
-        return done;
-    }
-    default:
-        return invalid;
-    }
+    const BmicContext context{document,
+                              target,
+                              call,
+                              domain,
+                              head,
+                              call.mode == Mode::DATA_IN,
+                              call.mode == Mode::DATA_OUT,
+                              call.mode == Mode::NO_DATA};
+    for (const auto& entry : kOpcodeHandlers)
+        if (entry.opcode == call.opcode) return entry.handler(context);
+    return storedPage(context);
 }
 
 }  // namespace StandIn
