@@ -11,8 +11,9 @@
 // Controller firmware in the stand-in: two ROM banks per controller, the
 // collect-buffer transfer of an image, the flash into the inactive bank and
 // the boot of the marked bank at a soft reset or a simulated power cycle.
-// Images are of the stand-in's own test format (see README.md); anything
-// else is refused the way a controller refuses an image.
+// Images are of the stand-in's own test format (see
+// docs/controller-firmware.md); anything else is refused the way a
+// controller refuses an image.
 namespace StandIn::FirmwareFlash {
 
 // The test image header, 64 bytes, numbers little-endian.

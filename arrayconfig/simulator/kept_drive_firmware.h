@@ -18,8 +18,8 @@ bool handles(const Json& document, const SimObject& target, const ScsiCall& call
 
 using Outcome = KeptFirmwareDownload::Outcome;
 
-// An image the drive refuses (see README.md) answers the flash error and
-// drops the download; a step out of place answers 5/24/00.
+// An image the drive refuses (see docs/drive-firmware.md) answers the flash
+// error and drops the download; a step out of place answers 5/24/00.
 Outcome execute(Json& document, const SimObject& target, const ScsiCall& call);
 
 }  // namespace StandIn::KeptDriveFirmware

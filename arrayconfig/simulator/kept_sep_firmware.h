@@ -53,8 +53,8 @@ bool handles(const Json& entry, const ScsiCall& call, std::uint64_t now);
 
 using SepOutcome = KeptFirmwareDownload::Outcome;
 
-// An image the processor refuses (see README.md) answers the flash error and
-// drops the download; a step out of place answers 5/24/00. Mode 0F with
+// An image the processor refuses (see docs/enclosure-processor-firmware.md)
+// answers the flash error and drops the download; a step out of place answers 5/24/00. Mode 0F with
 // nothing deferred is a reset on the firmware it has. After a reset the
 // processor is away for the entry's `firmware.reset_seconds` (0 when not
 // given): every command then answers like one to an address no device

@@ -7,7 +7,7 @@
 // Firmware for the parts behind an array controller: its cache module and
 // the carriers of its drives (0x6C), and its I2C NVRAM devices (0x46, 0x65
 // per bus). Images are of the stand-in's test format with a magic of their
-// own (README.md); the version they carry is kept in the state file.
+// own (docs/controller-parts.md); the version they carry is kept in the state file.
 namespace StandIn::ModuleFlash {
 
 inline constexpr char CACHE_MODULE_MAGIC[] = "KVCMIMG1";

@@ -25,7 +25,7 @@ struct ScsiDevice {
     // received...) the writes change; empty for addressed devices, which are
     // then told apart by their identification.
     std::string stateKey;
-    // The target's "scsi" fixture member (see README.md), or null. Its
+    // The target's "scsi" fixture member (see docs/scsi-targets.md), or null. Its
     // "raw_replies" are sent in place of derived replies, so that tests can
     // hand the program malformed data.
     Json settings;

@@ -10,7 +10,7 @@ namespace StandIn {
 // MICROCODE (92) inside ATA PASS-THROUGH (16). What arrived can be read back
 // with READ BUFFER mode 02 (the image's bytes from the CDB's offset) and mode
 // 01 buffer F0 (16 bytes: image size, steps, last mode, activated; see
-// README.md).
+// docs/scsi-targets.md).
 std::optional<Completion> executeFirmware(const ScsiDevice& device, ScsiState& state, const ScsiCall& call);
 
 }  // namespace StandIn
