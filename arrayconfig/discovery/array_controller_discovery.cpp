@@ -11,6 +11,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
+#include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
 
@@ -155,36 +156,8 @@ void DiscoverArrayController::publishLocalAttributes(Core::Device& controller, c
 {
     publish(controller, Names::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_LOCAL);
     publish(controller, Names::ATTR_NAME_BUS_TYPE, WriteAllowedControllerDiscovery::busTypeName(record.busType));
-    if (record.bladeSlot != NOT_A_BLADE)
-        publish(controller, Names::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
-    if (record.busType == BUS_TYPE_PCI) {
-        if (record.pciDomain != NO_PCI_DOMAIN)
-            publish(controller, Names::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
-        if (record.pciBus != NO_PCI_PART)
-            publish(controller, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
-        if (record.pciDevice != NO_PCI_PART)
-            publish(controller, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
-        if (record.pciFunction != NO_PCI_PART)
-            publish(controller, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
-    }
-    if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(controller, Names::ATTR_NAME_SLOT, decimal(record.slot));
-    } else if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
-        publish(controller, Names::ATTR_NAME_SLOT,
-                record.slot == NO_SLOT ? Common::string(Names::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
-    }
-    if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(controller, Names::ATTR_NAME_CABINET, decimal(record.cabinet));
-        publish(controller, Names::ATTR_NAME_CELL, decimal(record.cell));
-        publish(controller, Names::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
-        publish(controller, Names::ATTR_NAME_IO_BAY, decimal(record.ioBay));
-        publish(controller, Names::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
-    }
-    const std::uint32_t board = boardId(record);
-    publish(controller, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
-    const Common::string slot = controller.getValueString(Names::ATTR_NAME_SLOT);
-    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot != Names::ATTR_VALUE_SLOT_UNKNOWN)
-        publish(controller, Names::ATTR_NAME_SLOT, slot + "b");
+    HostDeviceLocation::publishControllerLocation(controller, record);
+    HostDeviceLocation::publishSubsystemId(controller, boardId(record));
 }
 
 Common::string DiscoverArrayController::dottedRevision(const Common::string& version)

@@ -10,6 +10,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
 #include "discovery/discovery_names.h"
+#include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
 #include "schema/controller_devices.h"
@@ -59,38 +60,13 @@ void DiscoverFailedArrayController::discoverFailedController(Core::Device& root,
         new Schema::FailedArrayController(decimal(reinterpret_cast<std::uintptr_t>(handle))));
     Core::Device& controller = *device;
     const std::uint32_t board = record.busType == BUS_TYPE_EISA ? record.eisaBoardId : record.pciSubsystemId;
-    if (record.bladeSlot != NOT_A_BLADE)
-        publish(controller, Names::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
-    if (record.busType == BUS_TYPE_PCI) {
-        if (record.pciDomain != NO_PCI_DOMAIN)
-            publish(controller, Names::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
-        if (record.pciBus != NO_PCI_PART)
-            publish(controller, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
-        if (record.pciDevice != NO_PCI_PART)
-            publish(controller, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
-        if (record.pciFunction != NO_PCI_PART)
-            publish(controller, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+    HostDeviceLocation::publishControllerLocation(controller, record);
+    if (record.locationForm == LOCATION_FORM_PLAIN_SLOT && Common::romVariablesSupported()) {
+        const bool boot = Common::BootUtils::isFirstRecord(static_cast<std::uint8_t>(record.slot & 0xFF), board);
+        publish(controller, ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
     }
-    if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(controller, Names::ATTR_NAME_SLOT, decimal(record.slot));
-        publish(controller, Names::ATTR_NAME_CABINET, decimal(record.cabinet));
-        publish(controller, Names::ATTR_NAME_CELL, decimal(record.cell));
-        publish(controller, Names::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
-        publish(controller, Names::ATTR_NAME_IO_BAY, decimal(record.ioBay));
-        publish(controller, Names::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
-    } else if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
-        publish(controller, Names::ATTR_NAME_SLOT,
-                record.slot == NO_SLOT ? Common::string(Names::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
-        if (Common::romVariablesSupported()) {
-            const bool boot = Common::BootUtils::isFirstRecord(static_cast<std::uint8_t>(record.slot & 0xFF), board);
-            publish(controller, ATTR_NAME_IS_BOOT_CONTROLLER,
-                    boot ? ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
-        }
-    }
-    publish(controller, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
-    const Common::string slot = controller.getValueString(Names::ATTR_NAME_SLOT);
-    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot != Names::ATTR_VALUE_SLOT_UNKNOWN)
-        publish(controller, Names::ATTR_NAME_SLOT, slot + "b");
+    HostDeviceLocation::publishSubsystemId(controller, board);
     const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
         controller.getValueString(Names::ATTR_NAME_SUBSYSTEM_ID));
     if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))

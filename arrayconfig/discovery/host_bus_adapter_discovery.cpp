@@ -10,6 +10,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
+#include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
 #include "schema/controller_devices.h"
@@ -98,27 +99,8 @@ void DiscoverHostBusAdapter::publishHostDeviceAttributes(Core::Device& adapter, 
     auto bus = sm_busTypeNames.find(record.busType);
     if (bus != sm_busTypeNames.end())
         publish(adapter, Names::ATTR_NAME_BUS_TYPE, bus->second);
-    if (record.busType == BUS_TYPE_PCI) {
-        if (record.pciDomain != NO_PCI_DOMAIN)
-            publish(adapter, Names::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
-        if (record.pciBus != NO_PCI_PART)
-            publish(adapter, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
-        if (record.pciDevice != NO_PCI_PART)
-            publish(adapter, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
-        if (record.pciFunction != NO_PCI_PART)
-            publish(adapter, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
-    }
-    if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
-        publish(adapter, Names::ATTR_NAME_SLOT,
-                record.slot == NO_SLOT ? Common::string(Names::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
-    } else if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(adapter, Names::ATTR_NAME_SLOT, decimal(record.slot));
-        publish(adapter, Names::ATTR_NAME_CABINET, decimal(record.cabinet));
-        publish(adapter, Names::ATTR_NAME_CELL, decimal(record.cell));
-        publish(adapter, Names::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
-        publish(adapter, Names::ATTR_NAME_IO_BAY, decimal(record.ioBay));
-        publish(adapter, Names::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
-    }
+    HostDeviceLocation::publishPciAddress(adapter, record);
+    HostDeviceLocation::publishSlot(adapter, record);
     const std::uint32_t board = record.busType == BUS_TYPE_PCI    ? record.pciSubsystemId
                                 : record.busType == BUS_TYPE_EISA ? record.eisaBoardId
                                                                   : 0;
