@@ -187,18 +187,10 @@ class LogicalDriveInitiatorFilter : public Core::Filter {
 public:
     Core::FilterReturn apply(Ptr logicalDrive) override
     {
-        const Ptr owner = findOwningController(logicalDrive);
-        Ptr controller;
-        if (!owner.isNull()) {
-            Core::DeviceFinder finder(owner);
-            finder.addCriterion(Core::AttributePair(TYPE_ATTRIBUTE, Core::AttributeValue(TYPE_ARRAY_CONTROLLER)));
-            controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        }
-        if (controller.isNull()) {
-            Core::FilterReturn result;
-            result.setUnavailableReason(StorageReasons::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        Core::FilterReturn result;
+        const Ptr controller = firstOwningArrayController(logicalDrive, result);
+        if (controller.isNull())
             return result;
-        }
         FilterIsSSP2Controller ssp;
         return ssp.apply(controller);
     }

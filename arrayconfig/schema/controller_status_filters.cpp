@@ -17,18 +17,10 @@ namespace SR = Interface::StorageMod::UnavailableOperationReason;
 Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    Common::list<Common::shared_ptr<Core::Device> > controllers;
-    Common::shared_ptr<Core::Device> owner = Operations::findOwningController(device);
-    if (owner) {
-        Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                                Core::AttributeValue(AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
-        finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
-    }
-    if (controllers.empty()) {
-        result.setUnavailableReason(SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    const Common::list<Common::shared_ptr<Core::Device> > controllers =
+        Operations::owningArrayControllers(device, result);
+    if (controllers.empty())
         return result;
-    }
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
         if (controller->getValueString(AC::ATTR_NAME_STATUS) == AC::ATTR_VALUE_STATUS_OK)
             continue;

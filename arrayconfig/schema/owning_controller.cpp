@@ -2,6 +2,7 @@
 
 #include "core/device_finder.h"
 #include "schema/device_types.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -25,6 +26,53 @@ Common::shared_ptr<Core::Device> findOwningController(Common::shared_ptr<Core::D
             break;
     }
     return found;
+}
+
+namespace {
+
+Core::AttributePair arrayControllerType()
+{
+    return Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+}
+
+void notYetDiscovered(Core::FilterReturn& result)
+{
+    result.setUnavailableReason(
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+}
+
+}  // namespace
+
+Common::list<Common::shared_ptr<Core::Device> > owningArrayControllers(const Common::shared_ptr<Core::Device>& device,
+                                                                       Core::FilterReturn& result)
+{
+    Common::list<Common::shared_ptr<Core::Device> > controllers;
+    const Common::shared_ptr<Core::Device> owner = device ? findOwningController(device) : device;
+    if (owner) {
+        Core::DeviceFinder finder(owner);
+        finder.addCriterion(arrayControllerType());
+        finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
+    }
+    if (controllers.empty())
+        notYetDiscovered(result);
+    return controllers;
+}
+
+Common::shared_ptr<Core::Device> firstOwningArrayController(const Common::shared_ptr<Core::Device>& device,
+                                                            Core::FilterReturn& result)
+{
+    const Common::shared_ptr<Core::Device> owner = device ? findOwningController(device) : device;
+    Common::shared_ptr<Core::Device> controller;
+    if (owner) {
+        Core::DeviceFinder finder(owner);
+        finder.addCriterion(arrayControllerType());
+        controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    }
+    if (!controller)
+        notYetDiscovered(result);
+    return controller;
 }
 
 }  // namespace Operations

@@ -83,9 +83,9 @@ public:
     Core::FilterReturn apply(DevicePtr drive) override
     {
         Core::FilterReturn result;
-        const DevicePtr controller = FlashSupport::arrayControllerOf(*drive);
+        const DevicePtr controller = Operations::firstOwningArrayController(drive, result);
         if (!controller)
-            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+            return result;
         if (!controller->hasPrivateAttributeWithValue(FN::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                                       FN::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
             return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);

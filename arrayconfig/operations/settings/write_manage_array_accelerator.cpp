@@ -94,9 +94,9 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        const DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
+        const DevicePtr controller = firstOwningArrayController(device, result);
         if (!controller)
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+            return result;
         if (controller->hasAttributeWithValue(SN::ATTR_NAME_CACHE_BOARD_PRESENT, SN::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
             if (controller->hasAttributeWithValue(SN::ATTR_NAME_CACHE_STATE,
                                                   SN::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))

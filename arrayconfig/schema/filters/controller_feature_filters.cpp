@@ -8,6 +8,7 @@
 #include "schema/device_types.h"
 #include "schema/filters/filter_attributes.h"
 #include "schema/filters/filter_support.h"
+#include "schema/owning_controller.h"
 #include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
@@ -72,11 +73,9 @@ Core::FilterReturn FilterSASControllerFeatures::apply(Common::shared_ptr<Core::D
 Core::FilterReturn FilterIsSSP2Controller::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    const Common::shared_ptr<Core::Device> controller = firstArrayControllerOfOwner(device);
-    if (!controller) {
-        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    const Common::shared_ptr<Core::Device> controller = Operations::firstOwningArrayController(device, result);
+    if (!controller)
         return result;
-    }
     if (!hasAttribute(controller, ControllerAttr::ATTR_NAME_CONTROLLER_NAME))
         return result;
     result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED);

@@ -9,6 +9,7 @@
 #include "schema/filters/filter_support.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
+#include "schema/owning_controller.h"
 #include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
@@ -75,12 +76,9 @@ Core::FilterReturn FilterIsDataLogicalDevice::apply(Common::shared_ptr<Core::Dev
 Core::FilterReturn FilterControllerStatusHBAMode::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    const DeviceList controllers =
-        findAllOfType(owningController(device), ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    if (controllers.empty()) {
-        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    const DeviceList controllers = Operations::owningArrayControllers(device, result);
+    if (controllers.empty())
         return result;
-    }
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
         if (hasValue(controller, ControllerAttr::ATTR_NAME_HBA_MODE_ENABLED,
                      ControllerAttr::ATTR_VALUE_HBA_MODE_ENABLED_TRUE)) {

@@ -4,6 +4,7 @@
 #include "schema/device_types.h"
 #include "schema/filters/filter_support.h"
 #include "schema/global_capability_mask.h"
+#include "schema/owning_controller.h"
 #include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
@@ -48,8 +49,7 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
 
     // The controller information has not been read (or there is no array
     // controller): fall back on the mirror-group capability bit.
-    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
-    const DeviceList controllers = findAllOfType(owner, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const DeviceList controllers = Operations::owningArrayControllers(device, result);
     if (controllers.empty())
         return result;
     result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
@@ -69,11 +69,8 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
 Core::FilterReturn FilterMirrorBackupAndRollbackSupported::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
-    for (const Common::shared_ptr<Core::Device>& controller :
-         findAllOfType(owningController(device), ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        if (result.isAvailable())
-            break;
+    // Each controller's answer replaces the last, until one says available.
+    for (const Common::shared_ptr<Core::Device>& controller : Operations::owningArrayControllers(device, result)) {
         if (!hasPrivateValue(controller, ControllerAttr::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
                              ControllerAttr::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
             result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
@@ -81,6 +78,8 @@ Core::FilterReturn FilterMirrorBackupAndRollbackSupported::apply(Common::shared_
         }
         FilterSplitMirrorSupported splitMirror;
         adopt(result, splitMirror, controller);
+        if (result.isAvailable())
+            break;
     }
     return result;
 }

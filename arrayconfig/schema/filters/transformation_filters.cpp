@@ -5,6 +5,7 @@
 #include "schema/device_types.h"
 #include "schema/filters/filter_support.h"
 #include "schema/logical_drive.h"
+#include "schema/owning_controller.h"
 #include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
@@ -73,12 +74,9 @@ Core::FilterReturn FilterTransformationCapable::apply(Common::shared_ptr<Core::D
 Core::FilterReturn FilterCacheStatus::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    const DeviceList controllers =
-        findAllOfType(owningController(device), ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    if (controllers.empty()) {
-        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    const DeviceList controllers = Operations::owningArrayControllers(device, result);
+    if (controllers.empty())
         return result;
-    }
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
         if (hasValue(controller, ControllerAttr::ATTR_NAME_CONTROLLER_STATE,
                      ControllerAttr::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
