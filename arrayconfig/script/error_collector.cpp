@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/error_catalogue.h"
 #include "script/replacement_file.h"
 
 namespace {
@@ -12,126 +13,6 @@ constexpr std::size_t UNAVAILABLE_REASON_PREFIX_LENGTH = 29;
 
 // The status the system keeps of a process's exit value.
 constexpr int EXIT_STATUS_MASK = 0xFF;
-
-const std::map<int, std::string> STANDARD_ERROR_TEXTS = {
-    {2053, "Too many coinciding expansion,migration, or extension operations"},
-    {2064, "Controller does not support SSP"},
-    {2817, "Invalid Action"},
-    {2818, "Invalid Method"},
-    {2819, "Invalid Controller"},
-    {2821, "No controllers detected"},
-    {2823, "Invalid Rebuild Priority"},
-    {2824, "Invalid Expand Priority"},
-    {2825, "Invalid Array"},
-    {2826, "Array not specified"},
-    {2827, "New Array ID does not match the next available Array ID"},
-    {2828, "New Array ID already exists"},
-    {2829, "Cannot create Array"},
-    {2830, "Cannot expand Array"},
-    {2831, "Cannot change Array Spare"},
-    {2832,
-     "Invalid Physical Drive.  Possible reasons for this include: a typing error, the drive already "
-     "exists in an Array, the drive type does not match, or it is a failed drive."},
-    {2833, "Invalid Spare"},
-    {2834, "Invalid Logical Drive"},
-    {2836,
-     "New Logical Drive ID does not match the next available Logical Drive ID. If you are trying to "
-     "replicate a configuration that has non-consecutive logical drive numbers, then you must change the "
-     "scriptfile so that the logical drive numbers are consecutive."},
-    {2837, "New Logical Drive ID already exists"},
-    {2838, "Cannot create Logical Drive"},
-    {2839, "Cannot migrate Logical Drive Raid"},
-    {2841, "Cannot extend Logical Drive"},
-    {2842, "Invalid Raid"},
-    {2843, "Invalid Size"},
-    {2844, "Invalid Strip Size"},
-    {2849, "Invalid ClearConfigurationWithDataLoss parameter"},
-    {2850, "Controller does not support Chassis Name"},
-    {2851, "Invalid Chassis Name"},
-    {2852, "Invalid SSP State"},
-    {2853, "Cannot change SSP settings"},
-    {2854, "Invalid SSP Adapter Id"},
-    {2857, "Invalid Surface Scan Delay"},
-    {2861, "Controller does not support redundancy settings"},
-    {2864, "Invalid Preferred Path Mode"},
-    {2865, "Invalid Preferred Path"},
-    {2866, "Failure opening capture file"},
-    {2867, "Failure opening input file"},
-    {2868, "Failure opening error file"},
-    {2880, "Invalid Physical Disk Type Specified"},
-    {2882, "Invalid MNP Delay"},
-    {2883, "Invalid Caching Logical Drive"},
-    {2884, "Invalid Caching Array"},
-    {2885, "Cannot create Caching Logical Drive"},
-    {2886, "Cannot create Caching Array"},
-    {2887, "Unable to modify the Caching Volume"},
-    {2888, "Unable to modify Caching Arrays"},
-    {3000, "Invalid Option"},
-    {3001, "Invalid Command"},
-    {3002, "Command Failed"},
-    {3004, "Invalid Sector Size"},
-    {3005, "Cannot delete Array"},
-    {3006, "Invalid Number of Parity Groups"},
-    {3007, "Chassis name is too long"},
-    {3008, "Chassis name is already in use"},
-    {3009, "Auto Configure failed"},
-    {3010, "Cannot extend logical drive, not enough free space for the requested size"},
-    {3011, "Cannot extend logical drive, requested size is too small"},
-    {3012, "Cannot specify more than one volume size parameter"},
-    {3013, "Cannot shrink Array"},
-    {3014, "Cannot move Array"},
-    {3016, "Spare drives cannot be specified by a count in Reconfigure mode"},
-    {3017, "Disk drives cannot be specified by a count in Reconfigure mode"},
-    {3018, "Invalid number of physical disks"},
-    {3019, "Cannot create Array - no physical disks specified"},
-    {3020, "SSP must be enabled in order to perform this operation."},
-    {3021, "Invalid connection name. "},
-    {3022, "The connectionname cannot be removed when the hostmode has a non-default value."},
-    {3023, "Invalid Host Mode"},
-    {3024, "Invalid Adapter ID"},
-    {3025, "This controller does not have host mode modification capability"},
-    {3026, "You need to have administrator rights to continue."},
-    {3027,
-     "Another instance of ZRQ is already running (possibly a service). Please terminate the ZRQ "
-     "application before running the ZRQ scripting. "},
-    {3028, "Invalid Drive Cache setting. Valid options are ENABLE and DISABLE."},
-    {3029, "Invalid or out of order Command."},
-    {3030, "Invalid or missing Array for Reconfigure"},
-    {3031, "Invalid or missing Filename for Firmware Update"},
-    {3032, "Firmware Update Failed"},
-    {3033,
-     "This controller has been configured with a more recent version of software.\nTo prevent data loss, "
-     "configuration changes to this controller are not allowed.\nPlease upgrade to the latest version to "
-     "be able to continue to configure this controller."},
-    {3034, "Operations on this Array are temporarily unavailable while the Array is transforming."},
-    {3035, "Invalid value for No Battery Write Cache"},
-    {3036, "Cannot delete Logical Drive"},
-    {3037, "The SPLIT keyword only accepts TRUE as an argument"},
-    {3038, "The specified Array Cannot be SPLIT "},
-    {3039, "Invalid JOIN argument"},
-    {3040, "Invalid JOIN target"},
-    {3041, "The JOIN operation failed"},
-    {3042, "There are no valid arrays to JOIN to "},
-    {3043, "There new logical drive number is invalid"},
-    {3044, "The RENUMBER command failed"},
-    {3045, "The RENUMBER command is not availalbe for this volume"},
-    {3046, "This command is only available when running offline"},
-    {3047, "Caching Volume parameters are not valid for a data Volume"},
-    {3048, "Invalid Spare Mode"},
-    {4001, "Clear configuration command warning - configuration is already cleared"},
-    {4002, "Chassis name is already set to this value"},
-    {4003, "One or more controller commands were skipped because the controller is not configured"},
-    {4004, "Using Repeat function"},
-    {4005, "The system must be rebooted for the firmware flash to complete."},
-    {4006,
-     "Unable to set the Cache Module for this volume. The Cache Module may be missing or have a bad "
-     "status, or the controller may not support a cache"},
-    {4007, "The controller does not have a battery attached"},
-    {4008, "The controller battery status is Failed"},
-    {4009, "This parameter cannot be modified"},
-    {4010, "Rapid Parity Initialization is not available"},
-    {4011, "The first logical drive of the controller set these controller settings to their defaults"},
-};
 
 // Reason value to message fragment. A constant table: every run and every
 // test reads the same texts, whether or not a collector was made first.
@@ -164,7 +45,14 @@ constexpr UnavailableReasonText UNAVAILABLE_REASON_TEXTS[] = {
 
 const std::map<int, std::string>& standardErrorTexts()
 {
-    return STANDARD_ERROR_TEXTS;
+    static const std::map<int, std::string> texts = [] {
+        std::map<int, std::string> numbered;
+        for (const ErrorCatalogue::ErrorRow& row : ErrorCatalogue::ERROR_ROWS)
+            if (row.text != nullptr)
+                numbered.emplace(row.number, row.text);
+        return numbered;
+    }();
+    return texts;
 }
 
 int exitStatusForErrorCode(int code)
@@ -173,7 +61,7 @@ int exitStatusForErrorCode(int code)
     return (code != 0 && status == 0) ? 1 : status;
 }
 
-CError::CError(const std::string& fileName) : m_fileName(fileName), m_codeTexts(STANDARD_ERROR_TEXTS)
+CError::CError(const std::string& fileName) : m_fileName(fileName), m_codeTexts(standardErrorTexts())
 {
 }
 
