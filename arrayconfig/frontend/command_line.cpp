@@ -7,13 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/error_catalogue.h"
 #include "script/error_collector.h"
 
 namespace {
 
-constexpr int ERROR_INVALID_ACTION = 2817;
-constexpr int ERROR_INVALID_METHOD = 2818;
-constexpr int ERROR_INPUT_FILE_OPEN = 2867;
+using namespace ErrorCatalogue;
 
 const char* const USAGE_LINES[] = {
     "usage: ( [-c filename] | [ -i filename] ) [-e filename ] [-internal | -external] [ -reset ]",

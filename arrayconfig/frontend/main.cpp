@@ -9,6 +9,7 @@
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure.h"
 #include "commands/library_rom_variables.h"
+#include "common/error_catalogue.h"
 #include "core/device_factory.h"
 #include "frontend/app_lock.h"
 #include "frontend/command_line.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-constexpr int ERROR_INVALID_ACTION = 2817;
-constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
-constexpr int ERROR_NOT_ROOT = 3026;
-constexpr int ERROR_ALREADY_RUNNING = 3027;
+using namespace ErrorCatalogue;
 
 // Devices name each other in their association lists, so the discovered tree
 // holds itself in cycles that releasing the root alone never frees. Once a run

@@ -7,6 +7,7 @@
 
 #include "commands/command_cache.h"
 #include "commands/vexmar_library.h"
+#include "common/error_catalogue.h"
 #include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_factory.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-constexpr int ERROR_NO_CONTROLLERS = 2821;
-constexpr int ERROR_CAPTURE_FILE_OPEN = 2866;
-constexpr int WARNING_NEWER_CONFIGURATION = 3033;
-// No code of its own says that the discovery failed; the general one does.
-constexpr int ERROR_COMMAND_FAILED = 3002;
+using namespace ErrorCatalogue;
 
 const char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
 const char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
@@ -99,7 +96,7 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
         reportUnidentifiedDrives();
     for (const auto& controller : m_controllers)
         if (controller->needsUpdatedStorageModVersion())
-            m_errors->addWarning(WARNING_NEWER_CONFIGURATION, " Controller: \"" + controller->m_id + "\"");
+            m_errors->addWarning(ERROR_NEWER_CONFIGURATION, " Controller: \"" + controller->m_id + "\"");
 }
 
 void ConfigCapture::reportUnidentifiedDrives()
@@ -152,7 +149,8 @@ void ConfigCapture::discover(bool offline)
     Core::Device::ReenumeratePredicate everything;
     const Common::list<Core::OperationReturn> results = root->reenumerate(everything);
     // A tree that some discovery left incomplete must not be captured or
-    // configured as if it were the whole machine.
+    // configured as if it were the whole machine. No number of its
+    // own says that the discovery failed; the general one does.
     if (reenumerationFailed(results) && !onlyDriveMapsMisplaced(results))
         m_errors->addError(ERROR_COMMAND_FAILED, ", Discovery of the controllers failed");
 

@@ -1,5 +1,6 @@
 #include "script/script_commands.h"
 
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "script/error_collector.h"
 
@@ -115,7 +116,7 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
         const std::string trimmed = StringUtils::trim(key);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '/')
             return true;
-        errors.addError(3001, lineDetail(lineNumber, key, value));
+        errors.addError(ErrorCatalogue::ERROR_INVALID_COMMAND, lineDetail(lineNumber, key, value));
         return false;
     }
 

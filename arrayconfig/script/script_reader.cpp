@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_catalogue.h"
 #include "common/streams.h"
 #include "common/string.h"
 #include "common/string_utils.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-constexpr int INVALID_COMMAND = 3001;
-constexpr int FAILURE_OPENING_INPUT_FILE = 2867;
+using namespace ErrorCatalogue;
 
 // An INI line longer than this buffer holds (its last byte is the terminating NUL) ends
 // the reading with an error rather than being split into two lines.
@@ -172,7 +172,7 @@ bool InputFileReader::readIniFile(const std::string& path)
         }
         const std::string line(text, length);
         if (line.find('\0') != std::string::npos) {
-            m_errors->addError(INVALID_COMMAND, nulIniLineDetail(lineCount, line));
+            m_errors->addError(ERROR_INVALID_COMMAND, nulIniLineDetail(lineCount, line));
             failed = true;
             continue;
         }
@@ -188,7 +188,7 @@ bool InputFileReader::readIniFile(const std::string& path)
     // The end of the file is the normal way out, also after a last line without a line
     // feed; anything else (no file, a read error, an overlong line) stops the script.
     if ((in.fail() || in.bad()) && !in.eof()) {
-        m_errors->addError(FAILURE_OPENING_INPUT_FILE, lineCountDetail(lineCount));
+        m_errors->addError(ERROR_INPUT_FILE_OPEN, lineCountDetail(lineCount));
         failed = true;
     }
     return !failed;
@@ -200,7 +200,7 @@ bool InputFileReader::readXmlFile(const std::string& path)
     // A script that cannot be read must not pass as an empty one: applying nothing and
     // reporting success would hide that the user's configuration was never applied.
     if (!stream.isOpen() || isDirectory(path)) {
-        m_errors->addError(FAILURE_OPENING_INPUT_FILE, lineCountDetail(0));
+        m_errors->addError(ERROR_INPUT_FILE_OPEN, lineCountDetail(0));
         return false;
     }
 
@@ -213,13 +213,13 @@ bool InputFileReader::readXmlFile(const std::string& path)
     std::vector<int> nulLines;
     const std::string joined = joinXmlLines(whole, lineStarts, nulLines);
     for (int line : nulLines)
-        m_errors->addError(INVALID_COMMAND, nulLineDetail(line));
+        m_errors->addError(ERROR_INVALID_COMMAND, nulLineDetail(line));
     if (!nulLines.empty())
         return false;
 
     Common::shared_ptr<Common::XmlElement> root(new Common::XmlElement(Common::string("null")));
     if (Common::parseXml(Common::string(joined.data(), joined.size()), root) == Common::XmlParseResult::TOO_DEEP) {
-        m_errors->addError(FAILURE_OPENING_INPUT_FILE, ", File: " + path + ". Its elements are nested more than " +
+        m_errors->addError(ERROR_INPUT_FILE_OPEN, ", File: " + path + ". Its elements are nested more than " +
                                                            std::to_string(Common::XML_MAX_DEPTH) + " deep");
         return false;
     }
@@ -234,7 +234,7 @@ bool InputFileReader::readXmlFile(const std::string& path)
     else {
         // An unreadable document, or one without the script element, is no script: an
         // error, not an empty script that applies nothing and succeeds.
-        m_errors->addError(FAILURE_OPENING_INPUT_FILE,
+        m_errors->addError(ERROR_INPUT_FILE_OPEN,
                            ". The file is not an XML script: no Config.document element could be read");
         return false;
     }
