@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
@@ -22,19 +22,9 @@
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 
 namespace N = ActioneerNames;
-
-constexpr int ERROR_INVALID_CONTROLLER = 2819;
-constexpr int ERROR_NO_CONTROLLERS = 2821;
-constexpr int ERROR_OUT_OF_ORDER_COMMAND = 3029;
-constexpr int ERROR_FIRMWARE_FILE = 3031;
-constexpr int ERROR_FIRMWARE_UPDATE = 3032;
-constexpr int ERROR_NEWER_CONFIGURATION = 3033;
-constexpr int ERROR_LOGICAL_DRIVE_IN_USE = 3036;
-constexpr int WARNING_ALREADY_CLEARED = 4001;
-constexpr int WARNING_REBOOT_FOR_FLASH = 4005;
 
 const char ALL_CONTROLLERS[] = "ALL";
 const char FIRST_CONTROLLER[] = "FIRST";
@@ -204,7 +194,7 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
             return true;
         }
         if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
-            m_error->addError(ERROR_LOGICAL_DRIVE_IN_USE, ", one or more logical drives are in use by the Operating System.");
+            m_error->addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
             return false;
         }
     }
@@ -313,7 +303,7 @@ ScriptSectionList splitSection(ScriptControllerSection* section, int lowestLevel
         if (static_cast<int>(command->kind) == firstKind || static_cast<int>(command->kind) == secondKind)
             records.push_back(std::make_unique<ScriptControllerSection>(section->controller));
         if (records.empty()) {
-            errors.addError(ERROR_OUT_OF_ORDER_COMMAND, " Line Number " + std::to_string(command->lineNumber) + ", " +
+            errors.addError(ERROR_OUT_OF_ORDER, " Line Number " + std::to_string(command->lineNumber) + ", " +
                                                             quoted(command->toString()));
             ok = false;
             continue;

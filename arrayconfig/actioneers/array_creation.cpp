@@ -1,10 +1,10 @@
 // Array creation and spare assignment: a new data or caching array from a
 // drive list, and the spare set and rebuild mode of an array.
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
@@ -12,13 +12,9 @@
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 
 namespace N = ActioneerNames;
-
-constexpr int ERROR_CANNOT_CHANGE_SPARE = 2831;
-constexpr int ERROR_INVALID_SPARE = 2833;
-constexpr int ERROR_NO_DRIVES_SPECIFIED = 3019;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 

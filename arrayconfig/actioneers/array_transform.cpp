@@ -9,6 +9,7 @@
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -18,11 +19,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-constexpr int ERROR_CANNOT_EXPAND = 2830;
-constexpr int ERROR_INVALID_PHYSICAL_DRIVE = 2832;
-constexpr int ERROR_CANNOT_SHRINK = 3013;
-constexpr int ERROR_CANNOT_MOVE = 3014;
-constexpr int ERROR_DRIVE_STEP = 3018;
+using namespace ErrorCatalogue;
 
 std::vector<std::string> arrayTransformDataDriveIds(const ActioneerDevice& array)
 {

@@ -3,6 +3,7 @@
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "core/capability.h"
 #include "script/error_collector.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 namespace N = ActioneerNames;
 
-constexpr int ERROR_AUTO_CONFIGURE_FAILED = 3009;
+using namespace ErrorCatalogue;
+
 // A spare is asked for only when the array keeps enough drives without it.
 constexpr size_t MIN_DRIVES_FOR_SPARE = 4;
 

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
+#include "common/error_catalogue.h"
 #include "script/error_collector.h"
 
 using namespace ActioneerSupport;
@@ -18,7 +18,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 
 // A share of the cache is a percentage.
 constexpr int64_t FULL_SHARE = 100;

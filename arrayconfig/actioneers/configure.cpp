@@ -3,27 +3,22 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 using ActioneerSupport::errorCount;
 
 namespace N = ActioneerNames;
-
-constexpr int ERROR_NOT_NEXT_ARRAY = 2827;
-constexpr int ERROR_ARRAY_EXISTS = 2828;
-constexpr int ERROR_CANNOT_CREATE_CACHING_ARRAY = 2886;
-constexpr int ERROR_CANNOT_DELETE_ARRAY = 3005;
 
 const char NEXT_ARRAY[] = "NEXT";
 

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "actioneers/actioneer_names.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/device_finder.h"
@@ -22,18 +22,9 @@
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 
 namespace N = ActioneerNames;
-
-constexpr int ERROR_NOT_NEXT_LOGICAL_DRIVE = 2836;
-constexpr int ERROR_LOGICAL_DRIVE_EXISTS = 2837;
-constexpr int ERROR_CANNOT_CREATE_LOGICAL_DRIVE = 2838;
-constexpr int ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE = 2885;
-constexpr int ERROR_INVALID_SECTORS = 3004;
-constexpr int ERROR_TWO_SIZES = 3012;
-constexpr int WARNING_REPEAT = 4004;
-constexpr int WARNING_NO_RAPID_PARITY_INITIALIZATION = 4010;
 
 // A controller that publishes no maximum takes this many logical drives.
 constexpr long long DEFAULT_MAX_LOGICAL_DRIVES = 32;
@@ -268,7 +259,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         }
     }
     if (!size.empty() && !sizeBlocks.empty()) {
-        m_error->addError(ERROR_TWO_SIZES, ", SIZE and SIZEBLOCKS were both found.");
+        m_error->addError(ERROR_SIZE_CONFLICT, ", SIZE and SIZEBLOCKS were both found.");
         ok = false;
     }
     // A size that is not a whole number of megabytes, or whose block count

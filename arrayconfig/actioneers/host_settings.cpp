@@ -11,11 +11,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
@@ -27,20 +27,9 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 
 namespace Capability = Interface::QORLMod::Capability;
-
-constexpr int ERROR_INVALID_CONNECTION_NAME = 3021;
-constexpr int ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE = 3022;
-constexpr int ERROR_INVALID_HOST_MODE = 3023;
-constexpr int ERROR_INVALID_ADAPTER = 3024;
-constexpr int ERROR_NO_HOST_MODE = 3025;
-constexpr int ERROR_NO_CHASSIS_NAME = 2850;
-constexpr int ERROR_INVALID_CHASSIS_NAME = 2851;
-constexpr int ERROR_CHASSIS_NAME_TOO_LONG = 3007;
-constexpr int ERROR_CHASSIS_NAME_IN_USE = 3008;
-constexpr int WARNING_CHASSIS_NAME_UNCHANGED = 4002;
 
 // Blocks of 512 bytes per megabyte of a size range.
 constexpr int64_t HOST_SETTINGS_BLOCKS_PER_MEGABYTE = 2048;

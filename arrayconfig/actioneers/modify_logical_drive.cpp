@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "actioneers/controller_settings_support.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "core/device_finder.h"
 #include "core/operation_registry.h"
 #include "script/error_collector.h"
@@ -18,10 +18,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
-
-constexpr int ERROR_SIZE_CONFLICT = 3012;
-constexpr int ERROR_DATA_VOLUME = 3047;
+using namespace ErrorCatalogue;
 
 // The values collected from one sub-section; empty when not given.
 struct Changes {

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
@@ -15,14 +15,9 @@
 
 namespace {
 
-using namespace ActioneerErrors;
+using namespace ErrorCatalogue;
 
 namespace N = ActioneerNames;
-
-constexpr int ERROR_SSP_NOT_SUPPORTED = 2064;
-constexpr int ERROR_SSP_CHANGE_FAILED = 2853;
-constexpr int ERROR_INVALID_PREFERRED_PATH = 2865;
-constexpr int ERROR_SSP_NOT_ENABLED = 3020;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -22,17 +22,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
-
-constexpr int ERROR_CANNOT_MIGRATE = 2839;
-constexpr int ERROR_CANNOT_EXTEND = 2841;
-constexpr int ERROR_CACHING_VOLUME = 2887;
-constexpr int ERROR_NOT_ENOUGH_SPACE = 3010;
-constexpr int ERROR_SIZE_TOO_SMALL = 3011;
-constexpr int ERROR_ARRAY_TRANSFORMING = 3034;
-constexpr int ERROR_CANNOT_DELETE = 3036;
-constexpr int ERROR_RENUMBER_FAILED = 3044;
-constexpr int ERROR_RENUMBER_UNAVAILABLE = 3045;
+using namespace ErrorCatalogue;
 
 // Blocks of 512 bytes in one mebibyte: sizes within one mebibyte count as equal.
 constexpr uint64_t BLOCKS_PER_MEBIBYTE = 2048;

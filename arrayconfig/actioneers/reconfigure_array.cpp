@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "actioneers/controller_settings_support.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
+#include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -17,15 +17,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
-
-constexpr int ERROR_INVALID_DRIVE_TYPE = 2880;
-constexpr int ERROR_CACHING_ARRAY = 2888;
-constexpr int ERROR_SPARE_COUNT = 3016;
-constexpr int ERROR_DRIVE_COUNT = 3017;
-constexpr int ERROR_DRIVE_LIST = 3018;
-constexpr int ERROR_JOIN_TARGET = 3040;
-constexpr int ERROR_SPARE_MODE = 3048;
+using namespace ErrorCatalogue;
 
 std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
 {
@@ -233,7 +225,7 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
         } else if (!isSameDriveSet(array, driveList)) {
             // Kept, dropped and new drives mixed: no transformation makes that list,
             // and the request must not pass as done.
-            m_error->addError(ERROR_DRIVE_LIST,
+            m_error->addError(ERROR_DRIVE_STEP,
                               ", list every drive of the array and the drives to add, only the drives to keep, "
                               "or as many other drives as the array has");
             result = false;

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "actioneers/settings.h"
+#include "common/error_catalogue.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/run_switches.h"
@@ -21,12 +21,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
-
-constexpr int ERROR_SURFACE_SCAN_DELAY = 2857;
-constexpr int ERROR_MNP_DELAY = 2882;
-constexpr int WARNING_INVALID_SIZE = 2843;
-constexpr int WARNING_NOT_CONFIGURED = 4003;
+using namespace ErrorCatalogue;
 
 // The device whose cache a section's CACHESTATE flushes: the section's own
 // controller, or for a storage system, which has no cache of its own, the
@@ -180,7 +175,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         privateValueIs(controller, ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE);
                     const std::size_t errorsBefore = errorCount(*m_error);
                     if (readForm && splitCache) {
-                        m_error->addWarning(WARNING_INVALID_SIZE, ", Read Cache cannot be set on this controller");
+                        m_error->addWarning(ERROR_INVALID_SIZE, ", Read Cache cannot be set on this controller");
                     } else if (!splitCache) {
                         // Gated by this conversion's own verdict: an earlier, unrelated
                         // error of the run does not keep a valid ratio from being sent.

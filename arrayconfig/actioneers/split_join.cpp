@@ -1,11 +1,11 @@
 // Split-mirror backups: SPLIT turns the mirror halves of an array's logical drives
 // into a second array; JOIN makes such a backup a mirror again.
 #include "actioneers/controller_settings_support.h"
-#include "actioneers/actioneer_errors.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
+#include "common/error_catalogue.h"
 #include "script/error_collector.h"
 #include "script/run_switches.h"
 
@@ -14,11 +14,7 @@ using namespace ActioneerNames;
 
 namespace {
 
-using namespace ActioneerErrors;
-
-constexpr int ERROR_CANNOT_SPLIT = 3038;
-constexpr int ERROR_JOIN_FAILED = 3041;
-constexpr int ERROR_NO_JOIN = 3042;
+using namespace ErrorCatalogue;
 
 }  // namespace
 
