@@ -53,7 +53,7 @@ public:
     explicit DeviceAssociationOperation(const Common::string& partnerType);
     ~DeviceAssociationOperation() override = default;
 
-    int getKind() const override { return 3; }
+    int getKind() const override { return KIND_ASSOCIATION; }
     Common::string getPartnerType() const { return m_partnerType; }
 
     // `first` lists `second` under the name, once: a link already present is

@@ -107,8 +107,22 @@ public:
     static constexpr int ARGUMENT_MISSING = 1;
     static constexpr int ARGUMENT_INVALID = 2;
 
-    // Phase mask bits: 1 and 2 select the discovery-and-read pass, 4 the
-    // association pass, 8 the late read pass; 0 runs only on request.
+    // Phase mask bits: the passes of a re-enumeration that run the operation.
+    // An operation of mask PHASES_ON_REQUEST runs only when asked for.
+    static constexpr int PHASES_ON_REQUEST = 0;
+    static constexpr int PHASE_DISCOVERY_PASS = 1 | 2;
+    static constexpr int PHASE_ASSOCIATION_PASS = 4;
+    static constexpr int PHASE_LATE_READ_PASS = 8;
+    // The mask of nearly every operation: the discovery-and-read and the
+    // association passes, not the late read pass.
+    static constexpr int PHASES_FIRST_PASSES = PHASE_DISCOVERY_PASS | PHASE_ASSOCIATION_PASS;
+
+    // The kinds getKind answers.
+    static constexpr int KIND_READ = 0;
+    static constexpr int KIND_WRITE = 1;
+    static constexpr int KIND_DISCOVER = 2;
+    static constexpr int KIND_ASSOCIATION = 3;
+
     explicit DeviceOperation(int phaseMask);
     ~DeviceOperation() override = 0;
 
@@ -119,7 +133,7 @@ public:
     virtual Common::shared_ptr<Capability> buildCapabilities(Common::shared_ptr<Device> device);
     // The operation's OPERATION_ constant text.
     virtual Common::string getName() const = 0;
-    // 0 read, 1 write, 2 discover, 3 association.
+    // One of the KIND_ values.
     virtual int getKind() const = 0;
     // A new filter object; the default is a NullFilter.
     virtual Common::shared_ptr<Filter> pFilterImpl() const;

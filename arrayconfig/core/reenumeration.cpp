@@ -21,12 +21,12 @@ namespace {
 namespace Result = Interface::QORLMod::OperationReturn;
 
 // Operation kinds and phase-mask bits as the passes test them.
-constexpr int KIND_READ = 0;
-constexpr int KIND_DISCOVER = 2;
-constexpr int KIND_ASSOCIATION = 3;
-constexpr int PHASE_DISCOVERY_PASS = 1 | 2;
-constexpr int PHASE_ASSOCIATION_PASS = 4;
-constexpr int PHASE_LATE_READ_PASS = 8;
+constexpr int KIND_READ = DeviceOperation::KIND_READ;
+constexpr int KIND_DISCOVER = DeviceOperation::KIND_DISCOVER;
+constexpr int KIND_ASSOCIATION = DeviceOperation::KIND_ASSOCIATION;
+constexpr int PHASE_DISCOVERY_PASS = DeviceOperation::PHASE_DISCOVERY_PASS;
+constexpr int PHASE_ASSOCIATION_PASS = DeviceOperation::PHASE_ASSOCIATION_PASS;
+constexpr int PHASE_LATE_READ_PASS = DeviceOperation::PHASE_LATE_READ_PASS;
 constexpr int CONTEXT_PHASE_FIRST = 1;
 constexpr int CONTEXT_PHASE_LATE = 2;
 

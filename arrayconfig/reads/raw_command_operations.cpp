@@ -15,7 +15,7 @@ using namespace ReadPasses;
 // The reads run in no re-enumeration pass (NO_PASS), only when performed.
 // Kind-1 operations never run in a pass whatever their mask; the writes take
 // DISCOVER_AND_READ_PASSES only to place them like the other write operations.
-constexpr int WRITE_KIND = 1;
+constexpr int WRITE_KIND = Core::DeviceOperation::KIND_WRITE;
 
 void publishArgumentFault(Core::OperationReturn& result, const char* status, const char* argument)
 {

@@ -24,7 +24,7 @@ namespace {
 typedef Common::map<Common::string, Common::string> ProductTable;
 
 constexpr int PRESENTATION_PHASE_MASK = 7;
-constexpr int READ_KIND = 0;
+constexpr int READ_KIND = Core::DeviceOperation::KIND_READ;
 constexpr char CONTROLLER_FAMILY_NAME[] = "Brivane";
 constexpr char CONTROLLER_NAME_PREFIX[] = "ATTR_VALUE_CONTROLLER_NAME_";
 constexpr char STORAGE_SYSTEM_NAME_PREFIX[] = "ATTR_VALUE_STORAGE_SYSTEM_NAME_";

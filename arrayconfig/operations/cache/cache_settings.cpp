@@ -123,7 +123,7 @@ void enableCacheModule(const DevicePtr& root)
     root->performOperation(operation);
 }
 
-WriteCacheSettings::WriteCacheSettings() : Core::DeviceOperation(7) {}
+WriteCacheSettings::WriteCacheSettings() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteCacheSettings::~WriteCacheSettings() = default;
 
@@ -134,7 +134,7 @@ Common::string WriteCacheSettings::getName() const
 
 int WriteCacheSettings::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteCacheSettings::pFilterImpl() const

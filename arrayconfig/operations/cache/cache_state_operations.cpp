@@ -76,7 +76,7 @@ Common::shared_ptr<Core::Filter> cacheStateFilter(CacheStateOperation operation)
 
 }  // namespace
 
-WriteCacheSerialization::WriteCacheSerialization() : Core::DeviceOperation(7) {}
+WriteCacheSerialization::WriteCacheSerialization() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteCacheSerialization::~WriteCacheSerialization() = default;
 
 Common::string WriteCacheSerialization::getName() const
@@ -86,7 +86,7 @@ Common::string WriteCacheSerialization::getName() const
 
 int WriteCacheSerialization::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteCacheSerialization::pFilterImpl() const
@@ -116,7 +116,7 @@ Core::OperationReturn WriteCacheSerialization::visit(Core::Device& device)
     return failureUnless(status == 0);
 }
 
-WriteSaveVirtualState::WriteSaveVirtualState() : Core::DeviceOperation(7) {}
+WriteSaveVirtualState::WriteSaveVirtualState() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteSaveVirtualState::~WriteSaveVirtualState() = default;
 
 Common::string WriteSaveVirtualState::getName() const
@@ -126,7 +126,7 @@ Common::string WriteSaveVirtualState::getName() const
 
 int WriteSaveVirtualState::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSaveVirtualState::pFilterImpl() const
@@ -139,7 +139,7 @@ Core::OperationReturn WriteSaveVirtualState::visit(Core::Device& device)
     return failureUnless(CacheMod::saveVirtualState(cacheHandleOf(device)) == 0);
 }
 
-WriteTransactionOptions::WriteTransactionOptions() : Core::DeviceOperation(7) {}
+WriteTransactionOptions::WriteTransactionOptions() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteTransactionOptions::~WriteTransactionOptions() = default;
 
 Common::string WriteTransactionOptions::getName() const
@@ -149,7 +149,7 @@ Common::string WriteTransactionOptions::getName() const
 
 int WriteTransactionOptions::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteTransactionOptions::pFilterImpl() const

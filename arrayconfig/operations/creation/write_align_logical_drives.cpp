@@ -95,7 +95,7 @@ public:
 
 }  // namespace
 
-WriteAlignLogicalDrives::WriteAlignLogicalDrives() : Core::DeviceOperation(7) {}
+WriteAlignLogicalDrives::WriteAlignLogicalDrives() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteAlignLogicalDrives::~WriteAlignLogicalDrives() = default;
 
@@ -106,7 +106,7 @@ Common::string WriteAlignLogicalDrives::getName() const
 
 int WriteAlignLogicalDrives::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteAlignLogicalDrives::pFilterImpl() const

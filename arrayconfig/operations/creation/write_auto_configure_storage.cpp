@@ -44,7 +44,7 @@ Core::OperationReturn reenumerateAfter(const Core::OperationReturn& result, cons
 
 }  // namespace
 
-WriteAutoConfigureStorage::WriteAutoConfigureStorage() : Core::DeviceOperation(7) {}
+WriteAutoConfigureStorage::WriteAutoConfigureStorage() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteAutoConfigureStorage::~WriteAutoConfigureStorage() = default;
 
@@ -55,7 +55,7 @@ Common::string WriteAutoConfigureStorage::getName() const
 
 int WriteAutoConfigureStorage::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteAutoConfigureStorage::pFilterImpl() const

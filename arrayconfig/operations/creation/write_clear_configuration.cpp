@@ -42,7 +42,7 @@ public:
 
 }  // namespace
 
-WriteClearConfiguration::WriteClearConfiguration() : Core::DeviceOperation(7) {}
+WriteClearConfiguration::WriteClearConfiguration() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteClearConfiguration::~WriteClearConfiguration() = default;
 
@@ -53,7 +53,7 @@ Common::string WriteClearConfiguration::getName() const
 
 int WriteClearConfiguration::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteClearConfiguration::pFilterImpl() const

@@ -135,7 +135,8 @@ void publishRaidChoice(Core::Capability& raidClass, int groupSize, int spareBase
 
 }  // namespace
 
-WriteConfigureUnassignedPhysicalDrive::WriteConfigureUnassignedPhysicalDrive() : Core::DeviceOperation(7) {}
+WriteConfigureUnassignedPhysicalDrive::WriteConfigureUnassignedPhysicalDrive()
+    : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteConfigureUnassignedPhysicalDrive::~WriteConfigureUnassignedPhysicalDrive() = default;
 
@@ -146,7 +147,7 @@ Common::string WriteConfigureUnassignedPhysicalDrive::getName() const
 
 int WriteConfigureUnassignedPhysicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteConfigureUnassignedPhysicalDrive::pFilterImpl() const

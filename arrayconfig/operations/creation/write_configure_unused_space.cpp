@@ -60,7 +60,7 @@ Capability raidClassOf(Core::Device& array)
 
 }  // namespace
 
-WriteConfigureUnusedSpace::WriteConfigureUnusedSpace() : Core::DeviceOperation(7) {}
+WriteConfigureUnusedSpace::WriteConfigureUnusedSpace() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteConfigureUnusedSpace::~WriteConfigureUnusedSpace() = default;
 
@@ -71,7 +71,7 @@ Common::string WriteConfigureUnusedSpace::getName() const
 
 int WriteConfigureUnusedSpace::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteConfigureUnusedSpace::pFilterImpl() const

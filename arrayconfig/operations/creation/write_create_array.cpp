@@ -40,7 +40,7 @@ bool isEligibleDrive(const Core::Device& device, const Core::Device& owner)
 
 }  // namespace
 
-WriteCreateArray::WriteCreateArray() : Core::DeviceOperation(7) {}
+WriteCreateArray::WriteCreateArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteCreateArray::~WriteCreateArray() = default;
 
@@ -61,7 +61,7 @@ Common::string WriteCreateArray::getName() const
 
 int WriteCreateArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateArray::pFilterImpl() const

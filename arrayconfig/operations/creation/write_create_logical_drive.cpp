@@ -135,7 +135,7 @@ std::uint8_t alignmentExponent(std::uint32_t alignment)
 
 }  // namespace
 
-WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(7) {}
+WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteCreateLogicalDrive::~WriteCreateLogicalDrive() = default;
 
@@ -146,7 +146,7 @@ Common::string WriteCreateLogicalDrive::getName() const
 
 int WriteCreateLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const

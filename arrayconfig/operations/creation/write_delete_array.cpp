@@ -85,7 +85,7 @@ public:
 
 }  // namespace
 
-WriteDeleteArray::WriteDeleteArray() : Core::DeviceOperation(7) {}
+WriteDeleteArray::WriteDeleteArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteDeleteArray::~WriteDeleteArray() = default;
 
@@ -96,7 +96,7 @@ Common::string WriteDeleteArray::getName() const
 
 int WriteDeleteArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteDeleteArray::pFilterImpl() const

@@ -43,7 +43,7 @@ bool hasSpareUser(Core::Device& array, const Common::string& deletedNumber, bool
 
 }  // namespace
 
-WriteDeleteLogicalDrive::WriteDeleteLogicalDrive() : Core::DeviceOperation(7) {}
+WriteDeleteLogicalDrive::WriteDeleteLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteDeleteLogicalDrive::~WriteDeleteLogicalDrive() = default;
 
@@ -54,7 +54,7 @@ Common::string WriteDeleteLogicalDrive::getName() const
 
 int WriteDeleteLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteDeleteLogicalDrive::pFilterImpl() const

@@ -194,7 +194,7 @@ private:
 
 }  // namespace
 
-WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(7) {}
+WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageSpareDrive::~WriteManageSpareDrive() = default;
 
@@ -205,7 +205,7 @@ Common::string WriteManageSpareDrive::getName() const
 
 int WriteManageSpareDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSpareDrive::pFilterImpl() const

@@ -42,7 +42,7 @@ Capability instance(const char* value, bool isDefault)
 
 }  // namespace
 
-WriteBackgroundActivity::WriteBackgroundActivity() : Core::DeviceOperation(7) {}
+WriteBackgroundActivity::WriteBackgroundActivity() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteBackgroundActivity::~WriteBackgroundActivity() = default;
 
@@ -53,7 +53,7 @@ Common::string WriteBackgroundActivity::getName() const
 
 int WriteBackgroundActivity::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteBackgroundActivity::pFilterImpl() const

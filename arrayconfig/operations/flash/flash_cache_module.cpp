@@ -38,7 +38,7 @@ public:
 
 }  // namespace
 
-WriteFlashFBWC::WriteFlashFBWC() : Core::DeviceOperation(7) {}
+WriteFlashFBWC::WriteFlashFBWC() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlashFBWC::~WriteFlashFBWC() = default;
 
@@ -49,7 +49,7 @@ Common::string WriteFlashFBWC::getName() const
 
 int WriteFlashFBWC::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlashFBWC::pFilterImpl() const

@@ -39,7 +39,7 @@ public:
 
 }  // namespace
 
-WriteFlashArrayControllerFirmware::WriteFlashArrayControllerFirmware() : Core::DeviceOperation(7) {}
+WriteFlashArrayControllerFirmware::WriteFlashArrayControllerFirmware() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlashArrayControllerFirmware::~WriteFlashArrayControllerFirmware() = default;
 
@@ -50,7 +50,7 @@ Common::string WriteFlashArrayControllerFirmware::getName() const
 
 int WriteFlashArrayControllerFirmware::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlashArrayControllerFirmware::pFilterImpl() const

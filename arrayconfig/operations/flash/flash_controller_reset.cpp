@@ -53,7 +53,7 @@ public:
 
 }  // namespace
 
-WriteSoftResetArrayController::WriteSoftResetArrayController() : Core::DeviceOperation(7) {}
+WriteSoftResetArrayController::WriteSoftResetArrayController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSoftResetArrayController::~WriteSoftResetArrayController() = default;
 
@@ -64,7 +64,7 @@ Common::string WriteSoftResetArrayController::getName() const
 
 int WriteSoftResetArrayController::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSoftResetArrayController::pFilterImpl() const
@@ -82,7 +82,7 @@ Core::OperationReturn WriteSoftResetArrayController::visit(Schema::ArrayControll
     return result;
 }
 
-WriteToggleActiveRomImage::WriteToggleActiveRomImage() : Core::DeviceOperation(7) {}
+WriteToggleActiveRomImage::WriteToggleActiveRomImage() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteToggleActiveRomImage::~WriteToggleActiveRomImage() = default;
 
@@ -93,7 +93,7 @@ Common::string WriteToggleActiveRomImage::getName() const
 
 int WriteToggleActiveRomImage::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteToggleActiveRomImage::pFilterImpl() const

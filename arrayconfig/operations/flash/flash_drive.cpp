@@ -103,7 +103,7 @@ public:
 
 }  // namespace
 
-SenseDeferredUpdate::SenseDeferredUpdate() : Core::DeviceOperation(7) {}
+SenseDeferredUpdate::SenseDeferredUpdate() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 SenseDeferredUpdate::~SenseDeferredUpdate() = default;
 
@@ -114,7 +114,7 @@ Common::string SenseDeferredUpdate::getName() const
 
 int SenseDeferredUpdate::getKind() const
 {
-    return 0;
+    return KIND_READ;
 }
 
 Common::shared_ptr<Core::Filter> SenseDeferredUpdate::pFilterImpl() const
@@ -152,7 +152,7 @@ Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive& drive)
     return result;
 }
 
-WriteFlashDrivePellhorn::WriteFlashDrivePellhorn() : Core::DeviceOperation(7) {}
+WriteFlashDrivePellhorn::WriteFlashDrivePellhorn() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlashDrivePellhorn::~WriteFlashDrivePellhorn() = default;
 
@@ -163,7 +163,7 @@ Common::string WriteFlashDrivePellhorn::getName() const
 
 int WriteFlashDrivePellhorn::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlashDrivePellhorn::pFilterImpl() const
@@ -200,7 +200,7 @@ Core::OperationReturn WriteFlashDrivePellhorn::visit(Schema::PhysicalDrive& driv
     return result;
 }
 
-WriteFlashPhysicalDrive::WriteFlashPhysicalDrive() : Core::DeviceOperation(7) {}
+WriteFlashPhysicalDrive::WriteFlashPhysicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlashPhysicalDrive::~WriteFlashPhysicalDrive() = default;
 
@@ -211,7 +211,7 @@ Common::string WriteFlashPhysicalDrive::getName() const
 
 int WriteFlashPhysicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlashPhysicalDrive::pFilterImpl() const

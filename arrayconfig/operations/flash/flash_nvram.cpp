@@ -105,7 +105,7 @@ std::uint32_t nvramParameter(std::uint8_t deviceId, bool write)
     return static_cast<std::uint32_t>(deviceId) << 24 | (write ? NVRAM_WRITE : 0);
 }
 
-ReadNVRAM::ReadNVRAM() : Core::DeviceOperation(7) {}
+ReadNVRAM::ReadNVRAM() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 ReadNVRAM::~ReadNVRAM() = default;
 
@@ -116,7 +116,7 @@ Common::string ReadNVRAM::getName() const
 
 int ReadNVRAM::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> ReadNVRAM::pFilterImpl() const
@@ -155,7 +155,7 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
     return result;
 }
 
-WriteFlashNVRAM::WriteFlashNVRAM() : Core::DeviceOperation(7) {}
+WriteFlashNVRAM::WriteFlashNVRAM() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlashNVRAM::~WriteFlashNVRAM() = default;
 
@@ -166,7 +166,7 @@ Common::string WriteFlashNVRAM::getName() const
 
 int WriteFlashNVRAM::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlashNVRAM::pFilterImpl() const

@@ -210,7 +210,7 @@ public:
 
 }  // namespace
 
-WriteFlashSEPFirmware::WriteFlashSEPFirmware() : Core::DeviceOperation(7) {}
+WriteFlashSEPFirmware::WriteFlashSEPFirmware() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlashSEPFirmware::~WriteFlashSEPFirmware() = default;
 
@@ -221,7 +221,7 @@ Common::string WriteFlashSEPFirmware::getName() const
 
 int WriteFlashSEPFirmware::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlashSEPFirmware::pFilterImpl() const

@@ -48,7 +48,7 @@ public:
 
 }  // namespace
 
-WriteResetSEP::WriteResetSEP() : Core::DeviceOperation(7) {}
+WriteResetSEP::WriteResetSEP() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteResetSEP::~WriteResetSEP() = default;
 
@@ -59,7 +59,7 @@ Common::string WriteResetSEP::getName() const
 
 int WriteResetSEP::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteResetSEP::pFilterImpl() const

@@ -66,7 +66,7 @@ Common::string upperCase(const Common::string& text)
 
 }  // namespace
 
-WriteCreateInitiator::WriteCreateInitiator() : Core::DeviceOperation(7) {}
+WriteCreateInitiator::WriteCreateInitiator() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteCreateInitiator::~WriteCreateInitiator() = default;
 
@@ -77,7 +77,7 @@ Common::string WriteCreateInitiator::getName() const
 
 int WriteCreateInitiator::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateInitiator::pFilterImpl() const

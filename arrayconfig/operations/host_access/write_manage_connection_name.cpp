@@ -48,7 +48,7 @@ Common::string comparableId(const Common::string& id, bool byteIds)
 
 }  // namespace
 
-WriteManageConnectionName::WriteManageConnectionName() : Core::DeviceOperation(7) {}
+WriteManageConnectionName::WriteManageConnectionName() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageConnectionName::~WriteManageConnectionName() = default;
 
@@ -59,7 +59,7 @@ Common::string WriteManageConnectionName::getName() const
 
 int WriteManageConnectionName::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageConnectionName::pFilterImpl() const

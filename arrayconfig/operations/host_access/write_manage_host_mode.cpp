@@ -43,7 +43,7 @@ public:
 
 }  // namespace
 
-WriteManageHostMode::WriteManageHostMode() : Core::DeviceOperation(7) {}
+WriteManageHostMode::WriteManageHostMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageHostMode::~WriteManageHostMode() = default;
 
@@ -54,7 +54,7 @@ Common::string WriteManageHostMode::getName() const
 
 int WriteManageHostMode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageHostMode::pFilterImpl() const

@@ -82,7 +82,7 @@ struct Change {
 
 }  // namespace
 
-WriteManageSSPACL::WriteManageSSPACL() : Core::DeviceOperation(7) {}
+WriteManageSSPACL::WriteManageSSPACL() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageSSPACL::~WriteManageSSPACL() = default;
 
@@ -93,7 +93,7 @@ Common::string WriteManageSSPACL::getName() const
 
 int WriteManageSSPACL::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSSPACL::pFilterImpl() const

@@ -36,7 +36,7 @@ DevicePtr firstOnlineInitiator(const DevicePtr& system)
 
 }  // namespace
 
-WriteManageSSPState::WriteManageSSPState() : Core::DeviceOperation(7) {}
+WriteManageSSPState::WriteManageSSPState() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageSSPState::~WriteManageSSPState() = default;
 
@@ -47,7 +47,7 @@ Common::string WriteManageSSPState::getName() const
 
 int WriteManageSSPState::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSSPState::pFilterImpl() const

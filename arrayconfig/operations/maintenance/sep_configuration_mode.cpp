@@ -46,7 +46,7 @@ Common::shared_ptr<Core::Filter> sepFeatureFilter(bool zoning)
     return Common::shared_ptr<Core::Filter>(new SEPFeatureFilter(zoning));
 }
 
-ReadSEPConfigurationMode::ReadSEPConfigurationMode() : Core::DeviceOperation(0) {}
+ReadSEPConfigurationMode::ReadSEPConfigurationMode() : Core::DeviceOperation(PHASES_ON_REQUEST) {}
 
 ReadSEPConfigurationMode::~ReadSEPConfigurationMode() = default;
 
@@ -57,7 +57,7 @@ Common::string ReadSEPConfigurationMode::getName() const
 
 int ReadSEPConfigurationMode::getKind() const
 {
-    return 0;
+    return KIND_READ;
 }
 
 Common::shared_ptr<Core::Filter> ReadSEPConfigurationMode::pFilterImpl() const
@@ -85,7 +85,7 @@ Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
     return result;
 }
 
-WriteSetSEPConfigurationMode::WriteSetSEPConfigurationMode() : Core::DeviceOperation(7) {}
+WriteSetSEPConfigurationMode::WriteSetSEPConfigurationMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetSEPConfigurationMode::~WriteSetSEPConfigurationMode() = default;
 
@@ -96,7 +96,7 @@ Common::string WriteSetSEPConfigurationMode::getName() const
 
 int WriteSetSEPConfigurationMode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetSEPConfigurationMode::pFilterImpl() const

@@ -17,7 +17,7 @@ constexpr std::uint8_t ZONING_MODE = 2;
 
 }  // namespace
 
-ReadSEPZoning::ReadSEPZoning() : Core::DeviceOperation(0) {}
+ReadSEPZoning::ReadSEPZoning() : Core::DeviceOperation(PHASES_ON_REQUEST) {}
 
 ReadSEPZoning::~ReadSEPZoning() = default;
 
@@ -28,7 +28,7 @@ Common::string ReadSEPZoning::getName() const
 
 int ReadSEPZoning::getKind() const
 {
-    return 0;
+    return KIND_READ;
 }
 
 Common::shared_ptr<Core::Filter> ReadSEPZoning::pFilterImpl() const
@@ -50,7 +50,7 @@ Core::OperationReturn ReadSEPZoning::visit(Schema::SEP& device)
     return result;
 }
 
-WriteSetSEPZoning::WriteSetSEPZoning() : Core::DeviceOperation(7) {}
+WriteSetSEPZoning::WriteSetSEPZoning() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetSEPZoning::~WriteSetSEPZoning() = default;
 
@@ -61,7 +61,7 @@ Common::string WriteSetSEPZoning::getName() const
 
 int WriteSetSEPZoning::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetSEPZoning::pFilterImpl() const

@@ -74,7 +74,7 @@ public:
 
 }  // namespace
 
-WriteDeviceBlink::WriteDeviceBlink() : Core::DeviceOperation(7) {}
+WriteDeviceBlink::WriteDeviceBlink() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteDeviceBlink::~WriteDeviceBlink() = default;
 
@@ -85,7 +85,7 @@ Common::string WriteDeviceBlink::getName() const
 
 int WriteDeviceBlink::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteDeviceBlink::pFilterImpl() const

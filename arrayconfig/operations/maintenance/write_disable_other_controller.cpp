@@ -60,7 +60,7 @@ public:
 
 }  // namespace
 
-WriteDisableOtherController::WriteDisableOtherController() : Core::DeviceOperation(7) {}
+WriteDisableOtherController::WriteDisableOtherController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteDisableOtherController::~WriteDisableOtherController() = default;
 
@@ -71,7 +71,7 @@ Common::string WriteDisableOtherController::getName() const
 
 int WriteDisableOtherController::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteDisableOtherController::pFilterImpl() const

@@ -40,7 +40,7 @@ private:
 
 }  // namespace
 
-WriteEnableErasedDrive::WriteEnableErasedDrive() : Core::DeviceOperation(7) {}
+WriteEnableErasedDrive::WriteEnableErasedDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteEnableErasedDrive::~WriteEnableErasedDrive() = default;
 
@@ -51,7 +51,7 @@ Common::string WriteEnableErasedDrive::getName() const
 
 int WriteEnableErasedDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteEnableErasedDrive::pFilterImpl() const

@@ -167,7 +167,7 @@ void publishStatus(Core::OperationReturn& result, const char* status)
 
 }  // namespace
 
-WriteEraseDrive::WriteEraseDrive() : Core::DeviceOperation(7) {}
+WriteEraseDrive::WriteEraseDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteEraseDrive::~WriteEraseDrive() = default;
 
@@ -178,7 +178,7 @@ Common::string WriteEraseDrive::getName() const
 
 int WriteEraseDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteEraseDrive::pFilterImpl() const

@@ -34,7 +34,7 @@ public:
 
 }  // namespace
 
-WriteFlushDisableCache::WriteFlushDisableCache() : Core::DeviceOperation(7) {}
+WriteFlushDisableCache::WriteFlushDisableCache() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteFlushDisableCache::~WriteFlushDisableCache() = default;
 
@@ -45,7 +45,7 @@ Common::string WriteFlushDisableCache::getName() const
 
 int WriteFlushDisableCache::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteFlushDisableCache::pFilterImpl() const

@@ -55,7 +55,7 @@ const char WriteModifyRIS::RESET_NOTICE[] =
     "HOST REQUEST: RESET ALL MONITOR AND PERFORMANCE STATISTICS OF THIS DRIVE.       ";
 static_assert(sizeof(WriteModifyRIS::RESET_NOTICE) == WriteModifyRIS::RESET_NOTICE_LENGTH + 1);
 
-WriteModifyRIS::WriteModifyRIS() : Core::DeviceOperation(7) {}
+WriteModifyRIS::WriteModifyRIS() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteModifyRIS::~WriteModifyRIS() = default;
 
@@ -66,7 +66,7 @@ Common::string WriteModifyRIS::getName() const
 
 int WriteModifyRIS::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteModifyRIS::pFilterImpl() const

@@ -54,7 +54,7 @@ std::array<std::uint8_t, 8> obdrModeParameterList(bool enable)
     return {0, 0, 0, 0, OBDR_PAGE, OBDR_PAGE_LENGTH, static_cast<std::uint8_t>(enable ? OBDR_SWITCH_ON : 0), 0};
 }
 
-WriteEnableOBDRMode::WriteEnableOBDRMode() : Core::DeviceOperation(7) {}
+WriteEnableOBDRMode::WriteEnableOBDRMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteEnableOBDRMode::~WriteEnableOBDRMode() = default;
 
@@ -65,7 +65,7 @@ Common::string WriteEnableOBDRMode::getName() const
 
 int WriteEnableOBDRMode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteEnableOBDRMode::pFilterImpl() const
@@ -101,7 +101,7 @@ Core::OperationReturn WriteEnableOBDRMode::visit(Schema::TapeDrive& device)
     return switchMode(device, true, result);
 }
 
-WriteDisableOBDRMode::WriteDisableOBDRMode() : Core::DeviceOperation(7) {}
+WriteDisableOBDRMode::WriteDisableOBDRMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteDisableOBDRMode::~WriteDisableOBDRMode() = default;
 
@@ -112,7 +112,7 @@ Common::string WriteDisableOBDRMode::getName() const
 
 int WriteDisableOBDRMode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteDisableOBDRMode::pFilterImpl() const

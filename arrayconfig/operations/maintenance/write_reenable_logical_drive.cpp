@@ -39,7 +39,7 @@ public:
 
 }  // namespace
 
-WriteReenableLogicalDrive::WriteReenableLogicalDrive() : Core::DeviceOperation(7) {}
+WriteReenableLogicalDrive::WriteReenableLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteReenableLogicalDrive::~WriteReenableLogicalDrive() = default;
 
@@ -50,7 +50,7 @@ Common::string WriteReenableLogicalDrive::getName() const
 
 int WriteReenableLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteReenableLogicalDrive::pFilterImpl() const

@@ -64,7 +64,7 @@ void putWord(std::uint8_t* at, std::uint16_t value)
 
 }  // namespace
 
-WriteRenumberLogicalDrive::WriteRenumberLogicalDrive() : Core::DeviceOperation(7) {}
+WriteRenumberLogicalDrive::WriteRenumberLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteRenumberLogicalDrive::~WriteRenumberLogicalDrive() = default;
 
@@ -75,7 +75,7 @@ Common::string WriteRenumberLogicalDrive::getName() const
 
 int WriteRenumberLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteRenumberLogicalDrive::pFilterImpl() const

@@ -33,7 +33,7 @@ public:
 
 }  // namespace
 
-WriteSetLogicalDriveName::WriteSetLogicalDriveName() : Core::DeviceOperation(7) {}
+WriteSetLogicalDriveName::WriteSetLogicalDriveName() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
 
@@ -44,7 +44,7 @@ Common::string WriteSetLogicalDriveName::getName() const
 
 int WriteSetLogicalDriveName::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetLogicalDriveName::pFilterImpl() const

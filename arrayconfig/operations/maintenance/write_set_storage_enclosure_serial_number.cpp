@@ -154,7 +154,8 @@ public:
 
 }  // namespace
 
-WriteSetStorageEnclosureSerialNumber::WriteSetStorageEnclosureSerialNumber() : Core::DeviceOperation(7) {}
+WriteSetStorageEnclosureSerialNumber::WriteSetStorageEnclosureSerialNumber()
+    : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetStorageEnclosureSerialNumber::~WriteSetStorageEnclosureSerialNumber() = default;
 
@@ -165,7 +166,7 @@ Common::string WriteSetStorageEnclosureSerialNumber::getName() const
 
 int WriteSetStorageEnclosureSerialNumber::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetStorageEnclosureSerialNumber::pFilterImpl() const

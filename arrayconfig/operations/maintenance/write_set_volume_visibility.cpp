@@ -86,7 +86,7 @@ private:
 
 }  // namespace
 
-WriteSetVolumeVisibility::WriteSetVolumeVisibility() : Core::DeviceOperation(7) {}
+WriteSetVolumeVisibility::WriteSetVolumeVisibility() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetVolumeVisibility::~WriteSetVolumeVisibility() = default;
 
@@ -97,7 +97,7 @@ Common::string WriteSetVolumeVisibility::getName() const
 
 int WriteSetVolumeVisibility::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetVolumeVisibility::pFilterImpl() const

@@ -111,7 +111,7 @@ Core::OperationReturn stopDriveErase(Core::Device& device, BMICDevice& access)
     return result;
 }
 
-WriteStopDriveErase::WriteStopDriveErase() : Core::DeviceOperation(7) {}
+WriteStopDriveErase::WriteStopDriveErase() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteStopDriveErase::~WriteStopDriveErase() = default;
 
@@ -122,7 +122,7 @@ Common::string WriteStopDriveErase::getName() const
 
 int WriteStopDriveErase::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteStopDriveErase::pFilterImpl() const

@@ -56,7 +56,7 @@ const char* WriteLockStorageSystem::lockStateOf(bool lock, std::uint32_t reply)
     return nullptr;
 }
 
-WriteLockStorageSystem::WriteLockStorageSystem() : Core::DeviceOperation(7) {}
+WriteLockStorageSystem::WriteLockStorageSystem() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteLockStorageSystem::~WriteLockStorageSystem() = default;
 
@@ -67,7 +67,7 @@ Common::string WriteLockStorageSystem::getName() const
 
 int WriteLockStorageSystem::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteLockStorageSystem::pFilterImpl() const
@@ -81,7 +81,7 @@ Core::OperationReturn WriteLockStorageSystem::visit(Schema::StorageSystem& devic
     return exchangeLock(device, true);
 }
 
-WriteUnlockStorageSystem::WriteUnlockStorageSystem() : Core::DeviceOperation(7) {}
+WriteUnlockStorageSystem::WriteUnlockStorageSystem() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteUnlockStorageSystem::~WriteUnlockStorageSystem() = default;
 
@@ -92,7 +92,7 @@ Common::string WriteUnlockStorageSystem::getName() const
 
 int WriteUnlockStorageSystem::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteUnlockStorageSystem::pFilterImpl() const

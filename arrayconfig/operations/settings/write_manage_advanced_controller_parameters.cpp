@@ -100,7 +100,8 @@ public:
 
 }  // namespace
 
-WriteManageAdvancedControllerParameters::WriteManageAdvancedControllerParameters() : Core::DeviceOperation(7) {}
+WriteManageAdvancedControllerParameters::WriteManageAdvancedControllerParameters()
+    : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageAdvancedControllerParameters::~WriteManageAdvancedControllerParameters() = default;
 
@@ -111,7 +112,7 @@ Common::string WriteManageAdvancedControllerParameters::getName() const
 
 int WriteManageAdvancedControllerParameters::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageAdvancedControllerParameters::pFilterImpl() const

@@ -126,7 +126,7 @@ Settings::CapabilityPtr optionClass(const char* name, const char* first, bool fi
 
 }  // namespace
 
-WriteManageArrayAccelerator::WriteManageArrayAccelerator() : Core::DeviceOperation(7) {}
+WriteManageArrayAccelerator::WriteManageArrayAccelerator() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageArrayAccelerator::~WriteManageArrayAccelerator() = default;
 
@@ -137,7 +137,7 @@ Common::string WriteManageArrayAccelerator::getName() const
 
 int WriteManageArrayAccelerator::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageArrayAccelerator::pFilterImpl() const

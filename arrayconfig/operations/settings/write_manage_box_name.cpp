@@ -27,7 +27,7 @@ public:
 
 }  // namespace
 
-WriteManageBoxName::WriteManageBoxName() : Core::DeviceOperation(7) {}
+WriteManageBoxName::WriteManageBoxName() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageBoxName::~WriteManageBoxName() = default;
 
@@ -38,7 +38,7 @@ Common::string WriteManageBoxName::getName() const
 
 int WriteManageBoxName::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageBoxName::pFilterImpl() const

@@ -170,7 +170,7 @@ public:
 
 }  // namespace
 
-WriteManageControllerParameters::WriteManageControllerParameters() : Core::DeviceOperation(7) {}
+WriteManageControllerParameters::WriteManageControllerParameters() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageControllerParameters::~WriteManageControllerParameters() = default;
 
@@ -181,7 +181,7 @@ Common::string WriteManageControllerParameters::getName() const
 
 int WriteManageControllerParameters::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageControllerParameters::pFilterImpl() const

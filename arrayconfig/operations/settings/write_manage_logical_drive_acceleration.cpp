@@ -111,7 +111,8 @@ DevicePtr findAccessController(const DevicePtr& device)
     return found;
 }
 
-WriteManageLogicalDriveAcceleration::WriteManageLogicalDriveAcceleration() : Core::DeviceOperation(7) {}
+WriteManageLogicalDriveAcceleration::WriteManageLogicalDriveAcceleration()
+    : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageLogicalDriveAcceleration::~WriteManageLogicalDriveAcceleration() = default;
 
@@ -122,7 +123,7 @@ Common::string WriteManageLogicalDriveAcceleration::getName() const
 
 int WriteManageLogicalDriveAcceleration::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageLogicalDriveAcceleration::pFilterImpl() const

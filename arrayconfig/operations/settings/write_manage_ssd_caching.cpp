@@ -66,7 +66,7 @@ CapabilityPtr limitClass(const char* name)
 
 }  // namespace
 
-WriteManageSSDCaching::WriteManageSSDCaching() : Core::DeviceOperation(7) {}
+WriteManageSSDCaching::WriteManageSSDCaching() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteManageSSDCaching::~WriteManageSSDCaching() = default;
 
@@ -77,7 +77,7 @@ Common::string WriteManageSSDCaching::getName() const
 
 int WriteManageSSDCaching::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSSDCaching::pFilterImpl() const

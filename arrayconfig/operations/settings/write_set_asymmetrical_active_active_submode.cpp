@@ -28,7 +28,8 @@ public:
 
 }  // namespace
 
-WriteSetAsymmetricalActiveActiveSubmode::WriteSetAsymmetricalActiveActiveSubmode() : Core::DeviceOperation(7) {}
+WriteSetAsymmetricalActiveActiveSubmode::WriteSetAsymmetricalActiveActiveSubmode()
+    : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetAsymmetricalActiveActiveSubmode::~WriteSetAsymmetricalActiveActiveSubmode() = default;
 
@@ -39,7 +40,7 @@ Common::string WriteSetAsymmetricalActiveActiveSubmode::getName() const
 
 int WriteSetAsymmetricalActiveActiveSubmode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetAsymmetricalActiveActiveSubmode::pFilterImpl() const

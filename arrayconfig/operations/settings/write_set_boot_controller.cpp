@@ -51,7 +51,7 @@ public:
 
 }  // namespace
 
-WriteSetBootController::WriteSetBootController() : Core::DeviceOperation(7) {}
+WriteSetBootController::WriteSetBootController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetBootController::~WriteSetBootController() = default;
 
@@ -62,7 +62,7 @@ Common::string WriteSetBootController::getName() const
 
 int WriteSetBootController::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetBootController::pFilterImpl() const

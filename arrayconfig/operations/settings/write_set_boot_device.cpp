@@ -29,7 +29,7 @@ public:
 
 }  // namespace
 
-WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
+WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetBootDevice::~WriteSetBootDevice() = default;
 
@@ -40,7 +40,7 @@ Common::string WriteSetBootDevice::getName() const
 
 int WriteSetBootDevice::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetBootDevice::pFilterImpl() const

@@ -123,7 +123,7 @@ public:
 
 }  // namespace
 
-WriteSetBootVolume::WriteSetBootVolume() : Core::DeviceOperation(7) {}
+WriteSetBootVolume::WriteSetBootVolume() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetBootVolume::~WriteSetBootVolume() = default;
 
@@ -134,7 +134,7 @@ Common::string WriteSetBootVolume::getName() const
 
 int WriteSetBootVolume::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetBootVolume::pFilterImpl() const

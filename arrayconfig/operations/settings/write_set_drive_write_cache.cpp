@@ -24,7 +24,7 @@ public:
 
 }  // namespace
 
-WriteSetDriveWriteCache::WriteSetDriveWriteCache() : Core::DeviceOperation(7) {}
+WriteSetDriveWriteCache::WriteSetDriveWriteCache() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetDriveWriteCache::~WriteSetDriveWriteCache() = default;
 
@@ -35,7 +35,7 @@ Common::string WriteSetDriveWriteCache::getName() const
 
 int WriteSetDriveWriteCache::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetDriveWriteCache::pFilterImpl() const

@@ -32,7 +32,7 @@ public:
 
 }  // namespace
 
-WriteSetHBAMode::WriteSetHBAMode() : Core::DeviceOperation(7) {}
+WriteSetHBAMode::WriteSetHBAMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetHBAMode::~WriteSetHBAMode() = default;
 
@@ -43,7 +43,7 @@ Common::string WriteSetHBAMode::getName() const
 
 int WriteSetHBAMode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetHBAMode::pFilterImpl() const

@@ -63,7 +63,7 @@ public:
 
 }  // namespace
 
-WriteSetPreferredPath::WriteSetPreferredPath() : Core::DeviceOperation(7) {}
+WriteSetPreferredPath::WriteSetPreferredPath() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetPreferredPath::~WriteSetPreferredPath() = default;
 
@@ -74,7 +74,7 @@ Common::string WriteSetPreferredPath::getName() const
 
 int WriteSetPreferredPath::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetPreferredPath::pFilterImpl() const

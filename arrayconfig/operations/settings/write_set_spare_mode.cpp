@@ -70,7 +70,7 @@ public:
 
 }  // namespace
 
-WriteSetSpareMode::WriteSetSpareMode() : Core::DeviceOperation(7) {}
+WriteSetSpareMode::WriteSetSpareMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetSpareMode::~WriteSetSpareMode() = default;
 
@@ -81,7 +81,7 @@ Common::string WriteSetSpareMode::getName() const
 
 int WriteSetSpareMode::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetSpareMode::pFilterImpl() const

@@ -46,7 +46,7 @@ public:
 
 }  // namespace
 
-WriteSetSplitReadCache::WriteSetSplitReadCache() : Core::DeviceOperation(7) {}
+WriteSetSplitReadCache::WriteSetSplitReadCache() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetSplitReadCache::~WriteSetSplitReadCache() = default;
 
@@ -57,7 +57,7 @@ Common::string WriteSetSplitReadCache::getName() const
 
 int WriteSetSplitReadCache::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetSplitReadCache::pFilterImpl() const

@@ -42,7 +42,7 @@ Common::string WriteCreateSplitMirrorBackup::getName() const
 
 int WriteCreateSplitMirrorBackup::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateSplitMirrorBackup::pFilterImpl() const

@@ -42,7 +42,7 @@ void joinArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteJo
 
 }  // namespace
 
-WriteJoinArray::WriteJoinArray() : Core::DeviceOperation(7) {}
+WriteJoinArray::WriteJoinArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteJoinArray::~WriteJoinArray() = default;
 
 Common::string WriteJoinArray::getName() const
@@ -52,7 +52,7 @@ Common::string WriteJoinArray::getName() const
 
 int WriteJoinArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteJoinArray::pFilterImpl() const

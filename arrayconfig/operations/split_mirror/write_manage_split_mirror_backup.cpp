@@ -80,7 +80,7 @@ Core::OperationReturn activate(const DevicePtr& target)
 
 }  // namespace
 
-WriteManageSplitMirrorBackup::WriteManageSplitMirrorBackup() : Core::DeviceOperation(7) {}
+WriteManageSplitMirrorBackup::WriteManageSplitMirrorBackup() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteManageSplitMirrorBackup::~WriteManageSplitMirrorBackup() = default;
 
 Common::string WriteManageSplitMirrorBackup::getName() const
@@ -90,7 +90,7 @@ Common::string WriteManageSplitMirrorBackup::getName() const
 
 int WriteManageSplitMirrorBackup::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSplitMirrorBackup::pFilterImpl() const

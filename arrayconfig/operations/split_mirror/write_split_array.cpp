@@ -68,7 +68,7 @@ void splitArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteS
 
 }  // namespace
 
-WriteSplitArray::WriteSplitArray() : Core::DeviceOperation(7) {}
+WriteSplitArray::WriteSplitArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteSplitArray::~WriteSplitArray() = default;
 
 Common::string WriteSplitArray::getName() const
@@ -78,7 +78,7 @@ Common::string WriteSplitArray::getName() const
 
 int WriteSplitArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSplitArray::pFilterImpl() const

@@ -62,7 +62,7 @@ void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteE
 
 }  // namespace
 
-WriteExpandArray::WriteExpandArray() : Core::DeviceOperation(7) {}
+WriteExpandArray::WriteExpandArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteExpandArray::~WriteExpandArray() = default;
 
 Common::string WriteExpandArray::getName() const
@@ -72,7 +72,7 @@ Common::string WriteExpandArray::getName() const
 
 int WriteExpandArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteExpandArray::pFilterImpl() const

@@ -31,7 +31,7 @@ void extendLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logica
 
 }  // namespace
 
-WriteExtendLogicalDrive::WriteExtendLogicalDrive() : Core::DeviceOperation(7) {}
+WriteExtendLogicalDrive::WriteExtendLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteExtendLogicalDrive::~WriteExtendLogicalDrive() = default;
 
 Common::string WriteExtendLogicalDrive::getName() const
@@ -41,7 +41,7 @@ Common::string WriteExtendLogicalDrive::getName() const
 
 int WriteExtendLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteExtendLogicalDrive::pFilterImpl() const

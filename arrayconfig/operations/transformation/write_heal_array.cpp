@@ -74,7 +74,7 @@ void healArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteHea
 
 }  // namespace
 
-WriteHealArray::WriteHealArray() : Core::DeviceOperation(7) {}
+WriteHealArray::WriteHealArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteHealArray::~WriteHealArray() = default;
 
 Common::string WriteHealArray::getName() const
@@ -84,7 +84,7 @@ Common::string WriteHealArray::getName() const
 
 int WriteHealArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteHealArray::pFilterImpl() const

@@ -70,7 +70,7 @@ void migrateLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logic
 
 }  // namespace
 
-WriteMigrateLogicalDrive::WriteMigrateLogicalDrive() : Core::DeviceOperation(7) {}
+WriteMigrateLogicalDrive::WriteMigrateLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteMigrateLogicalDrive::~WriteMigrateLogicalDrive() = default;
 
 Common::string WriteMigrateLogicalDrive::getName() const
@@ -80,7 +80,7 @@ Common::string WriteMigrateLogicalDrive::getName() const
 
 int WriteMigrateLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteMigrateLogicalDrive::pFilterImpl() const

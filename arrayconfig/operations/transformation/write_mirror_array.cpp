@@ -131,7 +131,7 @@ Core::FilterReturn FilterReMirrorFromOfflineLDSupported::apply(Common::shared_pt
     return result;
 }
 
-WriteMirrorArray::WriteMirrorArray() : Core::DeviceOperation(7) {}
+WriteMirrorArray::WriteMirrorArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteMirrorArray::~WriteMirrorArray() = default;
 
 Common::string WriteMirrorArray::getName() const
@@ -141,7 +141,7 @@ Common::string WriteMirrorArray::getName() const
 
 int WriteMirrorArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteMirrorArray::pFilterImpl() const

@@ -43,7 +43,7 @@ void moveArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteMov
 
 }  // namespace
 
-WriteMoveArray::WriteMoveArray() : Core::DeviceOperation(7) {}
+WriteMoveArray::WriteMoveArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteMoveArray::~WriteMoveArray() = default;
 
 Common::string WriteMoveArray::getName() const
@@ -53,7 +53,7 @@ Common::string WriteMoveArray::getName() const
 
 int WriteMoveArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteMoveArray::pFilterImpl() const

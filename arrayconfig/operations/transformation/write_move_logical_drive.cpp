@@ -79,7 +79,7 @@ std::uint64_t freeBlocks(const Core::Device& array, const Core::Device& logicalD
 
 }  // namespace
 
-WriteMoveLogicalDrive::WriteMoveLogicalDrive() : Core::DeviceOperation(7) {}
+WriteMoveLogicalDrive::WriteMoveLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteMoveLogicalDrive::~WriteMoveLogicalDrive() = default;
 
 Common::string WriteMoveLogicalDrive::getName() const
@@ -89,7 +89,7 @@ Common::string WriteMoveLogicalDrive::getName() const
 
 int WriteMoveLogicalDrive::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteMoveLogicalDrive::pFilterImpl() const

@@ -28,7 +28,7 @@ void removeGapsTests(Core::FilterReturn& result, const DevicePtr& array, WriteRe
 
 }  // namespace
 
-WriteRemoveArrayGaps::WriteRemoveArrayGaps() : Core::DeviceOperation(7) {}
+WriteRemoveArrayGaps::WriteRemoveArrayGaps() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteRemoveArrayGaps::~WriteRemoveArrayGaps() = default;
 
 Common::string WriteRemoveArrayGaps::getName() const
@@ -38,7 +38,7 @@ Common::string WriteRemoveArrayGaps::getName() const
 
 int WriteRemoveArrayGaps::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteRemoveArrayGaps::pFilterImpl() const

@@ -82,7 +82,7 @@ std::uint64_t alignmentAllowance(const SourceFigures& figures, const Core::Devic
 
 }  // namespace
 
-WriteReplaceArray::WriteReplaceArray() : Core::DeviceOperation(7) {}
+WriteReplaceArray::WriteReplaceArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteReplaceArray::~WriteReplaceArray() = default;
 
 Common::string WriteReplaceArray::getName() const
@@ -92,7 +92,7 @@ Common::string WriteReplaceArray::getName() const
 
 int WriteReplaceArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteReplaceArray::pFilterImpl() const

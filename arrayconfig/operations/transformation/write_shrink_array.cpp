@@ -110,7 +110,7 @@ void shrinkArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteS
 
 }  // namespace
 
-WriteShrinkArray::WriteShrinkArray() : Core::DeviceOperation(7) {}
+WriteShrinkArray::WriteShrinkArray() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 WriteShrinkArray::~WriteShrinkArray() = default;
 
 Common::string WriteShrinkArray::getName() const
@@ -120,7 +120,7 @@ Common::string WriteShrinkArray::getName() const
 
 int WriteShrinkArray::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteShrinkArray::pFilterImpl() const
