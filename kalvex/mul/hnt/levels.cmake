@@ -19,6 +19,9 @@ if(BUILD_TESTING)
   # The tests answer as the SSE3 build (FFT block products); the Karatsuba
   # block mode is reached through its own descriptor. GMP is the oracle.
   file(GLOB hnt_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hnt/tests/*_test.cpp)
+  # The swap numbers' products run in the big-number program, which sets up
+  # their striped files (bignum/CMakeLists.txt).
+  list(REMOVE_ITEM hnt_tests ${CMAKE_CURRENT_SOURCE_DIR}/hnt/tests/swap_float_test.cpp)
   # The swap-file pieces HNT shares with VST (mul/common) run with HNT's
   # tests, whose swap stages use them.
   file(GLOB mul_common_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/common/tests/*_test.cpp)

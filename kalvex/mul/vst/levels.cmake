@@ -50,10 +50,11 @@ if(BUILD_TESTING)
         DEFINITIONS KALVEX_LEVEL_${level}=1)
     endforeach()
     # The AVX2 program also checks that the table step adds the table only
-    # past this build's own switch.
+    # past this build's own switch (a test of the constants layer, whose
+    # table memory it reads).
     if(TARGET kalvex_constants)
       project_add_test(kalvex_vst_avx2_test
-        SOURCES ${vst_product_test} ${CMAKE_CURRENT_LIST_DIR}/tests/avx2/table_step_test.cpp
+        SOURCES ${vst_product_test} ${PROJECT_SOURCE_DIR}/kalvex/constants/tests/avx2_table_step_test.cpp
                 ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp
         LIBS kalvex_constants kalvex_level_avx2 ${GMP_LIBRARY}
         DEFINITIONS KALVEX_LEVEL_avx2=1 KALVEX_VST_TEST_LIMIT_BITS=268435456u KALVEX_VST_TEST_ROWS=1)
