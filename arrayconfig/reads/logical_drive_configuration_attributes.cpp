@@ -24,7 +24,7 @@ constexpr std::uint8_t BIOS_VOLUME_HIDDEN = 0x02;
 // bConfigurationFlags bit 0: the stripe size may lock the controller up.
 constexpr std::uint8_t CONFIG_STRIPE_SIZE_LOCK_UP = 0x01;
 // A distribution mode of 7 spreads the data over parity groups.
-constexpr std::uint8_t DISTRIBUTION_PARITY_GROUPS = 7;
+constexpr std::uint8_t DISTRIBUTION_PARITY_GROUPS = LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS;
 constexpr std::uint8_t PARITY_DISTRIBUTION_MASK = 0x03;
 constexpr std::size_t IDENTIFIER_BYTES = 16;
 

@@ -25,7 +25,7 @@ namespace Status = Interface::QORLMod::OperationReturn;
 
 
 constexpr std::uint32_t LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL = 0xFFFFFFFFu;
-constexpr std::uint16_t DEFAULT_BLOCK_SIZE = 512;
+constexpr std::uint16_t DEFAULT_BLOCK_SIZE = LogicalDriveConfigValues::BLOCK_BYTES;
 constexpr std::uint32_t ALIGNMENT_BLOCK_BYTES = 512;
 // bLogicalDriveProperty bit 0: the drive uses the 64-bit block count.
 constexpr std::uint8_t PROPERTY_BIG_LOGICAL_DRIVE = 0x01;

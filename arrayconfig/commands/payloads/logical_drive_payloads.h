@@ -206,6 +206,24 @@ typedef _MIRROR_DRIVE_PAIR_INFO MIRROR_DRIVE_PAIR_INFO;
 
 #pragma pack(pop)
 
+// Values of LOGICAL_DRIVE_CONFIG members that the program writes by name.
+namespace LogicalDriveConfigValues {
+// wCPCPort of every record the program writes for a new logical drive, the
+// temporary one of a mirror included.
+inline constexpr std::uint16_t CPC_PORT = 2;
+// bDataDistributionMode: data striped over all the drives, or over parity
+// groups (RAID 50 and 60).
+inline constexpr std::uint8_t DISTRIBUTION_STRIPED = 2;
+inline constexpr std::uint8_t DISTRIBUTION_PARITY_GROUPS = 7;
+// bParityShiftFactor: parity moves on every stripe, by the default step, or
+// never.
+inline constexpr std::uint8_t PARITY_SHIFT_EVERY_STRIPE = 0;
+inline constexpr std::uint8_t PARITY_SHIFT_DEFAULT = 4;
+inline constexpr std::uint8_t PARITY_SHIFT_NEVER = 64;
+// wBlockSize: the bytes of a logical block.
+inline constexpr std::uint16_t BLOCK_BYTES = 512;
+}  // namespace LogicalDriveConfigValues
+
 // Sizes and member offsets as the payload catalogue registers them.
 static_assert(sizeof(DRIVE_PARAM_TABLE) == 16);
 static_assert(offsetof(DRIVE_PARAM_TABLE, wMaxCylinders) == 0);

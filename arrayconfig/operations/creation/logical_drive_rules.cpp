@@ -42,16 +42,16 @@ struct RaidRow {
 
 const RaidRow RAID_ROWS[] = {
     {N::ATTR_VALUE_RAID_61, KEEP, 4, KEEP, KEEP},
-    {N::ATTR_VALUE_RAID_60, 7, 5, GROUPS_G, CONSUMED_N_MINUS_D},
+    {N::ATTR_VALUE_RAID_60, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 5, GROUPS_G, CONSUMED_N_MINUS_D},
     {N::ATTR_VALUE_RAID_6, KEEP, 5, KEEP, 2},
     {N::ATTR_VALUE_RAID_51, KEEP, 4, KEEP, KEEP},
-    {N::ATTR_VALUE_RAID_50, 7, 3, GROUPS_G, CONSUMED_N_MINUS_D},
+    {N::ATTR_VALUE_RAID_50, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 3, GROUPS_G, CONSUMED_N_MINUS_D},
     {N::ATTR_VALUE_RAID_5, KEEP, 3, KEEP, KEEP},
     {N::ATTR_VALUE_RAID_4, KEEP, 1, KEEP, KEEP},
     {N::ATTR_VALUE_RAID_10, KEEP, 2, KEEP, KEEP},
-    {N::ATTR_VALUE_RAID_10ADM, 2, 6, KEEP, CONSUMED_N_MINUS_D},
+    {N::ATTR_VALUE_RAID_10ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP, CONSUMED_N_MINUS_D},
     {N::ATTR_VALUE_RAID_1, KEEP, 2, KEEP, KEEP},
-    {N::ATTR_VALUE_RAID_1ADM, 2, 6, KEEP, CONSUMED_N_MINUS_D},
+    {N::ATTR_VALUE_RAID_1ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP, CONSUMED_N_MINUS_D},
     {N::ATTR_VALUE_RAID_0, KEEP, 0, KEEP, KEEP},
 };
 
@@ -132,9 +132,10 @@ void WriteCreateLogicalDrive::applyParityLayout(LOGICAL_DRIVE_CONFIG& record, co
     }
     if (hasArgument(N::ATTR_NAME_PARITY_SHIFT)) {
         const Common::string text = getArgumentString(N::ATTR_NAME_PARITY_SHIFT);
-        record.bParityShiftFactor = text == N::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE ? 0
-                                    : text == N::ATTR_VALUE_PARITY_SHIFT_NEVER       ? 64
-                                                                                     : 4;
+        namespace Values = LogicalDriveConfigValues;
+        record.bParityShiftFactor = text == N::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE ? Values::PARITY_SHIFT_EVERY_STRIPE
+                                    : text == N::ATTR_VALUE_PARITY_SHIFT_NEVER       ? Values::PARITY_SHIFT_NEVER
+                                                                                     : Values::PARITY_SHIFT_DEFAULT;
     }
 }
 

@@ -171,23 +171,16 @@ Core::OperationReturn WriteCreateLogicalDrive::checkArgumentForms() const
     return Core::OperationReturn(N::ATTR_VALUE_STATUS_SUCCESS);
 }
 
-Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
+Core::OperationReturn WriteCreateLogicalDrive::checkBeforeFirstCommand(Schema::Array& array,
+                                                                       const DevicePtr& controllerDevice,
+                                                                       std::uint16_t& primary) const
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    const DevicePtr self = array.getSharedThis();
-    const DevicePtr owner = self ? findOwningController(self) : self;
-    const DevicePtr controllerDevice = Creation::arrayControllerOf(owner);
-    if (!owner || !controllerDevice)
-        return Creation::failureResult();
-    const Core::Device& controller = *controllerDevice;
-
-    result = checkArgumentForms();
-    if (!result.isSuccess())
-        return result;
+    const Core::OperationReturn forms = checkArgumentForms();
+    if (!forms.isSuccess())
+        return forms;
     // A cache logical drive's primary and link arguments are checked before
     // the first command: a drive written for a primary it cannot serve would
     // stay configured, unlinked, or need taking back.
-    std::uint16_t primary = 0;
     if (m_cachingLogicalDrive) {
         if (!findPrimary(controllerDevice, primary))
             return Core::OperationReturn(N::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
@@ -199,16 +192,82 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     }
     // A level whose drive count the rules refuse has no data-drive count, so
     // no size; it is refused before the controller is asked anything.
-    {
-        std::uint16_t dataDrives = 0;
-        std::uint8_t groups = 1;
-        if (hasArgument(N::ATTR_NAME_PARITY_GROUP_COUNT))
-            groups = parseLeadingNumber<std::uint8_t>(getArgumentString(N::ATTR_NAME_PARITY_GROUP_COUNT));
-        if (!m_cachingLogicalDrive &&
-            !Schema::LogicalDrive::computeDataDrives(getArgumentString(N::ATTR_NAME_RAID), driveCount(array), groups,
-                                                     dataDrives))
-            return Creation::argumentInvalid(N::ATTR_NAME_RAID);
+    std::uint16_t dataDrives = 0;
+    std::uint8_t groups = 1;
+    if (hasArgument(N::ATTR_NAME_PARITY_GROUP_COUNT))
+        groups = parseLeadingNumber<std::uint8_t>(getArgumentString(N::ATTR_NAME_PARITY_GROUP_COUNT));
+    if (!m_cachingLogicalDrive &&
+        !Schema::LogicalDrive::computeDataDrives(getArgumentString(N::ATTR_NAME_RAID), driveCount(array), groups,
+                                                 dataDrives))
+        return Creation::argumentInvalid(N::ATTR_NAME_RAID);
+    return forms;
+}
+
+bool WriteCreateLogicalDrive::fillNewRecord(Schema::Array& array, const Core::Device& owner,
+                                            const Core::Device& controller, LOGICAL_DRIVE_CONFIG& record,
+                                            Common::string& level)
+{
+    BMICDevice& access = array;
+    record.wCPCPort = LogicalDriveConfigValues::CPC_PORT;
+    record.bDataDistributionMode = LogicalDriveConfigValues::DISTRIBUTION_STRIPED;
+    record.bParityShiftFactor = LogicalDriveConfigValues::PARITY_SHIFT_DEFAULT;
+    record.bParityDistributionMode = 0;
+    record.bDriveTypeMixFlag = 0;
+    if (m_cachingLogicalDrive) {
+        record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
+    } else if (hasArgument(N::ATTR_NAME_VOLUME_VISIBLE)) {
+        const Common::string visible = getArgumentString(N::ATTR_NAME_VOLUME_VISIBLE);
+        if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_TRUE)
+            record.bBIOSDisableFlag &= static_cast<std::uint8_t>(~HIDDEN_VOLUME_BIT);
+        else if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_FALSE)
+            record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
     }
+    std::uint32_t stamp = 0;
+    Schema::LogicalDrive::stampConfigTime(stamp);
+    record.dwSignature = stamp;
+    if (owner.hasAttribute(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+        record.wPhysicalDrives =
+            static_cast<std::uint16_t>(parseLeadingNumber<short>(owner.getValueString(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
+    record.wBlockSize = LogicalDriveConfigValues::BLOCK_BYTES;
+    record.wDistribution = m_cachingLogicalDrive
+                               ? CACHING_STRIPE_BLOCKS
+                               : static_cast<std::uint16_t>(parseLeadingNumber<short>(getArgumentString(N::ATTR_NAME_STRIPE_SIZE)));
+    applyRaidLevel(array, record, level);
+    applyParityLayout(record, level);
+    applyParityInitializationMethod(record);
+
+    if (array.getLogicalDriveMap().empty() && !sparesAllowed(controller, record))
+        releaseSpares(array);
+    if (!writeDriveMap(record, array.getDataDriveMap(), false, access.maxPhysicalDrives()))
+        return false;
+    const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
+    if (arrayController != nullptr && arrayController->getIdentifyMoreFlagsBit6())
+        record.wOffsetToExtendedPhysicalDriveOrderList = 0;
+    record.wAssignedDrives = driveCount(array);
+    if (sparesAllowed(controller, record)) {
+        if (!writeDriveMap(record, array.getSpareDriveMap(), true, access.maxPhysicalDrives()))
+            return false;
+        if (controller.hasPrivateAttributeWithValue(N::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+                                                    N::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE))
+            record.bMoreUnitFlags |= static_cast<std::uint8_t>(array.getSpareRebuildMode() & ROAMING_SPARE_BIT);
+    }
+    return true;
+}
+
+Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
+{
+    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    const DevicePtr self = array.getSharedThis();
+    const DevicePtr owner = self ? findOwningController(self) : self;
+    const DevicePtr controllerDevice = Creation::arrayControllerOf(owner);
+    if (!owner || !controllerDevice)
+        return Creation::failureResult();
+    const Core::Device& controller = *controllerDevice;
+
+    std::uint16_t primary = 0;
+    result = checkBeforeFirstCommand(array, controllerDevice, primary);
+    if (!result.isSuccess())
+        return result;
 
     const bool storageSystem = owner->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const std::uint32_t extra = Schema::LogicalDriveBlocks::extraWordFor(storageSystem);
@@ -228,50 +287,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     if (record.wAssignedDrives != 0)
         return Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
 
-    record.wCPCPort = 2;
-    record.bDataDistributionMode = 2;
-    record.bParityShiftFactor = 4;
-    record.bParityDistributionMode = 0;
-    record.bDriveTypeMixFlag = 0;
-    if (m_cachingLogicalDrive) {
-        record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
-    } else if (hasArgument(N::ATTR_NAME_VOLUME_VISIBLE)) {
-        const Common::string visible = getArgumentString(N::ATTR_NAME_VOLUME_VISIBLE);
-        if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_TRUE)
-            record.bBIOSDisableFlag &= static_cast<std::uint8_t>(~HIDDEN_VOLUME_BIT);
-        else if (visible == N::ATTR_VALUE_VOLUME_VISIBLE_FALSE)
-            record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
-    }
-    std::uint32_t stamp = 0;
-    Schema::LogicalDrive::stampConfigTime(stamp);
-    record.dwSignature = stamp;
-    if (owner->hasAttribute(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
-        record.wPhysicalDrives =
-            static_cast<std::uint16_t>(parseLeadingNumber<short>(owner->getValueString(N::ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
-    record.wBlockSize = 512;
-    record.wDistribution = m_cachingLogicalDrive
-                               ? CACHING_STRIPE_BLOCKS
-                               : static_cast<std::uint16_t>(parseLeadingNumber<short>(getArgumentString(N::ATTR_NAME_STRIPE_SIZE)));
     Common::string level;
-    applyRaidLevel(array, record, level);
-    applyParityLayout(record, level);
-    applyParityInitializationMethod(record);
-
-    if (array.getLogicalDriveMap().empty() && !sparesAllowed(controller, record))
-        releaseSpares(array);
-    if (!writeDriveMap(record, array.getDataDriveMap(), false, access.maxPhysicalDrives()))
+    if (!fillNewRecord(array, *owner, controller, record, level))
         return Creation::failureResult();
-    const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
-    if (arrayController != nullptr && arrayController->getIdentifyMoreFlagsBit6())
-        record.wOffsetToExtendedPhysicalDriveOrderList = 0;
-    record.wAssignedDrives = driveCount(array);
-    if (sparesAllowed(controller, record)) {
-        if (!writeDriveMap(record, array.getSpareDriveMap(), true, access.maxPhysicalDrives()))
-            return Creation::failureResult();
-        if (controller.hasPrivateAttributeWithValue(N::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                                    N::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE))
-            record.bMoreUnitFlags |= static_cast<std::uint8_t>(array.getSpareRebuildMode() & ROAMING_SPARE_BIT);
-    }
 
     std::uint64_t offset = 0;
     if (array.hasAttribute(N::ATTR_NAME_NEXT_DATA_OFFSET))

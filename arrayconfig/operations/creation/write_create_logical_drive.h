@@ -115,6 +115,18 @@ protected:
     std::uint16_t m_primaryDriveNumber = 0;
 
 private:
+    // Every check of the request that needs no command: the argument forms,
+    // a cache logical drive's primary and link, the level's drive count. The
+    // primary found for a cache logical drive lands in primary.
+    Core::OperationReturn checkBeforeFirstCommand(Schema::Array& array,
+                                                  const Common::shared_ptr<Core::Device>& controllerDevice,
+                                                  std::uint16_t& primary) const;
+    // Turns the free slot's sensed record into the new drive's: fixed values,
+    // visibility, level and parity, the data and spare drive maps. False when
+    // a drive map cannot be written; level gets the RAID level's text.
+    bool fillNewRecord(Schema::Array& array, const Core::Device& owner, const Core::Device& controller,
+                       LOGICAL_DRIVE_CONFIG& record, Common::string& level);
+
     void buildSectorVariants(Core::Capability& sectorsClass, const Common::string& level, std::uint16_t drives,
                              std::uint16_t dataDrives, std::uint16_t stripe, std::uint64_t freeBlocks,
                              const Common::shared_ptr<Core::Device>& owner,

@@ -26,8 +26,8 @@ using Interface::StorageMod::GlobalCapabilityMaskClass;
 
 constexpr std::size_t STAGED_COMMIT_FIXED_MAP_BYTES = 16;
 constexpr std::uint16_t FIXED_PHYSICAL_DRIVES = 128;
-constexpr std::uint8_t DISTRIBUTION_STANDARD = 2;
-constexpr std::uint8_t DISTRIBUTION_PARITY_GROUPS = 7;
+constexpr std::uint8_t DISTRIBUTION_STANDARD = LogicalDriveConfigValues::DISTRIBUTION_STRIPED;
+constexpr std::uint8_t DISTRIBUTION_PARITY_GROUPS = LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS;
 constexpr std::uint8_t MORE_UNIT_ACCELERATOR = 0x08;
 constexpr std::uint8_t UNIT_STATUS_FAILED = 1;
 constexpr unsigned STAGED_COMMIT_BLOCK_SHIFT = 9;
@@ -63,10 +63,10 @@ std::uint8_t parityDistributionByte(const Common::string& text)
 std::uint8_t parityShiftByte(const Common::string& text)
 {
     if (text == StN::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE)
-        return 0;
+        return LogicalDriveConfigValues::PARITY_SHIFT_EVERY_STRIPE;
     if (text == StN::ATTR_VALUE_PARITY_SHIFT_NEVER)
-        return 64;
-    return 4;
+        return LogicalDriveConfigValues::PARITY_SHIFT_NEVER;
+    return LogicalDriveConfigValues::PARITY_SHIFT_DEFAULT;
 }
 
 std::uint8_t floorLog2(std::uint32_t value)

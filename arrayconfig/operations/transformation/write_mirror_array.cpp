@@ -38,14 +38,14 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
 
 // Values of the temporary logical drive and the join the controller defines.
-constexpr std::uint8_t TEMPORARY_DISTRIBUTION_MODE = 2;
-constexpr std::uint16_t TEMPORARY_CPC_PORT = 2;
-constexpr std::uint8_t TEMPORARY_PARITY_SHIFT = 4;
+constexpr std::uint8_t TEMPORARY_DISTRIBUTION_MODE = LogicalDriveConfigValues::DISTRIBUTION_STRIPED;
+constexpr std::uint16_t TEMPORARY_CPC_PORT = LogicalDriveConfigValues::CPC_PORT;
+constexpr std::uint8_t TEMPORARY_PARITY_SHIFT = LogicalDriveConfigValues::PARITY_SHIFT_DEFAULT;
 constexpr std::uint16_t FAULT_TOLERANCE_RAID_0 = 0;
 constexpr std::uint16_t FAULT_TOLERANCE_MIRRORED = 2;
 constexpr std::uint8_t BIOS_DISABLE_HIDDEN = 2;
 constexpr std::uint8_t MIRROR_ARRAY_BREAK_UP_JOIN = 2;
-constexpr std::uint16_t MIRROR_ARRAY_BLOCK_BYTES = 512;
+constexpr std::uint16_t MIRROR_ARRAY_BLOCK_BYTES = LogicalDriveConfigValues::BLOCK_BYTES;
 
 DeviceList mirrorArrayLogicalDrivesOf(const DevicePtr& array)
 {
