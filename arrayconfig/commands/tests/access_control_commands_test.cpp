@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace access_control_commands_test {
 

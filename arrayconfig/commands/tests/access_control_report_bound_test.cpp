@@ -10,8 +10,8 @@
 
 #include "commands/access_control_commands.h"
 #include "commands/device_access.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands/vexmar_requests.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace command_cache_test {
 

@@ -16,7 +16,7 @@
 #include "commands/controller_iterators.h"
 #include "commands/drive_map_instances.h"
 #include "commands/vexmar_library.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_run.h"
 
 namespace controller_commands_test {
 

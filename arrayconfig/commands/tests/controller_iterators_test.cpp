@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/drive_iterators.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_run.h"
 
 namespace controller_iterators_test {
 

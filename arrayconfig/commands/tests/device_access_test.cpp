@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace device_access_test {
 

@@ -9,7 +9,7 @@
 
 #include "commands/controller_iterators.h"
 #include "commands/vexmar_library.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_run.h"
 
 namespace drive_iterators_test {
 

@@ -11,7 +11,7 @@
 #include "commands/controller_commands.h"
 #include "commands/controller_iterators.h"
 #include "commands/drive_map_instances.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_run.h"
 
 namespace drive_maps_test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace enclosure_commands_test {
 

@@ -10,8 +10,8 @@
 
 #include "commands/scsi_status.h"
 #include "core/device.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace forward_devices_test {
 

@@ -10,7 +10,7 @@
 #include "commands/controller_iterators.h"
 #include "commands/drive_iterators.h"
 #include "commands/vexmar_library.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_run.h"
 
 namespace handle_iterator_test {
 

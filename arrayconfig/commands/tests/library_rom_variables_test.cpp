@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/vexmar_library.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace library_rom_variables_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "commands/payload_registry.h"
-#include "payload_compiled_layouts.h"
+#include "testing/payload_compiled_layouts.h"
 
 namespace payload_layout_test {
 

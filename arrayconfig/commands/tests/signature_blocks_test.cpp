@@ -11,8 +11,8 @@
 
 #include "commands/forward_devices.h"
 #include "core/device.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace signature_blocks_test {
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "commands/vexmar_requests.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace vexmar_library_test {
 

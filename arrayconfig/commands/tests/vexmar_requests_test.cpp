@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/vexmar_library.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace vexmar_requests_test {
 

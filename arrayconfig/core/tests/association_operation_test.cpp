@@ -6,7 +6,7 @@
 
 #include "core/association_operation.h"
 #include "core/device.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace association_operation_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/device.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace device_association_test {
 

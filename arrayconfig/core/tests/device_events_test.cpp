@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace device_events_test {
 

@@ -6,7 +6,7 @@
 #include "core/device.h"
 #include "core/device_finder.h"
 #include "core/device_operation.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace device_finder_test {
 

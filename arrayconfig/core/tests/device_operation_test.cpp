@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/capability.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace device_operation_test {
 

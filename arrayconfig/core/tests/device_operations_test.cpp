@@ -8,7 +8,7 @@
 #include "common/streams.h"
 #include "core/device.h"
 #include "core/tests/scripted_world.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace device_operations_test {
 

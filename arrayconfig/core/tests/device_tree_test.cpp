@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/device_association.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace device_tree_test {
 

@@ -16,7 +16,7 @@
 #include "core/module.h"
 #include "core/module_switches.h"
 #include "core/tests/scripted_world.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace module_test {
 

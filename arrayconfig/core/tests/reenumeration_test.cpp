@@ -9,7 +9,7 @@
 #include "core/device_events.h"
 #include "core/module_switches.h"
 #include "core/tests/scripted_world.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace reenumeration_test {
 

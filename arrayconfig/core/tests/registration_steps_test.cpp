@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/operation_registry.h"
-#include "core/tests/registration_test_support.h"
+#include "testing/registration_test_support.h"
 
 namespace registration_steps_test {
 

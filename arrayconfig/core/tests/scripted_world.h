@@ -42,7 +42,7 @@
 #include "core/device_finder.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 
 namespace ScriptedWorld {
 

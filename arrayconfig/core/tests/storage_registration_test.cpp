@@ -11,7 +11,7 @@
 #include "core/device_events.h"
 #include "core/event_threads.h"
 #include "core/operation_registry.h"
-#include "core/tests/registration_test_support.h"
+#include "testing/registration_test_support.h"
 
 namespace storage_registration_test {
 

@@ -12,7 +12,7 @@
 #include "schema/initiator.h"
 #include "schema/physical_drive.h"
 #include "schema/storage_system.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace associations_test {
 

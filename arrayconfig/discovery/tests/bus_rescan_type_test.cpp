@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "commands/vexmar_library.h"
 #include "discovery/bus_rescan_type.h"
 #include "schema/global_capability_mask.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery_stand_in.h"
 #include "schema/storage_system.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "commands/controller_commands.h"
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "discovery/external_controller_discovery.h"
 #include "schema/controller_devices.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace external_controller_discovery_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "discovery/host_bus_adapter_discovery.h"
 #include "discovery_stand_in.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/bounded_enumeration.h"
 #include "discovery/failed_controller_discovery.h"
 #include "discovery/other_controller_discovery.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace other_controllers_test {
 

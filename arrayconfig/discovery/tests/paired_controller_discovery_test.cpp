@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "discovery/paired_controller_discovery.h"
 #include "discovery/product_table.h"
 #include "discovery_stand_in.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace paired_controller_discovery_test {
 

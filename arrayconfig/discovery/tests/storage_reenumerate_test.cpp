@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "discovery/storage_reenumerate.h"
 #include "discovery_stand_in.h"
 #include "typed_device.h"

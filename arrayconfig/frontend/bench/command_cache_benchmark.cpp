@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "program_process.h"
+#include "testing/program_process.h"
 
 namespace {
 

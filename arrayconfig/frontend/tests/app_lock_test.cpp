@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "program_process.h"
+#include "testing/program_process.h"
 
 namespace app_lock_test {
 

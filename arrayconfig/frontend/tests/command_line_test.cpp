@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "program_process.h"
+#include "testing/program_process.h"
 #include "script/error_collector.h"
 
 namespace command_line_test {

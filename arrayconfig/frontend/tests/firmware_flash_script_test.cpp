@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "script_process.h"
-#include "simulator/tests/firmware_test_image.h"
+#include "testing/firmware_test_image.h"
 
 namespace firmware_flash_script_test {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "frontend/app_lock.h"
-#include "program_process.h"
+#include "testing/program_process.h"
 
 namespace main_test {
 

@@ -31,8 +31,8 @@
 
 #ifdef KRNVXM_DIRECTORY
 #define KRNVXM_FIXTURE_DIRECTORY ARRAYCONFIG_SOURCE_DIR "/simulator/fixtures"
-#include "../../operations/settings/tests/boot_device_image.h"
-#include "../../simulator/tests/test_support.h"
+#include "testing/boot_device_image.h"
+#include "testing/test_support.h"
 #endif
 
 namespace rom_variable_settings_test {

@@ -19,7 +19,7 @@
 #include "commands/firmware_download.h"
 #include "operations/flash/flash_buffers.h"
 #include "operations/flash/flash_sep_threads.h"
-#include "simulator/tests/firmware_test_image.h"
+#include "testing/firmware_test_image.h"
 #include "test_build_runs.h"
 
 namespace sep_flash_runs_test {

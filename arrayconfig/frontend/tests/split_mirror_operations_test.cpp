@@ -24,12 +24,12 @@
 #include "schema/array.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
-#include "registration_test_support.h"
+#include "testing/registration_test_support.h"
 #include "script_process.h"
 
 #ifdef KRNVXM_DIRECTORY
 #define KRNVXM_FIXTURE_DIRECTORY ARRAYCONFIG_SOURCE_DIR "/simulator/fixtures"
-#include "../../simulator/tests/test_support.h"
+#include "testing/test_support.h"
 #endif
 
 namespace split_mirror_operations_test {

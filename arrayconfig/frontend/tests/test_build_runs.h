@@ -30,7 +30,7 @@
 #ifndef KRNVXM_FIXTURE_DIRECTORY
 #define KRNVXM_FIXTURE_DIRECTORY ARRAYCONFIG_SOURCE_DIR "/simulator/fixtures"
 #endif
-#include "../../simulator/tests/test_support.h"
+#include "testing/test_support.h"
 
 namespace program_test {
 

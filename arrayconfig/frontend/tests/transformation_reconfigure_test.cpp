@@ -33,7 +33,7 @@
 
 #ifdef KRNVXM_DIRECTORY
 #define KRNVXM_FIXTURE_DIRECTORY ARRAYCONFIG_SOURCE_DIR "/simulator/fixtures"
-#include "../../simulator/tests/test_support.h"
+#include "testing/test_support.h"
 #endif
 
 namespace transformation_reconfigure_test {

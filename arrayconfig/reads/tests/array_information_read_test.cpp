@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "reads/array_information_read.h"
 #include "reads/array_read_names.h"
 #include "schema/array.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands/controller_commands.h"
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "reads/raw_command_operations.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "reads/capability_controller_publisher.h"
 #include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"

@@ -10,8 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "reads/physical_drive_read_names.h"
 #include "reads/ssd_information_read.h"
 #include "reads/ssd_read_names.h"

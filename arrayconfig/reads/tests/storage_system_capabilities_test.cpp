@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "reads/storage_system_read.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"

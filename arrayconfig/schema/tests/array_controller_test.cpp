@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace array_controller_test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace controller_devices_test {
 

@@ -6,7 +6,7 @@
 #include "schema/array_controller.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_attributes.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
 namespace controller_feature_filters_test {

@@ -8,7 +8,7 @@
 #include "schema/filters/filter_attributes.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
 namespace creation_filters_test {

@@ -5,7 +5,7 @@
 #include "schema/array_controller.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/logical_drive.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
 namespace deleteable_logical_drive_filters_test {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace device_class_test {
 

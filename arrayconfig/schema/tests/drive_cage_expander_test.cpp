@@ -3,7 +3,7 @@
 #include "schema/drive_cage.h"
 #include "schema/expander.h"
 #include "schema/storage_enclosure.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace drive_cage_expander_test {
 

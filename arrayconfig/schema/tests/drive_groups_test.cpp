@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "schema/logical_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace drive_groups_test {
 

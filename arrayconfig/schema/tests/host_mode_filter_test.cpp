@@ -6,7 +6,7 @@
 #include "schema/filters/filter_attributes.h"
 #include "schema/filters/host_mode_filter.h"
 #include "schema/storage_system.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
 namespace host_mode_filter_test {

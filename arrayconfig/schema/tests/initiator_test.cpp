@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/phy.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace initiator_test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace logical_drive_deletion_test {
 

@@ -8,7 +8,7 @@
 
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace logical_drive_geometry_test {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace logical_drive_test {
 

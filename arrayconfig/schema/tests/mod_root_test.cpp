@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/device_factory.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace mod_root_test {
 

@@ -3,7 +3,7 @@
 #include "schema/controller_devices.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace non_brivane_physical_drive_test {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 #include "schema/controller_status_filters.h"
 #include "schema/unavailable_reasons.h"
-#include "schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace owning_controller_test {
 

@@ -3,7 +3,7 @@
 #include "schema/phy.h"
 #include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace phy_test {
 

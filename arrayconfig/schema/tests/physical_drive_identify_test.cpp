@@ -5,7 +5,7 @@
 #include "commands/bmic_command.h"
 #include "commands/payloads/controller_payloads.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace physical_drive_identify_test {
 

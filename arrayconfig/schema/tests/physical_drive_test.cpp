@@ -7,7 +7,7 @@
 #include "schema/drive_cage.h"
 #include "schema/storage_enclosure.h"
 #include "schema/tape_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace physical_drive_test {
 

@@ -3,7 +3,7 @@
 #include "schema/disk_extent.h"
 #include "schema/logical_drive.h"
 #include "schema/remote_volume.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace remote_volume_test {
 

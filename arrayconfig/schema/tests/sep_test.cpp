@@ -4,7 +4,7 @@
 
 #include "schema/expander.h"
 #include "schema/storage_enclosure.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace sep_test {
 

@@ -4,7 +4,7 @@
 #include "schema/array_controller.h"
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/global_capability_mask.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
 namespace split_mirror_filters_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/controller_devices.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace storage_enclosure_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "schema/physical_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace storage_system_test {
 

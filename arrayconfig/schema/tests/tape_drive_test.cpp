@@ -4,7 +4,7 @@
 #include "schema/physical_drive.h"
 #include "schema/storage_enclosure.h"
 #include "schema/tape_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace tape_drive_test {
 

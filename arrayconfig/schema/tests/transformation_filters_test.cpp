@@ -4,7 +4,7 @@
 #include "schema/array_controller.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "schema/unavailable_reasons.h"
 
 namespace transformation_filters_test {

@@ -11,8 +11,8 @@
 #include "script/error_collector.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
-#include "program_process.h"
-#include "registration_test_support.h"
+#include "testing/program_process.h"
+#include "testing/registration_test_support.h"
 #include "script_model_devices.h"
 
 namespace capture_model_test {

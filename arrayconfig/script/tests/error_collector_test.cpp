@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "program_process.h"
+#include "testing/program_process.h"
 
 namespace error_collector_test {
 

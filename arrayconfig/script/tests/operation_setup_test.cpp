@@ -8,7 +8,7 @@
 #include "commands/scsi_status.h"
 #include "core/operation_registry.h"
 #include "core/registration_steps.h"
-#include "registration_test_support.h"
+#include "testing/registration_test_support.h"
 #include "script/capture_model.h"
 
 namespace operation_setup_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "program_process.h"
+#include "testing/program_process.h"
 
 namespace replacement_file_test {
 

@@ -10,7 +10,7 @@
 
 #include "bmic_commands.h"
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 using namespace StandIn;
 using StandInTest::get;

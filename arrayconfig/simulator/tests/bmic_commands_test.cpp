@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace bmic_commands_test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace command_log_test {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "json_values.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace entry_points_test {
 

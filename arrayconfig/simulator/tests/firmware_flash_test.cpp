@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "bmic_commands.h"
-#include "firmware_test_image.h"
+#include "testing/firmware_test_image.h"
 #include "payload_fields.h"
 #include "replies.h"
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace firmware_flash_test {
 

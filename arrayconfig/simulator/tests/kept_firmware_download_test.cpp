@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware_test_image.h"
+#include "testing/firmware_test_image.h"
 #include "kept_drive_firmware.h"
 #include "kept_sep_firmware.h"
 #include "scsi_commands.h"

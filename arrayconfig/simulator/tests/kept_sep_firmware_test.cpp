@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware_test_image.h"
+#include "testing/firmware_test_image.h"
 #include "replies.h"
 #include "scsi_commands.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "status_codes.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace library_test {
 

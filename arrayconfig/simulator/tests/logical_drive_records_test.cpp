@@ -9,7 +9,7 @@
 #include "bmic_commands.h"
 #include "configuration.h"
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 #include "written_blocks.h"
 
 namespace logical_drive_records_test {

@@ -14,7 +14,7 @@
 #include "object_model.h"
 #include "replies.h"
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace partner_controllers_test {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace payload_fields_test {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../commands/tests/payload_compiled_layouts.h"
+#include "testing/payload_compiled_layouts.h"
 #include "payload_fields.h"
 
 namespace payload_structures_crosscheck_test {

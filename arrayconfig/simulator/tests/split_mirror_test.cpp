@@ -11,7 +11,7 @@
 #include "bmic_commands.h"
 #include "configuration.h"
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 using namespace StandIn;
 using StandInTest::get;

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace state_store_test {
 

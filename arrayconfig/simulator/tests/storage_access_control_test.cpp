@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace storage_access_control_test {
 

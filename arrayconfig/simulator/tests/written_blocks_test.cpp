@@ -10,7 +10,7 @@
 #include "payload_fields.h"
 #include "replies.h"
 #include "state_store.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace written_blocks_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "test_schema.h"
+#include "testing/test_schema.h"
 
 namespace controller_display_name_test {
 

@@ -13,7 +13,7 @@
 #include "schema/array.h"
 #include "texts/presentation_names.h"
 #include "texts/string_mapper.h"
-#include "test_schema.h"
+#include "testing/test_schema.h"
 
 namespace presentation_operations_test {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
-#include "device_discovery_world.h"
+#include "testing/stand_in_run.h"
+#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_expander.h"
 #include "schema/expander.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
-#include "device_discovery_world.h"
+#include "testing/stand_in_run.h"
+#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_hba_enclosure.h"
 #include "schema/controller_devices.h"
 #include "schema/storage_enclosure.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "discovery/devices/discover_initiator.h"
 #include "schema/array_controller.h"
 #include "schema/initiator.h"

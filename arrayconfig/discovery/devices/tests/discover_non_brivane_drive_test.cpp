@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
-#include "device_discovery_world.h"
+#include "testing/stand_in_run.h"
+#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_non_brivane_drive.h"
 #include "schema/controller_devices.h"
 

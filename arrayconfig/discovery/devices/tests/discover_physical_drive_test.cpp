@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
-#include "device_discovery_world.h"
+#include "testing/stand_in_run.h"
+#include "testing/device_discovery_world.h"
 
 namespace discover_physical_drive_test {
 

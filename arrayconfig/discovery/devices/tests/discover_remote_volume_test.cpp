@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
-#include "device_discovery_world.h"
+#include "testing/stand_in_run.h"
+#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_remote_volume.h"
 #include "schema/remote_volume.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_run.h"
 #include "core/device.h"
-#include "device_discovery_world.h"
+#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_sep.h"
 #include "discovery/devices/enclosure_names.h"
 #include "schema/controller_devices.h"

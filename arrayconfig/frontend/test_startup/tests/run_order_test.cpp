@@ -17,7 +17,7 @@
 #include "core/registration_steps.h"
 #include "script/capture_model.h"
 #include "frontend/test_startup/test_startup.h"
-#include "registration_test_support.h"
+#include "testing/registration_test_support.h"
 
 namespace run_order_test {
 

@@ -9,7 +9,7 @@
 
 #include "core/registration_steps.h"
 #include "frontend/test_startup/test_startup.h"
-#include "registration_test_support.h"
+#include "testing/registration_test_support.h"
 
 namespace test_startup_test {
 

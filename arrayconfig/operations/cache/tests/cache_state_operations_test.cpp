@@ -14,8 +14,8 @@
 #include "core/attributes.h"
 #include "operations/cache/cache_state_operations.h"
 #include "schema/array_controller.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace cache_state_operations_test {
 

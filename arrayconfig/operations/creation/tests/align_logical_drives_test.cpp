@@ -10,7 +10,7 @@
 #include "operations/staged/virtual_array.h"
 #include "operations/creation/write_align_logical_drives.h"
 #include "schema/global_capability_mask.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 
 namespace align_logical_drives_test {
 

@@ -16,7 +16,7 @@
 #include "operations/creation/write_create_caching_array.h"
 #include "operations/creation/write_create_caching_logical_drive.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 
 namespace caching_rules_test {
 

@@ -16,7 +16,7 @@
 #include "operations/creation/write_delete_array.h"
 #include "schema/array.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace creation_arguments_test {
 

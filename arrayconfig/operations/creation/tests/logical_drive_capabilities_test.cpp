@@ -15,7 +15,7 @@
 #include "operations/caching_names.h"
 #include "operations/creation/write_create_caching_logical_drive.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 
 namespace logical_drive_capabilities_test {
 

@@ -12,7 +12,7 @@
 #include "core/capability.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation/reset_controller_settings.h"
 

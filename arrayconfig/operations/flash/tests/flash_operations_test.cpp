@@ -14,8 +14,8 @@
 #include "operations/flash/flash_controller_reset.h"
 #include "operations/flash/flash_registration.h"
 #include "schema/array_controller.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace flash_operations_test {
 

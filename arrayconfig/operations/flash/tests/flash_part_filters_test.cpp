@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "operations/flash/flash_drive.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 
 namespace flash_part_filters_test {
 

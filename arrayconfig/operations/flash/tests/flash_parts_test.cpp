@@ -25,9 +25,9 @@
 #include "operations/flash/flash_registration.h"
 #include "schema/array_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/device_tree_builders.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/device_tree_builders.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace flash_parts_test {
 

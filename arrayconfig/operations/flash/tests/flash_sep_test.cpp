@@ -20,10 +20,10 @@
 #include "operations/flash/flash_sep_reset.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "schema/sep.h"
-#include "schema/tests/filter_test_tree.h"
+#include "testing/filter_test_tree.h"
 #include "sent_scsi_request.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace flash_sep_test {
 

@@ -11,15 +11,15 @@
 
 #include "commands/firmware_download.h"
 #include "discovery/devices/discover_sep.h"
-#include "discovery/devices/tests/device_discovery_world.h"
+#include "testing/device_discovery_world.h"
 #include "operations/flash/flash_registration.h"
 #include "operations/flash/flash_sep_reset.h"
 #include "operations/flash/flash_sep_threads.h"
 #include "schema/sep.h"
-#include "firmware_test_image.h"
+#include "testing/firmware_test_image.h"
 #include "sent_scsi_request.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace sep_firmware_kept_test {
 

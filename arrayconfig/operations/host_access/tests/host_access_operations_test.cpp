@@ -14,8 +14,8 @@
 
 #include "commands/access_control_commands.h"
 #include "commands/controller_commands.h"
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "operations/host_access/write_create_initiator.h"
 #include "operations/host_access/write_manage_connection_name.h"
 #include "operations/host_access/write_manage_host_mode.h"

@@ -11,7 +11,7 @@
 #include "commands/enclosure_commands.h"
 #include "core/attributes.h"
 #include "core/operation_registry.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 #include "operations/maintenance/drive_maintenance_names.h"
 #include "operations/maintenance/write_modify_ris.h"
 #include "operations/maintenance/write_obdr_mode.h"
@@ -22,9 +22,9 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 #include "schema/tape_drive.h"
-#include "schema/tests/filter_test_tree.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/filter_test_tree.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace device_settings_operations_test {
 

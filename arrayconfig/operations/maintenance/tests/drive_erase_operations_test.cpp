@@ -21,10 +21,10 @@
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
-#include "core/tests/test_schema.h"
-#include "schema/tests/filter_test_tree.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/test_schema.h"
+#include "testing/filter_test_tree.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace drive_erase_operations_test {
 

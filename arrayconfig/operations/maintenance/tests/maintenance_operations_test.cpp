@@ -25,8 +25,8 @@
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/sep.h"
-#include "stand_in_handles.h"
-#include "stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace maintenance_operations_test {
 

@@ -15,19 +15,19 @@
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
 #include "commands/library_rom_variables.h"
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "common/rom_variables.h"
 #include "discovery/capability_mask.h"
 #include "operations/settings/settings_names.h"
-#include "operations/settings/tests/boot_device_image.h"
+#include "testing/boot_device_image.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_logical_drive_acceleration.h"
 #include "operations/settings/write_manage_ssd_caching.h"
 #include "operations/settings/write_set_boot_controller.h"
 #include "operations/settings/write_set_boot_device.h"
 #include "operations/settings/write_set_boot_volume.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace boot_and_caching_settings_test {
 

@@ -12,11 +12,11 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings/write_set_hba_mode.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace hba_mode_test {
 

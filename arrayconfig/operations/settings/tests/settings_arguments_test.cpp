@@ -19,7 +19,7 @@
 #include "operations/settings/write_set_preferred_path.h"
 #include "operations/settings/write_set_spare_mode.h"
 #include "operations/settings/write_set_split_read_cache.h"
-#include "schema/tests/device_tree_builders.h"
+#include "testing/device_tree_builders.h"
 
 namespace settings_arguments_test {
 

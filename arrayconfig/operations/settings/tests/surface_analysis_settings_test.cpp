@@ -13,11 +13,11 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings/write_manage_controller_parameters.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace surface_analysis_settings_test {
 

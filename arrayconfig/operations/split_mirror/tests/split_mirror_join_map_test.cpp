@@ -11,7 +11,7 @@
 #include "operations/split_mirror/split_mirror_support.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace split_mirror_join_map_test {
 

@@ -9,7 +9,7 @@
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/split_mirror/write_join_array.h"
 #include "schema/logical_drive.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace split_mirror_rules_test {
 

@@ -12,7 +12,7 @@
 #include "operations/staged/staged_names.h"
 #include "operations/staged/virtual_array.h"
 #include "schema/global_capability_mask.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace staged_layout_test {
 

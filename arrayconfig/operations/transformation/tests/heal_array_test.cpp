@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/stand_in_handles.h"
-#include "commands/tests/stand_in_run.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 #include "core/device_association.h"
 #include "operations/transformation_support.h"
 #include "operations/transformation/write_heal_array.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace heal_array_test {
 

@@ -19,7 +19,7 @@
 #include "core/device_association.h"
 #include "schema/array.h"
 #include "schema/physical_drive.h"
-#include "schema/tests/schema_tree.h"
+#include "testing/schema_tree.h"
 
 namespace transformation_arguments_test {
 

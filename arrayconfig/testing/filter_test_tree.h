@@ -3,8 +3,8 @@
 // arrays' data-drive maps; so array controllers and arrays are the real
 // classes, while every other kind of device is a plain stand-in that carries
 // its type value and whatever attributes a test gives it.
-#ifndef ARRAYCONFIG_SCHEMA_TESTS_FILTER_TEST_TREE_H
-#define ARRAYCONFIG_SCHEMA_TESTS_FILTER_TEST_TREE_H
+#ifndef ARRAYCONFIG_TESTING_FILTER_TEST_TREE_H
+#define ARRAYCONFIG_TESTING_FILTER_TEST_TREE_H
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,7 @@
 #include "common/pointers.h"
 #include "core/device.h"
 #include "core/device_operation.h"
-#include "core/tests/test_schema.h"
+#include "testing/test_schema.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/device_types.h"

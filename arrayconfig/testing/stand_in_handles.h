@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/vexmar_library.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 // Handles of the stand-in's objects for scenarios run in a child: the
 // library is loaded and the objects found as discovery would find them.

@@ -1,8 +1,8 @@
 // Trees of real device classes for the device-class tests. The top is a
 // small root of the tests' own that hands out a pointer to itself and lets
 // it go at the end of the test, so trees are freed whole.
-#ifndef ARRAYCONFIG_SCHEMA_TESTS_DEVICE_TREE_BUILDERS_H
-#define ARRAYCONFIG_SCHEMA_TESTS_DEVICE_TREE_BUILDERS_H
+#ifndef ARRAYCONFIG_TESTING_DEVICE_TREE_BUILDERS_H
+#define ARRAYCONFIG_TESTING_DEVICE_TREE_BUILDERS_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Trees of the real device classes for the class tests: a root, array
 // controllers, arrays and logical drives, published the way discovery
 // publishes them, so that ids, matching and child order are the real ones.
-#ifndef ARRAYCONFIG_SCHEMA_TESTS_SCHEMA_TREE_H
-#define ARRAYCONFIG_SCHEMA_TESTS_SCHEMA_TREE_H
+#ifndef ARRAYCONFIG_TESTING_SCHEMA_TREE_H
+#define ARRAYCONFIG_TESTING_SCHEMA_TREE_H
 
 #include <cstdint>
 #include <initializer_list>

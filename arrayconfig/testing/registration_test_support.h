@@ -2,8 +2,8 @@
 // operations that report a given name, slots filled with them, the storage
 // device classes by their class lists, and a way to run a check in a process
 // of its own.
-#ifndef ARRAYCONFIG_CORE_TESTS_REGISTRATION_TEST_SUPPORT_H
-#define ARRAYCONFIG_CORE_TESTS_REGISTRATION_TEST_SUPPORT_H
+#ifndef ARRAYCONFIG_TESTING_REGISTRATION_TEST_SUPPORT_H
+#define ARRAYCONFIG_TESTING_REGISTRATION_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.h"
+#include "testing/test_support.h"
 
 // Runs scenarios against the stand-in library in fresh children: the binding
 // is process-wide and binds once, so each scenario re-executes this binary

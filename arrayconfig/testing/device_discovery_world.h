@@ -3,14 +3,14 @@
 // discovery leaves it: local, status OK), and the discover operations under
 // test enabled on their classes in the start-up order. Used inside the child
 // process of a StandInRun scenario.
-#ifndef ARRAYCONFIG_DISCOVERY_DEVICES_TESTS_DEVICE_DISCOVERY_WORLD_H
-#define ARRAYCONFIG_DISCOVERY_DEVICES_TESTS_DEVICE_DISCOVERY_WORLD_H
+#ifndef ARRAYCONFIG_TESTING_DEVICE_DISCOVERY_WORLD_H
+#define ARRAYCONFIG_TESTING_DEVICE_DISCOVERY_WORLD_H
 
 #include <string>
 #include <vector>
 
 #include "commands/controller_commands.h"
-#include "commands/tests/stand_in_handles.h"
+#include "testing/stand_in_handles.h"
 #include "core/device.h"
 #include "discovery/devices/discover_array.h"
 #include "discovery/devices/discover_logical_drive.h"

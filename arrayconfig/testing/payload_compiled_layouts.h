@@ -1,11 +1,11 @@
 #pragma once
 #include <cstddef>
 
-#include "../payloads/cache_payloads.h"
-#include "../payloads/controller_payloads.h"
-#include "../payloads/logical_drive_payloads.h"
-#include "../payloads/monitoring_payloads.h"
-#include "../payloads/physical_drive_payloads.h"
+#include "commands/payloads/cache_payloads.h"
+#include "commands/payloads/controller_payloads.h"
+#include "commands/payloads/logical_drive_payloads.h"
+#include "commands/payloads/monitoring_payloads.h"
+#include "commands/payloads/physical_drive_payloads.h"
 
 // Where the compiler put every named member of the payload structures, for
 // holding the structures against the catalogue and against the stand-in's

@@ -9,8 +9,8 @@
 // parent's identifier in front of their own.
 //
 // The root holds itself, so hold it through ScopedRoot, which lets it go.
-#ifndef ARRAYCONFIG_CORE_TESTS_TEST_SCHEMA_H
-#define ARRAYCONFIG_CORE_TESTS_TEST_SCHEMA_H
+#ifndef ARRAYCONFIG_TESTING_TEST_SCHEMA_H
+#define ARRAYCONFIG_TESTING_TEST_SCHEMA_H
 
 #include <string>
 
