@@ -36,7 +36,7 @@ Common::map<Common::string, Common::string> WriteAllowedControllerDiscovery::sm_
 Common::map<Common::string, Common::string> WriteAllowedControllerDiscovery::sm_storageSystemNameByProductId;
 Common::map<unsigned int, Common::string> WriteAllowedControllerDiscovery::sm_busTypeNames;
 
-WriteAllowedControllerDiscovery::WriteAllowedControllerDiscovery() : Core::DeviceOperation(7) {}
+WriteAllowedControllerDiscovery::WriteAllowedControllerDiscovery() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteAllowedControllerDiscovery::~WriteAllowedControllerDiscovery() = default;
 
@@ -98,7 +98,7 @@ Common::string WriteAllowedControllerDiscovery::getName() const
 
 int WriteAllowedControllerDiscovery::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 bool WriteAllowedControllerDiscovery::passesMask(const Common::CompoundAttributeValue& names,

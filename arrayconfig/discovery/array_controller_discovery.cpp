@@ -86,7 +86,7 @@ void publishLibraryVersion(Schema::ModRoot& root)
 
 } // namespace
 
-DiscoverArrayController::DiscoverArrayController() : Core::DeviceOperation(7) {}
+DiscoverArrayController::DiscoverArrayController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverArrayController::~DiscoverArrayController() = default;
 
@@ -97,7 +97,7 @@ Common::string DiscoverArrayController::getName() const
 
 int DiscoverArrayController::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 std::uint32_t DiscoverArrayController::boardId(const _VEXMAR_HOST_DEVICE_INFO& record)

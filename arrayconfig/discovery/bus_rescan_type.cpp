@@ -46,7 +46,7 @@ Core::OperationReturn argumentFault(const char* status)
 
 } // namespace
 
-WriteBusRescanTypeOperation::WriteBusRescanTypeOperation() : Core::DeviceOperation(7) {}
+WriteBusRescanTypeOperation::WriteBusRescanTypeOperation() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteBusRescanTypeOperation::~WriteBusRescanTypeOperation() = default;
 
@@ -57,7 +57,7 @@ Common::string WriteBusRescanTypeOperation::getName() const
 
 int WriteBusRescanTypeOperation::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 bool WriteBusRescanTypeOperation::isDriverBusRescanEnabled()

@@ -58,7 +58,7 @@ void setSwitches(const WriteSetCapabilityMask::Mask& mask, bool on)
 
 } // namespace
 
-WriteSetCapabilityMask::WriteSetCapabilityMask() : Core::DeviceOperation(7) {}
+WriteSetCapabilityMask::WriteSetCapabilityMask() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteSetCapabilityMask::~WriteSetCapabilityMask() = default;
 
@@ -113,7 +113,7 @@ Common::string WriteSetCapabilityMask::getName() const
 
 int WriteSetCapabilityMask::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteSetCapabilityMask::pFilterImpl() const

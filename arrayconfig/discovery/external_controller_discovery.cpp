@@ -97,7 +97,7 @@ Common::shared_ptr<Core::Device> commandPathDevice(const Common::shared_ptr<Core
 
 } // namespace
 
-DiscoverExternalArrayController::DiscoverExternalArrayController() : Core::DeviceOperation(7) {}
+DiscoverExternalArrayController::DiscoverExternalArrayController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverExternalArrayController::~DiscoverExternalArrayController() = default;
 
@@ -108,7 +108,7 @@ Common::string DiscoverExternalArrayController::getName() const
 
 int DiscoverExternalArrayController::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 Common::shared_ptr<Core::Filter> DiscoverExternalArrayController::pFilterImpl() const

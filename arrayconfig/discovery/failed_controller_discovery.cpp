@@ -39,7 +39,7 @@ const char ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE[] = "ATTR_NAME_FAILED_A
 
 } // namespace
 
-DiscoverFailedArrayController::DiscoverFailedArrayController() : Core::DeviceOperation(7) {}
+DiscoverFailedArrayController::DiscoverFailedArrayController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverFailedArrayController::~DiscoverFailedArrayController() = default;
 
@@ -50,7 +50,7 @@ Common::string DiscoverFailedArrayController::getName() const
 
 int DiscoverFailedArrayController::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 void DiscoverFailedArrayController::discoverFailedController(Core::Device& root, const _VEXMAR_HOST_DEVICE_INFO& record,

@@ -75,7 +75,7 @@ Common::string recordText(const _VEXMAR_HOST_DEVICE_INFO& record, std::size_t of
 
 Common::map<unsigned int, Common::string> DiscoverHostBusAdapter::sm_busTypeNames;
 
-DiscoverHostBusAdapter::DiscoverHostBusAdapter() : Core::DeviceOperation(7) {}
+DiscoverHostBusAdapter::DiscoverHostBusAdapter() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverHostBusAdapter::~DiscoverHostBusAdapter() = default;
 
@@ -86,7 +86,7 @@ Common::string DiscoverHostBusAdapter::getName() const
 
 int DiscoverHostBusAdapter::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 void DiscoverHostBusAdapter::publishHostDeviceAttributes(Core::Device& adapter, const _VEXMAR_HOST_DEVICE_INFO& record)

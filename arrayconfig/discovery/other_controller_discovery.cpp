@@ -37,7 +37,7 @@ void otherControllerPublishText(Core::AttributeSubscriber& target, const char* n
 
 } // namespace
 
-DiscoverNonBrivaneController::DiscoverNonBrivaneController() : Core::DeviceOperation(7) {}
+DiscoverNonBrivaneController::DiscoverNonBrivaneController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverNonBrivaneController::~DiscoverNonBrivaneController() = default;
 
@@ -48,7 +48,7 @@ Common::string DiscoverNonBrivaneController::getName() const
 
 int DiscoverNonBrivaneController::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 Common::string DiscoverNonBrivaneController::handleToHex(void* handle)

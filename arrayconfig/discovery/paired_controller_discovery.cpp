@@ -49,7 +49,7 @@ Core::FilterReturn FilterIsPairableController::apply(Common::shared_ptr<Core::De
 
 namespace Operations {
 
-DiscoverPairedController::DiscoverPairedController() : Core::DeviceOperation(7) {}
+DiscoverPairedController::DiscoverPairedController() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverPairedController::~DiscoverPairedController() = default;
 
@@ -60,7 +60,7 @@ Common::string DiscoverPairedController::getName() const
 
 int DiscoverPairedController::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 Common::shared_ptr<Core::Filter> DiscoverPairedController::pFilterImpl() const

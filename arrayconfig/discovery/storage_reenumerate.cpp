@@ -86,7 +86,7 @@ bool LogicalReenumeratePredicate::rediscoverChildren(Common::shared_ptr<Core::De
 
 namespace Operations {
 
-WriteStorageReenumerate::WriteStorageReenumerate() : Core::DeviceOperation(7) {}
+WriteStorageReenumerate::WriteStorageReenumerate() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 WriteStorageReenumerate::~WriteStorageReenumerate() = default;
 
@@ -97,7 +97,7 @@ Common::string WriteStorageReenumerate::getName() const
 
 int WriteStorageReenumerate::getKind() const
 {
-    return 1;
+    return KIND_WRITE;
 }
 
 Common::shared_ptr<Core::Filter> WriteStorageReenumerate::pFilterImpl() const

@@ -139,7 +139,7 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
 
 } // namespace
 
-DiscoverStorageSystem::DiscoverStorageSystem() : Core::DeviceOperation(7) {}
+DiscoverStorageSystem::DiscoverStorageSystem() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 
 DiscoverStorageSystem::~DiscoverStorageSystem() = default;
 
@@ -150,7 +150,7 @@ Common::string DiscoverStorageSystem::getName() const
 
 int DiscoverStorageSystem::getKind() const
 {
-    return 2;
+    return KIND_DISCOVER;
 }
 
 void DiscoverStorageSystem::senseRedundancyState(BMICDevice& device, bool& isActive, bool& slotFlag)

@@ -18,8 +18,6 @@ namespace Found = DiscoveryNames;
 namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 namespace Status = Interface::QORLMod::OperationReturn;
 
-constexpr int ALL_DISCOVERY_PASSES = 7;
-
 class ReadArrayControllerBootableStatusFilter : public Core::Filter {
 public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
@@ -53,7 +51,7 @@ std::uint32_t ReadArrayControllerBootableStatus::decimalNumber(const Common::str
     return negative ? 0u - value : value;
 }
 
-ReadArrayControllerBootableStatus::ReadArrayControllerBootableStatus() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
+ReadArrayControllerBootableStatus::ReadArrayControllerBootableStatus() : Core::DeviceOperation(DISCOVER_AND_READ_PASSES) {}
 
 ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = default;
 

@@ -21,8 +21,8 @@ namespace Operations::DiscoverySupport {
 
 // The kind every discover operation below a controller reports, and the
 // passes it runs in: all of them.
-inline constexpr int DISCOVER_KIND = 2;
-inline constexpr int ALL_DISCOVERY_PASSES = 7;
+inline constexpr int DISCOVER_KIND = Core::DeviceOperation::KIND_DISCOVER;
+inline constexpr int ALL_DISCOVERY_PASSES = Core::DeviceOperation::PHASES_FIRST_PASSES;
 
 // Texts of attributes that controller discovery and the controller reads
 // publish. The location value is the array controller's own.
