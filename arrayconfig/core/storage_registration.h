@@ -1,16 +1,11 @@
-// The storage module's declaration of its operations: per device class, the
-// discover operations that build the tree below the root, the association
-// operations that link devices, the information reads, the root's discovery
-// switches, the re-enumerate-on-request operation and the raw BMIC and SCSI
-// commands. It also registers the driver event source and adds the status
-// mappings of four command results.
+// The storage module's own start-up: it registers the driver event source and
+// adds the status mappings of four command results. Its operations (discovery,
+// associations, information reads, raw commands) are declared by the discovery
+// and read layers that hold them.
 #ifndef ARRAYCONFIG_CORE_STORAGE_REGISTRATION_H
 #define ARRAYCONFIG_CORE_STORAGE_REGISTRATION_H
 
-#include <cstddef>
 #include <cstdint>
-
-#include "core/registration_steps.h"
 
 namespace Interface::StorageMod {
 
@@ -34,15 +29,10 @@ public:
 void setStatusMappingTarget(StatusMappingTarget* target);
 
 // In this order: registers the driver event source under
-// "EVENT_SOURCE_VEXMAR", runs the module's 69 registration steps (one per
-// device class and operation, each with a new creator from the operation's
-// slot), then adds the four status mappings. A second run changes nothing in
-// the registries; the mappings replace their equal predecessors.
+// "EVENT_SOURCE_VEXMAR", then adds the four status mappings. A second run
+// changes nothing in the registries; the mappings replace their equal
+// predecessors.
 void registerOperations();
-
-// The steps registerOperations runs, in order.
-const Core::RegistrationStep* registrationSteps();
-std::size_t registrationStepCount();
 
 }  // namespace Interface::StorageMod
 

@@ -3,6 +3,7 @@
 #include "common/string_utils.h"
 #include "core/device_finder.h"
 #include "core/registration_steps.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
 #include "schema/controller_devices.h"
 #include "schema/controller_status_filters.h"
@@ -330,7 +331,7 @@ AssociationArrayControllerHostBusAdapter::AssociationArrayControllerHostBusAdapt
 }
 Common::string AssociationArrayControllerHostBusAdapter::getName() const
 {
-    return "OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerHostBusAdapter::pFilterImpl() const
 {
@@ -351,7 +352,7 @@ AssociationArrayControllerLogicalDrive::AssociationArrayControllerLogicalDrive()
 }
 Common::string AssociationArrayControllerLogicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerLogicalDrive::pFilterImpl() const
 {
@@ -372,7 +373,7 @@ AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive
 }
 Common::string AssociationArrayControllerPhysicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerPhysicalDrive::pFilterImpl() const
 {
@@ -392,7 +393,7 @@ AssociationArrayPhysicalDrive::AssociationArrayPhysicalDrive() : Core::DeviceAss
 }
 Common::string AssociationArrayPhysicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayPhysicalDrive::pFilterImpl() const
 {
@@ -418,7 +419,7 @@ AssociationLogicalDriveInitiator::AssociationLogicalDriveInitiator() : Core::Dev
 }
 Common::string AssociationLogicalDriveInitiator::getName() const
 {
-    return "OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR;
 }
 Common::shared_ptr<Core::Filter> AssociationLogicalDriveInitiator::pFilterImpl() const
 {
@@ -439,7 +440,7 @@ AssociationMirrorGroupPhysicalDrive::AssociationMirrorGroupPhysicalDrive()
 }
 Common::string AssociationMirrorGroupPhysicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationMirrorGroupPhysicalDrive::pFilterImpl() const
 {
@@ -462,7 +463,7 @@ AssociationParityGroupPhysicalDrive::AssociationParityGroupPhysicalDrive()
 }
 Common::string AssociationParityGroupPhysicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationParityGroupPhysicalDrive::pFilterImpl() const
 {
@@ -485,7 +486,7 @@ AssociationPhysicalDrivePhysicalDrive::AssociationPhysicalDrivePhysicalDrive()
 }
 Common::string AssociationPhysicalDrivePhysicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationPhysicalDrivePhysicalDrive::pFilterImpl() const
 {
@@ -508,7 +509,7 @@ AssociationStorageSystemInitiator::AssociationStorageSystemInitiator()
 }
 Common::string AssociationStorageSystemInitiator::getName() const
 {
-    return "OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR;
 }
 Common::shared_ptr<Core::Filter> AssociationStorageSystemInitiator::pFilterImpl() const
 {
@@ -528,7 +529,7 @@ AssociationStorageSystemPhysicalDrive::AssociationStorageSystemPhysicalDrive()
 }
 Common::string AssociationStorageSystemPhysicalDrive::getName() const
 {
-    return "OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationStorageSystemPhysicalDrive::pFilterImpl() const
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commands/vexmar_library.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/global_capability_mask.h"
 
 namespace Operations {
@@ -52,7 +53,7 @@ WriteBusRescanTypeOperation::~WriteBusRescanTypeOperation() = default;
 
 Common::string WriteBusRescanTypeOperation::getName() const
 {
-    return "OPERATION_WRITE_BUS_RESCAN_TYPE";
+    return ::Operations::DiscoveryOperationNames::OPERATION_WRITE_BUS_RESCAN_TYPE;
 }
 
 int WriteBusRescanTypeOperation::getKind() const

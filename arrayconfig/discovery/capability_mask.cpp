@@ -1,6 +1,7 @@
 #include "discovery/capability_mask.h"
 
 #include "common/allocator.h"
+#include "discovery/discovery_operation_names.h"
 
 namespace Operations {
 
@@ -108,7 +109,7 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
 
 Common::string WriteSetCapabilityMask::getName() const
 {
-    return "OPERATION_WRITE_SET_CAPABILITY_MASK";
+    return ::Operations::DiscoveryOperationNames::OPERATION_WRITE_SET_CAPABILITY_MASK;
 }
 
 int WriteSetCapabilityMask::getKind() const

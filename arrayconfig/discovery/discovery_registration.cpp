@@ -7,6 +7,19 @@
 #include "discovery/bus_rescan_type.h"
 #include "discovery/capability_mask.h"
 #include "discovery/devices/device_discovery_registration.h"
+#include "discovery/devices/discover_array.h"
+#include "discovery/devices/discover_drive_groups.h"
+#include "discovery/devices/discover_expander.h"
+#include "discovery/devices/discover_initiator.h"
+#include "discovery/devices/discover_logical_drive.h"
+#include "discovery/devices/discover_non_brivane_drive.h"
+#include "discovery/devices/discover_phy.h"
+#include "discovery/devices/discover_physical_drive.h"
+#include "discovery/devices/discover_remote_volume.h"
+#include "discovery/devices/discover_sep.h"
+#include "discovery/devices/discover_storage_enclosure.h"
+#include "discovery/devices/discover_tape_drive.h"
+#include "discovery/discovery_operation_names.h"
 #include "discovery/external_controller_discovery.h"
 #include "discovery/failed_controller_discovery.h"
 #include "discovery/host_bus_adapter_discovery.h"
@@ -18,6 +31,88 @@
 #include "schema/storage_system.h"
 
 namespace Operations {
+
+namespace {
+
+namespace Classes = Core::RegisteredClasses;
+namespace OperationNames = DiscoveryOperationNames;
+using Core::creatorOf;
+
+// One row per operation: the device classes that offer it, its name and the
+// creator of its class. Declaring a pair enables nothing; the start-up lists
+// choose what runs, and in which order.
+const Core::OperationDeclaration DISCOVERY_DECLARATIONS[] = {
+    {{&Classes::ArrayController},
+     OperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER,
+     &creatorOf<AssociationArrayControllerHostBusAdapter>},
+    {{&Classes::ArrayController},
+     OperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE,
+     &creatorOf<AssociationArrayControllerLogicalDrive>},
+    {{&Classes::ArrayController},
+     OperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE,
+     &creatorOf<AssociationArrayControllerPhysicalDrive>},
+    {{&Classes::LogicalDrive}, OperationNames::OPERATION_DISCOVER_DISK_EXTENTS, &creatorOf<DiscoverDiskExtent>},
+    {{&Classes::LogicalDrive},
+     OperationNames::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR, &creatorOf<AssociationLogicalDriveInitiator>},
+    {{&Classes::ModRoot, &Classes::StorageSystem},
+     OperationNames::OPERATION_DISCOVER_ARRAY_CONTROLLERS, &creatorOf<DiscoverArrayController>},
+    {{&Classes::ModRoot},
+     OperationNames::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS, &creatorOf<DiscoverFailedArrayController>},
+    {{&Classes::ModRoot},
+     OperationNames::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS, &creatorOf<DiscoverNonBrivaneController>},
+    {{&Classes::ModRoot}, OperationNames::OPERATION_DISCOVER_HOST_BUS_ADAPTERS, &creatorOf<DiscoverHostBusAdapter>},
+    {{&Classes::ModRoot},
+     OperationNames::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY, &creatorOf<WriteAllowedControllerDiscovery>},
+    {{&Classes::ModRoot}, OperationNames::OPERATION_WRITE_BUS_RESCAN_TYPE, &creatorOf<WriteBusRescanTypeOperation>},
+    {{&Classes::ModRoot}, OperationNames::OPERATION_WRITE_SET_CAPABILITY_MASK, &creatorOf<WriteSetCapabilityMask>},
+    {{&Classes::StorageSystem},
+     OperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR, &creatorOf<AssociationStorageSystemInitiator>},
+    {{&Classes::StorageSystem}, OperationNames::OPERATION_DISCOVER_INITIATORS, &creatorOf<DiscoverInitiator>},
+    {{&Classes::Array},
+     OperationNames::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE, &creatorOf<AssociationArrayPhysicalDrive>},
+    {{&Classes::Array}, OperationNames::OPERATION_DISCOVER_LOGICAL_DRIVES, &creatorOf<DiscoverLogicalDrive>},
+    {{&Classes::ArrayController}, OperationNames::OPERATION_DISCOVER_REMOTE_VOLUMES, &creatorOf<DiscoverRemoteVolumes>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     OperationNames::OPERATION_DISCOVER_ARRAYS, &creatorOf<DiscoverArray>},
+    {{&Classes::ArrayController, &Classes::StorageEnclosure},
+     OperationNames::OPERATION_DISCOVER_EXPANDERS, &creatorOf<DiscoverExpander>},
+    {{&Classes::ArrayController, &Classes::DriveCage, &Classes::StorageSystem},
+     OperationNames::OPERATION_DISCOVER_PHYSICAL_DRIVES, &creatorOf<DiscoverPhysicalDrive>},
+    {{&Classes::ArrayController, &Classes::StorageEnclosure},
+     OperationNames::OPERATION_DISCOVER_SEPS, &creatorOf<DiscoverSEP>},
+    {{&Classes::ArrayController, &Classes::StorageSystem, &Classes::HostBusAdapter},
+     OperationNames::OPERATION_DISCOVER_STORAGE_ENCLOSURES, &creatorOf<DiscoverStorageEnclosure>},
+    {{&Classes::ArrayController, &Classes::DriveCage, &Classes::StorageSystem},
+     OperationNames::OPERATION_DISCOVER_TAPE_DRIVES, &creatorOf<DiscoverTapeDrive>},
+    {{&Classes::ArrayController},
+     OperationNames::OPERATION_DISCOVER_PAIRED_CONTROLLERS, &creatorOf<DiscoverPairedController>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     OperationNames::OPERATION_WRITE_REENUMERATE, &creatorOf<WriteStorageReenumerate>},
+    {{&Classes::ArrayController},
+     OperationNames::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS, &creatorOf<DiscoverExternalArrayController>},
+    {{&Classes::NonBrivaneController},
+     OperationNames::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES, &creatorOf<DiscoverNonBrivanePhysicalDrive>},
+    {{&Classes::Expander, &Classes::PhysicalDrive, &Classes::SEP},
+     OperationNames::OPERATION_DISCOVER_PHYS, &creatorOf<DiscoverPhy>},
+    {{&Classes::LogicalDrive}, OperationNames::OPERATION_DISCOVER_MIRROR_GROUPS, &creatorOf<DiscoverMirrorGroup>},
+    {{&Classes::LogicalDrive}, OperationNames::OPERATION_DISCOVER_PARITY_GROUPS, &creatorOf<DiscoverParityGroup>},
+    {{&Classes::MirrorGroup},
+     OperationNames::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE,
+     &creatorOf<AssociationMirrorGroupPhysicalDrive>},
+    {{&Classes::ModRoot}, OperationNames::OPERATION_DISCOVER_STORAGE_SYSTEMS, &creatorOf<DiscoverStorageSystem>},
+    {{&Classes::ParityGroup},
+     OperationNames::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE,
+     &creatorOf<AssociationParityGroupPhysicalDrive>},
+    {{&Classes::PhysicalDrive},
+     OperationNames::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
+     &creatorOf<AssociationPhysicalDrivePhysicalDrive>},
+    {{&Classes::StorageEnclosure}, OperationNames::OPERATION_DISCOVER_DRIVE_CAGES, &creatorOf<DiscoverDriveCage>},
+    {{&Classes::StorageSystem},
+     OperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE,
+     &creatorOf<AssociationStorageSystemPhysicalDrive>},
+};
+
+}  // namespace
 
 void provideDiscoveryOperations()
 {
@@ -34,6 +129,7 @@ void provideDiscoveryOperations()
     Core::OperationCreatorSlots::provide<DiscoverPairedController>();
     provideAssociationOperations();
     provideDeviceDiscoveryOperations();
+    Core::declareOperations(DISCOVERY_DECLARATIONS);
     Schema::StorageSystem::installSystemScan(&DiscoverStorageSystem::discoverStorageSystems);
     // The program's bus-rescan setting is on from the start; only the
     // bus-rescan write operation turns it off, so a second start-up call

@@ -7,6 +7,7 @@
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/physical_drive.h"
@@ -103,7 +104,7 @@ DiscoverExternalArrayController::~DiscoverExternalArrayController() = default;
 
 Common::string DiscoverExternalArrayController::getName() const
 {
-    return "OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS";
+    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
 }
 
 int DiscoverExternalArrayController::getKind() const

@@ -10,6 +10,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
 #include "discovery/discovery_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
@@ -45,7 +46,7 @@ DiscoverFailedArrayController::~DiscoverFailedArrayController() = default;
 
 Common::string DiscoverFailedArrayController::getName() const
 {
-    return "OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS";
+    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS;
 }
 
 int DiscoverFailedArrayController::getKind() const

@@ -10,6 +10,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
@@ -81,7 +82,7 @@ DiscoverHostBusAdapter::~DiscoverHostBusAdapter() = default;
 
 Common::string DiscoverHostBusAdapter::getName() const
 {
-    return "OPERATION_DISCOVER_HOST_BUS_ADAPTERS";
+    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_HOST_BUS_ADAPTERS;
 }
 
 int DiscoverHostBusAdapter::getKind() const

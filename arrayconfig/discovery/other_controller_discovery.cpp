@@ -8,6 +8,7 @@
 #include "discovery/bounded_enumeration.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/controller_devices.h"
 
 namespace Operations {
@@ -43,7 +44,7 @@ DiscoverNonBrivaneController::~DiscoverNonBrivaneController() = default;
 
 Common::string DiscoverNonBrivaneController::getName() const
 {
-    return "OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS";
+    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS;
 }
 
 int DiscoverNonBrivaneController::getKind() const

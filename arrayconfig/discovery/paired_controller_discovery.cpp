@@ -3,6 +3,7 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "discovery/device_text.h"
+#include "discovery/discovery_operation_names.h"
 #include "discovery/product_table.h"
 #include "schema/controller_devices.h"
 
@@ -55,7 +56,7 @@ DiscoverPairedController::~DiscoverPairedController() = default;
 
 Common::string DiscoverPairedController::getName() const
 {
-    return "OPERATION_DISCOVER_PAIRED_CONTROLLERS";
+    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PAIRED_CONTROLLERS;
 }
 
 int DiscoverPairedController::getKind() const

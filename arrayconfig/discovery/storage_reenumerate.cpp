@@ -2,6 +2,7 @@
 
 #include "core/device_finder.h"
 #include "discovery/discovery_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/storage_system.h"
 
@@ -17,9 +18,9 @@ const char TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 const char TYPE_ARRAY[] = "ATTR_VALUE_TYPE_ARRAY";
 const char STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 const char TYPE_STORAGE_ENCLOSURE[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
-const char OPERATION_DISCOVER_ARRAYS[] = "OPERATION_DISCOVER_ARRAYS";
-const char OPERATION_DISCOVER_INITIATORS[] = "OPERATION_DISCOVER_INITIATORS";
-const char OPERATION_DISCOVER_STORAGE_ENCLOSURES[] = "OPERATION_DISCOVER_STORAGE_ENCLOSURES";
+using ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_ARRAYS;
+using ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_INITIATORS;
+using ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_STORAGE_ENCLOSURES;
 
 Common::string typeOf(const Core::Device& device)
 {

@@ -171,8 +171,8 @@ void enableAll(const EnabledPair (&pairs)[N])
 // layer's lists must be plugged in first or those mappings are lost.
 void registerStorageModule()
 {
-    // The discovery and read operations fill their creator slots before the
-    // storage module's steps take creators from them.
+    // The discovery and read layers declare their own operations; the storage
+    // module adds its event source and status mappings.
     Operations::provideDiscoveryOperations();
     Operations::provideControllerReadOperations();
     SCSIStatus::connectModuleStatusMappings();

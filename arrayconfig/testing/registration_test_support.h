@@ -154,6 +154,45 @@ void runInFreshProcess(Check check)
         ::testing::ExitedWithCode(0), "");
 }
 
+// In a fresh process, the layer's start-up call records the expected classes,
+// every expected pair and one creator per expected name, and the registry
+// then offers each class its operations in the expected order.
+inline void expectDeclaresEveryPair(void (*declare)(), const std::vector<ExpectedClass>& expected)
+{
+    runInFreshProcess([declare, &expected] {
+        const unsigned int types = Core::OperationRegistry::deviceTypeCount();
+        const unsigned int pairs = Core::OperationRegistry::operationPairCount();
+        const unsigned int creators = Core::OperationRegistry::creatorCount();
+
+        declare();
+
+        std::size_t expectedPairs = 0;
+        for (const ExpectedClass& row : expected)
+            expectedPairs += row.operationNames.size();
+        EXPECT_EQ(Core::OperationRegistry::deviceTypeCount() - types, expected.size());
+        EXPECT_EQ(Core::OperationRegistry::operationPairCount() - pairs, expectedPairs);
+        EXPECT_EQ(Core::OperationRegistry::creatorCount() - creators, distinctNames(expected));
+        expectRegistryOffers(expected);
+    });
+}
+
+// In a fresh process, a second start-up call records nothing new.
+inline void expectSecondDeclarationChangesNothing(void (*declare)())
+{
+    runInFreshProcess([declare] {
+        declare();
+        const unsigned int types = Core::OperationRegistry::deviceTypeCount();
+        const unsigned int pairs = Core::OperationRegistry::operationPairCount();
+        const unsigned int creators = Core::OperationRegistry::creatorCount();
+
+        declare();
+
+        EXPECT_EQ(Core::OperationRegistry::deviceTypeCount(), types);
+        EXPECT_EQ(Core::OperationRegistry::operationPairCount(), pairs);
+        EXPECT_EQ(Core::OperationRegistry::creatorCount(), creators);
+    });
+}
+
 }  // namespace RegistrationTest
 
 #endif

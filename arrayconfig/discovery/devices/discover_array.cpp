@@ -11,6 +11,7 @@
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/creation_filters.h"
@@ -268,7 +269,7 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& device)
 
 Common::string DiscoverArray::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_ARRAYS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_ARRAYS);
 }
 
 int DiscoverArray::getKind() const

@@ -6,6 +6,7 @@
 #include "commands/controller_commands.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/drive_groups.h"
@@ -140,7 +141,7 @@ Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverMirrorGroup::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_MIRROR_GROUPS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_MIRROR_GROUPS);
 }
 
 int DiscoverMirrorGroup::getKind() const
@@ -170,7 +171,7 @@ Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverParityGroup::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_PARITY_GROUPS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PARITY_GROUPS);
 }
 
 int DiscoverParityGroup::getKind() const

@@ -8,6 +8,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/expander.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -145,7 +146,7 @@ Core::OperationReturn DiscoverExpander::visit(Schema::StorageEnclosure& device)
 
 Common::string DiscoverExpander::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_EXPANDERS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_EXPANDERS);
 }
 
 int DiscoverExpander::getKind() const

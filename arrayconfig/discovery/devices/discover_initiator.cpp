@@ -10,6 +10,7 @@
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/host_mode_filter.h"
@@ -355,7 +356,7 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
 
 Common::string DiscoverInitiator::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_INITIATORS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_INITIATORS);
 }
 
 int DiscoverInitiator::getKind() const

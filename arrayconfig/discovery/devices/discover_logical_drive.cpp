@@ -10,6 +10,7 @@
 #include "commands/vexmar_library.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/disk_extent.h"
 #include "schema/owning_controller.h"
 
@@ -111,7 +112,7 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
 
 Common::string DiscoverLogicalDrive::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_LOGICAL_DRIVES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_LOGICAL_DRIVES);
 }
 
 int DiscoverLogicalDrive::getKind() const
@@ -145,7 +146,7 @@ Core::OperationReturn DiscoverDiskExtent::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverDiskExtent::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_DISK_EXTENTS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_DISK_EXTENTS);
 }
 
 int DiscoverDiskExtent::getKind() const

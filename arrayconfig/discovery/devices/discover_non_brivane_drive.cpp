@@ -10,6 +10,7 @@
 #include "commands/scsi_command.h"
 #include "commands/vexmar_library.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
 
@@ -324,7 +325,7 @@ Core::OperationReturn DiscoverNonBrivanePhysicalDrive::visit(Schema::NonBrivaneC
 
 Common::string DiscoverNonBrivanePhysicalDrive::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES);
 }
 
 int DiscoverNonBrivanePhysicalDrive::getKind() const

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/array_controller.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -92,7 +93,7 @@ Core::OperationReturn DiscoverPhy::visit(Schema::SEP& device)
 
 Common::string DiscoverPhy::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_PHYS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PHYS);
 }
 
 int DiscoverPhy::getKind() const

@@ -9,6 +9,7 @@
 #include "commands/scsi_status.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -253,7 +254,7 @@ Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::StorageSystem& device
 
 Common::string DiscoverPhysicalDrive::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_PHYSICAL_DRIVES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PHYSICAL_DRIVES);
 }
 
 int DiscoverPhysicalDrive::getKind() const

@@ -3,6 +3,7 @@
 #include "commands/drive_iterators.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/remote_volume.h"
 
 namespace Operations {
@@ -56,7 +57,7 @@ Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& cont
 
 Common::string DiscoverRemoteVolumes::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_REMOTE_VOLUMES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_REMOTE_VOLUMES);
 }
 
 int DiscoverRemoteVolumes::getKind() const

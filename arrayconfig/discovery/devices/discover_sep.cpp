@@ -14,6 +14,7 @@
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "discovery/devices/sep_product_id.h"
+#include "discovery/discovery_operation_names.h"
 #include "discovery/product_table.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -327,7 +328,7 @@ Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure)
 
 Common::string DiscoverSEP::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_SEPS");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_SEPS);
 }
 
 int DiscoverSEP::getKind() const

@@ -13,6 +13,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/drive_cage.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -395,7 +396,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter& de
 
 Common::string DiscoverStorageEnclosure::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_STORAGE_ENCLOSURES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_STORAGE_ENCLOSURES);
 }
 
 int DiscoverStorageEnclosure::getKind() const
@@ -454,7 +455,7 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
 
 Common::string DiscoverDriveCage::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_DRIVE_CAGES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_DRIVE_CAGES);
 }
 
 int DiscoverDriveCage::getKind() const

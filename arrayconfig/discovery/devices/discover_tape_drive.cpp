@@ -11,6 +11,7 @@
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_operation_names.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
@@ -219,7 +220,7 @@ Core::OperationReturn DiscoverTapeDrive::visit(Schema::StorageSystem& device)
 
 Common::string DiscoverTapeDrive::getName() const
 {
-    return Common::string("OPERATION_DISCOVER_TAPE_DRIVES");
+    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES);
 }
 
 int DiscoverTapeDrive::getKind() const
