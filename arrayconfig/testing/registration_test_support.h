@@ -130,6 +130,29 @@ inline std::size_t distinctNames(const std::vector<ExpectedClass>& expected)
     return names.size();
 }
 
+// A class's share of a table: its type name and how many operations it
+// offers.
+struct ClassCount {
+    const char* deviceType;
+    std::size_t operations;
+};
+
+// The table holds the given classes in this order with these counts, and in
+// all the given number of pairs and of distinct names.
+inline void expectOperationCounts(const std::vector<ExpectedClass>& expected, const std::vector<ClassCount>& counts,
+                                  std::size_t pairsInAll, std::size_t namesInAll)
+{
+    ASSERT_EQ(counts.size(), expected.size());
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        EXPECT_STREQ(expected[i].deviceType, counts[i].deviceType);
+        EXPECT_EQ(expected[i].operationNames.size(), counts[i].operations) << counts[i].deviceType;
+        pairs += expected[i].operationNames.size();
+    }
+    EXPECT_EQ(pairs, pairsInAll);
+    EXPECT_EQ(distinctNames(expected), namesInAll);
+}
+
 inline void fillSlotsFor(const std::vector<ExpectedClass>& expected)
 {
     for (const ExpectedClass& row : expected)

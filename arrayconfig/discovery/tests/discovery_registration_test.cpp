@@ -136,34 +136,24 @@ const std::vector<ExpectedClass>& expectedClasses()
 
 TEST(DiscoveryRegistration, OperationCountsPerClassAndInAll)
 {
-    const struct {
-        const char* deviceType;
-        std::size_t operations;
-    } counts[] = {
-        {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", 13},
-        {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", 4},
-        {"ATTR_VALUE_TYPE_MOD_ROOT", 8},
-        {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", 9},
-        {"ATTR_VALUE_TYPE_ARRAY", 2},
-        {"ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER", 1},
-        {"ATTR_VALUE_TYPE_DRIVE_CAGE", 2},
-        {"ATTR_VALUE_TYPE_EXPANDER", 1},
-        {"ATTR_VALUE_TYPE_MIRROR_GROUP", 1},
-        {"ATTR_VALUE_TYPE_PARITY_GROUP", 1},
-        {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", 2},
-        {"ATTR_VALUE_TYPE_SEP", 1},
-        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", 3},
-        {"ATTR_VALUE_TYPE_HBA", 1},
-    };
-    ASSERT_EQ(std::size(counts), expectedClasses().size());
-    std::size_t pairs = 0;
-    for (std::size_t i = 0; i < std::size(counts); ++i) {
-        EXPECT_STREQ(expectedClasses()[i].deviceType, counts[i].deviceType);
-        EXPECT_EQ(expectedClasses()[i].operationNames.size(), counts[i].operations) << counts[i].deviceType;
-        pairs += expectedClasses()[i].operationNames.size();
-    }
-    EXPECT_EQ(pairs, 49u);
-    EXPECT_EQ(RegistrationTest::distinctNames(expectedClasses()), 36u);
+    RegistrationTest::expectOperationCounts(expectedClasses(),
+                                            {
+                                                {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", 13},
+                                                {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", 4},
+                                                {"ATTR_VALUE_TYPE_MOD_ROOT", 8},
+                                                {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", 9},
+                                                {"ATTR_VALUE_TYPE_ARRAY", 2},
+                                                {"ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER", 1},
+                                                {"ATTR_VALUE_TYPE_DRIVE_CAGE", 2},
+                                                {"ATTR_VALUE_TYPE_EXPANDER", 1},
+                                                {"ATTR_VALUE_TYPE_MIRROR_GROUP", 1},
+                                                {"ATTR_VALUE_TYPE_PARITY_GROUP", 1},
+                                                {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", 2},
+                                                {"ATTR_VALUE_TYPE_SEP", 1},
+                                                {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", 3},
+                                                {"ATTR_VALUE_TYPE_HBA", 1},
+                                            },
+                                            49u, 36u);
 }
 
 TEST(DiscoveryRegistration, RecordsEveryPairAndOneCreatorPerName)

@@ -78,27 +78,17 @@ const std::vector<ExpectedClass>& expectedClasses()
 
 TEST(ReadsRegistration, OperationCountsPerClassAndInAll)
 {
-    const struct {
-        const char* deviceType;
-        std::size_t operations;
-    } counts[] = {
-        {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", 6},
-        {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", 4},
-        {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", 2},
-        {"ATTR_VALUE_TYPE_ARRAY", 1},
-        {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", 4},
-        {"ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE", 1},
-        {"ATTR_VALUE_TYPE_SEP", 2},
-    };
-    ASSERT_EQ(std::size(counts), expectedClasses().size());
-    std::size_t pairs = 0;
-    for (std::size_t i = 0; i < std::size(counts); ++i) {
-        EXPECT_STREQ(expectedClasses()[i].deviceType, counts[i].deviceType);
-        EXPECT_EQ(expectedClasses()[i].operationNames.size(), counts[i].operations) << counts[i].deviceType;
-        pairs += expectedClasses()[i].operationNames.size();
-    }
-    EXPECT_EQ(pairs, 20u);
-    EXPECT_EQ(RegistrationTest::distinctNames(expectedClasses()), 12u);
+    RegistrationTest::expectOperationCounts(expectedClasses(),
+                                            {
+                                                {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", 6},
+                                                {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", 4},
+                                                {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", 2},
+                                                {"ATTR_VALUE_TYPE_ARRAY", 1},
+                                                {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", 4},
+                                                {"ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE", 1},
+                                                {"ATTR_VALUE_TYPE_SEP", 2},
+                                            },
+                                            20u, 12u);
 }
 
 TEST(ReadsRegistration, RecordsEveryPairAndOneCreatorPerName)
