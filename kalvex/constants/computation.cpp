@@ -10,10 +10,32 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/constant.h"
+#include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
 #include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/threads.h"
+
+void kxr_HeldDigitFiles::name_all() {
+    for (const File& file : files) kmb_FIL_rename(file.unfinished.c_str(), file.final_name.c_str());
+    files.clear();
+    for (const std::wstring& path : stale) kxr_remove_stale_digit_file(path);
+    stale.clear();
+}
+
+void kxr_HeldDigitFiles::discard_from(Mark from) {
+    for (std::size_t i = from.files; i < files.size(); i++) kmb_FIL_remove(files[i].unfinished.c_str());
+    if (from.files < files.size()) files.resize(from.files);
+    if (from.stale < stale.size()) stale.resize(from.stale);
+}
+
+void kxr_remove_stale_digit_file(const std::wstring& path) {
+    if (!kmb_FIL_exists(path.c_str())) return;
+    kmb_FIL_remove(path.c_str());
+    kmb_CON_print("Removed a digit file of an earlier, longer run from this folder:\n");
+    kmb_CON_wprint(path.c_str());
+    kmb_CON_print("\n");
+}
 
 kxr_DigitOutput kxr_Computation::digit_output = {nullptr, nullptr};
 kxr_SwapDigitOutput kxr_Computation::digit_output_S = {nullptr, nullptr};

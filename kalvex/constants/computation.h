@@ -50,6 +50,38 @@ struct kxr_SwapDigitOutput {
     void (*decimal_S)(kxr_Computation& computation, const kof_cdi_GFP& result);
 };
 
+// The digit files an output has completed that still carry their unfinished
+// names: a file gets the name a user looks for only once its digits are
+// checked, and a check that fails deletes it. Files of an earlier, longer
+// split stream in the same folder go when the new stream is named: a reader
+// of the folder would otherwise take them for more digits of this one.
+struct kxr_HeldDigitFiles {
+    struct File {
+        std::wstring unfinished;
+        std::wstring final_name;
+    };
+    // How far the lists reached when an attempt began.
+    struct Mark {
+        std::size_t files = 0;
+        std::size_t stale = 0;
+    };
+
+    Mark mark() const { return {files.size(), stale.size()}; }
+    // Every held file to its final name, then the stale files removed, each
+    // said on the console.
+    void name_all();
+    // The held files from the mark on deleted, the stale ones from the mark on
+    // forgotten (they stay: the digits that would replace them are gone).
+    void discard_from(Mark from);
+    void discard_all() { discard_from({}); }
+
+    std::vector<File> files;
+    std::vector<std::wstring> stale;
+};
+
+// Removes a file of an earlier, longer split stream and says so.
+void kxr_remove_stale_digit_file(const std::wstring& path);
+
 // Where the digit files go and what the digit output records beyond the
 // running computation: the digit statistics and the hash that the validation
 // file reports.
@@ -62,6 +94,12 @@ struct kxr_DigitFiles {
     km_u64 last_digits_position = 0;
     char last_digits[101] = {};
     km_u64 binary_hash = 0;            // floor(x * 10^dec) modulo 2^61 - 1
+    // Completed files not yet named. The outputs name their own files once
+    // their own checks pass, unless caller_names is set: then the caller
+    // (the swap-mode run, which checks the saved result after each output)
+    // names or discards them.
+    kxr_HeldDigitFiles held;
+    bool caller_names = false;
 };
 
 class kxr_ComputeParameters {

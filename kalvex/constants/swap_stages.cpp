@@ -44,14 +44,56 @@ kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& fram
     return frame->process_GFP_adopt(name, index, number);
 }
 
+namespace {
+
+// The result's words as the outputs read them: its residue now against the
+// one recorded when it was saved. It was right when saved (or checked when
+// loaded on resume); right again after an output's last read, it was right
+// for every read between, so that output's digits stand on the number the
+// computation made. Otherwise no held file gets its name.
+void settle_digit_files(kxr_Computation& computation, kxr_DriverFrame& frame) {
+    kxr_HeldDigitFiles& held = computation.files.held;
+    if (held.files.empty() && held.stale.empty()) return;
+    const kxr_SavedObject* damaged = nullptr;
+    for (const kxr_SavedNumber& number : frame->objects) {
+        if (frame.checkpoint.residue_of(*number) != number->residue) damaged = number.get();
+    }
+    if (damaged == nullptr) {
+        held.name_all();
+        return;
+    }
+    held.discard_all();
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_print("The saved result changed on disk while its digits were written: its words\n"
+                  "no longer match the residue recorded when it was saved.\n\n");
+    kmb_CON_wprint(damaged->name.c_str());
+    kmb_CON_print("\n\nThe digits read from it cannot be trusted, so the digit files written from\n"
+                  "it were deleted: none is kept under its final name. The checkpoint rests on\n"
+                  "this number alone and cannot be resumed, so it was removed with the number's\n"
+                  "files; start the computation again.");
+    // The number goes with the last handles on it, which deletes its files.
+    frame.checkpoint.remove();
+    frame->objects.clear();
+    kmb_ERR_fatal("Checksum Mismatch. A saved number of the checkpoint is corrupted.");
+}
+
+}  // namespace
+
 void kxr_finish_swap_run(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
                          const wchar_t* name, kof_cdi_GFP& result) {
     frame->set_step(step);
     const kof_cdi_GFP* saved = kxr_keep_number(computation, frame, step, name, 0, result);
     computation.commit_step(*frame.frame);
     if (computation.stopwatch.running) computation.stopwatch.stop();
+    // Each output's files are named only after the result is checked again
+    // once that output has read it.
+    computation.files.caller_names = true;
     computation.output_hex_S(*saved);
+    settle_digit_files(computation, frame);
     computation.output_decimal_S(*saved);
+    settle_digit_files(computation, frame);
+    computation.files.caller_names = false;
 }
 
 void kxr_begin_summing(StatusLabels& labels, std::uint64_t terms) {

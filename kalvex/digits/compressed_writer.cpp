@@ -58,8 +58,9 @@ void DigitWriter::flush() {
 }  // namespace DigitIO
 
 KXDOutputFile::KXDOutputFile(std::wstring path, const std::string& first_digits, std::uint64_t digits_per_file,
-                             std::uint64_t file_id, int radix)
-    : m_radix(radix), m_digits_per_file(digits_per_file), m_file_id(file_id) {
+                             std::uint64_t file_id, int radix, kxr_HeldDigitFiles* held)
+    : m_held(held),
+      m_radix(radix), m_digits_per_file(digits_per_file), m_file_id(file_id) {
     if (radix == 10) {
         m_digits_per_word = kmh_CVN_digits_per_word_dec;
         m_packer = kmh_CVN_raw_to_u64_dec;
@@ -93,6 +94,7 @@ KXDOutputFile& KXDOutputFile::operator=(KXDOutputFile&& other) {
     if (this == &other) return *this;
     close();
     m_file = std::move(other.m_file);
+    m_held = other.m_held;
     m_radix = other.m_radix;
     m_digits_per_word = other.m_digits_per_word;
     m_packer = other.m_packer;
@@ -191,7 +193,7 @@ void KXDOutputFile::close() {
         m_file.discard();
         throw;
     }
-    m_file.finish();
+    m_file.finish(m_held);
 }
 
 void KXDOutputFile::discard() noexcept {
@@ -203,14 +205,15 @@ namespace DigitIO {
 
 KXDWriter::KXDWriter(std::wstring path, std::wstring name, std::string first_digits, std::uint64_t digits_per_file,
                      std::uint64_t first_file_id, int radix, std::uint64_t buffer_bytes, std::uint64_t* buffer,
-                     release_function release)
+                     release_function release, kxr_HeldDigitFiles* held)
     : m_path(std::move(path)),
       m_name(std::move(name)),
       m_radix(radix),
       m_first_digits(std::move(first_digits)),
       m_digits_per_file(digits_per_file),
       m_next_file_id(first_file_id),
-      m_release(release) {
+      m_release(release),
+      m_held(held) {
     if (buffer_bytes < kxd_min_buffer_bytes)
         throw km_exception(code_bad_argument, "Requested buffer size is too small.");
     if (radix != 10 && radix != 16) throw km_exception(code_unsupported_radix, "Unsupported Radix");
@@ -250,10 +253,32 @@ KXDWriter::~KXDWriter() noexcept(false) {
 }
 
 void KXDWriter::finish() {
+    if (m_finished) return;
     // Digits pushed but not yet written would otherwise be lost; they need
     // the binary buffer, so they go out before it is released.
     if (m_fill != 0) flush();
     m_current.close();
+    m_finished = true;
+    drop_stale_files();
+}
+
+std::wstring KXDWriter::file_path(std::uint64_t id) const {
+    return m_path + m_name + L" - " + std::to_wstring(id) + L".kxd";
+}
+
+void KXDWriter::drop_stale_files() {
+    // A single file has no neighbours of its stream, and a stream that wrote
+    // no file replaces nothing.
+    if (m_digits_per_file == kxd_single_file || !m_started) return;
+    for (std::uint64_t id = m_next_file_id;; id++) {
+        const std::wstring path = file_path(id);
+        if (!kmb_FIL_exists(path.c_str())) return;
+        if (m_held != nullptr) {
+            m_held->stale.push_back(path);
+        } else {
+            kxr_remove_stale_digit_file(path);
+        }
+    }
 }
 
 void KXDWriter::release_binary() noexcept {
@@ -276,8 +301,8 @@ void KXDWriter::write(char* digits, std::uint64_t count) {
 }
 
 void KXDWriter::start_file(std::uint64_t id) {
-    std::wstring path = m_path + m_name + L" - " + std::to_wstring(id) + L".kxd";
-    m_current = KXDOutputFile(std::move(path), m_first_digits, m_digits_per_file, id, m_radix);
+    m_started = true;
+    m_current = KXDOutputFile(file_path(id), m_first_digits, m_digits_per_file, id, m_radix, m_held);
 }
 
 }  // namespace DigitIO

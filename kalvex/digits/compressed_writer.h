@@ -60,8 +60,9 @@ class KXDOutputFile {
 public:
     KXDOutputFile() = default;
     // Creates (truncates) the file and writes the header with a zeroed total.
+    // With held, close leaves the naming to held's owner (unfinished_file.h).
     KXDOutputFile(std::wstring path, const std::string& first_digits, std::uint64_t digits_per_file,
-                  std::uint64_t file_id, int radix);
+                  std::uint64_t file_id, int radix, kxr_HeldDigitFiles* held = nullptr);
     KXDOutputFile(const KXDOutputFile&) = delete;
     KXDOutputFile& operator=(const KXDOutputFile&) = delete;
     KXDOutputFile(KXDOutputFile&& other) noexcept;
@@ -83,6 +84,7 @@ public:
 
 private:
     DigitIO::UnfinishedFile m_file;
+    kxr_HeldDigitFiles* m_held = nullptr;
     int m_radix = 0;
     std::uint64_t m_digits_per_word = 0;
     kmh_CVN_packer m_packer = nullptr;
@@ -110,10 +112,13 @@ public:
     // buffer may be null (the writer allocates buffer_bytes itself); release,
     // when set, is called with the caller's buffer at destruction. A split
     // stream (digits_per_file not kxd_single_file) goes to the folder
-    // path + name, created here.
+    // path + name, created here. With held, the files keep their unfinished
+    // names for held's owner to name, and the files of an earlier, longer
+    // stream are left to it as well; without, finish names the files and
+    // removes those.
     KXDWriter(std::wstring path, std::wstring name, std::string first_digits, std::uint64_t digits_per_file,
               std::uint64_t first_file_id, int radix, std::uint64_t buffer_bytes, std::uint64_t* buffer,
-              release_function release);
+              release_function release, kxr_HeldDigitFiles* held = nullptr);
     ~KXDWriter() noexcept(false) override;
 
     void write(char* digits, std::uint64_t count) override;
@@ -122,6 +127,10 @@ public:
 
 private:
     void release_binary() noexcept;
+    std::wstring file_path(std::uint64_t id) const;
+    // The files of the same name after this stream's last one: an earlier,
+    // longer stream's.
+    void drop_stale_files();
 
     std::wstring m_path;
     std::wstring m_name;
@@ -134,6 +143,9 @@ private:
     std::uint64_t* m_binary = nullptr;
     std::uint64_t m_binary_words = 0;
     release_function m_release = nullptr;
+    kxr_HeldDigitFiles* m_held = nullptr;
+    bool m_finished = false;
+    bool m_started = false;
 };
 
 }  // namespace DigitIO

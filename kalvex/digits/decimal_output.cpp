@@ -235,11 +235,13 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     files.last_digits[dec - last_from] = '\0';
     for (km_u64 i = 0; i < dec; i++) files.dec_counts[static_cast<unsigned char>(raw[i])]++;
 
-    {
+    kxr_write_digits_reattempting(files, [&](int attempt) {
+        // A text writer turns the digits into characters in place.
+        if (attempt != 0) kmh_CVN_u64_to_raw_dec(raw, output, N);
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 10, first);
         if (dec != 0) writer->write(raw, dec);
         writer->finish();
-    }
+    });
     // The writer may have turned the written digits into characters; the
     // extra digits after them are untouched.
     const km_u64 extra_hash = hash_digits(raw + dec, raw_count - dec);
@@ -280,6 +282,9 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     // Both sides are floors of nearly equal values; they may differ by the
     // carry of the words neither formed.
     if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
+        // The files hold digits the check refused: none keeps a name a
+        // reader would take for the result.
+        files.held.discard_all();
         kmb_CON_red();
         kmb_CON_print("R = ");
         kmb_CON_print_u64(word_hash);
@@ -288,4 +293,5 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
         kmb_CON_print("\n");
         kmb_ERR_fatal("Base Conversion Failed: Checksum Mismatch");
     }
+    kxr_name_digit_files(files);
 }

@@ -1,6 +1,7 @@
 #include "kalvex/digits/digit_output.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "kalvex/digits/digit_kernels.h"
 #include "kalvex/digits/text_writer.h"
@@ -50,9 +51,31 @@ std::unique_ptr<DigitIO::DigitWriter> kxr_open_digit_writer(kxr_Computation& com
         const std::uint64_t per_file = files.digits_per_file < 0 ? DigitIO::kxd_single_file
                                                                   : static_cast<std::uint64_t>(files.digits_per_file);
         return std::make_unique<DigitIO::KXDWriter>(folder, name, first_digits, per_file, 0, radix, bytes, buffer,
-                                                    release_to_heap);
+                                                    release_to_heap, &files.held);
     }
-    return std::make_unique<DigitIO::TextWriter>(folder + name + L".txt", first_digits, true, radix);
+    return std::make_unique<DigitIO::TextWriter>(folder + name + L".txt", first_digits, true, radix, &files.held);
+}
+
+void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt) {
+    for (int attempts = 0;; attempts++) {
+        const kxr_HeldDigitFiles::Mark mark = files.held.mark();
+        try {
+            attempt(attempts);
+            return;
+        } catch (const DigitIO::WriteFailure& failure) {
+            files.held.discard_from(mark);
+            failure.print();
+            kmb_CON_red(true);
+            kmb_CON_print("Re-attempting...\n");
+            kmb_CON_white();
+            kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<std::uint64_t>::max());
+            kmb_CON_print("\n");
+        }
+    }
+}
+
+void kxr_name_digit_files(kxr_DigitFiles& files) {
+    if (!files.caller_names) files.held.name_all();
 }
 
 void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x) {
@@ -67,21 +90,26 @@ void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const
     const std::string first = kmh_CVN_first_digits_hex(computation.hex, top + 4, integer);
     const km_u64 words = x.exp < 0 ? static_cast<km_u64>(-x.exp) : 0;
     char* digits = nullptr;
+    km_u64* fraction = nullptr;
     if (words != 0) {
-        km_u64* fraction = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, 8 * words, 16));
+        // The fraction stays while the digits are written: a text writer turns
+        // them into characters, and a re-attempt unpacks them again.
+        fraction = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, 8 * words, 16));
         x.read_words(fraction, x.exp, words);
         digits = static_cast<char*>(kmb_ALC_alloc(computation.heap, hex_digits_per_word * words, 16));
         kmh_CVN_u64_to_raw_hex(digits, fraction, words);
-        kmb_ALC_free(fraction);
     }
     const km_u64 count = std::min(computation.hex, hex_digits_per_word * words);
     for (km_u64 i = 0; i < count; i++) files.hex_counts[static_cast<unsigned char>(digits[i])]++;
-    {
+    kxr_write_digits_reattempting(files, [&](int attempt) {
+        if (attempt != 0 && words != 0) kmh_CVN_u64_to_raw_hex(digits, fraction, words);
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 16, first);
         if (count != 0) writer->write(digits, count);
         writer->finish();
-    }
+    });
     kmb_ALC_free_if(digits);
+    kmb_ALC_free_if(fraction);
+    kxr_name_digit_files(files);
     kmb_CON_print_u64_commas(computation.hex, 0);
     kmb_CON_print("  digits written\n\n");
 }

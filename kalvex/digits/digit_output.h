@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,13 +17,25 @@
 
 // The writer of the computation's digit files of radix 10 or 16; any other
 // radix is a fatal stop. A compressed writer takes the heap's remaining space
-// for its buffer, so the caller allocates every other buffer first.
+// for its buffer, so the caller allocates every other buffer first. The files
+// it completes are held in files.held: the output names them once its checks
+// pass.
 std::unique_ptr<DigitIO::DigitWriter> kxr_open_digit_writer(kxr_Computation& computation, kxr_DigitFiles& files,
                                                             int radix, const std::string& first_digits);
 
 // The file name without folder or extension: short name, " - Dec - " or
 // " - Hex - ", algorithm short name.
 std::wstring kxr_digit_file_name(const kxr_Computation& computation, int radix);
+
+// Runs attempt (open a writer, write every digit, finish) until it succeeds. A
+// write that fails (a full disk) has deleted its file; the files this attempt
+// completed are deleted too, the failure is shown, and after ENTER the whole
+// output is written again: the result is still in hand, which a run that
+// stopped would lose.
+void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt);
+
+// Names the held files unless the caller names them (files.caller_names).
+void kxr_name_digit_files(kxr_DigitFiles& files);
 
 // Hexadecimal digits of a result below 2^64; nothing when computation.hex is 0.
 void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x);

@@ -1,6 +1,7 @@
 #include "kalvex/digits/swap_output.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -113,7 +114,8 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
     const km_u64 chunk = chunk_words(computation, hex_chunk_bytes);
     char* digits = static_cast<char*>(kmb_ALC_alloc(computation.heap, hex_digits_per_word * chunk, 16));
     km_u64* buffer = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, word_bytes * chunk, 16));
-    {
+    kxr_write_digits_reattempting(files, [&](int) {
+        std::fill(std::begin(files.hex_counts), std::end(files.hex_counts), 0);
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 16, first);
         std::int64_t position = 0;
         for (km_u64 left = total; left != 0;) {
@@ -127,9 +129,10 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
             left -= n;
         }
         writer->finish();
-    }
+    });
     kmb_ALC_free(buffer);
     kmb_ALC_free(digits);
+    kxr_name_digit_files(files);
     kmb_CON_print_u64_commas(computation.hex, 0);
     kmb_CON_print("  digits written\n\n");
 }
@@ -179,7 +182,8 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     const km_u64 chunk = chunk_words(computation, decimal_chunk_bytes);
     char* raw = static_cast<char*>(kmb_ALC_alloc(computation.heap, kxr_decimal_digits_per_word * chunk, 16));
     km_u64* words = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, word_bytes * chunk, 16));
-    {
+    kxr_write_digits_reattempting(files, [&](int) {
+        std::fill(std::begin(files.dec_counts), std::end(files.dec_counts), 0);
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 10, first);
         km_u64 position = N;
         for (km_u64 left = dec; left != 0;) {
@@ -193,7 +197,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
             left -= n;
         }
         writer->finish();
-    }
+    });
     kmb_ALC_free(words);
     kmb_ALC_free(raw);
     kmb_CON_print_u64_commas(dec, 0);
@@ -236,6 +240,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
         }
     }
     if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
+        files.held.discard_all();
         kmb_CON_red();
         kmb_CON_print("R = ");
         kmb_CON_print_u64(word_hash);
@@ -244,4 +249,5 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
         kmb_CON_print("\n");
         kmb_ERR_fatal("Base Conversion Failed: Checksum Mismatch");
     }
+    kxr_name_digit_files(files);
 }

@@ -13,7 +13,9 @@ constexpr std::int32_t code_unsupported_radix = static_cast<std::int32_t>(0x8000
 
 namespace DigitIO {
 
-TextWriter::TextWriter(const std::wstring& path, const std::string& first_digits, bool convert, int radix) {
+TextWriter::TextWriter(const std::wstring& path, const std::string& first_digits, bool convert, int radix,
+                       kxr_HeldDigitFiles* held)
+    : m_held(held) {
     // Arguments are checked before the file is created, so a refused writer
     // leaves no empty file behind.
     std::string::size_type point = std::string::npos;
@@ -43,7 +45,7 @@ TextWriter::~TextWriter() noexcept(false) {
 
 void TextWriter::finish() {
     if (m_fill != 0) flush();
-    m_file.finish();
+    m_file.finish(m_held);
 }
 
 void TextWriter::write(char* digits, std::uint64_t count) {

@@ -16,8 +16,10 @@ class TextWriter : public DigitWriter {
 public:
     // convert true: the caller passes raw digits of the radix (10 or 16), which
     // write() turns into characters in the caller's array. An empty
-    // first_digits writes no integer part.
-    TextWriter(const std::wstring& path, const std::string& first_digits, bool convert, int radix);
+    // first_digits writes no integer part. With held, finish leaves the
+    // naming to held's owner.
+    TextWriter(const std::wstring& path, const std::string& first_digits, bool convert, int radix,
+               kxr_HeldDigitFiles* held = nullptr);
     ~TextWriter() noexcept(false) override;
 
     void write(char* digits, std::uint64_t count) override;
@@ -25,6 +27,7 @@ public:
 
 private:
     UnfinishedFile m_file;
+    kxr_HeldDigitFiles* m_held;
     kmh_CVN_to_str m_convert = nullptr;
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "kalvex/runtime/base/exceptions.h"
 
 namespace DigitIO {
 
@@ -40,7 +39,7 @@ void UnfinishedFile::flush() {
     if (std::fflush(m_file.stream) != 0) fail();
 }
 
-void UnfinishedFile::finish() {
+void UnfinishedFile::finish(kxr_HeldDigitFiles* held) {
     if (!is_open()) return;
     // The data reach the disk before the name does: a full disk shows here at
     // the latest, while the file is still unfinished.
@@ -48,6 +47,10 @@ void UnfinishedFile::finish() {
     const std::wstring unfinished = m_file.path;
     kmb_FIL_close(&m_file);
     m_file = kmb_File{};
+    if (held != nullptr) {
+        held->files.push_back({unfinished, m_path});
+        return;
+    }
     kmb_FIL_rename(unfinished.c_str(), m_path.c_str());
 }
 
@@ -60,7 +63,7 @@ void UnfinishedFile::discard() noexcept {
 void UnfinishedFile::fail() {
     const int error = errno;
     discard();
-    throw km_exception(error, "Error writing to file.", unfinished_deleted_note, m_path);
+    throw WriteFailure(error, "Error writing to file.", unfinished_deleted_note, m_path);
 }
 
 }  // namespace DigitIO

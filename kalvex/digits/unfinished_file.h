@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvex/constants/computation.h"
+#include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
 
 namespace DigitIO {
@@ -19,6 +21,13 @@ inline constexpr const wchar_t* unfinished_suffix = L".unfinished";
 // file's own name.
 inline constexpr const char* unfinished_deleted_note =
     "The unfinished digit file was deleted: no digits were kept under this name.";
+
+// A write that failed: the unfinished file is already deleted, so the output
+// can be written again once the user has made room.
+class WriteFailure : public km_exception {
+public:
+    using km_exception::km_exception;
+};
 
 class UnfinishedFile {
 public:
@@ -43,12 +52,13 @@ public:
     // The C library's buffer to the file, or the failure of fail().
     void flush();
     // Flushes and closes, then gives the file its name; a failure there is
-    // that of fail().
-    void finish();
+    // that of fail(). With held, the file keeps its unfinished name and is
+    // added to held, whose owner names it once its digits are checked.
+    void finish(kxr_HeldDigitFiles* held = nullptr);
     // Deletes the unfinished file (closed without a check); nothing when none
     // is open.
     void discard() noexcept;
-    // Discards, then throws the write error of the current errno: code errno,
+    // Discards, then throws the WriteFailure of the current errno: code errno,
     // "Error writing to file.", the note that the file was deleted and the
     // file's name.
     [[noreturn]] void fail();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +202,8 @@ TEST(DecimalOutput, WrongDigitsThatPassTheConversionFailTheChecksum) {
     const std::string text = strip_colours(run.output);
     EXPECT_NE(text.find("R = "), std::string::npos);
     EXPECT_NE(text.find("Base Conversion Failed: Checksum Mismatch"), std::string::npos);
+    // The refused digits keep no name a reader would take for the result.
+    EXPECT_TRUE(std::filesystem::is_empty(out.folder.path()));
 }
 
 TEST(DecimalOutput, NumberAboveOneWordIsOutOfRange) {

@@ -136,9 +136,31 @@ TEST_F(CustomComputeOutput, CompressedFilesSplitAndWholeHoldTheDigits) {
     constexpr std::uint64_t per_file = 1'000'000;
     const ConstantCase& golden = constant_cases[1];
     const std::string extra = "7\n2\n" + std::to_string(per_file) + "\n";
+    // Files 2 and 3 of an earlier, longer run: a reader of the folder would
+    // take them for more digits of this one, so they must go.
+    constexpr int stale_ids[] = {2, 3};
+    for (const char* radix_name : {"Dec", "Hex"}) {
+        const std::string stem = file_name(golden.file_stem, radix_name);
+        std::filesystem::create_directory(directory_.path() / stem);
+        for (const int id : stale_ids) {
+            kalvex_test::write_file(directory_.path() / stem / (stem + " - " + std::to_string(id) + ".kxd"), "old");
+        }
+    }
     const ProgramRun run = run_program(kalvex_test::sse3_build, answers(golden, digits, extra), directory_.path(), {},
                                        std::chrono::seconds(120));
     ASSERT_EQ(run.exit_status, 0) << run.shown;
+    for (const char* radix_name : {"Dec", "Hex"}) {
+        const std::string stem = file_name(golden.file_stem, radix_name);
+        for (const int id : stale_ids) {
+            // Named as the output names it: relative to the working folder.
+            const std::string stale = stem + "/" + stem + " - " + std::to_string(id) + ".kxd";
+            EXPECT_FALSE(std::filesystem::exists(directory_.path() / stale)) << stale;
+            EXPECT_NE(run.shown.find("Removed a digit file of an earlier, longer run from this folder:\n" + stale +
+                                     "\n"),
+                      std::string::npos)
+                << run.shown;
+        }
+    }
     EXPECT_NE(run.shown.find("Yes - Compress digits and split them into multiple"), std::string::npos);
 
     const struct {

@@ -897,10 +897,10 @@ constexpr const char* damaged_number = "_SeriesQ.ksf";
 
 class DamagePoint {
 public:
-    DamagePoint(const fs::path& folder, const char* mode, bool kill) {
+    DamagePoint(const fs::path& folder, const char* mode, bool kill, const char* number = damaged_number) {
         setenv("LD_PRELOAD", KALVEX_KILL_POINTS, 1);
         setenv("KALVEX_DAMAGE_FOLDER", folder.c_str(), 1);
-        setenv("KALVEX_DAMAGE_SUFFIX", damaged_number, 1);
+        setenv("KALVEX_DAMAGE_SUFFIX", number, 1);
         setenv("KALVEX_DAMAGE_MODE", mode, 1);
         if (kill) setenv("KALVEX_KILL_AFTER_DAMAGE", "1", 1);
     }
@@ -957,6 +957,37 @@ TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapDamage, ::testing::ValuesIn(damage_cases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
+
+// The result itself damaged right after the checkpoint that saves it, before
+// the digit output reads it (the output reads it back from its swap files,
+// which hold it alone). The residue check after each output catches it, and
+// no digit file may stand under its final name: the run once renamed both
+// files and only then stopped, leaving digits that differ from MPFR's. The
+// checkpoint rests on the damaged number alone, so it cannot be resumed and
+// must not refuse every later start either: it goes with the number's files.
+TEST_F(SwapResume, DamagedResultLeavesNoDigitFileUnderItsFinalName) {
+    const SwapCase& c = swap_cases[0];
+    SwapFolders folders(c.folders);
+    ProgramRun run;
+    {
+        DamagePoint damage(folders.paths().back(), "flip", false, "_Sqrt.ksf");
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."), std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find("The saved result changed on disk while its digits were written"), std::string::npos)
+        << run.shown;
+    for (const std::string& name : names_in(directory_.path())) {
+        EXPECT_NE(name.rfind("Sqrt(2) - ", 0), 0u) << "digit file left: " << name;
+    }
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+    for (const fs::path& path : folders.paths()) {
+        for (const std::string& name : names_in(path)) {
+            EXPECT_EQ(name, "kxr_SwapPathID.txt") << path;
+        }
+    }
+}
 
 }  // namespace
 
