@@ -179,6 +179,19 @@ void print_test_name(const kxr_StressAlgorithm& algorithm) {
     kmb_CON_print(" Test: ");
 }
 
+// The memory the shortest test of the cheapest enabled algorithm needs on the
+// tester's threads; none enabled needs nothing.
+std::uint64_t least_memory_of_a_test(const kxr_StressTester& tester) {
+    std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+    bool enabled = false;
+    for (const StressTestRow& test : stress_tests) {
+        if (tester.*test.enabled == 0) continue;
+        enabled = true;
+        least = std::min(least, kxr_stress_memory_for(algorithm_of(test), shortest_length, tester.threads).total);
+    }
+    return enabled ? least : 0;
+}
+
 }  // namespace
 
 void kxr_StressTester::init() {
@@ -365,6 +378,19 @@ bool kxr_StressTester::run(std::uint64_t iteration_limit) {
         kmb_CON_print("Choose a smaller memory limit (option 1).\n");
         return false;
     }
+    // When no enabled test fits, every round skips them all at once and the
+    // endless loop would only print the skips at full speed, for ever.
+    const std::uint64_t least = least_memory_of_a_test(*this);
+    if (memory < least) {
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        kmb_CON_print("Not enough memory: the memory limit is too small for every enabled test.\n");
+        kmb_CON_white();
+        print_memory_line("Memory limit:   ", memory);
+        print_memory_line("Least needed:   ", least);
+        kmb_CON_print("Choose a larger memory limit (option 1).\n");
+        return false;
+    }
     void* const block = kmb_ALC_alloc(nullptr, memory, block_alignment);
     const kmb_TIM_Stamp start = kmb_TIM_now();
     kmb_CON_print("Starting Continuous Stress-Test...\n\n");
@@ -379,12 +405,24 @@ bool kxr_StressTester::run(std::uint64_t iteration_limit) {
         kmb_TIM_print_seconds(kmb_TIM_elapsed(start));
         kmb_CON_wprint(L"\n");
         kmb_CON_white();
+        bool tested = false;
         for (const StressTestRow& test : stress_tests) {
             if (this->*test.enabled != 0) {
-                kxr_stress_test(algorithm_of(test), block, memory, threads, seconds_per_test);
+                tested = kxr_stress_test(algorithm_of(test), block, memory, threads, seconds_per_test) !=
+                             kxr_StressOutcome::skipped ||
+                         tested;
             }
         }
         kmb_CON_print("\n");
+        // Every later round would skip the same tests again.
+        if (!tested) {
+            kmb_CON_red(true);
+            kmb_CON_print("No enabled test fits in the memory limit: the stress test stops.\n");
+            kmb_CON_white();
+            kmb_CON_print("Choose a larger memory limit (option 1).\n");
+            kmb_ALC_free(block);
+            return false;
+        }
     }
     kmb_ALC_free(block);
     return true;

@@ -28,7 +28,7 @@ struct kxr_StressTester {
     void init();
 
     // Refuses (returns false, nothing allocated) when the memory is more than
-    // the machine has available. Otherwise runs the tests round after round;
+    // the machine has available, or too little for any enabled test. Otherwise runs the tests round after round;
     // it returns (true) only after iteration_limit iterations, which nothing
     // but the tests asks for.
     bool run(std::uint64_t iteration_limit = std::numeric_limits<std::uint64_t>::max());

@@ -275,4 +275,37 @@ TEST(StressTesterProgram, FirstRoundOfEveryTestPasses) {
     EXPECT_EQ(first.find("Failed"), std::string::npos);
 }
 
+// A memory limit too small for every enabled test is refused before the
+// first round, back at the menu, instead of a loop that skips every test at
+// full speed for ever. The run is stopped at the end of its answers.
+struct TooLittleMemoryCase {
+    const char* name;
+    const char* answers;  // after entry 1 of the main menu
+};
+
+TEST(StressTesterProgram, MemoryTooSmallForEveryTestIsRefused) {
+    const TooLittleMemoryCase cases[] = {
+        {"NoMemoryAtAll", "1\n0\n2\n4\n0\n"},
+        // 1 KiB holds only the basecase test, which is disabled here.
+        {"OneKibWithoutBasecase", "1\n1KB\n4\n0\n"},
+    };
+    const kalvex_test::Build& build = kalvex_test::sse3_build;
+    for (const TooLittleMemoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kalvex_test::ScratchDirectory directory;
+        const auto run =
+            kalvex_test::run_program(build, kalvex_test::answers_for(build, std::string("1\n") + c.answers),
+                                     directory.path(), "End of input", std::chrono::seconds(30));
+        const std::size_t refused =
+            run.shown.find("Not enough memory: the memory limit is too small for every enabled test.\n");
+        ASSERT_NE(refused, std::string::npos) << run.shown.substr(0, 4000);
+        EXPECT_NE(run.shown.find("Choose a larger memory limit (option 1).\n", refused), std::string::npos);
+        EXPECT_EQ(run.shown.find("Starting Continuous Stress-Test"), std::string::npos);
+        EXPECT_EQ(run.shown.find("Insufficient memory to run this test."), std::string::npos);
+        // Back at the menu, which then runs out of answers.
+        EXPECT_NE(run.shown.find("Component Stress Tester", refused), std::string::npos);
+        EXPECT_NE(run.shown.find("End of input", refused), std::string::npos);
+    }
+}
+
 }  // namespace
