@@ -128,6 +128,21 @@ void km_R03_rfd::note_disk_usage(std::uint64_t bytes) {
     }
 }
 
+std::uint64_t km_R03_rfd::parity_bytes_for(std::uint64_t logical) const {
+    if (!is_valid()) {
+        return 0;
+    }
+    const std::uint64_t per_group = logical / groups.size();
+    std::uint64_t parity = 0;
+    for (const auto& group : groups) {
+        if (group->type == km_R03_raid3) {
+            // Rounded up as the per-path figure of print_settings is.
+            parity += (per_group + group->data_paths() - 1) / group->data_paths();
+        }
+    }
+    return parity;
+}
+
 std::uint64_t km_R03_rfd::io_size_for(std::uint64_t normalized) const {
     std::uint64_t widest = 1;
     for (const auto& group : groups) {

@@ -111,6 +111,11 @@ public:
     km_SFP_sf* open_file(std::uint64_t bytes, const wchar_t* name) override;
     km_SFP_sf* create_file(std::uint64_t bytes, const wchar_t* name) override;
 
+    // The parity the RAID-3 groups' last paths hold beside swap files of
+    // logical bytes: each group holds a share of the rows, and its parity
+    // path as much as one of its data paths. 0 for RAID 0 only.
+    std::uint64_t parity_bytes_for(std::uint64_t logical) const;
+
     // The global I/O size for a normalized one: groups x normalized x the
     // largest data-path count (at least 1). 0 without groups.
     std::uint64_t io_size_for(std::uint64_t normalized) const;

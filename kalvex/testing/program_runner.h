@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -122,6 +124,30 @@ inline ProgramRun run_program(const Build& build, const std::string& input, cons
     run.shown = strip_colours(run.output);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The largest byte count a size the program shows ("24.6 MiB", "512 KiB",
+// "0 bytes") may stand for: its last digit one higher, whichever way it was
+// rounded. Zero when the text holds no size.
+inline std::uint64_t shown_size_bound(const std::string& shown, const std::string& label) {
+    const std::size_t at = shown.rfind(label);
+    if (at == std::string::npos) return 0;
+    // Sizes are printed right-aligned.
+    const std::size_t start = shown.find_first_not_of(' ', at + label.size());
+    const std::size_t space = shown.find(' ', start);
+    const std::string number = shown.substr(start, space - start);
+    const std::string unit = shown.substr(space + 1, shown.find_first_of(" \n", space + 1) - space - 1);
+    const std::size_t point = number.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+    std::string plain;
+    for (char ch : number) {
+        if (ch != ',') plain += ch;
+    }
+    const double value = std::stod(plain) + std::pow(10.0, -decimals);
+    const std::map<std::string, double> units = {
+        {"bytes", 1.0}, {"KiB", 0x1p10}, {"MiB", 0x1p20}, {"GiB", 0x1p30}, {"TiB", 0x1p40}};
+    const auto unit_bytes = units.find(unit);
+    return unit_bytes == units.end() ? 0 : static_cast<std::uint64_t>(value * unit_bytes->second);
 }
 
 }  // namespace kalvex_test

@@ -187,9 +187,12 @@ std::uint64_t print_menu(const kxr_ComputeParameters& settings) {
         kmb_CON_white();
     }
 
+    // Fsize counts the swap files' own bytes; the folders also hold the
+    // RAID-3 parity, and a user sizes the folders by this line.
+    const std::uint64_t parity = settings.swap_descriptor.parity_bytes_for(settings.Fsize);
     kmb_CON_print("        Disk Needed:       ");
     kmb_CON_yellow(settings.mode != 0);
-    kxr_print_byte_size(settings.Fsize);
+    kxr_print_byte_size(saturated_sum(settings.Fsize, parity));
     kmb_CON_white();
     kmb_CON_print("  +  ");
     kmb_CON_purple();
@@ -197,7 +200,19 @@ std::uint64_t print_menu(const kxr_ComputeParameters& settings) {
                                                                       : settings.hex + settings.dec;
     kxr_print_byte_size(output_bytes);
     kmb_CON_white();
-    kmb_CON_print(" for output\n\n");
+    kmb_CON_print(" for output\n");
+    if (parity != 0) {
+        kmb_CON_print("                           ( ");
+        kmb_CON_yellow(settings.mode != 0);
+        kxr_print_byte_size(settings.Fsize);
+        kmb_CON_white();
+        kmb_CON_print(" of swap data  +  ");
+        kmb_CON_yellow(settings.mode != 0);
+        kxr_print_byte_size(parity);
+        kmb_CON_white();
+        kmb_CON_print(" of parity )\n");
+    }
+    kmb_CON_print("\n");
 
     kmb_CON_print("  0     ");
     if (static_cast<std::int64_t>(settings.ML) < 0) {
@@ -360,7 +375,7 @@ void menu_mode(kxr_ComputeParameters& settings) {
         kxr_print_byte_size(saturated_sum(settings.swap_descriptor.buffer_total + settings.memTW, memory));
         kmb_CON_print("    ");
         kmb_CON_teal();
-        kxr_print_byte_size(disk);
+        kxr_print_byte_size(saturated_sum(disk, settings.swap_descriptor.parity_bytes_for(disk)));
         options = 2;
     }
     kmb_CON_print("\n\n");

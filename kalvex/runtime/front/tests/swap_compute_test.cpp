@@ -37,6 +37,7 @@ using kalvex_test::Oracle;
 using kalvex_test::ProgramRun;
 using kalvex_test::read_file;
 using kalvex_test::run_program;
+using kalvex_test::shown_size_bound;
 using kalvex_test::ScratchDirectory;
 
 // The smallest size swap mode accepts; with the smallest memory cap every
@@ -186,30 +187,6 @@ private:
     std::uint64_t memory_peak_ = 0;
     std::thread thread_;
 };
-
-// The largest byte count a size the program shows ("24.6 MiB", "512 KiB",
-// "0 bytes") may stand for: its last digit one higher, whichever way it was
-// rounded. Zero when the text holds no size.
-std::uint64_t shown_size_bound(const std::string& shown, const std::string& label) {
-    const std::size_t at = shown.rfind(label);
-    if (at == std::string::npos) return 0;
-    // Sizes are printed right-aligned.
-    const std::size_t start = shown.find_first_not_of(' ', at + label.size());
-    const std::size_t space = shown.find(' ', start);
-    const std::string number = shown.substr(start, space - start);
-    const std::string unit = shown.substr(space + 1, shown.find_first_of(" \n", space + 1) - space - 1);
-    const std::size_t point = number.find('.');
-    const int decimals = point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
-    std::string plain;
-    for (char ch : number) {
-        if (ch != ',') plain += ch;
-    }
-    const double value = std::stod(plain) + std::pow(10.0, -decimals);
-    const std::map<std::string, double> units = {
-        {"bytes", 1.0}, {"KiB", 0x1p10}, {"MiB", 0x1p20}, {"GiB", 0x1p30}, {"TiB", 0x1p40}};
-    const auto unit_bytes = units.find(unit);
-    return unit_bytes == units.end() ? 0 : static_cast<std::uint64_t>(value * unit_bytes->second);
-}
 
 // A plain count with comma separators after label in text.
 std::uint64_t count_after(const std::string& text, const std::string& label) {
