@@ -96,7 +96,7 @@ kxr_ConstantChoice kxr_menu_constant_choice() {
     kmb_CON_white();
     kmb_CON_print("Enter your choice:\n");
     // 10 is accepted though not listed; the checks then refuse it.
-    const auto id = static_cast<std::int32_t>(kmb_CON_prompt_number(L"option: ", 0, kxr_constant_id_brent_mcmillan));
+    const auto id = static_cast<std::int32_t>(kmb_CON_prompt_choice(L"option: ", 0, kxr_constant_id_brent_mcmillan));
 
     std::uint64_t parameter = 0;
     switch (id) {
@@ -104,7 +104,7 @@ kxr_ConstantChoice kxr_menu_constant_choice() {
             for (;;) {
                 kmb_CON_print("\n");
                 kmb_CON_print("Square Root of n\n");
-                parameter = kmb_CON_prompt_number(L"n = ", 2, largest_u64);
+                parameter = kmb_CON_prompt_choice(L"n = ", 2, largest_u64);
                 if (!kxr_is_perfect_square(parameter)) {
                     break;
                 }
@@ -117,19 +117,19 @@ kxr_ConstantChoice kxr_menu_constant_choice() {
         case kxr_constant_id_arccoth:
             kmb_CON_print("\n");
             kmb_CON_print("ArcCoth(n)\n");
-            parameter = kmb_CON_prompt_number(L"n = ", 2, kxr_ArcCoth_max_n);
+            parameter = kmb_CON_prompt_choice(L"n = ", 2, kxr_ArcCoth_max_n);
             kmb_CON_print("\n\n");
             break;
         case kxr_constant_id_log:
             kmb_CON_print("\n");
             kmb_CON_print("Log(n)\n");
-            parameter = kmb_CON_prompt_number(L"n = ", 2, kxr_Log_max_n);
+            parameter = kmb_CON_prompt_choice(L"n = ", 2, kxr_Log_max_n);
             kmb_CON_print("\n\n");
             break;
         case kxr_constant_id_brent_mcmillan:
             kmb_CON_print("\n");
             kmb_CON_print("Select a parameter: \n");
-            parameter = kmb_CON_prompt_number(L"n = 2^", 2, kxr_BrentMcMillan_max_k);
+            parameter = kmb_CON_prompt_choice(L"n = 2^", 2, kxr_BrentMcMillan_max_k);
             kmb_CON_print("\n\n");
             break;
         default:

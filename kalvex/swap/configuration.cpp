@@ -266,7 +266,7 @@ void km_R03_rfd::quick_raid0() {
     kmb_CON_print("How many drives? (min = 1, max = ");
     kmb_CON_print_u64(km_R03_max_groups);
     kmb_CON_print(")\n");
-    const std::uint64_t drives = kmb_CON_prompt_number(L"Drives = ", 1, km_R03_max_groups);
+    const std::uint64_t drives = kmb_CON_prompt_choice(L"Drives = ", 1, km_R03_max_groups);
     kmb_CON_print("\nEnter the Paths. (SPACE will use the default path.)\n");
     std::wstring path;
     for (std::uint64_t i = 0; i < drives; ++i) {
@@ -294,7 +294,7 @@ void km_R03_rfd::quick_raid3() {
     kmb_CON_print("How many drives? (min = 2, max = ");
     kmb_CON_print_u64(km_R03_max_paths);
     kmb_CON_print(")\n");
-    const std::uint64_t drives = kmb_CON_prompt_number(L"Drives = ", 2, km_R03_max_paths);
+    const std::uint64_t drives = kmb_CON_prompt_choice(L"Drives = ", 2, km_R03_max_paths);
     kmb_CON_print("Enter the Paths. (SPACE will use the default path.)\n");
     add_group(km_R03_raid3);
     std::wstring path;
@@ -337,7 +337,7 @@ const char* km_R03_rfd::group_menu() {
     kmb_CON_print("Cancel\n");
     kmb_CON_white();
     kmb_CON_print("\n");
-    const std::uint64_t choice = kmb_CON_prompt_number(L"choice = ", 0, 2);
+    const std::uint64_t choice = kmb_CON_prompt_choice(L"choice = ", 0, 2);
     if (choice == 2) {
         return nullptr;
     }
@@ -351,7 +351,7 @@ const char* km_R03_rfd::path_menu() {
     kmb_CON_purple(true);
     kmb_CON_print("Add a new Path\n\n");
     kmb_CON_white();
-    const std::uint64_t group = kmb_CON_prompt_number(L"Which Group: ", 0, groups.size() - 1);
+    const std::uint64_t group = kmb_CON_prompt_choice(L"Which Group: ", 0, groups.size() - 1);
     kmb_CON_print("Enter Path. (SPACE will use the default path.)\n");
     kmb_CON_print("Path ");
     kmb_CON_print(":  ");
@@ -409,7 +409,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
             kmb_CON_print("        The current configuration is invalid.\n\n");
         }
         kmb_CON_white();
-        const std::uint64_t choice = kmb_CON_prompt_number(L"option: ", valid ? 0 : 1, 6);
+        const std::uint64_t choice = kmb_CON_prompt_choice(L"option: ", valid ? 0 : 1, 6);
         kmb_CON_print("\n");
         switch (choice) {
             case 0:

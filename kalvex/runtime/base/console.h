@@ -89,6 +89,10 @@ std::optional<uint64_t> kmb_CON_read_number(const wchar_t* prompt);
 // the largest value) every line passes, as the pauses need; a line that is no
 // number then gives 0.
 uint64_t kmb_CON_prompt_number(const wchar_t* prompt, uint64_t min, uint64_t max);
+// kmb_CON_prompt_number for the menus' choices and counts: a refused line is
+// answered with the range ("Error: Please enter a number from 1 to 64.")
+// before the prompt comes again, so that no refusal is silent.
+uint64_t kmb_CON_prompt_choice(const wchar_t* prompt, uint64_t min, uint64_t max);
 // The value of a text that is a decimal number and nothing else, below 2^64.
 std::optional<uint64_t> kmb_CON_parse_number(const wchar_t* text);
 

@@ -5,6 +5,7 @@
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/number_format.h"
 
 namespace {
 
@@ -115,5 +116,20 @@ uint64_t kmb_CON_prompt_number(const wchar_t* prompt, uint64_t min, uint64_t max
         const std::optional<uint64_t> value = kmb_CON_read_number(prompt);
         if (value.has_value() && *value >= min && *value <= max) return *value;
         if (any_line) return 0;
+    }
+}
+
+uint64_t kmb_CON_prompt_choice(const wchar_t* prompt, uint64_t min, uint64_t max) {
+    for (;;) {
+        const std::optional<uint64_t> value = kmb_CON_read_number(prompt);
+        if (value.has_value() && *value >= min && *value <= max) return *value;
+        kmb_CON_print("\n");
+        kmb_CON_yellow();
+        kmb_CON_print("Error: Please enter a number from ");
+        kmb_CON_print_u64_commas(min, 0);
+        kmb_CON_print(" to ");
+        kmb_CON_print_u64_commas(max, 0);
+        kmb_CON_print(".\n");
+        kmb_CON_white();
     }
 }

@@ -254,7 +254,7 @@ void menu_algorithm(kxr_ComputeParameters& settings) {
     }
     kmb_CON_print("\n");
     for (;;) {
-        const std::uint64_t index = kmb_CON_prompt_number(
+        const std::uint64_t index = kmb_CON_prompt_choice(
             L"Algorithm: ", 0, static_cast<std::uint64_t>(settings.constant->algorithm_count - 1));
         kmb_CON_print("\n");
         const char* error = settings.set_algorithm(static_cast<std::uint32_t>(index));
@@ -326,7 +326,7 @@ void menu_output_format(kxr_ComputeParameters& settings) {
     kmb_CON_print("  2     Compress digits into multiple .kxd files with a user-specified\n");
     kmb_CON_print("        number of digits per file.\n\n");
     kmb_CON_white();
-    const std::uint64_t option = kmb_CON_prompt_number(L"option: ", 0, 2);
+    const std::uint64_t option = kmb_CON_prompt_choice(L"option: ", 0, 2);
     if (option == 0) {
         settings.digits_per_file = 0;
     } else if (option == 1) {
@@ -334,7 +334,7 @@ void menu_output_format(kxr_ComputeParameters& settings) {
     } else {
         const std::uint64_t largest = (settings.hex != 0 ? settings.hex : settings.dec) - 1;
         settings.digits_per_file = static_cast<std::int64_t>(
-            kmb_CON_prompt_number(L"Digits per file: ", smallest_digits_per_file, largest));
+            kmb_CON_prompt_choice(L"Digits per file: ", smallest_digits_per_file, largest));
         kmb_CON_print("\n");
     }
 }
@@ -381,7 +381,7 @@ void menu_mode(kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\n");
     for (;;) {
         kmb_CON_white();
-        const std::uint64_t option = kmb_CON_prompt_number(L"option: ", 1, options);
+        const std::uint64_t option = kmb_CON_prompt_choice(L"option: ", 1, options);
         const char* error = settings.set_mode(static_cast<std::uint32_t>(option - 1));
         kmb_CON_print("\n");
         if (error == nullptr) return;
@@ -494,7 +494,7 @@ void kxr_menu_custom_compute() {
         } else {
             kmb_CON_print("\n\n\n");
         }
-        const std::uint64_t option = kmb_CON_prompt_number(L"option: ", lowest, highest);
+        const std::uint64_t option = kmb_CON_prompt_choice(L"option: ", lowest, highest);
         kmb_CON_print("\n");
         switch (option) {
             case 0: kxr_compute(settings, nullptr); return;

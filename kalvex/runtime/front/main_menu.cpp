@@ -33,7 +33,7 @@ void kxr_menu_main() {
     kmb_CON_print("\n");
     kmb_CON_print("Enter your choice:\n");
 
-    const uint64_t choice = kmb_CON_prompt_number(L"option: ", 0, 7);
+    const uint64_t choice = kmb_CON_prompt_choice(L"option: ", 0, 7);
     kmb_CON_print("\n");
 
     switch (choice) {

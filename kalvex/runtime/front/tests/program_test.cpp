@@ -108,7 +108,9 @@ TEST_F(Program, OutOfRangeChoiceAsksAgain) {
     const ProgramRun r = run(avx2_build, "9\n8\n6\n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(count_of(r.shown, "option: "), 3u);
-    EXPECT_NE(r.shown.find("option: option: option: \n"), std::string::npos);
+    // Each refusal says the range before the prompt comes again.
+    const std::string refused = "option: \nError: Please enter a number from 0 to 7.\n";
+    EXPECT_NE(r.shown.find(refused + refused + "option: \n"), std::string::npos) << r.shown;
     EXPECT_NE(r.shown.find("(x64 AVX2 - Linux ~ Quon)"), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 // Answers typed with something extra, through the real executable: one line
 // is one answer. A line that is not a number in range shows the menu's error
-// once and the question again; nothing of it answers a later menu, so no
+// (for a menu's choice or count, its range) once and the question again; nothing of it answers a later menu, so no
 // stray line can start work nobody asked for. Each run ends at the end of its
 // input, which is a fatal stop once the refused line has been asked again.
 #include <gtest/gtest.h>
@@ -58,6 +58,26 @@ const HostileLine hostile_lines[] = {
     {"MemoryCapPast64Bits", to_memory_cap, "16E\n", "Error: Invalid size.\n", "Bytes: "},
     {"TextAfterTheMemoryCap", to_memory_cap, "1Gx\n", "Error: Invalid size.\n", "Bytes: "},
     {"TextAsMinimumIoSize", to_min_io_size, "abc\n", "Error: Invalid size.\n", "Bytes: "},
+    // A number out of a menu's range is refused with the range.
+    {"OptionPastTheMainMenu", "", "8\n", "Error: Please enter a number from 0 to 7.\n", "option: "},
+    {"OptionPastTheSettingsMenu", "3\n", "9\n", "Error: Please enter a number from 0 to 8.\n", "option: "},
+    {"OptionPastTheModeMenu", "3\n8\n", "3\n", "Error: Please enter a number from 1 to 2.\n", "option: "},
+    {"OptionPastTheSwapMenu", to_swap_mode + "10\n", "7\n", "Error: Please enter a number from 1 to 6.\n",
+     "option: "},
+    {"RaidZeroDriveCountPastItsLimit", to_swap_mode + "10\n2\n", "99\n",
+     "Error: Please enter a number from 1 to 64.\n", "Drives = "},
+    {"RaidThreeDriveCountBelowItsLimit", to_swap_mode + "10\n3\n", "1\n",
+     "Error: Please enter a number from 2 to 8.\n", "Drives = "},
+    {"GroupChoicePastTheGroupMenu", to_swap_mode + "10\n4\n", "3\n", "Error: Please enter a number from 0 to 2.\n",
+     "choice = "},
+    // 2,000,000 decimal digits are 1,660,965 hexadecimal ones.
+    {"TooFewDigitsPerFile", "3\n3\n2000000\n7\n2\n", "999\n",
+     "Error: Please enter a number from 1,000,000 to 1,660,964.\n", "Digits per file: "},
+    {"SquareRootOfOne", "3\n1\n0\n", "1\n", "Error: Please enter a number from 2 to 18,446,744,073,709,551,615.\n",
+     "n = "},
+    {"ArcCothPastItsLimit", "3\n1\n4\n", "4294967296\n", "Error: Please enter a number from 2 to 4,294,967,295.\n",
+     "n = "},
+    {"LogOfOne", "3\n1\n5\n", "1\n", "Error: Please enter a number from 2 to 2,147,483,647.\n", "n = "},
 };
 
 class MenuAnswers : public ::testing::Test {
