@@ -47,8 +47,19 @@ kmf_R03_file::~kmf_R03_file() {
         kmb_CON_warning("kmf_R03_file::~kmf_R03_file(): Unable to close file.");
     }
     open = false;
+    errno = 0;
     if (delete_on_close && io.unlink(narrow.c_str()) != 0) {
+        const int error = errno;
+        // Alone, the line read like a crash; the file was only being let go,
+        // so nothing the computation still needs is lost.
         kmb_CON_warning("kmf_R03_file::~kmf_R03_file(): Unable to delete file.");
+        kmb_CON_print("\nFile: ");
+        kmb_CON_yellow(true);
+        kmb_CON_print(narrow.c_str());
+        kmb_CON_white();
+        kmb_CON_print(error == ENOENT ? "\nIt is gone already (deleted by hand?)."
+                                      : "\nIt stays on the disk: delete it by hand once the computation has ended.");
+        kmb_CON_print("\nThe computation no longer needed this file and goes on.\n\n");
     }
 }
 

@@ -966,6 +966,35 @@ TEST_F(SwapResume, DamagedResultLeavesNoDigitFileUnderItsFinalName) {
     }
 }
 
+// A RAID-3 member of a saved number deleted by hand while the run still holds
+// it open: the run reads it to the end, and when it lets the file go the
+// failed deletion names the file and says that the run goes on, instead of a
+// bare line that looks like a crash.
+TEST_F(SwapResume, MemberDeletedByHandIsNamedAndTheRunGoesOn) {
+    const SwapCase c{"Raid3MemberDeleted", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    const fs::path& damaged_folder = folders.paths().back();
+    ProgramRun run;
+    {
+        DamagePoint damage(damaged_folder, "remove", false);
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    const std::size_t at = run.shown.find("kmf_R03_file::~kmf_R03_file(): Unable to delete file.\nFile: " +
+                                          damaged_folder.string() + "/");
+    ASSERT_NE(at, std::string::npos) << run.shown;
+    const std::size_t line_end = run.shown.find('\n', at + 60);
+    EXPECT_TRUE(run.shown.substr(at, line_end - at).ends_with(damaged_number)) << run.shown.substr(at, 300);
+    EXPECT_NE(run.shown.find("\nIt is gone already (deleted by hand?).\n"
+                             "The computation no longer needed this file and goes on.\n\n",
+                             at),
+              std::string::npos)
+        << run.shown.substr(at, 300);
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
 }  // namespace
 
 }  // namespace swap_compute_test

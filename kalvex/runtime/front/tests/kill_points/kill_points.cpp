@@ -11,6 +11,7 @@
 //                                    name ends in s
 //   KALVEX_DAMAGE_MODE=flip          28 bytes a third into the file inverted (default)
 //   KALVEX_DAMAGE_MODE=truncate      the file cut to nothing
+//   KALVEX_DAMAGE_MODE=remove        the file deleted, as by hand
 //   KALVEX_KILL_AFTER_DAMAGE=1       SIGKILL right after the damage
 #include <dirent.h>
 #include <dlfcn.h>
@@ -64,6 +65,7 @@ std::string damage_target() {
 bool damage(const std::string& path) {
     const char* mode = std::getenv("KALVEX_DAMAGE_MODE");
     if (mode != nullptr && std::strcmp(mode, "truncate") == 0) return truncate(path.c_str(), 0) == 0;
+    if (mode != nullptr && std::strcmp(mode, "remove") == 0) return unlink(path.c_str()) == 0;
     const int fd = open(path.c_str(), O_RDWR);
     if (fd < 0) return false;
     struct stat about {};
