@@ -134,6 +134,11 @@ std::uint64_t largest_transform_bits(std::uint64_t W, std::uint64_t io, std::uin
 // test ends.
 class VstTable {
 public:
+    static std::uint64_t bytes() {
+        km_VST::table_d plan;
+        plan.size_levels(km_VST::table_size_code);
+        return plan.table_bytes;
+    }
     VstTable() {
         km_VST::table_d plan;
         plan.size_levels(km_VST::table_size_code);
@@ -258,7 +263,10 @@ std::uint64_t read_size(const char* prompt) {
 }  // namespace
 
 void km_R03_rfd::benchmark_io(std::uint64_t swap_size, std::uint64_t memory, std::uint64_t threads) {
-    const std::uint64_t W = std::min(memory, swap_size / 2);
+    // The transform test's table (some 50 MiB) comes out of the memory the
+    // user set, as the I/O buffers do, so that the analysis holds no more.
+    const std::uint64_t table_bytes = VstTable::bytes();
+    const std::uint64_t W = std::min(memory > table_bytes ? memory - table_bytes : 0, swap_size / 2);
     kmb_CON_print("\n\nI/O Performance Analysis:\n\n");
     kmb_CON_purple(true);
     kmb_CON_print("Note that this may take a while depending on your hardware configuration.\n\n");
@@ -433,7 +441,14 @@ void kxr_menu_io_analysis() {
     std::uint64_t normalized_io = default_normalized_io;
     descriptor->io_size = default_normalized_io;
     for (;;) {
-        memory = std::max(memory, 2 * descriptor->buffer_total);
+        if (memory < 2 * descriptor->buffer_total) {
+            memory = 2 * descriptor->buffer_total;
+            kmb_CON_yellow(true);
+            kmb_CON_print("The memory is raised to ");
+            kmb_CON_print_bytes(memory, kmb_STR_bytes_round_down);
+            kmb_CON_print(": the analysis needs at least twice the I/O buffers of the swap-file\nconfiguration.\n\n");
+            kmb_CON_white();
+        }
         kmb_CON_purple(true);
         kmb_CON_print("I/O Performance Analysis:\n\n");
         kmb_CON_white();

@@ -2,6 +2,8 @@
 #include "kalvex/runtime/front/io_analysis.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@ using kalvex_test::read_file;
 using kalvex_test::run_in_child;
 using kalvex_test::run_program;
 using kalvex_test::ScratchDirectory;
+using kalvex_test::write_file;
 using kalvex_test::sse3_build;
 using kalvex_test::strip_colours;
 namespace fs = std::filesystem;
@@ -144,6 +147,47 @@ TEST_F(IoAnalysisMenu, WorkingMemoryTooSmallForTheVectorTransformStopsNamingTheT
     for (const auto& entry : fs::directory_iterator(folder(0))) {
         EXPECT_EQ(entry.path().filename().string(), marker_name);
     }
+}
+
+// The memory set is what the whole analysis holds: its working block, the
+// I/O buffers and the transform test's table, beside the executable's own few
+// MiB. The swap folder is on tmpfs, whose pages are not the program's.
+TEST_F(IoAnalysisMenu, ResidentMemoryStaysWithinTheMemorySet) {
+    std::string pattern = "/dev/shm/kalvex-io-analysis-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path swap_folder = pattern;
+    constexpr std::uint64_t memory = 200ull << 20;
+    constexpr std::uint64_t program_footprint = 8ull << 20;
+    const std::string answers = "2\n6\n2\n1\n" + swap_folder.string() + "\n1\n300M\n2\n200M\n0\n";
+    // A child of its own, so that the peak read is this run's alone.
+    const auto child = run_in_child("", [&] {
+        const ProgramRun r = run(answers);
+        write_file(directory_.path() / "shown.txt", r.shown);
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return std::to_string(r.exit_status) + " " + std::to_string(usage.ru_maxrss);
+    });
+    fs::remove_all(swap_folder);
+    const std::string shown = read_file(directory_.path() / "shown.txt");
+    ASSERT_EQ(child.result.substr(0, 2), "0 ") << shown;
+    const std::uint64_t peak = 1024 * std::stoull(child.result.substr(2));
+    EXPECT_NE(shown.find("Overlapped VST-I/O Ratio: "), std::string::npos) << shown;
+    EXPECT_LE(peak, memory + program_footprint) << shown;
+}
+
+// Below twice the I/O buffers (two folders: 128 MiB) the memory is raised,
+// and the menu says so.
+TEST_F(IoAnalysisMenu, MemoryRaisedToTwiceTheBuffersIsSaid) {
+    const std::string answers = "2\n6\n2\n2\n" + folder(0) + "\n" + folder(1) + "\n2\n200M\n";
+    const ProgramRun r = run(answers);
+    const std::string raised = "The memory is raised to " + kmb_STR_bytes(256ull << 20, 0) +
+                               ": the analysis needs at least twice the I/O buffers of the swap-file\n"
+                               "configuration.\n\n";
+    ASSERT_NE(r.shown.find(raised), std::string::npos) << r.shown;
+    EXPECT_EQ(count_of(r.shown, raised), 1u);
+    EXPECT_NE(r.shown.find("   2  Memory:          " + kmb_STR_bytes(256ull << 20, 0) + "\n",
+                           r.shown.find(raised)),
+              std::string::npos);
 }
 
 TEST_F(IoAnalysisMenu, StridedPassesAreSkippedWhenNoPieceFitsTheWorkingMemory) {
