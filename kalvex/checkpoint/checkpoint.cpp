@@ -109,6 +109,42 @@ std::wstring versioned(const std::wstring& version) {
     return version + L" - Checkpoint Format " + std::to_wstring(kxr_checkpoint_format);
 }
 
+// The build label a checkpoint's version text names when it differs from
+// ours only there: "<program version> (<build label>) - Checkpoint Format
+// <n>". Empty for a file of another version or form, which no build of this
+// program resumes.
+std::wstring build_that_resumes(const std::wstring& version, const std::wstring& saved) {
+    const std::size_t open = version.rfind(L" (");
+    if (open == std::wstring::npos || version.empty() || version.back() != L')') return {};
+    const std::wstring program = version.substr(0, open + 2);
+    const std::wstring form = versioned(L")");
+    if (saved.size() <= program.size() + form.size() || saved.compare(0, program.size(), program) != 0 ||
+        saved.compare(saved.size() - form.size(), form.size(), form) != 0) {
+        return {};
+    }
+    const std::wstring build = saved.substr(program.size(), saved.size() - program.size() - form.size());
+    if (build.find_first_of(L"()\r\n") != std::wstring::npos) return {};
+    return build;
+}
+
+// The executables are named after their build labels without the system
+// ("x64 AVX2 - Linux ~ Quon" is the executable "x64 AVX2 ~ Quon").
+std::wstring another_build_note(const std::wstring& build) {
+    static constexpr std::wstring_view system = L" - Linux";
+    std::wstring executable = build;
+    const std::size_t at = executable.find(system);
+    if (at != std::wstring::npos) executable.erase(at, system.size());
+    std::wstring note = L"This computation was started by the build\n    ";
+    note += build;
+    note += L"\nof this version, which records it in the checkpoint and is the one that can\n"
+            L"resume it. Start the executable \"";
+    note += executable;
+    note += L"\" in this folder and it goes on from its\n"
+            L"last checkpoint. Nothing has been changed: the checkpoint and its files are\n"
+            L"kept as they are.";
+    return note;
+}
+
 struct SavedEntry {
     std::wstring name;
     std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0, residue = 0;
@@ -195,7 +231,7 @@ bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
 
 kxr_Checkpoint::~kxr_Checkpoint() { destroy(); }
 
-std::wstring kxr_Checkpoint::refusal_note() const {
+std::wstring kxr_Checkpoint::shown_folder() const {
     std::error_code error;
     const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
     std::filesystem::path absolute = std::filesystem::absolute(where, error);
@@ -203,6 +239,31 @@ std::wstring kxr_Checkpoint::refusal_note() const {
     absolute = absolute.lexically_normal();
     std::wstring shown = absolute.wstring();
     if (shown.size() > 1 && shown.back() == L'/') shown.pop_back();
+    return shown;
+}
+
+std::wstring kxr_Checkpoint::stopped_run_note() const {
+    std::wstring note =
+        L"The computation stopped while its numbers were in swap files. A swap file\n"
+        L"changed on disk (by a failing drive or a stray write), whose words no longer\n"
+        L"hold what was written, is one cause of such a stop.\n\n";
+    std::error_code error;
+    if (!std::filesystem::exists(narrow_path(path_of(kxr_checkpoint_file_name)), error)) {
+        note += L"No checkpoint had been written yet: the computation has to start over.";
+        return note;
+    }
+    note += L"Its checkpoint is kept:\n    ";
+    note += kxr_checkpoint_file_name;
+    note += L"\nin the folder\n    ";
+    note += shown_folder();
+    note += L"\n\nThe next start of kalvex in that folder resumes the computation from its last\n"
+            L"checkpoint; every saved number is checked against the residue recorded with\n"
+            L"it when it is loaded.";
+    return note;
+}
+
+std::wstring kxr_Checkpoint::refusal_note() const {
+    const std::wstring shown = shown_folder();
     std::wstring note = L"The checkpoint of the unfinished computation cannot be used:\n    ";
     note += kxr_checkpoint_file_name;
     note += L"\nin the folder\n    ";
@@ -286,6 +347,11 @@ void kxr_Checkpoint::load(bool from_file) {
     if (entry == kxr_CPT_npos) kxr_CPT_corrupted();
     kxr_CPT_read_text(frames[0]->text, entry, saved_version);
     if (saved_version != versioned(version)) {
+        const std::wstring build = build_that_resumes(version, saved_version);
+        if (build.empty()) kmb_ERR_fatal("Cannot resume computation. The version does not match.");
+        // Another build of this version and form wrote it and resumes it: the
+        // advice to give the computation up would throw away days of work.
+        const kmb_ERR_FatalNote note(another_build_note(build), kmb_ERR_FatalNote::alone);
         kmb_ERR_fatal("Cannot resume computation. The version does not match.");
     }
 

@@ -1,9 +1,11 @@
 #include "kalvex/checkpoint/swap_settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdint>
 #include <cwchar>
@@ -57,6 +59,13 @@ std::wstring missing_marker_note(std::int64_t group, std::int64_t index) {
     return note;
 }
 
+std::wstring running_note() {
+    return L"Its marker file is held by the kalvex that is computing it now, which keeps\n"
+           L"the checkpoint and the swap files up to date. Nothing has been changed here.\n"
+           L"Let that run finish; or end it, and start kalvex again in this folder to\n"
+           L"resume the computation from its last checkpoint.";
+}
+
 // The marker a path's earlier run left must still be there and name this
 // group and path: another folder mounted in its place, or a configuration
 // changed by hand, would otherwise be read as the saved numbers' stripes.
@@ -71,6 +80,15 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         const kmb_ERR_FatalNote note(missing_marker_note(group, index));
         refuse_path(dir, "The marker file of the swap path is missing.");
     }
+    // The run that holds the paths keeps every marker locked while it
+    // computes: this computation is alive in another kalvex, and nothing
+    // about it may be given up or changed from here.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        const kmb_ERR_FatalNote note(running_note(), kmb_ERR_FatalNote::alone);
+        refuse_path(dir, "Another kalvex is running this computation.");
+    }
+    ::flock(fd, LOCK_UN);
     char text[marker_read_bytes + 1] = {};
     const ssize_t length = ::read(fd, text, marker_read_bytes);
     ::close(fd);

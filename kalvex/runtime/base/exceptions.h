@@ -71,10 +71,13 @@ public:
 // its note under their message: what the stop means for the user's files and
 // how to go on, where the code that stops (a text reader, say) cannot know.
 // Notes nest; the innermost is printed first. They belong to the main thread's
-// work, but a stop on any thread prints them.
+// work, but a stop on any thread prints them. A note that stands alone is
+// the whole advice for its stop: the notes outside it (how to give up a
+// computation, say) are not printed, since they would be wrong there.
 class kmb_ERR_FatalNote {
 public:
-    explicit kmb_ERR_FatalNote(std::wstring note);
+    enum Scope { with_outer, alone };
+    explicit kmb_ERR_FatalNote(std::wstring note, Scope scope = with_outer);
     ~kmb_ERR_FatalNote();
     kmb_ERR_FatalNote(const kmb_ERR_FatalNote&) = delete;
     kmb_ERR_FatalNote& operator=(const kmb_ERR_FatalNote&) = delete;

@@ -43,8 +43,13 @@ std::mutex& notes_lock() {
     return lock;
 }
 
-std::vector<std::wstring>& notes() {
-    static std::vector<std::wstring> list;
+struct Note {
+    std::wstring text;
+    kmb_ERR_FatalNote::Scope scope;
+};
+
+std::vector<Note>& notes() {
+    static std::vector<Note> list;
     return list;
 }
 
@@ -53,8 +58,9 @@ std::vector<std::wstring>& notes() {
 void print_notes() {
     std::lock_guard<std::mutex> hold(notes_lock());
     for (auto note = notes().rbegin(); note != notes().rend(); ++note) {
-        kmb_CON_wprint(note->c_str());
+        kmb_CON_wprint(note->text.c_str());
         kmb_CON_print("\n\n");
+        if (note->scope == kmb_ERR_FatalNote::alone) break;
     }
 }
 
@@ -65,9 +71,9 @@ void wait_for_enter() {
 
 }  // namespace
 
-kmb_ERR_FatalNote::kmb_ERR_FatalNote(std::wstring note) {
+kmb_ERR_FatalNote::kmb_ERR_FatalNote(std::wstring note, Scope scope) {
     std::lock_guard<std::mutex> hold(notes_lock());
-    notes().push_back(std::move(note));
+    notes().push_back(Note{std::move(note), scope});
 }
 
 kmb_ERR_FatalNote::~kmb_ERR_FatalNote() {

@@ -54,6 +54,15 @@ std::vector<StopCase> stop_cases() {
              kmb_ERR_fatal("Unexpected end of string.");
          },
          "\n\nUnexpected end of string.\n\nMount the drive again.\n\nDelete the file to start afresh.\n\n", 1},
+        // A note that stands alone hides the notes outside it, not those inside.
+        {"fatal_with_note_alone",
+         [] {
+             const kmb_ERR_FatalNote outer(L"Delete the file to start afresh.");
+             const kmb_ERR_FatalNote alone(L"Another run holds the file.", kmb_ERR_FatalNote::alone);
+             const kmb_ERR_FatalNote inner(L"Its folder is named above.");
+             kmb_ERR_fatal("Busy.");
+         },
+         "\n\nBusy.\n\nIts folder is named above.\n\nAnother run holds the file.\n\n", 1},
         {"fatal_wide_with_note",
          [] {
              const kmb_ERR_FatalNote note(L"Delete the file.");
