@@ -115,6 +115,10 @@ public:
     // the file and its folder, that it is kept, and which files to delete
     // to start afresh.
     std::wstring refusal_note() const;
+    // For a swap-mode run that an exception ends: what the likeliest cause
+    // is, and whether the next start resumes (a checkpoint file is there) or
+    // starts over.
+    std::wstring stopped_run_note() const;
     // The residue of a saved number's words, recomputed from its file.
     std::uint64_t residue_of(const kof_cdi_GFP& number) const;
     // The fatal stop when it differs from the recorded one.
@@ -137,6 +141,8 @@ public:
 
 private:
     std::wstring path_of(const wchar_t* file_name) const;
+    // The folder as an absolute path, for the notes.
+    std::wstring shown_folder() const;
 };
 
 // The driver protocol's entry and exit: push or re-enter on construction, pop

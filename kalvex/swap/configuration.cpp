@@ -58,8 +58,12 @@ bool is_checkpoint_object(const std::string& name) {
 // by a run that died before it had a checkpoint (or while writing its
 // first): nothing can resume from it, and the folder is free again. Saved
 // numbers without any marker are another computation's whose marker went.
-// Null when the folder is free.
-const char* refuse_foreign(const std::wstring& dir) {
+// Null when the folder is free; given_up then tells whether the marker names
+// an owner folder that is there but holds no checkpoint any more (the
+// computation was given up by deleting it), so that the saved numbers left
+// beside the marker are that computation's, which nothing can resume.
+const char* refuse_foreign(const std::wstring& dir, bool& given_up) {
+    given_up = false;
     std::wstring folder = dir;
     const std::string marker = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
     const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -76,9 +80,16 @@ const char* refuse_foreign(const std::wstring& dir) {
         if (line == std::string::npos || line + 1 >= content.size()) {
             return nullptr;
         }
-        const std::string owner_checkpoint = content.substr(line + 1) + "/" + km_R03_owner_checkpoint_name;
+        const std::string owner = content.substr(line + 1);
+        const std::string owner_checkpoint = owner + "/" + km_R03_owner_checkpoint_name;
         struct stat about;
-        return ::stat(owner_checkpoint.c_str(), &about) == 0 ? km_R03_foreign_message : nullptr;
+        if (::stat(owner_checkpoint.c_str(), &about) == 0) {
+            return km_R03_foreign_message;
+        }
+        // An owner folder that cannot be seen (a drive not mounted) proves
+        // nothing about its checkpoint: its numbers stay.
+        given_up = errno == ENOENT && ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+        return nullptr;
     }
     std::vector<std::string> names;
     if (kmf_IO_current().list(folder_with_slash(dir).c_str(), names) == 0) {
@@ -182,8 +193,9 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
             }
         }
     }
+    bool given_up = false;
     if (!taking_back) {
-        if (const char* foreign = refuse_foreign(dir)) {
+        if (const char* foreign = refuse_foreign(dir, given_up)) {
             return foreign;
         }
     }
@@ -196,6 +208,7 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
     path->marker = marker;
     path->device = folder.st_dev;
     path->inode = folder.st_ino;
+    path->given_up_numbers = given_up;
     group.paths.push_back(std::move(path));
     ready = false;
     return nullptr;
@@ -238,8 +251,9 @@ void km_R03_rfd::clear_paths() {
     std::vector<std::string> names;
     for (const auto& group : groups) {
         for (const auto& path : group->paths) {
-            // The working directory holds the user's own files: never swept.
-            if (path->dir.empty()) {
+            // The working directory holds the user's own files: never swept,
+            // but for the saved numbers of a computation given up there.
+            if (path->dir.empty() && !path->given_up_numbers) {
                 continue;
             }
             const std::string folder = folder_with_slash(path->dir);
@@ -247,6 +261,16 @@ void km_R03_rfd::clear_paths() {
                 continue;
             }
             for (const std::string& name : names) {
+                // Nothing can resume them, and left in the folder they would
+                // pass for the numbers of a computation that can still be
+                // resumed once this run's marker is gone.
+                if (path->given_up_numbers && is_checkpoint_object(name)) {
+                    io.unlink((folder + name).c_str());
+                    continue;
+                }
+                if (path->dir.empty()) {
+                    continue;
+                }
                 const bool swap_name = name.size() > 6 && name.compare(0, 4, "kxr_") == 0 &&
                                        name.compare(name.size() - 3, 3, ".sf") == 0;
                 const bool checkpoint_object = name.size() > 17 && name.compare(0, 14, "kxr_checkpoint") == 0;

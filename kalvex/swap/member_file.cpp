@@ -36,10 +36,18 @@ std::string utf8_of(const std::wstring& path) {
 }  // namespace
 
 kmf_R03_file::~kmf_R03_file() {
+    kmf_IO& io = kmf_IO_current();
     if (!open) {
+        // A member of a path flagged failed is never opened, yet it may be on
+        // disk (a saved number the resume could not open there): once it is
+        // to go, it goes wherever the path is reachable again, or it would be
+        // taken for another computation's saved number. Most such members
+        // were never made, so a failure says nothing.
+        if (delete_on_close && !narrow.empty()) {
+            io.unlink(narrow.c_str());
+        }
         return;
     }
-    kmf_IO& io = kmf_IO_current();
     if (io.fsync(fd) != 0) {
         kmb_CON_warning("kmf_R03_file::~kmf_R03_file(): Unable to flush file.");
     }
@@ -177,6 +185,14 @@ void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, con
         }
         done += piece;
     }
+}
+
+void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {
+    open = false;
+    path = full_name;
+    narrow = utf8_of(full_name);
+    block = block_bytes;
+    delete_on_close = remove;
 }
 
 void kmf_R03_file::close_member() {

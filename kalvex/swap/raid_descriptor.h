@@ -71,6 +71,9 @@ struct km_R03_path {
     // that an exception ends), so that the resume finds the folder it striped
     // the saved numbers over.
     bool keep_marker = false;
+    // The folder was taken over from a computation given up by deleting its
+    // checkpoint: the saved numbers it left go with the sweep.
+    bool given_up_numbers = false;
 };
 
 struct km_R03_group {

@@ -95,9 +95,7 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
                 auto member = std::make_unique<kmf_R03_file>();
                 if (path->status == km_R03_path_failed) {
                     // A flagged path is left alone: its blocks come from parity.
-                    member->path = full_name;
-                    member->block = group->block;
-                    member->delete_on_close = create;
+                    member->name_unopened(full_name, group->block, create);
                     part->members.push_back(std::move(member));
                     continue;
                 }

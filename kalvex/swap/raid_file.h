@@ -31,6 +31,8 @@ public:
     // that is not open.
     void read_at(std::uint64_t first_block, std::uint64_t blocks, void* memory);
     void write_at(std::uint64_t first_block, std::uint64_t blocks, const void* memory);
+    // A member of a path flagged failed: named, never opened.
+    void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
     // Closes the member as the destructor does, without deleting it.
     void close_member();
     // Renames to new_name and reopens (read-only when keep, read-write

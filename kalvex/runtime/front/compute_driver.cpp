@@ -19,6 +19,7 @@
 #include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/runtime/front/custom_compute.h"
 #include "kalvex/runtime/front/information_screens.h"
+#include "kalvex/runtime/front/top_level.h"
 #include "kalvex/runtime/front/validation_file.h"
 
 namespace {
@@ -425,7 +426,15 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     allocate_io_buffers(settings, computation);
 
     kmb_StatusLine status(status_width, false, status_interval);
-    run_constant(settings, computation, tables, heap, status, *checkpoint, started);
+    try {
+        run_constant(settings, computation, tables, heap, status, *checkpoint, started);
+    } catch (...) {
+        // The report of such a stop is the failing operation's own text
+        // ("Convergence Failure", a code): it says nothing of the swap files
+        // or of the checkpoint that the next start resumes from.
+        if (settings.mode != 0) kxr_note_after_exception(checkpoint->stopped_run_note());
+        throw;
+    }
     const double wall = report(settings, computation, last_digits, resumed != nullptr);
 
     if (table_block != nullptr) kmb_ALC_free(table_block);

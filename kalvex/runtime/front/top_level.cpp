@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
@@ -20,6 +22,13 @@ namespace {
 constexpr const char* checkpoint_file_name = "kalvex Checkpoint File.txt";
 
 bool failure_reported = false;
+std::wstring exception_note;
+
+void print_exception_note() {
+    if (exception_note.empty()) return;
+    kmb_CON_wprint(exception_note.c_str());
+    kmb_CON_print("\n\n");
+}
 
 bool checkpoint_file_exists() {
     std::FILE* file = std::fopen(checkpoint_file_name, "rb");
@@ -31,6 +40,10 @@ bool checkpoint_file_exists() {
 }
 
 }  // namespace
+
+void kxr_note_after_exception(std::wstring note) {
+    exception_note = std::move(note);
+}
 
 void kxr_report_failure() {
     failure_reported = true;
@@ -68,6 +81,7 @@ int kxr_run_top_level(void (*program)()) {
         program();
     } catch (const km_exception& e) {
         e.print();
+        print_exception_note();
         status = 1;
     } catch (const std::exception& e) {
         kmb_CON_red(true);
@@ -75,6 +89,7 @@ int kxr_run_top_level(void (*program)()) {
         kmb_CON_print(e.what());
         kmb_CON_print("\n");
         kmb_CON_white();
+        print_exception_note();
         status = 1;
     }
     kmb_CON_reset();

@@ -7,6 +7,7 @@
 // A run killed at a checkpoint resumes at the next start with the same files;
 // a damaged checkpoint is refused and leaves every folder as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -1038,6 +1039,179 @@ TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
         << stopped.shown;
     kalvex_test::write_file(marker, "01\t0");
     const ProgramRun run = restart();
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+}  // namespace
+
+}  // namespace swap_compute_test
+
+namespace swap_compute_test {
+
+namespace {
+
+const std::string give_up_advice = "To give up the computation and start afresh, delete this file";
+
+// A second kalvex started in the working folder of a computation that is
+// running finds its checkpoint and tries to resume it. It must say that the
+// computation is running elsewhere and give no advice to delete it (it told
+// the user to delete the live run's checkpoint and swap files), and change
+// nothing: the running computation then ends with the right digits.
+TEST_F(SwapResume, SecondKalvexOnARunningComputationSaysSoAndAdvisesNoDeletion) {
+    const SwapCase& c = swap_cases[0];
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    std::atomic<pid_t> first{0};
+    ProgramRun finished;
+    std::thread running;
+    {
+        // Held still right after its checkpoint, markers locked, until SIGCONT.
+        KillPoint stop("KALVEX_STOP_AFTER_CHECKPOINT", 1);
+        running = std::thread([&] {
+            finished = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit,
+                                   [&](pid_t pid) { first.store(pid); });
+        });
+        // The environment is read when the child starts.
+        while (first.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto stopped = [&] {
+        const std::string stat = read_file("/proc/" + std::to_string(first.load()) + "/stat");
+        const std::size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'T';
+    };
+    const auto deadline = std::chrono::steady_clock::now() + run_limit;
+    while (!stopped() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool held = stopped();
+    if (held) {
+        const auto before = snapshot({directory_.path(), folders.root()});
+        const ProgramRun second = restart();
+        EXPECT_EQ(second.exit_status, 1) << second.shown;
+        EXPECT_NE(second.shown.find("Another kalvex is running this computation."), std::string::npos)
+            << second.shown;
+        EXPECT_EQ(second.shown.find(give_up_advice), std::string::npos) << second.shown;
+        EXPECT_EQ(second.shown.find("delete"), std::string::npos) << second.shown;
+        EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
+    }
+    kill(first.load(), SIGCONT);
+    running.join();
+    ASSERT_TRUE(held) << "the first run never stopped at its checkpoint";
+    ASSERT_EQ(finished.exit_status, 0) << finished.shown;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+// A checkpoint that another build of this version wrote is refused with the
+// version message, which now names the build that resumes it and advises no
+// deletion; that build then resumes it to the right digits. A checkpoint of
+// another version, which no build resumes, keeps the advice to give it up.
+TEST_F(SwapResume, CheckpointOfAnotherBuildNamesTheBuildThatResumesIt) {
+    __builtin_cpu_init();
+    if (!kalvex_test::avx2_build.machine_has_features() || !kalvex_test::builds[2].machine_has_features()) {
+        GTEST_SKIP() << "needs a processor that runs the AVX2 and AVX builds";
+    }
+    const kalvex_test::Build& avx = kalvex_test::builds[2];
+    const SwapCase& c = swap_cases[0];
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 1);
+        const ProgramRun run = run_program(kalvex_test::avx2_build, answers(c, folders), directory_.path(), {}, run_limit);
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+    }
+    const fs::path file = directory_.path() / checkpoint_name;
+    const std::string saved = read_file(file);
+    // The version text is UTF-16: every other byte. Another version's file
+    // differs in the build number; its seal is never reached.
+    std::string other_version = saved;
+    const std::string build_number = "Build 1001";
+    std::string widened;
+    for (char ch : build_number) widened += std::string{ch, '\0'};
+    const std::size_t at = other_version.find(widened);
+    ASSERT_NE(at, std::string::npos);
+    other_version[at + 2 * (build_number.size() - 1)] = '2';
+
+    struct Row {
+        const char* name;
+        const std::string* bytes;
+        bool resumable;
+    };
+    const Row rows[] = {{"AnotherBuild", &saved, true}, {"AnotherVersion", &other_version, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kalvex_test::write_file(file, *row.bytes);
+        const auto before = snapshot({directory_.path(), folders.root()});
+        const ProgramRun run =
+            run_program(avx, kalvex_test::answers_for(avx, "\n"), directory_.path(), {}, run_limit);
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        EXPECT_NE(run.shown.find("Cannot resume computation. The version does not match."), std::string::npos)
+            << run.shown;
+        EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
+        if (row.resumable) {
+            EXPECT_NE(run.shown.find("x64 AVX2 - Linux ~ Quon"), std::string::npos) << run.shown;
+            EXPECT_NE(run.shown.find("Start the executable \"x64 AVX2 ~ Quon\" in this folder"), std::string::npos)
+                << run.shown;
+            EXPECT_EQ(run.shown.find(give_up_advice), std::string::npos) << run.shown;
+        } else {
+            EXPECT_EQ(run.shown.find("x64 AVX2"), std::string::npos) << run.shown;
+            EXPECT_NE(run.shown.find(give_up_advice), std::string::npos) << run.shown;
+        }
+    }
+    kalvex_test::write_file(file, saved);
+    const ProgramRun resumed = run_program(kalvex_test::avx2_build, kalvex_test::answers_for(kalvex_test::avx2_build, "\n"),
+                                           directory_.path(), {}, run_limit);
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+// The saved numbers of a RAID-3 path that the resume cannot open (a dying
+// drive, through the preloaded library), flagged as failed so that the run
+// goes on from parity: once the computation ends, the path is reachable and
+// its saved numbers go with the others. (They stayed, and with the marker
+// gone every later run on the path was refused as holding the numbers of a
+// computation that can still be resumed.)
+TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsNoSavedNumbers) {
+    const SwapCase c{"PiRaid3", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    run_until_killed(c, folders, 2);
+    const fs::path& failing = folders.paths().back();
+    bool saved_there = false;
+    for (const std::string& name : names_in(failing)) saved_there = saved_there || name.rfind("kxr_checkpoint", 0) == 0;
+    ASSERT_TRUE(saved_there);
+    ProgramRun run;
+    {
+        setenv("LD_PRELOAD", KALVEX_KILL_POINTS, 1);
+        setenv("KALVEX_FAIL_OPENS_FOLDER", failing.c_str(), 1);
+        // ENTER to resume, then "Flag the drive as failed and continue".
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n1\n"),
+                          directory_.path(), {}, run_limit);
+        unsetenv("KALVEX_FAIL_OPENS_FOLDER");
+        unsetenv("LD_PRELOAD");
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("Flag the drive as failed and continue."), std::string::npos) << run.shown;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+// A computation given up by deleting only its checkpoint file: another one
+// runs in the same folders, and ends leaving nothing behind. (The given-up
+// run's saved numbers stayed beside the new run's markers, and once those
+// were gone every later run on the folders was refused as holding the
+// numbers of a computation that can still be resumed.)
+TEST_F(SwapResume, ComputationGivenUpByDeletingItsCheckpointLeavesNothingBehind) {
+    const SwapCase& c = swap_cases[0];
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    // Pi saves numbers of other names than the square root's.
+    run_until_killed(resumed_cases[1].run, folders, 2);
+    fs::remove(directory_.path() / checkpoint_name);
+    const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     expect_digits_of(c);
     expect_nothing_left(folders);

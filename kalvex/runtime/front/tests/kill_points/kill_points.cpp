@@ -5,6 +5,8 @@
 //   KALVEX_KILL_AFTER_CHECKPOINT=n   right after the n-th checkpoint file is in place
 //   KALVEX_KILL_BEFORE_CHECKPOINT=n  after the n-th "(new)" file is written, before it
 //                                    replaces the old one
+//   KALVEX_STOP_AFTER_CHECKPOINT=n   SIGSTOP instead, right after the n-th: the run stays
+//                                    alive, holding its swap paths, until SIGCONT
 // It also damages a saved number's member file the way a failing drive or a
 // stray write would, at the first checkpoint after which one exists:
 //   KALVEX_DAMAGE_FOLDER=f, KALVEX_DAMAGE_SUFFIX=s  the first file of folder f whose
@@ -13,6 +15,9 @@
 //   KALVEX_DAMAGE_MODE=truncate      the file cut to nothing
 //   KALVEX_DAMAGE_MODE=remove        the file deleted, as by hand
 //   KALVEX_KILL_AFTER_DAMAGE=1       SIGKILL right after the damage
+// And it makes a drive fail the way a dying one does for the saved numbers a
+// resume opens (EIO), so that a RAID-3 run asks what to do:
+//   KALVEX_FAIL_OPENS_FOLDER=f       every "kxr_checkpoint*" file of folder f
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -91,7 +98,40 @@ void damage_once() {
     if (setting("KALVEX_KILL_AFTER_DAMAGE") != 0) raise(SIGKILL);
 }
 
+// A saved number's member file in the failing folder.
+bool fails_to_open(const char* path) {
+    const char* folder = std::getenv("KALVEX_FAIL_OPENS_FOLDER");
+    if (folder == nullptr) return false;
+    const std::size_t length = std::strlen(folder);
+    return std::strncmp(path, folder, length) == 0 && path[length] == '/' &&
+           std::strncmp(path + length + 1, "kxr_checkpoint", 14) == 0;
+}
+
 }  // namespace
+
+// The mode argument is there only when a file may be created.
+static int open_or_fail(const char* path, int flags, mode_t mode) {
+    using open_function = int (*)(const char*, int, ...);
+    static const auto real = reinterpret_cast<open_function>(dlsym(RTLD_NEXT, "open"));
+    if (fails_to_open(path)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(path, flags, mode);
+}
+
+#define KALVEX_OPEN_WITH_MODE(path, flags)                                       \
+    mode_t mode = 0;                                                             \
+    if (((flags) & O_CREAT) != 0) {                                              \
+        va_list arguments;                                                       \
+        va_start(arguments, flags);                                              \
+        mode = static_cast<mode_t>(va_arg(arguments, int));                      \
+        va_end(arguments);                                                       \
+    }                                                                            \
+    return open_or_fail(path, flags, mode)
+
+extern "C" int open(const char* path, int flags, ...) { KALVEX_OPEN_WITH_MODE(path, flags); }
+extern "C" int open64(const char* path, int flags, ...) { KALVEX_OPEN_WITH_MODE(path, flags); }
 
 extern "C" int rename(const char* old_path, const char* new_path) {
     using rename_function = int (*)(const char*, const char*);
@@ -101,6 +141,7 @@ extern "C" int rename(const char* old_path, const char* new_path) {
     if (checkpoint && ++checkpoints == setting("KALVEX_KILL_BEFORE_CHECKPOINT")) raise(SIGKILL);
     const int result = real(old_path, new_path);
     if (checkpoint && checkpoints == setting("KALVEX_KILL_AFTER_CHECKPOINT")) raise(SIGKILL);
+    if (checkpoint && checkpoints == setting("KALVEX_STOP_AFTER_CHECKPOINT")) raise(SIGSTOP);
     if (checkpoint && result == 0) damage_once();
     return result;
 }
