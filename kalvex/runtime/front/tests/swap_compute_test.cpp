@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kalvex/swap/raid_descriptor.h"
@@ -365,6 +366,25 @@ public:
 
 private:
     const char* variable_;
+};
+
+// Settings of the preloaded library for the runs started while it lives.
+class PreloadSettings {
+public:
+    explicit PreloadSettings(std::vector<std::pair<const char*, std::string>> settings)
+        : settings_(std::move(settings)) {
+        setenv("LD_PRELOAD", KALVEX_KILL_POINTS, 1);
+        for (const auto& [name, value] : settings_) setenv(name, value.c_str(), 1);
+    }
+    ~PreloadSettings() {
+        unsetenv("LD_PRELOAD");
+        for (const auto& setting : settings_) unsetenv(setting.first);
+    }
+    PreloadSettings(const PreloadSettings&) = delete;
+    PreloadSettings& operator=(const PreloadSettings&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::string>> settings_;
 };
 
 class SwapResume : public SwapFixture {
@@ -873,23 +893,13 @@ const DamageCase damage_cases[] = {
 };
 constexpr const char* damaged_number = "_SeriesQ.ksf";
 
-class DamagePoint {
+class DamagePoint : public PreloadSettings {
 public:
-    DamagePoint(const fs::path& folder, const char* mode, bool kill, const char* number = damaged_number) {
-        setenv("LD_PRELOAD", KALVEX_KILL_POINTS, 1);
-        setenv("KALVEX_DAMAGE_FOLDER", folder.c_str(), 1);
-        setenv("KALVEX_DAMAGE_SUFFIX", number, 1);
-        setenv("KALVEX_DAMAGE_MODE", mode, 1);
-        if (kill) setenv("KALVEX_KILL_AFTER_DAMAGE", "1", 1);
-    }
-    ~DamagePoint() {
-        for (const char* name : {"LD_PRELOAD", "KALVEX_DAMAGE_FOLDER", "KALVEX_DAMAGE_SUFFIX", "KALVEX_DAMAGE_MODE",
-                                 "KALVEX_KILL_AFTER_DAMAGE"}) {
-            unsetenv(name);
-        }
-    }
-    DamagePoint(const DamagePoint&) = delete;
-    DamagePoint& operator=(const DamagePoint&) = delete;
+    DamagePoint(const fs::path& folder, const char* mode, bool kill, const char* number = damaged_number)
+        : PreloadSettings({{"KALVEX_DAMAGE_FOLDER", folder.string()},
+                           {"KALVEX_DAMAGE_SUFFIX", number},
+                           {"KALVEX_DAMAGE_MODE", mode},
+                           {"KALVEX_KILL_AFTER_DAMAGE", kill ? "1" : "0"}}) {}
 };
 
 class SwapDamage : public SwapResume, public ::testing::WithParamInterface<DamageCase> {};
@@ -1216,6 +1226,86 @@ TEST_F(SwapResume, ComputationGivenUpByDeletingItsCheckpointLeavesNothingBehind)
     expect_digits_of(c);
     expect_nothing_left(folders);
 }
+
+}  // namespace
+
+}  // namespace swap_compute_test
+
+namespace swap_compute_test {
+
+namespace {
+
+// A working swap file (no saved number, which its residue would guard) that
+// holds other words than were written, through the preloaded library: every
+// write into it reaches the disk inverted, as a failing drive or a stray
+// writer could leave it. Newton's check on the square of the estimate then
+// throws, before any residue check. The report keeps the failing operation's
+// own texts, and under them says that a changed swap file is one cause and
+// whether the next start resumes: before the first checkpoint the computation
+// starts over; after it, the checkpoint is kept and the next start resumes to
+// MPFR's digits. (The report stopped at "Convergence Failure" and an error
+// code, with no word of the swap files or of the checkpoint.)
+// The square of the estimate, in the first folder.
+constexpr const char* changed_file = "kxr_invsqrt_S.sf";
+struct ChangedFileCase {
+    SwapCase run;
+    int after_checkpoints;
+    bool resumes;
+};
+const ChangedFileCase changed_file_cases[] = {
+    {{"Sqrt2BeforeAnyCheckpoint", 0, 2, Oracle::sqrt, "Sqrt(2) - % - Newton", 2, 2}, 0, false},
+    {{"PiAfterItsSeriesCheckpoint", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2}, 1, true},
+};
+
+class SwapFileChanged : public SwapResume, public ::testing::WithParamInterface<ChangedFileCase> {};
+
+TEST_P(SwapFileChanged, StopSaysASwapFileMayHaveChangedAndWhetherTheNextStartResumes) {
+    const ChangedFileCase& changed = GetParam();
+    const SwapCase& c = changed.run;
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    ProgramRun run;
+    {
+        const PreloadSettings writes({{"KALVEX_CHANGE_WRITES_SUFFIX", (folders.paths()[0] / changed_file).string()},
+                                      {"KALVEX_CHANGE_WRITES_AFTER", std::to_string(changed.after_checkpoints)}});
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, 1) << run.shown;
+    const std::size_t report = run.shown.find("Exception Encountered: Generic Exception\nError Code: 2\n"
+                                              "kxm_invsqrt_udw_S(): Convergence Failure\n");
+    ASSERT_NE(report, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("kxm_invsqrt_udw_S(): Convergence Failure\n\ntop = "), std::string::npos) << run.shown;
+    const std::size_t note = run.shown.find(
+        "The computation stopped while its numbers were in swap files. A swap file\n"
+        "changed on disk (by a failing drive or a stray write), whose words no longer\n"
+        "hold what was written, is one cause of such a stop.\n\n");
+    ASSERT_NE(note, std::string::npos) << run.shown;
+    EXPECT_GT(note, report) << run.shown;
+    EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
+    const std::string resumes =
+        "Its checkpoint is kept:\n    kalvex Checkpoint File.txt\nin the folder\n    " +
+        fs::canonical(directory_.path()).string() +
+        "\n\nThe next start of kalvex in that folder resumes the computation from its last\ncheckpoint";
+    const std::string starts_over = "No checkpoint had been written yet: the computation has to start over.";
+    if (!changed.resumes) {
+        EXPECT_NE(run.shown.find(starts_over, note), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("resumes"), std::string::npos) << run.shown;
+        expect_nothing_left(folders);
+        return;
+    }
+    EXPECT_NE(run.shown.find(resumes, note), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find(starts_over), std::string::npos) << run.shown;
+    ASSERT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+    const ProgramRun resumed = restart();
+    EXPECT_NE(resumed.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << resumed.shown;
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewtonCheck, SwapFileChanged, ::testing::ValuesIn(changed_file_cases),
+                         [](const ::testing::TestParamInfo<ChangedFileCase>& info) { return info.param.run.label; });
 
 }  // namespace
 

@@ -18,6 +18,12 @@
 // And it makes a drive fail the way a dying one does for the saved numbers a
 // resume opens (EIO), so that a RAID-3 run asks what to do:
 //   KALVEX_FAIL_OPENS_FOLDER=f       every "kxr_checkpoint*" file of folder f
+// And it changes a working swap file on its way to the disk, so that what a
+// later read finds is not what was written (no saved number, so no residue
+// guards it):
+//   KALVEX_CHANGE_WRITES_SUFFIX=s    every write into a file whose path ends in s is
+//                                    stored inverted
+//   KALVEX_CHANGE_WRITES_AFTER=n     only once n checkpoint files are in place
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -49,6 +56,9 @@ bool ends_with(const char* text, const char* suffix) {
 }
 
 bool names_checkpoint(const char* path) { return ends_with(path, checkpoint_name); }
+
+// Checkpoint files put in place so far.
+std::atomic<long> checkpoints{0};
 
 // The member file to damage, empty while none exists.
 std::string damage_target() {
@@ -107,6 +117,18 @@ bool fails_to_open(const char* path) {
            std::strncmp(path + length + 1, "kxr_checkpoint", 14) == 0;
 }
 
+// A write into the chosen file once the chosen number of checkpoints is in
+// place. Writes come from several I/O threads at once.
+bool changes_write(int fd) {
+    const char* suffix = std::getenv("KALVEX_CHANGE_WRITES_SUFFIX");
+    if (suffix == nullptr || checkpoints.load() < setting("KALVEX_CHANGE_WRITES_AFTER")) return false;
+    char path[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = '\0';
+    return ends_with(path, suffix);
+}
+
 }  // namespace
 
 // The mode argument is there only when a file may be created.
@@ -136,7 +158,6 @@ extern "C" int open64(const char* path, int flags, ...) { KALVEX_OPEN_WITH_MODE(
 extern "C" int rename(const char* old_path, const char* new_path) {
     using rename_function = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<rename_function>(dlsym(RTLD_NEXT, "rename"));
-    static long checkpoints = 0;
     const bool checkpoint = names_checkpoint(new_path);
     if (checkpoint && ++checkpoints == setting("KALVEX_KILL_BEFORE_CHECKPOINT")) raise(SIGKILL);
     const int result = real(old_path, new_path);
@@ -144,4 +165,23 @@ extern "C" int rename(const char* old_path, const char* new_path) {
     if (checkpoint && checkpoints == setting("KALVEX_STOP_AFTER_CHECKPOINT")) raise(SIGSTOP);
     if (checkpoint && result == 0) damage_once();
     return result;
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset) {
+    using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
+    static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite"));
+    if (!changes_write(fd)) return real(fd, buffer, bytes, offset);
+    // Aligned as the program's own buffers are: the file may be open for
+    // direct I/O.
+    void* inverted = nullptr;
+    if (posix_memalign(&inverted, 4096, bytes == 0 ? 1 : bytes) != 0) return real(fd, buffer, bytes, offset);
+    const auto* from = static_cast<const unsigned char*>(buffer);
+    auto* to = static_cast<unsigned char*>(inverted);
+    for (size_t i = 0; i < bytes; i++) to[i] = static_cast<unsigned char>(~from[i]);
+    const ssize_t result = real(fd, inverted, bytes, offset);
+    std::free(inverted);
+    return result;
+}
+extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offset) {
+    return pwrite(fd, buffer, bytes, offset);
 }
