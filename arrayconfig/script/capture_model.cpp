@@ -205,8 +205,11 @@ void ConfigCapture::write()
         writeXml(m_file.stream());
     else
         writeIni(m_file.stream());
+    // A device or FIFO takes the contents only now; what it refused is reported
+    // with the system's reason, or the user would take a lost capture for a saved one.
     if (!m_file.commit())
-        m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + m_fileName);
+        m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + m_fileName + ", the capture could not be written: " +
+                                                        m_file.failureReason());
 }
 
 void ConfigCapture::writeIni(std::FILE* file) const

@@ -137,6 +137,14 @@ void CError::writeErrorFile() const
         if (file.commit())
             return;
     }
+    // Whoever reads standard error must learn why the entries are there and not in
+    // the file that was named (a missing folder, a full device), or a script run
+    // that looks for the file takes its absence for a clean run.
+    const auto reason = m_codeTexts.find(ErrorCatalogue::ERROR_ERROR_FILE_OPEN);
+    const Entry failure{true, ErrorCatalogue::ERROR_ERROR_FILE_OPEN,
+                        reason == m_codeTexts.end() ? std::string() : reason->second,
+                        ", File: " + m_fileName + ": " + file.failureReason(), std::string()};
+    std::fputs(formatEntry(failure).c_str(), stderr);
     for (const Entry& entry : m_entries)
         std::fputs(formatEntry(entry).c_str(), stderr);
 }

@@ -39,8 +39,9 @@ public:
     static std::string formatEntry(const Entry& entry);
 
     // Nothing when the collector holds no entry, so an earlier run's file survives.
-    // The file is replaced as a whole, never truncated in place; when it cannot be
-    // written the lines go to standard error.
+    // The file is replaced as a whole, never truncated in place (a device or FIFO is
+    // written into); when it cannot be written a 2868 line with the reason and then
+    // the lines go to standard error.
     void writeErrorFile() const;
 
     const std::string& fileName() const { return m_fileName; }

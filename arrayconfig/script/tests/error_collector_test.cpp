@@ -133,7 +133,10 @@ TEST_F(ErrorCollectorTest, UnwritableErrorFileGoesToStandardError)
         CError errors(missing);
         errors.addError(3027, "");
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: (3027) " + TEXT_3027 + "\n");
+    // The lines come after one that says why they are not in the file.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "ERROR: (2868) Failure opening error file, File: " + missing + ": No such file or directory\n"
+              "ERROR: (3027) " + TEXT_3027 + "\n");
     EXPECT_EQ(m_directory.names(), std::vector<std::string>{});
 }
 
