@@ -128,16 +128,30 @@ void printUsage()
     }
 }
 
-ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool reset, CError& errors)
+std::string missingSettingsNote(bool actionGiven, bool methodGiven, bool anySection)
+{
+    if (!actionGiven && !methodGiven && !anySection)
+        return ": the script holds no settings";
+    if (!actionGiven && !methodGiven)
+        return ": the script has no Action= and no Method= line";
+    if (!actionGiven)
+        return ": the script has no Action= line";
+    if (!methodGiven)
+        return ": the script has no Method= line";
+    return "";
+}
+
+ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool reset, CError& errors,
+                                const std::string& missingSettings)
 {
     if (actionConfigure)
         return methodCustom ? ActioneerChoice::CONFIGURE : ActioneerChoice::AUTO_CONFIGURE;
     if (!methodCustom) {
-        errors.addError(ERROR_INVALID_METHOD, ", Not valid for Action= Reconfigure");
+        errors.addError(ERROR_INVALID_METHOD, ", Not valid for Action= Reconfigure" + missingSettings);
         return ActioneerChoice::NONE;
     }
     if (reset) {
-        errors.addError(ERROR_INVALID_ACTION, ", -reset cannot be combined with Action= Reconfigure");
+        errors.addError(ERROR_INVALID_ACTION, ", -reset cannot be combined with Action= Reconfigure" + missingSettings);
         return ActioneerChoice::NONE;
     }
     return ActioneerChoice::RECONFIGURE;

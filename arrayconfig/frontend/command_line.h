@@ -47,4 +47,11 @@ enum class ActioneerChoice { CONFIGURE, AUTO_CONFIGURE, RECONFIGURE, NONE };
 
 // From the script's Action ("CONFIGURE" or not) and Method ("CUSTOM" or not) and
 // "-reset": NONE, with error 2817 or 2818 added, for a combination that is refused.
-ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool reset, CError& errors);
+// missingSettings (from missingSettingsNote) follows the refusal's fixed detail.
+ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool reset, CError& errors,
+                                const std::string& missingSettings = "");
+
+// What the refusals of chooseActioneer add when the script left out Action= or
+// Method= (a Reconfigure or an Auto the user never wrote), or holds no setting at
+// all; empty when it gives both.
+std::string missingSettingsNote(bool actionGiven, bool methodGiven, bool anySection);

@@ -93,8 +93,12 @@ void runInput(const CommandLineSettings& settings, CError& errors)
     const DiscoveredTreeRelease release;
     if (capture.hasError())
         return;
+    // A script without Action= or Method= is taken as Reconfigure or Auto; a refusal
+    // says so, or the user reads of an Action= Reconfigure that is nowhere in the file.
+    const ScriptCommandTable& table = reader.getCommandTable();
     const ActioneerChoice choice =
-        chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors);
+        chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors,
+                        missingSettingsNote(!table.action.empty(), !table.method.empty(), table.getSectionCount() > 0));
     if (choice != ActioneerChoice::NONE && !errors.hasErrors())
         applyScript(choice, capture, reader, errors);
 }

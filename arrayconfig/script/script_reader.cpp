@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "common/string_utils.h"
 #include "script/capture_text.h"
 #include "script/error_collector.h"
+#include "script/repeated_settings.h"
+#include "script/xml_well_formed.h"
 
 namespace {
 
@@ -177,8 +180,19 @@ bool InputFileReader::readIniFile(const std::string& path)
             continue;
         }
         const size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0)
+        if (equals == std::string::npos || equals == 0) {
+            // A setting whose "=" was lost (Array A) would otherwise vanish, and every
+            // later line of its array be refused as out of order, with nothing to say
+            // which line broke it. Blank lines and comments hold no setting.
+            const std::string trimmed = StringUtils::trim(line);
+            if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '/')
+                continue;
+            m_errors->addError(ERROR_INVALID_COMMAND, ", line " + std::to_string(lineCount) + ": \"" + trimmed +
+                                                          (equals == 0 ? "\" has no keyword before its \"=\""
+                                                                       : "\" has no \"=\""));
+            failed = true;
             continue;
+        }
         const std::string key = upperCaseAscii(StringUtils::trim(line.substr(0, equals)));
         const std::string rawValue = StringUtils::trim(line.substr(equals + 1));
         std::string value = upperCaseAscii(rawValue);
@@ -191,6 +205,8 @@ bool InputFileReader::readIniFile(const std::string& path)
         m_errors->addError(ERROR_INPUT_FILE_OPEN, lineCountDetail(lineCount));
         failed = true;
     }
+    if (!checkRepeatedSettings(m_commandTable, *m_errors))
+        failed = true;
     return !failed;
 }
 
@@ -217,6 +233,12 @@ bool InputFileReader::readXmlFile(const std::string& path)
     if (!nulLines.empty())
         return false;
 
+    if (const std::optional<XmlFault> fault = findXmlFault(joined)) {
+        m_errors->addError(ERROR_INPUT_FILE_OPEN, ", File: " + path + lineCountDetail(lineOfOffset(lineStarts, fault->offset)) +
+                                                           ", " + fault->what);
+        return false;
+    }
+
     Common::shared_ptr<Common::XmlElement> root(new Common::XmlElement(Common::string("null")));
     if (Common::parseXml(Common::string(joined.data(), joined.size()), root) == Common::XmlParseResult::TOO_DEEP) {
         m_errors->addError(ERROR_INPUT_FILE_OPEN, ", File: " + path + ". Its elements are nested more than " +
@@ -241,6 +263,8 @@ bool InputFileReader::readXmlFile(const std::string& path)
 
     bool failed = false;
     addXmlElements(document, lineStarts, failed);
+    if (!checkRepeatedSettings(m_commandTable, *m_errors))
+        failed = true;
     return !failed;
 }
 

@@ -1,8 +1,10 @@
 // Scripts as careless or hostile hands write them, run with the program against the
 // driver-library stand-in: a NUL byte inside a line, XML nested far deeper than any
 // script, an element the grammar does not know, a folder named as the script, a
-// connection name longer than the controller keeps. Each is refused with an error
-// that names the line, the file or the name, and nothing reaches a controller. A
+// connection name longer than the controller keeps, XML that is not well formed, a
+// setting given twice for one array or logical drive, a line that lost its "=", a
+// script without settings. Each is refused with an error that names the line, the
+// file or the name, and nothing reaches a controller. A
 // script saved with a UTF-8 byte-order mark applies as written; the captures on the
 // state file are the proof.
 #include <gtest/gtest.h>
@@ -26,10 +28,22 @@ using program_test::writeFile;
 // The exit status is the low byte of the last error's number.
 constexpr int EXIT_INVALID_COMMAND = 3001 & 0xFF;
 constexpr int EXIT_INPUT_FILE = 2867 & 0xFF;
+constexpr int EXIT_OUT_OF_ORDER = 3029 & 0xFF;
+constexpr int EXIT_INVALID_METHOD = 2818 & 0xFF;
 
 const char* const CREATION_FIXTURE = "creation_controller.json";
 const std::string MIRROR_HEADER = "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n";
 const std::string MIRROR_TAIL = "LogicalDrive= 1\nRAID= 1\nSize= 1000\n";
+// The same mirror in XML, one element a line: the array's start tag is line 6,
+// its drives line 7, the logical drive's lines 8 to 11.
+const std::string XML_MIRROR_HEAD = "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n"
+                                    "<Method>Custom</Method>\n<Controller ID=\"SLOT 1\">\n";
+const std::string XML_MIRROR_DRIVE = "<Drive>1I:1:1, 1I:1:2</Drive>\n";
+const std::string XML_MIRROR_LOGICAL_DRIVE =
+    "<LogicalDrive ID=\"1\">\n<RAID>1</RAID>\n<Size>1000</Size>\n</LogicalDrive>\n";
+const std::string XML_MIRROR_TAIL = "</Array>\n</Controller>\n</Config.document>\n";
+const std::string XML_MIRROR =
+    XML_MIRROR_HEAD + "<Array ID=\"A\">\n" + XML_MIRROR_DRIVE + XML_MIRROR_LOGICAL_DRIVE + XML_MIRROR_TAIL;
 
 // 50,000 levels: the depth that overflowed the stack of the optimised program.
 std::string deeplyNestedScript()
@@ -62,6 +76,7 @@ protected:
 TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
 {
     ASSERT_EQ(::mkdir(m_directory.file("folder.ini").c_str(), 0700), 0);
+    writeFile(m_directory.file("empty.ini"), "");
     struct Row {
         const char* name;
         const char* fileName;
@@ -83,6 +98,42 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          EXIT_INVALID_COMMAND, "ERROR: (3001) Invalid Command, line 8: \"COLOUR= BLUE\"\n"},
         {"a folder named as the script", "folder.ini", "", EXIT_INPUT_FILE,
          "ERROR: (2867) Failure opening input file, File: folder.ini\n"},
+        {"XML whose end tags cross", "script.xml",
+         XML_MIRROR_HEAD + "<Array ID=\"A\">\n" + XML_MIRROR_DRIVE +
+             "<LogicalDrive ID=\"1\">\n<RAID>1</Size>\n<Size>1000</RAID>\n</LogicalDrive>\n" + XML_MIRROR_TAIL,
+         EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure opening input file, File: script.xml. Error at line: 9, the end tag </Size> "
+         "does not close <RAID>\n"},
+        {"XML with two root elements", "script.xml", XML_MIRROR + "<Config.document>\n</Config.document>\n",
+         EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure opening input file, File: script.xml. Error at line: 15, a second root element "
+         "<Config.document>; a script is one element\n"},
+        {"an XML attribute given twice", "script.xml",
+         XML_MIRROR_HEAD + "<Array ID=\"A\" ID=\"B\">\n" + XML_MIRROR_DRIVE + XML_MIRROR_LOGICAL_DRIVE +
+             XML_MIRROR_TAIL,
+         EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure opening input file, File: script.xml. Error at line: 6, the attribute ID is given "
+         "twice in <Array>\n"},
+        {"a second Drive= line in one array", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\nDrive= 1I:1:3, 1I:1:4\n" + MIRROR_TAIL, EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command., line 6: \"DRIVE= 1I:1:3, 1I:1:4\" sets again what "
+         "line 5 set for this array\n"},
+        {"a second RAID= and Size= in one logical drive", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "RAID= 0\nSize= 2000\n", EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command., line 9: \"RAID= 0\" sets again what line 7 set for "
+         "this logical drive\n"
+         "ERROR: (3029) Invalid or out of order Command., line 10: \"SIZE= 2000\" sets again what line 8 set "
+         "for this logical drive\n"},
+        {"a second Drive element in one XML array", "script.xml",
+         XML_MIRROR_HEAD + "<Array ID=\"A\">\n" + XML_MIRROR_DRIVE + "<Drive>1I:1:3, 1I:1:4</Drive>\n" +
+             XML_MIRROR_LOGICAL_DRIVE + XML_MIRROR_TAIL,
+         EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command., line 8: \"DRIVE= 1I:1:3, 1I:1:4\" sets again what "
+         "line 7 set for this array\n"},
+        {"a line that lost its =", "script.ini", MIRROR_HEADER + "Drive 1I:1:1, 1I:1:2\n" + MIRROR_TAIL,
+         EXIT_INVALID_COMMAND, "ERROR: (3001) Invalid Command, line 5: \"Drive 1I:1:1, 1I:1:2\" has no \"=\"\n"},
+        {"an empty script", "empty.ini", "", EXIT_INVALID_METHOD,
+         "ERROR: (2818) Invalid Method, Not valid for Action= Reconfigure: the script holds no settings\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,12 @@ const std::string NOT_A_SCRIPT = ". The file is not an XML script: no Config.doc
 const std::vector<ReaderCase> CASES = {
     {"ini_action_any_case_and_blanks", "script.ini", " \tacTion \t=\t Configure \t\r\nmethod=custom\n", true,
      "CONFIGURE", "CUSTOM", {}, {}},
-    {"ini_lines_without_equals_still_count", "script.ini", "junk line\n=value\nController= Slot 1\n", true, "", "",
-     {{{K::CONTROLLER, "SLOT 1", "Slot 1", 3}}}, {}},
+    // A line that is no setting and no comment is refused, not dropped: a lost "=" would
+    // leave its setting out unseen.
+    {"ini_lines_without_equals_still_count", "script.ini", "junk line\n=value\nController= Slot 1\n; note\n \t\n",
+     false, "", "", {{{K::CONTROLLER, "SLOT 1", "Slot 1", 3}}},
+     {{3001, ", line 1: \"junk line\" has no \"=\""},
+      {3001, ", line 2: \"=value\" has no keyword before its \"=\""}}},
     {"ini_split_at_first_equals", "script.ini", "ChassisName= a=B\nController= x=y\n", true, "", "",
      {{{K::CHASSIS_NAME, "a=B", "a=B", 1}}, {{K::CONTROLLER, "X=Y", "x=y", 2}}}, {}},
     {"ini_comment_lines", "script.ini", "; comment = x\n/ other= y\n; SizeBlocks= 409600\nArray= A\n", true, "", "",
@@ -214,6 +219,55 @@ void expectErrors(const CError& errors, const std::vector<ExpectedError>& expect
         EXPECT_EQ(errors.entries()[i].code, expected[i].code) << i;
         EXPECT_EQ(errors.entries()[i].detail, expected[i].detail) << i;
     }
+}
+
+// Every Array= and LogicalDrive= starts a new thing to set; only a setting given
+// twice for one of them is refused, with both lines. Controller settings are sent
+// line by line, and hosts are left as they were: those may repeat.
+TEST_F(InputFileReaderTest, ArrayAndLogicalDriveSettingsRepeatOnlyForANewOne)
+{
+    const std::string script =
+        "Controller= Slot 1\nExpandPriority= High\nArray= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 1\nLogicalDrive= 2\n"
+        "RAID= 5\nArray= B\nDrive= 1I:1:2\nLogicalDrive= 3\nRAID= 0\nNPG= 2\nNumberOfParityGroups= 2\n"
+        "HBA_WW_ID= 1\nConnectionName= a\nHBA_WW_ID= 2\nConnectionName= b\nHostMode= x\nExpandPriority= Low\n"
+        "Controller= Slot 2\nReadCache= 50\nArray= A\nDrive= 1I:1:1\nOnlineSpare= 1I:1:3\nOnlineSpare= 1I:1:4\n";
+    for (const char* name : {"script.ini", "script.xml"}) {
+        SCOPED_TRACE(name);
+        const bool xml = std::string(name) == "script.xml";
+        std::string text = xml ? "<Config.document>\n" : "";
+        std::istringstream lines(script);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t equals = line.find('=');
+            const std::string key = line.substr(0, equals), value = line.substr(equals + 2);
+            text += xml ? "<" + key + ">" + value + "</" + key + ">\n" : line + "\n";
+        }
+        text += xml ? "</Config.document>\n" : "";
+        // The XML document's start tag takes the first line.
+        const int shift = xml ? 1 : 0;
+        CError errors(m_directory + "/error.ini");
+        InputFileReader reader(write(name, text), false, errors);
+        EXPECT_FALSE(reader.m_readOk);
+        const auto line = [&](int number) { return std::to_string(number + shift); };
+        expectErrors(errors,
+                     {{3029, ", line " + line(14) + ": \"NUMBEROFPARITYGROUPS= 2\" sets again what line " + line(13) +
+                                 " set for this logical drive"},
+                      {3029, ", line " + line(26) + ": \"ONLINESPARE= 1I:1:4\" sets again what line " + line(25) +
+                                 " set for this array"}});
+    }
+}
+
+// A script that is not well formed is refused before any element is read, with
+// the line of the faulty tag.
+TEST_F(InputFileReaderTest, XmlThatIsNotWellFormedIsRefusedWithItsLine)
+{
+    const std::string path = write("script.xml", "<Config.document>\n<Action>Configure</Action>\n"
+                                                 "<Controller ID=\"Slot 2\">\n<Array>a</Array>\n");
+    CError errors(m_directory + "/error.ini");
+    InputFileReader reader(path, false, errors);
+    EXPECT_FALSE(reader.m_readOk);
+    expectErrors(errors, {{2867, ", File: " + path + ". Error at line: 3, <Controller> is never closed"}});
+    EXPECT_EQ(reader.getCommandTable().action, "");
+    EXPECT_EQ(reader.getCommandTable().getSectionCount(), 0u);
 }
 
 TEST_F(InputFileReaderTest, ScriptsGiveTheirCommandsAndErrors)
