@@ -63,7 +63,20 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
         return false;
     }
     if (!array->hasOperation(OPERATION_WRITE_JOIN_ARRAY)) {
-        // The split's reason tells why the array has nothing to join.
+        // A half that the join itself takes, refused only because no array
+        // pairs with it: its logical drives and the other half's no longer
+        // match (one was extended, migrated or renumbered after the split).
+        // The split's reason would blame the RAID level of the halves, which
+        // every split leaves at RAID 0.
+        if (getUnavailableReason(array, OPERATION_WRITE_JOIN_ARRAY) ==
+            ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
+            error.addError(ERROR_NO_JOIN, " Array " + attributeText(array, ATTR_NAME_ARRAY_LABEL) + " and Array " +
+                                              attributeText(target, ATTR_NAME_ARRAY_LABEL) +
+                                              " are not the two halves of one mirror: their logical drives do not "
+                                              "match in number, size, strip size or place.");
+            return false;
+        }
+        // Otherwise the split's reason tells why the array has nothing to join.
         const std::string detail = getUnavailableReason(array, OPERATION_WRITE_SPLIT_ARRAY) ==
                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
                                        ? std::string(" Array has no RAID1 or RAID10 volumes.")

@@ -218,9 +218,11 @@ TEST_F(SplitMirrorScriptsTest, RefusedScriptsWriteNothing)
          "ERROR: (3046) This command is only available when running offline - JOIN must be run offline." + CONTEXT},
         {"a split of a RAID 5", "Array= D\nSplit= True\n", true,
          "ERROR: (3038) The specified Array Cannot be SPLIT   LOGICAL DRIVE NOT RAID 1 OR RAID 10" + CONTEXT},
-        // The detail is the split's reason, and A can be split.
+        // Nothing pairs with A: the detail says so, not the split's reason
+        // (A can be split).
         {"a join of arrays that were never split", "Array= A\nJoin= B\n", true,
-         "ERROR: (3042) There are no valid arrays to JOIN to " + CONTEXT},
+         "ERROR: (3042) There are no valid arrays to JOIN to  Array A and Array B are not the two halves of one "
+         "mirror: their logical drives do not match in number, size, strip size or place." + CONTEXT},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -231,6 +233,37 @@ TEST_F(SplitMirrorScriptsTest, RefusedScriptsWriteNothing)
         // Neither a configuration write nor a pause reaches the controller.
         EXPECT_TRUE(writes(refused.log).empty());
         EXPECT_FALSE(refused.stateWritten);
+    }
+}
+
+// A half changed after the split pairs with nothing: the join is refused
+// because the halves no longer match, not for a RAID level that every split
+// leaves at RAID 0, and nothing is written.
+TEST_F(SplitMirrorScriptsTest, AJoinOfHalvesThatNoLongerMatchSaysSo)
+{
+    ASSERT_EQ(apply("Array= B\nSplit= True\n").status, 0);
+    // 502 MiB to 600 MiB asked, 597 in whole cylinders of 255 x 32 blocks
+    // (150 x 8,160 = 1,224,000 blocks): logical drive 7 of the backup
+    // outgrows its other half.
+    const ScriptRun extended = apply("Array= E\nLogicalDrive= 7\nSize= 600\n");
+    ASSERT_EQ(extended.status, 0) << extended.errors;
+    const std::string before = capture();
+    ASSERT_NE(arraySection(before, "E").find("\nLogicalDrive= 7\nRAID= 0\nSize= 597\n"), std::string::npos)
+        << before;
+
+    for (const char* section : {"Array= B\nJoin= E\n", "Array= E\nJoin= B\n"}) {
+        SCOPED_TRACE(section);
+        const ScriptRun join = apply(section);
+        const std::string first = section[7] == 'B' ? "B" : "E";
+        const std::string second = first == "B" ? "E" : "B";
+        EXPECT_EQ(join.errors, "ERROR: (3042) There are no valid arrays to JOIN to  Array " + first + " and Array " +
+                                   second +
+                                   " are not the two halves of one mirror: their logical drives do not match in "
+                                   "number, size, strip size or place." +
+                                   CONTEXT);
+        EXPECT_EQ(join.status, 3042 % 256);
+        EXPECT_TRUE(writes(join.log).empty());
+        EXPECT_EQ(capture(), before);
     }
 }
 
