@@ -1,6 +1,7 @@
 // The three transformations of an existing array's data drives: move onto other
 // drives, shrink by leaving some out, expand by adding more; and the drive-count
 // step the shrink and expand operations publish.
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -24,6 +25,17 @@ using namespace ErrorCatalogue;
 std::vector<std::string> arrayTransformDataDriveIds(const ActioneerDevice& array)
 {
     return ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_DATA_DRIVE, false);
+}
+
+// " Error = " and the raw reason when the result names one, then the logical
+// drives an expansion wrote and those it did not: an expansion refused after
+// its first command leaves the array part expanded, which the entry must say.
+std::string expandFailureDetail(const Core::OperationReturn& result)
+{
+    const std::string reason = getFailureReasonText(result);
+    std::string detail = reason.empty() ? std::string() : " Error = " + reason;
+    detail += partlyWrittenDetail(result);
+    return detail;
 }
 
 }  // namespace
@@ -176,7 +188,57 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
     const Core::OperationReturn result =
         runTransform(array, operation, drives, ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
-        m_error->addError(ERROR_CANNOT_EXPAND, " Error = " + getFailureReasonText(result));
+        m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result));
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> CReconfigActioneer::logicalDrivesBehindArrayDrives(ActioneerDevice array)
+{
+    // A logical drive spans total blocks / blocks per drive drives; the array
+    // spans the union of its logical drives' drives. Fewer on one of them is
+    // an expansion whose later commands the controller refused.
+    const std::uint64_t arrayDrives = arrayTransformDataDriveIds(array).size();
+    std::vector<std::string> behind;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child) {
+        const ActioneerDevice& drive = *child;
+        if (!drive->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            continue;
+        const std::uint64_t perDrive = std::strtoull(attributeText(drive, ATTR_NAME_BLOCKS_PER_DRIVE).c_str(), nullptr, 10);
+        const std::uint64_t total = std::strtoull(attributeText(drive, ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+        if (perDrive != 0 && total / perDrive < arrayDrives)
+            behind.push_back("Logical Drive " + incrementNumericText(attributeText(drive, ATTR_NAME_DRIVE_NUMBER)));
+    }
+    return behind;
+}
+
+bool CReconfigActioneer::finishExpansion(ActioneerDevice array, const std::string& driveList,
+                                         const std::vector<std::string>& behindDrives)
+{
+    const std::vector<std::string> current = arrayTransformDataDriveIds(array);
+    if (!isSameDriveSet(array, driveList)) {
+        // No other change may start from a layout that is neither the old nor
+        // the new one; the list that finishes the expansion is named.
+        m_error->addError(ERROR_CANNOT_EXPAND, ", the expansion of the array stopped part way: " +
+                                                   StringUtils::join(behindDrives, ", ") +
+                                                   " not yet on every drive of the array. Drive= " +
+                                                   StringUtils::join(current, ", ") + " finishes it");
+        return false;
+    }
+    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
+        const std::string reason = getUnavailableReason(array, OPERATION_WRITE_EXPAND_ARRAY);
+        m_error->addError(ERROR_CANNOT_EXPAND,
+                          reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+        return false;
+    }
+    // No new drive: the operation moves the logical drives left behind onto
+    // the drives the others already hold.
+    const Core::OperationReturn result =
+        runTransform(array, array->getOperation(OPERATION_WRITE_EXPAND_ARRAY), Common::list<ActioneerDevice>(),
+                     ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result));
         return false;
     }
     return true;

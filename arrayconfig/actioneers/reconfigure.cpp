@@ -46,7 +46,7 @@ bool reconfigureIsParityGroupLevel(const std::string& raid)
 
 // The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
 // joined by ", ".
-std::string reconfigureLogicalDriveList(const std::string& numbers)
+std::string logicalDriveNumberList(const std::string& numbers)
 {
     std::string text;
     std::size_t start = 0;
@@ -63,19 +63,28 @@ std::string reconfigureLogicalDriveList(const std::string& numbers)
     return text;
 }
 
-// A migration rewrites every logical drive of the array whose place or layout
+std::string attributeOf(const ActioneerDevice& device, const char* name)
+{
+    Common::string text;
+    getAttributeString(device, name, text);
+    return toStd(text);
+}
+
+}  // namespace
+
+// A migration or expansion rewrites every logical drive of the array whose place or layout
 // changes, one command each, and a command refused part way leaves the drives
 // before it changed: the entry names the drives that hold the new layout and
 // those that do not, so that nobody takes a half-done change for none at all.
 // Empty when the run sent nothing.
-std::string reconfigurePartlyWrittenDetail(const Core::OperationReturn& outcome)
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome)
 {
     if (!outcome.hasAttribute(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return std::string();
     const std::string written =
-        reconfigureLogicalDriveList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+        logicalDriveNumberList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
     const std::string notWritten =
-        reconfigureLogicalDriveList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+        logicalDriveNumberList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
     std::string detail;
     if (!written.empty()) {
         detail += ", changed: ";
@@ -87,15 +96,6 @@ std::string reconfigurePartlyWrittenDetail(const Core::OperationReturn& outcome)
     }
     return detail;
 }
-
-std::string attributeOf(const ActioneerDevice& device, const char* name)
-{
-    Common::string text;
-    getAttributeString(device, name, text);
-    return toStd(text);
-}
-
-}  // namespace
 
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out)
 {
@@ -338,7 +338,7 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
     setOperationArgument(operation, ATTR_NAME_PARITY_GROUP_COUNT, count);
     const Core::OperationReturn outcome = logicalDrive->performOperation(operation);
     if (!outcome.isSuccess()) {
-        m_error->addError(ERROR_CANNOT_MIGRATE, reconfigurePartlyWrittenDetail(outcome));
+        m_error->addError(ERROR_CANNOT_MIGRATE, partlyWrittenDetail(outcome));
         return false;
     }
     return true;

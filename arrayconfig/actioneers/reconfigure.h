@@ -60,6 +60,13 @@ public:
     bool moveArray(ActioneerDevice array, const std::string& driveList);
     bool shrinkArray(ActioneerDevice array, const std::string& driveList);
     bool expandArray(ActioneerDevice array, const std::string& driveList);
+    // The logical drives ("Logical Drive <n>") that lie on fewer drives than
+    // their array: an expansion stopped part way.
+    std::vector<std::string> logicalDrivesBehindArrayDrives(ActioneerDevice array);
+    // An expansion that stopped part way: finished when the list is the array's
+    // drives, else refused with the drives the list must name.
+    bool finishExpansion(ActioneerDevice array, const std::string& driveList,
+                         const std::vector<std::string>& behindDrives);
 
 private:
     void reenumerate(const ActioneerDevice& device);
@@ -95,6 +102,10 @@ int countLogicalDrives(const ActioneerDevice& device);
 std::string incrementNumericText(const std::string& text);
 // The failure reason a result carries, as its raw text; empty when none.
 std::string getFailureReasonText(const Core::OperationReturn& result);
+// ", changed: Logical Drive 2; not changed: Logical Drive 3" for a transformation
+// that wrote some of an array's logical drives before a command was refused;
+// empty when the result names no such drives.
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome);
 
 // Split and join (split_join.cpp); each adds its own entries.
 bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error);

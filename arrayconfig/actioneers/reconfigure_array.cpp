@@ -216,7 +216,10 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
     }
 
     if (result && !driveList.empty()) {
-        if (isShrinkRequest(array, driveList)) {
+        const std::vector<std::string> behind = logicalDrivesBehindArrayDrives(array);
+        if (!behind.empty()) {
+            result = finishExpansion(array, driveList, behind);
+        } else if (isShrinkRequest(array, driveList)) {
             result = shrinkArray(array, driveList);
         } else if (isExpandRequest(array, driveList)) {
             result = expandArray(array, driveList);

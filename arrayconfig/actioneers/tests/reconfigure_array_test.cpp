@@ -263,7 +263,8 @@ TEST(ArrayDriveChanges, EveryTransformationMissingRefusedOrFailing)
         {"ShrinkFailsWithReason", shrink, SHRINK, failingWithReason, true, cannotShrink},
         {"ExpandMissing", expand, EXPAND, missing, false, cannotExpand},
         {"ExpandRefused", expand, EXPAND, refused, false, cannotExpand + ". The array is transforming."},
-        {"ExpandFails", expand, EXPAND, failing, true, cannotExpand + " Error = "},
+        // A failure without a reason ends with the text, not an empty " Error = ".
+        {"ExpandFails", expand, EXPAND, failing, true, cannotExpand},
         {"ExpandFailsWithReason", expand, EXPAND, failingWithReason, true,
          cannotExpand + " Error = ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY"},
     };

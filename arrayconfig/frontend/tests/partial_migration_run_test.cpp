@@ -8,9 +8,17 @@
 // strips, and drive 3 moves down to follow it: one
 // configuration change (0x54) each, drive 2's first. Nothing is rolled back,
 // so the error names the drives that were changed and those that were not.
+//
+// An expansion of the same array B onto a fourth drive, 2I:1:1, writes the
+// same two configuration changes: RAID 5 over four drives holds 1,028,160 / 3
+// = 342,720 blocks per drive, 342,784 in whole strips, so drive 2 shrinks in
+// place at block 0 and drive 3 moves down to block 342,784. A refused second
+// change leaves drive 2 on four drives and drive 3 on the old three.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +107,67 @@ TEST_F(PartialMigrationRunTest, ARefusedFirstChangeNamesEveryDriveAsNotChanged)
                                "Logical Drive 3" + ORVANTE);
     EXPECT_EQ(changeCommands(migrated.log), (std::vector<std::string>{"0x0001 0x0004"}));
     EXPECT_EQ(capture(), before);
+}
+
+const std::string EXPAND_B = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n"
+                             "Array= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\n";
+
+// The place of every logical drive of the stand-in's state, by number, as
+// "<0-based number> <data offset> <blocks per drive>".
+std::vector<std::string> keptLayouts(const std::string& state)
+{
+    static const std::regex PLACE(
+        "\"number\": (\\d+),[^{}]*?\"data_offset\": (\\d+),\\s*\"blocks_per_drive\": (\\d+)");
+    std::vector<std::string> layouts;
+    for (auto it = std::sregex_iterator(state.begin(), state.end(), PLACE); it != std::sregex_iterator(); ++it)
+        layouts.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    std::sort(layouts.begin(), layouts.end());
+    return layouts;
+}
+
+class PartialExpansionRunTest : public PartialMigrationRunTest {};
+
+TEST_F(PartialExpansionRunTest, ARefusedSecondChangeIsNamedAndTheSameScriptFinishesTheExpansion)
+{
+    ::setenv("KRNVXM_FAULTS", R"([{"opcode":"0x54","nth":2,"sense_key":5,"asc":"0x24","ascq":0}])", 1);
+    const ScriptRun expanded = apply(EXPAND_B);
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(expanded.status, 2830 & 0xFF);
+    EXPECT_EQ(expanded.errors,
+              "ERROR: (2830) Cannot expand Array, changed: Logical Drive 2; not changed: Logical Drive 3" + ORVANTE);
+    EXPECT_EQ(changeCommands(expanded.log), (std::vector<std::string>{"0x0001 0x0000", "0x0002 0x0001"}));
+    EXPECT_EQ(keptLayouts(state()), (std::vector<std::string>{"0 0 514112", "1 0 342784", "2 514112 514112", "3 0 514112"}));
+    const std::string half = capture();
+    EXPECT_NE(half.find("; Array Status is Not OK. Logical Drives Not Contiguous\n"), std::string::npos) << half;
+
+    // Any other drive list would start from a layout that is neither the old
+    // one nor the new one: refused with the list that finishes, nothing sent.
+    const ScriptRun back = apply("Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n"
+                                 "Array= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n");
+    EXPECT_EQ(back.status, 2830 & 0xFF);
+    EXPECT_EQ(back.errors, "ERROR: (2830) Cannot expand Array, the expansion of the array stopped part way: "
+                           "Logical Drive 3 not yet on every drive of the array. "
+                           "Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1 finishes it" + ORVANTE);
+    EXPECT_TRUE(changeCommands(back.log).empty());
+
+    // The same script again moves drive 3 alone onto the four drives, where a
+    // whole expansion would have put it.
+    const ScriptRun finished = apply(EXPAND_B);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(changeCommands(finished.log), (std::vector<std::string>{"0x0002 0x0000"}));
+    EXPECT_EQ(keptLayouts(state()),
+              (std::vector<std::string>{"0 0 514112", "1 0 342784", "2 342784 342784", "3 0 514112"}));
+    const std::string after = capture();
+    EXPECT_EQ(after.find("; Array Status is"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nArray= B\n; Array Drive Type is SAS\n"
+                         "; 1I:1:3 (2.1 GB, SAS), 1I:1:4 (2.1 GB, SAS), 1I:1:5 (2.1 GB, SAS), 2I:1:1 (2.1 GB, SAS)\n"
+                         "Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\n"),
+              std::string::npos)
+        << after;
+
+    const ScriptRun again = apply(EXPAND_B);
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_TRUE(changeCommands(again.log).empty());
 }
 
 #endif

@@ -50,8 +50,37 @@ bool isCandidate(const Core::Device& drive, const Core::Device& array, bool pred
            numberOf<std::uint64_t>(array, TN::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
 }
 
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BLOCKS_PER_DRIVE);
+
+// An expansion writes the array's logical drives one command each; when the
+// controller refuses a later one, the drives before it span the new drives
+// and the rest do not (total blocks / blocks per drive is a logical drive's
+// own drive count, the array's data drives the union of them all). Such an
+// array is no longer OK (its logical drives are not contiguous), so the
+// status test would keep it so for good: the expansion with no new drive is
+// offered to finish it.
+bool isPartlyExpanded(const DevicePtr& array)
+{
+    const auto* device = dynamic_cast<const Schema::Array*>(array.get());
+    if (device == nullptr)
+        return false;
+    const std::uint64_t arrayDrives = device->getDataDriveMap().count();
+    for (const DevicePtr& drive : findAll(array, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        const std::uint64_t perDrive = numberOf<std::uint64_t>(*drive, ATTR_NAME_BLOCKS_PER_DRIVE);
+        if (perDrive != 0 && numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_TOTAL_BLOCKS) / perDrive < arrayDrives)
+            return true;
+    }
+    return false;
+}
+
 void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteExpandArray& operation)
 {
+    if (isPartlyExpanded(array)) {
+        // Finishing takes no candidate and adds no drive, so neither the
+        // candidates nor the drive limit can refuse it.
+        arrayTransformationTests(result, array, false, [] { return Capability(new Core::Capability()); });
+        return;
+    }
     arrayTransformationTests(result, array, true, [&] { return operation.buildCapabilities(array); });
     auto* device = dynamic_cast<Schema::Array*>(array.get());
     const DevicePtr controller = arrayControllerOf(array);
@@ -218,6 +247,15 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         return failure(TN::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
     const Common::string typeText = getArgumentString(TN::ATTR_NAME_EXPAND_TYPE);
     const bool addGroups = typeText == TN::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+    if (isPartlyExpanded(self)) {
+        // A new expansion must not start from a layout that is neither the
+        // old one nor the new one: only the unfinished one is completed.
+        if (!ids.empty())
+            setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_UNIQUE_ID);
+        if (!result.isSuccess())
+            return result;
+        return commitChange(self, [&](VirtualArray& staged) { staged.addDrives(added, false, alignment); });
+    }
     // The drives are the caller's choice, resolved without regard to their
     // use: a drive of another array, a failed one or a count the layout
     // cannot take would be restriped into this array. Only what the
