@@ -208,8 +208,9 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
     addDriveArguments(operation, spares, mode == Mode::COUNT ? wanted : spares.size());
     if (!rebuildMode.empty())
         setOperationArgument(operation, N::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
-    if (!array->performOperation(operation).isSuccess()) {
-        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, "");
+    const Core::OperationReturn outcome = array->performOperation(operation);
+    if (!outcome.isSuccess()) {
+        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
         return false;
     }
     Core::Device::ReenumeratePredicate everything;

@@ -44,25 +44,6 @@ bool reconfigureIsParityGroupLevel(const std::string& raid)
     return raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60;
 }
 
-// The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
-// joined by ", ".
-std::string logicalDriveNumberList(const std::string& numbers)
-{
-    std::string text;
-    std::size_t start = 0;
-    while (start < numbers.size()) {
-        std::size_t end = numbers.find(' ', start);
-        if (end == std::string::npos)
-            end = numbers.size();
-        if (end > start) {
-            text += text.empty() ? "Logical Drive " : ", Logical Drive ";
-            text += incrementNumericText(numbers.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return text;
-}
-
 std::string attributeOf(const ActioneerDevice& device, const char* name)
 {
     Common::string text;
@@ -71,31 +52,6 @@ std::string attributeOf(const ActioneerDevice& device, const char* name)
 }
 
 }  // namespace
-
-// A migration or expansion rewrites every logical drive of the array whose place or layout
-// changes, one command each, and a command refused part way leaves the drives
-// before it changed: the entry names the drives that hold the new layout and
-// those that do not, so that nobody takes a half-done change for none at all.
-// Empty when the run sent nothing.
-std::string partlyWrittenDetail(const Core::OperationReturn& outcome)
-{
-    if (!outcome.hasAttribute(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
-        return std::string();
-    const std::string written =
-        logicalDriveNumberList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
-    const std::string notWritten =
-        logicalDriveNumberList(outcome.getValueString(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
-    std::string detail;
-    if (!written.empty()) {
-        detail += ", changed: ";
-        detail += written;
-    }
-    if (!notWritten.empty()) {
-        detail += written.empty() ? ", not changed: " : "; not changed: ";
-        detail += notWritten;
-    }
-    return detail;
-}
 
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out)
 {

@@ -102,10 +102,6 @@ int countLogicalDrives(const ActioneerDevice& device);
 std::string incrementNumericText(const std::string& text);
 // The failure reason a result carries, as its raw text; empty when none.
 std::string getFailureReasonText(const Core::OperationReturn& result);
-// ", changed: Logical Drive 2; not changed: Logical Drive 3" for a transformation
-// that wrote some of an array's logical drives before a command was refused;
-// empty when the result names no such drives.
-std::string partlyWrittenDetail(const Core::OperationReturn& outcome);
 
 // Split and join (split_join.cpp); each adds its own entries.
 bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error);

@@ -29,7 +29,49 @@ std::string reasonText(const std::string& reason)
     return reason.empty() ? std::string(".") : CError::getUnavailableReasonText(reason);
 }
 
+// The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
+// joined by ", ".
+std::string logicalDriveNumberList(const std::string& numbers)
+{
+    std::string text;
+    std::size_t start = 0;
+    while (start < numbers.size()) {
+        std::size_t end = numbers.find(' ', start);
+        if (end == std::string::npos)
+            end = numbers.size();
+        if (end > start) {
+            text += text.empty() ? "Logical Drive " : ", Logical Drive ";
+            text += std::to_string(std::strtol(numbers.substr(start, end - start).c_str(), nullptr, 10) + 1);
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
 }  // namespace
+
+// A change of several logical drives leaves the drives before a refused
+// command changed: the entry names those that hold the change and those that
+// do not, so that nobody takes a half-done change for none at all.
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome)
+{
+    if (!outcome.hasAttribute(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+        return std::string();
+    const std::string written =
+        logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    const std::string notWritten =
+        logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+    std::string detail;
+    if (!written.empty()) {
+        detail += ", changed: ";
+        detail += written;
+    }
+    if (!notWritten.empty()) {
+        detail += written.empty() ? ", not changed: " : "; not changed: ";
+        detail += notWritten;
+    }
+    return detail;
+}
 
 void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& operation, const std::string& name,
                           const std::string& value, int action)

@@ -45,6 +45,11 @@ std::string formatFailureReason(const std::string& prefix, const std::string& su
 std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
                                      const std::string& fallback, const Core::OperationReturn& result);
 
+// ", changed: Logical Drive 2; not changed: Logical Drive 3" for a change that
+// wrote some of an array's logical drives, one command each, before the
+// controller refused one; empty when the result names no such drives.
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome);
+
 // The start-up requests to the root: the offline capability switch, and the
 // command-cache settings (sent only under the cache switch, which nothing sets).
 void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root);

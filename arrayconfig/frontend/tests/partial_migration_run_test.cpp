@@ -14,7 +14,12 @@
 // = 342,720 blocks per drive, 342,784 in whole strips, so drive 2 shrinks in
 // place at block 0 and drive 3 moves down to block 342,784. A refused second
 // change leaves drive 2 on four drives and drive 3 on the old three.
+//
+// A spare of array B is written into each logical drive's configuration
+// (0x51), drive 2's first, so a refused second command leaves the spare
+// given to drive 2 only or taken from drive 2 only.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,14 +42,14 @@ const std::string MIGRATE = "Action= Reconfigure\nMethod= Custom\nController= SL
                             "Array= B\nLogicalDrive= 2\nRAID= 0\n";
 const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
 
-// The units of the configuration changes (0x54) in log order, each with the
-// command status the stand-in answered.
-std::vector<std::string> changeCommands(const std::string& log)
+// The units of the configuration changes (0x54, or another opcode) in log
+// order, each with the command status the stand-in answered.
+std::vector<std::string> changeCommands(const std::string& log, const std::string& opcode = "0x54")
 {
     std::vector<std::string> found;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(" dir=out") == std::string::npos || line.find(" opcode=0x54 ") == std::string::npos)
+        if (line.find(" dir=out") == std::string::npos || line.find(" opcode=" + opcode + " ") == std::string::npos)
             continue;
         const std::size_t unit = line.find(" unit=") + 6;
         const std::size_t status = line.find(" cmdstatus=") + 11;
@@ -168,6 +173,33 @@ TEST_F(PartialExpansionRunTest, ARefusedSecondChangeIsNamedAndTheSameScriptFinis
     const ScriptRun again = apply(EXPAND_B);
     EXPECT_EQ(again.status, 0) << again.errors;
     EXPECT_TRUE(changeCommands(again.log).empty());
+}
+
+class PartialSpareChangeRunTest : public PartialMigrationRunTest {};
+
+TEST_F(PartialSpareChangeRunTest, ARefusedSecondSpareMapNamesTheDriveChangedAndTheDriveNot)
+{
+    struct Row {
+        const char* name;
+        bool spareBefore;
+        const char* spare;
+    };
+    const Row rows[] = {{"a spare added", false, "2I:1:1"}, {"a spare removed", true, "No"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        const std::string section = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= B\nOnlineSpare= ";
+        if (row.spareBefore) {
+            ASSERT_EQ(apply(section + "2I:1:1\n").status, 0);
+        }
+        ::setenv("KRNVXM_FAULTS", R"([{"opcode":"0x51","nth":2,"sense_key":5,"asc":"0x24","ascq":0}])", 1);
+        const ScriptRun changed = apply(section + row.spare + "\n");
+        ::unsetenv("KRNVXM_FAULTS");
+        EXPECT_EQ(changed.status, 2831 & 0xFF);
+        EXPECT_EQ(changed.errors, "ERROR: (2831) Cannot change Array Spare, changed: Logical Drive 2; not changed: "
+                                  "Logical Drive 3" + ORVANTE);
+        EXPECT_EQ(changeCommands(changed.log, "0x51"), (std::vector<std::string>{"0x0001 0x0000", "0x0002 0x0001"}));
+    }
 }
 
 #endif

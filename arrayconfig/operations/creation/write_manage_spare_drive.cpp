@@ -1,6 +1,7 @@
 #include "operations/creation/write_manage_spare_drive.h"
 
 #include <cstring>
+#include <string>
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
@@ -38,6 +39,11 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_HAS_ERASING_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES);
+// A failure once a logical drive's spare map was written: the 0-based numbers
+// of the logical drives written and of those not, separated by blanks, as the
+// staged commit reports them.
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVES_WRITTEN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
@@ -421,15 +427,29 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     const bool extended = access.maxPhysicalDrives() > MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES;
     const std::size_t extendedLength = (static_cast<std::size_t>(access.maxPhysicalDrives()) + 7) / 8;
     const DeviceList drives = Creation::findAllOfType(self, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    // The controller keeps a spare map per logical drive, one command each: a
+    // command refused part way leaves the maps before it written, and the
+    // result says which.
+    std::string written;
+    std::string notWritten;
+    const auto addNumber = [](std::string& list, std::uint16_t number) {
+        if (!list.empty())
+            list += ' ';
+        list += std::to_string(number);
+    };
     for (const DevicePtr& drive : drives) {
-        if (!result.isSuccess())
-            break;
         if (drive->hasAttributeWithValue(N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_0) && !predictive)
             continue;
         const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(*drive);
+        if (!result.isSuccess()) {
+            addNumber(notWritten, number);
+            continue;
+        }
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(number);
-        if (!sendCommandPublishStatus(sense, array, result) || !result.isSuccess())
-            break;
+        if (!sendCommandPublishStatus(sense, array, result) || !result.isSuccess()) {
+            addNumber(notWritten, number);
+            continue;
+        }
         LOGICAL_DRIVE_CONFIG record;
         std::memcpy(&record, sense.payload(), sizeof record);
         auto* bytes = reinterpret_cast<unsigned char*>(&record);
@@ -454,9 +474,15 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(record, number);
         (void)sendCommandPublishStatus(set, array, result);
+        addNumber(result.isSuccess() ? written : notWritten, number);
     }
-    if (result.isSuccess())
+    if (result.isSuccess()) {
         markSpares();
+    } else {
+        result.publishAttribute(Core::AttributePair(ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(written.c_str())));
+        result.publishAttribute(
+            Core::AttributePair(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(notWritten.c_str())));
+    }
     return result;
 }
 
