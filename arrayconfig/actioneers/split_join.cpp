@@ -50,7 +50,7 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     const Core::OperationReturn result = array->performOperation(operation);
     if (!result.isSuccess()) {
         // A split that did not happen ends the run; it must say why.
-        error.addError(ERROR_CANNOT_SPLIT, formatFailureReason(" ", "", "", result));
+        error.addError(ERROR_CANNOT_SPLIT, formatFailureReason(" ", "", "", result) + partlyWrittenDetail(result));
         return false;
     }
     return true;

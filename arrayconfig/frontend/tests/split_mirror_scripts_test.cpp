@@ -274,7 +274,8 @@ TEST_F(SplitMirrorScriptsTest, AFailingSecondSplitLeavesTheFirstSplit)
     ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x5E", "nth": 2, "sense_key": 5, "asc": "0x24", "ascq": 0}])", 1);
     const ScriptRun split = apply("Array= B\nSplit= Hidden\n");
     ::unsetenv("KRNVXM_FAULTS");
-    EXPECT_EQ(split.errors, "ERROR: (3038) The specified Array Cannot be SPLIT " + CONTEXT);
+    EXPECT_EQ(split.errors, "ERROR: (3038) The specified Array Cannot be SPLIT , changed: Logical Drive 2; not "
+                            "changed: Logical Drive 3" + CONTEXT);
     EXPECT_EQ(split.status, 3038 % 256);
     const std::vector<std::string> sent = writes(split.log);
     ASSERT_EQ(sent.size(), 3u);

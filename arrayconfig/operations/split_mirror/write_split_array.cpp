@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "commands/bmic_traits.h"
@@ -23,6 +24,11 @@
 namespace Operations {
 
 namespace {
+
+// A split refused after its first logical drive: the 0-based numbers of the
+// logical drives split and of those not, separated by blanks.
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVES_WRITTEN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN);
 
 using namespace SplitMirror;
 namespace SMN = SplitMirror::Names;
@@ -383,6 +389,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         signatures.insert(Common::parseNumber<std::uint32_t>(drive->getValueString(SMN::ATTR_NAME_SIGNATURE)));
 
     const LogicalDriveMap& map = array.getLogicalDriveMap();
+    std::set<std::uint16_t> splitNumbers;
     for (std::uint64_t i = 0; i < map.entryCount() && result.isSuccess(); ++i) {
         if (!map.isSet(i))
             continue;
@@ -417,7 +424,10 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> split(block, number);
-        if (!sendCommandPublishStatus(split, array, result) || !result.isSuccess() || !(hide || markBackup))
+        const bool splitDone = sendCommandPublishStatus(split, array, result) && result.isSuccess();
+        if (splitDone)
+            splitNumbers.insert(number);
+        if (!splitDone || !(hide || markBackup))
             continue;
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> half(other);
         if (!sendCommandPublishStatus(half, array, result))
@@ -431,6 +441,24 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
                                                    half.payload()->bConfigModMajorVer == ALIGNED_CONFIGURATION_VERSION);
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(written, other);
         sendCommandPublishStatus(set, array, result);
+    }
+    // Each logical drive is split by a command of its own, and nothing is
+    // undone when a later one is refused: the result says which logical
+    // drives are split (the split request taken) and which are not.
+    if (!result.isSuccess()) {
+        std::string split;
+        std::string notSplit;
+        for (std::uint64_t i = 0; i < map.entryCount(); ++i) {
+            if (!map.isSet(i))
+                continue;
+            std::string& list = splitNumbers.count(static_cast<std::uint16_t>(i)) != 0 ? split : notSplit;
+            if (!list.empty())
+                list += ' ';
+            list += std::to_string(i);
+        }
+        result.publishAttribute(Core::AttributePair(ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(split.c_str())));
+        result.publishAttribute(
+            Core::AttributePair(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(notSplit.c_str())));
     }
     return result;
 }
