@@ -37,8 +37,10 @@ inline constexpr std::size_t STORAGE_SYSTEM_ROW_COUNT = 16;
 extern const StorageSystemRow STORAGE_SYSTEM_ROWS[STORAGE_SYSTEM_ROW_COUNT];
 
 // The program's allow list: every controller name of the controller table
-// but three (the chipset software-RAID model and two models the program does
-// not configure), and every storage-system name.
+// but three (the chipset software-RAID model and two local models the program
+// does not configure), and every storage-system name. The controllers inside
+// every allowed storage system are allowed too: a system taken in without its
+// controller has no identifier to be captured or configured under.
 inline constexpr std::size_t ALLOWED_CONTROLLER_NAME_COUNT = 40;
 extern const char* const ALLOWED_CONTROLLER_NAMES[ALLOWED_CONTROLLER_NAME_COUNT];
 inline constexpr std::size_t ALLOWED_STORAGE_SYSTEM_NAME_COUNT = 7;

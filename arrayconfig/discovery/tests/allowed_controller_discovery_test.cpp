@@ -164,6 +164,14 @@ TEST_F(AllowedControllerDiscovery, ProgramAllowListPassesExactlyItsModels)
     for (const Table::StorageSystemRow& row : Table::STORAGE_SYSTEM_ROWS)
         EXPECT_TRUE(WriteAllowedControllerDiscovery::isStorageSystemAllowed(row.storageSystemName));
     EXPECT_FALSE(WriteAllowedControllerDiscovery::isStorageSystemAllowed(ORVANTE));
+    // A storage system taken in without its controllers would be captured
+    // under no controller id.
+    for (const Table::StorageSystemRow& system : Table::STORAGE_SYSTEM_ROWS)
+        for (const Table::ControllerRow& row : Table::CONTROLLER_ROWS)
+            if (std::string(row.key) == system.productId) {
+                EXPECT_TRUE(WriteAllowedControllerDiscovery::isControllerAllowed(row.controllerName))
+                    << row.controllerName << " inside " << system.productId;
+            }
 }
 
 TEST_F(AllowedControllerDiscovery, ProductTableHasItsShape)

@@ -284,7 +284,8 @@ TEST_F(HostAccessScriptsTest, RefusedScriptsSendNothingAndKeepTheState)
          "ERROR: (3020) SSP must be enabled in order to perform this operation." + HALCYON + "\n"},
         {"presentation on a controller without it", "host_access_no_ssp.json",
          "Action= Reconfigure\nMethod= Custom\nController= First\nSSPState= Enabled\n",
-         "ERROR: (2064) Controller does not support SSP\n"},
+         "ERROR: (2064) Controller does not support SSP\tController VXW Brivane Vault Newhaven, WWN "
+         "50014380029A4C00\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
