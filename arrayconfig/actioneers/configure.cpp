@@ -51,6 +51,17 @@ CConfigActioneer::~CConfigActioneer() = default;
 void CConfigActioneer::run()
 {
     bool ok = true;
+    // Every section whose controller the run clears is checked before the
+    // first clear: a script refused halfway would leave controllers cleared
+    // and not configured again.
+    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        if (!clearsConfiguration(record))
+            continue;
+        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        // The drives' attributes are read with the controller.
+        ok = readController(record) && checkBeforeClear(record);
+    }
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);

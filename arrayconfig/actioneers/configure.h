@@ -23,6 +23,14 @@ public:
                             std::string parityGroups, std::string stripBlocks, std::string sectors, std::string size,
                             std::string sizeBlocks, std::string accelerator, std::string rpi, bool caching,
                             std::string cachedDriveId);
+
+    // Whether the run clears the section's controller first: the reset flag,
+    // or ClearConfigurationWithDataLoss= YES.
+    bool clearsConfiguration(ScriptControllerSection* record) const;
+    // The section's arrays and logical drives against what the controller
+    // would offer once cleared; false, with the entry made, when one of them
+    // cannot be created, so that the clear is not made.
+    bool checkBeforeClear(ScriptControllerSection* record);
 };
 
 // The number a new array of the controller would get: one above the highest.

@@ -1,0 +1,194 @@
+// The backup and restore of a storage administrator: capture a shipped
+// fixture, apply the capture with -reset, capture again. A controller that
+// can take its own configuration back gets it back, INI and XML alike; one
+// whose configuration holds a value it does not offer (a strip size, a RAID
+// level) refuses the script before anything is deleted, and the second
+// capture is the first. Every logical drive is out of use, as the clear
+// requires.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace reset_round_trip_runs_test {
+
+#ifdef KRNVXM_DIRECTORY
+
+namespace {
+
+using program_test::fixturePath;
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::writeFile;
+
+// The fixture with every logical drive out of use.
+std::string fixtureOutOfUse(const std::string& name)
+{
+    static const std::regex LOGICAL_DRIVE("\"raid\":");
+    return std::regex_replace(readFile(fixturePath(name)), LOGICAL_DRIVE, "\"in_use\": false, \"raid\":");
+}
+
+// A re-created logical drive may come out smaller by the whole cylinder the
+// creation rounds down to: 255 heads of at most 63 sectors.
+constexpr unsigned long long CYLINDER_BLOCKS = 255ULL * 63;
+constexpr unsigned long long BLOCKS_PER_MEGABYTE = 2048;
+
+// The number a size line carries, and how far the second capture's may lie
+// below the first's; false for any other line.
+bool sizeLine(const std::string& line, unsigned long long& value, unsigned long long& tolerance)
+{
+    static const std::regex BLOCKS("^\\s*(; SizeBlocks= |<!--SizeBlocks= )([0-9]+)( -->)?$");
+    static const std::regex MEGABYTES("^\\s*(Size= |<Size>)([0-9]+)(</Size>)?$");
+    std::smatch what;
+    if (std::regex_match(line, what, BLOCKS)) {
+        tolerance = CYLINDER_BLOCKS - 1;
+        value = std::strtoull(what[2].str().c_str(), nullptr, 10);
+        return true;
+    }
+    if (std::regex_match(line, what, MEGABYTES)) {
+        tolerance = CYLINDER_BLOCKS / BLOCKS_PER_MEGABYTE + 1;
+        value = std::strtoull(what[2].str().c_str(), nullptr, 10);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
+// Both captures line by line: equal, but for sizes a cylinder smaller.
+void expectRestored(const std::string& first, const std::string& second)
+{
+    const std::vector<std::string> before = lines(first), after = lines(second);
+    ASSERT_EQ(before.size(), after.size()) << first << "\n----\n" << second;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        unsigned long long was = 0, now = 0, tolerance = 0;
+        EXPECT_TRUE(sizeLine(before[i], was, tolerance) && sizeLine(after[i], now, tolerance) && now <= was &&
+                    was - now <= tolerance)
+            << "line " << i + 1 << ": \"" << before[i] << "\" became \"" << after[i] << "\"";
+    }
+}
+
+struct RoundTripRow {
+    const char* fixture;
+    // Empty: the configuration comes back; else the entry that refuses it.
+    const char* refusal;
+};
+
+void PrintTo(const RoundTripRow& row, std::ostream* out)
+{
+    *out << row.fixture;
+}
+
+// Every shipped fixture that captures a configuration on drives with
+// locations. Fixtures with an empty controller stand for the others of their
+// kind (a local controller, a storage system, a modular box).
+const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
+    {"capture_empty_controller.json", ""},
+    {"presentation_empty_storage_system.json", ""},
+    {"discovery_box.json", ""},
+    {"transformations_moves.json", ""},
+    // 256 KiB strips on controllers whose RAID 5 takes at most 128 KiB.
+    {"capture_storage_system.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"host_access_storage_system.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"host_access_ssp_off.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"host_access_no_ssp.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"host_access_no_host_modes.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"host_access_empty_key.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"asymmetrical_pair.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    {"redundant_pair.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    // RAID 6 and RAID 1ADM on controllers that do not offer them.
+    {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
+    {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
+    {"settings_advanced_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
+    {"maintenance_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
+    {"drive_erase_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
+    {"split_mirrors.json", "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID1ADM"},
+};
+
+class ResetRoundTripRunsTest : public program_test::StandInTest,
+                               public ::testing::WithParamInterface<RoundTripRow> {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        writeFile(m_directory.file("fixture.json"), fixtureOutOfUse(GetParam().fixture));
+        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+        program_test::keepStandInFilesIn(m_directory);
+    }
+
+    std::string capture(const std::string& name)
+    {
+        const ScriptRun captured = runInFolder(m_directory, {"-c", name});
+        EXPECT_EQ(captured.status, 0) << captured.errors;
+        return maskDate(readFile(m_directory.file(name)));
+    }
+
+    // Applies the capture with -reset and checks its outcome against the row.
+    void applyWithReset(const std::string& name)
+    {
+        const RoundTripRow& row = GetParam();
+        const ScriptRun applied = runInFolder(m_directory, {"-i", name, "-reset"});
+        if (row.refusal[0] == '\0') {
+            EXPECT_EQ(applied.status, 0) << applied.errors;
+            EXPECT_EQ(applied.errors.find("ERROR"), std::string::npos) << applied.errors;
+            return;
+        }
+        EXPECT_NE(applied.status, 0);
+        EXPECT_NE(applied.errors.find(row.refusal), std::string::npos) << applied.errors;
+        // Nothing deleted, nothing written: the stand-in kept no state of
+        // its own, and no BMIC write went out.
+        EXPECT_FALSE(applied.stateWritten);
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(applied.log).empty())
+            << "refused, yet written to:\n" << applied.log;
+    }
+
+    program_test::TemporaryDirectory m_directory;
+};
+
+// Applied as INI, captured as XML and INI; that XML applied, captured as INI:
+// each capture compared with the one before it of its form, since every
+// restore may lose its cylinder.
+TEST_P(ResetRoundTripRunsTest, TheCaptureComesBackOrIsRefusedBeforeTheClear)
+{
+    const std::string firstIni = capture("first.ini");
+    const std::string firstXml = capture("first.xml");
+    ASSERT_NE(firstIni.find("Controller= "), std::string::npos) << firstIni;
+    EXPECT_FALSE(std::regex_search(firstIni, std::regex("\nController= *\n"))) << "an empty controller id";
+
+    applyWithReset("first.ini");
+    expectRestored(firstXml, capture("second.xml"));
+    const std::string secondIni = capture("second.ini");
+
+    applyWithReset("second.xml");
+    expectRestored(secondIni, capture("third.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ResetRoundTripRunsTest, ::testing::ValuesIn(ROUND_TRIP_ROWS),
+                         [](const ::testing::TestParamInfo<RoundTripRow>& info) {
+                             const std::string name = info.param.fixture;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
+
+#endif
+
+}  // namespace reset_round_trip_runs_test
