@@ -304,7 +304,7 @@ ScriptSectionList splitSection(ScriptControllerSection* section, int lowestLevel
             records.push_back(std::make_unique<ScriptControllerSection>(section->controller));
         if (records.empty()) {
             errors.addError(ERROR_OUT_OF_ORDER, " Line Number " + std::to_string(command->lineNumber) + ", " +
-                                                            quoted(command->toString()));
+                                                            quoted(command->writtenText()));
             ok = false;
             continue;
         }

@@ -96,7 +96,9 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         setOperationArgument(operation, N::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (!result.isSuccess()) {
-        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, "");
+        // Named by its drives, as the script wrote them, and with the
+        // controller's reason: a bare entry leaves the user to guess which array.
+        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, formatRefusal(", Drive = " + driveList, result));
         return ActioneerDevice();
     }
 

@@ -159,7 +159,7 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
     if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
         const std::string reason = getUnavailableReason(array, OPERATION_WRITE_EXPAND_ARRAY);
         m_error->addError(ERROR_CANNOT_EXPAND,
-                          reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+                          reason.empty() ? std::string() : deviceReasonText(array, reason));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_EXPAND_ARRAY);

@@ -1,6 +1,7 @@
 #include "actioneers/capability_queries.h"
 
 #include "actioneers/actioneer_names.h"
+#include "actioneers/configure.h"
 
 namespace N = ActioneerNames;
 
@@ -47,6 +48,22 @@ CapabilityNode stripeNodeOf(const CapabilityNode& raidNode, const std::string& p
 {
     const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     return findCapabilityValue(parityNode ? parityNode : raidNode, N::ATTR_NAME_STRIPE_SIZE, stripeSize);
+}
+
+std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std::string& parityGroups)
+{
+    std::vector<std::string> sizes;
+    if (!raidNode)
+        return sizes;
+    const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    const CapabilityNode argument =
+        firstMatch(parityNode ? parityNode : raidNode, N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_STRIPE_SIZE);
+    if (!argument)
+        return sizes;
+    for (auto child = argument->childrenBegin(); child != argument->childrenEnd(); ++child)
+        if ((*child)->hasAttribute(N::ATTR_NAME_STRIPE_SIZE))
+            sizes.push_back(capabilityQueriesValueText(**child, N::ATTR_NAME_STRIPE_SIZE));
+    return sizes;
 }
 
 void readRange(const CapabilityNode& node, std::string& minimum, std::string& maximum)
@@ -106,6 +123,20 @@ bool isStripeSizeSupported(QueriedDevice device, OperationPointer op, const std:
     if (!isRaidSupported(device, op, raid))
         return false;
     return static_cast<bool>(getStripeSizeCapability(device, op, raid, parityGroups, stripeSize));
+}
+
+std::vector<std::string> getStripeSizes(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                        const std::string& parityGroups)
+{
+    return stripeSizesOf(getRaidCapability(device, op, raid), parityGroups);
+}
+
+std::string allowedStripSizesDetail(const std::vector<std::string>& blocks)
+{
+    std::string detail;
+    for (const std::string& size : blocks)
+        detail += (detail.empty() ? ", Allowed: " : ", ") + blocksToStripSizeKilobytes(size);
+    return detail;
 }
 
 bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -202,6 +233,14 @@ bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, con
         return false;
     const CapabilityNode raidNode = getMigrateRaidCapability(device, raid);
     return raidNode && stripeNodeOf(raidNode, parityGroups, stripeSize);
+}
+
+std::vector<std::string> getMigrateStripeSizes(QueriedDevice device, const std::string& raid,
+                                               const std::string& parityGroups)
+{
+    return stripeSizesOf(getMigrateRaidCapability(device, raid), parityGroups.empty() && isParityGroupLevel(raid)
+                                                                    ? std::string("2")
+                                                                    : parityGroups);
 }
 
 std::string getMaxExtendBlocks(QueriedDevice logicalDrive)

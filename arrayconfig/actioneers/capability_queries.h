@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/pointers.h"
 #include "core/capability.h"
@@ -32,6 +33,14 @@ CapabilityNode getStripeSizeCapability(QueriedDevice device, OperationPointer op
                                        const std::string& parityGroups, const std::string& stripeSize);
 bool isStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                            const std::string& parityGroups, const std::string& stripeSize);
+// The strip sizes (in blocks, in the tree's order) that the creation offers
+// for the level and parity-group count; empty when it offers none.
+std::vector<std::string> getStripeSizes(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                        const std::string& parityGroups);
+// ", Allowed: 8, 16, 32" for strip sizes given in blocks, in kilobytes as the
+// script writes them: what the controller offers, so that a refused strip size
+// says what to write instead; empty when it offers none.
+std::string allowedStripSizesDetail(const std::vector<std::string>& blocks);
 bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                         const std::string& parityGroups, const std::string& stripeSize, const std::string& sectors);
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op);
@@ -53,6 +62,9 @@ bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, c
                                     std::string& parityGroups);
 bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                                   std::string& parityGroups, const std::string& stripeSize);
+// The strip sizes the migration to raid offers, as getStripeSizes.
+std::vector<std::string> getMigrateStripeSizes(QueriedDevice device, const std::string& raid,
+                                               const std::string& parityGroups);
 
 // The largest usable block count the drive's extension offers; empty when none.
 std::string getMaxExtendBlocks(QueriedDevice logicalDrive);

@@ -123,8 +123,7 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
                 const std::string reason = getUnavailableReason(controller, operation);
                 m_error->addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
                                   ": " + identifier + "," +
-                                      (reason.empty() ? std::string(" Command \"") + command->keyword + "=" +
-                                                            command->value + "\" is not available."
+                                      (reason.empty() ? " Command \"" + command->writtenText() + "\" is not available."
                                                       : CError::getUnavailableReasonText(reason)));
                 return false;
             }

@@ -18,6 +18,7 @@
 #include "common/string_utils.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
+#include "script/script_commands.h"
 #include "script/script_model_readers.h"
 
 namespace {
@@ -301,12 +302,17 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             bool result = setSSPState(sectionController, N::ATTR_VALUE_SSP_STATE_ENABLED);
             if (result) {
                 std::string text;
+                // Named as the script line that asks for this path mode would
+                // be, not by the attribute names the user never wrote.
+                ScriptCommand pathMode;
+                pathMode.rawKey = "PreferredPathMode";
+                pathMode.rawValue = automaticPath ? "Auto" : "Manual";
                 result = performOperationByName(
                     sectionController, N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                     N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                     automaticPath ? N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT
                                   : N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
-                    nullptr, text);
+                    &pathMode, text);
                 // The run stops here: the refusal is its entry.
                 if (!result)
                     m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
@@ -388,7 +394,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
                 stripBlocks = getDefaultStripeSize(array, op, raid, parityGroups);
             } else if (!isStripeSizeSupported(array, op, raid, parityGroups, stripBlocks)) {
                 m_error->addError(ERROR_INVALID_STRIP_SIZE,
-                                  ", Volume: " + number + ", Requested: " + blocksToStripSizeKilobytes(stripBlocks));
+                                  ", Volume: " + number + ", Requested: " + blocksToStripSizeKilobytes(stripBlocks) +
+                                      allowedStripSizesDetail(getStripeSizes(array, op, raid, parityGroups)));
                 failed = true;
             }
             if (!failed && sectors.empty()) {
@@ -415,7 +422,14 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             char detail[160];
             std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
                           requested / BLOCKS_PER_MEGABYTE);
-            m_error->addError(ERROR_INVALID_SIZE, detail);
+            // The bound the request broke, in the script's megabytes: without it
+            // the user can only guess what size would be taken.
+            const bool tooLarge = SizeUtils::parseBlocks(maximum.c_str()) < total;
+            // A repeated request is held to its share of the maximum, as it is checked.
+            const unsigned long long bound = tooLarge ? SizeUtils::parseBlocks(maximum.c_str()) / (whole ? 1 : repeat)
+                                                      : SizeUtils::parseBlocks(minimum.c_str());
+            m_error->addError(ERROR_INVALID_SIZE, std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") +
+                                                      std::to_string(bound / BLOCKS_PER_MEGABYTE) + " MB");
             failed = true;
         }
     }

@@ -107,7 +107,7 @@ std::vector<ScriptCommandList> CActioneer::groupInitiatorCommands(ScriptControll
             groups.push_back(ScriptCommandList{command});
         } else if (groups.empty()) {
             m_error->addError(ERROR_OUT_OF_ORDER, " Line Number " + std::to_string(command->lineNumber) + ", \"" +
-                                                      command->toString() + "\"");
+                                                      command->writtenText() + "\"");
             ok = false;
         } else {
             groups.back().push_back(command);
@@ -128,9 +128,15 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
         for (const ScriptCommand* command : group) {
             if (!result)
                 break;
-            if (command->kind == CommandType::CONNECTION_NAME)
+            if (command->kind == CommandType::CONNECTION_NAME) {
                 result = setConnectionName(section->device(), adapterId, command->value);
-            else if (command->kind == CommandType::HOST_MODE)
+                // The controller offers a host mode only for a named host: the
+                // tree must learn the new name before this host's HostMode line.
+                if (result) {
+                    Core::Device::ReenumeratePredicate everything;
+                    section->device()->reenumerate(everything);
+                }
+            } else if (command->kind == CommandType::HOST_MODE)
                 result = setHostMode(section->device(), adapterId, command->value);
         }
         if (!result)
@@ -147,7 +153,14 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
         return false;
     }
     if (!initiator->hasOperation(OPERATION_WRITE_MANAGE_HOST_MODE)) {
-        m_error->addError(ERROR_NO_HOST_MODE, "");
+        // The controller may well have the capability and refuse it for this
+        // host only; the entry says which host and why.
+        const std::string reason = getUnavailableReason(initiator, OPERATION_WRITE_MANAGE_HOST_MODE);
+        m_error->addError(ERROR_NO_HOST_MODE,
+                          reason == ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
+                              ? ". Adapter: " + adapterId + " has no ConnectionName; a host takes a HostMode once it is named."
+                              : formatUnavailableReason(". Adapter: " + adapterId, "", "", initiator,
+                                                        OPERATION_WRITE_MANAGE_HOST_MODE));
         return false;
     }
     const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_HOST_MODE);

@@ -271,10 +271,14 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
         if (allDigits(changes.size) && leadingSignedNumber(changes.size) == 0)
             return deleteWholeLogicalDrive(driveSection, logicalDrive, array, changes.number);
         if (!changes.size.empty() || !changes.sizeBlocks.empty()) {
-            ok = extendLogicalDrive(logicalDrive, array, changes.size, changes.sizeBlocks, false);
+            const ScriptCommand* sizeCommand =
+                findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE,
+                            changes.size.empty() ? CommandType::SIZEBLOCKS : CommandType::SIZE);
+            ok = extendLogicalDrive(logicalDrive, array, changes.size, changes.sizeBlocks, false, sizeCommand);
             sizeChanged = true;
         } else if (!changes.shrinkSize.empty()) {
-            ok = extendLogicalDrive(logicalDrive, array, changes.shrinkSize, std::string(), true);
+            ok = extendLogicalDrive(logicalDrive, array, changes.shrinkSize, std::string(), true,
+                                    findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::SHRINKSIZE));
             sizeChanged = true;
         }
         if (!ok)

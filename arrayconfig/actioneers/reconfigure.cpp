@@ -116,7 +116,10 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
     setOperationArgument(operation, ATTR_NAME_DRIVE_NUMBER, std::to_string(wanted - 1));
     const Core::OperationReturn result = logicalDrive->performOperation(operation);
     if (!result.isSuccess()) {
-        error.addError(ERROR_RENUMBER_FAILED, formatFailureReason("", "", "", result));
+        error.addError(ERROR_RENUMBER_FAILED,
+                       formatRefusal(", Volume = " + incrementNumericText(attributeOf(logicalDrive, ATTR_NAME_DRIVE_NUMBER)) +
+                                         ", Renumber = " + std::to_string(wanted),
+                                     result));
         return false;
     }
     return true;
@@ -224,22 +227,22 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
 
 bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
 {
+    const std::string number = incrementNumericText(attributeOf(logicalDrive, ATTR_NAME_DRIVE_NUMBER));
     if (logicalDrive->hasOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
         const Core::OperationReturn result =
             logicalDrive->performOperation(logicalDrive->getOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
         if (result.isSuccess())
             return true;
-        m_error->addError(ERROR_CANNOT_DELETE, formatFailureReason("", "", "", result));
+        m_error->addError(ERROR_CANNOT_DELETE, formatRefusal(", Volume = " + number, result));
         return false;
     }
-    const std::string number = incrementNumericText(attributeOf(logicalDrive, ATTR_NAME_DRIVE_NUMBER));
     const std::string reason = getUnavailableReason(logicalDrive, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
     if (reason == ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
         m_error->addError(ERROR_CANNOT_DELETE,
                           ", Volume = " + number + ", Can only delete the last logical drive in an array.");
     else
-        m_error->addError(ERROR_CANNOT_DELETE, formatUnavailableReason(", Volume = " + number, "", "", logicalDrive,
-                                                                       OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+        m_error->addError(ERROR_CANNOT_DELETE, formatUnavailableReason(", Volume = " + number, "", ", Volume = " + number,
+                                                                       logicalDrive, OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
     return false;
 }
 
@@ -266,7 +269,9 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
         return false;
     }
     if (!logicalDrive->hasOperation(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)) {
-        m_error->addError(ERROR_CANNOT_MIGRATE, "");
+        // Extension and expansion say why the controller refuses; so does this.
+        m_error->addError(ERROR_CANNOT_MIGRATE, formatUnavailableReason("", "", "", logicalDrive,
+                                                                        OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
@@ -285,7 +290,9 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
     }
     groupsCopy = parityGroups;
     if (!isMigrateStripeSizeSupported(logicalDrive, operation, raidCopy, groupsCopy, stripeSize)) {
-        m_error->addError(ERROR_INVALID_STRIP_SIZE, ", Requested: " + blocksToStripSizeKilobytes(stripeSize));
+        m_error->addError(ERROR_INVALID_STRIP_SIZE, ", Requested: " + blocksToStripSizeKilobytes(stripeSize) +
+                                                        allowedStripSizesDetail(getMigrateStripeSizes(
+                                                            logicalDrive, raidCopy, parityGroups)));
         return false;
     }
     const std::string count = parityGroups.empty() && reconfigureIsParityGroupLevel(raid) ? std::string("2") : parityGroups;
@@ -301,7 +308,8 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
 }
 
 bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array,
-                                            const std::string& size, const std::string& sizeBlocks, bool allowShrink)
+                                            const std::string& size, const std::string& sizeBlocks, bool allowShrink,
+                                            const ScriptCommand* sizeCommand)
 {
     const std::string maximumText = getMaxExtendBlocks(logicalDrive);
     int64_t maximum = 0;
@@ -328,7 +336,7 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
         std::string text;
         const bool extended =
             performOperationByName(logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, ATTR_NAME_USEABLE_BLOCKS,
-                                   std::to_string(requested), nullptr, text);
+                                   std::to_string(requested), sizeCommand, text);
         if (!extended)
             m_error->addError(ERROR_CANNOT_EXTEND, text);
         return extended;

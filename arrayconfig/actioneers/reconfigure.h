@@ -40,8 +40,9 @@ public:
                                std::string& parityGroups);
     bool migrateLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array, std::string raid,
                              std::string stripeSize, std::string parityGroups);
+    // sizeCommand, the script line the size comes from, names the request in a failure.
     bool extendLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array, const std::string& size,
-                            const std::string& sizeBlocks, bool allowShrink);
+                            const std::string& sizeBlocks, bool allowShrink, const ScriptCommand* sizeCommand = nullptr);
     bool setCachingWritePolicy(ActioneerDevice logicalDrive, const std::string& writePolicy);
 
     // --- One logical-drive sub-section (modify_logical_drive.cpp). ---

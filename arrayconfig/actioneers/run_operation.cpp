@@ -6,6 +6,7 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
+#include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 
@@ -19,14 +20,81 @@ std::string runValueText(const Core::AttributeSource& source, const char* name)
     return std::string(text.c_str(), text.length());
 }
 
-// What every failure-reason value begins with; the rest names the reason.
+// What every failure-reason and status value begins with; the rest names it.
 const std::string FAILURE_REASON_PREFIX = "ATTR_VALUE_OPERATION_FAILURE_REASON_";
+const std::string STATUS_PREFIX = "ATTR_VALUE_STATUS_";
+
+// "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR" as "unknown error"; a
+// value of another form is shown as it is.
+std::string valueWords(const std::string& value, const std::string& valuePrefix)
+{
+    const std::size_t prefixLength = valuePrefix.size();
+    if (value.size() <= prefixLength || value.compare(0, prefixLength, valuePrefix) != 0)
+        return value;
+    std::string words = value.substr(prefixLength);
+    for (char& c : words)
+        c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+}
+
+// The controller gives no room for transformations both when it has no
+// battery-backed cache and when its battery is there but not charged (or has
+// failed); the collector's text for the reason says the former, which would
+// send the user to buy a cache the controller already has.
+const char* const BATTERY_NOT_CHARGED_TEXT =
+    ". You cannot extend or migrate logical drives on this controller until the battery of its battery backed "
+    "cache is charged. Without a charged battery, a loss of power or other interruption during extension or "
+    "migration would cause data loss. ";
+const char* const BATTERY_FAILED_TEXT =
+    ". You cannot extend or migrate logical drives on this controller because the battery of its battery backed "
+    "cache has failed. Without a working battery, a loss of power or other interruption during extension or "
+    "migration would cause data loss. ";
+
+// The battery status of the array controller that holds device, or of the
+// storage system's controllers; empty when none reports one.
+std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
+{
+    Common::shared_ptr<Core::Device> current = device;
+    while (current) {
+        const std::string type = runValueText(*current, N::ATTR_NAME_TYPE);
+        if (type == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+            break;
+        current = current->hasParent() ? current->getParent() : Common::shared_ptr<Core::Device>();
+    }
+    if (!current)
+        return std::string();
+    for (const char* status : {N::ATTR_VALUE_BATTERY_STATUS_FAILED, N::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
+        if (runValueText(*current, N::ATTR_NAME_BATTERY_STATUS) == status)
+            return status;
+        Core::DeviceFinder finder(current);
+        finder.addCriterion(Core::AttributePair(N::ATTR_NAME_BATTERY_STATUS, Core::AttributeValue(status)));
+        if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
+            return status;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
+{
+    if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
+        const std::string battery = batteryStatusAbove(device);
+        if (battery == N::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+            return BATTERY_NOT_CHARGED_TEXT;
+        if (battery == N::ATTR_VALUE_BATTERY_STATUS_FAILED)
+            return BATTERY_FAILED_TEXT;
+    }
+    return CError::getUnavailableReasonText(reason);
+}
+
+namespace {
 
 // An unavailable record without a reason has no words to show: the detail
 // then ends the sentence instead of trailing a blank.
-std::string reasonText(const std::string& reason)
+std::string reasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
 {
-    return reason.empty() ? std::string(".") : CError::getUnavailableReasonText(reason);
+    return reason.empty() ? std::string(".") : deviceReasonText(device, reason);
 }
 
 // The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
@@ -85,9 +153,11 @@ bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
                             std::string& errorText)
 {
-    // Every keyword of the grammar carries a value, so a command's label is
-    // its keyword, "=" and the value.
-    const std::string label = (command != nullptr ? std::string(command->keyword) : attributeName) + "=" + value;
+    // A command is named in the user's words: the grammar's keyword and the
+    // attribute value a word stands for ("REBUILDPRIORITY=ATTR_VALUE_...") are
+    // names the user never wrote, and the value sent may not be the one written
+    // at all (SurfaceScanMode= High is sent as 1).
+    const std::string label = command != nullptr ? command->writtenText() : attributeName + "=" + value;
     if (!device)
         return false;
     if (device->hasOperation(operationName.c_str())) {
@@ -100,7 +170,7 @@ bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::
     }
     if (device->hasUnavailableOperation(operationName.c_str())) {
         errorText = " Command \"" + label + "\" is not available" +
-                    reasonText(getUnavailableReason(device, operationName));
+                    reasonText(device, getUnavailableReason(device, operationName));
         return false;
     }
     errorText = " Command \"" + label + "\" is not available.";
@@ -114,7 +184,7 @@ std::string formatUnavailableReason(const std::string& prefix, const std::string
     if (!device || !device->hasUnavailableOperation(operationName.c_str()))
         return fallback;
     const std::string reason = getUnavailableReason(device, operationName);
-    const std::string text = CError::getUnavailableReasonText(reason);
+    const std::string text = deviceReasonText(device, reason);
     return prefix + (text.empty() ? reason : text) + suffix;
 }
 
@@ -131,14 +201,16 @@ std::string formatFailureReasonWords(const std::string& prefix, const std::strin
 {
     if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    const std::string reason = runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON);
-    const std::size_t prefixLength = FAILURE_REASON_PREFIX.size();
-    if (reason.size() <= prefixLength || reason.compare(0, prefixLength, FAILURE_REASON_PREFIX) != 0)
-        return prefix + reason + suffix;
-    std::string words = reason.substr(prefixLength);
-    for (char& c : words)
-        c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return prefix + words + suffix;
+    return prefix + valueWords(runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX) +
+           suffix;
+}
+
+std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result)
+{
+    if (result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return formatFailureReasonWords(subject + ", ", "", subject, result);
+    const std::string status = runValueText(result, N::ATTR_NAME_STATUS);
+    return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
 }
 
 void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root)

@@ -32,6 +32,11 @@ bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
                             std::string& errorText);
 
+// The collector's text for an unavailable reason of device, or "" when it has
+// none; a controller without room for transformations is told apart by its
+// battery status (no battery-backed cache, or a battery not charged or failed).
+std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason);
+
 // prefix + the reason text of the device's unavailable record for the
 // operation + suffix; fallback when the device lists no such record.
 std::string formatUnavailableReason(const std::string& prefix, const std::string& suffix,
@@ -49,6 +54,11 @@ std::string formatFailureReasonWords(const std::string& prefix, const std::strin
 // wrote some of an array's logical drives, one command each, before the
 // controller refused one; empty when the result names no such drives.
 std::string partlyWrittenDetail(const Core::OperationReturn& outcome);
+
+// What a controller that refused a request says: subject (what was asked,
+// ", Volume = 3"), then its failure reason in words, or without one the
+// result's status in words (", status: failure"), so a refusal is never bare.
+std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result);
 
 // The start-up requests to the root: the offline capability switch, and the
 // command-cache settings (sent only under the cache switch, which nothing sets).

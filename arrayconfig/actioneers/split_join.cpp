@@ -90,9 +90,11 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
     const Core::OperationReturn result = array->performOperation(operation);
     if (result.isSuccess())
         return true;
-    std::string detail = formatFailureReason("", "", "", result);
-    if (detail == ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH)
-        detail = " The logical volume signatures do not match.";
+    // A refusal names the array and says why, never an empty entry.
+    const std::string detail =
+        formatFailureReason("", "", "", result) == ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH
+            ? std::string(" The logical volume signatures do not match.")
+            : formatRefusal(", Array = " + attributeText(array, ATTR_NAME_ARRAY_LABEL), result);
     error.addError(ERROR_JOIN_FAILED, detail);
     return false;
 }

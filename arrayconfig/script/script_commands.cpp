@@ -41,6 +41,11 @@ std::string ScriptCommand::toString() const
     return std::string(kind.toString()) + " = " + rawValue;
 }
 
+std::string ScriptCommand::writtenText() const
+{
+    return (rawKey.empty() ? std::string(keyword) : rawKey) + "= " + rawValue;
+}
+
 void ScriptCommand::printLine(std::FILE* out) const
 {
     std::fprintf(out, "%-*s", PRINT_NAME_WIDTH, kind.toString());
@@ -109,7 +114,7 @@ bool ScriptCommandTable::acceptsValue(const std::string& key, const std::string&
 }
 
 bool ScriptCommandTable::addLine(const std::string& key, std::string& value, const std::string& rawValue,
-                                 int lineNumber, CError& errors)
+                                 int lineNumber, CError& errors, const std::string& rawKey)
 {
     const size_t index = findKeyword(key);
     if (index == NO_KEYWORD) {
@@ -148,6 +153,7 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
     command.lineNumber = lineNumber;
     // Definitions are installed in row order, so the row holds the keyword's constant text.
     command.keyword = scriptGrammarRows()[index].keyword;
+    command.rawKey = rawKey;
     commands.push_back(command);
     sections.back().push_back(&commands.back());
     return true;

@@ -32,9 +32,15 @@ public:
     int lineNumber = 0;
     // Command only: the defining keyword as the grammar spells it.
     const char* keyword = "";
+    // Command only: the key trimmed, in the case in which it was written.
+    std::string rawKey;
 
     // The kind's display name, " = ", the value as written.
     std::string toString() const;
+    // The line in the user's words: the key and the value as written, joined as a
+    // capture writes them ("LogicalDrive= 1"). Messages show this rather than
+    // the grammar's names or the attribute value the word stands for.
+    std::string writtenText() const;
     // The kind's display name padded to 30 characters, then the stored value quoted.
     void printLine(std::FILE* out = stdout) const;
 };
@@ -48,11 +54,12 @@ public:
     ScriptCommandTable(const ScriptCommandTable&) = delete;
     ScriptCommandTable& operator=(const ScriptCommandTable&) = delete;
 
-    // key and value trimmed and upper-cased by the reader, rawValue trimmed in the case
-    // it was written. value may be rewritten in place (form listed). True when the line
-    // was accepted or is a comment; false when it was rejected and an error was added.
+    // key and value trimmed and upper-cased by the reader, rawValue and rawKey trimmed in
+    // the case they were written (rawKey empty: the grammar's spelling). value may be
+    // rewritten in place (form listed). True when the line was accepted or is a comment;
+    // false when it was rejected and an error was added.
     bool addLine(const std::string& key, std::string& value, const std::string& rawValue, int lineNumber,
-                 CError& errors);
+                 CError& errors, const std::string& rawKey = std::string());
 
     // True when addLine would accept key= value as a setting; adds nothing and
     // reports nothing. The capture asks before it writes a setting line.

@@ -193,10 +193,11 @@ bool InputFileReader::readIniFile(const std::string& path)
             failed = true;
             continue;
         }
-        const std::string key = upperCaseAscii(StringUtils::trim(line.substr(0, equals)));
+        const std::string rawKey = StringUtils::trim(line.substr(0, equals));
+        const std::string key = upperCaseAscii(rawKey);
         const std::string rawValue = StringUtils::trim(line.substr(equals + 1));
         std::string value = upperCaseAscii(rawValue);
-        if (!m_commandTable.addLine(key, value, rawValue, lineCount, *m_errors))
+        if (!m_commandTable.addLine(key, value, rawValue, lineCount, *m_errors, rawKey))
             failed = true;
     }
     // The end of the file is the normal way out, also after a last line without a line
@@ -282,7 +283,8 @@ void InputFileReader::addXmlElements(Common::shared_ptr<Common::XmlElement> elem
             continue;
         }
         Common::shared_ptr<Common::XmlElement> child = *pending.back().first++;
-        const std::string key = upperCaseAscii(StringUtils::trim(toStdString(child->getName())));
+        const std::string rawKey = StringUtils::trim(toStdString(child->getName()));
+        const std::string key = upperCaseAscii(rawKey);
         if (key != INITIATOR_CONTAINER) {
             // The XML tree keeps entities as written; a capture writes "&", "<" and
             // the quotes of its values as entities, and they must read back as the
@@ -293,7 +295,7 @@ void InputFileReader::addXmlElements(Common::shared_ptr<Common::XmlElement> elem
                 CaptureText::decodeXmlEntities(toStdString(child->getAttribute(Common::string(ID_ATTRIBUTE))));
             std::string value = id.empty() ? upperCaseAscii(rawValue) : id;
             const int line = lineOfOffset(lineStarts, child->getStartOffset());
-            if (!m_commandTable.addLine(key, value, rawValue, line, *m_errors))
+            if (!m_commandTable.addLine(key, value, rawValue, line, *m_errors, rawKey))
                 failed = true;
         }
         pending.emplace_back(child->childrenBegin(), child->childrenEnd());

@@ -286,9 +286,9 @@ TEST(ActioneerSplitTest, CommandsBeforeTheFirstArrayOrLogicalDriveAreOutOfOrder)
     EXPECT_EQ(lines(*arrays[0]), (std::vector<int>{4, 5, 6, 7, 8}));
     EXPECT_EQ(lines(*arrays[1]), (std::vector<int>{9, 10}));
     EXPECT_EQ(script.entries(),
-              (std::vector<std::string>{"ERROR: (3029) Invalid or out of order Command. Line Number 2, \"RAID = 5\"",
+              (std::vector<std::string>{"ERROR: (3029) Invalid or out of order Command. Line Number 2, \"RAID= 5\"",
                                         "ERROR: (3029) Invalid or out of order Command. Line Number 3, "
-                                        "\"DRIVE = 1I:1:1\""}));
+                                        "\"Drive= 1I:1:1\""}));
 
     bool driveOk = true;
     const ScriptSectionList drives = actioneer.splitLogicalDriveSections(arrays[0].get(), driveOk);
@@ -296,7 +296,7 @@ TEST(ActioneerSplitTest, CommandsBeforeTheFirstArrayOrLogicalDriveAreOutOfOrder)
     ASSERT_EQ(drives.size(), 1u);
     EXPECT_EQ(lines(*drives[0]), (std::vector<int>{7, 8}));
     EXPECT_EQ(script.entries().back(),
-              "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"RAID = 1\"");
+              "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"RAID= 1\"");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(SspAndPathModeTest, ControllerSectionState)
     EXPECT_FALSE(actioneer.applySspStateAndPathMode(actioneer.controllerSections().at(0).get()));
     EXPECT_EQ(script.entries(),
               (std::vector<std::string>{"ERROR: (2861) Controller does not support redundancy settings, Command "
-                                        "\"PREFERREDPATHMODE=ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT\" "
+                                        "\"PreferredPathMode= Auto\" "
                                         "Failed"}));
 }
 

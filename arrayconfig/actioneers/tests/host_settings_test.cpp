@@ -89,7 +89,7 @@ TEST(InitiatorCommands, CommandBeforeItsAdapterStopsEveryGroup)
     const Applied applied = applyToFirstSystem(world, {"HostMode= Linux", "HBA_WW_ID= 5001", "HostMode= Linux"});
     EXPECT_FALSE(applied.result);
     EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3029) Invalid or out of order Command. Line "
-                                                        "Number 4, \"HOST_MODE = Linux\""});
+                                                        "Number 4, \"HostMode= Linux\""});
     EXPECT_EQ(applied.performs, std::vector<std::string>());
 }
 
@@ -159,7 +159,8 @@ TEST(InitiatorCommands, HostModeFailures)
              world.on(HOST_MODE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
          },
          false,
-         {"ERROR: (3025) This controller does not have host mode modification capability"}},
+         {"ERROR: (3025) This controller does not have host mode modification capability. Adapter: 5001  NOT "
+          "APPLICABLE"}},
         {"OperationFailsWithoutReason",
          {"HBA_WW_ID= 5001", "HostMode= Linux"},
          [=](World& world) {

@@ -245,17 +245,17 @@ TEST(LogicalDriveDeletion, SizeZeroDeletesTheDriveAndAnEmptiedArrayAndSaysSo)
          {"Array= A", "LogicalDrive= 2", "Size= 0"},
          [](World& world) { world.on(DELETE_DRIVE).exists = false; },
          {},
-         {"ERROR: (3036) Cannot delete Logical Drive"}},
+         {"ERROR: (3036) Cannot delete Logical Drive, Volume = 2"}},
         {"FailsWithoutReason",
          {"Array= A", "LogicalDrive= 2", "Size= 0"},
          failing(""),
          {DELETE_DRIVE},
-         {"ERROR: (3036) Cannot delete Logical Drive"}},
+         {"ERROR: (3036) Cannot delete Logical Drive, Volume = 2, status: failure"}},
         {"FailsWithReason",
          {"Array= A", "LogicalDrive= 2", "Size= 0"},
          failing("ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY"),
          {DELETE_DRIVE},
-         {"ERROR: (3036) Cannot delete Logical DriveATTR_VALUE_OPERATION_FAILURE_REASON_BUSY"}},
+         {"ERROR: (3036) Cannot delete Logical Drive, Volume = 2, busy"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -315,7 +315,7 @@ TEST(LogicalDriveRenumbering, TargetWithinTheControllerMaximumIsSentCountedFromZ
          [](World& world) { world.on(REORDER).status = "ATTR_VALUE_STATUS_FAILURE"; },
          false,
          "1",
-         {"ERROR: (3044) The RENUMBER command failed"}},
+         {"ERROR: (3044) The RENUMBER command failed, Volume = 2, Renumber = 2, status: failure"}},
         {"FailsWithReason",
          "2",
          [](World& world) {
@@ -324,7 +324,7 @@ TEST(LogicalDriveRenumbering, TargetWithinTheControllerMaximumIsSentCountedFromZ
          },
          false,
          "1",
-         {"ERROR: (3044) The RENUMBER command failedATTR_VALUE_OPERATION_FAILURE_REASON_BUSY"}},
+         {"ERROR: (3044) The RENUMBER command failed, Volume = 2, Renumber = 2, busy"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -425,7 +425,7 @@ TEST(LogicalDriveMigration, ChecksTheRequestAgainstTheDrivesMigrationCapabilitie
          {"RAID= 5", "StripSize= 32"},
          none,
          "",
-         {"ERROR: (2844) Invalid Strip Size, Requested: 32"}},
+         {"ERROR: (2844) Invalid Strip Size, Requested: 32, Allowed: 64, 256"}},
         {"ArrayTransforming",
          {"RAID= 5"},
          [](World& world) {
@@ -447,7 +447,9 @@ TEST(LogicalDriveMigration, ChecksTheRequestAgainstTheDrivesMigrationCapabilitie
              world.on(MIGRATE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO";
          },
          "",
-         {"ERROR: (2839) Cannot migrate Logical Drive Raid"}},
+         {"ERROR: (2839) Cannot migrate Logical Drive Raid. You cannot extend or migrate logical drives on this "
+          "controller because the controller does not contain a battery backed cache. Without a battery backed "
+          "cache, a loss of power or other interruption during extension or migration would cause data loss. "}},
         {"FailsWithoutReason",
          {"RAID= 5"},
          failing(""),
@@ -559,7 +561,7 @@ TEST(LogicalDriveExtension, SizesAreComparedByTheMebibyteAndHeldToTheOfferedMaxi
          {"Size= 150"},
          [](World& world) { world.on(EXTEND).status = "ATTR_VALUE_STATUS_FAILURE"; },
          "307200",
-         {"ERROR: (2841) Cannot extend Logical Drive, Command \"ATTR_NAME_USEABLE_BLOCKS=307200\" Failed"}},
+         {"ERROR: (2841) Cannot extend Logical Drive, Command \"Size= 150\" Failed"}},
         {"FailsWithReason",
          {"Size= 150"},
          [](World& world) {
@@ -567,7 +569,7 @@ TEST(LogicalDriveExtension, SizesAreComparedByTheMebibyteAndHeldToTheOfferedMaxi
              world.on(EXTEND).failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY";
          },
          "307200",
-         {"ERROR: (2841) Cannot extend Logical Drive, Command \"ATTR_NAME_USEABLE_BLOCKS=307200\" Failed"}},
+         {"ERROR: (2841) Cannot extend Logical Drive, Command \"Size= 150\" Failed"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -27,7 +27,7 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
     const Row rows[] = {
         {"Success", [](World&) {}, true, true, "unchanged", {sent}},
         {"FailureWithCommand", [](World& w) { w.on(PARAMETERS).status = "ATTR_VALUE_STATUS_ARGUMENT_INVALID"; }, true,
-         false, ", Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" Failed", {sent}},
+         false, ", Command \"ExpandPriority= Low\" Failed", {sent}},
         {"FailureWithoutCommand", [](World& w) { w.on(PARAMETERS).status = "ATTR_VALUE_STATUS_FAILURE"; }, false,
          false, ", Command \"ATTR_NAME_EXPAND_PRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" Failed", {sent}},
         {"UnavailableKnownReason",
@@ -36,7 +36,7 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
              w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
          },
          true, false,
-         " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available. The Array Controller is not "
+         " Command \"ExpandPriority= Low\" is not available. The Array Controller is not "
          "configured.",
          {}},
         {"UnavailableOtherReason",
@@ -44,11 +44,11 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
              w.on(PARAMETERS).unavailable = true;
              w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY";
          },
-         true, false, " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available  CACHE IS BUSY", {}},
+         true, false, " Command \"ExpandPriority= Low\" is not available  CACHE IS BUSY", {}},
         {"UnavailableWithoutReason", [](World& w) { w.on(PARAMETERS).unavailable = true; }, true, false,
-         " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available.", {}},
+         " Command \"ExpandPriority= Low\" is not available.", {}},
         {"NotOffered", [](World& w) { w.on(PARAMETERS).exists = false; }, true, false,
-         " Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_LOW\" is not available.", {}},
+         " Command \"ExpandPriority= Low\" is not available.", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

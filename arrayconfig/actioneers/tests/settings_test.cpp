@@ -124,21 +124,18 @@ TEST(ControllerSettings, ControllerWithoutLogicalDrivesOnlyFlushes)
 TEST(ControllerSettings, EveryPlainOperationMissingUnavailableOrFailingGivesCommandFailed)
 {
     struct Setting {
-        const char* line;
+        const char* line;  // also the command's name in the entry: the user's words
         std::string operation;
-        const char* label;
     };
     const Setting settings[] = {
-        {"ExpandPriority= High", CONTROLLER_PARAMETERS, "EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_HIGH"},
-        {"RebuildPriority= Low", CONTROLLER_PARAMETERS, "REBUILDPRIORITY=ATTR_VALUE_REBUILD_PRIORITY_LOW"},
-        {"IRPEnable= Yes", ADVANCED_PARAMETERS, "IRPENABLE=ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED"},
-        {"DPOEnable= No", ADVANCED_PARAMETERS, "DPOENABLE=ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED"},
-        {"ElevatorSortEnable= Enable", ADVANCED_PARAMETERS, "ELEVATORSORTENABLE=ATTR_VALUE_ELEVATOR_SORT_ENABLED"},
-        {"QueueDepth= Auto", ADVANCED_PARAMETERS, "QUEUEDEPTH=ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC"},
-        {"DriveWriteCache= Enable", "OPERATION_WRITE_SET_DRIVE_WRITE_CACHE",
-         "DRIVEWRITECACHE=ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED"},
-        {"PredictiveSpareActivation= Disable", "OPERATION_WRITE_SET_SPARE_MODE",
-         "PREDICTIVESPAREACTIVATION=ATTR_VALUE_SPARE_MODE_LEGACY"},
+        {"ExpandPriority= High", CONTROLLER_PARAMETERS},
+        {"RebuildPriority= Low", CONTROLLER_PARAMETERS},
+        {"IRPEnable= Yes", ADVANCED_PARAMETERS},
+        {"DPOEnable= No", ADVANCED_PARAMETERS},
+        {"ElevatorSortEnable= Enable", ADVANCED_PARAMETERS},
+        {"QueueDepth= Auto", ADVANCED_PARAMETERS},
+        {"DriveWriteCache= Enable", "OPERATION_WRITE_SET_DRIVE_WRITE_CACHE"},
+        {"PredictiveSpareActivation= Disable", "OPERATION_WRITE_SET_SPARE_MODE"},
     };
     struct Outcome {
         const char* name;
@@ -179,7 +176,7 @@ TEST(ControllerSettings, EveryPlainOperationMissingUnavailableOrFailingGivesComm
             EXPECT_FALSE(applied.result);
             const std::string prefix = outcome.performed ? ", Command \"" : " Command \"";
             EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3002) Command Failed" + prefix +
-                                                                setting.label + "\"" + outcome.detail});
+                                                                setting.line + "\"" + outcome.detail});
             // The walk ends at the failure: the later priority is not sent.
             EXPECT_EQ(applied.performs.size(), outcome.performed ? 1u : 0u);
         }
@@ -296,7 +293,7 @@ TEST(ControllerSettings, CacheRatioFailureIsCommandFailed)
         const Applied applied = applySettings(world, {"ReadCache= 40"});
         EXPECT_FALSE(applied.result);
         EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3002) Command Failed, Command "
-                                                            "\"READCACHE=40\" Failed"});
+                                                            "\"ReadCache= 40\" Failed"});
     }
 }
 
@@ -564,7 +561,7 @@ TEST(ControllerSettings, FlushAndSplitReadCacheRunWhateverCameBefore)
          failing(CONTROLLER_PARAMETERS),
          false,
          {CONTROLLER_PARAMETERS, FLUSH},
-         {"ERROR: (3002) Command Failed, Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_HIGH\" Failed"}},
+         {"ERROR: (3002) Command Failed, Command \"ExpandPriority= High\" Failed"}},
         {"SplitReadCacheOnline",
          false,
          PALVIK,
@@ -599,7 +596,7 @@ TEST(ControllerSettings, FlushAndSplitReadCacheRunWhateverCameBefore)
          failing(CONTROLLER_PARAMETERS),
          false,
          {CONTROLLER_PARAMETERS, SPLIT_READ_CACHE},
-         {"ERROR: (3002) Command Failed, Command \"EXPANDPRIORITY=ATTR_VALUE_EXPAND_PRIORITY_HIGH\" Failed"}},
+         {"ERROR: (3002) Command Failed, Command \"ExpandPriority= High\" Failed"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -729,7 +726,7 @@ TEST(ControllerSettings, FlushSplitReadCacheAndNoBatteryWriteCacheFailuresAreRep
         {"SplitReadCache= 0", "OPERATION_WRITE_SET_SPLIT_READCACHE", splitFailed, splitFailed},
         {"NoBatteryWriteCache= Disable", "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR",
          "ERROR: (3001) Invalid Command. NoBatteryWriteCache is not supported.\nERROR: (3002) Command Failed",
-         "ERROR: (3002) Command Failed, Command \"NOBATTERYWRITECACHE=ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED\" "
+         "ERROR: (3002) Command Failed, Command \"NoBatteryWriteCache= Disable\" "
          "Failed"},
     };
     struct Outcome {

@@ -67,7 +67,7 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
         {"NoControllers", nullptr, custom({{"Controller", "SLOT 1"}}), 2821, "ERROR: (2821) No controllers detected\n"},
         {"OutOfOrder", "empty_controller.json",
          custom({{"Controller", "SLOT 1"}, {"LogicalDrive", "1"}, {"Array", "A"}, {"Drive", "1I:1:1"}}), 3029,
-         "ERROR: (3029) Invalid or out of order Command. Line Number <line>, \"LOGICAL_DRIVE = 1\"" + ORVANTE + "\n"},
+         "ERROR: (3029) Invalid or out of order Command. Line Number <line>, \"LogicalDrive= 1\"" + ORVANTE + "\n"},
         {"MissingFirmwareFile", "empty_controller.json",
          custom({{"Controller", "SLOT 1"}, {"Firmware", "missing.bin"}, {"Array", "A"}, {"Drive", "1I:1:1"}}), 3032,
          "ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"missing.bin\" " + ORVANTE +

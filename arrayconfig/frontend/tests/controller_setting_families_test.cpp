@@ -181,7 +181,7 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
          "ERROR: (2861) Controller does not support redundancy settings  NOT APPLICABLE" + SELKIRN + "\n"},
         {"path mode of a symmetrical pair", "redundant_pair.json", VAULT_HEADER + "PreferredPathMode= Manual\n", 2861,
          "ERROR: (2861) Controller does not support redundancy settings Command "
-         "\"PREFERREDPATHMODE=ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT\" is not available  REDUNDANCY MODE "
+         "\"PreferredPathMode= Manual\" is not available  REDUNDANCY MODE "
          "NOT ASYMMETRICAL ACTIVE ACTIVE" +
              VAULT + "\n"},
         // An auto-replace spare is no other array's spare.

@@ -207,7 +207,7 @@ const Refusal REFUSALS[] = {
     {"a size above the free space", "creation_controller.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\n"
      "LogicalDrive= 1\nRAID= 1\nSize= 2000000\n",
-     "ERROR: (2843) Invalid Size Volume: 1, Requested: 2000000 MB"},
+     "ERROR: (2843) Invalid Size Volume: 1, Requested: 2000000 MB, Maximum: 953853 MB"},
     {"RAID 6 on a controller without it", "creation_controller_no_raid6.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4\n"
      "LogicalDrive= 1\nRAID= 6\nSize= 1000\n",

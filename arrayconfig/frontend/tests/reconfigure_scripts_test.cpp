@@ -29,6 +29,11 @@ using program_test::TemporaryDirectory;
 using program_test::writeFile;
 
 const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
+// The controller refuses a migration for want of a battery-backed cache, and says so.
+const std::string NO_BATTERY_BACKED_CACHE =
+    ". You cannot extend or migrate logical drives on this controller because the controller does not contain a "
+    "battery backed cache. Without a battery backed cache, a loss of power or other interruption during extension "
+    "or migration would cause data loss. ";
 const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
 // Why extend and expand are unavailable on a controller without a battery-backed cache.
 const std::string NO_BATTERY =
@@ -88,7 +93,7 @@ TEST_F(ReconfigureScriptTest, ChangesEndWithTheErrorOfTheirMissingOperationAndCh
          {{"Array", "B"}, {"LogicalDrive", "2"}, {"RAID", "6"}},
          "SLOT 3",
          2839,
-         "ERROR: (2839) Cannot migrate Logical Drive Raid" + SELKIRN + "\n"},
+         "ERROR: (2839) Cannot migrate Logical Drive Raid" + NO_BATTERY_BACKED_CACHE + SELKIRN + "\n"},
         {"Expand",
          ARRAYS,
          {{"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2, 2I:2:6"}},
@@ -112,7 +117,7 @@ TEST_F(ReconfigureScriptTest, ChangesEndWithTheErrorOfTheirMissingOperationAndCh
          {{"Array", "C"}, {"LogicalDrive", "4"}, {"RAID", "5"}},
          "SLOT 3",
          2839,
-         "ERROR: (2839) Cannot migrate Logical Drive Raid" + SELKIRN + "\n"},
+         "ERROR: (2839) Cannot migrate Logical Drive Raid" + NO_BATTERY_BACKED_CACHE + SELKIRN + "\n"},
         {"ArrayOfAnEmptyController",
          "empty_controller.json",
          {{"Array", "A"}, {"LogicalDrive", "1"}, {"Size", "10"}},

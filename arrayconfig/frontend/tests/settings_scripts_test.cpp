@@ -114,8 +114,7 @@ TEST_F(SettingsScriptsTest, AFailedParameterWriteKeepsTheCacheSplitWrittenBefore
     ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x63", "sense_key": 5, "asc": "0x24", "ascq": 0}])", 1);
     const ScriptRun applied = apply(HEADER + "ReadCache= 40\nRebuildPriority= High\nExpandPriority= Medium\n");
     ::unsetenv("KRNVXM_FAULTS");
-    EXPECT_EQ(applied.errors, "ERROR: (3002) Command Failed, Command \"REBUILDPRIORITY=ATTR_VALUE_REBUILD_PRIORITY_HIGH\" "
-                              "Failed" + SELKIRN + "\n");
+    EXPECT_EQ(applied.errors, "ERROR: (3002) Command Failed, Command \"RebuildPriority= High\" Failed" + SELKIRN + "\n");
     EXPECT_EQ(applied.status, 3002 % 256);
     EXPECT_EQ(bmicWritesWithChangedBytes(applied.log), std::vector<std::string>{"0xC0 changed=4,6-7"});
 

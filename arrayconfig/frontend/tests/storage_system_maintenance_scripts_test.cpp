@@ -135,7 +135,7 @@ TEST_F(StorageSystemMaintenanceScripts, ARenumberThatCannotBeDoneIsReportedAndCh
              HALCYON + "\n",
          {}},
         {"the controller refuses the record", FIXTURE, R"([{"opcode": "0x56", "command_status": 4}])", "2",
-         "ERROR: (3044) The RENUMBER command failed" + HALCYON + "\n", {"0x56 dlen=512 changed="}},
+         "ERROR: (3044) The RENUMBER command failed, Volume = 1, Renumber = 2, status: failure" + HALCYON + "\n", {"0x56 dlen=512 changed="}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,214 @@
+// What the error file says when the controller refuses a script's request,
+// run with the program against the driver-library stand-in: the request is
+// named in the script's own words (its key and value as written, never the
+// grammar's or the driver's names), a refusal names the drive and why, a
+// refused size or strip size says what the controller allows, and an
+// uncharged battery is not called a missing one. Each expected text is worked
+// out from the fixture: its drive sizes, its offered strip sizes, its battery.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script_process.h"
+
+namespace actioneer_message_runs_test {
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::readFile;
+using program_test::ScriptRun;
+
+const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
+const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
+const std::string HALCYON = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00";
+
+// Invalid field in the parameter list: a sense the retry rule does not repeat,
+// so the faulted command is refused for good.
+std::string refusing(const char* opcode)
+{
+    return std::string(R"([{"opcode": ")") + opcode + R"(", "sense_key": 5, "asc": "0x24", "ascq": 0}])";
+}
+
+// The fixture's text with each (from, to) replaced everywhere; a pair that
+// does not occur fails the test, so the variant cannot silently be the
+// shipped fixture.
+std::string fixtureVariant(const char* name, const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    std::string text = readFile(program_test::fixturePath(name));
+    for (const auto& change : changes) {
+        std::size_t at = text.find(change.first);
+        EXPECT_NE(at, std::string::npos) << change.first;
+        for (; at != std::string::npos; at = text.find(change.first, at + change.second.size()))
+            text.replace(at, change.first.size(), change.second);
+    }
+    return text;
+}
+
+// transformations.json with its one battery present but not charged (no bit
+// of wBatteryStatus set for wBatteryCount 1).
+std::string unchargedBattery()
+{
+    return fixtureVariant("transformations.json", {{"\"wBatteryStatus\": 1", "\"wBatteryStatus\": 0"}});
+}
+
+// transformations.json with no logical drive in use by the OS, so deleting one
+// reaches the controller.
+std::string drivesNotInUse()
+{
+    return fixtureVariant("transformations.json",
+                          {{"\"logical_drive_config\": {", "\"in_use\": false, \"logical_drive_config\": {"}});
+}
+
+// host_access_storage_system.json where the logged-in host without a
+// connection name, 5001438001A2B3E8, also has a record (default mode) in the
+// host table of the box and of both controllers.
+std::string unnamedHostInTheHostTable()
+{
+    const std::string named = "\"01000000000000005001438001A2B3D6000000000000000000000000000000000000000000000000\"";
+    return fixtureVariant(
+        "host_access_storage_system.json",
+        {{named, named + ", \"00000000000000005001438001A2B3E8000000000000000000000000000000000000000000000000\""}});
+}
+
+const std::string BATTERY_NOT_CHARGED =
+    ". You cannot extend or migrate logical drives on this controller until the battery of its battery backed "
+    "cache is charged. Without a charged battery, a loss of power or other interruption during extension or "
+    "migration would cause data loss. ";
+
+class ActioneerMessageRuns : public program_test::StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (!IsSkipped())
+            program_test::keepStandInFilesIn(m_directory);
+    }
+
+    // A fresh stand-in state on the shipped fixture, or on a variant's text.
+    void startOn(const char* shipped, const std::string& variant)
+    {
+        ::unlink(m_directory.file("state.json").c_str());
+        if (variant.empty()) {
+            program_test::useFixture(shipped);
+            return;
+        }
+        program_test::writeFile(m_directory.file("fixture.json"), variant);
+        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    }
+
+    ScriptRun apply(const std::string& fileName, const std::string& script, const std::string& faults = "")
+    {
+        program_test::writeFile(m_directory.file(fileName), script);
+        if (!faults.empty())
+            ::setenv("KRNVXM_FAULTS", faults.c_str(), 1);
+        const ScriptRun run = program_test::runInFolder(m_directory, {"-i", fileName});
+        ::unsetenv("KRNVXM_FAULTS");
+        return run;
+    }
+
+    program_test::TemporaryDirectory m_directory;
+};
+
+TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
+{
+    const std::string settings = "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\n";
+    const std::string reconfigure = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
+    const std::string create =
+        "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\n"
+        "RAID= 1\n";
+    struct Row {
+        const char* name;
+        const char* fixture;
+        std::string variant;  // the fixture's text instead, when not empty
+        std::string faults;
+        const char* file;
+        std::string script;
+        int code;
+        std::string errors;
+    };
+    const Row rows[] = {
+        {"a priority the controller refuses", "settings_controller.json", "", refusing("0x63"), "script.ini",
+         settings + "RebuildPriority= High\n", 3002,
+         "ERROR: (3002) Command Failed, Command \"RebuildPriority= High\" Failed" + SELKIRN + "\n"},
+        {"the same in XML, with the element's spelling", "settings_controller.json", "", refusing("0x63"),
+         "script.xml",
+         program_test::scriptText({{"Action", "Reconfigure"}, {"Method", "Custom"}, {"Controller", "SLOT 3"},
+                                   {"rebuildPriority", "high"}},
+                                  true),
+         3002, "ERROR: (3002) Command Failed, Command \"rebuildPriority= high\" Failed" + SELKIRN + "\n"},
+        // The mode is sent as the number 1; the user wrote High.
+        {"a surface scan mode the controller refuses", "settings_controller.json", "", refusing("0x60"),
+         "script.ini", settings + "SurfaceScanMode= High\n", 3002,
+         "ERROR: (3002) Command Failed, Command \"SurfaceScanMode= High\" Failed" + SELKIRN + "\n"},
+        {"logical-drive lines before any array", "settings_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 3\nLogicalDrive= 1\nRAID= 1\n", 3029,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 4, \"LogicalDrive= 1\"" + SELKIRN +
+             "\nERROR: (3029) Invalid or out of order Command. Line Number 5, \"RAID= 1\"" + SELKIRN + "\n"},
+        // Sent as a count of blocks; the user wrote megabytes.
+        {"an extension the controller refuses", "transformations.json", "", refusing("0x54"), "script.ini",
+         reconfigure + "Array= B\nLogicalDrive= 3\nSize= 600\n", 2841,
+         "ERROR: (2841) Cannot extend Logical Drive, Command \"Size= 600\" Failed" + ORVANTE + "\n"},
+        {"a deletion the controller refuses", "", drivesNotInUse(), refusing("0x51"), "script.ini",
+         reconfigure + "Array= B\nLogicalDrive= 3\nSize= 0\n", 3036,
+         "ERROR: (3036) Cannot delete Logical Drive, Volume = 3, status: failure" + ORVANTE + "\n"},
+        {"a migration on an uncharged battery", "", unchargedBattery(), "", "script.ini",
+         reconfigure + "Array= A\nLogicalDrive= 1\nRAID= 0\n", 2839,
+         "ERROR: (2839) Cannot migrate Logical Drive Raid" + BATTERY_NOT_CHARGED + ORVANTE + "\n"},
+        {"an extension on an uncharged battery", "", unchargedBattery(), "", "script.ini",
+         reconfigure + "Array= B\nLogicalDrive= 3\nSize= 600\n", 2841,
+         "ERROR: (2841) Cannot extend Logical Drive" + BATTERY_NOT_CHARGED + ORVANTE + "\n"},
+        {"an expansion on an uncharged battery", "", unchargedBattery(), "", "script.ini",
+         reconfigure + "Array= A\nDrive= 1I:1:1, 1I:1:2, 2I:1:3, 2I:1:4\n", 2830,
+         "ERROR: (2830) Cannot expand Array" + BATTERY_NOT_CHARGED + ORVANTE + "\n"},
+        // Two 1 TB drives of 1953525168 blocks, 32768 reserved, in RAID 1:
+        // 1953492400 blocks, 953853 MB.
+        {"a size above what the array holds", "creation_controller.json", "", "", "script.ini",
+         create + "Size= 99999999\n", 2843,
+         "ERROR: (2843) Invalid Size Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
+        {"a strip size the controller does not offer", "creation_controller.json", "", "", "script.ini",
+         create + "Size= 1000\nStripSize= 512\n", 2844,
+         "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 512, Allowed: 8, 16, 32, 64, 128, 256" + ORVANTE +
+             "\n"},
+        {"a host mode for a host without a name", "host_access_storage_system.json", "", "", "script.ini",
+         "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nHBA_WW_ID= 5001438001A2B3E8\n"
+         "HostMode= LINUX\n",
+         3025,
+         "ERROR: (3025) This controller does not have host mode modification capability. Adapter: "
+         "5001438001A2B3E8 has no ConnectionName; a host takes a HostMode once it is named." +
+             HALCYON + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        startOn(row.fixture, row.variant);
+        const ScriptRun run = apply(row.file, row.script, row.faults);
+        EXPECT_EQ(run.errors, row.errors);
+        EXPECT_EQ(run.status, row.code & 0xFF);
+    }
+}
+
+TEST_F(ActioneerMessageRuns, AHostNamedInTheScriptTakesItsHostModeInTheSameRun)
+{
+    startOn(nullptr, unnamedHostInTheHostTable());
+    const ScriptRun run =
+        apply("script.ini", "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n"
+                            "HBA_WW_ID= 5001438001A2B3E8\nConnectionName= app01\nHostMode= LINUX\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+
+    const ScriptRun captured = program_test::runInFolder(m_directory, {"-c", "capture.ini"});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
+    EXPECT_NE(readFile(m_directory.file("capture.ini"))
+                  .find("HBA_WW_ID= 5001438001A2B3E8\nConnectionName= app01\nHostMode= LINUX\n"),
+              std::string::npos);
+}
+
+#endif
+
+}  // namespace
+
+}  // namespace actioneer_message_runs_test
