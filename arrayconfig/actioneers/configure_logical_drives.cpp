@@ -300,7 +300,10 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                                configureLogicalDrivesAttributeText(sectionController, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
             bool result = setSSPState(sectionController, N::ATTR_VALUE_SSP_STATE_ENABLED);
-            if (result) {
+            // The path submode exists only in asymmetric active-active mode: a
+            // box in any other redundancy mode does not offer it and has no
+            // path to choose, which is no failure of the drive's creation.
+            if (result && sectionController->hasOperation(N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
                 std::string text;
                 // Named as the script line that asks for this path mode would
                 // be, not by the attribute names the user never wrote.

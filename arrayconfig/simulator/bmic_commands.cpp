@@ -213,13 +213,6 @@ bool extentsFit(Json& domain) {
     return true;
 }
 
-// The controller's logical-drive limit as IDENTIFY CONTROLLER answers it.
-std::uint64_t logicalDriveLimit(const Json& domain) {
-    constexpr std::uint64_t DEFAULT_LIMIT = 32;
-    const auto identify = domain.find("identify_controller");
-    if (identify == domain.end() || !identify->is_object()) return DEFAULT_LIMIT;
-    return memberNumber(*identify, "wMaximumLogicalDevicesSupported", DEFAULT_LIMIT);
-}
 
 void dropEmptyArrays(Json& domain) {
     if (!domain.contains("arrays")) return;
@@ -325,8 +318,11 @@ BmicResult configureLogicalDrive(Json& domain, std::uint16_t unit, const std::ve
 // Stores a data-out page for the whole domain: both controllers of a storage
 // system answer the new values.
 void storePage(Json& domain, Json& head, const char* key, Json members) {
+    // The head may lie inside the domain, whose members are kept in a
+    // vector: adding the page to a domain that lacked it moves the head, so
+    // the head's copy goes first.
+    if (&head != &domain && head.is_object()) head.erase(key);
     domain[key] = std::move(members);
-    if (&head != &domain) head.erase(key);
 }
 
 // What every opcode's handler reads: the command, the controller object it
@@ -412,8 +408,7 @@ BmicResult setSurface(const BmicContext& c) {
 
 BmicResult senseCacheConfiguration(const BmicContext& c) {
     if ((c.call.unit & 0xFF) != CACHE_UNIT_LOW_BYTE)
-        return c.senseIn(
-            Replies::lengthStatedPayload(cacheConfigStatusLayout(), c.domain, c.head, "cache_config_status"));
+        return c.senseIn(Replies::cacheConfigStatus(c.domain, c.head));
     const std::uint32_t operation = c.call.parameter >> 16;
     const std::string index = std::to_string(c.call.parameter & 0xFFFF);
     if (operation == CACHE_RAM_INFO)
@@ -558,7 +553,7 @@ BmicResult setMnpStatistics(const BmicContext& c) {
 BmicResult joinSplitLogicalDrive(const BmicContext& c) {
     if (!c.dataOut) return c.invalid();
     return SplitMirror::joinSplit(c.domain, c.call.unit, payloadOut(logicalDriveConfigLayout().size, c.call),
-                                  logicalDriveLimit(c.domain));
+                                  Replies::logicalDriveLimit(c.domain));
 }
 
 // SET and CHANGE LOGICAL DRIVE CONFIGURATION; a change is checked and noted
@@ -577,13 +572,13 @@ BmicResult setLogicalDriveConfiguration(const BmicContext& c) {
 BmicResult reorderLogicalDrives(const BmicContext& c) {
     if (!c.dataOut) return c.invalid();
     const auto record = payloadOut(reorderLogicalDrivesLayout().size, c.call);
-    const BmicResult result = Maintenance::reorderLogicalDrives(c.domain, record, logicalDriveLimit(c.domain));
+    const BmicResult result = Maintenance::reorderLogicalDrives(c.domain, record, Replies::logicalDriveLimit(c.domain));
     // A storage system's access lists name logical units by number. The
     // reorder replaced the domain whole, so the controller entry is
     // looked up again.
     if (result.changed && c.target.kind == ObjectKind::RemoteController)
         StorageAccessControl::renumberLuns(c.domain, c.document[c.target.head],
-                                           Maintenance::reorderPermutation(record, logicalDriveLimit(c.domain)));
+                                           Maintenance::reorderPermutation(record, Replies::logicalDriveLimit(c.domain)));
     return result;
 }
 
@@ -592,7 +587,7 @@ BmicResult senseLogicalDriveStatus(const BmicContext& c) {
     // A free slot below the controller's limit is a unit that is not
     // configured; the numbers of deleted drives leave such gaps.
     constexpr std::uint64_t NOT_CONFIGURED = 2;
-    if (entry == nullptr && c.call.unit < logicalDriveLimit(c.domain)) {
+    if (entry == nullptr && c.call.unit < Replies::logicalDriveLimit(c.domain)) {
         const Json free = {{"bUnitStatus", NOT_CONFIGURED}, {"dwTotalStructureLength", logicalDriveStatusLayout().size}};
         return c.senseIn(Replies::drivePayload(logicalDriveStatusLayout(), free, Json::object(), "none"));
     }

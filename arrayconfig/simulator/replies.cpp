@@ -198,6 +198,29 @@ std::vector<std::uint8_t> lengthStatedPayload(const PayloadLayout& layout, const
     return compose(layout, derived, domain, head, key);
 }
 
+std::uint64_t logicalDriveLimit(const Json& domain) {
+    const auto identify = domain.find("identify_controller");
+    if (identify == domain.end() || !identify->is_object()) return DEFAULT_MAX_LOGICAL_DRIVES;
+    return memberNumber(*identify, "wMaximumLogicalDevicesSupported", DEFAULT_MAX_LOGICAL_DRIVES);
+}
+
+std::vector<std::uint8_t> cacheConfigStatus(const Json& domain, const Json& head) {
+    // A controller with room for more logical drives than the 32-bit map
+    // holds keeps every drive's cache bit in the extended map and says where
+    // it lies, as the real record does; without the offset no drive above 31
+    // could have its cache set. The map goes behind every named field.
+    constexpr std::uint16_t EXTENDED_CACHE_MAP_OFFSET = 256;
+    const auto& layout = cacheConfigStatusLayout();
+    const std::uint64_t limit = logicalDriveLimit(domain);
+    Json derived = {
+        {"dwTotalStructureLength", layout.size},
+        {"dwFixedStructureLength", layout.size},
+        {"wMaximumLogicalDevicesSupported", limit},
+    };
+    if (limit > DEFAULT_MAX_LOGICAL_DRIVES) derived["wOffsetToExtendedCacheDisabledMap"] = EXTENDED_CACHE_MAP_OFFSET;
+    return compose(layout, derived, domain, head, "cache_config_status");
+}
+
 std::vector<std::uint8_t> busParameters(const Json& domain, const Json& head) {
     const auto [busMap, bigBusMap] = driveMaps(Configuration::physicalDriveIndexes(domain));
     const Json derived = {

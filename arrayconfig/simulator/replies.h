@@ -56,5 +56,10 @@ std::vector<std::uint8_t> mnpStatistics(const Json& drive);
 // Payloads with a length member: the fixture's members, the lengths set.
 std::vector<std::uint8_t> lengthStatedPayload(const PayloadLayout& layout, const Json& domain, const Json& head,
                                               const char* key);
+// The controller's logical-drive limit as IDENTIFY CONTROLLER answers it.
+std::uint64_t logicalDriveLimit(const Json& domain);
+// CACHE_CONFIG_STATUS: the length-stated page, with the controller's
+// logical-drive limit and, above 32 drives, where its extended map lies.
+std::vector<std::uint8_t> cacheConfigStatus(const Json& domain, const Json& head);
 
 }  // namespace StandIn::Replies

@@ -54,6 +54,8 @@ std::vector<std::uint8_t> senseBefore(const Json& document, const SimObject& tar
     Page page{};
     if (call.opcode == SET_CONTROLLER_PARAMETERS) return Replies::controllerParameters(domain, head);
     if (call.opcode == SET_REDUNDANT_PARAMETERS) return Replies::redundantParameters(domain, head);
+    if (call.opcode == SET_CACHE_CONFIGURATION && writtenPage(call, page))
+        return Replies::cacheConfigStatus(domain, head);
     if (writtenPage(call, page)) return Replies::lengthStatedPayload(*page.layout, domain, head, page.key);
     if (call.opcode == ERASE_DRIVE) return DriveErase::progressBlock(domain, head);
     if (call.opcode == SET_LOGICAL_DRIVE_CONFIGURATION || call.opcode == CHANGE_LOGICAL_DRIVE_CONFIGURATION ||

@@ -272,7 +272,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     const bool storageSystem = owner->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const std::uint32_t extra = Schema::LogicalDriveBlocks::extraWordFor(storageSystem);
     BMICDevice& access = array;
-    DeviceList existing = Creation::findAllOfType(controllerDevice, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    // A storage system's logical drives hang below the system, beside its
+    // array controllers rather than below them: the numbers in use are those
+    // of every drive the owning controller holds.
+    DeviceList existing = Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     sortByDriveNumber(existing);
     std::uint16_t number = firstFreeNumber(existing);
     LogicalDriveMap created = array.getLogicalDriveMap();
