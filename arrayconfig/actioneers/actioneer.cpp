@@ -151,13 +151,18 @@ bool CActioneer::applyControllerMaintenance(ScriptControllerSection* section)
     bool result = true;
     if (findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::CONTROLLER) == nullptr)
         return true;
-    const ScriptCommand* clear = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::CLEAR_CONFIG);
-    if (clear != nullptr && clear->value == CLEAR_CONFIGURATION_YES)
+    if (scriptClearsConfiguration(section))
         result = clearConfiguration(section);
     const ScriptCommand* flash = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
     if (result && flash != nullptr)
         result = flashControllerFirmware(section->device(), flash->value);
     return result;
+}
+
+bool CActioneer::scriptClearsConfiguration(ScriptControllerSection* section)
+{
+    const ScriptCommand* clear = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::CLEAR_CONFIG);
+    return clear != nullptr && clear->value == CLEAR_CONFIGURATION_YES;
 }
 
 bool CActioneer::readController(ScriptControllerSection* section)

@@ -74,6 +74,8 @@ public:
     // --- Framework. ---
     static ScriptCommand* findCommand(const ScriptCommandList& commands, int level, int kind);
     bool applyControllerMaintenance(ScriptControllerSection* section);
+    // Whether the section's own ClearConfigurationWithDataLoss asks for a clear.
+    static bool scriptClearsConfiguration(ScriptControllerSection* section);
     // True when the configuration was cleared or was already clear.
     bool clearConfiguration(ScriptControllerSection* section);
     // Re-reads the section's controller before its commands; false, with an

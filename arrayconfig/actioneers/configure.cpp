@@ -66,6 +66,9 @@ void CConfigActioneer::run()
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
         ok = readController(record);
+        // Read before any clear: the settings the user knows are the ones the
+        // controller held before the run.
+        const FirstDriveSettings firstDrive(record->device(), m_reset || scriptClearsConfiguration(record));
         // A clear the reset flag asks for that fails leaves the old
         // configuration, which the script's arrays would then meet.
         if (ok && m_reset)
@@ -76,7 +79,6 @@ void CConfigActioneer::run()
         bool automaticPath = true;
         getSspAndPathModeFlags(record, sspEnabled, automaticPath);
         if (ok) {
-            const FirstDriveSettings firstDrive(record->device());
             const ScriptSectionList arrays = splitArraySections(record, ok);
             for (size_t a = 0; a < arrays.size() && ok; ++a) {
                 ActioneerDevice array;
@@ -92,7 +94,7 @@ void CConfigActioneer::run()
             // Also after a failure: a first drive made before it changed them all the same.
             const std::string reset = firstDrive.changedSettings(*record->commands);
             if (!reset.empty())
-                m_error->addWarning(WARNING_FIRST_DRIVE_RESET_SETTINGS, ": " + reset);
+                m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
         }
         if (ok)
             ok = applyControllerSettings(record);

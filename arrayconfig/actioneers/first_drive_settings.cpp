@@ -4,10 +4,12 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/controller_settings_names.h"
+#include "common/error_catalogue.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
 using namespace ActioneerNames;
+using namespace ErrorCatalogue;
 
 namespace {
 
@@ -18,11 +20,16 @@ struct FirstDriveResetSetting {
     const char* attribute;
     bool isPrivate;
     std::initializer_list<CommandType::Value> setBy;
+    // Published only while the controller holds a logical drive: an empty
+    // reading says nothing about the setting.
+    bool readWithLogicalDrivesOnly = false;
 };
 
-// Selective storage presentation is not among them: the first drive keeps it
-// as it was (an access right is never dropped unasked).
+// The first drive keeps selective storage presentation as it was (an access
+// right is never dropped unasked), but a clear switches it off, and then every
+// host sees the volumes made after it: it is named like the others.
 const FirstDriveResetSetting FIRST_DRIVE_RESET_SETTINGS[] = {
+    {"SSPState", ATTR_NAME_SSP_STATE, false, {CommandType::SSP_STATE}, true},
     {"ReadCache, WriteCache", ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
     {"RebuildPriority", ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
     {"ExpandPriority", ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
@@ -72,31 +79,39 @@ bool firstDriveScriptSets(const ScriptCommandList& commands, const FirstDriveRes
 
 }  // namespace
 
-FirstDriveSettings::FirstDriveSettings(const ActioneerDevice& controller) : m_controller(controller)
+FirstDriveSettings::FirstDriveSettings(const ActioneerDevice& controller, bool clearing)
+    : m_controller(controller), m_clearing(clearing && controller)
 {
     m_hadNoLogicalDrive = controller && firstDriveControllerIsEmpty(controller);
-    if (m_hadNoLogicalDrive)
+    if (m_hadNoLogicalDrive || m_clearing)
         m_before = readFirstDriveSettings(controller);
+}
+
+int FirstDriveSettings::warningNumber() const
+{
+    return m_clearing ? WARNING_CLEAR_RESET_SETTINGS : WARNING_FIRST_DRIVE_RESET_SETTINGS;
 }
 
 std::string FirstDriveSettings::changedSettings(const ScriptCommandList& commands) const
 {
-    if (!m_hadNoLogicalDrive)
+    if (!m_hadNoLogicalDrive && !m_clearing)
         return std::string();
     // The creation re-read the controller's drives, not its settings: the
     // whole controller is read again, as after a change of presentation.
     Core::Device::ReenumeratePredicate everything;
     m_controller->reenumerate(everything);
-    if (firstDriveControllerIsEmpty(m_controller))
+    if (!m_clearing && firstDriveControllerIsEmpty(m_controller))
         return std::string();
     const std::vector<std::string> after = readFirstDriveSettings(m_controller);
     std::string names;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i] == m_before[i] || firstDriveScriptSets(commands, FIRST_DRIVE_RESET_SETTINGS[i]))
+        const FirstDriveResetSetting& setting = FIRST_DRIVE_RESET_SETTINGS[i];
+        if (after[i] == m_before[i] || firstDriveScriptSets(commands, setting) ||
+            (setting.readWithLogicalDrivesOnly && (after[i].empty() || m_before[i].empty())))
             continue;
         if (!names.empty())
             names += ", ";
-        names += FIRST_DRIVE_RESET_SETTINGS[i].keyword;
+        names += setting.keyword;
     }
     return names;
 }

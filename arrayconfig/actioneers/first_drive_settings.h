@@ -7,25 +7,32 @@
 
 #include "actioneers/actioneer.h"
 
-// Read before a configure run's arrays are made and again after them: when the
-// controller held no logical drive before and holds one now, its first
-// logical drive took the controller-settings reset, and the settings that
-// reset changed are named in one warning, so that no setting changes
-// unannounced. Settings the same script sets are left out: the run sets them
-// after the drives, as the script asks.
+// Read before a configure run clears the controller and makes its arrays, and
+// again after them: a clear and the controller's first logical drive both set
+// controller settings back to their defaults, so the settings whose value
+// differs from what the controller held before the run are named in one
+// warning, and no setting changes unannounced. The comparison is with the
+// controller as it was before the clear, so that a setting the clear changed
+// and the first drive put back is not named. Settings the same script sets
+// are left out: the run sets them after the drives, as the script asks.
 class FirstDriveSettings {
 public:
-    // Remembers the controller's settings when it holds no logical drive.
-    explicit FirstDriveSettings(const ActioneerDevice& controller);
+    // Remembers the controller's settings when the run clears it or it holds
+    // no logical drive.
+    FirstDriveSettings(const ActioneerDevice& controller, bool clearing);
 
-    // The script keywords of the settings the first drive changed and that no
-    // controller command of the section sets, joined by ", "; empty when the
-    // controller held a logical drive before or holds none now. Re-reads the
-    // controller when there is something to compare.
+    // The script keywords of the settings that changed and that no controller
+    // command of the section sets, joined by ", "; empty when nothing was
+    // cleared and the controller held a logical drive before or holds none
+    // now. Re-reads the controller when there is something to compare.
     std::string changedSettings(const ScriptCommandList& commands) const;
+
+    // The warning that names them: the clear's when the run cleared.
+    int warningNumber() const;
 
 private:
     ActioneerDevice m_controller;
+    bool m_clearing = false;
     bool m_hadNoLogicalDrive = false;
     std::vector<std::string> m_before;
 };

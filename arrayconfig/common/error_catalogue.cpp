@@ -128,6 +128,8 @@ const ErrorRow ERROR_ROWS[ERROR_ROW_COUNT] = {
     ERROR_ROW(WARNING_NO_RAPID_PARITY_INITIALIZATION, "Rapid Parity Initialization is not available"),
     ERROR_ROW(WARNING_FIRST_DRIVE_RESET_SETTINGS,
               "The first logical drive of the controller set these controller settings to their defaults"),
+    ERROR_ROW(WARNING_CLEAR_RESET_SETTINGS,
+              "Clearing the configuration set these controller settings to their defaults"),
 };
 
 #undef ERROR_ROW

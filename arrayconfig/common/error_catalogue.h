@@ -118,6 +118,7 @@ inline constexpr int WARNING_BATTERY_FAILED = 4008;
 inline constexpr int ERROR_NOT_MODIFIABLE = 4009;
 inline constexpr int WARNING_NO_RAPID_PARITY_INITIALIZATION = 4010;
 inline constexpr int WARNING_FIRST_DRIVE_RESET_SETTINGS = 4011;
+inline constexpr int WARNING_CLEAR_RESET_SETTINGS = 4012;
 
 struct ErrorRow {
     int number;
@@ -126,7 +127,7 @@ struct ErrorRow {
 };
 
 // One row per number, in ascending order of number.
-inline constexpr std::size_t ERROR_ROW_COUNT = 106;
+inline constexpr std::size_t ERROR_ROW_COUNT = 107;
 extern const ErrorRow ERROR_ROWS[ERROR_ROW_COUNT];
 
 // The row of the number; null when the catalogue has none.

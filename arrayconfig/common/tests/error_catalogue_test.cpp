@@ -70,6 +70,8 @@ TEST(ErrorCatalogue, FindsTheRowOfANumber)
         {3018, "ERROR_DRIVE_STEP", "Invalid number of physical disks"},
         {4011, "WARNING_FIRST_DRIVE_RESET_SETTINGS",
          "The first logical drive of the controller set these controller settings to their defaults"},
+        {4012, "WARNING_CLEAR_RESET_SETTINGS",
+         "Clearing the configuration set these controller settings to their defaults"},
     };
     for (const auto& c : cases) {
         const ErrorRow* row = ErrorCatalogue::findError(c.number);

@@ -4,7 +4,8 @@
 // first, in later runs and in one run; a drive the controller took is
 // reported as made, whatever its cache record looks like; a script with
 // selective storage presentation on and several drives (what a capture of
-// such a box holds) is applied whole after a clear.
+// such a box holds) is applied whole after a clear; and a clear names every
+// setting whose value it left changed.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -195,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, CreatedLogicalDriveRunsTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<CreatedRow>& info) { return std::string(info.param.name); });
 
 // host_access_storage_system.json with its two RAID 5 volumes out of use:
-// presentation on, a standby-active pair (no path submode), three hosts.
+// presentation on, a standby-active pair (no path submode), three hosts, and
+// settings away from the defaults (cache 20/80, both priorities low, surface
+// scan off).
 class HostAccessResetRunsTest : public OutOfUseFixtureTest {
 protected:
     void SetUp() override
@@ -242,6 +245,41 @@ TEST_F(HostAccessResetRunsTest, EveryDriveAccessListAndSettingIsRestored)
     EXPECT_EQ(secondDrive.find("SSPAdaptersWithAccess"), std::string::npos) << capture;
     EXPECT_NE(thirdDrive.find("SSPAdaptersWithAccess = 5001438001A2B3C4, 5001438001A2B3F0\n"), std::string::npos)
         << capture;
+}
+
+const std::string HALCYON_CONTEXT = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n";
+
+TEST_F(HostAccessResetRunsTest, AClearNamesEverySettingItChanged)
+{
+    const ScriptRun cleared = applyAndCapture(configure(HALCYON, "ClearConfigurationWithDataLoss= YES\n"));
+    EXPECT_EQ(cleared.status, 0) << cleared.errors;
+    EXPECT_EQ(cleared.errors, "Warning: (4012) Clearing the configuration set these controller settings to their "
+                              "defaults: ReadCache, WriteCache, RebuildPriority, ExpandPriority, "
+                              "SurfaceScanMode, SurfaceScanDelay" + HALCYON_CONTEXT);
+    EXPECT_NE(m_capture.find(HALCYON + "ReadCache= 50\nWriteCache= 50\nRebuildPriority= Medium\n"
+                                      "ExpandPriority= Medium\nSurfaceScanMode= Idle\nSurfaceScanDelay= 3\n"),
+              std::string::npos)
+        << m_capture;
+}
+
+TEST_F(HostAccessResetRunsTest, AResetAndAFirstDriveNameWhatDiffersFromBeforeTheRun)
+{
+    // The clear sets the cache to 50/50 and the first drive back to 20/80,
+    // where the run found it: the cache ratio is not named, presentation,
+    // switched off by the clear, is.
+    const ScriptRun applied =
+        applyAndCapture(configure(HALCYON, "Array= A\nDrive= 1E:1:1, 1E:1:2\n" + mirroredDriveLines(1)), {"-reset"});
+    EXPECT_EQ(applied.status, 0) << applied.errors;
+    EXPECT_EQ(applied.errors, "Warning: (4012) Clearing the configuration set these controller settings to their "
+                              "defaults: SSPState, RebuildPriority, ExpandPriority, SurfaceScanMode, "
+                              "SurfaceScanDelay" + HALCYON_CONTEXT);
+    const std::string& capture = m_capture;
+    EXPECT_NE(capture.find(HALCYON + "ReadCache= 20\nWriteCache= 80\nRebuildPriority= Medium\n"
+                                      "ExpandPriority= Medium\nSurfaceScanMode= Idle\nSurfaceScanDelay= 3\n"),
+              std::string::npos)
+        << capture;
+    EXPECT_NE(capture.find("\nSSPState= Disabled\n"), std::string::npos) << capture;
+    EXPECT_NE(capture.find(mirroredDriveCaptured(1)), std::string::npos) << capture;
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(ErrorCollectorTest, UnwritableErrorFileGoesToStandardError)
 TEST(ErrorCodeTexts, HoldTheStandardTexts)
 {
     const auto& texts = standardErrorTexts();
-    EXPECT_EQ(texts.size(), 105u);
+    EXPECT_EQ(texts.size(), 106u);
     const std::pair<int, std::string> samples[] = {
         {2053, "Too many coinciding expansion,migration, or extension operations"},
         {2821, "No controllers detected"},
@@ -155,6 +155,7 @@ TEST(ErrorCodeTexts, HoldTheStandardTexts)
         {3045, "The RENUMBER command is not availalbe for this volume"},
         {4010, "Rapid Parity Initialization is not available"},
         {4011, "The first logical drive of the controller set these controller settings to their defaults"},
+        {4012, "Clearing the configuration set these controller settings to their defaults"},
     };
     for (const auto& [code, text] : samples)
         EXPECT_EQ(texts.at(code), text) << code;
