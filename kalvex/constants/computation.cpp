@@ -44,11 +44,6 @@ namespace {
 
 // Table offsets stay 16-byte aligned, as the transforms load whole vectors.
 constexpr km_u64 table_alignment = 16;
-// Product length in bits of the tables for p words: both operands of a
-// square of p + 100 words (100 words of slack for the guard words of every
-// operation), 64 bits each.
-constexpr km_u64 table_bits_per_word = 128;
-constexpr km_u64 table_slack_words = 100;
 // The time the counter frequency is measured over.
 constexpr double frequency_window_seconds = 0.0625;
 // Swap mode keeps a thirty-second of the available memory back for the system.
@@ -238,7 +233,7 @@ void kxr_ComputeParameters::update_requirements() {
 void kxr_ComputeParameters::derive_requirements() {
     memIO = mode == 0 ? 0 : swap_descriptor.buffer_total;
     memTW = 0;
-    memTW = kxr_table_memory((p + table_slack_words) * table_bits_per_word);
+    memTW = kxr_table_memory(kxr_table_bits(p));
     km_u64 ram_memory = 0;
     constant->get_memory_B(static_cast<std::int32_t>(algorithm), p, dec, tds, ram_memory);
     if (mode == 0) {

@@ -189,6 +189,17 @@ inline constexpr km_u64 kxr_smallest_min_io = 262'144;
 inline constexpr const char* kxr_digits_out_of_range = "# of digits is out of range";
 inline constexpr const char* kxr_threads_out_of_range = "# of threads is out of range";
 
+// The product length in bits the twiddle tables of a computation of p words
+// are planned for: both operands of a square of p + 100 words (100 words of
+// slack for the guard words of every operation), 64 bits each. The estimate
+// of their memory and the driver's allocation both take it from here, so the
+// memory shown is the memory allocated.
+inline constexpr km_u64 kxr_table_bits(km_u64 p) {
+    constexpr km_u64 slack_words = 100;
+    constexpr km_u64 bits_per_word = 128;
+    return (p + slack_words) * bits_per_word;
+}
+
 // The twiddle tables of the build's algorithms for products of up to bits
 // bits: their total size (each table 16-byte aligned) and their construction
 // into a block of that size, on up to the given number of threads.

@@ -36,9 +36,6 @@ inline constexpr km_u64 heap_margin = 1'048'592;
 // Bytes of one entry of the heap's allocation table, which grows down from
 // the top of the reservation.
 inline constexpr km_u64 table_entry_bytes = 16;
-// The driver's twiddle tables reach products of (p + 100) words of 128 bits.
-inline constexpr km_u64 table_slack_words = 100;
-inline constexpr km_u64 table_bits_per_word = 128;
 
 // The hexadecimal digits and the size in words the settings derive from a
 // decimal digit count.
@@ -209,7 +206,7 @@ inline SweepRun run_with_output(kxr_Constant& constant, std::int32_t algorithm, 
     // Twice the reservation: room to finish and measure a run that overshoots.
     kmb_Heap heap;
     heap.init(nullptr, 2 * run.reserved);
-    const km_u64 table_bits = (run.words + table_slack_words) * table_bits_per_word;
+    const km_u64 table_bits = kxr_table_bits(run.words);
     std::vector<unsigned char> table_storage(kxr_table_memory(table_bits) + 16);
     void* table_block = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(table_storage.data()) + 15) &
                                                 ~std::uintptr_t{15});

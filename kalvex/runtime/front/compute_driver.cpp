@@ -34,8 +34,6 @@ constexpr std::uint64_t table_alignment = 16;
 // multiples of 32 bytes, so the tables laid out after them in the block start
 // on 32-byte boundaries too.
 constexpr std::uint64_t table_block_alignment = 32;
-constexpr std::uint64_t table_bits_per_word = 128;
-constexpr std::uint64_t table_slack_words = 100;
 // The status line: 79 columns, redrawn at most once a second.
 constexpr std::uint64_t status_width = 79;
 constexpr double status_interval = 1.0;
@@ -380,7 +378,7 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     kxr_Checkpoint fresh;
     kxr_Checkpoint* checkpoint = open_checkpoint(settings, fresh, resumed);
 
-    const std::uint64_t table_bits = (settings.p + table_slack_words) * table_bits_per_word;
+    const std::uint64_t table_bits = kxr_table_bits(settings.p);
     const std::uint64_t table_bytes = kxr_table_memory(table_bits);
     void* table_block = table_bytes != 0 ? kmb_ALC_alloc(nullptr, table_bytes, table_block_alignment) : nullptr;
     km_MULv3::TwiddleTables tables{};
