@@ -317,11 +317,18 @@ void km_R03_rfd::benchmark_io(std::uint64_t swap_size, std::uint64_t memory, std
         kmb_CON_print("\n");
         km_SFP_sf_discard(file.release());
     }
-    // The test shows its stages on the status line; the result line is
-    // printed once the line has been cleared.
-    measured.overlapped = overlapped_test(*this, block, W, threads, status);
-    status.clear();
-    kmb_CON_print("Overlapped VST-I/O Ratio: ");
+    // The label comes before the test, like the passes' labels. The test
+    // draws its stages on the status line, which starts each draw by wiping
+    // the console line, so the label is kept at the bottom of the line while
+    // the test runs and drawn alone once it ends, for the ratio to follow it.
+    const char* overlapped_label = "Overlapped VST-I/O Ratio: ";
+    kmb_CON_print(overlapped_label);
+    {
+        StatusLabels labels(&status);
+        labels.push(overlapped_label, 'W', kmb_StatusLine::draw_never);
+        measured.overlapped = overlapped_test(*this, block, W, threads, status);
+        status.redraw(kmb_StatusLine::draw_now);
+    }
     const double R = measured.overlapped;
     kmb_CON_set_colour(R < 0.5 ? 'R' : R < 0.875 ? 'Y' : 'G');
     kmb_CON_print_g(R);

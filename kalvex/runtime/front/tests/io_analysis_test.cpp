@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@ using kalvex_test::ProgramRun;
 using kalvex_test::read_file;
 using kalvex_test::run_in_child;
 using kalvex_test::run_program;
+using kalvex_test::Screen;
+using kalvex_test::screen_of;
 using kalvex_test::ScratchDirectory;
 using kalvex_test::write_file;
 using kalvex_test::sse3_build;
@@ -118,8 +121,28 @@ TEST_F(IoAnalysisMenu, AnalysisOnATemporaryFolderMeasuresAdvisesAndLeavesItEmpty
     const ProgramRun r = run(answers);
     EXPECT_EQ(r.exit_status, 0) << r.shown;
     for (const char* line : {"Sequential Write:         ", "Sequential Read:          ", "Threshold Strided Write:  ",
-                             "Threshold Strided Read:   ", "Overlapped VST-I/O Ratio: "}) {
+                             "Threshold Strided Read:   "}) {
         EXPECT_EQ(count_of(r.shown, line), 1u) << line;
+    }
+    // The overlapped test's label is printed before the test and stays on
+    // the status line while it runs, so the screen keeps one line of it, with
+    // the ratio after it.
+    const std::string overlapped = "Overlapped VST-I/O Ratio: ";
+    const size_t labelled = r.shown.find(overlapped);
+    ASSERT_NE(labelled, std::string::npos) << r.shown;
+    EXPECT_LT(r.shown.find("Threshold Strided Read:   "), labelled);
+    EXPECT_LT(labelled, r.shown.find("Preparing... 0%")) << r.shown;
+    const Screen screen = screen_of(r.shown);
+    std::vector<std::string> ratio_lines;
+    for (const std::string& line : screen.lines) {
+        if (line.rfind(overlapped, 0) == 0) ratio_lines.push_back(line.substr(overlapped.size()));
+    }
+    ASSERT_EQ(ratio_lines.size(), 1u) << r.shown;
+    size_t parsed = 0;
+    EXPECT_GE(std::stod(ratio_lines[0], &parsed), 0.0) << ratio_lines[0];
+    EXPECT_EQ(parsed, ratio_lines[0].size()) << ratio_lines[0];
+    for (const char* stage : {"Preparing... 0%", "Testing... 50%"}) {
+        EXPECT_EQ(std::count(screen.drawn.begin(), screen.drawn.end(), overlapped + stage), 1) << stage;
     }
     // 0 bytes is no I/O size: the settings' floor of 256 KiB holds.
     EXPECT_NE(r.shown.find("Normalized Min I/O Size:    " + kmb_STR_bytes(262'144, 0) + "\n"), std::string::npos);
