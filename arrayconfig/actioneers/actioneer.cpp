@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
@@ -42,6 +45,59 @@ CActioneer::OperationSetup g_operationSetup = &ConfigCapture::setupOperations;
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
+}
+
+std::string deviceText(const ActioneerDevice& device, const char* name)
+{
+    const Common::string text = device->getValueString(name);
+    return std::string(text.c_str(), text.length());
+}
+
+// An array of the controller before a clear, with the 0-based numbers of its
+// logical drives: the array is gone only once all of them are.
+struct ClearedArray {
+    std::string label;
+    std::vector<std::string> logicalDrives;
+};
+
+std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
+{
+    std::vector<ClearedArray> arrays;
+    for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
+        if (!(*child)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY))
+            continue;
+        ClearedArray array{deviceText(*child, N::ATTR_NAME_ARRAY_LABEL), {}};
+        for (auto drive = (*child)->childrenBegin(); drive != (*child)->childrenEnd(); ++drive)
+            if ((*drive)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+                array.logicalDrives.push_back(deviceText(*drive, N::ATTR_NAME_DRIVE_NUMBER));
+        arrays.push_back(array);
+    }
+    return arrays;
+}
+
+// A clear deletes the logical drives one command each and puts none back: a
+// refusal part way leaves some deleted, which the entry names along with the
+// arrays that went with their last logical drive and those still there.
+std::string clearFailureDetail(const Core::OperationReturn& result, const std::vector<ClearedArray>& arrays)
+{
+    if (!result.hasAttribute(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+        return formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result);
+    std::vector<std::string> deleted;
+    std::istringstream numbers(result.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    for (std::string number; numbers >> number;)
+        deleted.push_back(number);
+    std::vector<std::string> gone;
+    std::vector<std::string> kept;
+    for (const ClearedArray& array : arrays) {
+        const bool allDeleted =
+            !array.logicalDrives.empty() &&
+            std::all_of(array.logicalDrives.begin(), array.logicalDrives.end(), [&deleted](const std::string& number) {
+                return std::find(deleted.begin(), deleted.end(), number) != deleted.end();
+            });
+        (allDeleted ? gone : kept).push_back("Array " + array.label);
+    }
+    return ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result) +
+           partlyWrittenDetail(result, gone, kept);
 }
 
 }  // namespace
@@ -180,14 +236,15 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
     if (device->hasOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION);
         setOperationArgument(operation, N::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
+        const std::vector<ClearedArray> arrays = arraysBeforeClear(device);
         const Core::OperationReturn result = device->performOperation(operation);
         Core::Device::ReenumeratePredicate everything;
         device->reenumerate(everything);
-        // A clear that ran and failed left the configuration in place: the
-        // arrays the script goes on to create would meet the old ones.
+        // A clear that ran and failed left some of the configuration in
+        // place: the arrays the script goes on to create would meet the old
+        // ones.
         if (!result.isSuccess()) {
-            m_error->addError(ERROR_INVALID_COMMAND,
-                              formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result));
+            m_error->addError(ERROR_INVALID_COMMAND, clearFailureDetail(result, arrays));
             return false;
         }
         return true;

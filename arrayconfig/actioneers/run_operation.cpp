@@ -121,14 +121,18 @@ std::string logicalDriveNumberList(const std::string& numbers)
 // A change of several logical drives leaves the drives before a refused
 // command changed: the entry names those that hold the change and those that
 // do not, so that nobody takes a half-done change for none at all.
-std::string partlyWrittenDetail(const Core::OperationReturn& outcome)
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged,
+                                const std::vector<std::string>& alsoNotChanged)
 {
     if (!outcome.hasAttribute(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return std::string();
-    const std::string written =
-        logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
-    const std::string notWritten =
+    std::string written = logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::string notWritten =
         logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+    for (const std::string& item : alsoChanged)
+        written += (written.empty() ? "" : ", ") + item;
+    for (const std::string& item : alsoNotChanged)
+        notWritten += (notWritten.empty() ? "" : ", ") + item;
     std::string detail;
     if (!written.empty()) {
         detail += ", changed: ";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/pointers.h"
 #include "core/device.h"
@@ -52,8 +53,11 @@ std::string formatFailureReasonWords(const std::string& prefix, const std::strin
 
 // ", changed: Logical Drive 2; not changed: Logical Drive 3" for a change that
 // wrote some of an array's logical drives, one command each, before the
-// controller refused one; empty when the result names no such drives.
-std::string partlyWrittenDetail(const Core::OperationReturn& outcome);
+// controller refused one; empty when the result names no such drives. The
+// other items (an array a clear took with its last logical drive) follow
+// the logical drives of their list.
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged = {},
+                                const std::vector<std::string>& alsoNotChanged = {});
 
 // What a controller that refused a request says: subject (what was asked,
 // ", Volume = 3"), then its failure reason in words, or without one the

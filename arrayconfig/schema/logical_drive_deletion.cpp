@@ -12,6 +12,7 @@
 // succeeded" is kept by undoing the wipe when the write fails.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "commands/bmic_traits.h"
@@ -39,6 +40,11 @@ using Interface::QORLMod::Device::ATTR_NAME_TYPE;
 using Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID;
 using Block = LogicalDriveBlocks::Block;
 typedef Common::list<Common::shared_ptr<Core::Device> > DeviceList;
+
+// A deletion refused part way: the 0-based numbers of the logical drives
+// deleted and of those not, separated by blanks.
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVES_WRITTEN);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN);
 
 // Driver information class that tells the driver a volume is going away.
 constexpr std::uint32_t VOLUME_RETIRING_INFO_CLASS = 0x6002;
@@ -335,7 +341,7 @@ bool orderPrimariesByCache(const Common::shared_ptr<Core::Device>& start, Device
 }
 
 void destroyCaches(const Common::shared_ptr<Core::Device>& start, const DeviceList& drives, bool forced,
-                   Core::OperationReturn& result)
+                   Core::OperationReturn& result, std::vector<std::uint16_t>& removed)
 {
     Common::shared_ptr<Core::Device> controller =
         findFirstBelow(Operations::findOwningController(start), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
@@ -355,13 +361,15 @@ void destroyCaches(const Common::shared_ptr<Core::Device>& start, const DeviceLi
         LogicalDrive* cacheDrive = dynamic_cast<LogicalDrive*>(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN).get());
         if (cacheDrive == nullptr)
             continue;
-        Core::OperationReturn removed = LogicalDrive::removeConfiguration(*cacheDrive);
-        if (!removed.isSuccess())
-            result = removed;
+        Core::OperationReturn removal = LogicalDrive::removeConfiguration(*cacheDrive);
+        if (removal.isSuccess())
+            removed.push_back(LogicalDrive::getDriveNumber(*cacheDrive));
+        else
+            result = removal;
     }
 }
 
-void deleteDrives(const DeviceList& drives, Core::OperationReturn& result)
+void deleteDrives(const DeviceList& drives, Core::OperationReturn& result, std::vector<std::uint16_t>& removed)
 {
     for (const auto& device : drives) {
         if (!result.isSuccess())
@@ -385,21 +393,18 @@ void deleteDrives(const DeviceList& drives, Core::OperationReturn& result)
             retirement.restore();
             return;
         }
+        removed.push_back(LogicalDrive::getDriveNumber(*drive));
     }
 }
 
-}  // namespace
-
-Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::Device> start, BMICDevice* access,
-                                                       bool forced, bool skipCaching)
+// The deletion, noting in removed the number of every logical drive whose
+// configuration the controller took away.
+Core::OperationReturn deleteBelow(const Common::shared_ptr<Core::Device>& start, bool forced, bool skipCaching,
+                                  std::vector<std::uint16_t>& removed)
 {
-    (void)access;
     Core::OperationReturn result;
-    if (!start)
-        return result;
-
     DeviceList drives = findAll(start, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    sortDevicesByAttribute(drives, LD::ATTR_NAME_DATA_OFFSET, true);
+    LogicalDrive::sortDevicesByAttribute(drives, LD::ATTR_NAME_DATA_OFFSET, true);
     const DeviceList cacheArrays = findAll(start, AR::ATTR_VALUE_TYPE_ARRAY, AR::ATTR_VALUE_ARRAY_TYPE_CACHE);
 
     if (!cacheArrays.empty() &&
@@ -408,7 +413,7 @@ Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::
         // a LUN that is gone; the ordinary arrays follow without their
         // caching steps. A failure stops the whole deletion and is reported:
         // going on would delete primaries whose cache could not be removed.
-        Core::OperationReturn nested = deleteLogicalDrive(cacheArrays.front(), nullptr, forced, false);
+        Core::OperationReturn nested = deleteBelow(cacheArrays.front(), forced, false, removed);
         if (!nested.isSuccess())
             return nested;
         for (auto it = start->childrenBegin(); it != start->childrenEnd(); ++it) {
@@ -416,7 +421,7 @@ Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::
             if (!hasType(child.get(), AR::ATTR_VALUE_TYPE_ARRAY) ||
                 child->hasAttributeWithValue(AR::ATTR_NAME_ARRAY_TYPE, AR::ATTR_VALUE_ARRAY_TYPE_CACHE))
                 continue;
-            nested = deleteLogicalDrive(child, nullptr, forced, true);
+            nested = deleteBelow(child, forced, true, removed);
             if (!nested.isSuccess())
                 return nested;
         }
@@ -428,13 +433,53 @@ Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::
         return result;
 
     if (!skipCaching)
-        destroyCaches(start, drives, forced, result);
-    deleteDrives(drives, result);
+        destroyCaches(start, drives, forced, result, removed);
+    deleteDrives(drives, result, removed);
 
     if (Operations::WriteBusRescanType::getBusRescanType()) {
         Common::shared_ptr<Core::Device> owner = Operations::findOwningController(start);
         if (ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(owner.get()))
             scsi->rescan();
+    }
+    return result;
+}
+
+// "<n> <n> ...": 0-based logical-drive numbers in ascending order.
+std::string numberList(std::vector<std::uint16_t> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    std::string text;
+    for (std::uint16_t number : numbers) {
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(number);
+    }
+    return text;
+}
+
+}  // namespace
+
+Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::Device> start, BMICDevice* access,
+                                                       bool forced, bool skipCaching)
+{
+    (void)access;
+    if (!start)
+        return Core::OperationReturn();
+    std::vector<std::uint16_t> removed;
+    Core::OperationReturn result = deleteBelow(start, forced, skipCaching, removed);
+    // Nothing is put back once a drive is gone: a refusal part way leaves
+    // the drives before it deleted, and the result says which those are.
+    if (!result.isSuccess()) {
+        std::vector<std::uint16_t> kept;
+        for (const auto& drive : findAll(start, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+            const std::uint16_t number = getDriveNumber(*drive);
+            if (std::find(removed.begin(), removed.end(), number) == removed.end())
+                kept.push_back(number);
+        }
+        result.publishAttribute(
+            Core::AttributePair(ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(numberList(removed).c_str())));
+        result.publishAttribute(
+            Core::AttributePair(ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(numberList(kept).c_str())));
     }
     return result;
 }

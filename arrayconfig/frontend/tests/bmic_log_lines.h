@@ -27,6 +27,23 @@ inline std::vector<std::string> bmicDataOut(const std::string& log, const std::s
     return found;
 }
 
+// The units of the data-out BMIC calls of one opcode, in log order, each as
+// "<unit> <command status>" with the status the stand-in answered.
+inline std::vector<std::string> dataOutUnits(const std::string& log, const std::string& opcode)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" dir=out") == std::string::npos || line.find(" opcode=" + opcode + " ") == std::string::npos)
+            continue;
+        const std::size_t unit = line.find(" unit=") + 6;
+        const std::size_t status = line.find(" cmdstatus=") + 11;
+        found.push_back(line.substr(unit, line.find(' ', unit) - unit) + " " +
+                        line.substr(status, line.find(' ', status) - status));
+    }
+    return found;
+}
+
 // The Caching= values of a capture's logical drives, in order.
 inline std::string cachingOfEachDrive(const std::string& capture)
 {

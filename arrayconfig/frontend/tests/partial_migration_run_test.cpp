@@ -24,10 +24,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bmic_log_lines.h"
 #include "script_process.h"
 
 namespace partial_migration_run_test {
@@ -46,17 +46,7 @@ const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
 // order, each with the command status the stand-in answered.
 std::vector<std::string> changeCommands(const std::string& log, const std::string& opcode = "0x54")
 {
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(" dir=out") == std::string::npos || line.find(" opcode=" + opcode + " ") == std::string::npos)
-            continue;
-        const std::size_t unit = line.find(" unit=") + 6;
-        const std::size_t status = line.find(" cmdstatus=") + 11;
-        found.push_back(line.substr(unit, line.find(' ', unit) - unit) + " " +
-                        line.substr(status, line.find(' ', status) - status));
-    }
-    return found;
+    return program_test::dataOutUnits(log, opcode);
 }
 
 // The lines of one logical drive's block of a capture, up to the next blank line.
