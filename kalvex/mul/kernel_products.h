@@ -1,8 +1,8 @@
-// Products of an algorithm whose transform kernels this program does not hold
-// yet. Such an algorithm keeps its place, names and limits in the tables, and
-// its products run through the Karatsuba kernels, so that a product of any
-// length in any row is computed (slowly above the basecase rows; windows as
-// the basecase gives them).
+// Every slot of an algorithm object filled through the Karatsuba kernels, so
+// that a row built of it keeps its place, names and limits in the tables and
+// still computes a product of any length (slowly above the basecase rows;
+// windows as the basecase gives them). The tables' test builds another
+// build's rows of it, where only the names and limits are read.
 // Its parameter objects are those of the basecase: a transform is a copy of the
 // operand, and no twiddle table is needed.
 #pragma once
@@ -55,9 +55,11 @@ public:
     }
 };
 
-// The swap-mode slots of such an algorithm: without its transform there is no
-// swap-mode parameter row, which callers meet as code -4 like any length that
-// no row reaches.
+// The base of the algorithms with a swap mode (the hybrid NTT and version 1
+// of the Vector Transform). Both override every slot, in memory and in swap
+// mode; what this gives is only the answer of an object that overrode none:
+// no swap-mode parameter row, which callers meet as code -4 like any length
+// that no row reaches.
 template <typename T>
 class kernel_products_f : public kernel_products<T, algorithm_f<T>> {
 public:

@@ -11,9 +11,8 @@
 
 namespace km_HNT {
 
-// Products in memory run through the HNT parameter objects. Swap mode gets
-// its forward-transform parameters and their memory estimate; their
-// operations wait for the swap files (each throws code -4).
+// Products in memory run through the HNT parameter objects, and in swap mode
+// through its forward-transform parameters over the swap files.
 template <typename T>
 class algorithm final : public km_MULv3::kernel_products_f<T> {
 public:
