@@ -8,6 +8,7 @@
 #include "kalvex/bignum/basecase.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/threads.h"
 
@@ -76,10 +77,6 @@ const km_u64* transform_words(kob_Transform& out, const kob_cdi_GFP& x, const km
     return x.T + dropped;
 }
 
-km_u64 round16(km_u64 bytes) {
-    return (bytes + 15) & ~km_u64{15};
-}
-
 // The parameters of a product laid out for a part of its threads each, for
 // two forward transforms side by side: usable when both make the same
 // transforms as the whole product's parameters and their scratch areas,
@@ -99,10 +96,10 @@ struct SplitParameters {
         const km_MULv3::abstract_btp& b = *second.params;
         usable = km_MULv3::ftp_equal(a, P) && km_MULv3::ftp_equal(b, P) && a.transform_bytes == P.transform_bytes &&
                  b.transform_bytes == P.transform_bytes && a.scratch_bytes < P.scratch_bytes &&
-                 round16(a.scratch_bytes) + round16(b.scratch_bytes) <= P.scratch_bytes;
+                 kmb_round16(a.scratch_bytes) + kmb_round16(b.scratch_bytes) <= P.scratch_bytes;
     }
     // The second transform's scratch, behind the first's.
-    void* second_scratch(void* S) const { return static_cast<unsigned char*>(S) + round16(first.params->scratch_bytes); }
+    void* second_scratch(void* S) const { return static_cast<unsigned char*>(S) + kmb_round16(first.params->scratch_bytes); }
 };
 
 // One forward transform of a pair, on a forked thread.

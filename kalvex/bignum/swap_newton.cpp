@@ -7,6 +7,7 @@
 #include "kalvex/bignum/newton.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace {
@@ -21,8 +22,6 @@ constexpr double digits_per_word = 19.265919722494797;
 constexpr int convergence_failure = 2;
 constexpr km_u64 all_ones = ~km_u64{0};
 
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
-
 km_pL half_precision(km_pL a) { return a == 1 ? 0 : (a + 1) / 2; }
 
 // The RAM level's buffer: product scratch, the numbers, the Newton scratch.
@@ -36,14 +35,14 @@ struct RamLayout {
 };
 
 RamLayout invsqrt_layout(km_pL a, km_u64 threads) {
-    return {round16(km_MULv3::memory_c64(a + product_margin, threads)), round16(8 * a + 24), 1, round16(8 * a + 48)};
+    return {kmb_round16(km_MULv3::memory_c64(a + product_margin, threads)), kmb_round16(8 * a + 24), 1, kmb_round16(8 * a + 48)};
 }
 RamLayout rcp_layout(km_pL a, km_u64 threads) {
-    return {round16(km_MULv3::memory_c64(a + product_margin, threads)), round16(8 * a + 24), 2, round16(8 * a + 48)};
+    return {kmb_round16(km_MULv3::memory_c64(a + product_margin, threads)), kmb_round16(8 * a + 24), 2, kmb_round16(8 * a + 48)};
 }
 RamLayout div_layout(km_pL a, km_u64 threads) {
     const km_u64 c = a < smallest_swap_precision ? 2 * a + 9 : a + 2 * ((a + 1) / 2) + 10;
-    return {round16(km_MULv3::memory_c64(a + product_margin, threads)), round16(8 * a + 16), 3, round16(8 * c)};
+    return {kmb_round16(km_MULv3::memory_c64(a + product_margin, threads)), kmb_round16(8 * a + 16), 3, kmb_round16(8 * c)};
 }
 
 // The areas of a RAM layout inside the context's buffer.

@@ -27,10 +27,6 @@ constexpr km_u64 extra_words = 3;
 constexpr km_u64 last_digits_max = 100;
 constexpr km_u64 last_digits_step = 50;
 
-km_u64 round16(km_u64 bytes) {
-    return (bytes + 15) & ~km_u64{15};
-}
-
 km_u64 round_down16(km_u64 bytes) {
     return bytes & ~km_u64{15};
 }
@@ -91,8 +87,8 @@ int kxr_CBR_verify_plan(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 
     } catch (const km_exception&) {
         return -1;
     }
-    plan.transform_bytes = round16(plan.params.params->transform_bytes);
-    plan.scratch_bytes = round16(plan.params.params->scratch_bytes);
+    plan.transform_bytes = kmb_round16(plan.params.params->transform_bytes);
+    plan.scratch_bytes = kmb_round16(plan.params.params->scratch_bytes);
     // The product's words lie below both transforms (fraction words plus N
     // for the power), so the inverse never writes over what it reads.
     const km_u64 product = fraction_bytes + 8 * N + 16 + 2 * plan.transform_bytes + plan.scratch_bytes;
@@ -133,8 +129,8 @@ int kxr_CBR_verify_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 N, 
             km_MULv3::make_tp_c64(square, 2 * c, threads, tables);
             StatusLabels count(status);
             count.push_count(count_digits(static_cast<double>(c)), 'Y', kmb_StatusLine::draw_throttled);
-            unsigned char* transform = bytes + round16(8 * (offset + 2 * c));
-            unsigned char* scratch = transform + round16(square.params->transform_bytes);
+            unsigned char* transform = bytes + kmb_round16(8 * (offset + 2 * c));
+            unsigned char* scratch = transform + kmb_round16(square.params->transform_bytes);
             square.params->forward_c64(transform, words + offset, c, scratch);
             square.params->inverse_sqr_c64(transform, words, 0, 2 * c, scratch);
             count.release();
@@ -170,7 +166,7 @@ int kxr_CBR_verify_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 N, 
     StatusLabels labels(status);
     labels.push("Multiplying...    ", 'W', kmb_StatusLine::draw_now);
     labels.push_count(count_digits(static_cast<double>(t >> 1)), 'Y', kmb_StatusLine::draw_throttled);
-    unsigned char* T1 = bytes + round16(8 * (plan.words + N));
+    unsigned char* T1 = bytes + kmb_round16(8 * (plan.words + N));
     unsigned char* T2 = T1 + plan.transform_bytes;
     unsigned char* scratch = T2 + plan.transform_bytes;
     const km_MULv3::abstract_btp& params = *plan.params.params;

@@ -9,6 +9,7 @@
 #include "kalvex/bignum/word_multiply.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/runtime/base/threads.h"
@@ -23,10 +24,6 @@ constexpr double inverse_ln2 = 1.4426950408889634;
 constexpr double inverse_word_bits = 0.015625;
 // Guard words of each level's window beyond the digits it must hold.
 constexpr km_u64 window_guard_words = 4;
-
-km_u64 round16(km_u64 bytes) {
-    return (bytes + 15) & ~km_u64{15};
-}
 
 km_u64 count_digits(double words) {
     return static_cast<km_u64>(words * kmp_CBR_digits_per_word) + 1;
@@ -92,12 +89,12 @@ void fill_level_schedule(kmp_CBRv2_ci_btrf_ap& plan, int first) {
 }
 
 // Bytes left to the last branch at each fork depth: a fork at depth d gives
-// its first branch round16(total >> d) bytes from the start of its own area
+// its first branch kmb_round16(total >> d) bytes from the start of its own area
 // and the second branch the rest.
 void branch_room(km_u64 total, int depth, km_u64* room) {
     room[0] = total;
     for (int d = 1; d <= depth; d++) {
-        const km_u64 first = round16(total >> d);
+        const km_u64 first = kmb_round16(total >> d);
         room[d] = room[d - 1] > first ? room[d - 1] - first : 0;
     }
 }
@@ -117,8 +114,8 @@ bool schedule_fits(const kmp_CBRv2_ci_btrf_ap& plan, const km_MULv3::TwiddleTabl
         const int d = plan.fork_depth[i];
         // The stored powers are transforms of the table threads' parameters.
         if (params.params->transform_bytes != table_params.params->transform_bytes) return false;
-        if (d > plan.thread_depth || round16(params.params->transform_bytes) > transform_room[d] ||
-            round16(params.params->scratch_bytes) > scratch_room[d]) {
+        if (d > plan.thread_depth || kmb_round16(params.params->transform_bytes) > transform_room[d] ||
+            kmb_round16(params.params->scratch_bytes) > scratch_room[d]) {
             return false;
         }
     }
@@ -238,9 +235,9 @@ int kmp_CBRv2_ci_btrf_ap_make(kmp_CBRv2_ci_btrf_ap& plan, const km_MULv3::Twiddl
         if (level_params.params->transform_bytes != table_params.params->transform_bytes) {
             kmb_ERR_fatal("kmp_CBRv2_ci_btrf_ap_make(): Thread Inconsistancy");
         }
-        const km_u64 T = round16(level_params.params->transform_bytes) << plan.fork_depth[i];
+        const km_u64 T = kmb_round16(level_params.params->transform_bytes) << plan.fork_depth[i];
         const km_u64 X =
-            round16(std::max(level_params.params->scratch_bytes, table_params.params->scratch_bytes))
+            kmb_round16(std::max(level_params.params->scratch_bytes, table_params.params->scratch_bytes))
             << plan.fork_depth[i];
         plan.transform_bytes = std::max(plan.transform_bytes, T);
         plan.scratch_bytes = std::max(plan.scratch_bytes, X);
@@ -395,8 +392,8 @@ int kmq_CBRv2_ci_btrf_T(const km_MULv3::TwiddleTables* tables, const kmp_CBRv2_c
                                      fraction_end,
                                      c,
                                      B,
-                                     transform + round16(plan.transform_bytes >> B),
-                                     scratch + round16(plan.scratch_bytes >> B),
+                                     transform + kmb_round16(plan.transform_bytes >> B),
+                                     scratch + kmb_round16(plan.scratch_bytes >> B),
                                      0};
         kmb_Thread low_thread{};
         kmb_Thread top_thread{};

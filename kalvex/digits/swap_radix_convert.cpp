@@ -13,6 +13,7 @@
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/hash.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/swap/swap_file.h"
 
@@ -31,8 +32,6 @@ constexpr const wchar_t* power_copy_name = L"kxr_CBR_power_fsqr.sf";
 constexpr const wchar_t* scratch_name = L"kxr_CBR_scratch.sf";
 constexpr const wchar_t* first_transform_name = L"kxr_Ta.sf";
 constexpr const wchar_t* second_transform_name = L"kxr_Tb.sf";
-
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
 
 km_u64 count_digits(double words) { return static_cast<km_u64>(words * kmp_CBR_digits_per_word) + 1; }
 
@@ -204,9 +203,9 @@ int kmp_CBRv2_ci_btrf_sp_make(kmp_CBRv2_ci_btrf_sp& plan, const km_MULv3::Twiddl
         level_sizes(ram, j);
         km_MULv3::TransformHolder& slot = plan.swap_params[j - ram_levels];
         km_MULv3::make_ftp_c64(slot, ram.product_length[j], budget, io_size, threads, tables);
-        plan.table_disk_bytes += round16(slot.params->transform_bytes);
+        plan.table_disk_bytes += kmb_round16(slot.params->transform_bytes);
         plan.largest_swap_transform = std::max(plan.largest_swap_transform, slot.params->transform_bytes);
-        need = std::max(need, round16(slot.params->buffer_bytes));
+        need = std::max(need, kmb_round16(slot.params->buffer_bytes));
     }
     plan.ram_need = need;
     plan.params_bytes = sizeof(km_MULv3::ParameterHolder) * static_cast<km_u64>(ram_levels) +
@@ -480,8 +479,8 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
             if (!power) {
                 km_MULv3::ParameterHolder square;
                 km_MULv3::make_tp_c64(square, 2 * c, context.threads, context.tables);
-                const km_u64 transform_at = round16(word_bytes * (offset + 2 * c + 1));
-                const km_u64 scratch_at = transform_at + round16(square.params->transform_bytes);
+                const km_u64 transform_at = kmb_round16(word_bytes * (offset + 2 * c + 1));
+                const km_u64 scratch_at = transform_at + kmb_round16(square.params->transform_bytes);
                 if (scratch_at + square.params->scratch_bytes <= budget) {
                     StatusLabels count(context.status);
                     count.push_count(count_digits(static_cast<double>(c)), 'Y', kmb_StatusLine::draw_throttled);

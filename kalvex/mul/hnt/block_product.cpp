@@ -4,6 +4,7 @@
 
 #include "kalvex/bignum/karatsuba.h"
 #include "kalvex/mul/hnt/block_fft.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/shared_parts.h"
 
 namespace km_HNT {
@@ -31,10 +32,8 @@ km_u64 recursion_words(km_u64 n, km_u64 switch_point) {
     return total;
 }
 
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
-
 km_u64 descriptor_scratch(const BlockProduct& product) {
-    return round16(product.mode == block_mode_fft ? block_fft_scratch(product.ring_words) : product.karatsuba_bytes);
+    return kmb_round16(product.mode == block_mode_fft ? block_fft_scratch(product.ring_words) : product.karatsuba_bytes);
 }
 
 bool is_minus_one(const km_u32* x, km_u64 n) { return x[n] != 0; }

@@ -8,6 +8,7 @@
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr std::int32_t first_k = 5;
 // The memory estimate sizes every row with the k that a forward transform
 // keeps under any memory limit.
 constexpr std::int32_t estimate_k = 4;
-
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
 
 // The row of a forward transform for bits: the ordinary choice, but never of
 // depth 3 or less (those leave no room for k >= 2 beside two pass levels):
@@ -101,10 +100,10 @@ void kmf_HNT_tp::set_split(std::int32_t k, km_u64 thread_count) {
 void kmf_HNT_tp::compute_sizes() {
     const km_u64 n = ring_words;
     element_bytes = 4 * (n + 1);
-    thread_scratch_bytes = round16(4 * ((2 * n + 2) << thread_depth));
-    product_scratch_bytes = round16(round16(km_HNT::block_product_scratch(n)) << thread_depth);
-    pass_buffer_bytes = round16(element_bytes << pass_levels);
-    inner_buffer_bytes = round16(element_bytes << (inner_levels + 2));
+    thread_scratch_bytes = kmb_round16(4 * ((2 * n + 2) << thread_depth));
+    product_scratch_bytes = kmb_round16(kmb_round16(km_HNT::block_product_scratch(n)) << thread_depth);
+    pass_buffer_bytes = kmb_round16(element_bytes << pass_levels);
+    inner_buffer_bytes = kmb_round16(element_bytes << (inner_levels + 2));
     buffer_bytes = product_scratch_bytes + pass_buffer_bytes + thread_scratch_bytes + inner_buffer_bytes;
     const km_u64 elements_bytes = element_bytes << shift;
     const auto stored = static_cast<km_u64>(std::trunc(static_cast<double>(elements_bytes) * stored_margin));

@@ -8,12 +8,11 @@
 #include "kalvex/mul/hnt/block_product.h"
 #include "kalvex/mul/hnt/transform.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 
 namespace {
 
 constexpr std::int32_t coefficient_overflow = 1;
-
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
 
 }  // namespace
 
@@ -99,9 +98,9 @@ void kmp_HNT_tp::layout() {
     const km_u64 n = ring_words;
     thread_depth = km_HNT::thread_depth_for(threads);
     element_bytes = 4 * (n + 1);
-    thread_scratch_bytes = round16(4 * ((2 * n + 2) << thread_depth));
-    product_scratch_bytes = round16(km_HNT::block_product_scratch(n)) << thread_depth;
-    transform_bytes = round16(4 * ((n + 1) << shift));
+    thread_scratch_bytes = kmb_round16(4 * ((2 * n + 2) << thread_depth));
+    product_scratch_bytes = kmb_round16(km_HNT::block_product_scratch(n)) << thread_depth;
+    transform_bytes = kmb_round16(4 * ((n + 1) << shift));
     scratch_bytes = product_scratch_bytes + thread_scratch_bytes;
 }
 

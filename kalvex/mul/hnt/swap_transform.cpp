@@ -11,6 +11,7 @@
 #include "kalvex/mul/hnt/recursion.h"
 #include "kalvex/mul/hnt/transform.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/swap/swap_file.h"
@@ -18,8 +19,6 @@
 namespace km_HNT {
 
 namespace {
-
-km_u64 round16(km_u64 bytes) { return (bytes + 15) & ~km_u64{15}; }
 
 // A chunk never exceeds a quarter of what a pass covers, so that reading,
 // transforming and writing overlap over at least four steps.
@@ -329,7 +328,7 @@ public:
 void pointwise(const kmf_HNT_tp& tp, km_MULv3::FileRegion D, km_MULv3::FileRegion S, bool square, void* buffer,
                km_u64 bytes, kmb_StatusLine* status) {
     Passes passes(tp, status);
-    const km_u64 A = round16(tp.thread_scratch_bytes);
+    const km_u64 A = kmb_round16(tp.thread_scratch_bytes);
     const km_u64 B = tp.product_scratch_bytes;
     const km_u64 row_bytes = (km_u64{1} << passes.k) * passes.u;
     check_buffer(bytes, A + B + (square ? 2 : 4) * row_bytes);
@@ -417,7 +416,7 @@ void sf_forward_outer(const kmf_HNT_tp& tp, km_MULv3::FileRegion T, km_MULv3::Fi
         kmb_ERR_out_of_range(AL * 32, tp.capacity_bits, L"VST: Out of Range");
     }
     Passes passes(tp, status);
-    const km_u64 A_bytes = round16(tp.thread_scratch_bytes);
+    const km_u64 A_bytes = kmb_round16(tp.thread_scratch_bytes);
     const unsigned largest = largest_group(passes.s, passes.k, passes.pass_levels);
     check_buffer(bytes, A_bytes + 2 * (km_u64{1} << largest) * (passes.u + 4 * passes.c));
     StatusLabels labels(status);
@@ -449,9 +448,9 @@ void sf_inverse_outer(const kmf_HNT_tp& tp, km_MULv3::FileRegion T, km_MULv3::Fi
         kmb_ERR_out_of_range(end * 32, tp.capacity_bits, L"VST: Out of Range");
     }
     Passes passes(tp, status);
-    const km_u64 A_bytes = round16(tp.thread_scratch_bytes);
+    const km_u64 A_bytes = kmb_round16(tp.thread_scratch_bytes);
     const unsigned outer_levels = group_levels(passes.s, passes.k, passes.pass_levels);
-    const km_u64 K_bytes = round16((km_u64{1} << outer_levels) * passes.u);
+    const km_u64 K_bytes = kmb_round16((km_u64{1} << outer_levels) * passes.u);
     const unsigned largest = largest_group(passes.s, passes.k, passes.pass_levels);
     check_buffer(bytes, A_bytes + K_bytes + 2 * (km_u64{1} << largest) * (passes.u + 4 * passes.c));
     if (start >= end) {

@@ -50,6 +50,10 @@ struct kmb_Heap {
 // Never returns null.
 void* kmb_ALC_alloc(kmb_Heap* heap, std::uint64_t bytes, std::uint64_t alignment);
 
+// bytes rounded up to a multiple of 16: the areas carved one after another
+// from a block each start where vector loads and stores may reach them.
+inline std::uint64_t kmb_round16(std::uint64_t bytes) { return (bytes + 15) & ~std::uint64_t{15}; }
+
 // Checks both guards (a damaged one is a fatal stop) and returns the block.
 void kmb_ALC_free(void* data);
 
