@@ -20,12 +20,6 @@ namespace {
 
 constexpr double inverse_ln2 = 1.4426950408889634;
 constexpr double inverse_word_bits = 0.015625;
-// Radix words beyond the digits asked for: they absorb the truncation error
-// of the conversion's last words.
-constexpr km_u64 extra_words = 3;
-// The last digits shown: up to this many, from a multiple of 50.
-constexpr km_u64 last_digits_max = 100;
-constexpr km_u64 last_digits_step = 50;
 
 km_u64 round_down16(km_u64 bytes) {
     return bytes & ~km_u64{15};
@@ -191,7 +185,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     kmb_CON_print("Base Converting:\n");
     kxr_EventLog::log(&computation.event_log, "Base Converting");
     const km_u64 dec = computation.dec;
-    const km_u64 N = dec / kxr_decimal_digits_per_word + extra_words;
+    const km_u64 N = dec / kxr_decimal_digits_per_word + kxr_decimal_extra_words;
     if (x.mag() > 1) kmb_ERR_fatal("Number is out of range.");
     const km_u64 integer = x.mag() == 1 ? x.word_at(0) : 0;
     // The fraction: the stored words below position 0.
@@ -224,8 +218,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     char* raw = static_cast<char*>(kmb_ALC_alloc(computation.heap, raw_count, 16));
     kmh_CVN_u64_to_raw_dec(raw, output, N);
 
-    const km_u64 last_from =
-        dec <= last_digits_max ? 0 : (dec - last_digits_step - 1) / last_digits_step * last_digits_step;
+    const km_u64 last_from = kxr_last_digits_from(dec);
     files.last_digits_position = last_from;
     for (km_u64 i = last_from; i < dec; i++) files.last_digits[i - last_from] = static_cast<char>('0' + raw[i]);
     files.last_digits[dec - last_from] = '\0';

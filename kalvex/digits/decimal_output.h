@@ -18,6 +18,17 @@ class kmb_StatusLine;
 
 inline constexpr km_u64 kxr_decimal_radix = 10'000'000'000'000'000'000ULL;
 inline constexpr km_u64 kxr_decimal_digits_per_word = 19;
+// Radix words beyond the digits asked for: they absorb the truncation error
+// of the conversion's last words.
+inline constexpr km_u64 kxr_decimal_extra_words = 3;
+// The last digits shown: up to this many, from a multiple of 50.
+inline constexpr km_u64 kxr_last_digits_max = 100;
+inline constexpr km_u64 kxr_last_digits_step = 50;
+// The position of the first of the last digits shown of dec digits.
+constexpr km_u64 kxr_last_digits_from(km_u64 dec) {
+    return dec <= kxr_last_digits_max ? 0
+                                      : (dec - kxr_last_digits_step - 1) / kxr_last_digits_step * kxr_last_digits_step;
+}
 // A conversion or verification that fails this many times in a row is not a
 // transient fault: the same input fails the same way, so the output stops
 // instead of retrying for ever.

@@ -22,9 +22,6 @@ namespace {
 
 constexpr km_u64 word_bytes = 8;
 constexpr km_u64 hex_digits_per_word = 16;
-constexpr km_u64 extra_words = 3;
-constexpr km_u64 last_digits_max = 100;
-constexpr km_u64 last_digits_step = 50;
 // Bytes of heap each chunk word costs: the word and its raw digits (and, for
 // hexadecimal digits, the room the writer's buffer keeps).
 constexpr km_u64 decimal_chunk_bytes = 54;
@@ -142,7 +139,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     kmb_CON_print("Base Converting:\n");
     kxr_EventLog::log(&computation.event_log, "Base Converting");
     const km_u64 dec = computation.dec;
-    const km_u64 N = dec / kxr_decimal_digits_per_word + extra_words;
+    const km_u64 N = dec / kxr_decimal_digits_per_word + kxr_decimal_extra_words;
     if (x.mag() > 1) kmb_ERR_fatal("Number is out of range.");
     const km_u64 integer = x.mag() == 1 ? x.word_at(0) : 0;
     const kof_cdi_GFP fraction = kxr_CBR_fraction_view(x);
@@ -168,12 +165,11 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
 
     kmb_CON_print("\nWriting Decimal Digits:   ");
     kxr_EventLog::log(&computation.event_log, "Writing Decimal Digits");
-    km_u64 top[extra_words];
-    kof_read_bytes(radix_file, word_bytes * (N - extra_words), word_bytes * extra_words, top);
-    const std::string first = kmh_CVN_first_digits_dec(dec, top + extra_words, integer);
+    km_u64 top[kxr_decimal_extra_words];
+    kof_read_bytes(radix_file, word_bytes * (N - kxr_decimal_extra_words), word_bytes * kxr_decimal_extra_words, top);
+    const std::string first = kmh_CVN_first_digits_dec(dec, top + kxr_decimal_extra_words, integer);
 
-    const km_u64 last_from =
-        dec <= last_digits_max ? 0 : (dec - last_digits_step - 1) / last_digits_step * last_digits_step;
+    const km_u64 last_from = kxr_last_digits_from(dec);
     files.last_digits_position = last_from;
     const std::string last = read_raw_digits(radix_file, N, last_from, dec - last_from);
     for (km_u64 i = 0; i < last.size(); i++) files.last_digits[i] = static_cast<char>('0' + last[i]);
