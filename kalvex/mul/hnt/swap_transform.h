@@ -35,16 +35,6 @@ inline constexpr std::int32_t recombination_failed = 1;
 // in near-equal groups, none above pass_levels.
 unsigned group_levels(unsigned D, unsigned k, unsigned pass_levels);
 
-// Block i (block bytes each, packed in the buffer) receives the bytes at
-// relative positions [pos + i stride, pos + i stride + block) of the file from
-// base on, but only those below end; the rest of the buffer is zeroed.
-void read_window(km_SFP_sf* file, km_u64 base, km_u64 pos, km_u64 end, km_u64 stride, km_u64 block, km_u64 count,
-                 void* buffer);
-// Of the same blocks, only the bytes at relative positions in [lo, hi) are
-// written, at base + (relative position - lo).
-void write_window(km_SFP_sf* file, km_u64 base, km_u64 pos, km_u64 lo, km_u64 hi, km_u64 stride, km_u64 block,
-                  km_u64 count, const void* buffer);
-
 // The stages of the swap-mode slots of kmf_HNT_tp (AL, start and end in
 // 32-bit words).
 void sf_forward_outer(const kmf_HNT_tp& tp, km_MULv3::FileRegion T, km_MULv3::FileRegion A, km_u64 AL,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kalvex/mul/common/carry_ripple.h"
+#include "kalvex/mul/common/window_io.h"
 #include "kalvex/mul/hnt/forward_shape.h"
 #include "kalvex/mul/hnt/swap_transform.h"
 #include "kalvex/mul/hnt/tests/test_memory.h"
@@ -255,7 +256,7 @@ TEST(HntSwapTransform, WindowTransfersMatchAByteModel) {
         const std::vector<unsigned char> original = file.data;
         std::vector<unsigned char> got(c.block * c.count);
         const km_u64 base = 100;
-        km_HNT::read_window(&file, base, c.pos, c.hi, c.stride, c.block, c.count, got.data());
+        km_MULv3::read_window(&file, base, c.pos, c.hi, c.stride, c.block, c.count, got.data());
         for (km_u64 i = 0; i < c.count; ++i) {
             for (km_u64 b = 0; b < c.block; ++b) {
                 const km_u64 at = c.pos + i * c.stride + b;
@@ -265,7 +266,7 @@ TEST(HntSwapTransform, WindowTransfersMatchAByteModel) {
         }
         std::vector<unsigned char> source(c.block * c.count);
         for (km_u64 i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(200 + i);
-        km_HNT::write_window(&file, base, c.pos, c.lo, c.hi, c.stride, c.block, c.count, source.data());
+        km_MULv3::write_window(&file, base, c.pos, c.lo, c.hi, c.stride, c.block, c.count, source.data());
         std::vector<unsigned char> model = original;
         for (km_u64 i = 0; i < c.count; ++i) {
             for (km_u64 b = 0; b < c.block; ++b) {

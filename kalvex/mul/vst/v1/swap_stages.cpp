@@ -29,7 +29,7 @@
 #include "kalvex/bignum/chunk_pipeline.h"
 #include "kalvex/mul/common/carry_ripple.h"
 #include "kalvex/mul/common/transform_file.h"
-#include "kalvex/mul/hnt/swap_transform.h"
+#include "kalvex/mul/common/window_io.h"
 #include "kalvex/mul/vst/v1/converters.h"
 #include "kalvex/mul/vst/v1/swap_transform.h"
 #include "kalvex/mul/vst/v1/table.h"
@@ -145,15 +145,15 @@ struct Stages {
 void read_columns(const Stages& s, km_MULv3::FileRegion F, int b, int q, std::uint64_t c0, std::uint64_t n,
                   unsigned char* half) {
     const std::uint64_t h = std::uint64_t{1} << (b - q);
-    km_HNT::read_window(F.file, F.offset, c0 * s.v, ~std::uint64_t{0}, h * s.v, n * s.v, std::uint64_t{1} << q,
-                        half);
+    km_MULv3::read_window(F.file, F.offset, c0 * s.v, ~std::uint64_t{0}, h * s.v, n * s.v, std::uint64_t{1} << q,
+                          half);
 }
 
 void write_columns(const Stages& s, km_MULv3::FileRegion F, int b, int q, std::uint64_t c0, std::uint64_t n,
                    const unsigned char* half) {
     const std::uint64_t h = std::uint64_t{1} << (b - q);
-    km_HNT::write_window(F.file, F.offset, c0 * s.v, 0, ~std::uint64_t{0}, h * s.v, n * s.v, std::uint64_t{1} << q,
-                         half);
+    km_MULv3::write_window(F.file, F.offset, c0 * s.v, 0, ~std::uint64_t{0}, h * s.v, n * s.v, std::uint64_t{1} << q,
+                           half);
 }
 
 km_MULv3::FileRegion row_region(const Stages& s, km_MULv3::FileRegion F, int b, int q, std::uint64_t r) {
@@ -257,8 +257,8 @@ public:
         : OuterGeometry(s), s(s), T(T), A(A), AL(AL) {}
 
     void read(km_u64 k, unsigned char* half) override {
-        km_HNT::read_window(A.file, A.offset, k * n * s.operand_bytes, AL * sizeof(W), h * s.operand_bytes,
-                            n * s.operand_bytes, rows, half + element_bytes);
+        km_MULv3::read_window(A.file, A.offset, k * n * s.operand_bytes, AL * sizeof(W), h * s.operand_bytes,
+                              n * s.operand_bytes, rows, half + element_bytes);
     }
     void work(km_u64 k, unsigned char* half) override {
         RawOperandInClass<W, Primes> in(&s.context, reinterpret_cast<const W*>(half + element_bytes),
@@ -365,8 +365,8 @@ public:
         out.merge_group_carries();
     }
     void write(km_u64 k, unsigned char* half) override {
-        km_HNT::write_window(C.file, C.offset, k * n * s.operand_bytes, start * sizeof(W), end * sizeof(W),
-                             h * s.operand_bytes, n * s.operand_bytes, rows, half + element_bytes);
+        km_MULv3::write_window(C.file, C.offset, k * n * s.operand_bytes, start * sizeof(W), end * sizeof(W),
+                               h * s.operand_bytes, n * s.operand_bytes, rows, half + element_bytes);
     }
 
     // The rows' carries into the result file; the chunk area is free again.
