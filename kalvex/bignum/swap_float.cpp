@@ -418,34 +418,6 @@ void kof_cdi_GFP::Transform::Params::setup(const kxr_SwapContext& swap_context, 
     make_ftp(holder, context, clen);
 }
 
-kof_cdi_GFP::Transform::~Transform() { discard(); }
-
-kof_cdi_GFP::Transform::Transform(Transform&& other) noexcept
-    : file(std::exchange(other.file, nullptr)),
-      params(other.params),
-      exp(other.exp),
-      L(other.L),
-      sign(other.sign),
-      mag(other.mag) {}
-
-kof_cdi_GFP::Transform& kof_cdi_GFP::Transform::operator=(Transform&& other) noexcept {
-    if (this != &other) {
-        discard();
-        file = std::exchange(other.file, nullptr);
-        params = other.params;
-        exp = other.exp;
-        L = other.L;
-        sign = other.sign;
-        mag = other.mag;
-    }
-    return *this;
-}
-
-void kof_cdi_GFP::Transform::discard() {
-    km_SFP_sf_discard(file);
-    file = nullptr;
-}
-
 kof_cdi_GFP::Transform kof_cdi_GFP::Transform::make(const kof_cdi_GFP& x, const Params& params,
                                                     const wchar_t* name, km_pL p) {
     const km_pL keep = p == 0 ? x.L : std::min(x.L, p + 2);
@@ -455,13 +427,13 @@ kof_cdi_GFP::Transform kof_cdi_GFP::Transform::make(const kof_cdi_GFP& x, const 
     const km_u64 dropped = x.L - keep;
     const kxr_SwapContext& context = params.context;
     Transform t;
-    t.file = context.files->create_file(params.ftp().transform_bytes, name);
+    t.file = kmf_StepFile(*context.files, params.ftp().transform_bytes, name);
     t.params = &params;
     t.exp = x.exp + static_cast<std::int64_t>(dropped);
     t.L = keep;
     t.sign = x.sign;
     t.mag = x.mag();
-    params.ftp().forward_c64({t.file, 0}, {x.reader, x.T + 8 * dropped}, keep, context.buffer, context.bytes,
+    params.ftp().forward_c64(t.file.region(), {x.reader, x.T + 8 * dropped}, keep, context.buffer, context.bytes,
                              context.status);
     return t;
 }
@@ -523,11 +495,11 @@ kof_cdi_GFP kof_cdi_GFP::inverse_fsqr(Transform& t, const wchar_t* name, bool ke
     const km_MULv3::abstract_ftp& ftp = params.ftp();
     if (keep) {
         Transform work;
-        work.file = context.files->create_file(ftp.transform_bytes, nullptr);
-        ftp.pointwise_sqr({work.file, 0}, {t.file, 0}, context.buffer, context.bytes, context.status);
-        ftp.inverse_c64({work.file, 0}, {z.file, 0}, from, to, context.buffer, context.bytes, context.status);
+        work.file = kmf_StepFile(*context.files, ftp.transform_bytes, nullptr);
+        ftp.pointwise_sqr(work.file.region(), t.file.region(), context.buffer, context.bytes, context.status);
+        ftp.inverse_c64(work.file.region(), {z.file, 0}, from, to, context.buffer, context.bytes, context.status);
     } else {
-        ftp.sqr_inverse_c64({t.file, 0}, {t.file, 0}, {z.file, 0}, from, to, context.buffer, context.bytes,
+        ftp.sqr_inverse_c64(t.file.region(), t.file.region(), {z.file, 0}, from, to, context.buffer, context.bytes,
                             context.status);
         t.discard();
     }
@@ -563,7 +535,7 @@ kof_cdi_GFP kof_cdi_GFP::inverse_fmul(Transform& t1, Transform& t2, const wchar_
         return make_zero(*context.files, name);
     }
     kof_cdi_GFP z = with_file(*context.files, name, window.length() + 2);
-    params.ftp().mul_inverse_c64({t1.file, 0}, {t2.file, 0}, false, {z.file, 0}, window.from(), window.to(),
+    params.ftp().mul_inverse_c64(t1.file.region(), t2.file.region(), false, {z.file, 0}, window.from(), window.to(),
                                  context.buffer, context.bytes, context.status);
     t1.discard();
     z.exp = window.start;

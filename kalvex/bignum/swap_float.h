@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/bignum/step_file.h"
 #include "kalvex/bignum/words.h"
 
 class km_SFP_sf;
@@ -120,18 +121,11 @@ public:
             km_pL clen = 0;
         };
 
-        Transform() = default;
-        ~Transform();
-        Transform(Transform&& other) noexcept;
-        Transform& operator=(Transform&& other) noexcept;
-        Transform(const Transform&) = delete;
-        Transform& operator=(const Transform&) = delete;
-
         // The transform of x's top min(L, p + 2) words (all for p = 0).
         static Transform make(const kof_cdi_GFP& x, const Params& params, const wchar_t* name, km_pL p);
-        void discard();
+        void discard() { file.discard(); }
 
-        km_SFP_sf* file = nullptr;
+        kmf_StepFile file;
         const Params* params = nullptr;
         std::int64_t exp = 0;
         km_u64 L = 0;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "kalvex/bignum/step_file.h"
 #include "kalvex/bignum/swap_kernels.h"
 #include "kalvex/bignum/word_multiply.h"
 #include "kalvex/digits/decimal_output.h"
@@ -77,20 +78,6 @@ struct ConversionFiles {
 
     kmp_CBRv2_ci_btrf_sp& plan;
     km_SFP_sf* scratch = nullptr;
-};
-
-// A swap file that lives for one step.
-class StepFile {
-public:
-    StepFile(km_SFP_sfd& files, km_u64 bytes, const wchar_t* name) : file(files.create_file(bytes, name)) {}
-    ~StepFile() { discard(); }
-    StepFile(const StepFile&) = delete;
-    StepFile& operator=(const StepFile&) = delete;
-    void discard() {
-        km_SFP_sf_discard(file);
-        file = nullptr;
-    }
-    km_SFP_sf* file;
 };
 
 // Reads the bytes that end at `end` of a file into the top of the area of
@@ -248,7 +235,7 @@ int kxr_CBR_build_tables_S(km_SFP_sfd& files, const km_MULv3::TwiddleTables* tab
         StatusLabels labels(status);
         labels.push_count(count_digits(static_cast<double>(2 * n)), 'Y', kmb_StatusLine::draw_throttled);
         labels.push("  ", 'Y', kmb_StatusLine::draw_throttled);
-        StepFile power(files, word_bytes * 2 * n, power_name);
+        kmf_StepFile power(files, word_bytes * 2 * n, power_name);
         km_u64 length = 2 * n;
         km_u64 lowest = 0;
         if (j == Lp) {
@@ -259,18 +246,18 @@ int kxr_CBR_build_tables_S(km_SFP_sfd& files, const km_MULv3::TwiddleTables* tab
             square.params->inverse_sqr_c64(table_area + ram.table_offset[Lp - 1], work, 0, length, scratch);
             if (work[length - 1] == 0) length--;
             lowest = work[0];
-            kof_write_bytes(power.file, 0, word_bytes * length, work);
+            kof_write_bytes(power.get(), 0, word_bytes * length, work);
         } else {
             const km_MULv3::abstract_ftp& previous = plan.swap_level(j - 1);
             {
-                StepFile copy(files, previous.transform_bytes, power_copy_name);
-                previous.sqr_inverse_c64({copy.file, 0}, {plan.level_tables[j - 1].file, 0}, {power.file, 0}, 0,
+                kmf_StepFile copy(files, previous.transform_bytes, power_copy_name);
+                previous.sqr_inverse_c64(copy.region(), {plan.level_tables[j - 1].file, 0}, power.region(), 0,
                                          length, ram_area, budget, status);
             }
             km_u64 top = 0;
-            kof_read_bytes(power.file, word_bytes * (length - 1), word_bytes, &top);
+            kof_read_bytes(power.get(), word_bytes * (length - 1), word_bytes, &top);
             if (top == 0) length--;
-            kof_read_bytes(power.file, 0, word_bytes, &lowest);
+            kof_read_bytes(power.get(), 0, word_bytes, &lowest);
         }
         // The square of a power with its zero words stripped has either none
         // or one more; the plan knows which.
@@ -283,7 +270,7 @@ int kxr_CBR_build_tables_S(km_SFP_sfd& files, const km_MULv3::TwiddleTables* tab
         if (zeros != ram.power_zeros[j]) return 1;
         const km_MULv3::abstract_ftp& params = plan.swap_level(j);
         plan.level_tables[j] = {files.create_file(params.transform_bytes, level_table_name(j).c_str()), 0};
-        params.forward_c64({plan.level_tables[j].file, 0}, {power.file, word_bytes * first}, length - first,
+        params.forward_c64({plan.level_tables[j].file, 0}, {power.get(), word_bytes * first}, length - first,
                            ram_area, budget, status);
         n = length - first;
     }
@@ -316,12 +303,12 @@ int kmd_CBRv2_ci_btrf_S(km_SFP_sfd& files, const km_MULv3::TwiddleTables* tables
         // The multiplication works in the RAM area: the tables there are gone.
         tables_loaded = false;
         const km_MULv3::abstract_ftp& params = plan.swap_level(c);
-        StepFile transform(files, params.transform_bytes, first_transform_name);
+        kmf_StepFile transform(files, params.transform_bytes, first_transform_name);
         // The top G words of the fraction are left out: R^t carries the
         // factor 2^(64 G), so they only feed the integer part.
-        params.forward_c64({transform.file, 0}, {fraction, r - word_bytes * 2 * W}, 2 * W - G, ram_area, budget,
+        params.forward_c64(transform.region(), {fraction, r - word_bytes * 2 * W}, 2 * W - G, ram_area, budget,
                            status);
-        params.mul_inverse_c64({transform.file, 0}, {plan.level_tables[c].file, 0}, false,
+        params.mul_inverse_c64(transform.region(), {plan.level_tables[c].file, 0}, false,
                                {fraction, A - word_bytes * W}, W - G, 2 * W - G, ram_area, budget, status);
     }
     int result = 0;
@@ -468,7 +455,7 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
     km_u64 c = 1;
     km_u64 g = 0;
     km_u64 offset = 0;
-    std::unique_ptr<StepFile> power;
+    std::unique_ptr<kmf_StepFile> power;
     if (budget < 2 * word_bytes) return kxr_CBR_verify_does_not_fit;
     words[0] = R;
     {
@@ -499,8 +486,8 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
                     c = length - zeros;
                     continue;
                 }
-                power = std::make_unique<StepFile>(files, word_bytes * c, power_name);
-                kof_write_bytes(power->file, 0, word_bytes * c, words + offset);
+                power = std::make_unique<kmf_StepFile>(files, word_bytes * c, power_name);
+                kof_write_bytes(power->get(), 0, word_bytes * c, words + offset);
                 offset = 0;
             }
             km_MULv3::TransformHolder square;
@@ -511,27 +498,27 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
             count.push_count(count_digits(static_cast<double>(c)), 'Y', kmb_StatusLine::draw_throttled);
             count.push("  ", 'W', kmb_StatusLine::draw_throttled);
             {
-                StepFile transform(files, params.transform_bytes, power_copy_name);
-                params.forward_c64({transform.file, 0}, {power->file, word_bytes * offset}, c, context.buffer,
+                kmf_StepFile transform(files, params.transform_bytes, power_copy_name);
+                params.forward_c64(transform.region(), {power->get(), word_bytes * offset}, c, context.buffer,
                                    budget, context.status);
                 power.reset();
-                power = std::make_unique<StepFile>(files, word_bytes * (2 * c + 1), power_name);
-                params.sqr_inverse_c64({transform.file, 0}, {transform.file, 0}, {power->file, 0}, 0, 2 * c,
+                power = std::make_unique<kmf_StepFile>(files, word_bytes * (2 * c + 1), power_name);
+                params.sqr_inverse_c64(transform.region(), transform.region(), power->region(), 0, 2 * c,
                                        context.buffer, budget, context.status);
             }
             km_u64 length = 2 * c;
             km_u64 top = 0;
-            kof_read_bytes(power->file, word_bytes * (length - 1), word_bytes, &top);
+            kof_read_bytes(power->get(), word_bytes * (length - 1), word_bytes, &top);
             if (top == 0) length--;
             if (multiply) {
                 const km_u64 carry =
-                    kof_mul_word_c64(power->file, 0, length, R, 0, words, buffer_words, context.status);
-                if (carry != 0) kof_write_bytes(power->file, word_bytes * length++, word_bytes, &carry);
+                    kof_mul_word_c64(power->get(), 0, length, R, 0, words, buffer_words, context.status);
+                if (carry != 0) kof_write_bytes(power->get(), word_bytes * length++, word_bytes, &carry);
             }
             // A square adds at most one zero word and a product by R at most
             // one more, since R's own zero bits are below 64.
             km_u64 low[2] = {0, 0};
-            kof_read_bytes(power->file, 0, word_bytes * std::min<km_u64>(2, length), low);
+            kof_read_bytes(power->get(), 0, word_bytes * std::min<km_u64>(2, length), low);
             const km_u64 d = low[0] != 0 ? 0 : (length > 1 && low[1] == 0 ? 2 : 1);
             g = 2 * g + d;
             offset = d;
@@ -539,8 +526,8 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
         }
     }
     if (!power) {
-        power = std::make_unique<StepFile>(files, word_bytes * c, power_name);
-        kof_write_bytes(power->file, 0, word_bytes * c, words + offset);
+        power = std::make_unique<kmf_StepFile>(files, word_bytes * c, power_name);
+        kof_write_bytes(power->get(), 0, word_bytes * c, words + offset);
         offset = 0;
     }
     km_u64 power_hash = 0;
@@ -548,7 +535,7 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
         StatusLabels labels(context.status);
         labels.push("Hashing Power...  ", 'W', kmb_StatusLine::draw_now);
         power_hash = kmb_HSH_mulmod(
-            kof_hash_c64(power->file, word_bytes * offset, c, 0, words, buffer_words, context.status),
+            kof_hash_c64(power->get(), word_bytes * offset, c, 0, words, buffer_words, context.status),
             kmb_HSH_pow2_64(static_cast<std::int64_t>(g)));
     }
     if (power_hash != expected) {
@@ -580,28 +567,28 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
     StatusLabels labels(context.status);
     labels.push("Multiplying...    ", 'W', kmb_StatusLine::draw_now);
     labels.push_count(count_digits(static_cast<double>(t >> 1)), 'Y', kmb_StatusLine::draw_throttled);
-    StepFile first(files, transform_bytes, first_transform_name);
+    kmf_StepFile first(files, transform_bytes, first_transform_name);
     {
         StatusLabels stage(context.status);
         stage.push("  MA-", 'T', kmb_StatusLine::draw_throttled);
-        params.forward_c64({first.file, 0}, {power->file, word_bytes * offset}, c, context.buffer, budget,
+        params.forward_c64(first.region(), {power->get(), word_bytes * offset}, c, context.buffer, budget,
                            context.status);
         power.reset();
     }
     // The product goes to the second transform's own file: the pointwise
     // product is taken into the first transform before the inverse writes.
     const km_u64 from = index < g ? 0 : index - g;
-    StepFile second(files, std::max(transform_bytes, word_bytes * t), second_transform_name);
+    kmf_StepFile second(files, std::max(transform_bytes, word_bytes * t), second_transform_name);
     {
         StatusLabels stage(context.status);
         stage.push("  MB-", 'T', kmb_StatusLine::draw_throttled);
-        params.forward_c64({second.file, 0}, {f.reader, f.T + word_bytes * (f.L - stored)}, stored, context.buffer,
+        params.forward_c64(second.region(), {f.reader, f.T + word_bytes * (f.L - stored)}, stored, context.buffer,
                            budget, context.status);
     }
     {
         StatusLabels stage(context.status);
         stage.push("  MI-", 'T', kmb_StatusLine::draw_throttled);
-        params.mul_inverse_c64({first.file, 0}, {second.file, 0}, false, {second.file, 0}, from, t, context.buffer,
+        params.mul_inverse_c64(first.region(), second.region(), false, second.region(), from, t, context.buffer,
                                budget, context.status);
         first.discard();
     }
@@ -611,7 +598,7 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
     {
         StatusLabels stage(context.status);
         stage.push("Hashing Binary... ", 'W', kmb_StatusLine::draw_now);
-        km_u64 h = kof_hash_c64(second.file, 0, t - from, 0, words, buffer_words, context.status);
+        km_u64 h = kof_hash_c64(second.get(), 0, t - from, 0, words, buffer_words, context.status);
         if (index < g) h = kmb_HSH_mulmod(h, kmb_HSH_pow2_64(static_cast<std::int64_t>(g - index)));
         *hash = h;
     }

@@ -1,25 +1,13 @@
-// A temporary transform file of a swap-mode product, created in the product's
-// swap folders and discarded however the product ends (its member files are
-// deleted when a stage throws, too), and the file-mode square and product
-// that HNT and VST both run through them.
+// The file-mode square and product that HNT and VST both run through
+// temporary transform files, created in the product's swap folders and
+// discarded however the product ends (their member files are deleted when a
+// stage throws, too).
 #pragma once
 
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace km_MULv3 {
-
-class TransformFile {
-public:
-    TransformFile(km_SFP_sfd& files, km_u64 bytes) : file(files.create_file(bytes, nullptr)) {}
-    ~TransformFile() { km_SFP_sf_discard(file); }
-    TransformFile(const TransformFile&) = delete;
-    TransformFile& operator=(const TransformFile&) = delete;
-    FileRegion region() const { return {file, 0}; }
-
-private:
-    km_SFP_sf* file;
-};
 
 // The window (start, end) of A^2, or of A * B, into C through temporary
 // transform files of the parameters' size: each operand's forward transform,
