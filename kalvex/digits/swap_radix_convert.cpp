@@ -433,29 +433,31 @@ int kxr_CBR_sizes_S_mul(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 
     return 0;
 }
 
-int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const kof_cdi_GFP& f, km_u64* hash) {
-    if (R < 2) return -3;
-    if (N == 0 || f.L == 0) {
-        *hash = 0;
-        return 0;
-    }
+namespace {
+
+// R^N with its low zero words stripped: c words from word `offset` of the
+// file, times 2^(64 g).
+struct StrippedPower {
+    kmf_StepFile file;
+    km_u64 c = 1;
+    km_u64 g = 0;
+    km_u64 offset = 0;
+};
+
+// R^N by left-to-right squaring, in RAM while the budget holds the next
+// square, then in "kxr_CBR_power.sf"; its low zero words are stripped as they
+// appear and counted in g, so the power's length follows the odd part. Until
+// the power goes to its file it is c words from word `offset` of the RAM
+// area. 0 or kxr_CBR_verify_does_not_fit.
+int power_by_squaring(const kxr_SwapContext& context, km_u64 R, km_u64 N, StrippedPower& power) {
     km_SFP_sfd& files = *context.files;
     const km_u64 budget = context.bytes;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(context.buffer);
     km_u64* words = context.buffer;
     const km_u64 buffer_words = budget / word_bytes;
-    kmb_StatusLine::restart(context.status);
-    const km_u64 expected = kmb_HSH_pow(R, static_cast<std::int64_t>(N));
-
-    // R^N by left-to-right squaring, in RAM while the budget holds the next
-    // square, then in "kxr_CBR_power.sf"; its low zero words are stripped as
-    // they appear and counted in g, so the power's length follows the odd
-    // part. The power is c words from word `offset` (of the RAM area or of
-    // the file).
-    km_u64 c = 1;
-    km_u64 g = 0;
-    km_u64 offset = 0;
-    std::unique_ptr<kmf_StepFile> power;
+    km_u64& c = power.c;
+    km_u64& g = power.g;
+    km_u64& offset = power.offset;
     if (budget < 2 * word_bytes) return kxr_CBR_verify_does_not_fit;
     words[0] = R;
     {
@@ -463,7 +465,7 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
         labels.push("Powering...   ", 'W', kmb_StatusLine::draw_now);
         for (int bit = 62 - __builtin_clzll(N); bit >= 0; bit--) {
             const bool multiply = ((N >> bit) & 1) != 0;
-            if (!power) {
+            if (power.file == nullptr) {
                 km_MULv3::ParameterHolder square;
                 km_MULv3::make_tp_c64(square, 2 * c, context.threads, context.tables);
                 const km_u64 transform_at = kmb_round16(word_bytes * (offset + 2 * c + 1));
@@ -486,8 +488,8 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
                     c = length - zeros;
                     continue;
                 }
-                power = std::make_unique<kmf_StepFile>(files, word_bytes * c, power_name);
-                kof_write_bytes(power->get(), 0, word_bytes * c, words + offset);
+                power.file = kmf_StepFile(files, word_bytes * c, power_name);
+                kof_write_bytes(power.file.get(), 0, word_bytes * c, words + offset);
                 offset = 0;
             }
             km_MULv3::TransformHolder square;
@@ -499,55 +501,59 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
             count.push("  ", 'W', kmb_StatusLine::draw_throttled);
             {
                 kmf_StepFile transform(files, params.transform_bytes, power_copy_name);
-                params.forward_c64(transform.region(), {power->get(), word_bytes * offset}, c, context.buffer,
+                params.forward_c64(transform.region(), {power.file.get(), word_bytes * offset}, c, context.buffer,
                                    budget, context.status);
-                power.reset();
-                power = std::make_unique<kmf_StepFile>(files, word_bytes * (2 * c + 1), power_name);
-                params.sqr_inverse_c64(transform.region(), transform.region(), power->region(), 0, 2 * c,
+                // The square takes the power's name: the old file goes first.
+                power.file.discard();
+                power.file = kmf_StepFile(files, word_bytes * (2 * c + 1), power_name);
+                params.sqr_inverse_c64(transform.region(), transform.region(), power.file.region(), 0, 2 * c,
                                        context.buffer, budget, context.status);
             }
             km_u64 length = 2 * c;
             km_u64 top = 0;
-            kof_read_bytes(power->get(), word_bytes * (length - 1), word_bytes, &top);
+            kof_read_bytes(power.file.get(), word_bytes * (length - 1), word_bytes, &top);
             if (top == 0) length--;
             if (multiply) {
                 const km_u64 carry =
-                    kof_mul_word_c64(power->get(), 0, length, R, 0, words, buffer_words, context.status);
-                if (carry != 0) kof_write_bytes(power->get(), word_bytes * length++, word_bytes, &carry);
+                    kof_mul_word_c64(power.file.get(), 0, length, R, 0, words, buffer_words, context.status);
+                if (carry != 0) kof_write_bytes(power.file.get(), word_bytes * length++, word_bytes, &carry);
             }
             // A square adds at most one zero word and a product by R at most
             // one more, since R's own zero bits are below 64.
             km_u64 low[2] = {0, 0};
-            kof_read_bytes(power->get(), 0, word_bytes * std::min<km_u64>(2, length), low);
+            kof_read_bytes(power.file.get(), 0, word_bytes * std::min<km_u64>(2, length), low);
             const km_u64 d = low[0] != 0 ? 0 : (length > 1 && low[1] == 0 ? 2 : 1);
             g = 2 * g + d;
             offset = d;
             c = length - d;
         }
     }
-    if (!power) {
-        power = std::make_unique<kmf_StepFile>(files, word_bytes * c, power_name);
-        kof_write_bytes(power->get(), 0, word_bytes * c, words + offset);
+    if (power.file == nullptr) {
+        power.file = kmf_StepFile(files, word_bytes * c, power_name);
+        kof_write_bytes(power.file.get(), 0, word_bytes * c, words + offset);
         offset = 0;
     }
-    km_u64 power_hash = 0;
-    {
-        StatusLabels labels(context.status);
-        labels.push("Hashing Power...  ", 'W', kmb_StatusLine::draw_now);
-        power_hash = kmb_HSH_mulmod(
-            kof_hash_c64(power->get(), word_bytes * offset, c, 0, words, buffer_words, context.status),
-            kmb_HSH_pow2_64(static_cast<std::int64_t>(g)));
-    }
-    if (power_hash != expected) {
-        kmb_CON_warning("Radix Conversion: Power Hash Mismatch");
-        kmb_CON_print("\nExpected: ");
-        kmb_CON_print_u64(expected);
-        kmb_CON_print("\nActual  : ");
-        kmb_CON_print_u64(power_hash);
-        kmb_CON_print("\n");
-        return kxr_CBR_power_hash_mismatch;
-    }
+    return 0;
+}
 
+// The power's hash: its stored words' hash times 2^(64 g).
+km_u64 power_hash(const kxr_SwapContext& context, const StrippedPower& power) {
+    StatusLabels labels(context.status);
+    labels.push("Hashing Power...  ", 'W', kmb_StatusLine::draw_now);
+    return kmb_HSH_mulmod(kof_hash_c64(power.file.get(), word_bytes * power.offset, power.c, 0, context.buffer,
+                                       context.bytes / word_bytes, context.status),
+                          kmb_HSH_pow2_64(static_cast<std::int64_t>(power.g)));
+}
+
+// The hash of floor(f_top R^N) from the power's product with the fraction's
+// top words; the power's file goes once its transform holds it. 0 or
+// kxr_CBR_verify_does_not_fit.
+int product_hash(const kxr_SwapContext& context, km_u64 R, km_u64 N, const kof_cdi_GFP& f, StrippedPower& power,
+                 km_u64* hash) {
+    km_SFP_sfd& files = *context.files;
+    const km_u64 budget = context.bytes;
+    const km_u64 c = power.c;
+    const km_u64 g = power.g;
     km_MULv3::TransformHolder product;
     km_u64 plan_words = 0;
     km_u64 need = 0;
@@ -571,9 +577,9 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
     {
         StatusLabels stage(context.status);
         stage.push("  MA-", 'T', kmb_StatusLine::draw_throttled);
-        params.forward_c64(first.region(), {power->get(), word_bytes * offset}, c, context.buffer, budget,
+        params.forward_c64(first.region(), {power.file.get(), word_bytes * power.offset}, c, context.buffer, budget,
                            context.status);
-        power.reset();
+        power.file.discard();
     }
     // The product goes to the second transform's own file: the pointwise
     // product is taken into the first transform before the inverse writes.
@@ -598,12 +604,39 @@ int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const k
     {
         StatusLabels stage(context.status);
         stage.push("Hashing Binary... ", 'W', kmb_StatusLine::draw_now);
-        km_u64 h = kof_hash_c64(second.get(), 0, t - from, 0, words, buffer_words, context.status);
+        km_u64 h = kof_hash_c64(second.get(), 0, t - from, 0, context.buffer, budget / word_bytes, context.status);
         if (index < g) h = kmb_HSH_mulmod(h, kmb_HSH_pow2_64(static_cast<std::int64_t>(g - index)));
         *hash = h;
     }
     second.discard();
-    labels.release();
+    return 0;
+}
+
+}  // namespace
+
+int kxr_CBR_verify_S(const kxr_SwapContext& context, km_u64 R, km_u64 N, const kof_cdi_GFP& f, km_u64* hash) {
+    if (R < 2) return -3;
+    if (N == 0 || f.L == 0) {
+        *hash = 0;
+        return 0;
+    }
+    kmb_StatusLine::restart(context.status);
+    const km_u64 expected = kmb_HSH_pow(R, static_cast<std::int64_t>(N));
+    StrippedPower power;
+    const int powered = power_by_squaring(context, R, N, power);
+    if (powered != 0) return powered;
+    const km_u64 actual = power_hash(context, power);
+    if (actual != expected) {
+        kmb_CON_warning("Radix Conversion: Power Hash Mismatch");
+        kmb_CON_print("\nExpected: ");
+        kmb_CON_print_u64(expected);
+        kmb_CON_print("\nActual  : ");
+        kmb_CON_print_u64(actual);
+        kmb_CON_print("\n");
+        return kxr_CBR_power_hash_mismatch;
+    }
+    const int multiplied = product_hash(context, R, N, f, power, hash);
+    if (multiplied != 0) return multiplied;
     kmb_StatusLine::print_time(context.status, 'T');
     return 0;
 }
