@@ -145,9 +145,8 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     const kof_cdi_GFP fraction = kxr_CBR_fraction_view(x);
 
     km_SFP_sf* radix_file = computation.swap.files->create_file(word_bytes * N, radix_file_name);
-    // The conversion may take most of a swap run: its time stays on the
+    // The conversion restarts the clock and leaves its own time on the
     // screen, as in RAM mode.
-    kmb_StatusLine::restart(computation.status);
     computation.stopwatch.start();
     {
         Budget budget(computation);
@@ -161,7 +160,6 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
         }
     }
     computation.stopwatch.stop();
-    kmb_StatusLine::print_time(computation.status, 'T');
 
     kmb_CON_print("\nWriting Decimal Digits:   ");
     kxr_EventLog::log(&computation.event_log, "Writing Decimal Digits");

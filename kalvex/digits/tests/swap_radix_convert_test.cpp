@@ -23,6 +23,7 @@
 #include "kalvex/digits/tests/radix_oracle.h"
 #include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/status_line.h"
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/swap_file.h"
 #include "kalvex/testing/child_process.h"
@@ -518,6 +519,31 @@ TEST(SwapDecimalOutput, DigitsMatchGmpInTheLeastMemory) {
     ASSERT_EQ(run.exit_status, 0) << kalvex_test::strip_colours(run.output);
     EXPECT_TRUE(kalvex_test::read_file(out.folder.path() / "Pi - Dec - Test.txt") == out.expected_file(dec));
     EXPECT_EQ(kalvex_test::strip_colours(run.output).find("Reattempting"), std::string::npos);
+}
+
+// The conversion prints its own time, once, as in RAM mode: nothing around
+// it adds a second.
+TEST(SwapDecimalOutput, ConversionTimeIsShownOnce) {
+    const km_u64 dec = 1'000'000;
+    const LeastMemory least = least_memory(dec);
+    std::mt19937_64 random(23);
+    SwapOutput out(dec, (std::max(least.conversion, least.verification) + 15) & ~km_u64{15}, random);
+    // The program's progress line: without one no time is printed at all.
+    kmb_StatusLine line(79, false, 1.0);
+    out.computation.status = &line;
+    out.computation.swap.status = &line;
+    const auto run = out.run();
+    const std::string text = kalvex_test::strip_colours(run.output);
+    ASSERT_EQ(run.exit_status, 0) << text;
+    const std::size_t converting = text.find("Base Converting:");
+    const std::size_t writing = text.find("Writing Decimal Digits:", converting);
+    ASSERT_NE(writing, std::string::npos) << text;
+    const std::string conversion = text.substr(converting, writing - converting);
+    int times = 0;
+    for (std::size_t at = conversion.find("Time:"); at != std::string::npos; at = conversion.find("Time:", at + 1)) {
+        times++;
+    }
+    EXPECT_EQ(times, 1) << conversion;
 }
 
 // Too little memory never improves: the output stops at once with the
