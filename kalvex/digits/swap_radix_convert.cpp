@@ -268,6 +268,11 @@ int kxr_CBR_build_tables_S(km_SFP_sfd& files, const km_MULv3::TwiddleTables* tab
             zeros++;
         }
         if (zeros != ram.power_zeros[j]) return 1;
+        // The plan's parameters of this level, made with the conversion's
+        // threads, sized its files and its RAM; its table and the splits of
+        // its nodes run with the table threads, as the RAM levels' tables do.
+        km_MULv3::make_ftp_c64(plan.swap_params[j - Lp], ram.product_length[j], budget, plan.io_size,
+                               ram.table_threads, tables);
         const km_MULv3::abstract_ftp& params = plan.swap_level(j);
         plan.level_tables[j] = {files.create_file(params.transform_bytes, level_table_name(j).c_str()), 0};
         params.forward_c64({plan.level_tables[j].file, 0}, {power.get(), word_bytes * first}, length - first,
