@@ -27,6 +27,7 @@
 #include "kalvex/swap/member_io.h"
 #include "kalvex/swap/swap_file.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
 #include "kalvex/testing/swap_support.h"
 
 namespace swap_radix_convert_test {
@@ -519,6 +520,36 @@ TEST(SwapDecimalOutput, DigitsMatchGmpInTheLeastMemory) {
     ASSERT_EQ(run.exit_status, 0) << kalvex_test::strip_colours(run.output);
     EXPECT_TRUE(kalvex_test::read_file(out.folder.path() / "Pi - Dec - Test.txt") == out.expected_file(dec));
     EXPECT_EQ(kalvex_test::strip_colours(run.output).find("Reattempting"), std::string::npos);
+}
+
+// Pi's binary words, converted through swap levels in the least memory, give
+// MPFR's decimal digits of Pi.
+TEST(SwapDecimalOutput, PiThroughSwapLevelsMatchesMpfr) {
+    const km_u64 dec = 1'000'000;
+    const LeastMemory least = least_memory(dec);
+    const km_u64 memory = (std::max(least.conversion, least.verification) + 15) & ~km_u64{15};
+    const auto plan = make_plan(decimal_radix, dec / 19 + 3, memory - kmp_CBR_swap_plan_bytes);
+    ASSERT_LT(plan->ram_levels, plan->levels);
+    std::mt19937_64 random(24);
+    SwapOutput out(dec, memory, random);
+    const km_u64 W = out.words.size();
+    mpfr_t pi;
+    mpfr_init2(pi, static_cast<mpfr_prec_t>(64 * W + 64));
+    kalvex_test::oracle_value(pi, kalvex_test::Oracle::pi, 0);
+    mpfr_mul_2ui(pi, pi, 64 * (W - 1), MPFR_RNDN);
+    mpz_t words;
+    mpz_init(words);
+    mpfr_get_z(words, pi, MPFR_RNDZ);
+    std::fill(out.words.begin(), out.words.end(), 0);
+    mpz_export(out.words.data(), nullptr, -1, sizeof(km_u64), 0, 0, words);
+    mpz_clear(words);
+    mpfr_clear(pi);
+    ASSERT_EQ(out.words.back(), 3u);
+    const auto run = out.run();
+    ASSERT_EQ(run.exit_status, 0) << kalvex_test::strip_colours(run.output);
+    EXPECT_TRUE(kalvex_test::read_file(out.folder.path() / "Pi - Dec - Test.txt") ==
+                kalvex_test::oracle_digits(kalvex_test::Oracle::pi, 0, 10, dec))
+        << "decimal file differs from MPFR's digits";
 }
 
 // The conversion prints its own time, once, as in RAM mode: nothing around
