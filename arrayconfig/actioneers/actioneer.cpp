@@ -20,7 +20,6 @@
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
 #include "operations/flash/flash_buffers.h"
-#include "operations/flash/flash_names.h"
 #include "schema/global_capability_mask.h"
 
 namespace {
@@ -33,12 +32,6 @@ const char ALL_CONTROLLERS[] = "ALL";
 const char FIRST_CONTROLLER[] = "FIRST";
 const char CLEAR_CONFIGURATION_YES[] = "YES";
 const char UNABLE_TO_CLEAR[] = ", Unable to clear the configuration.";
-
-// The largest firmware image read into memory: the flash operations' own
-// cap, so that no image the step reads is one they would refuse for its size.
-// Reading a bigger file whole would let a script name any file (a device, a
-// huge log) and exhaust the memory of the run.
-constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = Operations::FlashNames::MAX_IMAGE_BYTES;
 
 CActioneer::OperationSetup g_operationSetup = &ConfigCapture::setupOperations;
 
@@ -286,7 +279,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
             m_error->addError(ERROR_FIRMWARE_UPDATE, "");
             return false;
         }
-        if (static_cast<std::uintmax_t>(length) > MAX_FIRMWARE_IMAGE_BYTES) {
+        if (static_cast<std::uintmax_t>(length) > N::MAX_FIRMWARE_IMAGE_BYTES) {
             m_error->addError(ERROR_FIRMWARE_FILE, " Filename = " + quoted(name) + " is larger than any firmware image");
             m_error->addError(ERROR_FIRMWARE_UPDATE, "");
             return false;
