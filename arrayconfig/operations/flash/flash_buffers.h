@@ -8,12 +8,8 @@
 
 #include <cstdint>
 
-#include "operations/flash/flash_names.h"
-
 namespace Operations {
 namespace FlashBuffers {
-
-using FlashNames::MAX_IMAGE_BYTES;
 
 // Registers [data, data + size) for its lifetime. Not copyable: the block is
 // withdrawn exactly once, when the caller's call has returned. A block given
