@@ -13,13 +13,13 @@
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
+#include "core/operation_buffers.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
 #include "script/misplaced_drive_maps.h"
 #include "script/run_switches.h"
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
-#include "operations/flash/flash_buffers.h"
 #include "schema/global_capability_mask.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "commands/controller_commands.h"
 #include "core/device_finder.h"
-#include "operations/flash/flash_buffers.h"
+#include "core/operation_buffers.h"
 #include "operations/flash/flash_names.h"
 #include "schema/owning_controller.h"
 

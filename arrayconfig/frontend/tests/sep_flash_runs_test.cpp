@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "commands/firmware_download.h"
-#include "operations/flash/flash_buffers.h"
+#include "core/operation_buffers.h"
 #include "operations/flash/flash_sep_threads.h"
 #include "testing/firmware_test_image.h"
 #include "test_build_runs.h"

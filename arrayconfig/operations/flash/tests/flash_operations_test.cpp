@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/attributes.h"
+#include "core/operation_buffers.h"
 #include "operations/flash/flash_background_activity.h"
-#include "operations/flash/flash_buffers.h"
 #include "operations/flash/flash_controller_firmware.h"
 #include "operations/flash/flash_controller_reset.h"
 #include "operations/flash/flash_registration.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "operations/flash/flash_buffers.h"
+#include "core/operation_buffers.h"
 #include "operations/flash/flash_cache_module.h"
 #include "operations/flash/flash_drive.h"
 #include "operations/flash/flash_nvram.h"

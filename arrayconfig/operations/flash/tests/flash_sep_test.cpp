@@ -11,7 +11,7 @@
 #include "core/attributes.h"
 #include "discovery/product_table.h"
 #include "commands/firmware_download.h"
-#include "operations/flash/flash_buffers.h"
+#include "core/operation_buffers.h"
 #include "operations/flash/flash_registration.h"
 #include "operations/flash/flash_sep_firmware.h"
 #include "operations/flash/flash_sep_threads.h"

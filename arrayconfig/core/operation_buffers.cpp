@@ -1,4 +1,4 @@
-#include "operations/flash/flash_buffers.h"
+#include "core/operation_buffers.h"
 
 #include <map>
 #include <mutex>
