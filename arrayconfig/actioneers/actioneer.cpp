@@ -297,7 +297,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         setOperationArgument(operation, N::ATTR_NAME_BUFFER_ADDRESS, address);
         setOperationArgument(operation, N::ATTR_NAME_BUFFER_SIZE, std::to_string(static_cast<unsigned>(read)));
         // The operation reads only a block registered for the call.
-        const Operations::FlashBuffers::Registration image(buffer.data(), static_cast<std::uint64_t>(read));
+        const Core::OperationBuffers::Registration image(buffer.data(), static_cast<std::uint64_t>(read));
         const Core::OperationReturn result = device->performOperation(operation);
         if (result.isSuccess()) {
             m_error->addWarning(WARNING_REBOOT_FOR_FLASH, "");

@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-namespace Operations {
-namespace FlashBuffers {
+namespace Core {
+namespace OperationBuffers {
 
 namespace {
 
@@ -64,5 +64,5 @@ std::uint8_t* findWritable(std::uint64_t address, std::uint64_t size)
     return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address));
 }
 
-}  // namespace FlashBuffers
-}  // namespace Operations
+}  // namespace OperationBuffers
+}  // namespace Core

@@ -1,15 +1,18 @@
-// In-memory images handed to the flash operations. A caller passes an image
-// as its address and length in argument text; an operation must never read
-// from an address merely because an argument names it, so the caller
-// registers the block for the time of the call and the operation accepts
-// only a block that was registered and holds the whole length.
-#ifndef ARRAYCONFIG_OPERATIONS_FLASH_BUFFERS_H
-#define ARRAYCONFIG_OPERATIONS_FLASH_BUFFERS_H
+// In-memory blocks handed to an operation, as the flash operations take their
+// images and replies. A caller passes a block as its address and length in
+// argument text; an operation must never read from an address merely because
+// an argument names it, so the caller registers the block for the time of the
+// call and the operation accepts only a block that was registered and holds
+// the whole length. The device model keeps the registration so that a caller
+// of any layer (the firmware step among them) reaches it without including an
+// operation family.
+#ifndef ARRAYCONFIG_CORE_OPERATION_BUFFERS_H
+#define ARRAYCONFIG_CORE_OPERATION_BUFFERS_H
 
 #include <cstdint>
 
-namespace Operations {
-namespace FlashBuffers {
+namespace Core {
+namespace OperationBuffers {
 
 // Registers [data, data + size) for its lifetime. Not copyable: the block is
 // withdrawn exactly once, when the caller's call has returned. A block given
@@ -33,7 +36,7 @@ const std::uint8_t* find(std::uint64_t address, std::uint64_t size);
 // The same for a block registered as writable; null for a read-only one.
 std::uint8_t* findWritable(std::uint64_t address, std::uint64_t size);
 
-}  // namespace FlashBuffers
-}  // namespace Operations
+}  // namespace OperationBuffers
+}  // namespace Core
 
 #endif

@@ -66,7 +66,7 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
     std::uint64_t address = 0;
     const std::uint8_t* image = nullptr;
     if (parseUnsigned(operation.getArgumentString(FN::ATTR_NAME_BUFFER_ADDRESS), address))
-        image = FlashBuffers::find(address, length);
+        image = Core::OperationBuffers::find(address, length);
     if (image == nullptr) {
         result = argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, FN::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
@@ -95,7 +95,7 @@ std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::Operat
     std::uint64_t address = 0;
     std::uint8_t* buffer = nullptr;
     if (parseUnsigned(operation.getArgumentString(FN::ATTR_NAME_BUFFER_ADDRESS), address))
-        buffer = FlashBuffers::findWritable(address, length);
+        buffer = Core::OperationBuffers::findWritable(address, length);
     if (buffer == nullptr)
         result = argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, FN::ATTR_NAME_BUFFER_ADDRESS);
     return buffer;

@@ -103,7 +103,7 @@ std::string flashStep(const RunDevice& root, const char* target, std::uint32_t b
     const std::string before = processors(root);
     const std::vector<RunDevice> seps = program_test::devicesOfType(root, SEP);
     const std::vector<std::uint8_t> image = sepImage(board);
-    const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+    const Core::OperationBuffers::Registration registered(image.data(), image.size());
     std::vector<std::pair<const char*, std::string>> arguments = {
         {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data()))},
         {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.size())}};

@@ -140,7 +140,7 @@ TEST_F(FlashOperations, ControllerFlashChecksItsImageBeforeAnyCommandAndAlwaysRe
         if (row.tofu != nullptr)
             arguments.push_back({"ATTR_NAME_TOFU", row.tofu});
         EXPECT_CHILD_PASSES(([&] {
-            const Operations::FlashBuffers::Registration image(g_image.data(), g_image.size());
+            const Core::OperationBuffers::Registration image(g_image.data(), g_image.size());
             perform<Operations::WriteFlashArrayControllerFirmware>(arguments, row.status, row.argumentName);
         }()))
             << row.name;
@@ -156,7 +156,7 @@ TEST_F(FlashOperations, AFailedChunkFreesWhatWasCollectedAndResumes)
         {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(g_image.data()))},
         {"ATTR_NAME_BUFFER_SIZE", std::to_string(g_image.size())}};
     EXPECT_CHILD_PASSES(([&] {
-        const Operations::FlashBuffers::Registration image(g_image.data(), g_image.size());
+        const Core::OperationBuffers::Registration image(g_image.data(), g_image.size());
         perform<Operations::WriteFlashArrayControllerFirmware>(arguments, "ATTR_VALUE_STATUS_FAILURE", "");
     }()));
     const std::vector<std::string> expected = {"0x98 0x00000000 0",     "0xD3 0x00000000 0",

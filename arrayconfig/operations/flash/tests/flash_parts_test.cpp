@@ -292,7 +292,7 @@ TEST_F(FlashParts, NVRAMWriteSendsTheWholeImageToAnOfferedId)
             Operations::provideFlashOperations();
             Tree tree = standInTree();
             auto& controller = static_cast<Schema::ArrayController&>(*tree.controller);
-            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+            const Core::OperationBuffers::Registration registered(image.data(), image.size());
             std::vector<Argument> arguments = {{ADDRESS, addressOf(image.data())}};
             if (!row.size.empty())
                 arguments.push_back({SIZE, row.size});
@@ -355,9 +355,9 @@ TEST_F(FlashParts, ModuleAndCarrierImagesGoWholeAndOnlyAGoodOneIsTaken)
             ChildChecks checks;
             Operations::provideFlashOperations();
             Tree tree = standInTree();
-            std::unique_ptr<Operations::FlashBuffers::Registration> registered;
+            std::unique_ptr<Core::OperationBuffers::Registration> registered;
             if (row.registered)
-                registered.reset(new Operations::FlashBuffers::Registration(row.image.data(), row.image.size()));
+                registered.reset(new Core::OperationBuffers::Registration(row.image.data(), row.image.size()));
             const std::vector<Argument> arguments = {
                 {ADDRESS, addressOf(row.image.data())},
                 {SIZE, row.size.empty() ? std::to_string(row.image.size()) : row.size}};
@@ -396,8 +396,8 @@ TEST_F(FlashParts, CarrierAndRecordRequestsAddressTheDriveByItsNumber)
         Tree tree = standInTree();
         tree.drives[0]->publishAttribute(Core::AttributePair("ATTR_NAME_DEVICE_NUMBER", "291"));
         auto& drive = static_cast<Schema::PhysicalDrive&>(*tree.drives[0]);
-        const Operations::FlashBuffers::Registration registered(image.data(), image.size());
-        const Operations::FlashBuffers::Registration receiving(record, sizeof record, true);
+        const Core::OperationBuffers::Registration registered(image.data(), image.size());
+        const Core::OperationBuffers::Registration receiving(record, sizeof record, true);
         expectResult(checks,
                      run<Operations::WriteFlashDrivePellhorn>(
                          drive, {{ADDRESS, addressOf(image.data())}, {SIZE, std::to_string(image.size())}}),
@@ -446,7 +446,7 @@ TEST_F(FlashParts, DeferredUpdateRecordFillsOnlyARegisteredBufferOfItsSize)
             std::uint8_t block[158];
             std::fill(std::begin(block), std::end(block), 0xEE);
             std::uint8_t* record = block + 1;
-            const Operations::FlashBuffers::Registration registered(record, 156, row.writable);
+            const Core::OperationBuffers::Registration registered(record, 156, row.writable);
             if (row.dropDeviceNumber)
                 tree.drives[1]->unpublishAttribute("ATTR_NAME_DEVICE_NUMBER");
             expectResult(checks,
@@ -510,7 +510,7 @@ TEST_F(FlashParts, DriveFirmwareGoesInPiecesWithTheirOffsets)
             ChildChecks checks;
             Operations::provideFlashOperations();
             Tree tree = standInTree(row.interface);
-            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+            const Core::OperationBuffers::Registration registered(image.data(), image.size());
             std::vector<Argument> arguments = row.extra;
             if (!row.extra.empty()) {
                 arguments.push_back({ADDRESS, addressOf(image.data())});

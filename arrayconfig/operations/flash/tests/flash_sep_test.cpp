@@ -448,7 +448,7 @@ TEST_F(SEPFlashRun, FlowsOnProcessorsBehindAnAdapter)
             Operations::setSEPFlashSleep(&recordWait);
             FlashSEPFirmware::setPause(&noPause);
             SEPTree tree = sepsBehindAdapter(row.products);
-            const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+            const Core::OperationBuffers::Registration registered(image.data(), image.size());
             Operations::WriteFlashSEPFirmware operation;
             operation.setArgument({Core::DeviceOperation::eActionApply,
                                    {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data())).c_str()}});
@@ -488,7 +488,7 @@ Result flashByProductOnController(const char* product, const std::vector<std::ui
     target.controllerHandle = handle;
     target.address = 0x0117000000000000ull;
     attach(controller, new Schema::SEP(target), {{"ATTR_NAME_PRODUCT_ID", product}});
-    const Operations::FlashBuffers::Registration registered(image.data(), image.size());
+    const Core::OperationBuffers::Registration registered(image.data(), image.size());
     Operations::WriteFlashSEPFirmware operation;
     operation.setArgument({Core::DeviceOperation::eActionApply,
                            {"ATTR_NAME_BUFFER_ADDRESS", std::to_string(reinterpret_cast<std::uintptr_t>(image.data())).c_str()}});
