@@ -83,8 +83,8 @@ public:
 // The registry face of the device class X: every X shares the one class list
 // sm_operations, which holds the enabled operations of X in run order. A
 // device of class X derives from this through its default constructor, which
-// registers nothing; registration steps build a short-lived instance with the
-// type text of X, which records the type with its list.
+// registers nothing; a short-lived instance built with the type text of X
+// records the type with its list.
 template <class X>
 class DeviceOperationRegistry : public Core::OperationRegistry {
 public:

@@ -1,6 +1,5 @@
 #include "core/registration_steps.h"
 
-#include "common/containers.h"
 #include "core/schema_classes.h"
 
 namespace Core {
@@ -43,53 +42,6 @@ const RegistrationClass TapeDrive{"ATTR_VALUE_TYPE_TAPE_DRIVE",
                                   &DeviceOperationRegistry<Schema::TapeDrive>::classOperations};
 
 }  // namespace RegisteredClasses
-
-namespace {
-
-typedef Common::map<Common::string, OperationCreatorSlots::CreatorMaker> SlotTable;
-
-// Made on first use: operation modules may fill slots from static
-// initialisers of their own, in any order relative to this file's.
-SlotTable& slotTable()
-{
-    static SlotTable slots;
-    return slots;
-}
-
-}  // namespace
-
-void OperationCreatorSlots::fill(const Common::string& operationName, const CreatorMaker& maker)
-{
-    slotTable()[operationName] = maker;
-}
-
-bool OperationCreatorSlots::isFilled(const Common::string& operationName)
-{
-    const SlotTable& slots = slotTable();
-    SlotTable::const_iterator slot = slots.find(operationName);
-    return slot != slots.end() && static_cast<bool>(slot->second);
-}
-
-DeviceOperationCreatorBase* OperationCreatorSlots::makeCreator(const Common::string& operationName)
-{
-    const SlotTable& slots = slotTable();
-    SlotTable::const_iterator slot = slots.find(operationName);
-    if (slot == slots.end() || !slot->second)
-        return nullptr;
-    return slot->second();
-}
-
-void performRegistrationSteps(const RegistrationStep* steps, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const RegistrationStep& step = steps[i];
-        const Common::string deviceType(step.deviceClass->deviceType);
-        OperationRegistry::registerDeviceType(deviceType, &step.deviceClass->classOperations());
-        DeviceOperationCreatorBase* creator = OperationCreatorSlots::makeCreator(step.operationName);
-        if (creator != nullptr)
-            OperationRegistry::registerCreator(deviceType, creator);
-    }
-}
 
 void declareOperations(const OperationDeclaration* rows, std::size_t count)
 {

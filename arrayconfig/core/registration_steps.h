@@ -1,20 +1,15 @@
 // What the operation families of the later layers need to declare their
-// operations: the device classes by type text with their class lists, one
+// operations: the device classes by type text with their class lists, and one
 // declaration row per operation (the classes that offer it, its name and the
-// creator of its class), and, for the storage module's steps, the creator
-// slots through which each discovery and read module hands over its
-// creators.
+// creator of its class).
 //
-// The device model never includes the operations. Each operation family
-// declares its own rows from its start-up call (provide...Operations()); the
-// storage module's steps take their creators from the slots that the
-// discovery and read modules fill (OperationCreatorSlots::provide<Y>())
-// before the start-up set-up runs them.
+// The device model never includes the operations. Each discovery, read and
+// operation family declares its own rows from its start-up call
+// (provide...Operations()).
 #ifndef ARRAYCONFIG_CORE_REGISTRATION_STEPS_H
 #define ARRAYCONFIG_CORE_REGISTRATION_STEPS_H
 
 #include <cstddef>
-#include <functional>
 #include <initializer_list>
 
 #include "common/pointers.h"
@@ -29,12 +24,6 @@ namespace Core {
 struct RegistrationClass {
     const char* deviceType;
     OperationRegistry::OperationList& (*classOperations)();
-};
-
-// The device class offers the operation of that name.
-struct RegistrationStep {
-    const RegistrationClass* deviceClass;
-    const char* operationName;
 };
 
 // The storage device classes (Schema::X) that the registrations name. Their
@@ -59,32 +48,6 @@ extern const RegistrationClass NonBrivanePhysicalDrive;
 extern const RegistrationClass Initiator;
 extern const RegistrationClass TapeDrive;
 }  // namespace RegisteredClasses
-
-// One slot per operation name, empty until the operation's module fills it.
-// Keyed by name rather than by (class, name): the registry stores one creator
-// per operation name, whichever classes offer it.
-class OperationCreatorSlots {
-public:
-    typedef std::function<DeviceOperationCreatorBase*()> CreatorMaker;
-
-    // Fills the slot of the name, replacing an earlier maker.
-    static void fill(const Common::string& operationName, const CreatorMaker& maker);
-
-    // Fills the slot of the name that Y's operations report, so a slot can
-    // never hold a creator of another operation.
-    template <class Y>
-    static void provide()
-    {
-        DeviceOperationCreator<Y> probe;
-        Common::shared_ptr<DeviceOperation> operation = probe.create();
-        fill(operation->getName(), []() -> DeviceOperationCreatorBase* { return new DeviceOperationCreator<Y>(); });
-    }
-
-    static bool isFilled(const Common::string& operationName);
-
-    // A new creator from the slot, owned by the caller; null when empty.
-    static DeviceOperationCreatorBase* makeCreator(const Common::string& operationName);
-};
 
 // One operation as its family declares it: the device classes that offer it,
 // the text of its OPERATION_ constant and the creator of its class.
@@ -114,13 +77,6 @@ void declareOperations(const OperationDeclaration (&rows)[N])
 {
     declareOperations(rows, N);
 }
-
-// Runs the steps in order. Each step records the device type with its class
-// list, then hands the registry a new creator from the slot of the step's
-// operation name. A step whose slot is empty records the type only: its pair
-// stays unrecorded, so a later run, once the slot is filled, still records it
-// with its creator.
-void performRegistrationSteps(const RegistrationStep* steps, std::size_t count);
 
 }  // namespace Core
 

@@ -2,7 +2,6 @@
 
 #include "common/string_utils.h"
 #include "core/device_finder.h"
-#include "core/registration_steps.h"
 #include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
 #include "schema/controller_devices.h"
@@ -542,20 +541,6 @@ Core::OperationReturn AssociationStorageSystemPhysicalDrive::visit(Core::Device&
     UnassignedDrivePredicate predicate;
     associateByPredicate(self, predicate, owner);
     return success();
-}
-
-void provideAssociationOperations()
-{
-    Core::OperationCreatorSlots::provide<AssociationArrayControllerHostBusAdapter>();
-    Core::OperationCreatorSlots::provide<AssociationArrayControllerLogicalDrive>();
-    Core::OperationCreatorSlots::provide<AssociationArrayControllerPhysicalDrive>();
-    Core::OperationCreatorSlots::provide<AssociationArrayPhysicalDrive>();
-    Core::OperationCreatorSlots::provide<AssociationLogicalDriveInitiator>();
-    Core::OperationCreatorSlots::provide<AssociationMirrorGroupPhysicalDrive>();
-    Core::OperationCreatorSlots::provide<AssociationParityGroupPhysicalDrive>();
-    Core::OperationCreatorSlots::provide<AssociationPhysicalDrivePhysicalDrive>();
-    Core::OperationCreatorSlots::provide<AssociationStorageSystemInitiator>();
-    Core::OperationCreatorSlots::provide<AssociationStorageSystemPhysicalDrive>();
 }
 
 } // namespace Operations

@@ -65,9 +65,6 @@ private:
 // an optional sign, decimal digits accumulated modulo 256; 0 without digits.
 std::uint8_t deviceNumber8(const Common::string& text);
 
-// Registers every association operation's creator.
-void provideAssociationOperations();
-
 } // namespace Operations
 
 #endif

@@ -6,7 +6,6 @@
 #include "discovery/associations.h"
 #include "discovery/bus_rescan_type.h"
 #include "discovery/capability_mask.h"
-#include "discovery/devices/device_discovery_registration.h"
 #include "discovery/devices/discover_array.h"
 #include "discovery/devices/discover_drive_groups.h"
 #include "discovery/devices/discover_expander.h"
@@ -116,19 +115,6 @@ const Core::OperationDeclaration DISCOVERY_DECLARATIONS[] = {
 
 void provideDiscoveryOperations()
 {
-    Core::OperationCreatorSlots::provide<DiscoverArrayController>();
-    Core::OperationCreatorSlots::provide<DiscoverStorageSystem>();
-    Core::OperationCreatorSlots::provide<WriteAllowedControllerDiscovery>();
-    Core::OperationCreatorSlots::provide<WriteSetCapabilityMask>();
-    Core::OperationCreatorSlots::provide<WriteStorageReenumerate>();
-    Core::OperationCreatorSlots::provide<DiscoverHostBusAdapter>();
-    Core::OperationCreatorSlots::provide<WriteBusRescanTypeOperation>();
-    Core::OperationCreatorSlots::provide<DiscoverFailedArrayController>();
-    Core::OperationCreatorSlots::provide<DiscoverNonBrivaneController>();
-    Core::OperationCreatorSlots::provide<DiscoverExternalArrayController>();
-    Core::OperationCreatorSlots::provide<DiscoverPairedController>();
-    provideAssociationOperations();
-    provideDeviceDiscoveryOperations();
     Core::declareOperations(DISCOVERY_DECLARATIONS);
     Schema::StorageSystem::installSystemScan(&DiscoverStorageSystem::discoverStorageSystems);
     // The program's bus-rescan setting is on from the start; only the

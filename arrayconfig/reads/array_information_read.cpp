@@ -2,7 +2,6 @@
 
 #include "common/string_utils.h"
 #include "core/device_finder.h"
-#include "core/registration_steps.h"
 #include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
 #include "reads/read_passes.h"
@@ -170,11 +169,6 @@ void ReadArrayInfo::publishArrayType(Schema::Array& array)
         }
     }
     publishText(array, AR::ATTR_NAME_ARRAY_TYPE, type);
-}
-
-void provideArrayReadOperations()
-{
-    Core::OperationCreatorSlots::provide<ReadArrayInfo>();
 }
 
 }  // namespace Operations

@@ -37,10 +37,6 @@ public:
     static void publishArrayType(Schema::Array& array);
 };
 
-// Fills the creator slot of the array read. Call before the registration
-// steps run.
-void provideArrayReadOperations();
-
 }  // namespace Operations
 
 #endif

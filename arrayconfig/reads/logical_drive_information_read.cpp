@@ -5,7 +5,6 @@
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
-#include "core/registration_steps.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_read_names.h"
 #include "reads/read_passes.h"
@@ -241,11 +240,6 @@ void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDri
                 erasePatternText((word >> ERASE_PATTERN_SHIFT) & ERASE_PATTERN_MASK));
     publishValue(logicalDrive, Names::ATTR_NAME_ERASE_PERCENT_COMPLETE,
                  Common::Any(static_cast<unsigned char>((word >> ERASE_PERCENT_SHIFT) & ERASE_PERCENT_MASK)));
-}
-
-void provideLogicalDriveReadOperations()
-{
-    Core::OperationCreatorSlots::provide<ReadLogicalDriveInfo>();
 }
 
 }  // namespace Operations

@@ -66,10 +66,6 @@ public:
     static Common::string backupTimeText(std::uint32_t packed);
 };
 
-// Fills the creator slot of the logical-drive read. Call before the
-// registration steps run.
-void provideLogicalDriveReadOperations();
-
 }  // namespace Operations
 
 #endif

@@ -8,17 +8,13 @@
 #include "reads/logical_drive_read_names.h"
 #include "reads/physical_drive_read.h"
 #include "reads/physical_drive_read_names.h"
-#include "reads/physical_drive_read_registration.h"
 #include "reads/progress_expand_rebuild_read.h"
-#include "reads/progress_read_registration.h"
 #include "reads/raw_command_operations.h"
-#include "reads/raw_command_registration.h"
 #include "reads/read_array_controller_bootable_status.h"
 #include "reads/read_array_controller_info.h"
 #include "reads/ssd_information_read.h"
 #include "reads/ssd_read_names.h"
 #include "reads/storage_system_read.h"
-#include "reads/storage_system_read_registration.h"
 
 namespace Operations {
 
@@ -60,14 +56,6 @@ const Core::OperationDeclaration READ_DECLARATIONS[] = {
 
 void provideControllerReadOperations()
 {
-    Core::OperationCreatorSlots::provide<ReadArrayControllerInfo>();
-    Core::OperationCreatorSlots::provide<ReadArrayControllerBootableStatus>();
-    provideArrayReadOperations();
-    provideLogicalDriveReadOperations();
-    providePhysicalDriveReadOperations();
-    provideStorageSystemReadOperations();
-    provideProgressReadOperations();
-    provideSsdAndRawCommandOperations();
     Core::declareOperations(READ_DECLARATIONS);
 }
 

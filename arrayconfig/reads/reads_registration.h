@@ -1,13 +1,14 @@
-// Hands the creators of the controller reads to the registration slots of
-// the device model (core/registration_steps.h).
+// Declares the read layer's operations to the device model, one row per
+// operation (core/registration_steps.h).
 #ifndef ARRAYCONFIG_READS_READS_REGISTRATION_H
 #define ARRAYCONFIG_READS_READS_REGISTRATION_H
 
 namespace Operations {
 
-// Fills the slots of the information reads: controller information and
-// bootable status, arrays, logical drives, physical drives, storage systems
-// and progress. Call before the registration steps run.
+// Declares the information reads (controller information and bootable
+// status, arrays, logical drives, physical drives, storage systems and
+// progress), the SSD wear read and the raw BMIC and SCSI commands. Declaring
+// enables nothing: the start-up lists choose what runs.
 void provideControllerReadOperations();
 
 }  // namespace Operations

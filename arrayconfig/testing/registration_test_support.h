@@ -1,7 +1,6 @@
 // Support for the checks of the operation families' registrations: stand-in
-// operations that report a given name, slots filled with them, the storage
-// device classes by their class lists, and a way to run a check in a process
-// of its own.
+// operations that report a given name, the storage device classes by their
+// class lists, and a way to run a check in a process of its own.
 #ifndef ARRAYCONFIG_TESTING_REGISTRATION_TEST_SUPPORT_H
 #define ARRAYCONFIG_TESTING_REGISTRATION_TEST_SUPPORT_H
 
@@ -46,14 +45,6 @@ private:
     std::string m_name;
 };
 
-inline void fillSlot(const std::string& operationName)
-{
-    Core::OperationCreatorSlots::fill(operationName.c_str(),
-                                      [operationName]() -> DeviceOperationCreatorBase* {
-                                          return new NamedCreator(operationName);
-                                      });
-}
-
 // What one device class must offer: its type text, its class list and the
 // names of its operations in registration order.
 struct ExpectedClass {
@@ -68,40 +59,6 @@ inline std::vector<std::string> namesIn(const Core::OperationRegistry::Operation
     for (const Common::shared_ptr<Core::DeviceOperation>& operation : list)
         names.push_back(operation->getName().c_str());
     return names;
-}
-
-// The steps, grouped by device type in order of first appearance, name the
-// expected classes with the expected operations in the expected order, and
-// each step hands over the class list of its type.
-inline void expectStepsDeclare(const Core::RegistrationStep* steps, std::size_t count,
-                               const std::vector<ExpectedClass>& expected)
-{
-    std::vector<std::string> typeOrder;
-    std::vector<std::vector<std::string> > namesByType;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string type = steps[i].deviceClass->deviceType;
-        std::size_t index = 0;
-        while (index < typeOrder.size() && typeOrder[index] != type)
-            ++index;
-        if (index == typeOrder.size()) {
-            typeOrder.push_back(type);
-            namesByType.emplace_back();
-        }
-        namesByType[index].push_back(steps[i].operationName);
-
-        for (const ExpectedClass& row : expected) {
-            if (type == row.deviceType) {
-                EXPECT_EQ(&steps[i].deviceClass->classOperations(), &row.classOperations()) << type;
-            }
-        }
-    }
-
-    ASSERT_EQ(typeOrder.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].deviceType);
-        EXPECT_EQ(typeOrder[i], expected[i].deviceType);
-        EXPECT_EQ(namesByType[i], expected[i].operationNames);
-    }
 }
 
 // Enabling every expected name for its type appends operations of exactly
@@ -151,13 +108,6 @@ inline void expectOperationCounts(const std::vector<ExpectedClass>& expected, co
     }
     EXPECT_EQ(pairs, pairsInAll);
     EXPECT_EQ(distinctNames(expected), namesInAll);
-}
-
-inline void fillSlotsFor(const std::vector<ExpectedClass>& expected)
-{
-    for (const ExpectedClass& row : expected)
-        for (const std::string& name : row.operationNames)
-            fillSlot(name);
 }
 
 // The registry's tables are process-wide and never emptied, and the test

@@ -648,6 +648,22 @@ private:
     int m_kind;
 };
 
+// The creator of a declaration row for one of the fake discoveries.
+template <const char* name, int kind>
+DeviceOperationCreatorBase* discoveryCreator()
+{
+    return new DiscoveryCreator(name, kind);
+}
+
+// A row's creator is a plain function, while the fake writes are one class
+// under many names: the write being declared hands its name over here.
+std::string g_declaredWrite;
+
+DeviceOperationCreatorBase* declaredWriteCreator()
+{
+    return new WriteCreator(g_declaredWrite);
+}
+
 void releaseAssociations(Core::Device& device)
 {
     device.unpublishAllAssociations();
@@ -717,45 +733,33 @@ void startUp()
     done = true;
     CActioneer::setOperationSetup(&noOperationSetup);
 
-    struct DiscoveryPair {
-        const Core::RegistrationClass* deviceClass;
-        const char* name;
-        int kind;
-    };
     namespace RC = Core::RegisteredClasses;
-    const DiscoveryPair discovery[] = {
-        {&RC::StorageSystem, DISCOVER_SYSTEM, KIND_DISCOVER},
-        {&RC::ArrayController, DISCOVER_CONTROLLER, KIND_DISCOVER},
-        {&RC::Array, DISCOVER_ARRAY, KIND_DISCOVER},
-        {&RC::Array, ASSOCIATE_ARRAY, KIND_ASSOCIATION},
-        {&RC::ArrayController, ASSOCIATE_UNASSIGNED, KIND_ASSOCIATION},
-        {&RC::StorageSystem, ASSOCIATE_UNASSIGNED, KIND_ASSOCIATION},
-        {&RC::LogicalDrive, ASSOCIATE_INITIATORS, KIND_ASSOCIATION},
+    const Core::OperationDeclaration discovery[] = {
+        {{&RC::StorageSystem}, DISCOVER_SYSTEM, &discoveryCreator<DISCOVER_SYSTEM, KIND_DISCOVER>},
+        {{&RC::ArrayController}, DISCOVER_CONTROLLER, &discoveryCreator<DISCOVER_CONTROLLER, KIND_DISCOVER>},
+        {{&RC::Array}, DISCOVER_ARRAY, &discoveryCreator<DISCOVER_ARRAY, KIND_DISCOVER>},
+        {{&RC::Array}, ASSOCIATE_ARRAY, &discoveryCreator<ASSOCIATE_ARRAY, KIND_ASSOCIATION>},
+        {{&RC::ArrayController, &RC::StorageSystem},
+         ASSOCIATE_UNASSIGNED,
+         &discoveryCreator<ASSOCIATE_UNASSIGNED, KIND_ASSOCIATION>},
+        {{&RC::LogicalDrive}, ASSOCIATE_INITIATORS, &discoveryCreator<ASSOCIATE_INITIATORS, KIND_ASSOCIATION>},
     };
-    std::vector<Core::RegistrationStep> steps;
-    for (const DiscoveryPair& pair : discovery) {
-        const char* name = pair.name;
-        const int kind = pair.kind;
-        Core::OperationCreatorSlots::fill(name, [name, kind]() -> DeviceOperationCreatorBase* {
-            return new DiscoveryCreator(name, kind);
-        });
-        steps.push_back({pair.deviceClass, pair.name});
-    }
+    Core::declareOperations(discovery);
     const Core::RegistrationClass* classes[] = {&RC::ArrayController, &RC::StorageSystem, &RC::Array,
                                                 &RC::LogicalDrive, &RC::Initiator};
     for (const auto& pair : enabledWriteOperations()) {
-        const std::string name = pair.second;
-        Core::OperationCreatorSlots::fill(name.c_str(),
-                                          [name]() -> DeviceOperationCreatorBase* { return new WriteCreator(name); });
         // Every write the harness enables is declared here with its stand-in
         // creator.
         for (const Core::RegistrationClass* deviceClass : classes)
-            if (pair.first == deviceClass->deviceType)
-                steps.push_back({deviceClass, pair.second.c_str()});
+            if (pair.first == deviceClass->deviceType) {
+                g_declaredWrite = pair.second;
+                const Core::OperationDeclaration row{{deviceClass}, pair.second.c_str(), &declaredWriteCreator};
+                Core::declareOperations(&row, 1);
+            }
     }
-    Core::performRegistrationSteps(steps.data(), steps.size());
-    for (const DiscoveryPair& pair : discovery)
-        Core::OperationRegistry::enableOperation(pair.deviceClass->deviceType, pair.name);
+    for (const Core::OperationDeclaration& row : discovery)
+        for (const Core::RegistrationClass* deviceClass : row.deviceClasses)
+            Core::OperationRegistry::enableOperation(deviceClass->deviceType, row.operationName);
     for (const auto& pair : enabledWriteOperations())
         Core::OperationRegistry::enableOperation(pair.first.c_str(), pair.second.c_str());
     DeviceOperationRegistry<HarnessRoot>::classOperations().push_back(

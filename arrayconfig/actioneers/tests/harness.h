@@ -10,8 +10,8 @@
 // A re-enumeration therefore always shows the world as it is now.
 //
 // Write operations: one test operation per name the actioneers run. Each is
-// declared through the device model's registration steps (the creator slots)
-// and enabled through one test start-up list (startUp), as the program's
+// declared as a row of the device model's operation declarations
+// (Core::declareOperations) and enabled through one test start-up list (startUp), as the program's
 // set-up would. Per world, and per operation name
 // or operation name on one device, a Behaviour says whether the operation
 // exists, whether its filter refuses it and with which reason, what status,

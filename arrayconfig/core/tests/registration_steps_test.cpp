@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,66 +12,65 @@ namespace registration_steps_test {
 
 namespace {
 
-// Only its class list is used.
-class SlotTestDevice;
+// Only their class lists are used.
+class FirstTestDevice;
+class SecondTestDevice;
 
-class ProvidedOperation : public Core::DeviceOperation {
+class DeclaredOperation : public Core::DeviceOperation {
 public:
-    ProvidedOperation() : Core::DeviceOperation(7) {}
-    Common::string getName() const override { return "OPERATION_SLOT_TEST_PROVIDED"; }
+    DeclaredOperation() : Core::DeviceOperation(7) {}
+    Common::string getName() const override { return "OPERATION_DECLARATION_TEST"; }
     int getKind() const override { return 1; }
 };
 
-TEST(OperationCreatorSlots, ProvideFillsTheSlotOfTheOperationsOwnName)
-{
-    Core::OperationCreatorSlots::provide<ProvidedOperation>();
-    ASSERT_TRUE(Core::OperationCreatorSlots::isFilled("OPERATION_SLOT_TEST_PROVIDED"));
+const Core::RegistrationClass FIRST_CLASS{"ATTR_VALUE_TYPE_DECLARATION_TEST_FIRST",
+                                          &DeviceOperationRegistry<FirstTestDevice>::classOperations};
+const Core::RegistrationClass SECOND_CLASS{"ATTR_VALUE_TYPE_DECLARATION_TEST_SECOND",
+                                           &DeviceOperationRegistry<SecondTestDevice>::classOperations};
 
-    std::unique_ptr<DeviceOperationCreatorBase> creator(
-        Core::OperationCreatorSlots::makeCreator("OPERATION_SLOT_TEST_PROVIDED"));
-    ASSERT_NE(creator, nullptr);
-    Common::shared_ptr<Core::DeviceOperation> first = creator->create();
-    Common::shared_ptr<Core::DeviceOperation> second = creator->create();
-    EXPECT_NE(dynamic_cast<ProvidedOperation*>(first.get()), nullptr);
-    EXPECT_NE(first.get(), second.get());
-}
-
-TEST(OperationCreatorSlots, AnEmptySlotMakesNoCreator)
-{
-    EXPECT_FALSE(Core::OperationCreatorSlots::isFilled("OPERATION_SLOT_TEST_NEVER_FILLED"));
-    EXPECT_EQ(Core::OperationCreatorSlots::makeCreator("OPERATION_SLOT_TEST_NEVER_FILLED"), nullptr);
-}
-
-TEST(RegistrationSteps, AStepWithAnEmptySlotIsRecordedOnceTheSlotIsFilled)
+TEST(DeclareOperations, ARowDeclaresItsPairForEachClassWithOneCreator)
 {
     RegistrationTest::runInFreshProcess([] {
-        const Core::RegistrationClass slotTestClass{"ATTR_VALUE_TYPE_SLOT_TEST",
-                                                    &DeviceOperationRegistry<SlotTestDevice>::classOperations};
-        const Core::RegistrationStep steps[] = {
-            {&slotTestClass, "OPERATION_SLOT_TEST_FIRST"},
-            {&slotTestClass, "OPERATION_SLOT_TEST_LATE"},
+        const Core::OperationDeclaration rows[] = {
+            {{&FIRST_CLASS, &SECOND_CLASS}, "OPERATION_DECLARATION_TEST", &Core::creatorOf<DeclaredOperation>},
         };
-        Core::OperationRegistry::OperationList& list = DeviceOperationRegistry<SlotTestDevice>::classOperations();
-        RegistrationTest::fillSlot("OPERATION_SLOT_TEST_FIRST");
-
+        const unsigned int types = Core::OperationRegistry::deviceTypeCount();
         const unsigned int pairs = Core::OperationRegistry::operationPairCount();
         const unsigned int creators = Core::OperationRegistry::creatorCount();
-        Core::performRegistrationSteps(steps, 2);
-        EXPECT_EQ(Core::OperationRegistry::operationPairCount() - pairs, 1u);
+        Core::declareOperations(rows);
+        EXPECT_EQ(Core::OperationRegistry::deviceTypeCount() - types, 2u);
+        EXPECT_EQ(Core::OperationRegistry::operationPairCount() - pairs, 2u);
         EXPECT_EQ(Core::OperationRegistry::creatorCount() - creators, 1u);
 
-        // The type was recorded with its list by the step, slot or no slot.
-        Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_SLOT_TEST", "OPERATION_SLOT_TEST_FIRST");
-        Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_SLOT_TEST", "OPERATION_SLOT_TEST_LATE");
-        EXPECT_EQ(RegistrationTest::namesIn(list), std::vector<std::string>{"OPERATION_SLOT_TEST_FIRST"});
+        // Declaring enables nothing; each class then offers the operation.
+        EXPECT_TRUE(FIRST_CLASS.classOperations().empty());
+        for (const Core::RegistrationClass* deviceClass : {&FIRST_CLASS, &SECOND_CLASS}) {
+            Core::OperationRegistry::enableOperation(deviceClass->deviceType, "OPERATION_DECLARATION_TEST");
+            EXPECT_EQ(RegistrationTest::namesIn(deviceClass->classOperations()),
+                      std::vector<std::string>{"OPERATION_DECLARATION_TEST"});
+        }
 
-        RegistrationTest::fillSlot("OPERATION_SLOT_TEST_LATE");
-        Core::performRegistrationSteps(steps, 2);
+        // A second declaration changes nothing.
+        Core::declareOperations(rows);
         EXPECT_EQ(Core::OperationRegistry::operationPairCount() - pairs, 2u);
-        EXPECT_EQ(Core::OperationRegistry::creatorCount() - creators, 2u);
-        Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_SLOT_TEST", "OPERATION_SLOT_TEST_LATE");
-        EXPECT_EQ(RegistrationTest::namesIn(list),
-                  (std::vector<std::string>{"OPERATION_SLOT_TEST_FIRST", "OPERATION_SLOT_TEST_LATE"}));
+        EXPECT_EQ(Core::OperationRegistry::creatorCount() - creators, 1u);
+    });
+}
+
+TEST(DeclareOperations, ARowUnderANameItsOperationDoesNotReportDeclaresNothing)
+{
+    RegistrationTest::runInFreshProcess([] {
+        const Core::OperationDeclaration rows[] = {
+            {{&FIRST_CLASS}, "OPERATION_DECLARATION_TEST_MISNAMED", &Core::creatorOf<DeclaredOperation>},
+        };
+        const unsigned int pairs = Core::OperationRegistry::operationPairCount();
+        const unsigned int creators = Core::OperationRegistry::creatorCount();
+        Core::declareOperations(rows);
+        EXPECT_EQ(Core::OperationRegistry::operationPairCount(), pairs);
+        EXPECT_EQ(Core::OperationRegistry::creatorCount(), creators);
+        Core::OperationRegistry::enableOperation(FIRST_CLASS.deviceType, "OPERATION_DECLARATION_TEST_MISNAMED");
+        Core::OperationRegistry::enableOperation(FIRST_CLASS.deviceType, "OPERATION_DECLARATION_TEST");
+        EXPECT_TRUE(FIRST_CLASS.classOperations().empty());
     });
 }
 

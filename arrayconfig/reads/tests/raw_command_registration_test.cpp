@@ -1,37 +1,52 @@
-// The registration of the operations that reach a device directly: each
-// slot, once provided, makes the operation of its own name. Filling a slot
-// enables nothing, so no device list is consulted here.
+// The operations that reach a device directly, as the read layer's rows
+// declare them: enabled on a class that offers it, each builds an operation
+// of its own name and kind.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "core/registration_steps.h"
-#include "reads/raw_command_registration.h"
+#include "core/device_operation.h"
+#include "core/operation_registry.h"
+#include "reads/reads_registration.h"
+#include "testing/registration_test_support.h"
 
 namespace raw_command_registration_test {
 
 namespace {
 
-TEST(RawCommandRegistration, EverySlotMakesTheOperationOfItsName)
+TEST(RawCommandRegistration, EveryRowMakesTheOperationOfItsName)
 {
-    Operations::provideSsdAndRawCommandOperations();
-    const struct {
-        const char* name;
-        int kind;
-    } rows[] = {
-        {"OPERATION_READ_EXTENDED_INFO", 0}, {"OPERATION_READ_BMIC_COMMAND", 0}, {"OPERATION_WRITE_BMIC_COMMAND", 1},
-        {"OPERATION_READ_SCSI_COMMAND", 0},  {"OPERATION_WRITE_SCSI_COMMAND", 1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(Core::OperationCreatorSlots::isFilled(row.name));
-        std::unique_ptr<DeviceOperationCreatorBase> creator(Core::OperationCreatorSlots::makeCreator(row.name));
-        ASSERT_NE(creator, nullptr);
-        const Common::shared_ptr<Core::DeviceOperation> operation = creator->create();
-        EXPECT_EQ(std::string(operation->getName().c_str()), row.name);
-        EXPECT_EQ(operation->getKind(), row.kind);
-    }
+    RegistrationTest::runInFreshProcess([] {
+        Operations::provideControllerReadOperations();
+        const struct {
+            const char* deviceType;
+            Core::OperationRegistry::OperationList& (*classOperations)();
+            const char* name;
+            int kind;
+        } rows[] = {
+            {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", &DeviceOperationRegistry<Schema::PhysicalDrive>::classOperations,
+             "OPERATION_READ_EXTENDED_INFO", 0},
+            {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", &DeviceOperationRegistry<Schema::ArrayController>::classOperations,
+             "OPERATION_READ_BMIC_COMMAND", 0},
+            {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", &DeviceOperationRegistry<Schema::ArrayController>::classOperations,
+             "OPERATION_WRITE_BMIC_COMMAND", 1},
+            {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", &DeviceOperationRegistry<Schema::ArrayController>::classOperations,
+             "OPERATION_READ_SCSI_COMMAND", 0},
+            {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", &DeviceOperationRegistry<Schema::ArrayController>::classOperations,
+             "OPERATION_WRITE_SCSI_COMMAND", 1},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            Core::OperationRegistry::OperationList& list = row.classOperations();
+            const std::size_t before = list.size();
+            Core::OperationRegistry::enableOperation(row.deviceType, row.name);
+            ASSERT_EQ(list.size(), before + 1);
+            const Common::shared_ptr<Core::DeviceOperation>& operation = list.back();
+            EXPECT_EQ(std::string(operation->getName().c_str()), row.name);
+            EXPECT_EQ(operation->getKind(), row.kind);
+        }
+    });
 }
 
 }  // namespace

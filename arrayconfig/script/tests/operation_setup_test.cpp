@@ -185,15 +185,13 @@ void expectLists(const std::vector<ClassList>& expected)
     }
 }
 
-// Stands for the operation modules: every operation either list names can be
-// created. The display-name, cache-setting and flash modules declare their pairs
-// themselves, so they are declared here as those modules will.
+// Stands for the display-name, cache-setting and flash modules, which declare
+// their pairs themselves: they are declared here as those modules will.
 void provideEveryOperation()
 {
     for (const std::vector<ClassList>& lists : {fullOnly(), shortOnly()})
         for (const ClassList& row : lists)
             for (const std::string& name : row.operations) {
-                RegistrationTest::fillSlot(name);
                 if (name.find("_PRESENTATION") != std::string::npos || name == "OPERATION_WRITE_CACHE_SETTINGS" ||
                     name == "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE") {
                     Core::OperationRegistry::registerDeviceType(row.deviceClass.deviceType,
