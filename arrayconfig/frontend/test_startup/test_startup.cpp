@@ -2,17 +2,37 @@
 
 #include "commands/command_cache.h"
 #include "core/operation_registry.h"
+#include "core/registration_steps.h"
+#include "discovery/discovery_operation_names.h"
+#include "operations/cache/cache_names.h"
 #include "operations/cache/cache_registration.h"
+#include "operations/creation/creation_names.h"
+#include "operations/flash/flash_names.h"
+#include "operations/maintenance/drive_maintenance_names.h"
+#include "operations/maintenance/maintenance_names.h"
+#include "operations/settings/settings_names.h"
+#include "operations/split_mirror/split_mirror_support.h"
+#include "operations/transformation/transformation_names.h"
 #include "script/capture_model.h"
 
 namespace TestStartup {
 namespace {
 
-const char STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
-const char ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-const char ARRAY[] = "ATTR_VALUE_TYPE_ARRAY";
-const char LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-const char PHYSICAL_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
+namespace CacheNames = Operations::CacheNames;
+namespace CreationNames = Operations::CreationNames;
+namespace DiscoveryOperationNames = Operations::DiscoveryOperationNames;
+namespace DriveMaintenanceNames = Operations::DriveMaintenanceNames;
+namespace FlashNames = Operations::FlashNames;
+namespace MaintenanceNames = Operations::MaintenanceNames;
+namespace SettingsNames = Operations::SettingsNames;
+namespace SplitMirrorNames = Operations::SplitMirror::Names;
+namespace TransformationNames = Operations::TransformationNames;
+
+const char* const STORAGE_SYSTEM = Core::RegisteredClasses::StorageSystem.deviceType;
+const char* const ARRAY_CONTROLLER = Core::RegisteredClasses::ArrayController.deviceType;
+const char* const ARRAY = Core::RegisteredClasses::Array.deviceType;
+const char* const LOGICAL_DRIVE = Core::RegisteredClasses::LogicalDrive.deviceType;
+const char* const PHYSICAL_DRIVE = Core::RegisteredClasses::PhysicalDrive.deviceType;
 
 // Operation modules the program does not start; a test build starts them before
 // it enables their pairs.
@@ -43,82 +63,82 @@ const std::vector<EnabledPair>& testOnlyPairs()
     // operations must run in.
     static const std::vector<EnabledPair> pairs = {
         // Creation.
-        {ARRAY, "OPERATION_WRITE_ALIGN_LOGICAL_DRIVES"},
+        {ARRAY, CreationNames::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES},
 
         // Transformations.
-        {ARRAY, "OPERATION_WRITE_HEAL_ARRAY"},
-        {ARRAY, "OPERATION_WRITE_REMOVE_ARRAY_GAPS"},
-        {ARRAY, "OPERATION_WRITE_MIRROR_ARRAY"},
-        {ARRAY, "OPERATION_WRITE_REPLACE_ARRAY"},
-        {LOGICAL_DRIVE, "OPERATION_WRITE_MOVE_LOGICAL_DRIVE"},
+        {ARRAY, TransformationNames::OPERATION_WRITE_HEAL_ARRAY},
+        {ARRAY, TransformationNames::OPERATION_WRITE_REMOVE_ARRAY_GAPS},
+        {ARRAY, TransformationNames::OPERATION_WRITE_MIRROR_ARRAY},
+        {ARRAY, TransformationNames::OPERATION_WRITE_REPLACE_ARRAY},
+        {LOGICAL_DRIVE, TransformationNames::OPERATION_WRITE_MOVE_LOGICAL_DRIVE},
 
         // Split mirrors and settings.
-        {ARRAY, "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP"},
-        {ARRAY, "OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_HBA_MODE"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_SPLIT_READCACHE"},
-        {ARRAY, "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_BOOT_CONTROLLER"},
-        {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_WRITE_SET_BOOT_DEVICE"},
+        {ARRAY, SplitMirrorNames::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP},
+        {ARRAY, SplitMirrorNames::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP},
+        {ARRAY_CONTROLLER, SettingsNames::OPERATION_WRITE_SET_HBA_MODE},
+        {ARRAY_CONTROLLER, SettingsNames::OPERATION_WRITE_SET_SPLIT_READCACHE},
+        {ARRAY, SettingsNames::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION},
+        {ARRAY_CONTROLLER, SettingsNames::OPERATION_WRITE_SET_BOOT_CONTROLLER},
+        {"ATTR_VALUE_TYPE_MOD_ROOT", SettingsNames::OPERATION_WRITE_SET_BOOT_DEVICE},
 
         // Maintenance and host access.
-        {ARRAY, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
-        {LOGICAL_DRIVE, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
-        {"ATTR_VALUE_TYPE_SEP", "OPERATION_READ_SEP_CONFIGURATION_MODE"},
-        {"ATTR_VALUE_TYPE_SEP", "OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE"},
-        {"ATTR_VALUE_TYPE_SEP", "OPERATION_READ_SEP_ZONING"},
-        {"ATTR_VALUE_TYPE_SEP", "OPERATION_WRITE_SET_SEP_ZONING"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_DEVICE_BLINK"},
-        {ARRAY, "OPERATION_WRITE_DEVICE_BLINK"},
-        {"ATTR_VALUE_TYPE_DRIVE_CAGE", "OPERATION_WRITE_DEVICE_BLINK"},
-        {LOGICAL_DRIVE, "OPERATION_WRITE_DEVICE_BLINK"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_DEVICE_BLINK"},
-        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", "OPERATION_WRITE_DEVICE_BLINK"},
-        {STORAGE_SYSTEM, "OPERATION_WRITE_DEVICE_BLINK"},
-        {LOGICAL_DRIVE, "OPERATION_WRITE_ERASE_DRIVE"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_ERASE_DRIVE"},
-        {LOGICAL_DRIVE, "OPERATION_WRITE_STOP_DRIVE_ERASE"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_STOP_DRIVE_ERASE"},
-        {LOGICAL_DRIVE, "OPERATION_WRITE_ENABLE_ERASED_DRIVE"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_ENABLE_ERASED_DRIVE"},
+        {ARRAY, MaintenanceNames::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
+        {LOGICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
+        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_READ_SEP_CONFIGURATION_MODE},
+        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE},
+        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_READ_SEP_ZONING},
+        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_WRITE_SET_SEP_ZONING},
+        {ARRAY_CONTROLLER, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {ARRAY, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {"ATTR_VALUE_TYPE_DRIVE_CAGE", MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {LOGICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {PHYSICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {STORAGE_SYSTEM, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {LOGICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ERASE_DRIVE},
+        {PHYSICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ERASE_DRIVE},
+        {LOGICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_STOP_DRIVE_ERASE},
+        {PHYSICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_STOP_DRIVE_ERASE},
+        {LOGICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_ERASED_DRIVE},
+        {PHYSICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_ERASED_DRIVE},
         // Tape drives are found only by a discovery the program never runs;
         // the OBDR operations need them in the tree.
-        {ARRAY_CONTROLLER, "OPERATION_DISCOVER_TAPE_DRIVES"},
-        {STORAGE_SYSTEM, "OPERATION_DISCOVER_TAPE_DRIVES"},
-        {"ATTR_VALUE_TYPE_DRIVE_CAGE", "OPERATION_DISCOVER_TAPE_DRIVES"},
-        {"ATTR_VALUE_TYPE_TAPE_DRIVE", "OPERATION_WRITE_ENABLE_OBDR_MODE"},
-        {"ATTR_VALUE_TYPE_TAPE_DRIVE", "OPERATION_WRITE_DISABLE_OBDR_MODE"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_MODIFY_RIS"},
+        {ARRAY_CONTROLLER, DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
+        {STORAGE_SYSTEM, DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
+        {"ATTR_VALUE_TYPE_DRIVE_CAGE", DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
+        {"ATTR_VALUE_TYPE_TAPE_DRIVE", DriveMaintenanceNames::OPERATION_WRITE_ENABLE_OBDR_MODE},
+        {"ATTR_VALUE_TYPE_TAPE_DRIVE", DriveMaintenanceNames::OPERATION_WRITE_DISABLE_OBDR_MODE},
+        {PHYSICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_MODIFY_RIS},
 
         // Flash and the command cache.
-        {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_WRITE_CACHE_SETTINGS"},
-        {STORAGE_SYSTEM, "OPERATION_WRITE_CACHE_SETTINGS"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_CACHE_SETTINGS"},
-        {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_WRITE_CACHE_SERIALIZATION"},
-        {STORAGE_SYSTEM, "OPERATION_WRITE_CACHE_SERIALIZATION"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_CACHE_SERIALIZATION"},
-        {STORAGE_SYSTEM, "OPERATION_WRITE_SAVE_VIRTUAL_STATE"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_SAVE_VIRTUAL_STATE"},
-        {STORAGE_SYSTEM, "OPERATION_WRITE_TRANSACTION_SETTINGS"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_TRANSACTION_SETTINGS"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER"},
-        {ARRAY_CONTROLLER, "OPERATION_READ_NVRAM"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_FLASH_NVRAM"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_FLASH_FBWC"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_FLASH_DRIVE_PELLHORN"},
-        {PHYSICAL_DRIVE, "OPERATION_WRITE_FLASH_PHYSICAL_DRIVE"},
-        {PHYSICAL_DRIVE, "OPERATION_SENSE_DEFERRED_UPDATE_STATUS"},
-        {"ATTR_VALUE_TYPE_SEP", "OPERATION_WRITE_RESET_SEP"},
+        {"ATTR_VALUE_TYPE_MOD_ROOT", CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+        {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+        {ARRAY_CONTROLLER, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+        {"ATTR_VALUE_TYPE_MOD_ROOT", CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {ARRAY_CONTROLLER, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+        {ARRAY_CONTROLLER, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+        {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
+        {ARRAY_CONTROLLER, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_READ_NVRAM},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_FLASH_NVRAM},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_FLASH_FBWC},
+        {PHYSICAL_DRIVE, FlashNames::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
+        {PHYSICAL_DRIVE, FlashNames::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
+        {PHYSICAL_DRIVE, FlashNames::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
+        {"ATTR_VALUE_TYPE_SEP", FlashNames::OPERATION_WRITE_RESET_SEP},
         // Enclosure processors are found only by a discovery the program
         // never runs; their flash, reset, mode and zoning need them in the
         // tree.
-        {ARRAY_CONTROLLER, "OPERATION_DISCOVER_SEPS"},
-        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", "OPERATION_DISCOVER_SEPS"},
-        {ARRAY_CONTROLLER, "OPERATION_WRITE_FLASH_SEP_FIRMWARE"},
-        {"ATTR_VALUE_TYPE_HBA", "OPERATION_WRITE_FLASH_SEP_FIRMWARE"},
-        {"ATTR_VALUE_TYPE_SEP", "OPERATION_WRITE_FLASH_SEP_FIRMWARE"},
+        {ARRAY_CONTROLLER, DiscoveryOperationNames::OPERATION_DISCOVER_SEPS},
+        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", DiscoveryOperationNames::OPERATION_DISCOVER_SEPS},
+        {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {"ATTR_VALUE_TYPE_HBA", FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {"ATTR_VALUE_TYPE_SEP", FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
     };
     return pairs;
 }
