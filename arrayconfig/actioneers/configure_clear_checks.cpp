@@ -19,7 +19,9 @@
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/device_finder.h"
+#include "operations/creation/write_create_array.h"
 #include "schema/logical_drive.h"
+#include "schema/owning_controller.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -281,6 +283,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     offer.stripeLimit =
         StringUtils::isNumber(stripeLimitText) ? std::strtoull(stripeLimitText.c_str(), nullptr, 10) : 0;
     const Common::list<DevicePtr> allDrives = controllerDrives(controller);
+    const DevicePtr owner = Operations::findOwningController(controller);
     std::set<std::string> takenDrives;
     unsigned long long drivesLeft = allDrives.size();
 
@@ -324,6 +327,12 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 if (!takenDrives.insert(clearCheckText(drive, N::ATTR_NAME_UNIQUE_ID)).second)
                     errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
                                      "\" is taken by an earlier array of the script");
+                // A failed drive (or one being erased) stays so after the
+                // clear, and the array creation does not take it.
+                if (owner && !Operations::WriteCreateArray::takesDrive(*owner, *drive))
+                    errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) + "\" cannot go into a new array, its status is " +
+                                     ScriptModel::formatAttributeValueText(N::ATTR_NAME_STATUS,
+                                                                           clearCheckText(drive, N::ATTR_NAME_STATUS)));
                 const unsigned long long blocks = driveBlocks(drive);
                 if (planned.smallestBlocks == 0 || blocks < planned.smallestBlocks)
                     planned.smallestBlocks = blocks;

@@ -36,6 +36,9 @@ constexpr int64_t HOST_SETTINGS_BLOCKS_PER_MEGABYTE = 2048;
 
 const char* const NAME_PUNCTUATION = " !#()*+,-./:\\_@";
 
+// The host mode an initiator shows when the controller keeps none for it.
+constexpr char HOST_MODE_NONE_KEPT[] = "Default";
+
 ActioneerDevice findInitiator(ActioneerDevice scope, const std::string& initiatorId)
 {
     if (!scope)
@@ -164,7 +167,14 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
         return false;
     }
     const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_HOST_MODE);
-    if (!isListedArgumentValue(initiator, operation, ATTR_NAME_HOST_MODE, mode)) {
+    const bool listed = isListedArgumentValue(initiator, operation, ATTR_NAME_HOST_MODE, mode);
+    // "Default" is what the capture writes for a host the controller keeps no
+    // mode for; the controller offers no mode of that name, so the capture
+    // of such a host comes back only when asking for what it already has
+    // changes nothing.
+    if (!listed && mode == HOST_MODE_NONE_KEPT && attributeText(initiator, ATTR_NAME_HOST_MODE) == HOST_MODE_NONE_KEPT)
+        return true;
+    if (!listed) {
         m_error->addError(ERROR_INVALID_HOST_MODE,
                           ". Available options: " + listArgumentOptions(initiator, operation, ATTR_NAME_HOST_MODE));
         return false;
@@ -376,7 +386,7 @@ bool hasNonDefaultHostMode(ActioneerDevice controller, const std::string& initia
             !initiator->hasAttribute(ATTR_NAME_HOST_MODE))
             continue;
         const std::string mode = attributeText(initiator, ATTR_NAME_HOST_MODE);
-        return !mode.empty() && mode != "Default";
+        return !mode.empty() && mode != HOST_MODE_NONE_KEPT;
     }
     return false;
 }

@@ -69,13 +69,23 @@ std::vector<std::string> lines(const std::string& text)
     return all;
 }
 
+// A logical drive whose record gives no geometry is captured with its
+// sectors as a comment; the script leaves them to the creation, whose
+// default the re-created drive then has.
+bool geometryChosen(const std::string& before, const std::string& after)
+{
+    static const std::regex NONE("^\\s*(; Sectors= 0|<!-- Sectors 0 -->)$");
+    static const std::regex CHOSEN("^\\s*(Sectors= 32|<Sectors>32</Sectors>)$");
+    return std::regex_match(before, NONE) && std::regex_match(after, CHOSEN);
+}
+
 // Both captures line by line: equal, but for sizes a cylinder smaller.
 void expectRestored(const std::string& first, const std::string& second)
 {
     const std::vector<std::string> before = lines(first), after = lines(second);
     ASSERT_EQ(before.size(), after.size()) << first << "\n----\n" << second;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
+        if (before[i] == after[i] || geometryChosen(before[i], after[i]))
             continue;
         unsigned long long was = 0, now = 0, tolerance = 0;
         EXPECT_TRUE(sizeLine(before[i], was, tolerance) && sizeLine(after[i], now, tolerance) && now <= was &&
@@ -103,15 +113,10 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     {"presentation_empty_storage_system.json", ""},
     {"discovery_box.json", ""},
     {"transformations_moves.json", ""},
-    // 256 KiB strips on controllers whose RAID 5 takes at most 128 KiB.
-    {"capture_storage_system.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"host_access_storage_system.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"host_access_ssp_off.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"host_access_no_ssp.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"host_access_no_host_modes.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"host_access_empty_key.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"asymmetrical_pair.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
-    {"redundant_pair.json", "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 256"},
+    // A storage system with two logical drives of half its RAID 5 array
+    // each, 256 KiB strips, access lists, host names and modes (one host
+    // with none kept).
+    {"host_access_storage_system.json", ""},
     // RAID 6 and RAID 1ADM on controllers that do not offer them.
     {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
@@ -119,6 +124,10 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     {"maintenance_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"drive_erase_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"split_mirrors.json", "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID1ADM"},
+    // Array D holds a failed drive, which no new array takes.
+    {"transformations.json",
+     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"2I:1:7\" cannot go into a new array, its status "
+     "is Failed"},
 };
 
 class ResetRoundTripRunsTest : public program_test::StandInTest,

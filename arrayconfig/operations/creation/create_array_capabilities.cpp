@@ -50,6 +50,18 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildCapabilities(Common:
     return buildDriveCapabilities(device, false);
 }
 
+bool WriteCreateArray::takesDrive(const Core::Device& owner, const Core::Device& drive)
+{
+    const Common::string status = drive.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+    if (status == N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
+        return !owner.hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                   N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    for (const char* text : EXCLUDED_STATUSES)
+        if (status == text)
+            return false;
+    return true;
+}
+
 Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Common::shared_ptr<Core::Device> device,
                                                                               bool solidStateOnly)
 {
@@ -58,8 +70,6 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     if (!owner)
         return root;
     const std::uint16_t maximum = Creation::privateUnsignedShort(*owner, N::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
-    const bool predictive = owner->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     Capability driveClasses[INTERFACE_COUNT];
     bool filled[INTERFACE_COUNT] = {};
     for (Capability& cls : driveClasses)
@@ -70,11 +80,7 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     for (const DevicePtr& drive : Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
-        const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
-        bool excluded = predictive && status == N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
-        for (const char* text : EXCLUDED_STATUSES)
-            excluded = excluded || status == text;
-        if (excluded)
+        if (!takesDrive(*owner, *drive))
             continue;
         const Common::string interface = drive->getValueString(N::ATTR_NAME_INTERFACE);
         for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
