@@ -29,8 +29,6 @@ namespace N = ActioneerNames;
 
 // A controller that publishes no maximum takes this many logical drives.
 constexpr long long DEFAULT_MAX_LOGICAL_DRIVES = 32;
-// 512-byte blocks per megabyte of SIZE, and per two kilobytes of strip size.
-constexpr unsigned long long BLOCKS_PER_MEGABYTE = 2048;
 // MAXMBR: the largest drive a master boot record addresses, 2^32 blocks.
 constexpr unsigned long long MAX_MBR_BLOCKS = 4294967296ULL;
 // Strip sizes in kilobytes: multiples of 8 from 8 to 4096.
@@ -110,7 +108,7 @@ unsigned long long computeRequestedBlocks(const std::string& size, const std::st
         const unsigned long long maximum = SizeUtils::parseBlocks(maxBlocks.c_str());
         return size == "MAXMBR" && maximum > MAX_MBR_BLOCKS ? MAX_MBR_BLOCKS : maximum;
     }
-    return std::strtoull(size.c_str(), nullptr, 10) * BLOCKS_PER_MEGABYTE;
+    return std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
 }
 
 bool isValidSizeValue(const std::string& size, unsigned long long repeat)
@@ -118,7 +116,7 @@ bool isValidSizeValue(const std::string& size, unsigned long long repeat)
     if (isWholeSize(size))
         return true;
     unsigned long long megabytes = 0;
-    const unsigned long long perVolumeLimit = ~0ULL / BLOCKS_PER_MEGABYTE / (repeat == 0 ? 1 : repeat);
+    const unsigned long long perVolumeLimit = ~0ULL / SizeUtils::BLOCKS_PER_MB / (repeat == 0 ? 1 : repeat);
     return boundedNumber(size, perVolumeLimit, megabytes) && megabytes > 0;
 }
 
@@ -424,7 +422,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         if (SizeUtils::parseBlocks(maximum.c_str()) < total || SizeUtils::parseBlocks(minimum.c_str()) > requested) {
             char detail[160];
             std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
-                          requested / BLOCKS_PER_MEGABYTE);
+                          requested / SizeUtils::BLOCKS_PER_MB);
             // The bound the request broke, in the script's megabytes: without it
             // the user can only guess what size would be taken.
             const bool tooLarge = SizeUtils::parseBlocks(maximum.c_str()) < total;
@@ -432,7 +430,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             const unsigned long long bound = tooLarge ? SizeUtils::parseBlocks(maximum.c_str()) / (whole ? 1 : repeat)
                                                       : SizeUtils::parseBlocks(minimum.c_str());
             m_error->addError(ERROR_INVALID_SIZE, std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") +
-                                                      std::to_string(bound / BLOCKS_PER_MEGABYTE) + " MB");
+                                                      std::to_string(bound / SizeUtils::BLOCKS_PER_MB) + " MB");
             failed = true;
         }
     }

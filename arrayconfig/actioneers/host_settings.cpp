@@ -31,9 +31,6 @@ using namespace ErrorCatalogue;
 
 namespace Capability = Interface::QORLMod::Capability;
 
-// Blocks of 512 bytes per megabyte of a size range.
-constexpr int64_t HOST_SETTINGS_BLOCKS_PER_MEGABYTE = 2048;
-
 const char* const NAME_PUNCTUATION = " !#()*+,-./:\\_@";
 
 // The host mode an initiator shows when the controller keeps none for it.
@@ -316,8 +313,11 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
                 SizeUtils::parseBlocks(toCommon(capabilityText(options, Capability::ATTR_NAME_MAXIMUM_VALUE))));
             const int64_t minimum = static_cast<int64_t>(
                 SizeUtils::parseBlocks(toCommon(capabilityText(options, Capability::ATTR_NAME_MINIMUM_VALUE))));
-            text += "\n\tMax: " + std::to_string(maximum / HOST_SETTINGS_BLOCKS_PER_MEGABYTE) + " (Units in MB)";
-            text += "\n\tMin: " + std::to_string(minimum / HOST_SETTINGS_BLOCKS_PER_MEGABYTE) + " (Units in MB)";
+            // A signed divisor, as the bounds are signed: an unsigned one would print a
+            // bound past INT64_MAX as a huge count instead of a negative one.
+            const int64_t blocksPerMegabyte = static_cast<int64_t>(SizeUtils::BLOCKS_PER_MB);
+            text += "\n\tMax: " + std::to_string(maximum / blocksPerMegabyte) + " (Units in MB)";
+            text += "\n\tMin: " + std::to_string(minimum / blocksPerMegabyte) + " (Units in MB)";
         } else {
             for (auto option = options->childrenBegin(); option != options->childrenEnd(); ++option) {
                 text += "\n\t";

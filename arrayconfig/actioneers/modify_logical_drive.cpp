@@ -9,6 +9,7 @@
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
+#include "common/size_utils.h"
 #include "core/device_finder.h"
 #include "core/operation_registry.h"
 #include "script/error_collector.h"
@@ -45,14 +46,11 @@ bool allDigits(const std::string& text)
     return true;
 }
 
-// Blocks of 512 bytes per megabyte of SIZE.
-constexpr int64_t MODIFY_LOGICAL_DRIVE_BLOCKS_PER_MEGABYTE = 2048;
-
 // A size in megabytes (0 included: it deletes) whose block count fits.
 bool megabytesFit(const std::string& text)
 {
     int64_t value = 0;
-    return scriptNumberInRange(text, 0, INT64_MAX / MODIFY_LOGICAL_DRIVE_BLOCKS_PER_MEGABYTE, value);
+    return scriptNumberInRange(text, 0, INT64_MAX / static_cast<int64_t>(SizeUtils::BLOCKS_PER_MB), value);
 }
 
 // A block count that fits.

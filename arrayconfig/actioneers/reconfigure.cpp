@@ -13,6 +13,7 @@
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
+#include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -23,9 +24,6 @@ using namespace ActioneerNames;
 namespace {
 
 using namespace ErrorCatalogue;
-
-// Blocks of 512 bytes in one mebibyte: sizes within one mebibyte count as equal.
-constexpr uint64_t BLOCKS_PER_MEBIBYTE = 2048;
 
 bool isArrayTransforming(const ActioneerDevice& array)
 {
@@ -318,7 +316,8 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
     StringUtils::toInt64(current, toCommon(attributeOf(logicalDrive, ATTR_NAME_USEABLE_BLOCKS)));
     const uint64_t requested = computeRequestedBlocks(size, sizeBlocks, maximumText);
 
-    if (requested / BLOCKS_PER_MEBIBYTE == static_cast<uint64_t>(current) / BLOCKS_PER_MEBIBYTE)
+    // Sizes within one megabyte count as equal.
+    if (requested / SizeUtils::BLOCKS_PER_MB == static_cast<uint64_t>(current) / SizeUtils::BLOCKS_PER_MB)
         return true;
     if (logicalDrive->hasOperation(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE)) {
         if (isArrayTransforming(array)) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/size_utils.h"
 #include "operations/transformation_support.h"
 #include "schema/array_controller.h"
 #include "schema/filters/creation_filters.h"
@@ -14,8 +15,6 @@ namespace {
 
 using namespace Transformation;
 namespace TN = Transformation::Names;
-
-constexpr std::uint64_t BLOCKS_PER_MEBIBYTE = 2048;
 
 void extendLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logicalDrive,
                              WriteExtendLogicalDrive& operation)
@@ -111,11 +110,11 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& logic
     // Smaller sizes than the current one stay allowed: callers shrink with it.
     std::uint64_t size = 0;
     if (!parseDecimal(getArgumentString(TN::ATTR_NAME_USEABLE_BLOCKS), UINT64_MAX, size) || size == 0 || !bounded ||
-        size > maximum + (BLOCKS_PER_MEBIBYTE - 1 - maximum % BLOCKS_PER_MEBIBYTE)) {
+        size > maximum + (SizeUtils::BLOCKS_PER_MB - 1 - maximum % SizeUtils::BLOCKS_PER_MB)) {
         setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_USEABLE_BLOCKS);
         return result;
     }
-    if (size / BLOCKS_PER_MEBIBYTE == maximum / BLOCKS_PER_MEBIBYTE)
+    if (size / SizeUtils::BLOCKS_PER_MB == maximum / SizeUtils::BLOCKS_PER_MB)
         size = maximum;
     if (!array)
         return Core::OperationReturn(TN::ATTR_VALUE_STATUS_FAILURE);
