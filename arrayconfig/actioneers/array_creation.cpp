@@ -6,6 +6,7 @@
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -17,12 +18,6 @@ using namespace ErrorCatalogue;
 namespace N = ActioneerNames;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
-
-std::string arrayCreationValueText(const DevicePtr& device, const char* name)
-{
-    const Common::string text = device->getValueString(name);
-    return std::string(text.c_str(), text.length());
-}
 
 std::string joinTexts(const std::vector<std::string>& texts, const char* separator)
 {
@@ -44,7 +39,7 @@ void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operatio
             break;
         if (!drive->hasAttribute(N::ATTR_NAME_UNIQUE_ID))
             continue;
-        setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, arrayCreationValueText(drive, N::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID));
         --limit;
     }
 }
@@ -114,7 +109,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         return ActioneerDevice();
     }
     array->Refresh();
-    m_createdArrays.push_back(arrayCreationValueText(array, N::ATTR_NAME_UNIQUE_ID));
+    m_createdArrays.push_back(Core::attributeText(array, N::ATTR_NAME_UNIQUE_ID));
     setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
 }
@@ -145,7 +140,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         mode = Mode::COUNT;
         wanted = current.size() + candidates.size();
     }
-    const bool modeChange = !rebuildMode.empty() && rebuildMode != arrayCreationValueText(array, N::ATTR_NAME_SPARE_REBUILD_MODE);
+    const bool modeChange = !rebuildMode.empty() && rebuildMode != Core::attributeText(array, N::ATTR_NAME_SPARE_REBUILD_MODE);
     if (mode == Mode::NONE && current.empty() && !modeChange)
         return true;
 
@@ -192,7 +187,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         spares = selectDrives(controller, spareList, "", false, failures);
         bool dataDrive = false;
         for (const DevicePtr& drive : spares) {
-            const std::string type = arrayCreationValueText(drive, N::ATTR_NAME_DRIVE_TYPE);
+            const std::string type = Core::attributeText(drive, N::ATTR_NAME_DRIVE_TYPE);
             if (type != N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != N::ATTR_VALUE_DRIVE_TYPE_SPARE) {
                 m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                 dataDrive = true;
@@ -227,5 +222,5 @@ std::string CActioneer::getArrayDriveInterface(ActioneerDevice array)
     Common::shared_ptr<Core::DeviceAssociation> association = array->getAssociation(N::ASSOCIATION_DATA_DRIVE);
     if (!association || association->devicesBegin() == association->devicesEnd() || !*association->devicesBegin())
         return std::string();
-    return arrayCreationValueText(*association->devicesBegin(), N::ATTR_NAME_INTERFACE);
+    return Core::attributeText(*association->devicesBegin(), N::ATTR_NAME_INTERFACE);
 }

@@ -9,6 +9,7 @@
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
+#include "core/attribute_text.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -24,20 +25,13 @@ const char NEXT_ARRAY[] = "NEXT";
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-std::string configureAttributeText(const DevicePtr& device, const char* name)
-{
-    std::string text;
-    ScriptModel::getAttributeText(device, name, text);
-    return text;
-}
-
 // The first child of the type whose attribute text equals the text exactly.
 DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name, const std::string& text)
 {
     if (!parent)
         return DevicePtr();
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (configureAttributeText(*child, N::ATTR_NAME_TYPE) == type && configureAttributeText(*child, name) == text)
+        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == type && Core::attributeText(*child, name) == text)
             return *child;
     return DevicePtr();
 }
@@ -190,15 +184,15 @@ int getNextArrayNumber(ActioneerDevice controller)
 {
     long long highest = -1;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-        if (configureAttributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY)
-            highest = std::max(highest, std::strtoll(configureAttributeText(*child, N::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
+        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY)
+            highest = std::max(highest, std::strtoll(Core::attributeText(*child, N::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
     return static_cast<int>(highest + 1);
 }
 
 int getParentLogicalDriveCount(ActioneerDevice device)
 {
     const DevicePtr parent = device ? device->getParent() : DevicePtr();
-    const std::string count = parent ? configureAttributeText(parent, N::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
+    const std::string count = parent ? Core::attributeText(parent, N::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
     return count.empty() ? 0 : static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
 }
 
@@ -215,7 +209,7 @@ bool CActioneer::deleteArray(ActioneerDevice array)
         (controller ? controller : array)->reenumerate(everything);
         return true;
     }
-    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + configureAttributeText(array, N::ATTR_NAME_ARRAY_LABEL));
+    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + Core::attributeText(array, N::ATTR_NAME_ARRAY_LABEL));
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
@@ -38,13 +39,6 @@ const char CACHING_SECTORS[] = "32";
 const char AUTO_REENUMERATE_YES[] = "YES";
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
-
-std::string configureLogicalDrivesAttributeText(const DevicePtr& device, const char* name)
-{
-    std::string text;
-    ScriptModel::getAttributeText(device, name, text);
-    return text;
-}
 
 bool isNext(const std::string& text)
 {
@@ -77,8 +71,8 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
 {
     std::set<std::string> ids;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if (configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-            ids.insert(configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_UNIQUE_ID));
+        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            ids.insert(Core::attributeText(*child, N::ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -137,7 +131,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         long long count = 0;
         long long wanted = 0;
         if (repeatCommand->value == "MAX") {
-            const std::string current = configureLogicalDrivesAttributeText(sectionController, N::ATTR_NAME_LOGICAL_DRIVE_COUNT);
+            const std::string current = Core::attributeText(sectionController, N::ATTR_NAME_LOGICAL_DRIVE_COUNT);
             count = current.empty() ? 0 : std::strtoll(current.c_str(), nullptr, 10);
             wanted = maximum - count;
         } else {
@@ -225,7 +219,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
             for (const DevicePtr& drive : drives)
                 if (drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
-                    cachedDriveId = configureLogicalDrivesAttributeText(drive, N::ATTR_NAME_UNIQUE_ID);
+                    cachedDriveId = Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID);
                     break;
                 }
             break;
@@ -295,7 +289,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         Core::Device::ReenumeratePredicate everything;
         arrayController->reenumerate(everything);
         const bool alreadyOn = sectionController->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE) &&
-                               configureLogicalDrivesAttributeText(sectionController, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
+                               Core::attributeText(sectionController, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
             bool result = setSSPState(sectionController, N::ATTR_VALUE_SSP_STATE_ENABLED);
             // The path submode exists only in asymmetric active-active mode: a
@@ -328,8 +322,8 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // numbered one.
     bool result = true;
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(configureLogicalDrivesAttributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
+        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
 }

@@ -37,13 +37,6 @@ std::string capabilityText(const CapabilityPtr& node, const std::string& name)
     return toStd(node->getValueString(toCommon(name)));
 }
 
-std::string attributeText(const DevicePtr& device, const std::string& name)
-{
-    if (!device)
-        return std::string();
-    return toStd(device->getValueString(toCommon(name)));
-}
-
 int64_t leadingSignedNumber(const std::string& text)
 {
     std::size_t at = 0;

@@ -10,6 +10,7 @@
 
 #include "common/pointers.h"
 #include "common/string.h"
+#include "core/attribute_text.h"
 #include "core/capability.h"
 #include "core/device.h"
 #include "core/device_operation.h"
@@ -45,8 +46,7 @@ CapabilityPtr findOperationArgumentClass(const DevicePtr& device, const std::str
 // The text of an attribute of a capability node; empty when absent.
 std::string capabilityText(const CapabilityPtr& node, const std::string& name);
 
-// A device's public attribute as text; empty when the device or attribute is absent.
-std::string attributeText(const DevicePtr& device, const std::string& name);
+using Core::attributeText;
 
 // The leading signed decimal number of text as the C library reads it (leading white
 // space, one sign, digits up to the first other character; 0 without digits), held

@@ -6,6 +6,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/actioneer_names.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "core/device_finder.h"
 
 namespace N = ActioneerNames;
@@ -13,12 +14,6 @@ namespace N = ActioneerNames;
 namespace {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
-
-std::string valueText(const DevicePtr& device, const char* name)
-{
-    const Common::string text = device->getValueString(name);
-    return std::string(text.c_str(), text.length());
-}
 
 Core::AttributePair criterion(const char* name, const std::string& value)
 {
@@ -36,7 +31,7 @@ DevicePtr firstPhysicalDrive(const DevicePtr& device)
 
 unsigned long long totalBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(valueText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(Core::attributeText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
@@ -139,9 +134,9 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
 {
     if (!start)
         return ActioneerDevice();
-    if (valueText(start, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+    if (Core::attributeText(start, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         const DevicePtr parent = start->getParent();
-        if (parent && valueText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+        if (parent && Core::attributeText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             start = parent;
     }
     Core::DeviceFinder finder(start);
@@ -212,7 +207,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         for (const DevicePtr& drive : drives) {
             if (count && wanted == 0)
                 break;
-            const std::string driveInterface = valueText(drive, N::ATTR_NAME_INTERFACE);
+            const std::string driveInterface = Core::attributeText(drive, N::ATTR_NAME_INTERFACE);
             bool take = false;
             if (interfaceType.empty()) {
                 if (recorded.empty())
@@ -242,7 +237,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             errors.push_back(error);
             continue;
         }
-        const std::string driveInterface = valueText(drive, N::ATTR_NAME_INTERFACE);
+        const std::string driveInterface = Core::attributeText(drive, N::ATTR_NAME_INTERFACE);
         if (!recorded.empty() && driveInterface != recorded) {
             errors.push_back("Can not mix drive types, drive: " + item);
             return selected;
@@ -251,7 +246,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             recorded = driveInterface;
         if (!interfaceType.empty() && driveInterface != interfaceType)
             continue;
-        const std::string number = valueText(drive, N::ATTR_NAME_DEVICE_NUMBER);
+        const std::string number = Core::attributeText(drive, N::ATTR_NAME_DEVICE_NUMBER);
         for (const std::string& previous : taken)
             if (previous == number) {
                 errors.push_back("Duplicate drive");
@@ -267,5 +262,5 @@ std::string CActioneer::getDriveInterfaceById(ActioneerDevice controller, const 
 {
     std::string error;
     const DevicePtr drive = findDriveById(controller, driveIdParts(driveId), false, error);
-    return drive ? valueText(drive, N::ATTR_NAME_INTERFACE) : std::string();
+    return drive ? Core::attributeText(drive, N::ATTR_NAME_INTERFACE) : std::string();
 }

@@ -9,6 +9,7 @@
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -21,15 +22,9 @@ namespace N = ActioneerNames;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-std::string presentationValueText(const DevicePtr& device, const char* name)
-{
-    const Common::string text = device->getValueString(name);
-    return std::string(text.c_str(), text.length());
-}
-
 bool hasTypeOtherThan(const DevicePtr& device, const char* type)
 {
-    return device->hasAttribute(N::ATTR_NAME_TYPE) && presentationValueText(device, N::ATTR_NAME_TYPE) != type;
+    return device->hasAttribute(N::ATTR_NAME_TYPE) && Core::attributeText(device, N::ATTR_NAME_TYPE) != type;
 }
 
 DevicePtr presentationFindInitiator(const DevicePtr& scope, const std::string& initiatorId)
@@ -76,7 +71,7 @@ bool CActioneer::isSSPEnabled(ActioneerDevice device)
         target = findStorageSystem(device);
     if (!target->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE))
         return false;
-    return presentationValueText(target, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
+    return Core::attributeText(target, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
 }
 
 bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& value)
@@ -152,7 +147,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     if (association)
         for (auto device = association->devicesBegin(); device != association->devicesEnd(); ++device)
             if (*device)
-                current.push_back(presentationValueText(*device, N::ATTR_NAME_INITIATOR_ID));
+                current.push_back(Core::attributeText(*device, N::ATTR_NAME_INITIATOR_ID));
 
     std::vector<std::string> wanted;
     std::vector<std::string> grants;
@@ -168,7 +163,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         }
         wanted.push_back(piece);
         if (std::find(current.begin(), current.end(), piece) == current.end())
-            grants.push_back(presentationValueText(initiator, N::ATTR_NAME_UNIQUE_ID));
+            grants.push_back(Core::attributeText(initiator, N::ATTR_NAME_UNIQUE_ID));
     }
     if (!known)
         return false;
@@ -177,7 +172,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
             continue;
         if (const DevicePtr initiator = presentationFindInitiator(scope, id))
-            withdrawals.push_back(presentationValueText(initiator, N::ATTR_NAME_UNIQUE_ID));
+            withdrawals.push_back(Core::attributeText(initiator, N::ATTR_NAME_UNIQUE_ID));
     }
 
     const std::pair<const std::vector<std::string>*, int> changes[] = {{&grants, ACTION_GRANT},
@@ -207,7 +202,7 @@ bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::strin
     }
     if (!system->hasAttribute(N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
         return true;
-    if (presentationValueText(system, N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
+    if (Core::attributeText(system, N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
         N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT) {
         m_error->addWarning(ERROR_INVALID_PREFERRED_PATH, ", Unable to set preferred path when mode is Auto.");
         return true;

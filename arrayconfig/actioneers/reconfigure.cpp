@@ -15,6 +15,7 @@
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -40,13 +41,6 @@ std::string arrayLabel(const ActioneerDevice& array)
 bool reconfigureIsParityGroupLevel(const std::string& raid)
 {
     return raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60;
-}
-
-std::string attributeOf(const ActioneerDevice& device, const char* name)
-{
-    Common::string text;
-    getAttributeString(device, name, text);
-    return toStd(text);
 }
 
 }  // namespace
@@ -115,7 +109,7 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
     const Core::OperationReturn result = logicalDrive->performOperation(operation);
     if (!result.isSuccess()) {
         error.addError(ERROR_RENUMBER_FAILED,
-                       formatRefusal(", Volume = " + incrementNumericText(attributeOf(logicalDrive, ATTR_NAME_DRIVE_NUMBER)) +
+                       formatRefusal(", Volume = " + incrementNumericText(Core::attributeText(logicalDrive, ATTR_NAME_DRIVE_NUMBER)) +
                                          ", Renumber = " + std::to_string(wanted),
                                      result));
         return false;
@@ -225,7 +219,7 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
 
 bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
 {
-    const std::string number = incrementNumericText(attributeOf(logicalDrive, ATTR_NAME_DRIVE_NUMBER));
+    const std::string number = incrementNumericText(Core::attributeText(logicalDrive, ATTR_NAME_DRIVE_NUMBER));
     if (logicalDrive->hasOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
         const Core::OperationReturn result =
             logicalDrive->performOperation(logicalDrive->getOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
@@ -248,19 +242,19 @@ void CReconfigActioneer::fillMigrationDefaults(ActioneerDevice logicalDrive, std
                                                std::string& parityGroups)
 {
     if (raid.empty())
-        raid = attributeOf(logicalDrive, ATTR_NAME_RAID);
+        raid = Core::attributeText(logicalDrive, ATTR_NAME_RAID);
     if (stripeSize.empty())
-        stripeSize = attributeOf(logicalDrive, ATTR_NAME_STRIPE_SIZE);
+        stripeSize = Core::attributeText(logicalDrive, ATTR_NAME_STRIPE_SIZE);
     if (parityGroups.empty() && reconfigureIsParityGroupLevel(raid))
-        parityGroups = attributeOf(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT);
+        parityGroups = Core::attributeText(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT);
 }
 
 bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array, std::string raid,
                                              std::string stripeSize, std::string parityGroups)
 {
-    if (attributeOf(logicalDrive, ATTR_NAME_RAID) == raid &&
-        attributeOf(logicalDrive, ATTR_NAME_STRIPE_SIZE) == stripeSize &&
-        attributeOf(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT) == parityGroups)
+    if (Core::attributeText(logicalDrive, ATTR_NAME_RAID) == raid &&
+        Core::attributeText(logicalDrive, ATTR_NAME_STRIPE_SIZE) == stripeSize &&
+        Core::attributeText(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT) == parityGroups)
         return true;
     if (isArrayTransforming(array)) {
         m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
@@ -313,7 +307,7 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
     int64_t maximum = 0;
     StringUtils::toInt64(maximum, toCommon(maximumText));
     int64_t current = 0;
-    StringUtils::toInt64(current, toCommon(attributeOf(logicalDrive, ATTR_NAME_USEABLE_BLOCKS)));
+    StringUtils::toInt64(current, toCommon(Core::attributeText(logicalDrive, ATTR_NAME_USEABLE_BLOCKS)));
     const uint64_t requested = computeRequestedBlocks(size, sizeBlocks, maximumText);
 
     // Sizes within one megabyte count as equal.

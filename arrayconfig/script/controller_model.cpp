@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "script/capture_setting.h"
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
@@ -74,15 +75,9 @@ const char UNKNOWN_SLOT_ID[] = "Unknown Slot";
 // The INI capture lists unassigned drives five to a comment line.
 constexpr size_t UNASSIGNED_DRIVES_PER_LINE = 5;
 
-std::string valueText(const Common::shared_ptr<Core::Device>& device, const char* name)
-{
-    const Common::string text = device->getValueString(Common::string(name));
-    return std::string(text.c_str(), text.length());
-}
-
 std::string typeOf(const Common::shared_ptr<Core::Device>& device)
 {
-    return device ? valueText(device, Names::ATTR_NAME_TYPE) : std::string();
+    return device ? Core::attributeText(device, Names::ATTR_NAME_TYPE) : std::string();
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b)

@@ -6,6 +6,7 @@
 
 #include "common/size_utils.h"
 #include "common/string.h"
+#include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 
@@ -50,11 +51,6 @@ const char* const COLLECTED_ASSOCIATION_KEYS[] = {
 std::string toStd(const Common::string& text)
 {
     return std::string(text.c_str(), text.length());
-}
-
-std::string valueText(const DevicePtr& device, const char* name)
-{
-    return toStd(device->getValueString(Common::string(name)));
 }
 
 // "Unknown" for the attribute's unknown value.
@@ -224,8 +220,8 @@ std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives) {
-        if (valueText(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
-            return incrementNumberText(valueText(drive, ATTR_NAME_DRIVE_NUMBER));
+        if (Core::attributeText(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
+            return incrementNumberText(Core::attributeText(drive, ATTR_NAME_DRIVE_NUMBER));
     }
     return std::string();
 }
@@ -245,7 +241,7 @@ std::string getDriveId(const DevicePtr& drive)
     if (hasBox)
         return box + ":" + bay;
     if (hasBus)
-        return incrementNumberText(valueText(drive, ATTR_NAME_SCSI_BUS)) + ":" + valueText(drive, ATTR_NAME_SCSI_ID);
+        return incrementNumberText(Core::attributeText(drive, ATTR_NAME_SCSI_BUS)) + ":" + Core::attributeText(drive, ATTR_NAME_SCSI_ID);
     if (hasPort)
         return port + ":" + box + ":" + bay;
     return UNKNOWN_DRIVE_PART;
@@ -305,8 +301,8 @@ std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std
     if (!controller)
         return ids;
     for (Core::DeviceList::iterator child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (valueText(*child, Names::ATTR_NAME_TYPE) != Names::ATTR_VALUE_TYPE_ARRAY ||
-            valueText(*child, "ATTR_NAME_ARRAY_LABEL") == arrayLabel)
+        if (Core::attributeText(*child, Names::ATTR_NAME_TYPE) != Names::ATTR_VALUE_TYPE_ARRAY ||
+            Core::attributeText(*child, "ATTR_NAME_ARRAY_LABEL") == arrayLabel)
             continue;
         for (const std::string& id : getAssociatedDriveIds(*child, Names::ASSOCIATION_SPARE_DRIVE, false))
             ids.push_back(id);
@@ -368,11 +364,11 @@ Common::list<DevicePtr> collectAssociations(const DevicePtr& device)
     Common::list<DevicePtr> related;
     if (!device)
         return related;
-    const std::string type = valueText(device, Names::ATTR_NAME_TYPE);
+    const std::string type = Core::attributeText(device, Names::ATTR_NAME_TYPE);
     for (Core::AssociationList::iterator a = device->associationsBegin(); a != device->associationsEnd(); ++a) {
         const std::string name = toStd((*a)->getName());
         for (Core::DeviceList::iterator d = (*a)->devicesBegin(); d != (*a)->devicesEnd(); ++d) {
-            const std::string key = type + (*d ? valueText(*d, Names::ATTR_NAME_TYPE) : std::string()) + name;
+            const std::string key = type + (*d ? Core::attributeText(*d, Names::ATTR_NAME_TYPE) : std::string()) + name;
             for (const char* accepted : COLLECTED_ASSOCIATION_KEYS) {
                 if (key == accepted) {
                     related.push_back(*d);
