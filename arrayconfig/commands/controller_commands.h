@@ -263,11 +263,14 @@ constexpr std::uint16_t CACHE_UNIT_LOW_BYTE = 0x0001;
 
 }  // namespace ControllerCommandSteps
 
-class SenseMNPStatistics : public SensePhysicalDriveCommand<SenseMNPStatisticsTrait, false> {
+// A drive-monitoring command of one physical drive: its two parameter bytes
+// go into the parameter on every send, below the drive index's low byte.
+template <typename PhysicalDriveCommand>
+class MonitoringCommand : public PhysicalDriveCommand {
 public:
-    SenseMNPStatistics(const SENSE_MNP_STATISTICS& initial, std::uint16_t driveIndex, std::uint8_t parameterByte2,
-                       std::uint8_t parameterByte1)
-        : SensePhysicalDriveCommand(initial, driveIndex), m_parameterByte2(parameterByte2),
+    MonitoringCommand(const typename PhysicalDriveCommand::Payload& initial, std::uint16_t driveIndex,
+                      std::uint8_t parameterByte2, std::uint8_t parameterByte1)
+        : PhysicalDriveCommand(initial, driveIndex), m_parameterByte2(parameterByte2),
           m_parameterByte1(parameterByte1) {}
 
     std::uint8_t m_parameterByte2;
@@ -275,44 +278,21 @@ public:
 
 protected:
     bool send(BMICDevice& device, BmicRequest& request) override {
-        m_parameter = ControllerCommandSteps::monitoringParameter(m_parameter, m_parameterByte2, m_parameterByte1);
-        return SensePhysicalDriveCommand::send(device, request);
+        this->m_parameter =
+            ControllerCommandSteps::monitoringParameter(this->m_parameter, m_parameterByte2, m_parameterByte1);
+        return PhysicalDriveCommand::send(device, request);
     }
 };
 
-class SetMNPStatistics : public SetPhysicalDriveCommand<SetMNPStatisticsTrait, false> {
+using SenseMNPStatistics = MonitoringCommand<SensePhysicalDriveCommand<SenseMNPStatisticsTrait, false>>;
+using SetMNPStatistics = MonitoringCommand<SetPhysicalDriveCommand<SetMNPStatisticsTrait, false>>;
+
+class ResetMNPStatistics : public MonitoringCommand<SetPhysicalDriveCommand<ResetMNPStatisticsTrait, false>> {
 public:
-    SetMNPStatistics(const SENSE_MNP_STATISTICS& initial, std::uint16_t driveIndex, std::uint8_t parameterByte2,
-                     std::uint8_t parameterByte1)
-        : SetPhysicalDriveCommand(initial, driveIndex), m_parameterByte2(parameterByte2),
-          m_parameterByte1(parameterByte1) {}
-
-    std::uint8_t m_parameterByte2;
-    std::uint8_t m_parameterByte1;
-
-protected:
-    bool send(BMICDevice& device, BmicRequest& request) override {
-        m_parameter = ControllerCommandSteps::monitoringParameter(m_parameter, m_parameterByte2, m_parameterByte1);
-        return SetPhysicalDriveCommand::send(device, request);
-    }
-};
-
-class ResetMNPStatistics : public SetPhysicalDriveCommand<ResetMNPStatisticsTrait, false> {
-public:
-    ResetMNPStatistics(const CHAR_PAYLOAD& initial, std::uint16_t driveIndex, std::uint8_t parameterByte2,
-                       std::uint8_t parameterByte1)
-        : SetPhysicalDriveCommand(initial, driveIndex), m_parameterByte2(parameterByte2),
-          m_parameterByte1(parameterByte1) {}
-
-    std::uint8_t m_parameterByte2;
-    std::uint8_t m_parameterByte1;
+    using MonitoringCommand::MonitoringCommand;
 
 protected:
     void prepare() override {}
-    bool send(BMICDevice& device, BmicRequest& request) override {
-        m_parameter = ControllerCommandSteps::monitoringParameter(m_parameter, m_parameterByte2, m_parameterByte1);
-        return SetPhysicalDriveCommand::send(device, request);
-    }
 };
 
 class SenseControllerCacheConfigStatusBase : public SenseControllerCommand<SenseSSDCacheLUNTrait> {
