@@ -17,11 +17,13 @@
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
 #include "common/error_catalogue.h"
+#include "common/size_utils.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "core/device_finder.h"
-#include "operations/creation/write_create_array.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -45,22 +47,14 @@ const char ATTR_VALUE_RAID_10ADM[] = "ATTR_VALUE_RAID_10ADM";
 const char ATTR_VALUE_RAID_1E[] = "ATTR_VALUE_RAID_1E";
 const char ATTR_VALUE_RAID_51[] = "ATTR_VALUE_RAID_51";
 const char ATTR_VALUE_RAID_61[] = "ATTR_VALUE_RAID_61";
-// 512-byte blocks per megabyte of SIZE.
-constexpr unsigned long long CLEAR_CHECK_BLOCKS_PER_MEGABYTE = 2048;
 // Parity-group counts the creation offers: from 2 while below the drive
 // count and below this bound.
 constexpr unsigned long long CLEAR_CHECK_PARITY_GROUP_BOUND = 255;
 
-std::string clearCheckText(const DevicePtr& device, const char* name)
-{
-    std::string text;
-    ScriptModel::getAttributeText(device, name, text);
-    return text;
-}
 
 CapabilityNode controllerDescription(const DevicePtr& controller)
 {
-    const char* operation = clearCheckText(controller, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER
+    const char* operation = Core::attributeText(controller, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER
                                 ? OPERATION_READ_ARRAY_CONTROLLER_INFO
                                 : OPERATION_READ_STORAGE_SYSTEM_INFO;
     if (!controller->hasOperation(operation))
@@ -110,7 +104,7 @@ bool levelOffered(const CapabilityNode& description, const std::string& raid, un
 
 unsigned long long driveBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(clearCheckText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(Core::attributeText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // The physical drives of the controller, or of the storage system that
@@ -119,7 +113,7 @@ Common::list<DevicePtr> controllerDrives(const DevicePtr& controller)
 {
     DevicePtr start = controller;
     const DevicePtr parent = controller->getParent();
-    if (parent && clearCheckText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+    if (parent && Core::attributeText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
         start = parent;
     Core::DeviceFinder finder(start);
     finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
@@ -246,14 +240,14 @@ bool checkLogicalDrive(const ScriptCommandList& commands, const ControllerOffer&
         (!sizeBlocks.empty() && !StringUtils::isNumber(sizeBlocks)) || (sizeBlocks.empty() && !StringUtils::isNumber(size)))
         return true;
     const unsigned long long each = !sizeBlocks.empty() ? std::strtoull(sizeBlocks.c_str(), nullptr, 10)
-                                                        : std::strtoull(size.c_str(), nullptr, 10) * CLEAR_CHECK_BLOCKS_PER_MEGABYTE;
+                                                        : std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
     const unsigned long long capacity = array.smallestBlocks * dataDrives;
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
     const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
     if (each > room || (each != 0 && count > room / each)) {
         char detail[160];
         std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
-                      each / CLEAR_CHECK_BLOCKS_PER_MEGABYTE);
+                      each / SizeUtils::BLOCKS_PER_MB);
         errors.addError(ERROR_INVALID_SIZE, detail);
         return false;
     }
@@ -324,15 +318,15 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
             const Common::list<DevicePtr> drives = selectDrives(controller, trimmedList, interfaceType, false, errors);
             for (const DevicePtr& drive : drives) {
                 // A drive an earlier array of the script takes is not free for this one.
-                if (!takenDrives.insert(clearCheckText(drive, N::ATTR_NAME_UNIQUE_ID)).second)
+                if (!takenDrives.insert(Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID)).second)
                     errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
                                      "\" is taken by an earlier array of the script");
                 // A failed drive (or one being erased) stays so after the
                 // clear, and the array creation does not take it.
-                if (owner && !Operations::WriteCreateArray::takesDrive(*owner, *drive))
+                if (owner && !Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
                     errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) + "\" cannot go into a new array, its status is " +
                                      ScriptModel::formatAttributeValueText(N::ATTR_NAME_STATUS,
-                                                                           clearCheckText(drive, N::ATTR_NAME_STATUS)));
+                                                                           Core::attributeText(drive, N::ATTR_NAME_STATUS)));
                 const unsigned long long blocks = driveBlocks(drive);
                 if (planned.smallestBlocks == 0 || blocks < planned.smallestBlocks)
                     planned.smallestBlocks = blocks;

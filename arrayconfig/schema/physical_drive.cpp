@@ -1,5 +1,7 @@
 #include "schema/physical_drive.h"
 
+#include "schema/array_controller.h"
+
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -131,6 +133,31 @@ Common::string PhysicalDrive::lastFailureReasonText(std::uint8_t code)
     default:
         return PD::ATTR_VALUE_LAST_FAILURE_REASON_UNKNOWN;
     }
+}
+
+namespace {
+
+// A failed drive is never building material, whatever else its status
+// says; the other statuses are those of drives being erased or unusable.
+const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
+    "ATTR_VALUE_STATUS_NOT_SUPPORTED",   "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
+    "ATTR_VALUE_STATUS_ERASE_COMPLETED", "ATTR_VALUE_STATUS_ERASE_FAILED",     "ATTR_VALUE_STATUS_ERASE_ABORTED",
+    "ATTR_VALUE_STATUS_SIZE_NOT_VALID",  "ATTR_VALUE_STATUS_FAILED",
+};
+
+}  // namespace
+
+bool PhysicalDrive::isNewArrayMaterial(const Core::Device& owner, const Core::Device& drive)
+{
+    namespace AC = Interface::StorageMod::ArrayController;
+    const Common::string status = drive.getValueString(PD::ATTR_NAME_STATUS);
+    if (status == PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
+        return !owner.hasPrivateAttributeWithValue(AC::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                   AC::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    for (const char* text : NEW_ARRAY_EXCLUDED_STATUSES)
+        if (status == text)
+            return false;
+    return true;
 }
 
 }  // namespace Schema

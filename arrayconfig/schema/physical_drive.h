@@ -155,6 +155,12 @@ public:
     static Common::string interfaceText(const Common::copy_ptr<PHYSICAL_DRIVE_STATUS>& response);
     static Common::string interfaceCodeText(std::uint8_t code);
     static Common::string lastFailureReasonText(std::uint8_t code);
+    // Whether the drive, once unassigned, is building material for a new array
+    // on the owning controller: its status is not one the array creation
+    // refuses. The creation's drive sets and the checks a clear runs first
+    // both ask this, so a script the clear would let through is one the
+    // creation takes.
+    static bool isNewArrayMaterial(const Core::Device& owner, const Core::Device& drive);
 
 private:
     std::uint16_t m_driveIndex;

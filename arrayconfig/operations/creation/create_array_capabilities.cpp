@@ -19,14 +19,6 @@ using Creation::DevicePtr;
 
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY);
 
-// A failed drive is never building material, whatever else its status
-// says; the other statuses are those of drives being erased or unusable.
-const char* const EXCLUDED_STATUSES[] = {
-    "ATTR_VALUE_STATUS_NOT_SUPPORTED",   "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
-    "ATTR_VALUE_STATUS_ERASE_COMPLETED", "ATTR_VALUE_STATUS_ERASE_FAILED",     "ATTR_VALUE_STATUS_ERASE_ABORTED",
-    "ATTR_VALUE_STATUS_SIZE_NOT_VALID",  "ATTR_VALUE_STATUS_FAILED",
-};
-
 struct InterfaceRow {
     const char* interface;
     int instanceOrder;
@@ -50,18 +42,6 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildCapabilities(Common:
     return buildDriveCapabilities(device, false);
 }
 
-bool WriteCreateArray::takesDrive(const Core::Device& owner, const Core::Device& drive)
-{
-    const Common::string status = drive.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
-    if (status == N::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
-        return !owner.hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                   N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    for (const char* text : EXCLUDED_STATUSES)
-        if (status == text)
-            return false;
-    return true;
-}
-
 Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Common::shared_ptr<Core::Device> device,
                                                                               bool solidStateOnly)
 {
@@ -80,7 +60,7 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     for (const DevicePtr& drive : Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
-        if (!takesDrive(*owner, *drive))
+        if (!Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
             continue;
         const Common::string interface = drive->getValueString(N::ATTR_NAME_INTERFACE);
         for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {

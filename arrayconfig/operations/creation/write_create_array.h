@@ -34,10 +34,6 @@ public:
                                              Common::shared_ptr<Core::Device> controller, const BMICDevice& access,
                                              Common::shared_ptr<Core::Device>& array);
 
-    // Whether the drive, once unassigned, is building material for a new
-    // array on the owning controller: its status is not one the creation
-    // refuses.
-    static bool takesDrive(const Core::Device& owner, const Core::Device& drive);
 
 protected:
     Core::OperationReturn execute(Core::Device& device, BMICDevice& access);
