@@ -13,6 +13,7 @@
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
+#include "core/attribute_text.h"
 #include "core/operation_buffers.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
@@ -40,12 +41,6 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string deviceText(const ActioneerDevice& device, const char* name)
-{
-    const Common::string text = device->getValueString(name);
-    return std::string(text.c_str(), text.length());
-}
-
 // An array of the controller before a clear, with the 0-based numbers of its
 // logical drives: the array is gone only once all of them are.
 struct ClearedArray {
@@ -59,10 +54,10 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
         if (!(*child)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        ClearedArray array{deviceText(*child, N::ATTR_NAME_ARRAY_LABEL), {}};
+        ClearedArray array{Core::attributeText(*child, N::ATTR_NAME_ARRAY_LABEL), {}};
         for (auto drive = (*child)->childrenBegin(); drive != (*child)->childrenEnd(); ++drive)
             if ((*drive)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-                array.logicalDrives.push_back(deviceText(*drive, N::ATTR_NAME_DRIVE_NUMBER));
+                array.logicalDrives.push_back(Core::attributeText(*drive, N::ATTR_NAME_DRIVE_NUMBER));
         arrays.push_back(array);
     }
     return arrays;
