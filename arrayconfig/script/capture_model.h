@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ public:
     // shipped program installs nothing here.
     using ExtraSetup = void (*)(bool fullList);
     static void setExtraSetup(ExtraSetup extra);
+
+    struct EnabledPair {
+        const char* deviceType;
+        const char* operationName;
+    };
+    // The pairs each set-up enables, in run order within a class. The set-ups
+    // enable from these, so a check that reads them reads what runs.
+    static std::span<const EnabledPair> fullListPairs();
+    static std::span<const EnabledPair> discoveryListPairs();
 
 private:
     // One error per logical drive whose drive map lies outside its record,

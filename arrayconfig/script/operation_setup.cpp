@@ -3,7 +3,7 @@
 // pairs known to the registry. The registry compares only type and name texts;
 // the lists take them from the device model's registered classes and the
 // families' name constants, so that a misspelt name does not compile.
-#include <cstddef>
+#include <span>
 
 #include "commands/payload_registry.h"
 #include "commands/scsi_status.h"
@@ -68,10 +68,7 @@ namespace SplitMirrorNames = Operations::SplitMirror::Names;
 namespace StorageSystemReadNames = Operations::StorageSystemReadNames;
 namespace TransformationSupportNames = Operations::Transformation::Names;
 
-struct EnabledPair {
-    const char* deviceType;
-    const char* operationName;
-};
+using EnabledPair = ConfigCapture::EnabledPair;
 
 const char* const MOD_ROOT = Core::RegisteredClasses::ModRoot.deviceType;
 const char* const STORAGE_SYSTEM = Core::RegisteredClasses::StorageSystem.deviceType;
@@ -203,8 +200,7 @@ const EnabledPair SHORT_LIST[] = {
     {ARRAY_CONTROLLER, ArrayControllerPresentation::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION},
 };
 
-template <std::size_t N>
-void enableAll(const EnabledPair (&pairs)[N])
+void enableAll(std::span<const EnabledPair> pairs)
 {
     for (const EnabledPair& pair : pairs)
         Core::OperationRegistry::enableOperation(pair.deviceType, pair.operationName);
@@ -263,7 +259,7 @@ void ConfigCapture::setupOperations()
     Operations::provideSplitMirrorOperations();
     Operations::provideMaintenanceOperations();
     registerPresentationModule();
-    enableAll(FULL_LIST);
+    enableAll(fullListPairs());
     if (g_extraSetup)
         g_extraSetup(true);
 }
@@ -277,9 +273,19 @@ void ConfigCapture::setupDiscoveryOperations()
     Operations::provideCacheOperations();
     registerStorageModule();
     registerPresentationModule();
-    enableAll(SHORT_LIST);
+    enableAll(discoveryListPairs());
     if (g_extraSetup)
         g_extraSetup(false);
+}
+
+std::span<const ConfigCapture::EnabledPair> ConfigCapture::fullListPairs()
+{
+    return FULL_LIST;
+}
+
+std::span<const ConfigCapture::EnabledPair> ConfigCapture::discoveryListPairs()
+{
+    return SHORT_LIST;
 }
 
 void ConfigCapture::setExtraSetup(ExtraSetup extra)

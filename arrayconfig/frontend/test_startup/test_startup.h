@@ -7,12 +7,11 @@
 
 #include <vector>
 
+#include "script/capture_model.h"
+
 namespace TestStartup {
 
-struct EnabledPair {
-    const char* deviceType;
-    const char* operationName;
-};
+using EnabledPair = ConfigCapture::EnabledPair;
 
 // Every (device class, operation) pair the test build enables beyond the
 // program's lists, in run order within a class.
