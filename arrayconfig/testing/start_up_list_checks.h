@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -46,6 +47,22 @@ inline const Core::RegistrationClass* classOfType(const char* deviceType)
     return nullptr;
 }
 
+// A check run in a fresh process reports through its exit status only; the
+// fault is also written to standard error, which the parent shows.
+inline void reportFault(const std::string& fault)
+{
+    ADD_FAILURE() << fault;
+    std::fprintf(stderr, "%s\n", fault.c_str());
+}
+
+inline std::string joinedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
 inline std::string pairText(const EnabledPair& pair)
 {
     return std::string(pair.deviceType) + " " + pair.operationName;
@@ -77,7 +94,8 @@ inline void expectNoPairTwice(Pairs pairs)
         for (std::size_t j = 0; j < i; ++j)
             if (std::strcmp(pairs[i].deviceType, pairs[j].deviceType) == 0 &&
                 std::strcmp(pairs[i].operationName, pairs[j].operationName) == 0)
-                ADD_FAILURE() << pairText(pairs[i]) << " stands twice in the list, at " << j << " and " << i;
+                reportFault(pairText(pairs[i]) + " stands twice in the list, at " + std::to_string(j) + " and " +
+                            std::to_string(i));
 }
 
 // An enable of a pair no module declared adds nothing, so the operation
@@ -87,12 +105,12 @@ inline void expectEveryPairDeclared(Pairs pairs)
     for (const EnabledPair& pair : pairs) {
         const Core::RegistrationClass* deviceClass = classOfType(pair.deviceType);
         if (deviceClass == nullptr) {
-            ADD_FAILURE() << pairText(pair) << " names no device class";
+            reportFault(pairText(pair) + " names no device class");
             continue;
         }
         const std::vector<std::string> names = RegistrationTest::namesIn(deviceClass->classOperations());
         if (std::find(names.begin(), names.end(), pair.operationName) == names.end())
-            ADD_FAILURE() << pairText(pair) << " is enabled but no module its set-up starts declares it";
+            reportFault(pairText(pair) + " is enabled but no module its set-up starts declares it");
     }
 }
 
@@ -100,10 +118,13 @@ inline void expectEveryPairDeclared(Pairs pairs)
 // order of the lists: the registry's order is the run order.
 inline void expectClassListsHold(Pairs pairs)
 {
-    for (const Core::RegistrationClass* deviceClass : EVERY_CLASS)
-        EXPECT_EQ(RegistrationTest::namesIn(deviceClass->classOperations()),
-                  namesOfClass(pairs, deviceClass->deviceType))
-            << "the class list of " << deviceClass->deviceType;
+    for (const Core::RegistrationClass* deviceClass : EVERY_CLASS) {
+        const std::vector<std::string> held = RegistrationTest::namesIn(deviceClass->classOperations());
+        const std::vector<std::string> enabled = namesOfClass(pairs, deviceClass->deviceType);
+        if (held != enabled)
+            reportFault(std::string("the class list of ") + deviceClass->deviceType + " holds [" + joinedNames(held) +
+                        "], the lists enable [" + joinedNames(enabled) + "]");
+    }
 }
 
 // The operation object the registry built for a declared pair; null for one
@@ -154,7 +175,7 @@ inline void expectDiscoveriesAndReadsBeforeWrites(Pairs pairs)
             const bool foundOrRead = kind == Core::DeviceOperation::KIND_DISCOVER ||
                                      (kind == Core::DeviceOperation::KIND_READ && !isPresentation(*operation));
             if (foundOrRead && firstWrite != nullptr)
-                ADD_FAILURE() << pairText(pair) << " comes after the write " << firstWrite;
+                reportFault(pairText(pair) + " comes after the write " + firstWrite);
         }
     }
 }
@@ -172,11 +193,11 @@ inline void expectPresentationLast(Pairs pairs)
             if (operation == nullptr || std::strcmp(pair.deviceType, deviceClass->deviceType) != 0)
                 continue;
             if (presentation != nullptr) {
-                ADD_FAILURE() << pairText(pair) << " comes after the presentation " << presentation;
+                reportFault(pairText(pair) + " comes after the presentation " + presentation);
             } else if (isPresentation(*operation)) {
                 presentation = pair.operationName;
                 if (!readBefore)
-                    ADD_FAILURE() << pairText(pair) << " comes before any read of its class";
+                    reportFault(pairText(pair) + " comes before any read of its class");
             } else if (operation->getKind() == Core::DeviceOperation::KIND_READ) {
                 readBefore = true;
             }
