@@ -33,6 +33,12 @@ const char* const ARRAY_CONTROLLER = Core::RegisteredClasses::ArrayController.de
 const char* const ARRAY = Core::RegisteredClasses::Array.deviceType;
 const char* const LOGICAL_DRIVE = Core::RegisteredClasses::LogicalDrive.deviceType;
 const char* const PHYSICAL_DRIVE = Core::RegisteredClasses::PhysicalDrive.deviceType;
+const char* const MOD_ROOT = Core::RegisteredClasses::ModRoot.deviceType;
+const char* const HOST_BUS_ADAPTER = Core::RegisteredClasses::HostBusAdapter.deviceType;
+const char* const STORAGE_ENCLOSURE = Core::RegisteredClasses::StorageEnclosure.deviceType;
+const char* const DRIVE_CAGE = Core::RegisteredClasses::DriveCage.deviceType;
+const char* const SEP = Core::RegisteredClasses::SEP.deviceType;
+const char* const TAPE_DRIVE = Core::RegisteredClasses::TapeDrive.deviceType;
 
 // Operation modules the program does not start; a test build starts them before
 // it enables their pairs.
@@ -79,21 +85,21 @@ const std::vector<EnabledPair>& testOnlyPairs()
         {ARRAY_CONTROLLER, SettingsNames::OPERATION_WRITE_SET_SPLIT_READCACHE},
         {ARRAY, SettingsNames::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION},
         {ARRAY_CONTROLLER, SettingsNames::OPERATION_WRITE_SET_BOOT_CONTROLLER},
-        {"ATTR_VALUE_TYPE_MOD_ROOT", SettingsNames::OPERATION_WRITE_SET_BOOT_DEVICE},
+        {MOD_ROOT, SettingsNames::OPERATION_WRITE_SET_BOOT_DEVICE},
 
         // Maintenance and host access.
         {ARRAY, MaintenanceNames::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
         {LOGICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
-        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_READ_SEP_CONFIGURATION_MODE},
-        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE},
-        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_READ_SEP_ZONING},
-        {"ATTR_VALUE_TYPE_SEP", MaintenanceNames::OPERATION_WRITE_SET_SEP_ZONING},
+        {SEP, MaintenanceNames::OPERATION_READ_SEP_CONFIGURATION_MODE},
+        {SEP, MaintenanceNames::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE},
+        {SEP, MaintenanceNames::OPERATION_READ_SEP_ZONING},
+        {SEP, MaintenanceNames::OPERATION_WRITE_SET_SEP_ZONING},
         {ARRAY_CONTROLLER, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
         {ARRAY, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
-        {"ATTR_VALUE_TYPE_DRIVE_CAGE", MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {DRIVE_CAGE, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
         {LOGICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
         {PHYSICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
-        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
+        {STORAGE_ENCLOSURE, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
         {STORAGE_SYSTEM, MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK},
         {LOGICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ERASE_DRIVE},
         {PHYSICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ERASE_DRIVE},
@@ -105,16 +111,16 @@ const std::vector<EnabledPair>& testOnlyPairs()
         // the OBDR operations need them in the tree.
         {ARRAY_CONTROLLER, DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
         {STORAGE_SYSTEM, DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
-        {"ATTR_VALUE_TYPE_DRIVE_CAGE", DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
-        {"ATTR_VALUE_TYPE_TAPE_DRIVE", DriveMaintenanceNames::OPERATION_WRITE_ENABLE_OBDR_MODE},
-        {"ATTR_VALUE_TYPE_TAPE_DRIVE", DriveMaintenanceNames::OPERATION_WRITE_DISABLE_OBDR_MODE},
+        {DRIVE_CAGE, DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES},
+        {TAPE_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_OBDR_MODE},
+        {TAPE_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_DISABLE_OBDR_MODE},
         {PHYSICAL_DRIVE, DriveMaintenanceNames::OPERATION_WRITE_MODIFY_RIS},
 
         // Flash and the command cache.
-        {"ATTR_VALUE_TYPE_MOD_ROOT", CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
+        {MOD_ROOT, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
         {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
         {ARRAY_CONTROLLER, CacheNames::OPERATION_WRITE_CACHE_SETTINGS},
-        {"ATTR_VALUE_TYPE_MOD_ROOT", CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {MOD_ROOT, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
         {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
         {ARRAY_CONTROLLER, CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION},
         {STORAGE_SYSTEM, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
@@ -130,15 +136,15 @@ const std::vector<EnabledPair>& testOnlyPairs()
         {PHYSICAL_DRIVE, FlashNames::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
         {PHYSICAL_DRIVE, FlashNames::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
         {PHYSICAL_DRIVE, FlashNames::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
-        {"ATTR_VALUE_TYPE_SEP", FlashNames::OPERATION_WRITE_RESET_SEP},
+        {SEP, FlashNames::OPERATION_WRITE_RESET_SEP},
         // Enclosure processors are found only by a discovery the program
         // never runs; their flash, reset, mode and zoning need them in the
         // tree.
         {ARRAY_CONTROLLER, DiscoveryOperationNames::OPERATION_DISCOVER_SEPS},
-        {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", DiscoveryOperationNames::OPERATION_DISCOVER_SEPS},
+        {STORAGE_ENCLOSURE, DiscoveryOperationNames::OPERATION_DISCOVER_SEPS},
         {ARRAY_CONTROLLER, FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-        {"ATTR_VALUE_TYPE_HBA", FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-        {"ATTR_VALUE_TYPE_SEP", FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {HOST_BUS_ADAPTER, FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {SEP, FlashNames::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
     };
     return pairs;
 }
