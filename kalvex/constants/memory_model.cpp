@@ -4,7 +4,7 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/constant.h"
-#include "kalvex/constants/constant_series.h"
+#include "kalvex/constants/series/constant_series.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 kxr_CBR_Sizing kxr_CBR_sizing = {nullptr, nullptr, nullptr, nullptr};

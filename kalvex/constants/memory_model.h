@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "kalvex/bignum/words.h"
-#include "kalvex/constants/series_engine.h"
+#include "kalvex/constants/series/series_engine.h"
 
 // The radix conversion's sizing belongs to the digit layer above this one,
 // which registers it here at start-up. Unregistered (or answering "no size"),

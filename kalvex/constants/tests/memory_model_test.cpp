@@ -7,7 +7,7 @@
 
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/catalogue.h"
-#include "kalvex/constants/series_classes.h"
+#include "kalvex/constants/series/series_classes.h"
 #include "kalvex/runtime/base/exceptions.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/runtime/front/compute_driver.h"
-#include "kalvex/constants/series_recursion.h"
+#include "kalvex/constants/series/series_recursion.h"
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/digits/radix_convert.h"
 #include "kalvex/runtime/base/threads.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "kalvex/constants/modular_checks.h"
+#include "kalvex/constants/series/modular_checks.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/testing/child_process.h"
