@@ -31,6 +31,7 @@
 #include "kalvex/constants/series/series_engine.h"
 #include "kalvex/constants/series/series_summation.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 
 // Names of the left (0) and right (1) halves of a range, in saving order.
 inline constexpr const wchar_t* kxr_range_names[2][4] = {{L"P0", L"Q0", L"R0", L"T0"},
@@ -84,7 +85,7 @@ km_u64 kxr_tail_start_S(const typename Family::Series& series, kxr_Computation& 
     const kx_BSS_Memory m = series.get_memory(table, c, context.threads);
     auto* at = reinterpret_cast<unsigned char*>(context.buffer);
     void* scratch = at;
-    at += kxr_round16(m.scratch_bytes);
+    at += kmb_round16(m.scratch_bytes);
     auto take = [&at](km_u64 words) {
         auto* w = reinterpret_cast<km_u64*>(at);
         at += word_bytes * words;

@@ -2,6 +2,7 @@
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/number_format.h"
 
 namespace {
@@ -112,8 +113,8 @@ kxr_RamBlock::kxr_RamBlock(const kxr_SwapContext& context, const kx_BSS& series,
     const std::uint64_t w = series.words_between(a, b);
     const kx_BSS_RecursionMemory m =
         series.recursion_memory(node_words != nullptr ? node_words(w) : w, 1, context.threads);
-    scratch_bytes = kxr_round16(m.scratch_bytes);
-    number_bytes = kxr_round16(word_bytes * m.words);
+    scratch_bytes = kmb_round16(m.scratch_bytes);
+    number_bytes = kmb_round16(word_bytes * m.words);
     words = m.words;
     base = reinterpret_cast<unsigned char*>(context.buffer);
     fits = scratch_bytes + numbers * number_bytes <= context.bytes;

@@ -106,5 +106,3 @@ kof_cdi_GFP kxf_ArcCoth_term_S(kxr_Computation& computation, const kof_cdi_GFP& 
 
 // Catalan's constant by Huvent's series, its digits written.
 void kxf_Catalan_Huvent_S(kxr_Computation& computation);
-
-inline std::uint64_t kxr_round16(std::uint64_t bytes) { return (bytes + 15) & ~std::uint64_t{15}; }
