@@ -2,9 +2,9 @@
 //
 // Failures a caller may handle are thrown by value and caught by reference:
 // km_exception (the general one, which the series engine's failed modular
-// check derives from in kalvex/constants/modular_checks.h) and km_error (an
-// unrecoverable failure wrapping a km_exception; deliberately not a
-// km_exception, so only the top level's std::exception handler sees it).
+// check derives from in kalvex/constants/series/modular_checks.h) and
+// km_error (an unrecoverable failure wrapping a km_exception; deliberately not
+// a km_exception, so only the top level's std::exception handler sees it).
 //
 // Every other failure is a fatal stop: a red report, "Press ENTER to
 // continue . . .", the terminal's colours restored, exit status 1.
