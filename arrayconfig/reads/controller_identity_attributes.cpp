@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "common/size_utils.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
@@ -40,8 +41,6 @@ constexpr unsigned SAS_DRIVES_PER_PORT = 256;
 // The compile stamp lies at 244; an offset member beyond it shows that the
 // fixed part of the reply reaches past the stamp.
 constexpr std::uint16_t COMPILE_STAMP_END = 244;
-// The maximum safe full stripe is reported in MiB, published in blocks.
-constexpr unsigned long long MEGABYTE_BLOCKS = 2048;
 constexpr std::uint32_t KILOBYTE = 1024;
 // bNVRAMFlags bits 2 and 3: HBA mode on.
 constexpr std::uint8_t HBA_MODE_FLAGS = 0x0C;
@@ -92,8 +91,9 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
         const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
         if (owner)
             publishPrivate(*owner, "ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE",
+                           // Reported in MiB, published in blocks.
                            Common::Any(static_cast<unsigned long long>(identify.dwMaximumSafeFullStripeSizeMB) *
-                                       MEGABYTE_BLOCKS));
+                                       static_cast<unsigned long long>(SizeUtils::BLOCKS_PER_MB)));
     }
     privateFlag(controller, "ATTR_NAME_HAS_SWAPPED_CABLE_FLAGS",
                 identify.bSwappedCableFlags != 0 || identify.bMoreSwappedCableFlags != 0);
