@@ -117,6 +117,9 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     // each, 256 KiB strips, access lists, host names and modes (one host
     // with none kept).
     {"host_access_storage_system.json", ""},
+    // A storage system whose access list takes the empty key, its drives
+    // in the controller cache.
+    {"host_access_empty_key.json", ""},
     // RAID 6 and RAID 1ADM on controllers that do not offer them.
     {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
