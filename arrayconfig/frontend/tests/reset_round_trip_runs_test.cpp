@@ -120,6 +120,12 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     // A storage system whose access list takes the empty key, its drives
     // in the controller cache.
     {"host_access_empty_key.json", ""},
+    // One logical drive, the host the program runs on listed without access
+    // as switching presentation on leaves it; alone, as a pair, as a pair in
+    // asymmetric active-active mode.
+    {"capture_storage_system.json", ""},
+    {"redundant_pair.json", ""},
+    {"asymmetrical_pair.json", ""},
     // RAID 6 and RAID 1ADM on controllers that do not offer them.
     {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
