@@ -126,6 +126,10 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     {"capture_storage_system.json", ""},
     {"redundant_pair.json", ""},
     {"asymmetrical_pair.json", ""},
+    // The storage system with presentation off, and as a modular box
+    // without it.
+    {"host_access_ssp_off.json", ""},
+    {"host_access_no_ssp.json", ""},
     // RAID 6 and RAID 1ADM on controllers that do not offer them.
     {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
