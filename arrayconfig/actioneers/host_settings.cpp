@@ -152,6 +152,11 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
         m_error->addError(ERROR_INVALID_ADAPTER, ". Adapter: " + adapterId);
         return false;
     }
+    // A controller without host modes is captured with an empty HostMode
+    // line: asking for no mode where the host has none changes nothing, so
+    // that capture comes back without a refusal.
+    if (mode.empty() && attributeText(initiator, ATTR_NAME_HOST_MODE).empty())
+        return true;
     if (!initiator->hasOperation(OPERATION_WRITE_MANAGE_HOST_MODE)) {
         // The controller may well have the capability and refuse it for this
         // host only; the entry says which host and why.

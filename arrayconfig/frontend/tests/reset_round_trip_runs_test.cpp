@@ -130,6 +130,9 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     // without it.
     {"host_access_ssp_off.json", ""},
     {"host_access_no_ssp.json", ""},
+    // A controller model without host modes: its hosts are captured with an
+    // empty HostMode.
+    {"host_access_no_host_modes.json", ""},
     // RAID 6 and RAID 1ADM on controllers that do not offer them.
     {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
     {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
