@@ -70,8 +70,11 @@ void kmb_CON_print_setting_g(const char* label, const char* unit, char letter, d
 // A newline, then the text in bright red, then white (no newline after).
 void kmb_CON_warning(const char* text);
 
-// Input. End of standard input (or an unreadable input) where an answer is
-// still needed is a fatal stop with exit status 1.
+// Input. Characters are read in the user's character set (the locale the top
+// level takes from the environment); a byte sequence that is no character of
+// it reads as U+FFFD, which no question accepts, so the question's own error
+// answers it and the input goes on. End of standard input (or an unreadable
+// input) where an answer is still needed is a fatal stop with exit status 1.
 //
 // Reads one non-empty line in bright teal: characters below 32 before the
 // first stored one are skipped (the newline an earlier prompt left behind),

@@ -10,21 +10,45 @@
 namespace {
 
 constexpr wint_t end_of_input = WEOF;
+// A byte sequence that is no character of the user's character set reads as
+// the replacement character: the answer it stands in is then refused by the
+// question's own check (no number, no such folder) and the input goes on.
+constexpr wint_t not_text = 0xFFFD;
 // Characters of an answer kept for parsing, terminator included: the largest
 // 64-bit number has 20 digits.
 constexpr size_t answer_capacity = 32;
 
-// Reads one character in the orientation standard input already has. The
-// number prompt makes an unoriented input wide; the line reader follows
-// whatever it finds. A byte-oriented input is never read with wide calls:
-// those would fail on it and look like the end of input.
-wint_t read_character(bool make_wide) {
-    const int orientation = std::fwide(stdin, 0);
-    if (orientation > 0 || (orientation == 0 && make_wide)) {
-        return std::getwc(stdin);
+// One character of standard input in the user's character set (the locale
+// the top level takes from the environment). The bytes are decoded here
+// rather than by the stream's own wide reads: those fail for good on the
+// first byte that is not text, and every later read would look like the end
+// of input.
+wint_t read_character() {
+    static std::mbstate_t state{};
+    bool inside_sequence = false;
+    for (;;) {
+        const int c = std::getc(stdin);
+        if (c == EOF) {
+            if (!inside_sequence) return end_of_input;
+            state = std::mbstate_t{};
+            return not_text;
+        }
+        const char byte = static_cast<char>(c);
+        wchar_t character = 0;
+        const size_t used = std::mbrtowc(&character, &byte, 1, &state);
+        if (used == static_cast<size_t>(-2)) {
+            inside_sequence = true;
+            continue;
+        }
+        if (used == static_cast<size_t>(-1)) {
+            state = std::mbstate_t{};
+            // The byte that cut a sequence short may begin a character of its
+            // own (the newline after a lone lead byte ends the line).
+            if (inside_sequence) std::ungetc(c, stdin);
+            return not_text;
+        }
+        return static_cast<wint_t>(character);
     }
-    const int c = std::getc(stdin);
-    return c == EOF ? end_of_input : static_cast<wint_t>(c);
 }
 
 }  // namespace
@@ -33,7 +57,7 @@ void kmb_CON_read_line(wchar_t* buffer, size_t capacity) {
     kmb_CON_teal(true);
     size_t stored = 0;
     for (;;) {
-        const wint_t c = read_character(false);
+        const wint_t c = read_character();
         if (c == end_of_input) {
             // A last line without its newline still counts; nothing at all
             // means no answer will ever come.
@@ -85,7 +109,7 @@ std::optional<uint64_t> kmb_CON_read_number(const wchar_t* prompt) {
     bool overlong = false;
     bool any_character = false;
     for (;;) {
-        const wint_t c = read_character(true);
+        const wint_t c = read_character();
         if (c == end_of_input) {
             // A last line without its newline still counts; nothing at all
             // means no answer will ever come.

@@ -1,5 +1,6 @@
 #include "kalvex/runtime/front/top_level.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
@@ -98,6 +99,10 @@ int kxr_run_top_level(void (*program)()) {
 
 int kxr_main() {
     return kxr_run_top_level([] {
+        // Answers are read in the user's character set, so that a folder
+        // named in it can be typed. Only the character type: numbers are
+        // printed and read with a point whatever the user's country.
+        std::setlocale(LC_CTYPE, "");
         // The very first output is wide: it fixes standard output as
         // wide-oriented for the whole run.
         std::wprintf(L"\n");

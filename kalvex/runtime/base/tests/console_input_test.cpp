@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -134,12 +135,33 @@ TEST(ConsolePrompt, EndOfInputIsAFatalStop) {
     }
 }
 
-// A byte that is not a character in the C locale makes wide input fail for
-// good; treating it as the end of input ends the program instead of spinning.
-TEST(ConsolePrompt, UnreadableInputIsAFatalStop) {
-    const auto run = run_in_child("\xe9\n5\n", [] { return prompt_once(1, 7); });
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(strip_colours(run.output).find("Standard input cannot be read."), std::string::npos);
+// A byte sequence that is no character of the user's character set is an
+// answer the prompt refuses: the prompt comes again and the next line is read.
+TEST(ConsolePrompt, BytesThatAreNoTextAreRefusedAndTheInputGoesOn) {
+    const struct {
+        const char* name;
+        const char* locale;
+        std::string input;
+        size_t prompts_shown;
+    } cases[] = {
+        {"latin1_byte_in_c_locale", "C", "\xe9\n5\n", 2},
+        {"utf8_letter_in_c_locale", "C", "caf\xc3\xa9\n5\n", 2},
+        {"stray_continuation_byte_in_utf8", "C.UTF-8", "\x80\n5\n", 2},
+        // The newline that cuts the sequence short still ends the line.
+        {"lead_byte_before_the_newline_in_utf8", "C.UTF-8", "\xc3\n5\n", 2},
+        {"utf8_letter_is_no_digit", "C.UTF-8", "\xc3\xa9\n5\n", 2},
+        {"several_refused_lines", "C.UTF-8", "\xff\n\xfe\xfe\n1\xe9\n5\n", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_in_child(c.input, [&] {
+            if (std::setlocale(LC_CTYPE, c.locale) == nullptr) return std::string("no locale");
+            return prompt_once(1, 7);
+        });
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_EQ(run.result, "5");
+        EXPECT_EQ(count_of(run.output, "N? "), c.prompts_shown);
+    }
 }
 
 std::string read_line(size_t capacity) {
@@ -174,6 +196,39 @@ TEST(ConsoleReadLine, ReturnsTheNextNonEmptyLine) {
         });
         ASSERT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.result, c.expected);
+    }
+}
+
+// Lines are read in the user's character set; what is no text in it stands
+// as U+FFFD, so no path made of it names the folder the user meant.
+TEST(ConsoleReadLine, ReadsTheUsersCharacterSet) {
+    const struct {
+        const char* name;
+        const char* locale;
+        std::string input;
+        std::wstring expected;
+    } cases[] = {
+        {"utf8_letters", "C.UTF-8", "caf\xc3\xa9/\xe2\x82\xac\n", L"caf\u00e9/\u20ac"},
+        {"utf8_beyond_16_bits", "C.UTF-8", "\xf0\x9f\x98\x80\n", L"\U0001F600"},
+        {"latin1_byte_in_utf8", "C.UTF-8", "caf\xe9\n", L"caf\ufffd"},
+        {"sequence_cut_by_the_newline", "C.UTF-8", "ab\xe2\x82\nnext\n", L"ab\ufffd"},
+        {"sequence_cut_by_the_end", "C.UTF-8", "ab\xe2\x82", L"ab\ufffd"},
+        {"utf8_letter_in_c_locale", "C", "caf\xc3\xa9\n", L"caf\ufffd\ufffd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_in_child(c.input, [&] {
+            if (std::setlocale(LC_CTYPE, c.locale) == nullptr) return std::string("no locale");
+            wchar_t buffer[64];
+            kmb_CON_read_line(buffer, 64);
+            std::string codes;
+            for (const wchar_t* p = buffer; *p != L'\0'; ++p) codes += std::to_string(static_cast<uint32_t>(*p)) + ",";
+            return codes;
+        });
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        std::string expected;
+        for (wchar_t ch : c.expected) expected += std::to_string(static_cast<uint32_t>(ch)) + ",";
+        EXPECT_EQ(run.result, expected);
     }
 }
 
