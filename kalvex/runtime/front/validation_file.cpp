@@ -84,6 +84,11 @@ std::u16string read_units(const wchar_t* path, bool& found) {
     return units;
 }
 
+// A unit outside ASCII is no digit of a checksum, whatever its low byte.
+char checksum_character(char16_t unit) {
+    return unit < 128 ? static_cast<char>(unit) : '?';
+}
+
 std::uint32_t single_pattern(double seconds) {
     return std::bit_cast<std::uint32_t>(static_cast<float>(seconds));
 }
@@ -135,28 +140,40 @@ std::string kxr_seal(const std::uint64_t digest[4], std::uint64_t salt1, std::ui
 
 bool kxr_unseal(const std::string& checksum, const std::uint64_t digest[4], float& computation_seconds,
                 float& total_seconds) {
+    // Only what the seal writes can open it: 64 lower-case hexadecimal
+    // digits. Anything else (upper case, a cut or lengthened checksum) is
+    // another checksum, not another spelling of this one.
+    if (checksum.size() != checksum_characters || checksum.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        return false;
+    }
     std::uint64_t words[4] = {};
-    for (std::size_t k = 0; k < checksum_characters && k < checksum.size(); k++) {
+    for (std::size_t k = 0; k < checksum_characters; k++) {
         const char c = checksum[k];
-        // Lower-case digits are expected; anything else decodes to some other value.
-        const std::uint64_t digit = c <= '`' ? static_cast<std::uint64_t>(c - '0') : static_cast<std::uint64_t>(c - 'a' + 10);
+        const std::uint64_t digit = c <= '9' ? static_cast<std::uint64_t>(c - '0') : static_cast<std::uint64_t>(c - 'a' + 10);
         words[k / 16] = (words[k / 16] << 4) + digit;
     }
-    const std::uint64_t p1 = ~words[0];
-    const std::uint64_t p2 = ~words[2];
-    const std::uint64_t s1 = p1 & low60;
-    const std::uint64_t s2 = p2 & low60;
-    const std::uint64_t x =
-        (kmb_HSH_mulmod(words[1] % kxr_seal_modulus, kmb_HSH_pow(kxr_seal_base, static_cast<std::int64_t>(s1))) &
-         low60) |
-        (p1 & top4);
-    const std::uint64_t y =
-        (kmb_HSH_mulmod(words[3] % kxr_seal_modulus, kmb_HSH_pow(kxr_seal_base, static_cast<std::int64_t>(s2))) &
-         low60) |
-        (p2 & top4);
+    // Each half gives back the 64-bit word it sealed: the residue times G^S
+    // is the low 60 bits, the salt word's top 4 bits the rest. The writer's
+    // residue is below the modulus and its 60 bits below 2^60; a checksum
+    // that breaks either was not written by it.
+    const auto open = [](std::uint64_t salt_word, std::uint64_t residue, std::uint64_t& sealed) {
+        if (residue >= kxr_seal_modulus) return false;
+        const std::uint64_t p = ~salt_word;
+        const std::uint64_t low =
+            kmb_HSH_mulmod(residue, kmb_HSH_pow(kxr_seal_base, static_cast<std::int64_t>(p & low60)));
+        if (low > low60) return false;
+        sealed = low | (p & top4);
+        return true;
+    };
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    if (!open(words[0], words[1], x) || !open(words[2], words[3], y)) return false;
     const std::uint64_t c = x ^ digest[0] ^ digest[3];
     const std::uint64_t t = y ^ digest[1] ^ digest[2];
-    if ((c >> 32) != 0) return false;
+    // Both times were sealed as 32-bit patterns in 64-bit words: the upper
+    // halves must come back zero, each time's own, or the time shown would be
+    // one the seal does not hold.
+    if ((c >> 32) != 0 || (t >> 32) != 0) return false;
     computation_seconds = std::bit_cast<float>(static_cast<std::uint32_t>(c));
     total_seconds = std::bit_cast<float>(static_cast<std::uint32_t>(t));
     return true;
@@ -415,8 +432,12 @@ void kxr_ValidationFile::verify(const std::wstring& file_name) {
     std::string checksum;
     for (; checksum.size() < checksum_characters; i++) {
         if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");
-        if (units[i] != u' ') checksum += static_cast<char>(units[i] & 0xFF);
+        if (units[i] != u' ') checksum += checksum_character(units[i]);
     }
+    // The checksum ends with its line: a character more on it is a longer
+    // checksum, which no seal opens.
+    while (i < units.size() && units[i] == u' ') i++;
+    if (i < units.size() && units[i] != u'\r' && units[i] != u'\n') checksum += checksum_character(units[i]);
 
     std::uint64_t digest[4];
     kxr_seal_digest(sealed, digest);

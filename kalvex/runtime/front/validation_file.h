@@ -50,7 +50,8 @@ std::string kxr_seal(const std::uint64_t digest[4], std::uint64_t salt1, std::ui
                      std::uint32_t computation_seconds, std::uint32_t total_seconds);
 // The digest of 16-bit units as four 64-bit words.
 void kxr_seal_digest(const std::u16string& units, std::uint64_t digest[4]);
-// Opens a seal against the digest: false when the text does not match;
-// otherwise the two times.
+// Opens a seal against the digest: false when the text does not match or the
+// checksum is not one the seal writes (64 lower-case hexadecimal digits, each
+// half giving back a 32-bit time); otherwise the two times.
 bool kxr_unseal(const std::string& checksum, const std::uint64_t digest[4], float& computation_seconds,
                 float& total_seconds);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/testing/child_process.h"
@@ -57,6 +58,72 @@ TEST(Seal, AnotherTextOrAnUpperCaseChecksumFails) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     ASSERT_NE(upper, checksum);
     EXPECT_FALSE(kxr_unseal(upper, digest, computation, total));
+}
+
+// A fixed sequence of 64-bit draws (xorshift), so that every run of a test
+// checks the same salts and times.
+struct Draws {
+    std::uint64_t state;
+    std::uint64_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
+// Every seal the writer can make opens, whatever its salts and times: the
+// checks of the reader hold for all of them.
+TEST(Seal, EverySaltAndTimeTheWriterDrawsOpens) {
+    Draws next{0x9e3779b97f4a7c15ULL};
+    for (int k = 0; k < 2000; k++) {
+        const std::uint64_t digest[4] = {next(), next(), next(), next()};
+        const std::uint32_t computation = static_cast<std::uint32_t>(next());
+        const std::uint32_t total = static_cast<std::uint32_t>(next());
+        const std::string checksum = kxr_seal(digest, next(), next(), computation, total);
+        float computation_seconds = 0, total_seconds = 0;
+        ASSERT_TRUE(kxr_unseal(checksum, digest, computation_seconds, total_seconds)) << checksum;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(computation_seconds), computation);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(total_seconds), total);
+    }
+}
+
+// Each half of the checksum carries one time, so each half is checked: any
+// character changed to any other, anywhere, or a checksum cut or lengthened,
+// opens no seal. The digests are those of texts and the salts drawn as the
+// writer draws them: the seal's check is its 2 x 32 bits that must come back
+// zero, which a change misses only by chance (about 2^-28 for each change).
+TEST(Seal, AnyChangedCharacterFails) {
+    Draws next{0x2545f4914f6cdd1dULL};
+    const struct {
+        const char16_t* text;
+        float computation, total;
+    } seals[] = {
+        {u"\uFEFFValidation Version:    1.2\r\n----", 3.0f, 4.0f},
+        {u"\uFEFFComputation Time:      1234.567 seconds\r\n----", 1234.567f, 1300.0f},
+        {u"\uFEFF----", 0.001f, 0.012f},
+    };
+    const std::string digits = "0123456789abcdef";
+    for (const auto& seal : seals) {
+        std::uint64_t digest[4];
+        kxr_seal_digest(seal.text, digest);
+        const std::string checksum = kxr_seal(digest, next(), next(), pattern(seal.computation), pattern(seal.total));
+        float computation = 0, total = 0;
+        ASSERT_TRUE(kxr_unseal(checksum, digest, computation, total));
+        for (std::size_t at = 0; at < checksum.size(); at++) {
+            for (char other : digits + "ABCDEFg /\r") {
+                if (other == checksum[at]) continue;
+                std::string changed = checksum;
+                changed[at] = other;
+                EXPECT_FALSE(kxr_unseal(changed, digest, computation, total))
+                    << checksum << " with " << other << " at " << at;
+            }
+        }
+        for (std::size_t length : {0, 1, 16, 32, 48, 62, 63}) {
+            EXPECT_FALSE(kxr_unseal(checksum.substr(0, length), digest, computation, total)) << length;
+        }
+        EXPECT_FALSE(kxr_unseal(checksum + "0", digest, computation, total));
+    }
 }
 
 TEST(UserName, TakenFromTheLabelOnALaterLine) {
@@ -214,6 +281,52 @@ TEST_F(Validator, OneChangedCharacterFails) {
     const ProgramRun run = validate("Validation - Pi - 1,000");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.shown.find(tampered), std::string::npos) << run.shown;
+}
+
+// The validator on the file the program wrote, its checksum changed: one
+// character at each position, a character outside ASCII with the same low
+// byte, cut short, lengthened. Each fails and shows no time.
+TEST_F(Validator, AChangedChecksumFailsWhereverItIsChanged) {
+    const std::size_t label = original_.find(std::string("C\0h\0e\0c\0k\0s\0u\0m\0:\0 \0 \0 \0", 24));
+    ASSERT_NE(label, std::string::npos);
+    const std::size_t first = label + 24;
+    const std::size_t line_end = original_.find(std::string("\r\0\n\0", 4), first);
+    ASSERT_EQ(line_end, first + 2 * 64);
+    struct Change {
+        std::string name;
+        std::string file;
+        const char* message = tampered;
+    };
+    std::vector<Change> changes;
+    const std::string digits = "0123456789abcdef";
+    for (std::size_t at = 0; at < 64; at++) {
+        std::string file = original_;
+        char& c = file[first + 2 * at];
+        c = digits[(digits.find(c) + 1) % 16];
+        changes.push_back({"character " + std::to_string(at), file});
+    }
+    for (std::size_t at : {0, 40, 63}) {
+        std::string file = original_;
+        file[first + 2 * at + 1] = '\1';
+        changes.push_back({"unit outside ASCII at " + std::to_string(at), file});
+    }
+    // Cut by one or two characters, the line end fills the 64; shorter, the
+    // file ends before them.
+    for (std::size_t length : {0, 1, 32, 61, 62, 63}) {
+        std::string file = original_;
+        file.erase(first + 2 * length, 2 * (64 - length));
+        changes.push_back({"cut to " + std::to_string(length), file, length >= 62 ? tampered : "Invalid File"});
+    }
+    changes.push_back({"lengthened", std::string(original_).insert(line_end, std::string("0\0", 2))});
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        write_file(path(), change.file);
+        const ProgramRun run = validate("Validation - Pi - 1,000");
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        EXPECT_NE(run.shown.find(change.message), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("Validation Passed!"), std::string::npos);
+        EXPECT_EQ(run.shown.find("Total Time:       "), std::string::npos);
+    }
 }
 
 TEST_F(Validator, TextAfterTheChecksumDoesNotMatter) {
