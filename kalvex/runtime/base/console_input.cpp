@@ -24,15 +24,13 @@ constexpr size_t answer_capacity = 32;
 // first byte that is not text, and every later read would look like the end
 // of input.
 wint_t read_character() {
-    static std::mbstate_t state{};
+    // A character is complete (or refused) before this returns, so the
+    // conversion state never outlives one call.
+    std::mbstate_t state{};
     bool inside_sequence = false;
     for (;;) {
         const int c = std::getc(stdin);
-        if (c == EOF) {
-            if (!inside_sequence) return end_of_input;
-            state = std::mbstate_t{};
-            return not_text;
-        }
+        if (c == EOF) return inside_sequence ? not_text : end_of_input;
         const char byte = static_cast<char>(c);
         wchar_t character = 0;
         const size_t used = std::mbrtowc(&character, &byte, 1, &state);
@@ -41,7 +39,6 @@ wint_t read_character() {
             continue;
         }
         if (used == static_cast<size_t>(-1)) {
-            state = std::mbstate_t{};
             // The byte that cut a sequence short may begin a character of its
             // own (the newline after a lone lead byte ends the line).
             if (inside_sequence) std::ungetc(c, stdin);
