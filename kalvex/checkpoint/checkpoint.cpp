@@ -1,6 +1,7 @@
 #include "kalvex/checkpoint/checkpoint.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,7 +230,51 @@ bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
     return synced;
 }
 
-kxr_Checkpoint::~kxr_Checkpoint() { destroy(); }
+kxr_Checkpoint::~kxr_Checkpoint() {
+    destroy();
+    if (folder_lock >= 0) ::close(folder_lock);
+}
+
+bool kxr_Checkpoint::hold_folder() {
+    if (folder_lock >= 0) return true;
+    const std::string where = folder.empty() ? std::string(".") : narrow_path(folder);
+    const int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened or locked (a file system without locks)
+    // proves nothing about another run; the writes of the checkpoint say
+    // what is wrong with the folder itself.
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !held;
+    }
+    folder_lock = fd;
+    return true;
+}
+
+void kxr_Checkpoint::refuse_held_folder(bool resuming) const {
+    std::wstring note;
+    if (resuming) {
+        note = L"The computation whose checkpoint is in the folder\n    ";
+        note += shown_folder();
+        note += L"\nis being run now by another kalvex, which keeps that checkpoint and the\n"
+                L"swap files up to date. Nothing has been changed here. Let that run finish;\n"
+                L"or end it, and start kalvex again in this folder to resume the computation\n"
+                L"from its last checkpoint.";
+    } else {
+        note = L"The working folder\n    ";
+        note += shown_folder();
+        note += L"\nis held by a kalvex that computes there and keeps its checkpoint,\n\"";
+        note += kxr_checkpoint_file_name;
+        note += L"\", in it. A second computation here would share\n"
+                L"that file, and the end of either would take the other's checkpoint away.\n"
+                L"Nothing has been changed. Start this computation from another folder, or once\n"
+                L"the one running here has finished.";
+    }
+    const kmb_ERR_FatalNote shown(note, kmb_ERR_FatalNote::alone);
+    kmb_ERR_fatal(resuming ? "Another kalvex is running this computation."
+                           : "Another kalvex is computing in this working folder.");
+}
 
 std::wstring kxr_Checkpoint::shown_folder() const {
     std::error_code error;

@@ -86,8 +86,22 @@ public:
     kxr_Checkpoint() = default;
     kxr_Checkpoint(const kxr_Checkpoint&) = delete;
     kxr_Checkpoint& operator=(const kxr_Checkpoint&) = delete;
-    // As destroy(): the object files stay for a resume.
+    // As destroy(): the object files stay for a resume. The folder's lock
+    // goes with it.
     ~kxr_Checkpoint();
+
+    // Locks the folder the file lives in for as long as this checkpoint
+    // lives (nothing when it holds the lock already); false when another
+    // kalvex holds it. One file name serves every computation of a folder,
+    // and the file is written late (after the first step, long after the
+    // start for a Newton iteration) and deleted at the end: two computations
+    // in one folder would share it, and the end of either would delete the
+    // other's checkpoint. The file itself cannot carry the lock: every write
+    // replaces it.
+    bool hold_folder();
+    // The fatal stop of a start that hold_folder refused, naming the folder;
+    // resuming: the start found the checkpoint and would resume it.
+    [[noreturn]] void refuse_held_folder(bool resuming) const;
 
     // false: a new checkpoint with its header frame. true: reads, splits,
     // checks the version and the seal; every fault is a fatal stop.
@@ -141,6 +155,8 @@ public:
 
 private:
     std::wstring path_of(const wchar_t* file_name) const;
+    // The open folder whose lock this checkpoint holds; -1 when none.
+    int folder_lock = -1;
     // The folder as an absolute path, for the notes.
     std::wstring shown_folder() const;
 };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/testing/child_process.h"
 #include "kalvex/testing/swap_fixture.h"
 
 namespace {
@@ -537,6 +539,35 @@ namespace {
 // settings go (an exception that ends the run keeps the checkpoint, and its
 // resume looks for them); once the checkpoint is removed they go with their
 // paths.
+// One computation to a folder: while a checkpoint holds it no other can take
+// it, not even in the same process, whatever it is called; the next takes
+// it as soon as the holder is gone. A refused start names the folder.
+TEST(CheckpointFolderLock, HeldForAsLongAsTheCheckpointLives) {
+    const kalvex_test::ScratchDirectory folder;
+    auto on_folder = [&](const fs::path& path) {
+        auto checkpoint = std::make_unique<kxr_Checkpoint>();
+        checkpoint->folder = path.wstring();
+        return checkpoint;
+    };
+    auto first = on_folder(folder.path());
+    ASSERT_TRUE(first->hold_folder());
+    EXPECT_TRUE(first->hold_folder());
+    auto second = on_folder(folder.path() / "." / "");
+    EXPECT_FALSE(second->hold_folder());
+    const auto refused = kalvex_test::run_in_child("\n", [&] {
+        second->refuse_held_folder(false);
+        return std::string("returned");
+    });
+    EXPECT_EQ(refused.exit_status, 1);
+    const std::string shown = kalvex_test::strip_colours(refused.output);
+    EXPECT_NE(shown.find("Another kalvex is computing in this working folder.\n\nThe working folder\n    " +
+                         folder.path().string() + "\n"),
+              std::string::npos)
+        << shown;
+    first.reset();
+    EXPECT_TRUE(second->hold_folder());
+}
+
 TEST(SwapPathMarkers, StayOnlyWhileACheckpointNamesThePaths) {
     for (const bool named : {true, false}) {
         kalvex_test::Folders folders(kalvex_test::Medium::tmpfs, 2);

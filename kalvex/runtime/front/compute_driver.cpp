@@ -371,11 +371,18 @@ void kxr_print_system_info(const kxr_Computation& computation) {
 }
 
 double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Checkpoint* resumed) {
+    // A swap-mode computation holds its working folder from before anything
+    // is asked or changed (a resume took it before reading the file).
+    kxr_Checkpoint fresh;
+    if (settings.mode != 0 && resumed == nullptr && !fresh.hold_folder()) {
+        // Nothing of this computation started: its paths' markers go.
+        settings.swap_descriptor.release_groups();
+        fresh.refuse_held_folder(false);
+    }
     kof_cdi_GFP::start_computation_warnings();
     kmb_CON_print("\n\n");
     warn_if_memory_short(settings);
 
-    kxr_Checkpoint fresh;
     kxr_Checkpoint* checkpoint = open_checkpoint(settings, fresh, resumed);
 
     const std::uint64_t table_bits = kxr_table_bits(settings.p);

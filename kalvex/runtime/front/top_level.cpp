@@ -61,6 +61,8 @@ bool kxr_resume_checkpoint() {
     // Everything the file says is checked before anything on disk changes:
     // version, seal, then the settings and the swap paths they name.
     kxr_Checkpoint checkpoint;
+    // The kalvex that computes here holds the folder: its file is live.
+    if (!checkpoint.hold_folder()) checkpoint.refuse_held_folder(true);
     checkpoint.version = kxr_checkpoint_version();
     kxr_ComputeParameters settings;
     {

@@ -7,14 +7,18 @@
 // A run killed at a checkpoint resumes at the next start with the same files;
 // a damaged checkpoint is refused and leaves every folder as it was.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1112,6 +1116,99 @@ TEST_F(SwapResume, SecondKalvexOnARunningComputationSaysSoAndAdvisesNoDeletion) 
     ASSERT_EQ(finished.exit_status, 0) << finished.shown;
     expect_digits_of(c);
     expect_nothing_left(folders);
+}
+
+// Whether the program's process is held by SIGSTOP.
+bool process_stopped(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'T';
+}
+
+// A second computation started, with swap folders of its own, in the working
+// folder of one that computes and has no checkpoint yet (a Newton iteration
+// writes its first only at its end): it went ahead, both kept their
+// checkpoint under the one name, and the end of either deleted the other's.
+// It is refused before it begins, naming the folder, its swap folders keep
+// nothing, nothing of the first changes, and the first then finishes with
+// MPFR's digits. The swap folders lie on a tmpfs of the test's own, in a
+// mount namespace that ends with the child that runs both programs.
+TEST_F(SwapResume, SecondComputationInTheWorkingFolderOfARunningOneIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system of the test's own needs root";
+    const SwapCase& c = swap_cases[0];
+    const SwapCase& second_case = swap_cases[2];
+    start_oracle(c);
+    const fs::path working = fs::canonical(directory_.path());
+    const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=512m") != 0) {
+            return std::string("skip: cannot mount a file system: ") + std::strerror(errno);
+        }
+        SwapFolders folders(c.folders);
+        SwapFolders second_folders(second_case.folders);
+        std::atomic<pid_t> first{0};
+        ProgramRun finished;
+        std::thread running([&] {
+            finished = run_program(kalvex_test::sse3_build, answers(c, folders), working, {}, run_limit,
+                                   [&](pid_t pid) { first.store(pid); });
+        });
+        // Held still as soon as it computes: its first swap file is there.
+        const auto deadline = std::chrono::steady_clock::now() + run_limit;
+        auto computing = [&] {
+            for (const fs::path& path : folders.paths()) {
+                for (const std::string& name : names_in(path)) {
+                    if (name != "kxr_SwapPathID.txt") return true;
+                }
+            }
+            return false;
+        };
+        while ((first.load() == 0 || !computing()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (first.load() != 0) kill(first.load(), SIGSTOP);
+        while (first.load() != 0 && !process_stopped(first.load()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::string result = "held before its checkpoint: ";
+        result += process_stopped(first.load()) && !fs::exists(working / checkpoint_name) ? "yes\n" : "no\n";
+        const auto before = snapshot({working, folders.root()});
+        const ProgramRun second =
+            run_program(kalvex_test::sse3_build, answers(second_case, second_folders), working, {}, run_limit);
+        kalvex_test::write_file(working / "second.txt", second.shown);
+        result += "second exit " + std::to_string(second.exit_status) + "\n";
+        result += second.shown.find("Another kalvex is computing in this working folder.") != std::string::npos
+                      ? "refused\n"
+                      : "not refused\n";
+        result += second.shown.find("\n    " + working.string() + "\n") != std::string::npos ? "folder named\n"
+                                                                                             : "folder not named\n";
+        result += second.shown.find("Begin Computation:") == std::string::npos ? "never began\n" : "began\n";
+        for (const fs::path& path : second_folders.paths()) {
+            for (const std::string& name : names_in(path)) result += "left in its folder: " + name + "\n";
+        }
+        auto after = snapshot({working, folders.root()});
+        after.erase((working / "second.txt").string());
+        result += after == before ? "first unchanged\n" : "first changed\n";
+        kill(first.load(), SIGCONT);
+        running.join();
+        kalvex_test::write_file(working / "first.txt", finished.shown);
+        result += "first exit " + std::to_string(finished.exit_status) + "\n";
+        for (const fs::path& path : folders.paths()) {
+            for (const std::string& name : names_in(path)) result += "left by the first: " + name + "\n";
+        }
+        return result;
+    });
+    if (child.result.rfind("skip: ", 0) == 0) GTEST_SKIP() << child.result;
+    const std::string second = read_file(directory_.path() / "second.txt");
+    const std::string first = read_file(directory_.path() / "first.txt");
+    EXPECT_EQ(child.result,
+              "held before its checkpoint: yes\nsecond exit 1\nrefused\nfolder named\nnever began\n"
+              "first unchanged\nfirst exit 0\n")
+        << second << "\n\n" << first;
+    fs::remove(directory_.path() / "second.txt");
+    fs::remove(directory_.path() / "first.txt");
+    expect_digits_of(c);
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
 }
 
 // A checkpoint that another build of this version wrote is refused with the
