@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 class km_exception : public std::exception {
@@ -81,6 +82,20 @@ public:
     ~kmb_ERR_FatalNote();
     kmb_ERR_FatalNote(const kmb_ERR_FatalNote&) = delete;
     kmb_ERR_FatalNote& operator=(const kmb_ERR_FatalNote&) = delete;
+};
+
+// While one lives, every stop that ends the process (each stop above, and the
+// "Quit" of a menu, which ends through kmb_ERR_pause_exit) first runs its
+// action, innermost first: files of work that nothing can take up again
+// after the stop go with it instead of staying behind. The action runs on the
+// stopping thread while other threads may still be running; it only removes
+// files.
+class kmb_ERR_StopAction {
+public:
+    explicit kmb_ERR_StopAction(std::function<void()> action);
+    ~kmb_ERR_StopAction();
+    kmb_ERR_StopAction(const kmb_ERR_StopAction&) = delete;
+    kmb_ERR_StopAction& operator=(const kmb_ERR_StopAction&) = delete;
 };
 
 // The kind texts of the two report stops.

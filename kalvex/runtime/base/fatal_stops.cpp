@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -29,10 +30,27 @@ void claim_fatal_stop() {
     stop.lock();  // never released: the process ends under it
 }
 
+std::mutex& stop_actions_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::function<void()>>& stop_actions() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+// Under the claimed stop, as the notes are.
+void run_stop_actions() {
+    std::lock_guard<std::mutex> hold(stop_actions_lock());
+    for (auto action = stop_actions().rbegin(); action != stop_actions().rend(); ++action) (*action)();
+}
+
 // std::exit would run the static destructors (tables, heap, console state)
 // while other threads still use them, and crash instead of ending with the
 // report shown. Output is flushed by hand instead.
 [[noreturn]] void end_process(int status) {
+    run_stop_actions();
     kmb_CON_reset();
     std::fflush(nullptr);
     std::_Exit(status);
@@ -79,6 +97,16 @@ kmb_ERR_FatalNote::kmb_ERR_FatalNote(std::wstring note, Scope scope) {
 kmb_ERR_FatalNote::~kmb_ERR_FatalNote() {
     std::lock_guard<std::mutex> hold(notes_lock());
     notes().pop_back();
+}
+
+kmb_ERR_StopAction::kmb_ERR_StopAction(std::function<void()> action) {
+    std::lock_guard<std::mutex> hold(stop_actions_lock());
+    stop_actions().push_back(std::move(action));
+}
+
+kmb_ERR_StopAction::~kmb_ERR_StopAction() {
+    std::lock_guard<std::mutex> hold(stop_actions_lock());
+    stop_actions().pop_back();
 }
 
 void kmb_ERR_pause_exit(int status) {

@@ -1,8 +1,11 @@
 #include "kalvex/runtime/front/io_analysis.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "kalvex/constants/computation.h"
 #include "kalvex/mul/vst/v1/table.h"
@@ -14,8 +17,10 @@
 #include "kalvex/runtime/base/parse_size.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/runtime/base/stopwatch.h"
+#include "kalvex/runtime/base/text.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/swap/raid_file.h"
 
 namespace {
 
@@ -31,6 +36,36 @@ constexpr std::uint64_t overlapped_passes = 2;
 constexpr double slow_rate = 134'217'728;
 constexpr double fair_rate = 268'435'456;
 constexpr double unbelievable_rate = 2'147'483'648;
+
+constexpr const wchar_t* benchmark_file_name = L"kxr_benchtest.sf";
+
+void unlink_in(const std::wstring& dir, const wchar_t* name) {
+    std::wstring folder = dir;
+    char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_path_join(folder, name).c_str());
+    ::unlink(narrow);
+    kmb_ALC_free_if(narrow);
+}
+
+// A stop inside the analysis (a "Quit" at the menu of a full disk) ends the
+// program there: the benchmark file (whose members may not even be known to
+// a swap file yet, while it is being made), the test's files and the markers
+// would stay in the folders, where nothing takes them up again. A marker a
+// checkpoint names stays.
+void remove_analysis_files(const km_R03_rfd& descriptor) {
+    for (const auto& group : descriptor.groups) {
+        for (const auto& path : group->paths) {
+            unlink_in(path->dir, benchmark_file_name);
+            if (path->marker >= 0 && !path->keep_marker) unlink_in(path->dir, km_R03_marker_name);
+        }
+    }
+    for (const km_R03_rf* file : descriptor.active) {
+        for (const auto& part : file->parts) {
+            for (const auto& member : part->members) {
+                if (!member->narrow.empty()) ::unlink(member->narrow.c_str());
+            }
+        }
+    }
+}
 
 void print_bytes_yellow(std::uint64_t bytes) {
     kmb_CON_yellow(true);
@@ -286,8 +321,9 @@ void km_R03_rfd::benchmark_io(std::uint64_t swap_size, std::uint64_t memory, std
     auto* block = W == 0 ? nullptr : static_cast<unsigned char*>(kmb_ALC_alloc(nullptr, W, 16));
     kxr_IoMeasurement measured{};
     kmb_StatusLine status(79, false, 1);
+    const kmb_ERR_StopAction leave_nothing([this] { remove_analysis_files(*this); });
     {
-        std::unique_ptr<km_SFP_sf> file(create_file(swap_size, L"kxr_benchtest.sf"));
+        std::unique_ptr<km_SFP_sf> file(create_file(swap_size, benchmark_file_name));
         // The label stays on the screen while its pass runs, and the rates of
         // its steps follow it on the same line.
         const auto pass = [&](const char* label, auto body) {

@@ -2,11 +2,17 @@
 #include "kalvex/runtime/front/io_analysis.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,6 +42,24 @@ using kalvex_test::strip_colours;
 namespace fs = std::filesystem;
 
 constexpr const char* marker_name = "kxr_SwapPathID.txt";
+
+// Runs body in a child of its own, with a tmpfs of size mounted on folder in
+// a mount namespace of that child's, so that the file system and whatever a
+// run leaves on it end with the child: nothing reaches the machine's own
+// /dev/shm. "skip: " and the reason when the namespace or the mount cannot
+// be made (only root mounts).
+std::string in_private_tmpfs(const fs::path& folder, const char* size, const std::function<std::string()>& body) {
+    fs::create_directories(folder);
+    const auto child = run_in_child("", [&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, size) != 0) {
+            return std::string("skip: cannot mount a file system: ") + std::strerror(errno);
+        }
+        return body();
+    });
+    return child.result;
+}
 
 class IoAnalysisMenu : public ::testing::Test {
 protected:
@@ -176,26 +200,47 @@ TEST_F(IoAnalysisMenu, WorkingMemoryTooSmallForTheVectorTransformStopsNamingTheT
 // I/O buffers and the transform test's table, beside the executable's own few
 // MiB. The swap folder is on tmpfs, whose pages are not the program's.
 TEST_F(IoAnalysisMenu, ResidentMemoryStaysWithinTheMemorySet) {
-    std::string pattern = "/dev/shm/kalvex-io-analysis-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path swap_folder = pattern;
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system of the test's own needs root";
+    const fs::path swap_folder = directory_.path() / "tmpfs";
     constexpr std::uint64_t memory = 200ull << 20;
     constexpr std::uint64_t program_footprint = 8ull << 20;
     const std::string answers = "2\n6\n2\n1\n" + swap_folder.string() + "\n1\n300M\n2\n200M\n0\n";
     // A child of its own, so that the peak read is this run's alone.
-    const auto child = run_in_child("", [&] {
+    const std::string result = in_private_tmpfs(swap_folder, "size=320m", [&] {
         const ProgramRun r = run(answers);
         write_file(directory_.path() / "shown.txt", r.shown);
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
         return std::to_string(r.exit_status) + " " + std::to_string(usage.ru_maxrss);
     });
-    fs::remove_all(swap_folder);
+    if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result;
     const std::string shown = read_file(directory_.path() / "shown.txt");
-    ASSERT_EQ(child.result.substr(0, 2), "0 ") << shown;
-    const std::uint64_t peak = 1024 * std::stoull(child.result.substr(2));
+    ASSERT_EQ(result.substr(0, 2), "0 ") << shown;
+    const std::uint64_t peak = 1024 * std::stoull(result.substr(2));
     EXPECT_NE(shown.find("Overlapped VST-I/O Ratio: "), std::string::npos) << shown;
     EXPECT_LE(peak, memory + program_footprint) << shown;
+}
+
+// A swap folder too small for the benchmark file: the menu of the failed
+// operation comes up, and the user quits there. The program ends at that
+// menu, and the benchmark file and the folder's marker used to stay behind:
+// nothing is left. The folder is a 4 MiB file system of the test's own.
+TEST_F(IoAnalysisMenu, QuitAtTheMenuOfAFullDiskLeavesNothingInTheFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a size-limited file system needs root";
+    const fs::path swap_folder = directory_.path() / "small";
+    const std::string answers = "2\n6\n2\n1\n" + swap_folder.string() + "\n1\n16M\n0\n3\n\n";
+    const std::string result = in_private_tmpfs(swap_folder, "size=4m", [&] {
+        const ProgramRun r = run(answers);
+        write_file(directory_.path() / "shown.txt", r.shown);
+        std::string left = "exit " + std::to_string(r.exit_status) + "\n";
+        for (const auto& entry : fs::directory_iterator(swap_folder)) left += entry.path().filename().string() + "\n";
+        return left;
+    });
+    if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result;
+    const std::string shown = read_file(directory_.path() / "shown.txt");
+    EXPECT_NE(shown.find("Disk is Full"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("A Raid-File operation has failed."), std::string::npos) << shown;
+    EXPECT_EQ(result, "exit 1\n") << shown;
 }
 
 // Below twice the I/O buffers (two folders: 128 MiB) the memory is raised,
