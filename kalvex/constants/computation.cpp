@@ -17,7 +17,10 @@
 #include "kalvex/runtime/base/threads.h"
 
 void kxr_HeldDigitFiles::name_all() {
-    for (const File& file : files) kmb_FIL_rename(file.unfinished.c_str(), file.final_name.c_str());
+    for (const File& file : files) {
+        kmb_FIL_rename(file.unfinished.c_str(), file.final_name.c_str());
+        named.push_back(file.final_name);
+    }
     files.clear();
     for (const std::wstring& path : stale) kxr_remove_stale_digit_file(path);
     stale.clear();
@@ -27,6 +30,14 @@ void kxr_HeldDigitFiles::discard_from(Mark from) {
     for (std::size_t i = from.files; i < files.size(); i++) kmb_FIL_remove(files[i].unfinished.c_str());
     if (from.files < files.size()) files.resize(from.files);
     if (from.stale < stale.size()) stale.resize(from.stale);
+}
+
+std::wstring kxr_HeldDigitFiles::kept_note() const {
+    if (named.empty()) return L"No digit file is kept under its final name.";
+    std::wstring note = named.size() == 1 ? L"This digit file, whose digits were checked before, stays:"
+                                          : L"These digit files, whose digits were checked before, stay:";
+    for (const std::wstring& name : named) note += L"\n    " + name;
+    return note;
 }
 
 void kxr_remove_stale_digit_file(const std::wstring& path) {

@@ -74,9 +74,15 @@ struct kxr_HeldDigitFiles {
     // forgotten (they stay: the digits that would replace them are gone).
     void discard_from(Mark from);
     void discard_all() { discard_from({}); }
+    // For a stop after a failed check has deleted the held files: the files
+    // named before it, whose digits were checked then and which stay, or
+    // that no digit file is kept.
+    std::wstring kept_note() const;
 
     std::vector<File> files;
     std::vector<std::wstring> stale;
+    // Final names given so far, in order.
+    std::vector<std::wstring> named;
 };
 
 // Removes a file of an earlier, longer split stream and says so.

@@ -181,6 +181,22 @@ int kxr_CBR_verify_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 N, 
     return 0;
 }
 
+void kxr_refuse_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check) {
+    // The files hold digits the check refused: none keeps a name a reader
+    // would take for the result. Those an earlier output named (its own
+    // check passed) stay, and the user is told which.
+    files.held.discard_all();
+    kmb_CON_red();
+    kmb_CON_print("R = ");
+    kmb_CON_print_u64(word_hash);
+    kmb_CON_print("\nB = ");
+    kmb_CON_print_u64(check);
+    kmb_CON_print("\n");
+    const kmb_ERR_FatalNote note(L"The decimal digit files written from this conversion were deleted.\n" +
+                                 files.held.kept_note());
+    kmb_ERR_fatal("Base Conversion Failed: Checksum Mismatch");
+}
+
 void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x) {
     kmb_CON_print("Base Converting:\n");
     kxr_EventLog::log(&computation.event_log, "Base Converting");
@@ -271,16 +287,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     // Both sides are floors of nearly equal values; they may differ by the
     // carry of the words neither formed.
     if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
-        // The files hold digits the check refused: none keeps a name a
-        // reader would take for the result.
-        files.held.discard_all();
-        kmb_CON_red();
-        kmb_CON_print("R = ");
-        kmb_CON_print_u64(word_hash);
-        kmb_CON_print("\nB = ");
-        kmb_CON_print_u64(check);
-        kmb_CON_print("\n");
-        kmb_ERR_fatal("Base Conversion Failed: Checksum Mismatch");
+        kxr_refuse_decimal_digits(files, word_hash, check);
     }
     kxr_name_digit_files(files);
 }

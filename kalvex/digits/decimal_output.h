@@ -54,6 +54,10 @@ std::int64_t kxr_CBR_memory_verify(km_u64 R, km_u64 N, km_u64 threads);
 int kxr_CBR_verify_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 N, const km_u64* fraction_end,
                      km_u64 fraction_words, km_u64* hash, void* block, km_u64 threads, kmb_StatusLine* status);
 
+// The stop of a verification that disagrees with the word hash: the decimal
+// files go, and the stop says which digit files stay.
+[[noreturn]] void kxr_refuse_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check);
+
 // Converts, writes and verifies the decimal digits of a result below 2^64;
 // fills the digit counts, last digits and binary hash of files.
 void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x);

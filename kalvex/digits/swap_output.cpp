@@ -234,14 +234,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
         }
     }
     if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
-        files.held.discard_all();
-        kmb_CON_red();
-        kmb_CON_print("R = ");
-        kmb_CON_print_u64(word_hash);
-        kmb_CON_print("\nB = ");
-        kmb_CON_print_u64(check);
-        kmb_CON_print("\n");
-        kmb_ERR_fatal("Base Conversion Failed: Checksum Mismatch");
+        kxr_refuse_decimal_digits(files, word_hash, check);
     }
     kxr_name_digit_files(files);
 }

@@ -69,10 +69,11 @@ void settle_digit_files(kxr_Computation& computation, kxr_DriverFrame& frame) {
     kmb_CON_print("The saved result changed on disk while its digits were written: its words\n"
                   "no longer match the residue recorded when it was saved.\n\n");
     kmb_CON_wprint(damaged->name.c_str());
-    kmb_CON_print("\n\nThe digits read from it cannot be trusted, so the digit files written from\n"
-                  "it were deleted: none is kept under its final name. The checkpoint rests on\n"
-                  "this number alone and cannot be resumed, so it was removed with the number's\n"
-                  "files; start the computation again.");
+    kmb_CON_print("\n\nThe digits read from it since its last check cannot be trusted, so the\n"
+                  "digit files written from them were deleted. The checkpoint rests on this\n"
+                  "number alone and cannot be resumed, so it was removed with the number's\n"
+                  "files; start the computation again.\n\n");
+    kmb_CON_wprint(held.kept_note().c_str());
     // The number goes with the last handles on it, which deletes its files.
     frame.checkpoint.remove();
     frame->objects.clear();

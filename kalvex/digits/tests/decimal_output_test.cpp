@@ -206,6 +206,44 @@ TEST(DecimalOutput, WrongDigitsThatPassTheConversionFailTheChecksum) {
     EXPECT_TRUE(std::filesystem::is_empty(out.folder.path()));
 }
 
+// The hexadecimal digits, written and named first, are the words' own and
+// stay when the decimal check fails afterwards: the stop says that the
+// decimal files went and names the one that stays (it said that no digit
+// file was kept).
+TEST(DecimalOutput, FailedChecksumNamesTheHexadecimalFileThatStays) {
+    std::mt19937_64 random(9);
+    Result r = random_result(100, random);
+    constexpr km_u64 hex = 64;
+    Output out(100, 1);
+    out.computation.hex = hex;
+    const auto run = run_in_child("\n", [&] {
+        kxr_output_hex_B(out.computation, out.files, r.number());
+        kxr_CBR_leaf_fault = corrupt_leaf;
+        kxr_output_decimal_B(out.computation, out.files, r.number());
+        return std::string("returned");
+    });
+    EXPECT_EQ(run.exit_status, 1);
+    // GMP's hexadecimal digits of the fraction words, most significant first.
+    mpz_t fraction;
+    mpz_init(fraction);
+    mpz_import(fraction, r.words.size() - 1, -1, sizeof(km_u64), 0, 0, r.words.data());
+    std::string digits(mpz_sizeinbase(fraction, 16) + 2, '\0');
+    mpz_get_str(digits.data(), 16, fraction);
+    mpz_clear(fraction);
+    digits.resize(std::char_traits<char>::length(digits.c_str()));
+    digits.insert(0, 16 * (r.words.size() - 1) - digits.size(), '0');
+    const std::filesystem::path hex_file = out.folder.path() / "Pi - Hex - Test.txt";
+    EXPECT_EQ(read_file(hex_file), "3." + digits.substr(0, hex));
+    EXPECT_FALSE(std::filesystem::exists(out.folder.path() / "Pi - Dec - Test.txt"));
+    const std::string text = strip_colours(run.output);
+    EXPECT_NE(text.find("Base Conversion Failed: Checksum Mismatch\n\n"
+                        "The decimal digit files written from this conversion were deleted.\n"
+                        "This digit file, whose digits were checked before, stays:\n    " +
+                        hex_file.string() + "\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(DecimalOutput, NumberAboveOneWordIsOutOfRange) {
     std::vector<km_u64> words = {1, 2};
     Output out(10, 1);

@@ -970,6 +970,8 @@ TEST_F(SwapResume, DamagedResultLeavesNoDigitFileUnderItsFinalName) {
         << run.shown;
     EXPECT_NE(run.shown.find("The saved result changed on disk while its digits were written"), std::string::npos)
         << run.shown;
+    // Caught once the hexadecimal digits are written: nothing was named yet.
+    EXPECT_NE(run.shown.find("No digit file is kept under its final name."), std::string::npos) << run.shown;
     for (const std::string& name : names_in(directory_.path())) {
         EXPECT_NE(name.rfind("Sqrt(2) - ", 0), 0u) << "digit file left: " << name;
     }
