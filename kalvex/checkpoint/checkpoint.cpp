@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -278,11 +279,13 @@ void kxr_Checkpoint::refuse_held_folder(bool resuming) const {
 
 std::wstring kxr_Checkpoint::shown_folder() const {
     std::error_code error;
-    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    // The standard library widens a path as ASCII alone: the folder goes to it
+    // as the UTF-8 the C library is given, and comes back the same way.
+    const std::filesystem::path where(folder.empty() ? std::string(".") : narrow_path(folder));
     std::filesystem::path absolute = std::filesystem::absolute(where, error);
     if (error) absolute = where;
     absolute = absolute.lexically_normal();
-    std::wstring shown = absolute.wstring();
+    std::wstring shown = kmb_STR_utf8_to_w(absolute.string());
     if (shown.size() > 1 && shown.back() == L'/') shown.pop_back();
     return shown;
 }
@@ -442,10 +445,15 @@ void kxr_Checkpoint::sweep_unnamed_objects(const std::vector<std::wstring>& fold
     const std::set<std::wstring> named = named_objects();
     for (const std::wstring& folder : folders) {
         std::error_code error;
-        const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+        const std::filesystem::path where(folder.empty() ? std::string(".") : narrow_path(folder));
         std::vector<std::filesystem::path> orphans;
         for (const auto& entry : std::filesystem::directory_iterator(where, error)) {
-            const std::wstring name = entry.path().filename().wstring();
+            // Object names are ASCII: a name with any other byte is none of them.
+            const std::string narrow = entry.path().filename().string();
+            if (std::any_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<unsigned char>(c) > 127; })) {
+                continue;
+            }
+            const std::wstring name(narrow.begin(), narrow.end());
             if (kxr_CPT_valid_object_name(name) && named.count(name) == 0) orphans.push_back(entry.path());
         }
         for (const auto& orphan : orphans) std::filesystem::remove(orphan, error);

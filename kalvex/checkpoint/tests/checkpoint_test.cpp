@@ -568,6 +568,32 @@ TEST(CheckpointFolderLock, HeldForAsLongAsTheCheckpointLives) {
     EXPECT_TRUE(second->hold_folder());
 }
 
+// Folders a UTF-8 user names outside ASCII: the notes show the name, and the
+// sweep of orphaned numbers goes through the folder, leaving the user's own
+// files alone whatever their names.
+TEST(CheckpointFolderNames, OutsideAsciiAreShownAndSwept) {
+    const kalvex_test::ScratchDirectory scratch;
+    const std::string root = scratch.path().string();
+    ASSERT_TRUE(fs::create_directory(root + "/caf\xC3\xA9"));
+    ASSERT_TRUE(fs::create_directory(root + "/sw\xC3\xA4p"));
+    const std::wstring wide_root(root.begin(), root.end());
+    kxr_Checkpoint checkpoint;
+    checkpoint.version = test_version;
+    checkpoint.folder = wide_root + L"/caf\u00E9";
+    const std::wstring note = checkpoint.refusal_note();
+    EXPECT_NE(note.find(L"in the folder\n    " + checkpoint.folder + L"\n"), std::wstring::npos);
+
+    const std::wstring orphan = kxr_CPT_object_name(7, 3, L"Q");
+    ASSERT_TRUE(kxr_CPT_valid_object_name(orphan));
+    const std::string swap = root + "/sw\xC3\xA4p/";
+    const std::vector<std::string> kept = {"\xC3\xBC" "brig.txt", "kxr_checkpoint7_3_caf\xC3\xA9.ksf"};
+    write_bytes(swap + std::string(orphan.begin(), orphan.end()), {1, 2, 3});
+    for (const std::string& name : kept) write_bytes(swap + name, {4});
+    checkpoint.sweep_unnamed_objects({wide_root + L"/sw\u00E4p"});
+    EXPECT_FALSE(fs::exists(swap + std::string(orphan.begin(), orphan.end())));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(swap + name)) << name;
+}
+
 TEST(SwapPathMarkers, StayOnlyWhileACheckpointNamesThePaths) {
     for (const bool named : {true, false}) {
         kalvex_test::Folders folders(kalvex_test::Medium::tmpfs, 2);

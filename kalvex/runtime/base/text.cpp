@@ -131,6 +131,46 @@ char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
     return narrow;
 }
 
+std::wstring kmb_STR_utf8_to_w(const std::string& text) {
+    constexpr wchar_t replacement = 0xFFFD;
+    std::wstring wide;
+    wide.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::uint32_t lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        std::uint32_t least = 0;
+        if (lead < 0x80) {
+            length = 1, code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        }
+        std::size_t taken = 1;
+        bool whole = length != 0;
+        for (; whole && taken < length; taken++) {
+            if (i + taken >= text.size()) {
+                whole = false;
+                break;
+            }
+            const std::uint32_t next = static_cast<unsigned char>(text[i + taken]);
+            if ((next & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (whole && length > 1 && (code < least || !has_utf8_form(code))) whole = false;
+        wide += whole ? static_cast<wchar_t>(code) : replacement;
+        i += taken;
+    }
+    return wide;
+}
+
 const wchar_t* kmb_STR_skip_tab(const wchar_t* position) {
     for (;; position++) {
         if (*position == L'\t') return position + 1;

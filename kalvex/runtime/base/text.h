@@ -33,6 +33,12 @@ wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text);
 // because any lossy substitute could name another file.
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text);
 
+// The wide path for a narrow name the C library gave back (a folder listing, a
+// working directory): the names reach it as UTF-8, so they are read as UTF-8.
+// A byte that starts no character, or a sequence cut short, overlong or naming
+// no character, becomes U+FFFD: such a name is only ever shown, never opened.
+std::wstring kmb_STR_utf8_to_w(const std::string& text);
+
 // The position just after the next TAB. A line feed or the terminating zero
 // before it is a fatal stop ("Unexpected end of line." / "Unexpected end of
 // string.").

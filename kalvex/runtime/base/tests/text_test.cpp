@@ -154,6 +154,36 @@ TEST_P(PathsForTheFileSystem, AreUtf8) {
 INSTANTIATE_TEST_SUITE_P(Table, PathsForTheFileSystem, ::testing::ValuesIn(utf8_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class NamesFromTheFileSystem : public ::testing::TestWithParam<Utf8Case> {};
+
+// The same table read the other way: a name the C library gives back.
+TEST_P(NamesFromTheFileSystem, AreReadAsUtf8) {
+    EXPECT_EQ(kmb_STR_utf8_to_w(GetParam().expected), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NamesFromTheFileSystem, ::testing::ValuesIn(utf8_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes that are no UTF-8 each become one U+FFFD, and what follows them is
+// read again from the first byte that does not belong to the broken sequence.
+TEST(NamesFromTheFileSystem, BytesThatAreNoTextBecomeTheReplacementCharacter) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::wstring expected;
+    } rows[] = {
+        {"latin1_e_acute", "caf\xE9", L"caf\uFFFD"},
+        {"lone_continuation", "a\x80" "b", L"a\uFFFDb"},
+        {"cut_short_at_the_end", "x\xE4\xB8", L"x\uFFFD"},
+        {"cut_short_by_ascii", "\xC3" "A", L"\uFFFDA"},
+        {"overlong_slash", "\xC0\xAF", L"\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", L"\uFFFD"},
+        {"beyond_unicode", "\xF4\x90\x80\x80", L"\uFFFD"},
+        {"no_lead_byte", "\xFF", L"\uFFFD"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(kmb_STR_utf8_to_w(row.bytes), row.expected) << row.name;
+}
+
 struct UnencodableCase {
     const char* name;
     wchar_t character;
