@@ -75,7 +75,10 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
         m_xml = InputFileReader::isXmlFileName(fileName);
         canCapture = m_file.open();
         if (!canCapture) {
-            m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + fileName);
+            // The reason (a missing or read-only folder, a block device) is the one
+            // thing the user can act on; the 2821 that follows would otherwise read
+            // as if the machine had no controllers.
+            m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + fileName + ": " + m_file.failureReason());
             m_error = true;
         }
     }
@@ -88,7 +91,8 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
         sortControllers();
     }
     if (m_controllers.empty()) {
-        m_errors->addError(ERROR_NO_CONTROLLERS, "");
+        m_errors->addError(ERROR_NO_CONTROLLERS,
+                           canCapture ? std::string() : ", none was looked for: the capture file could not be opened");
         m_error = true;
         return;
     }

@@ -1,23 +1,28 @@
 // Capture runs of the program against the driver-library stand-in: the files
 // equal the golden files (the date line masked), each reads back as a script
 // without an error, and a failed capture leaves an earlier file as it was. A
-// capture or error file named as a device or FIFO is written into, never put in
-// the device's place, while a link somebody else planted is replaced.
+// capture or error file named as a device, FIFO or one of the program's own
+// descriptors is written into, never put in its place; a block device is
+// refused; a link root made to a file stays, while a link somebody else planted
+// is replaced. Every run that names a device path has a private /dev.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "script/error_collector.h"
 #include "script/script_reader.h"
 #include "script_process.h"
+#include "testing/private_mounts.h"
 
 namespace capture_file_test {
 
@@ -107,13 +112,20 @@ TEST_F(CaptureFileTest, FailedDiscoveryLeavesTheEarlierCaptureInPlace)
     }
 }
 
-// The devices of the null sink and of the always-full sink; private nodes of
-// theirs in the test's folder stand for /dev/null and /dev/full.
+// The devices of the null sink and of the always-full sink, and a block device
+// (a loop device's numbers) that stands for a disk; nodes of theirs exist only
+// in the test's private /dev.
 const dev_t NULL_DEVICE = makedev(1, 3);
 const dev_t FULL_DEVICE = makedev(1, 7);
+const dev_t BLOCK_DEVICE = makedev(7, 200);
 
 constexpr int EXIT_CAPTURE_FILE = 2866 & 0xFF;
 constexpr int EXIT_NO_CONTROLLERS = 2821 & 0xFF;
+
+// The run's entries when its capture folder does not exist.
+const std::string MISSING_FOLDER_ENTRIES =
+    "ERROR: (2866) Failure opening capture file, File name: missing/out.ini: No such file or directory\n"
+    "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n";
 
 bool isCharacterDevice(const std::string& path, dev_t device)
 {
@@ -138,15 +150,26 @@ std::string drain(int descriptor)
     return text;
 }
 
-// The program with its standard error on its standard output, so that the
-// outcome holds both.
-program_test::Outcome runWithStandardError(const std::vector<std::string>& arguments, const std::string& directory)
+// The program started by a shell with the redirections given, as a cron line
+// starts it.
+program_test::Outcome runRedirected(const std::vector<std::string>& arguments, const std::string& redirections,
+                                    const std::string& directory)
 {
-    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program_test::PROGRAM_PATH};
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" " + redirections, program_test::PROGRAM_PATH};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     return program_test::runProgram(shell, directory, "", false, "/bin/sh");
 }
 
+// The program with its standard error on its standard output, so that the
+// outcome holds both.
+program_test::Outcome runWithStandardError(const std::vector<std::string>& arguments, const std::string& directory)
+{
+    return runRedirected(arguments, "2>&1", directory);
+}
+
+// Runs with a /dev of their own, which holds the links to the program's own
+// descriptors and nodes of the null and full devices: whatever a run does to a
+// device path, the machine's devices never see it.
 class CaptureOntoSpecialFilesTest : public CaptureFileTest {
 protected:
     void SetUp() override
@@ -156,31 +179,36 @@ protected:
             return;
         useFixture("discovery_local.json");
         m_golden = readFile(goldenPath("capture_local_controllers.ini"));
-        if (::mknod(m_directory.file("null").c_str(), S_IFCHR | 0666, NULL_DEVICE) != 0 ||
-            ::mknod(m_directory.file("full").c_str(), S_IFCHR | 0666, FULL_DEVICE) != 0)
+        if (!m_mounts.privateDevices())
+            GTEST_SKIP() << "no private /dev: " << m_mounts.failure();
+        if (::mknod("/dev/null", S_IFCHR | 0666, NULL_DEVICE) != 0 ||
+            ::mknod("/dev/full", S_IFCHR | 0666, FULL_DEVICE) != 0)
             GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+        m_devices = program_test::PrivateMounts::deviceEntries();
     }
 
+    program_test::PrivateMounts m_mounts;
     TemporaryDirectory m_directory;
     std::string m_golden;
+    std::vector<std::string> m_devices;  // the private /dev as the test made it
 };
 
 TEST_F(CaptureOntoSpecialFilesTest, DevicesStayInPlaceAndAFailedWriteIsAnError)
 {
-    const program_test::Outcome intoNull = program_test::runProgram({"-c", "null"}, m_directory.path());
+    const program_test::Outcome intoNull = program_test::runProgram({"-c", "/dev/null"}, m_directory.path());
     EXPECT_TRUE(intoNull.exited);
     EXPECT_EQ(intoNull.status, 0) << readFile(m_directory.file("error.ini"));
-    EXPECT_TRUE(isCharacterDevice(m_directory.file("null"), NULL_DEVICE));
-    EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"full", "null"}));
+    EXPECT_TRUE(isCharacterDevice("/dev/null", NULL_DEVICE));
+    EXPECT_EQ(m_directory.names(), std::vector<std::string>{});
 
-    const program_test::Outcome intoFull = program_test::runProgram({"-c", "full"}, m_directory.path());
+    const program_test::Outcome intoFull = program_test::runProgram({"-c", "/dev/full"}, m_directory.path());
     EXPECT_TRUE(intoFull.exited);
     EXPECT_EQ(intoFull.status, EXIT_CAPTURE_FILE);
     EXPECT_EQ(readFile(m_directory.file("error.ini")),
-              "ERROR: (2866) Failure opening capture file, File name: full, the capture could not be written: "
+              "ERROR: (2866) Failure opening capture file, File name: /dev/full, the capture could not be written: "
               "No space left on device\n");
-    EXPECT_TRUE(isCharacterDevice(m_directory.file("full"), FULL_DEVICE));
-    EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"error.ini", "full", "null"}));
+    EXPECT_EQ(m_directory.names(), std::vector<std::string>{"error.ini"});
+    EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), m_devices);
 }
 
 TEST_F(CaptureOntoSpecialFilesTest, AFifoAndTheStandardOutputReceiveTheCapture)
@@ -199,19 +227,95 @@ TEST_F(CaptureOntoSpecialFilesTest, AFifoAndTheStandardOutputReceiveTheCapture)
     ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
-    // The program's own link to its standard output, made as /dev/stdout is.
+    // A link of the test's own to the standard output, made as /dev/stdout is.
     ASSERT_EQ(::symlink("/proc/self/fd/1", m_directory.file("stdout.ini").c_str()), 0);
-    const program_test::Outcome intoLink = program_test::runProgram({"-c", "stdout.ini"}, m_directory.path());
-    EXPECT_EQ(intoLink.status, 0) << readFile(m_directory.file("error.ini"));
-    EXPECT_EQ(maskDate(intoLink.output), m_golden);
+    for (const char* name : {"stdout.ini", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const program_test::Outcome intoLink = program_test::runProgram({"-c", name}, m_directory.path());
+        EXPECT_EQ(intoLink.status, 0) << readFile(m_directory.file("error.ini"));
+        EXPECT_EQ(maskDate(intoLink.output), m_golden);
+    }
     ASSERT_EQ(::lstat(m_directory.file("stdout.ini").c_str(), &status), 0);
-    // Only once the private link has shown that nothing is renamed over it does
-    // the run name the machine's own /dev/stdout.
-    ASSERT_TRUE(S_ISLNK(status.st_mode));
-    const program_test::Outcome intoStdout = program_test::runProgram({"-c", "/dev/stdout"}, m_directory.path());
-    EXPECT_EQ(intoStdout.status, 0) << readFile(m_directory.file("error.ini"));
-    EXPECT_EQ(maskDate(intoStdout.output), m_golden);
-    EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"fifo.ini", "full", "null", "stdout.ini"}));
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"fifo.ini", "stdout.ini"}));
+    EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), m_devices);
+}
+
+// A cron line redirects the standard streams into files and names them with -c
+// or -e: the contents go through the program's own descriptor into the file the
+// shell opened (appended with >>), and the links stay links.
+TEST_F(CaptureOntoSpecialFilesTest, TheProgramsOwnDescriptorsAreWrittenThroughAndTheirLinksStay)
+{
+    const std::string earlier = "an earlier line of the log\n";
+    struct Row {
+        std::vector<std::string> arguments;
+        const char* redirections;  // into backup.ini
+        std::string expected;      // backup.ini afterwards, its date masked
+        int status;
+    };
+    const Row rows[] = {
+        {{"-c", "/dev/stdout"}, "> backup.ini", m_golden, 0},
+        {{"-c", "/dev/fd/1"}, "> backup.ini", m_golden, 0},
+        {{"-c", "/proc/self/fd/1"}, "> backup.ini", m_golden, 0},
+        {{"-c", "/dev/stderr"}, "2> backup.ini", m_golden, 0},
+        {{"-c", "/dev/fd/5"}, "5> backup.ini", m_golden, 0},
+        {{"-c", "missing/out.ini", "-e", "/dev/stderr"}, "2>> backup.ini", earlier + MISSING_FOLDER_ENTRIES,
+         EXIT_NO_CONTROLLERS},
+        {{"-c", "missing/out.ini", "-e", "/dev/fd/2"}, "2>> backup.ini", earlier + MISSING_FOLDER_ENTRIES,
+         EXIT_NO_CONTROLLERS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments[row.arguments.size() - 1] + " " + row.redirections);
+        writeFile(m_directory.file("backup.ini"), earlier);
+        const program_test::Outcome outcome = runRedirected(row.arguments, row.redirections, m_directory.path());
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, row.status) << outcome.output;
+        EXPECT_EQ(maskDate(readFile(m_directory.file("backup.ini"))), row.expected);
+        EXPECT_EQ(m_directory.names(), std::vector<std::string>{"backup.ini"});
+        EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), m_devices);
+    }
+}
+
+// A capture written into a block device would overwrite a disk, and renaming
+// over its node would take the disk's name away: the node is refused and stays.
+TEST_F(CaptureOntoSpecialFilesTest, ABlockDeviceIsRefusedAndStaysANode)
+{
+    ASSERT_EQ(::mknod("/dev/blk", S_IFBLK | 0660, BLOCK_DEVICE), 0);
+    ASSERT_EQ(::chmod("/dev/blk", 0660), 0);
+    ASSERT_EQ(::symlink("/dev/blk", m_directory.file("disk.ini").c_str()), 0);
+    std::vector<std::string> devices = m_devices;
+    devices.push_back("blk b 7:200 0660");
+    std::sort(devices.begin(), devices.end());
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string output;  // standard output and error together
+        std::string errors;  // error.ini
+    };
+    const Row rows[] = {
+        {{"-c", "/dev/blk"},
+         "",
+         "ERROR: (2866) Failure opening capture file, File name: /dev/blk: Is a block device\n"
+         "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n"},
+        {{"-c", "disk.ini"},
+         "",
+         "ERROR: (2866) Failure opening capture file, File name: disk.ini: Is a block device\n"
+         "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n"},
+        {{"-c", "missing/out.ini", "-e", "/dev/blk"},
+         "ERROR: (2868) Failure opening error file, File: /dev/blk: Is a block device\n" + MISSING_FOLDER_ENTRIES,
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments[1]);
+        ::unlink(m_directory.file("error.ini").c_str());
+        const program_test::Outcome outcome = runWithStandardError(row.arguments, m_directory.path());
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(outcome.output, row.output);
+        EXPECT_EQ(readFile(m_directory.file("error.ini")), row.errors);
+        EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), devices);
+        std::error_code ignored;
+        EXPECT_EQ(std::filesystem::read_symlink(m_directory.file("disk.ini"), ignored), "/dev/blk");
+    }
 }
 
 TEST_F(CaptureOntoSpecialFilesTest, ALinkSomebodyElsePlantedIsReplacedNotWrittenThrough)
@@ -236,8 +340,6 @@ TEST_F(CaptureOntoSpecialFilesTest, TheErrorFileGoesIntoADeviceOrSaysWhyItCouldN
 {
     // Every run below fails the same way: its capture folder does not exist.
     const std::vector<std::string> failing = {"-c", "missing/out.ini"};
-    const std::string entries = "ERROR: (2866) Failure opening capture file, File name: missing/out.ini\n"
-                                "ERROR: (2821) No controllers detected\n";
     ASSERT_EQ(::symlink("/proc/self/fd/1", m_directory.file("stdout.err").c_str()), 0);
     struct Row {
         const char* name;
@@ -245,11 +347,13 @@ TEST_F(CaptureOntoSpecialFilesTest, TheErrorFileGoesIntoADeviceOrSaysWhyItCouldN
         std::string output;  // standard output and error together
     };
     const Row rows[] = {
-        {"the standard output", "stdout.err", entries},
-        {"a full device", "full",
-         "ERROR: (2868) Failure opening error file, File: full: No space left on device\n" + entries},
+        {"the standard output", "stdout.err", MISSING_FOLDER_ENTRIES},
+        {"a full device", "/dev/full",
+         "ERROR: (2868) Failure opening error file, File: /dev/full: No space left on device\n" +
+             MISSING_FOLDER_ENTRIES},
         {"a folder that does not exist", "missing/error.ini",
-         "ERROR: (2868) Failure opening error file, File: missing/error.ini: No such file or directory\n" + entries},
+         "ERROR: (2868) Failure opening error file, File: missing/error.ini: No such file or directory\n" +
+             MISSING_FOLDER_ENTRIES},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -259,8 +363,110 @@ TEST_F(CaptureOntoSpecialFilesTest, TheErrorFileGoesIntoADeviceOrSaysWhyItCouldN
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.status, EXIT_NO_CONTROLLERS);
         EXPECT_EQ(outcome.output, row.output);
-        EXPECT_TRUE(isCharacterDevice(m_directory.file("full"), FULL_DEVICE));
-        EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"full", "null", "stdout.err"}));
+        EXPECT_EQ(m_directory.names(), std::vector<std::string>{"stdout.err"});
+        EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), m_devices);
+    }
+}
+
+// A folder the capture cannot be made in is named with the system's reason; the
+// 2821 after it says that no controller was looked for.
+TEST_F(CaptureOntoSpecialFilesTest, AFolderTheCaptureCannotBeMadeInIsNamedWithItsReason)
+{
+    ASSERT_EQ(::mkdir(m_directory.file("read-only").c_str(), 0755), 0);
+    ASSERT_TRUE(m_mounts.readOnlyFolder(m_directory.file("read-only"))) << m_mounts.failure();
+    struct Row {
+        const char* name;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"missing/out.ini", "No such file or directory"},
+        {"read-only/out.xml", "Read-only file system"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_test::Outcome outcome = program_test::runProgram({"-c", row.name}, m_directory.path());
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(readFile(m_directory.file("error.ini")),
+                  std::string("ERROR: (2866) Failure opening capture file, File name: ") + row.name + ": " +
+                      row.reason +
+                      "\nERROR: (2821) No controllers detected, none was looked for: the capture file could not be "
+                      "opened\n");
+        EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"error.ini", "read-only"}));
+    }
+}
+
+// A name that leads to a regular file through links that root made keeps the
+// links: the file they lead to is replaced, and like any replaced capture or
+// error file it keeps its mode and owner (a capture holds the machine's layout).
+TEST_F(CaptureFileTest, ALinkToAFileKeepsTheLinkAndTheFileKeepsItsModeAndOwner)
+{
+    useFixture("discovery_local.json");
+    const std::string golden = readFile(goldenPath("capture_local_controllers.ini"));
+    TemporaryDirectory directory;
+    ASSERT_EQ(::mkdir(directory.file("saved").c_str(), 0755), 0);
+    struct Link {
+        const char* name;
+        std::string target;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<Link> links;
+        const char* file;  // the regular file written
+        mode_t mode;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"a file", {"-c", "kept.ini"}, {}, "kept.ini", 0640, golden},
+        {"a link into a folder", {"-c", "capture.ini"}, {{"capture.ini", "saved/kept.ini"}}, "saved/kept.ini", 0600,
+         golden},
+        {"links to links",
+         {"-c", "first.ini"},
+         {{"first.ini", "second.ini"}, {"second.ini", directory.file("saved/kept.ini")}},
+         "saved/kept.ini",
+         0604,
+         golden},
+        {"an error file",
+         {"-c", "missing/out.ini", "-e", "run.err"},
+         {{"run.err", "saved/run.err"}},
+         "saved/run.err",
+         0620,
+         MISSING_FOLDER_ENTRIES},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = directory.file(row.file);
+        writeFile(file, "; an earlier file\n");
+        ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+        ASSERT_EQ(::chown(file.c_str(), program_test::NOBODY_USER, program_test::NOBODY_GROUP), 0);
+        for (const Link& link : row.links)
+            ASSERT_EQ(::symlink(link.target.c_str(), directory.file(link.name).c_str()), 0);
+
+        const program_test::Outcome outcome = program_test::runProgram(row.arguments, directory.path());
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, row.expected == golden ? 0 : EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(maskDate(readFile(file)), row.expected);
+        struct stat status {};
+        ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, row.mode);
+        EXPECT_EQ(status.st_uid, program_test::NOBODY_USER);
+        EXPECT_EQ(status.st_gid, program_test::NOBODY_GROUP);
+        std::vector<std::string> names = {"saved"};
+        for (const Link& link : row.links) {
+            std::error_code ignored;
+            EXPECT_EQ(std::filesystem::read_symlink(directory.file(link.name), ignored), link.target) << link.name;
+            names.push_back(link.name);
+        }
+        if (row.links.empty())
+            names.push_back(row.file);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(directory.names(), names);
+
+        for (const Link& link : row.links)
+            ::unlink(directory.file(link.name).c_str());
+        ::unlink(file.c_str());
     }
 }
 

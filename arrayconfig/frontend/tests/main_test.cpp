@@ -135,7 +135,8 @@ TEST_F(ProgramTest, CaptureFileInAMissingDirectoryIsReportedBeforeNoControllers)
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, STATUS_2821);
     EXPECT_EQ(readFile(m_directory.file("error.ini")),
-              "ERROR: (2866) Failure opening capture file, File name: missing/out.xml\n" + LINE_2821);
+              "ERROR: (2866) Failure opening capture file, File name: missing/out.xml: No such file or directory\n"
+              "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n");
 }
 
 TEST_F(ProgramTest, ResetWithCaptureIsRefusedAndReleasesTheLock)
@@ -159,11 +160,12 @@ TEST_F(ProgramTest, InputRunFindingNoControllersCreatesNoOtherFile)
     EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"error.ini", "zrqinput.ini"}));
 }
 
-TEST_F(ProgramTest, ErrorFileThatIsALinkIsReplacedNotFollowed)
+TEST_F(ProgramTest, ErrorFileThatIsALinkSomebodyElsePlantedIsReplacedNotFollowed)
 {
     const std::string victim = m_directory.file("victim");
     writeFile(victim, "precious\n");
     ASSERT_EQ(::symlink(victim.c_str(), m_directory.file("error.ini").c_str()), 0);
+    ASSERT_EQ(::lchown(m_directory.file("error.ini").c_str(), NOBODY_USER, NOBODY_GROUP), 0);
     const Outcome outcome = runProgram({"-c", "out.ini"}, m_directory.path());
     EXPECT_EQ(outcome.status, STATUS_2821);
     EXPECT_EQ(readFile(victim), "precious\n");

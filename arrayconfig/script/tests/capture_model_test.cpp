@@ -158,8 +158,10 @@ TEST_F(ConfigCaptureTest, CaptureFileThatCannotBeMadeStopsBeforeDiscovery)
     EXPECT_TRUE(capture.controllers().empty());
     ASSERT_EQ(errors.entries().size(), 2u);
     EXPECT_EQ(errors.entries()[0].code, 2866);
-    EXPECT_EQ(errors.entries()[0].detail, ", File name: " + m_directory.file("missing/capture.ini"));
+    EXPECT_EQ(errors.entries()[0].detail,
+              ", File name: " + m_directory.file("missing/capture.ini") + ": No such file or directory");
     EXPECT_EQ(errors.entries()[1].code, 2821);
+    EXPECT_EQ(errors.entries()[1].detail, ", none was looked for: the capture file could not be opened");
     EXPECT_EQ(errors.lastErrorCode(), 2821);
 }
 

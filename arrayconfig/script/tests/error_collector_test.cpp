@@ -111,11 +111,14 @@ TEST_F(ErrorCollectorTest, CollectorWithoutEntriesLeavesAnEarlierFile)
     EXPECT_EQ(readFile(errorFile()), "earlier run\n");
 }
 
-TEST_F(ErrorCollectorTest, ErrorFileThatIsALinkIsReplacedNotFollowed)
+TEST_F(ErrorCollectorTest, ErrorFileThatIsALinkSomebodyElsePlantedIsReplacedNotFollowed)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the link to somebody else takes root";
     const std::string victim = m_directory.file("victim");
     writeFile(victim, "precious\n");
     ASSERT_EQ(::symlink(victim.c_str(), errorFile().c_str()), 0);
+    ASSERT_EQ(::lchown(errorFile().c_str(), program_test::NOBODY_USER, program_test::NOBODY_GROUP), 0);
     written([](CError& errors) { errors.addError(2821, ""); });
     EXPECT_EQ(readFile(victim), "precious\n");
     struct stat status {};

@@ -50,11 +50,14 @@ TEST_F(ReplacementFileTest, UncommittedFileLeavesTheDestinationAlone)
     EXPECT_EQ(m_directory.names(), std::vector<std::string>{"capture.ini"});
 }
 
-TEST_F(ReplacementFileTest, LinkAtTheDestinationIsReplacedNotFollowed)
+TEST_F(ReplacementFileTest, LinkSomebodyElseOwnsIsReplacedNotFollowed)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the link to somebody else takes root";
     const std::string victim = m_directory.file("victim");
     writeFile(victim, "precious\n");
     ASSERT_EQ(::symlink(victim.c_str(), destination().c_str()), 0);
+    ASSERT_EQ(::lchown(destination().c_str(), program_test::NOBODY_USER, program_test::NOBODY_GROUP), 0);
     ReplacementFile file(destination());
     ASSERT_TRUE(file.open());
     std::fputs("capture\n", file.stream());
@@ -64,6 +67,27 @@ TEST_F(ReplacementFileTest, LinkAtTheDestinationIsReplacedNotFollowed)
     ASSERT_EQ(::lstat(destination().c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(readFile(destination()), "capture\n");
+}
+
+TEST_F(ReplacementFileTest, OwnLinkStaysAndTheFileItLeadsToKeepsItsMode)
+{
+    const std::string target = m_directory.file("target.ini");
+    writeFile(target, "earlier\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("target.ini", destination().c_str()), 0);
+    ReplacementFile file(destination());
+    ASSERT_TRUE(file.open());
+    // The temporary file lies beside the file it replaces.
+    EXPECT_EQ(file.temporaryPath().rfind(target + ".", 0), 0u) << file.temporaryPath();
+    std::fputs("capture\n", file.stream());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readFile(target), "capture\n");
+    struct stat status {};
+    ASSERT_EQ(::lstat(destination().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"capture.ini", "target.ini"}));
 }
 
 TEST_F(ReplacementFileTest, NewFileGetsOrdinaryPermissions)

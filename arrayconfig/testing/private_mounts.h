@@ -1,0 +1,136 @@
+// Mounts that only the test process and the programs it starts see. The process
+// moves into a mount namespace of its own the first time (the namespace ends with
+// the process, so nothing of it can outlive a crash), and every mount made here
+// is taken away when the object goes.
+//
+// A test that names a device path (/dev/stdout, a device node) makes it in the
+// private /dev: a run that slipped would otherwise replace or write into the
+// machine's own devices.
+#pragma once
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace program_test {
+
+class PrivateMounts {
+public:
+    PrivateMounts()
+    {
+        if (::geteuid() != 0)
+            m_failure = "mount namespaces take root";
+        else if (!enterOwnNamespace())
+            m_failure = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    }
+    ~PrivateMounts()
+    {
+        for (auto point = m_mounted.rbegin(); point != m_mounted.rend(); ++point)
+            ::umount2(point->c_str(), MNT_DETACH);
+    }
+    PrivateMounts(const PrivateMounts&) = delete;
+    PrivateMounts& operator=(const PrivateMounts&) = delete;
+
+    // Why the mounts cannot be made; empty while they can.
+    const std::string& failure() const { return m_failure; }
+
+    // An empty /dev that holds the links to the process's own descriptors that
+    // every /dev has, the folder of the program's single-instance lock and
+    // nothing else until the test makes it.
+    bool privateDevices()
+    {
+        if (!mountTemporary("/dev", 0, "mode=755"))
+            return false;
+        struct Link {
+            const char* name;
+            const char* target;
+        };
+        const Link links[] = {{"/dev/fd", "/proc/self/fd"},
+                              {"/dev/stdin", "/proc/self/fd/0"},
+                              {"/dev/stdout", "/proc/self/fd/1"},
+                              {"/dev/stderr", "/proc/self/fd/2"}};
+        for (const Link& link : links)
+            if (::symlink(link.target, link.name) != 0)
+                return failed("cannot make " + std::string(link.name));
+        if (::mkdir("/dev/shm", 01777) != 0 || ::chmod("/dev/shm", 01777) != 0)
+            return failed("cannot make /dev/shm");
+        return true;
+    }
+
+    // What the private /dev holds, sorted: "name -> target" for a link, "name b 7:200
+    // 0660" for a block device (c for a character device), "name/" for a folder
+    // and "name file" for anything else.
+    static std::vector<std::string> deviceEntries()
+    {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+            const std::string name = entry.path().filename().string();
+            struct stat status {};
+            if (::lstat(entry.path().c_str(), &status) != 0)
+                continue;
+            if (S_ISLNK(status.st_mode))
+                entries.push_back(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
+            else if (S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode))
+                entries.push_back(name + (S_ISBLK(status.st_mode) ? " b " : " c ") +
+                                  std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev)) +
+                                  " " + permissionsText(status.st_mode));
+            else if (S_ISDIR(status.st_mode))
+                entries.push_back(name + "/");
+            else
+                entries.push_back(name + " file");
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    // An existing folder that nothing can be written into, not even by root.
+    bool readOnlyFolder(const std::string& path) { return mountTemporary(path, MS_RDONLY, "mode=755"); }
+
+private:
+    static std::string permissionsText(mode_t mode)
+    {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+        return text;
+    }
+
+    static bool enterOwnNamespace()
+    {
+        // Once a process: its later mounts then stay in this namespace, and its
+        // children inherit it.
+        static const bool entered = ::unshare(CLONE_NEWNS) == 0 &&
+                                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        return entered;
+    }
+
+    bool mountTemporary(const std::string& path, unsigned long flags, const char* options)
+    {
+        if (!m_failure.empty())
+            return false;
+        if (::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | flags, options) != 0)
+            return failed("cannot mount a file system on " + path);
+        m_mounted.push_back(path);
+        return true;
+    }
+
+    bool failed(const std::string& what)
+    {
+        m_failure = what + ": " + std::strerror(errno);
+        return false;
+    }
+
+    std::string m_failure;
+    std::vector<std::string> m_mounted;
+};
+
+}  // namespace program_test
