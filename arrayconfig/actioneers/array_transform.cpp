@@ -1,8 +1,10 @@
 // The three transformations of an existing array's data drives: move onto other
 // drives, shrink by leaving some out, expand by adding more; and the drive-count
 // step the shrink and expand operations publish.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "actioneers/controller_settings_support.h"
@@ -35,6 +37,31 @@ std::string expandFailureDetail(const Core::OperationReturn& result)
     const std::string reason = getFailureReasonText(result);
     std::string detail = reason.empty() ? std::string() : " Error = " + reason;
     detail += partlyWrittenDetail(result);
+    return detail;
+}
+
+// ", Drive 1I:1:3 is a data drive of Array B" for each listed drive that
+// another array of the controller holds: the operations offer only free
+// drives (and the array's own), and a refusal must name the drive it took
+// and why rather than leave the user to find it.
+std::string drivesOfOtherArrays(const ActioneerDevice& array, const std::vector<std::string>& listed)
+{
+    const std::string own = attributeText(array, ATTR_NAME_ARRAY_LABEL);
+    std::string detail;
+    const ActioneerDevice controller = array->getParent();
+    for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
+        const ActioneerDevice& other = *child;
+        if (!other->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+            continue;
+        const std::string label = attributeText(other, ATTR_NAME_ARRAY_LABEL);
+        if (label == own)
+            continue;
+        for (const auto& [association, role] : {std::pair<const char*, const char*>{ASSOCIATION_DATA_DRIVE, "data"},
+                                                std::pair<const char*, const char*>{ASSOCIATION_SPARE_DRIVE, "spare"}})
+            for (const std::string& id : ScriptModel::getAssociatedDriveIds(other, association, false))
+                if (std::find(listed.begin(), listed.end(), id) != listed.end())
+                    detail += ", Drive " + id + " is a " + role + " drive of Array " + label;
+    }
     return detail;
 }
 
@@ -102,7 +129,8 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
 bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& driveList)
 {
     if (!array->hasOperation(OPERATION_WRITE_MOVE_ARRAY)) {
-        m_error->addError(ERROR_CANNOT_MOVE, "");
+        const std::string reason = getUnavailableReason(array, OPERATION_WRITE_MOVE_ARRAY);
+        m_error->addError(ERROR_CANNOT_MOVE, reason.empty() ? std::string() : deviceReasonText(array, reason));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_MOVE_ARRAY);
@@ -113,8 +141,10 @@ bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& dri
         return false;
     }
     // The operation itself checks the number and size of the target drives.
-    if (!runTransform(array, operation, drives, nullptr, nullptr).isSuccess()) {
-        m_error->addError(ERROR_CANNOT_MOVE, "");
+    const Core::OperationReturn result = runTransform(array, operation, drives, nullptr, nullptr);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_CANNOT_MOVE, formatFailureReasonWords(", ", "", "", result) +
+                                                 drivesOfOtherArrays(array, StringUtils::split(driveList, ",")));
         return false;
     }
     return true;
@@ -188,7 +218,7 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
     const Core::OperationReturn result =
         runTransform(array, operation, drives, ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
-        m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result));
+        m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result) + drivesOfOtherArrays(array, added));
         return false;
     }
     return true;

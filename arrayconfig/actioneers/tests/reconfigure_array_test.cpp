@@ -254,9 +254,10 @@ TEST(ArrayDriveChanges, EveryTransformationMissingRefusedOrFailing)
     const std::string cannotExpand = "ERROR: (2830) Cannot expand Array";
     const Row rows[] = {
         {"MoveMissing", move, MOVE, missing, false, cannotMove},
-        {"MoveRefused", move, MOVE, refused, false, cannotMove},
+        {"MoveRefused", move, MOVE, refused, false, cannotMove + ". The array is transforming."},
         {"MoveFails", move, MOVE, failing, true, cannotMove},
-        {"MoveFailsWithReason", move, MOVE, failingWithReason, true, cannotMove},
+        {"MoveFailsWithReason", move, MOVE, failingWithReason, true,
+         cannotMove + ", exceeded maximum physical drives per array"},
         {"ShrinkMissing", shrink, SHRINK, missing, false, cannotShrink},
         {"ShrinkRefused", shrink, SHRINK, refused, false, cannotShrink},
         {"ShrinkFails", shrink, SHRINK, failing, true, cannotShrink},

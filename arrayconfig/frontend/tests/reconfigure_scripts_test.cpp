@@ -111,7 +111,7 @@ TEST_F(ReconfigureScriptTest, ChangesEndWithTheErrorOfTheirMissingOperationAndCh
          {{"Array", "A"}, {"Drive", "2I:2:2, 2I:2:3"}},
          "SLOT 3",
          3014,
-         "ERROR: (3014) Cannot move Array" + SELKIRN + "\n"},
+         "ERROR: (3014) Cannot move Array" + NO_BATTERY + SELKIRN + "\n"},
         {"MigrateOnRaidLevels",
          "raid_levels.json",
          {{"Array", "C"}, {"LogicalDrive", "4"}, {"RAID", "5"}},

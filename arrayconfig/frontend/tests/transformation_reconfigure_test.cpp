@@ -190,7 +190,7 @@ TEST_F(TransformationReconfigureTest, RefusedRequestsEndWithTheirErrorAndWriteNo
     const Row rows[] = {
         {"expanding with another array's drive",
          {{"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2, 1I:1:3"}},
-         "ERROR: (2830) Cannot expand Array" + CONTEXT},
+         "ERROR: (2830) Cannot expand Array, Drive 1I:1:3 is a data drive of Array B" + CONTEXT},
         {"shrinking RAID 10 by one drive",
          {{"Array", "C"}, {"Drive", "1I:1:7, 1I:1:8, 2I:1:1"}},
          "ERROR: (3018) Invalid number of physical disks, to shrink this array disks must be removed in increments "
