@@ -217,6 +217,11 @@ std::string formatRefusal(const std::string& subject, const Core::OperationRetur
     return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
 }
 
+std::string statusWords(const std::string& status)
+{
+    return valueWords(status, STATUS_PREFIX);
+}
+
 void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root)
 {
     if (!root || !root->hasOperation(N::OPERATION_WRITE_SET_CAPABILITY_MASK))

@@ -63,6 +63,9 @@ std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std:
 // ", Volume = 3"), then its failure reason in words, or without one the
 // result's status in words (", status: failure"), so a refusal is never bare.
 std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result);
+// A device status in words: "ATTR_VALUE_STATUS_EXPANDING" reads "expanding";
+// a value of another form is shown as it is.
+std::string statusWords(const std::string& status);
 
 // The start-up requests to the root: the offline capability switch, and the
 // command-cache settings (sent only under the cache switch, which nothing sets).

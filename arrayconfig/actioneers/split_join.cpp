@@ -1,11 +1,15 @@
 // Split-mirror backups: SPLIT turns the mirror halves of an array's logical drives
 // into a second array; JOIN makes such a backup a mirror again.
+#include <string>
+#include <vector>
+
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
+#include "common/string_utils.h"
 #include "script/error_collector.h"
 #include "script/run_switches.h"
 
@@ -15,6 +19,110 @@ using namespace ActioneerNames;
 namespace {
 
 using namespace ErrorCatalogue;
+
+using DriveList = std::vector<ActioneerDevice>;
+
+DriveList logicalDrivesOf(const ActioneerDevice& array)
+{
+    DriveList drives;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+        if ((*child)->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            drives.push_back(*child);
+    return drives;
+}
+
+// a names b as its other half, and b names a.
+bool arePartners(const ActioneerDevice& a, const ActioneerDevice& b)
+{
+    const std::string other = attributeText(a, ATTR_NAME_SIGNATURE_OTHER);
+    return a.get() != b.get() && !other.empty() && other != "0" && other == attributeText(b, ATTR_NAME_SIGNATURE) &&
+           attributeText(b, ATTR_NAME_SIGNATURE_OTHER) == attributeText(a, ATTR_NAME_SIGNATURE);
+}
+
+std::string logicalDriveName(const ActioneerDevice& drive)
+{
+    return "Logical Drive " + incrementNumericText(attributeText(drive, ATTR_NAME_DRIVE_NUMBER));
+}
+
+// A split that the controller cut short leaves both halves of the logical
+// drives it split inside the array, beside those still mirrored: the
+// still-mirrored ones, named; empty for an array that is whole or split.
+std::string unsplitPartOfHalfSplit(const ActioneerDevice& array)
+{
+    const DriveList drives = logicalDrivesOf(array);
+    bool halves = false;
+    std::vector<std::string> mirrored;
+    for (const ActioneerDevice& drive : drives) {
+        bool half = false;
+        for (const ActioneerDevice& other : drives)
+            half = half || arePartners(drive, other);
+        halves = halves || half;
+        if (!half)
+            mirrored.push_back(logicalDriveName(drive));
+    }
+    return halves ? StringUtils::join(mirrored, ", ") : std::string();
+}
+
+// " Logical Drive 7 of Array E is not OK (expanding)." for the first logical
+// drive of `array` whose status is not OK and, when `partnerOf` is given,
+// that is the other half of one of its logical drives.
+std::string notReadyHalf(const ActioneerDevice& array, const ActioneerDevice& partnerOf)
+{
+    const DriveList partners = partnerOf ? logicalDrivesOf(partnerOf) : DriveList();
+    for (const ActioneerDevice& drive : logicalDrivesOf(array)) {
+        const std::string status = attributeText(drive, ATTR_NAME_STATUS);
+        if (status == ATTR_VALUE_STATUS_OK)
+            continue;
+        bool half = !partnerOf;
+        for (const ActioneerDevice& other : partners)
+            half = half || arePartners(drive, other);
+        if (half)
+            return " " + logicalDriveName(drive) + " of Array " + attributeText(array, ATTR_NAME_ARRAY_LABEL) +
+                   " is not OK (" + statusWords(status) + ").";
+    }
+    return std::string();
+}
+
+// Why the join of array with target is refused, in the join's own terms:
+// the same refusal reads the same whichever of the two arrays the section
+// names.
+std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevice& target)
+{
+    for (const ActioneerDevice& half : {array, target}) {
+        const std::string mirrored = unsplitPartOfHalfSplit(half);
+        if (!mirrored.empty())
+            return " The split of Array " + attributeText(half, ATTR_NAME_ARRAY_LABEL) + " stopped part way, with " +
+                   mirrored + " still mirrored. The same split again finishes it.";
+    }
+    const std::string reason = getUnavailableReason(array, OPERATION_WRITE_JOIN_ARRAY);
+    if (reason == ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK) {
+        const std::string busy = notReadyHalf(array, ActioneerDevice());
+        if (!busy.empty())
+            return busy;
+    }
+    // A half that the join itself takes, refused only because no array
+    // pairs with it: a half of the other array that is not OK, or logical
+    // drives that no longer match (one was extended, migrated or renumbered
+    // after the split). The split's reason would blame the RAID level of the
+    // halves, which every split leaves at RAID 0.
+    if (reason == ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
+        const std::string busy = notReadyHalf(target, array);
+        if (!busy.empty())
+            return busy;
+        return " Array " + attributeText(array, ATTR_NAME_ARRAY_LABEL) + " and Array " +
+               attributeText(target, ATTR_NAME_ARRAY_LABEL) +
+               " are not the two halves of one mirror: their logical drives do not match in number, size, strip "
+               "size or place.";
+    }
+    // Logical drives of levels that cannot be joined: the split's reason
+    // tells why the array has nothing to join.
+    if (reason.empty() || reason == ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0)
+        return getUnavailableReason(array, OPERATION_WRITE_SPLIT_ARRAY) ==
+                       ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
+                   ? std::string(" Array has no RAID1 or RAID10 volumes.")
+                   : formatUnavailableReason("", "", "", array, OPERATION_WRITE_SPLIT_ARRAY);
+    return formatUnavailableReason("", "", "", array, OPERATION_WRITE_JOIN_ARRAY);
+}
 
 }  // namespace
 
@@ -49,8 +157,12 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
         setOperationArgument(operation, ATTR_NAME_HIDE_BACKUP_VOLUME, ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     const Core::OperationReturn result = array->performOperation(operation);
     if (!result.isSuccess()) {
-        // A split that did not happen ends the run; it must say why.
-        error.addError(ERROR_CANNOT_SPLIT, formatFailureReason(" ", "", "", result) + partlyWrittenDetail(result));
+        // A split that did not happen ends the run; it must say why. One cut
+        // short after some logical drives says what finishes it.
+        const std::string written = partlyWrittenDetail(result);
+        error.addError(ERROR_CANNOT_SPLIT,
+                       formatFailureReason(" ", "", "", result) + written +
+                           (written.find(", changed: ") == 0 ? ". The same split again finishes it." : ""));
         return false;
     }
     return true;
@@ -63,25 +175,7 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
         return false;
     }
     if (!array->hasOperation(OPERATION_WRITE_JOIN_ARRAY)) {
-        // A half that the join itself takes, refused only because no array
-        // pairs with it: its logical drives and the other half's no longer
-        // match (one was extended, migrated or renumbered after the split).
-        // The split's reason would blame the RAID level of the halves, which
-        // every split leaves at RAID 0.
-        if (getUnavailableReason(array, OPERATION_WRITE_JOIN_ARRAY) ==
-            ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
-            error.addError(ERROR_NO_JOIN, " Array " + attributeText(array, ATTR_NAME_ARRAY_LABEL) + " and Array " +
-                                              attributeText(target, ATTR_NAME_ARRAY_LABEL) +
-                                              " are not the two halves of one mirror: their logical drives do not "
-                                              "match in number, size, strip size or place.");
-            return false;
-        }
-        // Otherwise the split's reason tells why the array has nothing to join.
-        const std::string detail = getUnavailableReason(array, OPERATION_WRITE_SPLIT_ARRAY) ==
-                                           ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
-                                       ? std::string(" Array has no RAID1 or RAID10 volumes.")
-                                       : formatUnavailableReason("", "", "", array, OPERATION_WRITE_SPLIT_ARRAY);
-        error.addError(ERROR_NO_JOIN, detail);
+        error.addError(ERROR_NO_JOIN, joinRefusalDetail(array, target));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_JOIN_ARRAY);

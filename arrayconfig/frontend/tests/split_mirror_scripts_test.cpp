@@ -47,9 +47,9 @@ protected:
     {
         if (!m_started) {
             m_started = true;
-            return program_test::runOnFixture(m_folder, FIXTURE, arguments, program_test::TEST_BUILD_PATH);
+            return program_test::runOnFixture(m_folder, FIXTURE, arguments);
         }
-        return program_test::runInFolder(m_folder, arguments, program_test::TEST_BUILD_PATH);
+        return program_test::runInFolder(m_folder, arguments);
     }
 
     std::string capture()
@@ -275,7 +275,7 @@ TEST_F(SplitMirrorScriptsTest, AFailingSecondSplitLeavesTheFirstSplit)
     const ScriptRun split = apply("Array= B\nSplit= Hidden\n");
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(split.errors, "ERROR: (3038) The specified Array Cannot be SPLIT , changed: Logical Drive 2; not "
-                            "changed: Logical Drive 3" + CONTEXT);
+                            "changed: Logical Drive 3. The same split again finishes it." + CONTEXT);
     EXPECT_EQ(split.status, 3038 % 256);
     const std::vector<std::string> sent = writes(split.log);
     ASSERT_EQ(sent.size(), 3u);
@@ -291,6 +291,67 @@ TEST_F(SplitMirrorScriptsTest, AFailingSecondSplitLeavesTheFirstSplit)
     EXPECT_NE(array.find("\nLogicalDrive= 2\nRAID= 0\n"), std::string::npos) << array;
     EXPECT_NE(array.find("\nLogicalDrive= 3\nRAID= 10\n"), std::string::npos) << array;
     EXPECT_NE(array.find("(This drive is hidden from the OS)\nLogicalDrive= 6\nRAID= 0\n"), std::string::npos) << array;
+}
+
+// The same split again splits what a refused command left mirrored, and the
+// finished split joins back to the capture from before it; until then no
+// join is taken and the refusal says what finishes the split.
+TEST_F(SplitMirrorScriptsTest, TheSameSplitAgainFinishesASplitCutShort)
+{
+    const std::string before = capture();
+    ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x5E", "nth": 2, "sense_key": 5, "asc": "0x24", "ascq": 0}])", 1);
+    const ScriptRun cut = apply("Array= B\nSplit= True\n");
+    ::unsetenv("KRNVXM_FAULTS");
+    ASSERT_EQ(cut.status, 3038 % 256) << cut.errors;
+    const std::string halfSplit = capture();
+
+    const std::string stopped = "ERROR: (3042) There are no valid arrays to JOIN to  The split of Array B stopped "
+                                "part way, with Logical Drive 3 still mirrored. The same split again finishes it." +
+                                CONTEXT;
+    for (const char* section : {"Array= B\nJoin= B\n", "Array= B\nJoin= C\n", "Array= C\nJoin= B\n"}) {
+        SCOPED_TRACE(section);
+        const ScriptRun join = apply(section);
+        EXPECT_EQ(join.errors, stopped);
+        EXPECT_EQ(join.status, 3042 % 256);
+        EXPECT_TRUE(writes(join.log).empty());
+    }
+    EXPECT_EQ(capture(), halfSplit);
+
+    // Only logical drive 3 is split now; its other half takes number 7,
+    // the lowest one free, beside 6, the other half of logical drive 2.
+    const ScriptRun finished = apply("Array= B\nSplit= True\n");
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(writes(finished.log), (std::vector<std::string>{"0x5E@2 changed=10,12,46,56,58-61,98,232"}));
+    const std::string after = capture();
+    const std::string kept = arraySection(after, "B");
+    EXPECT_NE(kept.find("\nDrive= 1I:1:3, 1I:1:4\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nLogicalDrive= 3\nRAID= 0\n"), std::string::npos) << kept;
+    const std::string backup = arraySection(after, "E");
+    EXPECT_NE(backup.find("\nDrive= 1I:2:1, 1I:2:2\n"), std::string::npos) << after;
+    EXPECT_NE(backup.find("\nLogicalDrive= 6\nRAID= 0\n"), std::string::npos) << backup;
+    EXPECT_NE(backup.find("\nLogicalDrive= 7\nRAID= 0\n"), std::string::npos) << backup;
+
+    const ScriptRun join = apply("Array= E\nJoin= B\n");
+    ASSERT_EQ(join.status, 0) << join.errors;
+    EXPECT_EQ(capture(), before);
+}
+
+// A half whose logical drive is still being extended is not OK, and the join
+// says so whichever of the two arrays the section names.
+TEST_F(SplitMirrorScriptsTest, AJoinRefusedForAHalfBeingExtendedNamesItInBothOrders)
+{
+    for (const char* section : {"Array= E\nJoin= B\n", "Array= B\nJoin= E\n"}) {
+        SCOPED_TRACE(section);
+        m_started = false;
+        ASSERT_EQ(apply("Array= B\nSplit= True\n").status, 0);
+        const ScriptRun extended = apply("Array= E\nLogicalDrive= 7\nSize= 600\n");
+        ASSERT_EQ(extended.status, 0) << extended.errors;
+        const ScriptRun join = apply(section);
+        EXPECT_EQ(join.errors, "ERROR: (3042) There are no valid arrays to JOIN to  Logical Drive 7 of Array E is "
+                               "not OK (expanding)." + CONTEXT);
+        EXPECT_EQ(join.status, 3042 % 256);
+        EXPECT_TRUE(writes(join.log).empty());
+    }
 }
 
 #endif

@@ -115,6 +115,22 @@ bool signaturesMatch(const Core::Device& a, const Core::Device& b)
            a.getValueString(SMN::ATTR_NAME_SIGNATURE_OTHER) == b.getValueString(SMN::ATTR_NAME_SIGNATURE);
 }
 
+DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
+{
+    DeviceList unsplit;
+    for (const DevicePtr& drive : logicalDrives) {
+        // A logical drive never split names no other half.
+        const Common::string other = drive->getValueString(SMN::ATTR_NAME_SIGNATURE_OTHER);
+        bool half = false;
+        if (!other.empty() && other != "0")
+            for (const DevicePtr& partner : logicalDrives)
+                half = half || (partner.get() != drive.get() && signaturesMatch(*drive, *partner));
+        if (!half)
+            unsplit.push_back(drive);
+    }
+    return unsplit;
+}
+
 bool isCompatibleMirrorPair(const DevicePtr&, const DevicePtr& a, const DevicePtr& b)
 {
     const bool a0 = a->hasAttributeWithValue(SMN::ATTR_NAME_RAID, SMN::ATTR_VALUE_RAID_0);

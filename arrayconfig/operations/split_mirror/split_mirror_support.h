@@ -159,6 +159,11 @@ void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& a
 
 // Each half names the other's signature.
 bool signaturesMatch(const Core::Device& a, const Core::Device& b);
+// The logical drives of the list that are no half of a split whose other half
+// is in the list too. A split cut short by a refused command leaves the
+// logical drives split before it in their array, both halves side by side
+// with those still mirrored: a split of that array again splits only these.
+DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives);
 // The levels and sizes of two halves fit one mirror: RAID 0 with RAID 0, 1
 // or 1+0; a mirrored side holds its data twice.
 bool isCompatibleMirrorPair(const DevicePtr& owner, const DevicePtr& a, const DevicePtr& b);

@@ -100,13 +100,14 @@ void WriteSplitArray::requireSplittableLogicalDrives(Core::FilterReturn& result,
     // Each logical drive needs a number for its other half.
     const DevicePtr owner = findOwningController(self);
     const std::uint16_t maximum = array.maxLogicalDrives();
-    const DeviceList drives = logicalDrivesOf(self);
+    const DeviceList all = logicalDrivesOf(self);
+    const DeviceList drives = unsplitLogicalDrives(all);
     const std::uint64_t count = owner && owner->hasAttribute(SMN::ATTR_NAME_LOGICAL_DRIVE_COUNT)
                                     ? Common::parseNumber<std::uint64_t>(owner->getValueString(SMN::ATTR_NAME_LOGICAL_DRIVE_COUNT))
                                     : static_cast<std::uint64_t>(maximum) + 1;
     if (maximum < count + drives.size())
         result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
-    if (drives.empty())
+    if (all.empty())
         result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     bool twoWay = false, threeWay = false;
     for (const DevicePtr& drive : drives) {
@@ -250,7 +251,7 @@ bool WriteSplitArray::buildMirrorCapabilities(Schema::Array& array, const Capabi
 {
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const DeviceList drives = logicalDrivesOf(self);
+    const DeviceList drives = unsplitLogicalDrives(logicalDrivesOf(self));
     const PhysicalDriveMap dataDrives = array.getDataDriveMap();
     if (dataDrives.byteSize() == 0 || drives.empty())
         return false;
@@ -321,7 +322,8 @@ PhysicalDriveMap WriteSplitArray::selectedDrives(const Core::DeviceOperation& op
     return selection;
 }
 
-Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& array, const DevicePtr& owner)
+Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& array, const DevicePtr& owner,
+                                                             const std::set<std::uint16_t>& pending)
 {
     LogicalDriveMap used(array);
     used.clear();
@@ -335,7 +337,7 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
     const LogicalDriveMap& own = array.getLogicalDriveMap();
     std::uint64_t next = 0;
     for (std::uint64_t i = 0; i < own.entryCount(); ++i) {
-        if (!own.isSet(i))
+        if (!own.isSet(i) || pending.count(static_cast<std::uint16_t>(i)) == 0)
             continue;
         while (next < limit && used.isSet(next))
             ++next;
@@ -369,14 +371,19 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SMN::ATTR_NAME_UNIQUE_ID);
         return result;
     }
-    const DeviceList drives = logicalDrivesOf(self);
+    // Logical drives that a split cut short left split keep their halves;
+    // the split goes on with the others.
+    const DeviceList drives = unsplitLogicalDrives(logicalDrivesOf(self));
     const bool threeWay = !drives.empty() && isThreeWayMirror(*drives.front());
     if (!isOneChoicePerClass(operation.buildCapabilities(self), ids, threeWay)) {
         setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
         return result;
     }
-    Common::list<std::uint16_t> numbers = otherHalfNumbers(array, owner);
-    if (numbers.size() != array.getLogicalDriveMap().count())
+    std::set<std::uint16_t> pending;
+    for (const DevicePtr& drive : drives)
+        pending.insert(Schema::LogicalDrive::getDriveNumber(*drive));
+    Common::list<std::uint16_t> numbers = otherHalfNumbers(array, owner, pending);
+    if (numbers.size() != pending.size())
         return failed(SMN::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
     std::uint32_t backupStamp = 0;
     Schema::LogicalDrive::packedDateStamp(backupStamp);
@@ -391,7 +398,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
     const LogicalDriveMap& map = array.getLogicalDriveMap();
     std::set<std::uint16_t> splitNumbers;
     for (std::uint64_t i = 0; i < map.entryCount() && result.isSuccess(); ++i) {
-        if (!map.isSet(i))
+        if (!map.isSet(i) || pending.count(static_cast<std::uint16_t>(i)) == 0)
             continue;
         const auto number = static_cast<std::uint16_t>(i);
         const std::uint16_t other = numbers.front();
@@ -449,7 +456,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         std::string split;
         std::string notSplit;
         for (std::uint64_t i = 0; i < map.entryCount(); ++i) {
-            if (!map.isSet(i))
+            if (!map.isSet(i) || pending.count(static_cast<std::uint16_t>(i)) == 0)
                 continue;
             std::string& list = splitNumbers.count(static_cast<std::uint16_t>(i)) != 0 ? split : notSplit;
             if (!list.empty())

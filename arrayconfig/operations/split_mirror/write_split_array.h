@@ -6,6 +6,7 @@
 #define ARRAYCONFIG_OPERATIONS_WRITE_SPLIT_ARRAY_H
 
 #include <cstdint>
+#include <set>
 
 #include "commands/drive_maps.h"
 #include "common/containers.h"
@@ -60,11 +61,13 @@ protected:
     static PhysicalDriveMap selectedDrives(const Core::DeviceOperation& operation, Schema::Array& array,
                                            const Common::shared_ptr<Core::Device>& owner,
                                            Core::OperationReturn& result);
-    // The numbers the other halves get, one per logical drive of the array in
-    // ascending order, all below the controller's limit; empty when the
-    // controller has too few free numbers left.
+    // The numbers the other halves get, one per logical drive of the array
+    // still to be split (pending) in ascending order, all below the
+    // controller's limit; empty when the controller has too few free numbers
+    // left.
     static Common::list<std::uint16_t> otherHalfNumbers(Schema::Array& array,
-                                                        const Common::shared_ptr<Core::Device>& owner);
+                                                        const Common::shared_ptr<Core::Device>& owner,
+                                                        const std::set<std::uint16_t>& pending);
 };
 
 }  // namespace Operations
