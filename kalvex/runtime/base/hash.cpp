@@ -6,6 +6,8 @@ namespace {
 
 constexpr std::uint64_t M = kmb_HSH_modulus;
 constexpr std::uint64_t low_32 = 0xFFFFFFFFu;
+// Independent Horner chains of the 64-bit word hash.
+constexpr std::uint64_t hash_lanes = 8;
 
 // Folds a 128-bit value x = H * 2^64 + L: since 2^61 = 1, x = (L mod 2^61) +
 // (x >> 61) (mod M), and x >> 61 = (H << 3) | (L >> 61). For x below 2^122 the
@@ -72,12 +74,33 @@ std::uint64_t kmb_HSH_hash_c32(const std::uint32_t* words, std::uint64_t n, std:
 }
 
 std::uint64_t kmb_HSH_hash_c64(const std::uint64_t* words, std::uint64_t n, std::uint64_t start) {
+    // The words above the last whole group of lanes, one at a time.
+    const std::uint64_t grouped = n / hash_lanes * hash_lanes;
     std::uint64_t h = start;
-    for (std::uint64_t i = n; i-- > 0;) {
+    for (std::uint64_t i = n; i-- > grouped;) {
         h = step_32(h, words[i] >> 32);
         h = step_32(h, words[i] & low_32);
     }
-    return h;
+    if (grouped == 0) return h;
+    // Below them, word i goes to lane i mod 8, each lane a Horner chain of
+    // its own in the base 2^(64 * 8) = 2^24 (mod M), so the chains run side
+    // by side where one chain waits on every step (swap files are checked
+    // block by block as they are read, so this runs at disk speed). A lane
+    // stays below 2^63 unreduced: ((x << 24) AND M) + (x >> 37) is x * 2^24
+    // (mod M) below 2^61 + 2^27, and a word folds to below 2^61 + 8.
+    std::uint64_t lane[hash_lanes] = {};
+    for (std::uint64_t group = grouped; group > 0;) {
+        group -= hash_lanes;
+        const std::uint64_t* w = words + group;
+        for (std::uint64_t j = 0; j < hash_lanes; ++j) {
+            lane[j] = ((lane[j] << 24) & M) + (lane[j] >> 37) + (w[j] & M) + (w[j] >> 61);
+        }
+    }
+    // The value below is the sum of lane j times 2^(64 j) = 8^j; the words
+    // above it count 2^(64 * grouped) = 2^(3 * grouped mod 61) times over.
+    std::uint64_t low = 0;
+    for (std::uint64_t j = hash_lanes; j-- > 0;) low = reduce(static_cast<unsigned __int128>(low) * 8 + lane[j]);
+    return reduce(static_cast<unsigned __int128>(h) * (std::uint64_t{1} << (3 * grouped % 61)) + low);
 }
 
 std::uint64_t kmb_HSH_hash_base(std::uint32_t base, const std::uint32_t* words, std::uint64_t n, std::uint64_t start) {

@@ -50,7 +50,7 @@ std::vector<std::uint64_t> awkward_words(std::size_t n, std::mt19937_64& random)
 
 TEST(HashResidues, WordArraysMatchDivision) {
     std::mt19937_64 random(1124);
-    for (std::size_t n : {0, 1, 2, 3, 10, 100, 1000}) {
+    for (std::size_t n : {0, 1, 2, 3, 7, 8, 9, 10, 16, 100, 1000, 4096}) {
         for (std::uint64_t start : {std::uint64_t{0}, std::uint64_t{1}, M - 1, random() % M}) {
             SCOPED_TRACE("n=" + std::to_string(n) + " start=" + std::to_string(start));
             const std::vector<std::uint64_t> words = awkward_words(n, random);
