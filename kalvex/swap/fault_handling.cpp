@@ -52,9 +52,11 @@ bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const c
     return false;
 }
 
-void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+// What was found on path p, which is now rebuilt from parity.
+void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::size_t p,
+                       const char* found = "An I/O Read Fault has been detected. Recovering from parity.\n\n") {
     std::lock_guard<std::mutex> hold(kmd_rf2_menu_lock());
-    kmb_CON_warning("An I/O Read Fault has been detected. Recovering from parity.\n\n");
+    kmb_CON_warning(found);
     kmb_CON_print("File: ");
     kmb_CON_yellow(true);
     kmb_CON_wprint(member_name(part, p).c_str());
@@ -62,6 +64,15 @@ void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::
     kmb_CON_print("\n\n");
     ++group.paths[p]->status;
 }
+
+// A path that read other words than were written, in a group that can
+// rebuild it from the others.
+bool repairs_changed(const km_R03_group& group, std::uint64_t failed, std::uint64_t changed) {
+    return group.type == km_R03_raid3 && group.failed == 0 && failed == 0 && (changed & (changed - 1)) == 0;
+}
+
+constexpr const char* changed_found =
+    "A swap file holds other words than were written to it. Recovering from parity.\n\n";
 
 int first_failed_path(const km_R03_group& group) {
     for (std::size_t p = 0; p < group.paths.size(); ++p) {
@@ -303,6 +314,28 @@ bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
         return true;
     }
     return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
+}
+
+bool kmd_rf2_repair_changed_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
+                               std::uint64_t failed, std::uint64_t changed) {
+    if (!repairs_changed(group, failed, changed)) {
+        return false;
+    }
+    const std::size_t p = lowest_bit(changed);
+    announce_recovery(group, part, p, changed_found);
+    kmd_rf2_rebuild_path(group, p, 0, rows);
+    return true;
+}
+
+bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& part,
+                               const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t failed, std::uint64_t changed) {
+    if (!repairs_changed(group, failed, changed)) {
+        return false;
+    }
+    const std::size_t p = lowest_bit(changed);
+    announce_recovery(group, part, p, changed_found);
+    for_pre_read_rows(chunks, [&](std::uint64_t row) { kmd_rf2_rebuild_path(group, p, row, 1); });
+    return true;
 }
 
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed) {

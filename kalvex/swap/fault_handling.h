@@ -35,6 +35,16 @@ bool kmd_rf2_process_raid_la(km_R03_group& group, const km_R03_group_part& part,
 // After the pre-read of the partial first and last stripes of a write batch.
 bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
                              const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t failed);
+// After a read batch, or the pre-read of a write batch, in which the paths of
+// changed read other words than were written (the blocks' residues no longer
+// match). A healthy RAID-3 group where that is one path and no other path
+// failed rebuilds it from parity, as for a read fault, and says so: true.
+// Otherwise nothing can stand in for those words: false, and the transfer
+// stops.
+bool kmd_rf2_repair_changed_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
+                               std::uint64_t failed, std::uint64_t changed);
+bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& part,
+                               const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t failed, std::uint64_t changed);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
 

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/member_io.h"
@@ -31,6 +33,11 @@ std::string utf8_of(const std::wstring& path) {
     const int error = (moved < 0 && errno != 0) ? errno : EIO;
     kmb_CON_warning(warning);
     kmb_ERR_throw_code(error, std::wstring(path));
+}
+
+// Blocks are whole multiples of 4,096 bytes in 4,096-aligned buffers.
+std::uint64_t block_residue(const unsigned char* bytes, std::uint64_t block_bytes) {
+    return kmb_HSH_hash_c64(reinterpret_cast<const std::uint64_t*>(bytes), block_bytes / sizeof(std::uint64_t));
 }
 
 }  // namespace
@@ -110,6 +117,7 @@ void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::
     if (block == 0) {
         return;
     }
+    residues.assign(blocks, unknown_residue);
     open_member(where, create, create);
     // An empty swap file is allowed; reserving 0 bytes is an error to the system.
     if (!create || blocks == 0) {
@@ -176,6 +184,9 @@ void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, con
     const auto* bytes = static_cast<const unsigned char*>(memory);
     const std::uint64_t start = first_block * block;
     const std::uint64_t total = blocks * block;
+    // A write that fails part way leaves blocks of which nothing is known.
+    const std::uint64_t recorded = first_block < residues.size() ? std::min(blocks, residues.size() - first_block) : 0;
+    std::fill_n(residues.begin() + static_cast<std::ptrdiff_t>(first_block), recorded, unknown_residue);
     for (std::uint64_t done = 0; done < total;) {
         const std::uint64_t piece = std::min(total - done, largest_transfer);
         errno = 0;
@@ -185,6 +196,27 @@ void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, con
         }
         done += piece;
     }
+    for (std::uint64_t b = 0; b < recorded; ++b) {
+        residues[first_block + b] = block_residue(bytes + b * block, block);
+    }
+}
+
+std::uint64_t kmf_R03_file::first_changed_block(std::uint64_t first_block, std::uint64_t blocks,
+                                                const void* memory) {
+    const auto* bytes = static_cast<const unsigned char*>(memory);
+    for (std::uint64_t b = 0; b < blocks && first_block + b < residues.size(); ++b) {
+        std::uint64_t& written = residues[first_block + b];
+        if (written == unknown_residue) {
+            continue;
+        }
+        if (block_residue(bytes + b * block, block) != written) {
+            return first_block + b;
+        }
+        if (residues_once) {
+            written = unknown_residue;
+        }
+    }
+    return no_block;
 }
 
 void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {
@@ -213,6 +245,7 @@ void kmf_R03_file::close_member() {
 
 void kmf_R03_file::rename_to(km_R03_path& where, const std::wstring& new_name, bool keep) {
     delete_on_close = !keep;
+    residues_once = keep;
     const std::string new_narrow = utf8_of(new_name);
     if (!open) {
         path = new_name;

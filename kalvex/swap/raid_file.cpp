@@ -1,5 +1,6 @@
 #include "kalvex/swap/raid_file.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,18 @@ constexpr std::int32_t misuse_code = static_cast<std::int32_t>(0x80004000u);
 constexpr const char* rename_note =
     "File renaming exceptions are unrecoverable because the swap file\ncannot be reliably returned to a "
     "consistent state.";
+
+// Words read back that differ from those written, where parity cannot stand
+// in for them: the digits would be wrong, so the computation stops.
+constexpr const char* changed_file = "A swap file holds other words than were written to it.";
+constexpr const char* changed_file_text =
+    "The residue kept of each of its blocks no longer matches what was read back:\n"
+    "the file was changed on its way to the disk or on the disk (a failing drive,\n"
+    "a controller, a stray write). Its member file:";
+
+std::size_t lowest_path(std::uint64_t mask) {
+    return static_cast<std::size_t>(__builtin_ctzll(mask));
+}
 
 [[noreturn]] void child_failed() {
     kmb_ERR_fatal("FATAL ERROR: Unhandled exception in child thread.");
@@ -163,6 +176,9 @@ struct GroupTransfer {
     std::uint64_t count;
     unsigned char* memory;  // read: destination; write: source (not written)
     bool writing;
+    // The member whose words read back differ from those written, where the
+    // group could not repair them: the transfer stops there.
+    const kmf_R03_file* changed = nullptr;
 };
 
 struct PathTransfer {
@@ -172,7 +188,15 @@ struct PathTransfer {
     const std::vector<kmd_rf2_chunk>* chunks;
     Pass pass;
     bool failed;
+    bool changed;  // a block read holds other words than were written
 };
+
+// Reads rows of the member into at; false when they hold other words than
+// were written.
+bool read_checked(kmf_R03_file& member, std::uint64_t first_row, std::uint64_t rows, unsigned char* at) {
+    member.read_at(first_row, rows, at);
+    return member.first_changed_block(first_row, rows, at) == kmf_R03_file::no_block;
+}
 
 void run_path(PathTransfer& task) {
     auto* buffer = static_cast<unsigned char*>(task.path->buffer);
@@ -182,16 +206,20 @@ void run_path(PathTransfer& task) {
         for (const kmd_rf2_chunk& chunk : *task.chunks) {
             unsigned char* at = buffer + row * block;
             switch (task.pass) {
-                case Pass::read: task.member->read_at(chunk.first_row, chunk.rows, at); break;
+                case Pass::read: task.changed = !read_checked(*task.member, chunk.first_row, chunk.rows, at); break;
                 case Pass::write: task.member->write_at(chunk.first_row, chunk.rows, at); break;
                 case Pass::pre_read:
                     if (chunk.partial_first) {
-                        task.member->read_at(chunk.first_row, 1, at);
+                        task.changed = !read_checked(*task.member, chunk.first_row, 1, at);
                     }
-                    if (chunk.partial_last && (chunk.rows > 1 || !chunk.partial_first)) {
-                        task.member->read_at(chunk.first_row + chunk.rows - 1, 1, at + (chunk.rows - 1) * block);
+                    if (!task.changed && chunk.partial_last && (chunk.rows > 1 || !chunk.partial_first)) {
+                        task.changed = !read_checked(*task.member, chunk.first_row + chunk.rows - 1, 1,
+                                                     at + (chunk.rows - 1) * block);
                     }
                     break;
+            }
+            if (task.changed) {
+                return;
             }
             row += chunk.rows;
         }
@@ -210,16 +238,22 @@ void path_task(kmb_Thread& thread) {
     run_path(*static_cast<PathTransfer*>(thread.data));
 }
 
-// One pass of a batch over every path of the group; bit p of the result is
-// set when path p failed.
-std::uint64_t run_paths(km_R03_group& group, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& chunks,
-                        Pass pass) {
+// One pass of a batch over every path of the group: bit p of failed is set
+// when path p's transfer failed, of changed when it read other words than
+// were written.
+struct PathFaults {
+    std::uint64_t failed = 0;
+    std::uint64_t changed = 0;
+};
+
+PathFaults run_paths(km_R03_group& group, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& chunks,
+                     Pass pass) {
     const std::size_t n = group.paths.size();
     std::vector<PathTransfer> tasks(n);
     std::vector<kmb_Thread> threads(n);
     std::vector<bool> forked(n, false);
     for (std::size_t p = 0; p < n; ++p) {
-        tasks[p] = PathTransfer{&group, part.members[p].get(), group.paths[p].get(), &chunks, pass, false};
+        tasks[p] = PathTransfer{&group, part.members[p].get(), group.paths[p].get(), &chunks, pass, false, false};
     }
     // The last path runs on the group's own thread.
     for (std::size_t p = 0; p + 1 < n; ++p) {
@@ -231,16 +265,19 @@ std::uint64_t run_paths(km_R03_group& group, km_R03_group_part& part, const std:
     if (n > 0 && group.paths[n - 1]->status != km_R03_path_failed) {
         run_path(tasks[n - 1]);
     }
-    std::uint64_t mask = 0;
+    PathFaults faults;
     for (std::size_t p = 0; p < n; ++p) {
         if (forked[p]) {
             kmb_THR_wait(threads[p]);
         }
         if (tasks[p].failed) {
-            mask |= std::uint64_t{1} << p;
+            faults.failed |= std::uint64_t{1} << p;
+        }
+        if (tasks[p].changed) {
+            faults.changed |= std::uint64_t{1} << p;
         }
     }
-    return mask;
+    return faults;
 }
 
 // Copies between the pieces in memory and the data paths' buffers, chunk by
@@ -290,6 +327,32 @@ void move_pieces(const GroupTransfer& transfer, const km_R03_group& group, const
     }
 }
 
+// Reads a batch (or pre-reads its partial blocks) until the group's fault
+// handling lets it go on. False when a path read other words than were
+// written and the group could not repair them: the transfer stops, naming
+// that member.
+bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& batch,
+                std::uint64_t rows, Pass pass) {
+    km_R03_group& group = *part.group;
+    for (;;) {
+        const PathFaults faults = run_paths(group, part, batch, pass);
+        if (faults.changed != 0) {
+            const bool repaired = pass == Pass::read
+                                      ? kmd_rf2_repair_changed_la(group, part, rows, faults.failed, faults.changed)
+                                      : kmd_rf2_repair_changed_lp(group, part, batch, faults.failed, faults.changed);
+            if (!repaired) {
+                transfer.changed = part.members[lowest_path(faults.changed)].get();
+            }
+            return repaired;
+        }
+        const bool go_on = pass == Pass::read ? kmd_rf2_process_raid_la(group, part, rows, faults.failed)
+                                              : kmd_rf2_process_raid_lp(group, part, batch, faults.failed);
+        if (go_on) {
+            return true;
+        }
+    }
+}
+
 void run_group(GroupTransfer& transfer) {
     km_R03_rf& file = *transfer.file;
     km_R03_group_part& part = *file.parts[transfer.group_index];
@@ -311,21 +374,21 @@ void run_group(GroupTransfer& transfer) {
             have_pending = cursor.next(pending);
         }
         if (!transfer.writing) {
-            while (!kmd_rf2_process_raid_la(group, part, rows, run_paths(group, part, batch, Pass::read))) {
+            if (!read_batch(transfer, part, batch, rows, Pass::read)) {
+                return;
             }
             move_pieces(transfer, group, batch, group_count);
             continue;
         }
-        if (partial) {
-            while (!kmd_rf2_process_raid_lp(group, part, batch, run_paths(group, part, batch, Pass::pre_read))) {
-            }
+        if (partial && !read_batch(transfer, part, batch, rows, Pass::pre_read)) {
+            return;
         }
         move_pieces(transfer, group, batch, group_count);
         for (;;) {
             if (group.type == km_R03_raid3) {
                 kmd_rf2_make_parity(group, 0, rows);
             }
-            if (kmd_rf2_process_raid_write(group, part, run_paths(group, part, batch, Pass::write))) {
+            if (kmd_rf2_process_raid_write(group, part, run_paths(group, part, batch, Pass::write).failed)) {
                 break;
             }
         }
@@ -369,6 +432,11 @@ void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, s
     group_task(last);
     for (std::size_t g = 0; g + 1 < n; ++g) {
         kmb_THR_wait(threads[g]);
+    }
+    for (const GroupTransfer& transfer : transfers) {
+        if (transfer.changed != nullptr) {
+            throw km_exception(EIO, changed_file, changed_file_text, transfer.changed->path);
+        }
     }
 }
 

@@ -31,6 +31,13 @@ public:
     // that is not open.
     void read_at(std::uint64_t first_block, std::uint64_t blocks, void* memory);
     void write_at(std::uint64_t first_block, std::uint64_t blocks, const void* memory);
+    // The first block of [first_block, first_block + blocks), as it lies in
+    // memory after read_at, whose words differ from those this object last
+    // wrote there; no_block when every block matches or was not written by
+    // this object (a file opened from an earlier run, a block not yet
+    // written: nothing is known of their words).
+    std::uint64_t first_changed_block(std::uint64_t first_block, std::uint64_t blocks, const void* memory);
+    static constexpr std::uint64_t no_block = ~std::uint64_t{0};
     // A member of a path flagged failed: named, never opened.
     void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
     // Closes the member as the destructor does, without deleting it.
@@ -45,6 +52,20 @@ public:
     int fd = -1;
     std::uint64_t block = 0;
     bool delete_on_close = true;
+    // The residue modulo 2^61 - 1 (kmb_HSH_hash_c64) of each block as this
+    // object last wrote it, unknown_residue where it wrote none. Members are
+    // moved in whole blocks only (a partial write reads its first and last
+    // blocks and writes them back whole), so each write replaces the residue
+    // of every block it covers. One swap file is transferred by one caller
+    // at a time, and within a transfer each member by one thread: no lock.
+    std::vector<std::uint64_t> residues;
+    static constexpr std::uint64_t unknown_residue = ~std::uint64_t{0};
+    // Kept for good (rename with keep: a checkpoint's saved number, never
+    // written again): each block is checked by its next read, the one from
+    // which the checkpoint takes the number's own residue, and from then on
+    // that residue guards it (the checkpoint refuses a number that no longer
+    // matches, and a resume could not use it either).
+    bool residues_once = false;
 
 private:
     void open_member(km_R03_path& where, bool writable, bool create);

@@ -143,17 +143,29 @@ TEST_P(Faults, ReopenedFileWithADeletedMemberGoesOnFromParityAfterFlagging) {
     EXPECT_FALSE(fs::exists(member_path(folders, 1, "kxr_k.sf")));
 }
 
-TEST_P(Faults, FlippedByteGivesTheParityMismatchMenu) {
+void flip_byte(const std::string& member_file, std::uint64_t at) {
+    std::fstream member(member_file, std::ios::in | std::ios::out | std::ios::binary);
+    member.seekg(static_cast<std::streamoff>(at));
+    const int byte = member.get();
+    member.seekp(static_cast<std::streamoff>(at));
+    member.put(static_cast<char>(~byte));
+}
+
+// A file opened from an earlier run (a checkpoint's saved number, which its
+// own residue guards): nothing is known of the words its blocks were written
+// with, so only parity can tell that one changed.
+TEST_P(Faults, FlippedByteInAReopenedFileGivesTheParityMismatchMenu) {
     Folders folders(GetParam(), 3);
     const auto run = run_in_child("1\n\n", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(600'000, L"kxr_f.sf"));
-        round_trip(*file, 600'000);
         {
-            std::fstream member(member_path(folders, 0, "kxr_f.sf"), std::ios::in | std::ios::out | std::ios::binary);
-            member.seekp(1000);
-            member.put('\x5A');
+            std::unique_ptr<km_SFP_sf> file(descriptor->create_file(600'000, L"kxr_f.sf"));
+            round_trip(*file, 600'000);
+            file->set_delete_on_close(false);
         }
+        flip_byte(member_path(folders, 0, "kxr_f.sf"), 1000);
+        std::unique_ptr<km_SFP_sf> file(descriptor->open_file(600'000, L"kxr_f.sf"));
+        file->set_delete_on_close(true);
         return read_back(*file, 600'000);
     });
     const std::string shown = strip_colours(run.output);
@@ -285,6 +297,81 @@ TEST_P(Faults, MenusOfTwoGroupsDoNotInterleave) {
     const std::size_t second = shown.find(failure_menu, first + 1);
     EXPECT_LT(first_answer, second);
 }
+
+// A block this run wrote that holds other words when it is read back (a
+// byte changed on the disk after the write): the residue kept of each block
+// finds it whether the read wants the block whole or, for a write of a few
+// bytes inside it, its other bytes. A healthy RAID-3 group rebuilds it from
+// parity and says so; RAID 0, or a RAID-3 group already without a drive,
+// stops the transfer with an exception that names the member file (the run
+// once took the changed words for data).
+struct ChangedBlockCase {
+    const char* name;
+    std::int32_t type;
+    bool degraded;  // RAID 3 with its parity drive flagged failed
+    bool partial_write;
+};
+const ChangedBlockCase changed_block_cases[] = {
+    {"Raid0Read", km_R03_raid0, false, false},
+    {"Raid0PartialWrite", km_R03_raid0, false, true},
+    {"Raid3Read", km_R03_raid3, false, false},
+    {"Raid3PartialWrite", km_R03_raid3, false, true},
+    {"DegradedRaid3Read", km_R03_raid3, true, false},
+};
+
+class ChangedBlocks : public ::testing::TestWithParam<Medium> {};
+
+TEST_P(ChangedBlocks, AreRepairedFromParityOrStopTheTransferNamingTheFile) {
+    for (const ChangedBlockCase& c : changed_block_cases) {
+        SCOPED_TRACE(c.name);
+        const int paths = c.type == km_R03_raid3 ? 3 : 1;
+        Folders folders(GetParam(), paths);
+        const auto run = run_in_child("", [&]() -> std::string {
+            auto descriptor = kalvex_test::make_descriptor({{c.type, paths}}, folders);
+            constexpr std::uint64_t bytes = 1'500'000;
+            std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_c.sf", bytes);
+            if (c.degraded) {
+                descriptor->groups[0]->paths[2]->status = km_R03_path_failed;
+                descriptor->groups[0]->failed = 1;
+            }
+            // In the second block of the first path, past the bytes patched.
+            flip_byte(member_path(folders, 0, "kxr_c.sf"), descriptor->groups[0]->block + 777);
+            auto data = pattern(bytes, 3);
+            try {
+                if (c.partial_write) {
+                    // Three bytes into the changed block of path 0: the rest
+                    // of the block is read and written back.
+                    const std::uint64_t at = (c.type == km_R03_raid3 ? 2 : 1) * descriptor->groups[0]->block + 5;
+                    const unsigned char patch[3] = {7, 8, 9};
+                    file->write(at, 3, 3, 1, patch);
+                    std::copy(patch, patch + 3, data.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+                std::vector<unsigned char> back(bytes);
+                file->read(0, bytes, bytes, 1, back.data());
+                return back == data ? "ok" : "wrong data";
+            } catch (const km_exception& stop) {
+                return "stopped " + std::to_string(stop.code) + " " + stop.message + " " +
+                       std::string(stop.wtext.begin(), stop.wtext.end());
+            }
+        });
+        const std::string shown = strip_colours(run.output);
+        if (c.type == km_R03_raid3 && !c.degraded) {
+            EXPECT_EQ(run.result, "ok");
+            EXPECT_EQ(count_of(shown, "A swap file holds other words than were written to it. Recovering from parity."),
+                      1u)
+                << shown;
+            EXPECT_NE(shown.find("File: " + member_path(folders, 0, "kxr_c.sf")), std::string::npos) << shown;
+            EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(run.result, "stopped 5 A swap file holds other words than were written to it. " +
+                                      member_path(folders, 0, "kxr_c.sf"));
+        }
+        EXPECT_EQ(shown.find(failure_menu), std::string::npos) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, ChangedBlocks, ::testing::Values(Medium::disk, Medium::tmpfs),
+                         [](const auto& info) { return std::string(kalvex_test::medium_name(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Media, Faults, ::testing::Values(Medium::disk, Medium::tmpfs),
                          [](const auto& info) { return std::string(kalvex_test::medium_name(info.param)); });

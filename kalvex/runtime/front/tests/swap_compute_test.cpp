@@ -1337,13 +1337,13 @@ namespace {
 // A working swap file (no saved number, which its residue would guard) that
 // holds other words than were written, through the preloaded library: every
 // write into it reaches the disk inverted, as a failing drive or a stray
-// writer could leave it. Newton's check on the square of the estimate then
-// throws, before any residue check. The report keeps the failing operation's
-// own texts, and under them says that a changed swap file is one cause and
-// whether the next start resumes: before the first checkpoint the computation
-// starts over; after it, the checkpoint is kept and the next start resumes to
-// MPFR's digits. (The report stopped at "Convergence Failure" and an error
-// code, with no word of the swap files or of the checkpoint.)
+// writer could leave it. The residue kept of each block it wrote finds that
+// on the first read, before Newton's check on the square of the estimate
+// would. The report names the file, and under it says whether the next start
+// resumes: before the first checkpoint the computation starts over; after it,
+// the checkpoint is kept and the next start resumes to MPFR's digits. (The
+// report stopped at "Convergence Failure" and an error code, with no word of
+// the swap files or of the checkpoint.)
 // The square of the estimate, in the first folder.
 constexpr const char* changed_file = "kxr_invsqrt_S.sf";
 struct ChangedFileCase {
@@ -1370,10 +1370,13 @@ TEST_P(SwapFileChanged, StopSaysASwapFileMayHaveChangedAndWhetherTheNextStartRes
         run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     }
     ASSERT_EQ(run.exit_status, 1) << run.shown;
-    const std::size_t report = run.shown.find("Exception Encountered: Generic Exception\nError Code: 2\n"
-                                              "kxm_invsqrt_udw_S(): Convergence Failure\n");
+    const std::size_t report = run.shown.find("Exception Encountered: Generic Exception\nError Code: 5\n"
+                                              "A swap file holds other words than were written to it.\n");
     ASSERT_NE(report, std::string::npos) << run.shown;
-    EXPECT_NE(run.shown.find("kxm_invsqrt_udw_S(): Convergence Failure\n\ntop = "), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Its member file:\n" + (folders.paths()[0] / changed_file).string() + "\n", report),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("Convergence Failure"), std::string::npos) << run.shown;
     const std::size_t note = run.shown.find(
         "The computation stopped while its numbers were in swap files. A swap file\n"
         "changed on disk (by a failing drive or a stray write), whose words no longer\n"

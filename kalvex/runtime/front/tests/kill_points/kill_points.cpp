@@ -19,8 +19,8 @@
 // resume opens (EIO), so that a RAID-3 run asks what to do:
 //   KALVEX_FAIL_OPENS_FOLDER=f       every "kxr_checkpoint*" file of folder f
 // And it changes a working swap file on its way to the disk, so that what a
-// later read finds is not what was written (no saved number, so no residue
-// guards it):
+// later read finds is not what was written (no saved number: the residue kept
+// of each block it wrote finds it):
 //   KALVEX_CHANGE_WRITES_SUFFIX=s    every write into a file whose path ends in s is
 //                                    stored inverted
 //   KALVEX_CHANGE_WRITES_AFTER=n     only once n checkpoint files are in place

@@ -1,0 +1,86 @@
+// Test-only library preloaded into the executable: it stands between the
+// program and pwrite() and changes one chosen write into a swap file on its
+// way to the disk, as a failing drive, a controller or a stray write could
+// leave it: 28 bytes a third into the buffer stored inverted. The program's
+// own buffer is left as it was.
+//   KALVEX_CHANGED_WRITE=n          the n-th write (from 1) that counts is changed
+//   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count
+//   KALVEX_CHANGED_WRITE_NAME=s     only writes into member files named s count
+//                                   (without it: every "kxr_*.sf")
+//   KALVEX_CHANGED_WRITE_REPORT=r   the changed write appends "<file> <offset> <bytes>"
+//                                   and a newline to the file r
+// Writes of one folder come from one I/O thread at a time, so with a folder
+// given the count is the same in every run.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::size_t changed_bytes = 28;
+
+long chosen_write() {
+    const char* value = std::getenv("KALVEX_CHANGED_WRITE");
+    return value == nullptr ? 0 : std::strtol(value, nullptr, 10);
+}
+
+// The path of an open descriptor; empty when it has none.
+std::string path_of(int fd) {
+    char path[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return length <= 0 ? std::string() : std::string(path, static_cast<std::size_t>(length));
+}
+
+bool counts(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string folder = path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    const char* wanted_folder = std::getenv("KALVEX_CHANGED_WRITE_FOLDER");
+    if (wanted_folder != nullptr && folder != wanted_folder) return false;
+    const char* wanted_name = std::getenv("KALVEX_CHANGED_WRITE_NAME");
+    if (wanted_name != nullptr) return name == wanted_name;
+    return name.rfind("kxr_", 0) == 0 && name.size() > 7 && name.compare(name.size() - 3, 3, ".sf") == 0;
+}
+
+std::atomic<long> counted{0};
+
+void report(const std::string& path, std::size_t bytes, off_t offset) {
+    const char* report_file = std::getenv("KALVEX_CHANGED_WRITE_REPORT");
+    if (report_file == nullptr) return;
+    if (std::FILE* out = std::fopen(report_file, "a")) {
+        std::fprintf(out, "%s %lld %zu\n", path.c_str(), static_cast<long long>(offset), bytes);
+        std::fclose(out);
+    }
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset) {
+    using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
+    static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite"));
+    const long chosen = chosen_write();
+    if (chosen <= 0 || bytes < 3 * changed_bytes) return real(fd, buffer, bytes, offset);
+    const std::string path = path_of(fd);
+    if (!counts(path) || ++counted != chosen) return real(fd, buffer, bytes, offset);
+    // Aligned as the program's own buffers are: the file may be open for
+    // direct I/O.
+    void* copy = nullptr;
+    if (posix_memalign(&copy, 4096, bytes) != 0) return real(fd, buffer, bytes, offset);
+    std::memcpy(copy, buffer, bytes);
+    auto* changed = static_cast<unsigned char*>(copy) + bytes / 3;
+    for (std::size_t i = 0; i < changed_bytes; i++) changed[i] = static_cast<unsigned char>(~changed[i]);
+    report(path, bytes, offset);
+    const ssize_t result = real(fd, copy, bytes, offset);
+    std::free(copy);
+    return result;
+}
+extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offset) {
+    return pwrite(fd, buffer, bytes, offset);
+}
