@@ -57,9 +57,8 @@ int64_t leadingSignedNumber(const std::string& text);
 // other characters and values that overflow are refused.
 bool scriptNumberInRange(const std::string& text, int64_t minimum, int64_t maximum, int64_t& value);
 
-// The count of error entries the collector holds (warnings aside). A conversion that
-// reports its own errors is judged by whether it added one, not by the collector's
-// has-errors flag, which an unrelated earlier error has already set.
+// The count of error entries the collector holds (warnings aside): a step that
+// reports its own errors is judged by whether it added one.
 std::size_t errorCount(const CError& errors);
 
 }  // namespace ActioneerSupport

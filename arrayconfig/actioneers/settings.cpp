@@ -173,20 +173,20 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     const bool readForm = command->kind == CommandType::READ_CACHE;
                     const bool splitCache =
                         privateValueIs(controller, ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE);
-                    const std::size_t errorsBefore = errorCount(*m_error);
                     if (readForm && splitCache) {
                         m_error->addWarning(ERROR_INVALID_SIZE, ", Read Cache cannot be set on this controller");
                     } else if (!splitCache) {
-                        // Gated by this conversion's own verdict: an earlier, unrelated
-                        // error of the run does not keep a valid ratio from being sent.
+                        // Sent only while the run holds no error: a refused cache
+                        // value leaves the walk going, and a later value of the same
+                        // run must not set a ratio the script never asked for alone.
                         const std::string percent = cacheRatioReadPercent(m_error, controller, value, readForm);
-                        if (errorCount(*m_error) == errorsBefore)
+                        if (!m_error->hasErrors())
                             result = performOperationByName(controller, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                                                             ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent, command,
                                                             failureText);
                     } else if (OFFLINE) {
                         const std::string size = splitReadCacheValue(m_error, value);
-                        if (errorCount(*m_error) == errorsBefore)
+                        if (!m_error->hasErrors())
                             result = performOperationByName(controller, OPERATION_WRITE_SET_SPLIT_READCACHE,
                                                             ATTR_NAME_KRHRAC, size, command, failureText);
                     } else {

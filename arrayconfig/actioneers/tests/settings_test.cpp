@@ -236,12 +236,12 @@ TEST(ControllerSettings, CacheRatioIsConvertedAndCheckedAgainstThePublishedLimit
          nothing,
          {},
          {invalid + "\"99999999999999999999999\" is not a valid Read Cache setting. Cannot exceed 100. "}},
-        // Gated by its own conversion: the earlier bad value does not hold the later
-        // good one back.
-        {"EarlierErrorDoesNotHoldBackAValidRatio",
-         {"ReadCache= 80", "WriteCache= 30"},
+        // Gated by the run's errors: once a value is refused, no later value of the
+        // run is sent, valid or not, and no further entry is made for it.
+        {"EarlierErrorHoldsBackEveryLaterRatio",
+         {"ReadCache= 80", "WriteCache= 30", "ReadCache= 50"},
          limits("5", "25", "75"),
-         {"70"},
+         {},
          {invalid + "\"80\" is not a valid Read Cache setting. Cannot exceed 75. "}},
         {"OperationUnavailableWithKnownReason",
          {"ReadCache= 50"},

@@ -7,6 +7,7 @@
 // state, and a write that fails leaves exactly the settings written before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -135,6 +136,35 @@ TEST_F(SettingsScriptsTest, AStorageSystemTakesItsNewBoxNameInItsHardwareNameFie
     const std::string captured = capture();
     EXPECT_NE(captured.find("\nChassisName= SHELF 7\n"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("VAULT 2040"), std::string::npos);
+}
+
+// A refused cache value leaves the walk going: what follows it in the run must
+// not be sent either, or the controller ends with a share the script never
+// asked for on its own (here 90 % read from a WriteCache= 10 that only made
+// sense beside the refused ReadCache= 101).
+class CacheShareAfterARefusalTest : public program_test::ScriptFolderTest {
+protected:
+    CacheShareAfterARefusalTest() : ScriptFolderTest("transformations_moves.json") {}
+};
+
+TEST_F(CacheShareAfterARefusalTest, NoLaterCacheValueIsSentAndTheShareStays)
+{
+    // The fixture's read cache is 256 of 1,024 units: 25 % read, 75 % write.
+    const std::string header = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
+    EXPECT_NE(capture().find("\nReadCache= 25\nWriteCache= 75\n"), std::string::npos);
+    for (const char* later : {"WriteCache= 10\n", "ReadCache= 50\n", "WriteCache= 10\nReadCache= 90\n"}) {
+        SCOPED_TRACE(later);
+        const ScriptRun refused = apply(header + "ReadCache= 101\n" + later);
+        EXPECT_EQ(refused.status, 3000 % 256) << refused.errors;
+        ASSERT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
+        EXPECT_EQ(refused.errors.rfind("ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. "
+                                       "Cannot exceed 100. ",
+                                       0),
+                  0u)
+            << refused.errors;
+        EXPECT_EQ(bmicWritesWithChangedBytes(refused.log), std::vector<std::string>()) << refused.log;
+        EXPECT_NE(capture().find("\nReadCache= 25\nWriteCache= 75\n"), std::string::npos);
+    }
 }
 
 #endif
