@@ -1,7 +1,8 @@
-// Checks of the start-up lists that read the real lists (the ones the set-ups
-// enable from) and the operations the modules declared, instead of a copy of
-// the lists: the rules a list's order must keep, and what a set-up leaves in
-// the class lists. Call them after the set-up whose pairs they check.
+// Checks of the start-up lists: the rules a list's order must keep, read from
+// the real lists (the ones the set-ups enable from) and the operations the
+// modules declared; and what a set-up leaves in the class lists, against the
+// run order written out by hand. Call them after the set-up whose pairs they
+// check.
 #ifndef ARRAYCONFIG_TESTING_START_UP_LIST_CHECKS_H
 #define ARRAYCONFIG_TESTING_START_UP_LIST_CHECKS_H
 
@@ -20,6 +21,7 @@
 #include "discovery/discovery_operation_names.h"
 #include "operations/cache/cache_names.h"
 #include "script/capture_model.h"
+#include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
 #include "texts/presentation_operations.h"
 
@@ -114,16 +116,23 @@ inline void expectEveryPairDeclared(Pairs pairs)
     }
 }
 
-// The class lists hold what the set-ups enabled and nothing else, in the
-// order of the lists: the registry's order is the run order.
-inline void expectClassListsHold(Pairs pairs)
+// The class lists hold the run orders written out by hand, one after the
+// other as their set-ups ran, then the pairs of `after` that a test build adds,
+// and nothing else: the registry's order is the run order.
+inline void expectClassListsAre(std::initializer_list<const ExpectedRunOrder::RunOrder*> orders, Pairs after = {})
 {
     for (const Core::RegistrationClass* deviceClass : EVERY_CLASS) {
         const std::vector<std::string> held = RegistrationTest::namesIn(deviceClass->classOperations());
-        const std::vector<std::string> enabled = namesOfClass(pairs, deviceClass->deviceType);
-        if (held != enabled)
+        std::vector<std::string> expected;
+        for (const ExpectedRunOrder::RunOrder* order : orders) {
+            const std::vector<std::string> names = ExpectedRunOrder::operationsOf(*order, deviceClass->deviceType);
+            expected.insert(expected.end(), names.begin(), names.end());
+        }
+        const std::vector<std::string> added = namesOfClass(after, deviceClass->deviceType);
+        expected.insert(expected.end(), added.begin(), added.end());
+        if (held != expected)
             reportFault(std::string("the class list of ") + deviceClass->deviceType + " holds [" + joinedNames(held) +
-                        "], the lists enable [" + joinedNames(enabled) + "]");
+                        "], expected [" + joinedNames(expected) + "]");
     }
 }
 

@@ -6,14 +6,13 @@
 
 #include "commands/scsi_status.h"
 #include "script/capture_model.h"
+#include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
 #include "testing/start_up_list_checks.h"
 
 namespace operation_setup_test {
 
 namespace {
-
-using StartUpListTest::joined;
 
 bool hasLowLevelMapping(std::uint32_t lowLevelStatus, const char* value)
 {
@@ -45,10 +44,10 @@ TEST(OperationSetupTest, CaptureRunEnablesTheFullListOnly)
 {
     RegistrationTest::runInFreshProcess([] {
         ConfigCapture::setupOperations();
-        StartUpListTest::expectClassListsHold(ConfigCapture::fullListPairs());
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::fullList()});
         // Running it again adds nothing.
         ConfigCapture::setupOperations();
-        StartUpListTest::expectClassListsHold(ConfigCapture::fullListPairs());
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::fullList()});
     });
 }
 
@@ -58,10 +57,9 @@ TEST(OperationSetupTest, InputRunEnablesTheShortListThenTheFullOneAfterIt)
     RegistrationTest::runInFreshProcess([] {
         ConfigCapture::setupDiscoveryOperations();
         ConfigCapture::setupDiscoveryOperations();
-        StartUpListTest::expectClassListsHold(ConfigCapture::discoveryListPairs());
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::shortList()});
         ConfigCapture::setupOperations();
-        StartUpListTest::expectClassListsHold(
-            joined({ConfigCapture::discoveryListPairs(), ConfigCapture::fullListPairs()}));
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::shortList(), &ExpectedRunOrder::fullList()});
     });
 }
 

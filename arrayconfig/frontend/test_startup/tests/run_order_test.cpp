@@ -1,11 +1,12 @@
 // The run order of every device class as the real start-ups leave it: the
-// program's two set-ups and the test build's, read from the lists they enable
-// and the operations the modules declare. Within a class the order of the
-// enabled operations is the order they run in.
+// program's two set-ups, against their run order written out by hand, and the
+// test build's pairs after them. Within a class the order of the enabled
+// operations is the order they run in.
 #include <gtest/gtest.h>
 
 #include "frontend/test_startup/test_startup.h"
 #include "script/capture_model.h"
+#include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
 #include "testing/start_up_list_checks.h"
 
@@ -27,7 +28,7 @@ TEST(RunOrderTest, TestBuildCaptureRunEnablesItsPairsAfterTheFullList)
     RegistrationTest::runInFreshProcess([] {
         TestStartup::setupOperations();
         StartUpListTest::expectEveryPairDeclared(TestStartup::testOnlyPairs());
-        StartUpListTest::expectClassListsHold(joined({ConfigCapture::fullListPairs(), TestStartup::testOnlyPairs()}));
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::fullList()}, TestStartup::testOnlyPairs());
     });
 }
 
@@ -38,10 +39,10 @@ TEST(RunOrderTest, TestBuildInputRunKeepsTheProgramsFirstDiscovery)
     RegistrationTest::runInFreshProcess([] {
         TestStartup::install();
         ConfigCapture::setupDiscoveryOperations();
-        StartUpListTest::expectClassListsHold(ConfigCapture::discoveryListPairs());
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::shortList()});
         ConfigCapture::setupOperations();
-        StartUpListTest::expectClassListsHold(joined(
-            {ConfigCapture::discoveryListPairs(), ConfigCapture::fullListPairs(), TestStartup::testOnlyPairs()}));
+        StartUpListTest::expectClassListsAre({&ExpectedRunOrder::shortList(), &ExpectedRunOrder::fullList()},
+                                             TestStartup::testOnlyPairs());
     });
 }
 
