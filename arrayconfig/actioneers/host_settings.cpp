@@ -21,6 +21,7 @@
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 #include "script/script_model_readers.h"
+#include "texts/text_helpers.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;
@@ -191,10 +192,11 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
 
 bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string& adapterId, const std::string& name)
 {
-    for (char c : name) {
-        if (!isNameCharacter(c)) {
-            m_error->addError(ERROR_INVALID_CONNECTION_NAME,
-                              std::string("Syntax error at '") + c + "' is not a valid connectionname character.");
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (!isNameCharacter(name[at])) {
+            m_error->addError(ERROR_INVALID_CONNECTION_NAME, "Syntax error at '" +
+                                                                 name.substr(at, characterLengthAt(name, at)) +
+                                                                 "' is not a valid connectionname character.");
             return false;
         }
     }

@@ -125,3 +125,39 @@ void skipRepeated(const Common::string& text, size_t& position, char character, 
         position += forward ? 1 : static_cast<size_t>(-1);
     }
 }
+
+size_t characterLengthAt(const std::string& text, size_t position)
+{
+    if (position >= text.size())
+        return 0;
+    const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(position);
+    // The well-formed sequences of the encoding: by its lead byte, how many
+    // bytes follow and the range the first of them must lie in (which rules
+    // out overlong forms, surrogates and values past the last code point);
+    // every later one lies in 0x80 to 0xBF.
+    size_t following = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        following = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        following = 2;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        following = 3;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 1;
+    }
+    if (following >= text.size() - position)
+        return 1;
+    for (size_t n = 1; n <= following; ++n) {
+        const unsigned char next = byte(position + n);
+        if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF))
+            return 1;
+    }
+    return following + 1;
+}

@@ -35,3 +35,9 @@ void skipBlanks(const Common::string& text, size_t& position, bool forward);
 void trimBlankRange(const Common::string& text, size_t& first, size_t& last);
 // Moves position over at most limit occurrences of character.
 void skipRepeated(const Common::string& text, size_t& position, char character, bool forward, size_t limit);
+
+// The length in bytes of the character that starts at position: the whole of a
+// well-formed UTF-8 sequence, else 1 (a byte that starts none), and 0 at or past
+// the end. A message that quotes the character must not cut it in two: half a
+// character is no character to the reader, and leaves the file no longer text.
+size_t characterLengthAt(const std::string& text, size_t position);

@@ -95,6 +95,34 @@ TEST(SkipRepeated, AtMostTheLimit)
     EXPECT_EQ(position, 0u);
 }
 
+TEST(CharacterLengthAt, TakesAWholeWellFormedSequenceAndOneByteOtherwise)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t position;
+        size_t length;
+    };
+    const Row rows[] = {
+        {"plain letter", "db$01", 2, 1},
+        {"two bytes (e acute)", "db\xC3\xA9" "01", 2, 2},
+        {"three bytes (euro sign)", "db\xE2\x82\xAC" "01", 2, 3},
+        {"four bytes (U+1F600)", "db\xF0\x9F\x98\x80", 2, 4},
+        {"last code point U+10FFFF", "\xF4\x8F\xBF\xBF", 0, 4},
+        {"cut short by the end", "db\xE2\x82", 2, 1},
+        {"cut short by a plain letter", "\xC3" "A", 0, 1},
+        {"stray continuation byte", "\xA9", 0, 1},
+        {"overlong two bytes", "\xC0\x80", 0, 1},
+        {"overlong three bytes", "\xE0\x80\x80", 0, 1},
+        {"surrogate half", "\xED\xA0\x80", 0, 1},
+        {"past the last code point", "\xF4\x90\x80\x80", 0, 1},
+        {"no lead byte of the encoding", "\xF5\x80\x80\x80", 0, 1},
+        {"at the end", "db", 2, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(characterLengthAt(row.text, row.position), row.length) << row.name;
+}
+
 }  // namespace
 
 }  // namespace text_helpers_test
