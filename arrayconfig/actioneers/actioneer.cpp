@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
 #include "core/operation_buffers.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
@@ -22,6 +25,7 @@
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
 #include "schema/global_capability_mask.h"
+#include "texts/reason_words.h"
 
 namespace {
 
@@ -86,6 +90,33 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
     }
     return ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result) +
            partlyWrittenDetail(result, gone, kept);
+}
+
+// What the controller answered to a flash it refused: its status in words,
+// then the sense it gave (key, additional code and qualifier, which tell its
+// checks apart), or the driver's status when the request never reached it.
+std::string flashRefusalDetail(const std::string& fileName, const Core::OperationReturn& result)
+{
+    namespace R = Interface::QORLMod::OperationReturn;
+    std::string detail = formatRefusal(", Filename = " + quoted(fileName) + ", the controller refused it", result);
+    const auto number = [&result](const char* name) {
+        return static_cast<unsigned>(std::strtoul(result.getValueString(name).c_str(), nullptr, 10));
+    };
+    char text[96];
+    if (result.hasAttribute(R::ATTR_NAME_SCSI_SENSE_KEY)) {
+        std::snprintf(text, sizeof text, ", sense key %u (%s), ASC 0x%02X, ASCQ 0x%02X",
+                      number(R::ATTR_NAME_SCSI_SENSE_KEY), senseKeyWords(number(R::ATTR_NAME_SCSI_SENSE_KEY)),
+                      number(R::ATTR_NAME_SCSI_ASC), number(R::ATTR_NAME_SCSI_ASCQ));
+        detail += text;
+    } else if (result.hasAttribute(R::ATTR_NAME_LOW_LEVEL_STATUS)) {
+        // Published as a signed number; the driver's statuses read in hex.
+        const auto status = static_cast<std::uint32_t>(
+            std::strtol(result.getValueString(R::ATTR_NAME_LOW_LEVEL_STATUS).c_str(), nullptr, 10));
+        std::snprintf(text, sizeof text, ", the request did not reach the controller (driver status 0x%08X)",
+                      static_cast<unsigned>(status));
+        detail += text;
+    }
+    return detail;
 }
 
 }  // namespace
@@ -284,6 +315,11 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         file.seekg(0);
         file.read(buffer.data(), length);
         const std::streamsize read = file.gcount();
+        if (read <= 0) {
+            m_error->addError(ERROR_FIRMWARE_UPDATE,
+                              ", Filename = " + quoted(name) + " holds no image; nothing was sent to the controller");
+            return false;
+        }
 
         Common::shared_ptr<Core::DeviceOperation> operation =
             device->getOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
@@ -298,13 +334,14 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
             m_error->addWarning(WARNING_REBOOT_FOR_FLASH, "");
             return true;
         }
-        m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+        m_error->addError(ERROR_FIRMWARE_UPDATE, flashRefusalDetail(name, result));
         return false;
     }
     if (device->hasUnavailableOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
         m_error->addError(ERROR_FIRMWARE_UPDATE,
                           " Firmware Flash not available because: " +
-                              getUnavailableReason(device, N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE));
+                              unavailableReasonWords(
+                                  getUnavailableReason(device, N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)));
         return false;
     }
     m_error->addError(ERROR_FIRMWARE_UPDATE, "");

@@ -12,6 +12,7 @@
 #include "actioneers/run_operation.h"
 #include "core/device_finder.h"
 #include "script/script_commands.h"
+#include "texts/reason_words.h"
 
 using namespace ActioneerSupport;
 using namespace ActioneerNames;
@@ -58,9 +59,9 @@ bool CActioneer::setBootVolume(ActioneerDevice controller, ScriptCommand* comman
         return true;
     }
     if (controller && controller->hasUnavailableOperation(OPERATION_WRITE_SET_BOOT_VOLUME)) {
-        // The raw reason value, as the controller lists it.
-        failureText =
-            ", Unable to Set the Boot Volume: " + getUnavailableReason(controller, OPERATION_WRITE_SET_BOOT_VOLUME);
+        // The reason in words: the value's name means nothing to the reader.
+        failureText = ", Unable to Set the Boot Volume: " +
+                      unavailableReasonWords(getUnavailableReason(controller, OPERATION_WRITE_SET_BOOT_VOLUME));
         return false;
     }
     failureText = ", Unable to set the Boot Volume to \"" + value + "\", Operation Unavailable";

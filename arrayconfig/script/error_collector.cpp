@@ -1,14 +1,16 @@
 #include "script/error_collector.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "common/error_catalogue.h"
 #include "script/replacement_file.h"
+#include "texts/reason_words.h"
 
 namespace {
 
 // Length of the prefix ATTR_VALUE_UNAVAILABLE_REASON that every reason value
-// starts with; the fallback text begins right after it (at its "_").
+// starts with; a value no longer has no words of its own.
 constexpr std::size_t UNAVAILABLE_REASON_PREFIX_LENGTH = 29;
 
 // The status the system keeps of a process's exit value.
@@ -111,13 +113,15 @@ std::string CError::getUnavailableReasonText(const std::string& value)
         if (value == known.value)
             return known.text;
     // A value no longer than the prefix has no words to show.
-    std::string words = value.size() > UNAVAILABLE_REASON_PREFIX_LENGTH
-                            ? value.substr(UNAVAILABLE_REASON_PREFIX_LENGTH)
-                            : std::string();
-    for (char& c : words)
-        if (c == '_')
-            c = ' ';
-    return " " + words;
+    if (value.size() <= UNAVAILABLE_REASON_PREFIX_LENGTH)
+        return " ";
+    // A sentence of plain words, as the map's texts are: the reader of the
+    // error file is not shown the name of an attribute value.
+    std::string words = unavailableReasonWords(value);
+    if (words.empty())
+        return " ";
+    words.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(words.front())));
+    return ". " + words + ".";
 }
 
 std::string CError::formatEntry(const Entry& entry)

@@ -32,7 +32,9 @@ public:
     void setControllerContext(const std::string& identifier, const std::string& name);
 
     // The message fragment for an operation's unavailable reason (an attribute value
-    // such as ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING).
+    // such as ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING): the collector's own
+    // text for the few it knows, else ". " and the reason's plain words as a
+    // sentence (". Array is erasing.").
     static std::string getUnavailableReasonText(const std::string& value);
 
     // "ERROR: (code) text detail context\n" or the same with "Warning".

@@ -1,7 +1,9 @@
 #include "firmware_flash.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,10 +96,20 @@ bool bootMarked(Json& domain, Json& head) {
 
 }  // namespace
 
-Completion flashError() {
-    Completion completion = Completion::checkCondition(SENSE_ILLEGAL_REQUEST, ASC_FLASH_ERROR, 0);
+Completion flashError(std::uint8_t qualifier) {
+    Completion completion = Completion::checkCondition(SENSE_ILLEGAL_REQUEST, ASC_FLASH_ERROR, qualifier);
     completion.commandStatus = FLASH_ERROR_COMMAND_STATUS;
     return completion;
+}
+
+std::uint8_t refusalQualifier(const std::string& why) {
+    static const char* const CHECKS[] = {
+        "chunks missing or out of order", "no whole header", "not an image",  "header damaged",
+        "unknown format",                 "wrong length",    "body damaged",  "another board's image",
+    };
+    for (std::size_t n = 0; n < std::size(CHECKS); ++n)
+        if (why == CHECKS[n]) return static_cast<std::uint8_t>(n + 1);
+    return 0;
 }
 
 std::string refusal(const std::vector<std::uint8_t>& image, const char* magic, std::uint32_t boardId) {
@@ -165,7 +177,7 @@ std::optional<BmicResult> execute(Json& domain, Json& head, const BmicCall& call
         const std::string why = image.empty() ? "chunks missing or out of order" : refusal(image, MAGIC_TEXT, boardId);
         // A refused image changes nothing: what was collected stays until
         // the next free, and both banks keep what they held.
-        if (!why.empty()) return BmicResult{flashError(), false};
+        if (!why.empty()) return BmicResult{flashError(refusalQualifier(why)), false};
         state["banks"][target] = {{"state", BANK_COMPLETE}, {"version", imageVersion(image)}, {"board_id", boardId}};
         state["boot_bank"] = target;
         state["collected"] = Json::array();

@@ -38,8 +38,13 @@ std::string refusal(const std::vector<std::uint8_t>& image, const char* magic, s
 std::string imageVersion(const std::vector<std::uint8_t>& image);
 
 // The answer to an image a target refuses: command status 0x00FF, CHECK
-// CONDITION, ILLEGAL REQUEST, ASC 0x2C.
-Completion flashError();
+// CONDITION, ILLEGAL REQUEST, ASC 0x2C, and the qualifier given.
+Completion flashError(std::uint8_t qualifier = 0);
+
+// The qualifier a controller's flash error carries for a refusal() reason
+// (or "chunks missing or out of order"): which of its checks the image
+// failed, 1 to 8 in the order they are made; 0 for any other text.
+std::uint8_t refusalQualifier(const std::string& why);
 
 // CRC-32 (reflected polynomial 0xEDB88320, initial and final inversion).
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count);

@@ -189,15 +189,15 @@ TEST(ActioneerMaintenanceTest, FirmwareFlash)
         {"QuotedName", "\"@\"", [](World&) {}, true,
          {"Warning: (4005) The system must be rebooted for the firmware flash to complete."}, true},
         {"Fails", "@", [](World& w) { w.on(FLASH).status = "ATTR_VALUE_STATUS_FAILURE"; }, true,
-         {"ERROR: (3032) Firmware Update Failed"}, false},
+         {"ERROR: (3032) Firmware Update Failed, Filename = \"@\", the controller refused it, status: failure"}, false},
         {"Unavailable", "@",
          [](World& w) {
              w.on(FLASH).unavailable = true;
              w.on(FLASH).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
          },
          false,
-         {"ERROR: (3032) Firmware Update Failed Firmware Flash not available because: "
-          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+         {"ERROR: (3032) Firmware Update Failed Firmware Flash not available because: not applicable to this "
+          "device"},
          false},
         {"NotOffered", "@", [](World& w) { w.on(FLASH).exists = false; }, false, {"ERROR: (3032) Firmware Update Failed"},
          false},

@@ -159,8 +159,8 @@ TEST(InitiatorCommands, HostModeFailures)
              world.on(HOST_MODE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
          },
          false,
-         {"ERROR: (3025) This controller does not have host mode modification capability. Adapter: 5001  NOT "
-          "APPLICABLE"}},
+         {"ERROR: (3025) This controller does not have host mode modification capability. Adapter: 5001. Not "
+          "applicable to this device."}},
         {"OperationFailsWithoutReason",
          {"HBA_WW_ID= 5001", "HostMode= Linux"},
          [=](World& world) {

@@ -131,7 +131,7 @@ TEST(PreferredPathTest, SlotIsSentCountedFromZeroInTheExplicitMode)
     EXPECT_EQ(script.entries(),
               (std::vector<std::string>{
                   "Warning: (2865) Invalid Preferred Path, Unable to set preferred path when mode is Auto.",
-                  "ERROR: (2861) Controller does not support redundancy settings  ARRAY CONTROLLER NOT REDUNDANT"}));
+                  "ERROR: (2861) Controller does not support redundancy settings. Array controller not redundant."}));
 }
 
 }  // namespace

@@ -407,7 +407,7 @@ TEST(SplitAndJoin, RunTheirOperationsWithTheProposedDrivesOrTheTarget)
              world.on(SPLIT).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10";
          },
          nothing,
-         {cannotSplit + "  LOGICAL DRIVE NOT RAID 1 OR RAID 10"}},
+         {cannotSplit + ". Logical drive not RAID 1 or RAID 10."}},
         // A split that did not happen ends the run; it says so.
         {"SplitFails",
          false,

@@ -240,7 +240,7 @@ TEST(LogicalDriveDeletion, SizeZeroDeletesTheDriveAndAnEmptiedArrayAndSaysSo)
          {"Array= A", "LogicalDrive= 2", "Size= 0"},
          refused("ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_HOST"),
          {},
-         {"ERROR: (3036) Cannot delete Logical Drive, Volume = 2  IN USE BY HOST"}},
+         {"ERROR: (3036) Cannot delete Logical Drive, Volume = 2. In use by host."}},
         {"OperationMissing",
          {"Array= A", "LogicalDrive= 2", "Size= 0"},
          [](World& world) { world.on(DELETE_DRIVE).exists = false; },

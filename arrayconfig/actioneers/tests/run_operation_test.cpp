@@ -44,7 +44,7 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
              w.on(PARAMETERS).unavailable = true;
              w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY";
          },
-         true, false, " Command \"ExpandPriority= Low\" is not available  CACHE IS BUSY", {}},
+         true, false, " Command \"ExpandPriority= Low\" is not available. Cache is busy.", {}},
         {"UnavailableWithoutReason", [](World& w) { w.on(PARAMETERS).unavailable = true; }, true, false,
          " Command \"ExpandPriority= Low\" is not available.", {}},
         {"NotOffered", [](World& w) { w.on(PARAMETERS).exists = false; }, true, false,

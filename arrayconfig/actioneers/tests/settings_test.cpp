@@ -156,7 +156,7 @@ TEST(ControllerSettings, EveryPlainOperationMissingUnavailableOrFailingGivesComm
              b.unavailable = true;
              b.unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_LOW";
          },
-         " is not available  BATTERY LOW", false},
+         " is not available. Battery low.", false},
         {"FailingWithoutReason", [](Harness::Behaviour& b) { b.status = "ATTR_VALUE_STATUS_FAILURE"; }, " Failed",
          true},
         {"FailingWithReason",
@@ -260,7 +260,7 @@ TEST(ControllerSettings, CacheRatioIsConvertedAndCheckedAgainstThePublishedLimit
              world.on(CONTROLLER_PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_MISSING";
          },
          {},
-         {"ERROR: (3001) Invalid Command Command \"WRITECACHE=50\" is not available  CACHE MISSING"}},
+         {"ERROR: (3001) Invalid Command Command \"WRITECACHE=50\" is not available. Cache missing."}},
         {"OperationMissing",
          {"WriteCache= 50"},
          [](World& world) { world.on(CONTROLLER_PARAMETERS).exists = false; },
@@ -661,7 +661,7 @@ TEST(BootVolume, NamesTheLogicalDriveByItsScriptNumber)
              world.on(BOOT).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
          },
          {},
-         ", Unable to Set the Boot Volume: ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+         ", Unable to Set the Boot Volume: not applicable to this device"},
         {"OperationMissing",
          {"BootVolumePrimary= 1"},
          [=](World& world) { world.on(BOOT).exists = false; },

@@ -207,6 +207,32 @@ TEST_F(ActioneerMessageRuns, AHostNamedInTheScriptTakesItsHostModeInTheSameRun)
               std::string::npos);
 }
 
+// What a controller gives as its reason reaches the error file as words a user
+// reads, never as the name of an attribute value or its upper-case letters.
+TEST_F(ActioneerMessageRuns, AReasonTheControllerGivesReadsAsPlainWords)
+{
+    const std::string reconfigure = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
+    struct Row {
+        const char* name;
+        const char* fixture;
+        std::string script;
+        int code;
+        std::string errors;
+    };
+    const Row rows[] = {
+        // The shipped fixture's logical drives are all in use by the host.
+        {"a deletion of a drive in use", "transformations.json", reconfigure + "Array= B\nLogicalDrive= 3\nSize= 0\n",
+         3036, "ERROR: (3036) Cannot delete Logical Drive, Volume = 3. In use by the Operating System." + ORVANTE + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        startOn(row.fixture, "");
+        const ScriptRun run = apply("script.ini", row.script);
+        EXPECT_EQ(run.errors, row.errors);
+        EXPECT_EQ(run.status, row.code & 0xFF);
+    }
+}
+
 #endif
 
 }  // namespace

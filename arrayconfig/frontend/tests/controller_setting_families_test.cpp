@@ -178,11 +178,10 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
              VAULT + "\n"},
         {"preferred path on a single controller", "settings_controller.json",
          SLOT3 + "Array= A\nLogicalDrive= 1\nPreferredPath= 2\n", 2861,
-         "ERROR: (2861) Controller does not support redundancy settings  NOT APPLICABLE" + SELKIRN + "\n"},
+         "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device." + SELKIRN + "\n"},
         {"path mode of a symmetrical pair", "redundant_pair.json", VAULT_HEADER + "PreferredPathMode= Manual\n", 2861,
          "ERROR: (2861) Controller does not support redundancy settings Command "
-         "\"PreferredPathMode= Manual\" is not available  REDUNDANCY MODE "
-         "NOT ASYMMETRICAL ACTIVE ACTIVE" +
+         "\"PreferredPathMode= Manual\" is not available. Redundancy mode not asymmetrical active active." +
              VAULT + "\n"},
         // An auto-replace spare is no other array's spare.
         {"auto-replace spare another array holds", "settings_advanced_controller.json",

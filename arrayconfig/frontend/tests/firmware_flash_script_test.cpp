@@ -29,6 +29,7 @@ using program_test::writeFile;
 const char FIXTURE[] = "flash_controller.json";
 // The exit status is the low byte of the last error's number.
 constexpr int EXIT_FIRMWARE_UPDATE_FAILED = 3032 & 0xFF;
+const char CONTEXT[] = "\tController VXW Brivane RC Orvante, SLOT 1";
 
 std::string script(const std::string& image)
 {
@@ -136,6 +137,10 @@ TEST_F(FirmwareFlashScript, FilesThatHoldNoImageAreRefusedBeforeAnyCommand)
         EXPECT_EQ(run.errors.find("(3031)") != std::string::npos, row.fileError) << row.name << run.errors;
         EXPECT_FALSE(sendsAnyFlashCommand(run.log)) << row.name;
     }
+    // Without 3031 before it, 3032 itself says what was wrong with the file.
+    EXPECT_EQ(flash("empty.bin").errors, "ERROR: (3032) Firmware Update Failed, Filename = \"empty.bin\" holds no "
+                                         "image; nothing was sent to the controller" +
+                                             std::string(CONTEXT) + "\n");
 }
 
 TEST_F(FirmwareFlashScript, ImagesTheControllerRefusesFailAndLeaveTheOldFirmware)
@@ -171,23 +176,26 @@ TEST_F(FirmwareFlashScript, ImagesTheControllerRefusesFailAndLeaveTheOldFirmware
         const char* file;
         const char* faults;
         std::vector<std::string> opcodes;
+        // The qualifier of the controller's flash error (sense 5/2C): which of
+        // its checks the image failed.
+        const char* qualifier;
     };
     const std::vector<std::string> refusedFlash = {"0x98", "0xD3", "0xD2", "0xD2", "0xD2", "0xF7", "0x99"};
     const Row rows[] = {
-        {"a header cut short", "short-header.bin", nullptr, {"0x98", "0xD3", "0xD2", "0xF7", "0x99"}},
-        {"bad magic", "bad-magic.bin", nullptr, refusedFlash},
-        {"another format version", "format-2.bin", nullptr, refusedFlash},
-        {"header CRC", "header-crc.bin", nullptr, refusedFlash},
-        {"a length field one byte short of the body", "length-field.bin", nullptr, refusedFlash},
-        {"a body one byte short", "cut-short.bin", nullptr, refusedFlash},
-        {"body CRC", "damaged.bin", nullptr, refusedFlash},
-        {"another board", "other-board.bin", nullptr, refusedFlash},
+        {"a header cut short", "short-header.bin", nullptr, {"0x98", "0xD3", "0xD2", "0xF7", "0x99"}, "0x02"},
+        {"bad magic", "bad-magic.bin", nullptr, refusedFlash, "0x03"},
+        {"another format version", "format-2.bin", nullptr, refusedFlash, "0x05"},
+        {"header CRC", "header-crc.bin", nullptr, refusedFlash, "0x04"},
+        {"a length field one byte short of the body", "length-field.bin", nullptr, refusedFlash, "0x06"},
+        {"a body one byte short", "cut-short.bin", nullptr, refusedFlash, "0x06"},
+        {"body CRC", "damaged.bin", nullptr, refusedFlash, "0x07"},
+        {"another board", "other-board.bin", nullptr, refusedFlash, "0x08"},
         {"a chunk damaged on its way", "fw.bin", R"([{"opcode": "0xD2", "nth": 2, "corrupt_data": true}])",
-         refusedFlash},
+         refusedFlash, "0x07"},
         // The collected part is freed and background activity resumed.
         {"chunk 2 refused", "fw.bin",
          R"([{"opcode": "0xD2", "nth": 2, "command_status": "0xFF", "sense_key": 5, "asc": "0x2C"}])",
-         {"0x98", "0xD3", "0xD2", "0xD2", "0xD3", "0x99"}},
+         {"0x98", "0xD3", "0xD2", "0xD2", "0xD3", "0x99"}, "0x00"},
     };
     for (const Row& row : rows) {
         if (row.faults != nullptr)
@@ -195,7 +203,13 @@ TEST_F(FirmwareFlashScript, ImagesTheControllerRefusesFailAndLeaveTheOldFirmware
         const ScriptRun run = flash(row.file);
         ::unsetenv("KRNVXM_FAULTS");
         EXPECT_EQ(run.status, EXIT_FIRMWARE_UPDATE_FAILED) << row.name << run.errors;
-        EXPECT_NE(run.errors.find("ERROR: (3032) Firmware Update Failed"), std::string::npos) << row.name;
+        // The one entry names the file, the controller's refusal in words and
+        // the sense it answered with.
+        EXPECT_EQ(run.errors, std::string("ERROR: (3032) Firmware Update Failed, Filename = \"") + row.file +
+                                  "\", the controller refused it, status: device flash error, sense key 5 (illegal "
+                                  "request), ASC 0x2C, ASCQ " +
+                                  row.qualifier + CONTEXT + "\n")
+            << row.name;
         std::vector<std::string> opcodes;
         for (const std::string& command : flashCommands(run.log))
             opcodes.push_back(command.substr(0, 4));

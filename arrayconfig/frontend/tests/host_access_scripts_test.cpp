@@ -294,7 +294,7 @@ TEST_F(HostAccessScriptsTest, RefusedScriptsSendNothingAndKeepTheState)
         {"controller without host modes", "host_access_no_host_modes.json",
          HEADER + "HBA_WW_ID= 5001438001A2B3D6\nHostMode= LINUX\n",
          "ERROR: (3025) This controller does not have host mode modification capability. Adapter: "
-         "5001438001A2B3D6  HOST MODES NOT SUPPORTED\tController VXW Brivane Vault Kalmar, WWN 50014380029A4C00\n"},
+         "5001438001A2B3D6. Host modes not supported.\tController VXW Brivane Vault Kalmar, WWN 50014380029A4C00\n"},
         {"access list while presentation is off", "host_access_ssp_off.json",
          HEADER + "Array= A\nLogicalDrive= 1\nSSPAdaptersWithAccess= 5001438001A2B3C4\n",
          "ERROR: (3020) SSP must be enabled in order to perform this operation." + HALCYON + "\n"},

@@ -165,7 +165,7 @@ TEST_F(SplitMirrorScriptsTest, AHiddenSplitOfTwoLogicalDrivesLeavesAPrimaryAndIt
     // A primary and its backup are no data arrays: a backup is managed, not
     // joined by script.
     const ScriptRun join = apply("Array= B\nJoin= E\n");
-    EXPECT_EQ(join.errors, "ERROR: (3042) There are no valid arrays to JOIN to   UNSUPPORTED FOR THIS DRIVE TYPE" + CONTEXT);
+    EXPECT_EQ(join.errors, "ERROR: (3042) There are no valid arrays to JOIN to . Unsupported for this drive type." + CONTEXT);
     EXPECT_EQ(join.status, 3042 % 256);
     EXPECT_TRUE(writes(join.log).empty());
 }
@@ -217,7 +217,7 @@ TEST_F(SplitMirrorScriptsTest, RefusedScriptsWriteNothing)
         {"a join online", "Array= A\nJoin= B\n", false,
          "ERROR: (3046) This command is only available when running offline - JOIN must be run offline." + CONTEXT},
         {"a split of a RAID 5", "Array= D\nSplit= True\n", true,
-         "ERROR: (3038) The specified Array Cannot be SPLIT   LOGICAL DRIVE NOT RAID 1 OR RAID 10" + CONTEXT},
+         "ERROR: (3038) The specified Array Cannot be SPLIT . Logical drive not RAID 1 or RAID 10." + CONTEXT},
         // Nothing pairs with A: the detail says so, not the split's reason
         // (A can be split).
         {"a join of arrays that were never split", "Array= A\nJoin= B\n", true,

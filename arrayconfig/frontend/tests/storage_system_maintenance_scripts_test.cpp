@@ -131,7 +131,7 @@ TEST_F(StorageSystemMaintenanceScripts, ARenumberThatCannotBeDoneIsReportedAndCh
         {"past the controller's 32", FIXTURE, "", "33", OUT_OF_RANGE, {}},
         {"no number", FIXTURE, "", "two", OUT_OF_RANGE, {}},
         {"controllers without the reorder command", "host_access_ssp_off.json", "", "2",
-         "ERROR: (3045) The RENUMBER command is not availalbe for this volume  REQUIRE CONTROLLER FIRMWARE UPGRADE" +
+         "ERROR: (3045) The RENUMBER command is not availalbe for this volume. Require controller firmware upgrade." +
              HALCYON + "\n",
          {}},
         {"the controller refuses the record", FIXTURE, R"([{"opcode": "0x56", "command_status": 4}])", "2",

@@ -172,7 +172,11 @@ TEST(UnavailableReasonText, MapsKnownReasonsAndSpellsOutOthers)
         {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING", ". The array is transforming."},
         {"ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG",
          ". The maximum volume count for this controller has been reached."},
-        {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING", "  ARRAY IS ERASING"},
+        // Any other reason reads as a sentence of plain words.
+        {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING", ". Array is erasing."},
+        {"ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_ENABLED", ". SSP not enabled."},
+        {"ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS", ". In use by the Operating System."},
+        {"ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY", ". Cache is busy."},
         {"ATTR_VALUE_UNAVAILABLE_REASON", " "},
         {"SHORT", " "},
     };
