@@ -65,34 +65,26 @@ struct Layout {
 // to about the 1,700th, the division and the root to the 2,090th, then the
 // final product, the conversion and its check. The writes named first are
 // those that once ended in wrong digits with status 0.
+// Each layout's writes come in groups of a few runs, so that one test stays
+// well inside the test time limit on a machine of two cores.
 const Layout layouts[] = {
-    {"Raid0OneFolder",
+    {"Raid0OneFolderDivision",
      2,
      1,
-     {{"kxr_div_S.sf", 1, 0, true},
-      {"kxr_div_T.sf", 3},
-      {"kxr_div_T.sf", 10},
-      {nullptr, 256},
-      {nullptr, 1024},
-      {nullptr, 1},
-      {nullptr, 600},
-      {nullptr, 1500},
-      {"kxr_Series.sf", 1},
+     {{"kxr_div_S.sf", 1, 0, true}, {"kxr_div_T.sf", 3}, {"kxr_div_T.sf", 10}, {nullptr, 256}}},
+    {"Raid0OneFolderCounted", 2, 1, {{nullptr, 1024}, {nullptr, 1}, {nullptr, 600}, {nullptr, 1500}}},
+    {"Raid0OneFolderNamed",
+     2,
+     1,
+     {{"kxr_Series.sf", 1},
       {"kxr_invsqrt_S.sf", 5},
       {"kxr_Pi.sf", 7},
       {"kxr_CBR_scratch.sf", 10},
       {"kxr_R.sf", 2}}},
     // Writes counted in one folder come from one I/O thread at a time; the
     // third folder holds the parity.
-    {"Raid3ThreeFolders",
-     3,
-     3,
-     {{"kxr_div_S.sf", 1},
-      {"kxr_div_T.sf", 3},
-      {"kxr_div_T.sf", 10, 1},
-      {nullptr, 256},
-      {nullptr, 1024, 1},
-      {nullptr, 256, 2}}},
+    {"Raid3ThreeFoldersDivision", 3, 3, {{"kxr_div_S.sf", 1}, {"kxr_div_T.sf", 3}, {"kxr_div_T.sf", 10, 1}}},
+    {"Raid3ThreeFoldersCounted", 3, 3, {{nullptr, 256}, {nullptr, 1024, 1}, {nullptr, 256, 2}}},
 };
 
 // The preloaded library's settings for the runs started while it lives.
