@@ -29,16 +29,6 @@
 
 class kmb_StatusLine;
 class kxr_Computation;
-class StatusLabels;
-
-// Multiplier by which the decimal digits of a number of L words are shown:
-// 64 log10 2.
-inline constexpr double kx_digits_per_word = 19.265919722494797;
-
-// The labels of the walk's step at a row: "<done * 100 / terms>%  ( row ) ",
-// drawn in draw_mode once all are pushed. The swap-mode sum shows its blocks
-// the same way.
-void kx_push_row_labels(StatusLabels& labels, km_u64 row, km_u64 done, km_u64 terms, int draw_mode);
 
 // result = result_multiplier * (T + add * Q) / (Q * q_multiplier) for the sum
 // T/Q of a three-number series, at the computation's precision ("Summing

@@ -1,6 +1,6 @@
 // The labels of a chunk walk's row, which the swap-mode sum shows for its
 // blocks too.
-#include "kalvex/constants/series/series_summation.h"
+#include "kalvex/constants/series/series_walk.h"
 
 #include "kalvex/constants/series/series_walk_parts.h"
 

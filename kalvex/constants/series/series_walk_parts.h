@@ -22,7 +22,7 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/products.h"
 #include "kalvex/constants/series/series_recursion.h"
-#include "kalvex/constants/series/series_summation.h"
+#include "kalvex/constants/series/series_walk.h"
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/status_line.h"
