@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kalvex/constants/series/series_classes.h"
-#include "kalvex/constants/series/tests/series_oracle.h"
+#include "kalvex/testing/series_oracle.h"
 
 namespace {
 

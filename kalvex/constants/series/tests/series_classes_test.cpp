@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kalvex/constants/series/tests/series_oracle.h"
+#include "kalvex/testing/series_oracle.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kalvex/constants/series/series_recursion.h"
-#include "kalvex/constants/series/tests/series_oracle.h"
+#include "kalvex/testing/series_oracle.h"
 
 namespace {
 

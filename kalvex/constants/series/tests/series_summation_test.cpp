@@ -15,10 +15,10 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/series/series_classes.h"
-#include "kalvex/constants/series/tests/summation_oracle.h"
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
+#include "kalvex/testing/summation_oracle.h"
 
 namespace {
 

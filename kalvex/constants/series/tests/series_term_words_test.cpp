@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "kalvex/constants/series/tests/series_oracle.h"
+#include "kalvex/testing/series_oracle.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "kalvex/bignum/mul_interface.h"
 #include "kalvex/constants/series/series_engine.h"
-#include "kalvex/constants/series/tests/series_oracle.h"
+#include "kalvex/testing/series_oracle.h"
 
 namespace series_oracle {
 
