@@ -9,7 +9,6 @@
 
 #include "kalvex/constants/series/modular_checks.h"
 #include "kalvex/constants/series/series_classes.h"
-#include "kalvex/constants/series/series_summation.h"
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/testing/summation_oracle.h"

@@ -3,7 +3,7 @@
 // another, and series C of the refined Brent-McMillan formula, with one and
 // with several threads; every block they take from the working heap is
 // returned.
-#include "kalvex/constants/series/series_summation.h"
+#include "kalvex/constants/runs/series_summation.h"
 
 #include <gtest/gtest.h>
 

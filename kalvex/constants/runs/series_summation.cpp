@@ -1,4 +1,4 @@
-#include "kalvex/constants/series/series_summation.h"
+#include "kalvex/constants/runs/series_summation.h"
 
 #include <algorithm>
 #include <cmath>
