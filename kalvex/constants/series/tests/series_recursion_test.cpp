@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "kalvex/bignum/algorithm_tables.h"
-#include "kalvex/constants/computation.h"
 #include "kalvex/constants/series/series_classes.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/threads.h"
+#include "kalvex/testing/computation_tables.h"
 
 namespace series_recursion_test {
 
@@ -402,16 +402,7 @@ struct BlockSeam {
 };
 
 // The twiddle tables a computation builds, for products up to that many words.
-struct Tables {
-    explicit Tables(km_u64 words) : bits((2 * words + 100) * 128), storage(kxr_table_memory(bits) + 32) {
-        void* block = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 31) &
-                                              ~std::uintptr_t{31});
-        kxr_build_tables(tables, block, bits);
-    }
-    km_u64 bits;
-    std::vector<unsigned char> storage;
-    km_MULv3::TwiddleTables tables{};
-};
+using Tables = kalvex_test::ComputationTables;
 
 // The longest of the four products' plans, one after another, on that many
 // threads: a scratch of exactly this holds them in turn but not side by side.
