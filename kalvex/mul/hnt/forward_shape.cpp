@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kalvex/mul/common/transform_file.h"
+#include "kalvex/mul/common/file_mode_products.h"
 #include "kalvex/mul/hnt/block_product.h"
 #include "kalvex/mul/hnt/parameters.h"
 #include "kalvex/mul/hnt/swap_transform.h"

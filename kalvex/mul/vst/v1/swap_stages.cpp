@@ -28,7 +28,7 @@
 
 #include "kalvex/bignum/chunk_pipeline.h"
 #include "kalvex/mul/common/carry_ripple.h"
-#include "kalvex/mul/common/transform_file.h"
+#include "kalvex/mul/common/file_mode_products.h"
 #include "kalvex/mul/common/window_io.h"
 #include "kalvex/mul/vst/v1/converters.h"
 #include "kalvex/mul/vst/v1/swap_transform.h"

@@ -1,4 +1,4 @@
-#include "kalvex/mul/common/transform_file.h"
+#include "kalvex/mul/common/file_mode_products.h"
 
 #include "kalvex/bignum/step_file.h"
 
