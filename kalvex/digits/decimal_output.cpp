@@ -181,7 +181,9 @@ int kxr_CBR_verify_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 N, 
     return 0;
 }
 
-void kxr_refuse_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check) {
+namespace {
+
+[[noreturn]] void refuse_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check) {
     // The files hold digits the check refused: none keeps a name a reader
     // would take for the result. Those an earlier output named (its own
     // check passed) stay, and the user is told which.
@@ -195,6 +197,29 @@ void kxr_refuse_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 c
     const kmb_ERR_FatalNote note(L"The decimal digit files written from this conversion were deleted.\n" +
                                  files.held.kept_note());
     kmb_ERR_fatal("Base Conversion Failed: Checksum Mismatch");
+}
+
+}  // namespace
+
+km_u64 kxr_decimal_binary_hash(km_u64 word_hash, km_u64 extra_hash, km_u64 raw_count, km_u64 dec, km_u64 integer) {
+    // The extra digits out of the word hash, then the integer word's share.
+    km_u64 binary = kmb_HSH_submod(word_hash, extra_hash);
+    if (raw_count != dec) {
+        const std::int64_t shift = static_cast<std::int64_t>(dec) - static_cast<std::int64_t>(raw_count);
+        binary = kmb_HSH_mulmod(binary, kmb_HSH_powmod(10, shift));
+    }
+    const km_u64 integer_share =
+        kmb_HSH_mulmod(kmb_HSH_reduce(integer), kmb_HSH_powmod(10, static_cast<std::int64_t>(dec)));
+    return kmb_HSH_addmod(binary, integer_share);
+}
+
+void kxr_judge_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check) {
+    // Both sides are floors of nearly equal values; they may differ by the
+    // carry of the words neither formed.
+    if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
+        refuse_decimal_digits(files, word_hash, check);
+    }
+    kxr_name_digit_files(files);
 }
 
 void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x) {
@@ -260,17 +285,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     const km_u64 word_hash = kmb_HSH_hash_base_r(kxr_decimal_radix, output, N);
     kmb_ALC_free(output);
 
-    // floor(x 10^dec) mod p: drop the extra digits from the word hash, then
-    // add the integer word's share.
-    km_u64 binary = kmb_HSH_submod(word_hash, extra_hash);
-    if (raw_count != dec) {
-        const std::int64_t shift = static_cast<std::int64_t>(dec) - static_cast<std::int64_t>(raw_count);
-        binary = kmb_HSH_mulmod(binary, kmb_HSH_powmod(10, shift));
-    }
-    const km_u64 integer_share =
-        kmb_HSH_mulmod(kmb_HSH_reduce(integer), kmb_HSH_powmod(10, static_cast<std::int64_t>(dec)));
-    binary = kmb_HSH_addmod(binary, integer_share);
-    files.binary_hash = binary;
+    files.binary_hash = kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, integer);
 
     const std::int64_t verify_bytes = kxr_CBR_memory_verify(kxr_decimal_radix, N, computation.threads);
     km_u64 check = 0;
@@ -284,10 +299,5 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
                      "Verification Failed: the verification fails on every attempt.");
     }
     kmb_ALC_free_if(verify_block);
-    // Both sides are floors of nearly equal values; they may differ by the
-    // carry of the words neither formed.
-    if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
-        kxr_refuse_decimal_digits(files, word_hash, check);
-    }
-    kxr_name_digit_files(files);
+    kxr_judge_decimal_digits(files, word_hash, check);
 }

@@ -54,9 +54,15 @@ std::int64_t kxr_CBR_memory_verify(km_u64 R, km_u64 N, km_u64 threads);
 int kxr_CBR_verify_B(const km_MULv3::TwiddleTables* tables, km_u64 R, km_u64 N, const km_u64* fraction_end,
                      km_u64 fraction_words, km_u64* hash, void* block, km_u64 threads, kmb_StatusLine* status);
 
-// The stop of a verification that disagrees with the word hash: the decimal
-// files go, and the stop says which digit files stay.
-[[noreturn]] void kxr_refuse_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check);
+// floor(x 10^dec) mod 2^61 - 1 of a result x below 2^64 with integer part
+// integer, from the word hash of its converted fraction words and the hash of
+// the raw_count - dec digits those words hold beyond dec.
+km_u64 kxr_decimal_binary_hash(km_u64 word_hash, km_u64 extra_hash, km_u64 raw_count, km_u64 dec, km_u64 integer);
+
+// The verdict of the verification on the decimal digit files: check agrees
+// with the word hash, and the files take their final names; or it does not,
+// and the decimal files go, with a stop that says which digit files stay.
+void kxr_judge_decimal_digits(kxr_DigitFiles& files, km_u64 word_hash, km_u64 check);
 
 // Converts, writes and verifies the decimal digits of a result below 2^64;
 // fills the digit counts, last digits and binary hash of files.

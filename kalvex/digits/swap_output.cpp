@@ -211,16 +211,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     const km_u64 extra_hash = hash_digits(read_raw_digits(radix_file, N, dec, raw_count - dec));
     km_SFP_sf_discard(radix_file);
 
-    // floor(x 10^dec) mod p, as in RAM mode: the extra digits out of the word
-    // hash, then the integer word's share.
-    km_u64 binary = kmb_HSH_submod(word_hash, extra_hash);
-    if (raw_count != dec) {
-        binary = kmb_HSH_mulmod(binary, kmb_HSH_powmod(10, static_cast<std::int64_t>(dec) -
-                                                               static_cast<std::int64_t>(raw_count)));
-    }
-    binary = kmb_HSH_addmod(binary, kmb_HSH_mulmod(kmb_HSH_reduce(integer),
-                                                   kmb_HSH_powmod(10, static_cast<std::int64_t>(dec))));
-    files.binary_hash = binary;
+    files.binary_hash = kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, integer);
 
     km_u64 check = 0;
     {
@@ -233,8 +224,5 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
                          "Verification Failed: the verification fails on every attempt.");
         }
     }
-    if (check != word_hash && check + 1 != word_hash && word_hash + 1 != check) {
-        kxr_refuse_decimal_digits(files, word_hash, check);
-    }
-    kxr_name_digit_files(files);
+    kxr_judge_decimal_digits(files, word_hash, check);
 }
