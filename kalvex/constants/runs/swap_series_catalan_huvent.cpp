@@ -6,7 +6,6 @@
 
 #include "kalvex/bignum/series_numbers.h"
 #include "kalvex/bignum/swap_merge.h"
-#include "kalvex/bignum/swap_newton.h"
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
@@ -101,13 +100,9 @@ void kxf_Catalan_Huvent_S(kxr_Computation& computation) {
     }
     kof_cdi_GFP result;
     if (frame.runs(2)) {
-        frame->set_step(1);
-        const kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, L"SeriesP", 0, QP);
-        const kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, L"SeriesQ", 0, Qd);
-        computation.commit_step(*frame.frame);
         StatusLabels labels(computation.status);
-        kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-        result = kxm_div_t9_S(context, L"kxr_Series.sf", *saved_P, *saved_Q, p);
+        result = kxr_divide_series_S(computation, frame, labels, L"SeriesP", QP, L"SeriesQ", Qd,
+                                     kxr_SeriesQuotient::P_over_Q, L"kxr_Series.sf", p);
         kmb_StatusLine::print_time(computation.status, 'T');
         computation.stopwatch.stop();
         kmb_TIM_print_lap("Catalan", start);

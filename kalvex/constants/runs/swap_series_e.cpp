@@ -9,7 +9,6 @@
 
 #include "kalvex/bignum/series_numbers.h"
 #include "kalvex/bignum/swap_merge.h"
-#include "kalvex/bignum/swap_newton.h"
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
@@ -99,7 +98,6 @@ void e_series_S(const Series_E_Taylor& series, kxr_Computation& computation, kof
 void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     const kmb_TIM_Stamp start = kmb_TIM_now();
     const Series_E_Taylor series = kxr_series_e(exp_minus_one);
-    const kxr_SwapContext& context = computation.swap;
     const auto p = static_cast<km_pL>(computation.p);
     kxr_DriverFrame frame(*computation.saved, L"kxf_E_Taylor_S()");
     kof_cdi_GFP P;
@@ -116,16 +114,11 @@ void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     }
     kof_cdi_GFP e;
     if (frame.runs(2)) {
-        frame->set_step(1);
-        kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, L"P", 0, P);
-        kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, L"Q", 0, Q);
-        computation.commit_step(*frame.frame);
         StatusLabels labels(computation.status);
-        kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-        if (exp_minus_one) {
-            e = kxm_div_t9_S(context, L"kxr_e.sf", *saved_Q, *saved_P, p);
-        } else {
-            e = kxm_div_t9_S(context, L"kxr_e.sf", *saved_P, *saved_Q, p);
+        e = kxr_divide_series_S(computation, frame, labels, L"P", P, L"Q", Q,
+                                exp_minus_one ? kxr_SeriesQuotient::Q_over_P : kxr_SeriesQuotient::P_over_Q,
+                                L"kxr_e.sf", p);
+        if (!exp_minus_one) {
             // P/Q = e - 2 lies in (1/2, 1): its top word is the first below
             // the point, and the integer word 2 goes right above it.
             if (e.L >= e.AL) kmb_ERR_fatal("kxf_E_Taylor_S(): Insufficient Allocated Space");

@@ -15,7 +15,6 @@
 
 #include "kalvex/bignum/series_numbers.h"
 #include "kalvex/bignum/swap_merge.h"
-#include "kalvex/bignum/swap_newton.h"
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
@@ -192,13 +191,9 @@ kof_cdi_GFP series_c_S(kxr_Computation& computation, std::int32_t shift, const k
         labels.release();
         kmb_StatusLine::print_time(computation.status, 'T');
     }
-    frame->set_step(1);
-    const kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, L"SeriesP", 0, P);
-    const kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, L"SeriesQ", 0, Q);
-    computation.commit_step(*frame.frame);
     StatusLabels labels(computation.status);
-    kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-    const kof_cdi_GFP D = kxm_div_t9_S(context, L"kxr_SeriesAB.sf", *saved_P, *saved_Q, pc);
+    const kof_cdi_GFP D = kxr_divide_series_S(computation, frame, labels, L"SeriesP", P, L"SeriesQ", Q,
+                                              kxr_SeriesQuotient::P_over_Q, L"kxr_SeriesAB.sf", pc);
     kmb_StatusLine::print_time(computation.status, 'T');
     kxr_swap_step_label(labels, "Subtracting: ");
     kof_cdi_GFP result = kof_cdi_GFP::sub(AB, context, nullptr, D, static_cast<km_pL>(computation.p));
@@ -237,21 +232,18 @@ void subtract_log_n(kxr_Computation& computation, kxr_DriverFrame& frame, std::i
 // will need them), then A/B.
 kof_cdi_GFP divide_ab(kxr_Computation& computation, kxr_DriverFrame& frame, SeriesAB& ab, bool keep_c_inputs,
                       kof_cdi_GFP*& S, kof_cdi_GFP*& RpS) {
-    frame->set_step(1);
-    const kof_cdi_GFP* T = kxr_keep_number(computation, frame, 1, L"SeriesT", 0, ab.T);
-    const kof_cdi_GFP* V = kxr_keep_number(computation, frame, 1, L"SeriesQ", 0, ab.V);
-    if (keep_c_inputs) {
-        S = kxr_keep_number(computation, frame, 1, L"S", 0, ab.S);
-        RpS = kxr_keep_number(computation, frame, 1, L"R", 0, ab.RpS);
-    } else {
-        ab.S.clear();
-        ab.RpS.clear();
-    }
-    computation.commit_step(*frame.frame);
     StatusLabels labels(computation.status);
-    kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-    kof_cdi_GFP quotient =
-        kxm_div_t9_S(computation.swap, L"kxr_SeriesAB.sf", *T, *V, static_cast<km_pL>(computation.p));
+    kof_cdi_GFP quotient = kxr_divide_series_S(
+        computation, frame, labels, L"SeriesT", ab.T, L"SeriesQ", ab.V, kxr_SeriesQuotient::P_over_Q,
+        L"kxr_SeriesAB.sf", static_cast<km_pL>(computation.p), [&] {
+            if (keep_c_inputs) {
+                S = kxr_keep_number(computation, frame, 1, L"S", 0, ab.S);
+                RpS = kxr_keep_number(computation, frame, 1, L"R", 0, ab.RpS);
+            } else {
+                ab.S.clear();
+                ab.RpS.clear();
+            }
+        });
     kmb_StatusLine::print_time(computation.status, 'T');
     return quotient;
 }

@@ -56,13 +56,9 @@ void kxf_Pi_S(kxr_Computation& computation, const kx_BSS_P2B3_Type0& series, boo
     kof_cdi_GFP quotient;
     kof_cdi_GFP* saved_quotient = nullptr;
     if (frame.runs(2)) {
-        frame->set_step(1);
-        kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, L"SeriesP", 0, QP);
-        kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, L"SeriesQ", 0, Qd);
-        computation.commit_step(*frame.frame);
         StatusLabels labels(computation.status);
-        kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-        quotient = kxm_div_t9_S(context, L"kxr_Series.sf", *saved_Q, *saved_P, p);
+        quotient = kxr_divide_series_S(computation, frame, labels, L"SeriesP", QP, L"SeriesQ", Qd,
+                                       kxr_SeriesQuotient::Q_over_P, L"kxr_Series.sf", p);
         kmb_StatusLine::print_time(computation.status, 'T');
     }
     kof_cdi_GFP invsqrt;

@@ -9,7 +9,6 @@
 
 #include "kalvex/bignum/series_numbers.h"
 #include "kalvex/bignum/swap_merge.h"
-#include "kalvex/bignum/swap_newton.h"
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
@@ -118,13 +117,9 @@ kof_cdi_GFP kxr_P2B3_evaluate_S(const kx_BSS_P2B3_Type0& series, kxr_Computation
         labels.release();
         kmb_StatusLine::print_time(computation.status, 'T');
     }
-    frame->set_step(1);
-    const kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, L"SeriesP", 0, P);
-    const kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, L"SeriesQ", 0, Q);
-    computation.commit_step(*frame.frame);
     StatusLabels labels(computation.status);
-    kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-    kof_cdi_GFP result = kxm_div_t9_S(context, L"kxr_Series.sf", *saved_P, *saved_Q, p);
+    kof_cdi_GFP result = kxr_divide_series_S(computation, frame, labels, L"SeriesP", P, L"SeriesQ", Q,
+                                             kxr_SeriesQuotient::P_over_Q, L"kxr_Series.sf", p);
     kmb_StatusLine::print_time(computation.status, 'T');
     if (result_multiplier != 1) result.mul_sword(result_multiplier, context);
     return result;

@@ -1,5 +1,6 @@
 #include "kalvex/constants/runs/swap_stages.h"
 
+#include "kalvex/bignum/swap_newton.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
@@ -43,6 +44,22 @@ kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& fram
                              const wchar_t* name, std::int64_t index, kof_cdi_GFP& number) {
     if (frame.replays(step)) return frame->process_GFP_loading(*computation.swap.files);
     return frame->process_GFP_adopt(name, index, number);
+}
+
+kof_cdi_GFP kxr_divide_series_S(kxr_Computation& computation, kxr_DriverFrame& frame, StatusLabels& labels,
+                                const wchar_t* P_name, kof_cdi_GFP& P, const wchar_t* Q_name, kof_cdi_GFP& Q,
+                                kxr_SeriesQuotient quotient, const wchar_t* quotient_file, km_pL p,
+                                const std::function<void()>& keep_more) {
+    frame->set_step(1);
+    const kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, P_name, 0, P);
+    const kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, Q_name, 0, Q);
+    if (keep_more) keep_more();
+    computation.commit_step(*frame.frame);
+    kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
+    if (quotient == kxr_SeriesQuotient::Q_over_P) {
+        return kxm_div_t9_S(computation.swap, quotient_file, *saved_Q, *saved_P, p);
+    }
+    return kxm_div_t9_S(computation.swap, quotient_file, *saved_P, *saved_Q, p);
 }
 
 namespace {
