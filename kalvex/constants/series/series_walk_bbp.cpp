@@ -7,6 +7,8 @@ using namespace kx_BSW_parts;
 
 namespace {
 
+constexpr const wchar_t* two_number_walk = L"kx_BSS_P2B2_BBP::B_PSR";
+
 // The fold of a two-number row (T_c, Q_c) at precision d, each operand
 // transformed once:
 //   chunk 2 = T_acc Q_c; Q_acc = Q_acc Q_c; chunk 1 = T_c Q_acc(old);
@@ -16,7 +18,7 @@ namespace {
 void fold_two(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, const kob_cdi_GFP& T_c,
               const kob_cdi_GFP& Q_c, kob_cdi_GFP& T_acc, kob_cdi_GFP& Q_acc, kob_cdi_GFP& chunk1,
               kob_cdi_GFP& chunk2, bool subtract, km_u64 d, km_u64 threads) {
-    constexpr const wchar_t* where = L"kx_BSS_P2B2_BBP::B_PSR";
+    constexpr const wchar_t* where = two_number_walk;
     const km_u64 qa = kept(Q_acc, d);
     const km_u64 qc = kept(Q_c, d);
     const km_u64 length = std::max({qa + qc, qa + kept(T_c, d), qc + kept(T_acc, d)});
@@ -43,6 +45,57 @@ void fold_two(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, 
     }
 }
 
+
+// The rows of a two-number walk, each checked modulo 2^61 - 1 before its fold.
+struct TwoNumberStep : WalkContext {
+    const kx_BSS_P2B2_BBP& series;
+    kob_cdi_GFP& T_acc;
+    kob_cdi_GFP& Q_acc;
+    kob_cdi_GFP& chunk1;
+    kob_cdi_GFP& chunk2;
+    // The row the last compute left in the chunk buffers.
+    kob_cdi_EFPh T{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_EFPh Q{static_cast<km_u64*>(nullptr), km_pL{0}};
+
+    km_u64 words(const kx_BSS_Chunk& row, km_u64 levels) const { return row_words(series, row.size, levels, threads); }
+
+    int last(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K) {
+        require(T_acc.AL >= K && Q_acc.AL >= K && chunk1.AL >= K, two_number_walk);
+        kob_cdi_EFPh T_last = efp_slot(T_acc.B, 0, K), Q_last = efp_slot(Q_acc.B, 0, K);
+        kob_cdi_EFPh S = efp_slot(chunk1.B, 0, K);
+        const int code = series.B_BSR(tables, scratch, scratch_bytes, T_last, Q_last, S, row.first, row.end, K,
+                                      levels, threads, status);
+        if (code != 0) return code;
+        kx_BSR_check2(log, row.first, row.end, T_last, Q_last, threads);
+        take_over(T_acc, T_last);
+        take_over(Q_acc, Q_last);
+        return 0;
+    }
+
+    int compute(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K) {
+        const km_u64 d = row.precision;
+        require(chunk1.AL >= 2 * K && chunk2.AL >= K, two_number_walk);
+        require(chunk1.AL >= d + fold_extra_words && chunk2.AL >= d + fold_extra_words, two_number_walk);
+        // T and the scratch number in chunk 1, Q alone in chunk 2: the fold
+        // writes chunk 2 first, over Q once it is transformed.
+        T = efp_slot(chunk1.B, 0, K);
+        kob_cdi_EFPh S = efp_slot(chunk1.B, K, K);
+        Q = efp_slot(chunk2.B, 0, K);
+        const int code =
+            series.B_BSR(tables, scratch, scratch_bytes, T, Q, S, row.first, row.end, K, levels, threads, status);
+        if (code != 0) return code;
+        kx_BSR_check2(log, row.first, row.end, T, Q, threads);
+        return 0;
+    }
+
+    km_u64 shown_words() const { return T_acc.L; }
+
+    int fold(const kx_BSS_Chunk& row) {
+        fold_two(tables, scratch, scratch_bytes, as_gfp(T), as_gfp(Q), T_acc, Q_acc, chunk1, chunk2,
+                 series.alternating != 0 && odd_count(row.first, row.end), row.precision, threads);
+        return 0;
+    }
+};
 }  // namespace
 
 int kx_BSS_P2B2_BBP::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, kob_cdi_EFPh& T,
@@ -82,50 +135,6 @@ int kx_BSS_P2B2_BBP::B_BSR(const TwiddleTables* tables, void* scratch, km_u64 sc
 int kx_BSS_P2B2_BBP::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes,
                            const kx_BSS_Table& table, km_u64 first_row, kob_cdi_GFP& T_acc, kob_cdi_GFP& Q_acc,
                            kob_cdi_GFP& chunk1, kob_cdi_GFP& chunk2, km_u64 threads, kmb_StatusLine* status) const {
-    constexpr const wchar_t* where = L"kx_BSS_P2B2_BBP::B_PSR";
-    check_rows(table, first_row, where);
-    const km_u64 N = table.terms;
-    const km_u64 R = table.rows.size();
-    const kx_BSS_Chunk& head = table.rows[first_row];
-
-    {
-        const kx_BSS_Chunk& row = table.rows[R - 1];
-        const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
-        log_row(log, "Series: ", R - 1, 0, N);
-        StatusLabels labels(status);
-        kx_push_row_labels(labels, R - 1, 0, N, throttled);
-        require(T_acc.AL >= K && Q_acc.AL >= K && chunk1.AL >= K, where);
-        kob_cdi_EFPh T = efp_slot(T_acc.B, 0, K), Q = efp_slot(Q_acc.B, 0, K), S = efp_slot(chunk1.B, 0, K);
-        const int code =
-            B_BSR(tables, scratch, scratch_bytes, T, Q, S, row.first, row.end, K, levels, threads, status);
-        if (code != 0) return code;
-        kx_BSR_check2(log, row.first, row.end, T, Q, threads);
-        take_over(T_acc, T);
-        take_over(Q_acc, Q);
-    }
-
-    for (km_u64 i = R - 1; i-- > first_row;) {
-        const kx_BSS_Chunk& row = table.rows[i];
-        const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
-        const km_u64 d = row.precision;
-        log_row(log, "Series: ", i, N - row.end, N);
-        StatusLabels labels(status);
-        kx_push_row_labels(labels, i, N - row.end, N, throttled);
-        require(chunk1.AL >= 2 * K && chunk2.AL >= K, where);
-        require(chunk1.AL >= d + fold_extra_words && chunk2.AL >= d + fold_extra_words, where);
-        // T and the scratch number in chunk 1, Q alone in chunk 2: the fold
-        // writes chunk 2 first, over Q once it is transformed.
-        kob_cdi_EFPh T = efp_slot(chunk1.B, 0, K), S = efp_slot(chunk1.B, K, K), Q = efp_slot(chunk2.B, 0, K);
-        const int code =
-            B_BSR(tables, scratch, scratch_bytes, T, Q, S, row.first, row.end, K, levels, threads, status);
-        if (code != 0) return code;
-        kx_BSR_check2(log, row.first, row.end, T, Q, threads);
-        labels.push("  ", yellow, quiet);
-        labels.push_count(digits_of_words(T_acc.L), yellow, throttled);
-        fold_two(tables, scratch, scratch_bytes, as_gfp(T), as_gfp(Q), T_acc, Q_acc, chunk1, chunk2,
-                 alternating != 0 && odd_count(row.first, row.end), d, threads);
-    }
-    return 0;
+    TwoNumberStep step{{log, tables, scratch, scratch_bytes, threads, status}, *this, T_acc, Q_acc, chunk1, chunk2};
+    return walk_rows(step, table, first_row, "Series: ", two_number_walk);
 }

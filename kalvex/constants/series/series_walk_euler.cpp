@@ -103,7 +103,7 @@ bool place_fold(FreeRegions regions, km_u64 q_words, km_u64 temp_words, bool q_f
            places.temps[2] != nullptr;
 }
 
-}  // namespace
+constexpr const wchar_t* four_number_walk = L"Series_EulerGamma_BM_AB::B_PSR";
 
 // Chunk buffers of an A and B row (K words per number; D and Q take K / 2):
 //   chunk 1 = [D | Q | work 1], chunk 2 = [B | work 2], chunk 3 = [A | work 3].
@@ -112,57 +112,57 @@ bool place_fold(FreeRegions regions, km_u64 q_words, km_u64 temp_words, bool q_f
 // about one temporary and a few words, however much a row leaves in total:
 // Q therefore moves out of D's way and is placed with the three fold
 // temporaries, wherever each fits whole.
-int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void* scratch,
-                                   km_u64 scratch_bytes, const kx_BSS_Table& table, km_u64 first_row,
-                                   kob_cdi_GFP& Q_acc, kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc, kob_cdi_GFP& chunk1,
-                                   kob_cdi_GFP& chunk2, kob_cdi_GFP& chunk3, km_u64 threads,
-                                   kmb_StatusLine* status) const {
-    constexpr const wchar_t* where = L"Series_EulerGamma_BM_AB::B_PSR";
-    check_rows(table, first_row, where);
-    const km_u64 N = table.terms;
-    const km_u64 R = table.rows.size();
-    const kx_BSS_Chunk& head = table.rows[first_row];
+struct FourNumberStep : WalkContext {
+    const Series_EulerGamma_BM_AB& series;
+    kob_cdi_GFP& Q_acc;
+    kob_cdi_GFP& B_acc;
+    kob_cdi_GFP& A_acc;
+    kob_cdi_GFP& chunk1;
+    kob_cdi_GFP& chunk2;
+    kob_cdi_GFP& chunk3;
+    // The row the last compute left in the chunk buffers, placed for its fold,
+    // and the fold's temporaries.
+    kob_cdi_GFP D_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP Q_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP B_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP A_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP t1{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP t2{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP t3{static_cast<km_u64*>(nullptr), km_pL{0}};
 
-    {
-        const kx_BSS_Chunk& row = table.rows[R - 1];
-        const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(node_words(row.size), levels, threads).words);
+    km_u64 words(const kx_BSS_Chunk& row, km_u64 levels) const {
+        return row_words(series, Series_EulerGamma_BM_AB::node_words(row.size), levels, threads);
+    }
+
+    int last(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K) {
         const km_u64 half = even_down(K / 2);
-        log_row(log, "Series A and B: ", R - 1, 0, N);
-        StatusLabels labels(status);
-        kx_push_row_labels(labels, R - 1, 0, N, throttled);
-        require(chunk1.AL >= 2 * K && chunk2.AL >= K && chunk3.AL >= K, where);
-        require(Q_acc.AL >= half && B_acc.AL >= K && A_acc.AL >= K, where);
+        require(chunk1.AL >= 2 * K && chunk2.AL >= K && chunk3.AL >= K, four_number_walk);
+        require(Q_acc.AL >= half && B_acc.AL >= K && A_acc.AL >= K, four_number_walk);
         kob_cdi_EFPh D = efp_slot(chunk1.B, 0, half), Q = efp_slot(Q_acc.B, 0, half);
         kob_cdi_EFPh B = efp_slot(B_acc.B, 0, K), A = efp_slot(A_acc.B, 0, K);
         kob_cdi_EFPh w1 = efp_slot(chunk1.B, K, K), w2 = efp_slot(chunk2.B, 0, K), w3 = efp_slot(chunk3.B, 0, K);
-        const int code = B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
-                               levels, threads, status);
+        const int code = series.B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
+                                      levels, threads, status);
         if (code != 0) return code;
         kx_BSR_check3(log, row.first, row.end, Q, B, A, threads);
         take_over(Q_acc, Q);
         take_over(B_acc, B);
         take_over(A_acc, A);
+        return 0;
     }
 
-    for (km_u64 i = R - 1; i-- > first_row;) {
-        const kx_BSS_Chunk& row = table.rows[i];
-        const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(node_words(row.size), levels, threads).words);
+    int compute(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K) {
         const km_u64 half = even_down(K / 2);
         const km_u64 d = row.precision;
         const km_u64 fold_words = even_up(d + fold_extra_words);
-        log_row(log, "Series A and B: ", i, N - row.end, N);
-        StatusLabels labels(status);
-        kx_push_row_labels(labels, i, N - row.end, N, throttled);
-        require(chunk1.AL >= 2 * K && chunk1.AL >= even_down(d + fold_extra_words) + K, where);
-        require(chunk2.AL >= 2 * K && chunk3.AL >= 2 * K, where);
+        require(chunk1.AL >= 2 * K && chunk1.AL >= even_down(d + fold_extra_words) + K, four_number_walk);
+        require(chunk2.AL >= 2 * K && chunk3.AL >= 2 * K, four_number_walk);
 
         kob_cdi_EFPh D = efp_slot(chunk1.B, 0, half), Q = efp_slot(chunk1.B, half, half);
         kob_cdi_EFPh B = efp_slot(chunk2.B, 0, K), A = efp_slot(chunk3.B, 0, K);
         kob_cdi_EFPh w1 = efp_slot(chunk1.B, K, K), w2 = efp_slot(chunk2.B, K, K), w3 = efp_slot(chunk3.B, K, K);
-        const int code = B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
-                               levels, threads, status);
+        const int code = series.B_BSR(tables, scratch, scratch_bytes, D, Q, B, A, w1, w2, w3, row.first, row.end, K,
+                                      levels, threads, status);
         if (code != 0) return code;
         kx_BSR_check4(log, row.first, row.end, D, Q, B, A, threads);
 
@@ -174,7 +174,8 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         const km_u64 a_offset = static_cast<km_u64>(A.T - chunk3.B);
         const km_u64 a_words = std::max(even_up(a_offset + A.L), a_offset + fold_words) - a_offset;
         const km_u64 b_end = even_up(static_cast<km_u64>(B.T - chunk2.B) + B.L);
-        require(d_offset + d_words <= chunk1.AL && a_offset + a_words <= chunk3.AL && b_end <= chunk2.AL, where);
+        require(d_offset + d_words <= chunk1.AL && a_offset + a_words <= chunk3.AL && b_end <= chunk2.AL,
+                four_number_walk);
         FreeRegions regions;
         regions.add(chunk1.B + d_offset + d_words, chunk1.AL - d_offset - d_words);
         regions.add(chunk2.B + b_end, chunk2.AL - b_end);
@@ -183,24 +184,46 @@ int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* table
         FoldPlaces places;
         require(place_fold(regions, q_words, fold_words, false, places) ||
                     place_fold(regions, q_words, fold_words, true, places),
-                where);
+                four_number_walk);
         // Q's new place lies clear of D's words but may overlap its old one.
         std::memmove(places.Q, Q.T, Q.L * sizeof(km_u64));
-        kob_cdi_GFP D_c = as_gfp(D), Q_c = as_gfp(Q), B_c = as_gfp(B), A_c = as_gfp(A);
+        D_c = as_gfp(D);
+        Q_c = as_gfp(Q);
+        B_c = as_gfp(B);
+        A_c = as_gfp(A);
         Q_c.B = places.Q;
         Q_c.T = places.Q;
         Q_c.AL = q_words;
         D_c.AL = d_words + static_cast<km_u64>(D_c.T - D_c.B);
         A_c.AL = a_words + static_cast<km_u64>(A_c.T - A_c.B);
-        kob_cdi_GFP t1(places.temps[0], fold_words);
-        kob_cdi_GFP t2(places.temps[1], fold_words);
-        kob_cdi_GFP t3(places.temps[2], fold_words);
-
-        labels.push("  ", yellow, quiet);
-        labels.push_count(digits_of_words(A_acc.L), yellow, throttled);
-        const int folded = PSR_merge(tables, scratch, scratch_bytes, D_c, Q_c, B_c, A_c, Q_acc, B_acc, A_acc, t1, t2, t3, d,
-                                         threads);
-        if (folded != 0) return folded;
+        t1 = kob_cdi_GFP(places.temps[0], fold_words);
+        t2 = kob_cdi_GFP(places.temps[1], fold_words);
+        t3 = kob_cdi_GFP(places.temps[2], fold_words);
+        return 0;
     }
-    return 0;
+
+    km_u64 shown_words() const { return A_acc.L; }
+
+    int fold(const kx_BSS_Chunk& row) {
+        return Series_EulerGamma_BM_AB::PSR_merge(tables, scratch, scratch_bytes, D_c, Q_c, B_c, A_c, Q_acc, B_acc,
+                                                  A_acc, t1, t2, t3, row.precision, threads);
+    }
+};
+
+}  // namespace
+
+int Series_EulerGamma_BM_AB::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, void* scratch,
+                                   km_u64 scratch_bytes, const kx_BSS_Table& table, km_u64 first_row,
+                                   kob_cdi_GFP& Q_acc, kob_cdi_GFP& B_acc, kob_cdi_GFP& A_acc, kob_cdi_GFP& chunk1,
+                                   kob_cdi_GFP& chunk2, kob_cdi_GFP& chunk3, km_u64 threads,
+                                   kmb_StatusLine* status) const {
+    FourNumberStep step{{log, tables, scratch, scratch_bytes, threads, status},
+                        *this,
+                        Q_acc,
+                        B_acc,
+                        A_acc,
+                        chunk1,
+                        chunk2,
+                        chunk3};
+    return walk_rows(step, table, first_row, "Series A and B: ", four_number_walk);
 }

@@ -1,9 +1,10 @@
 // The chunk walks over the rows of a parameter table (B_PSR) and the recursion
 // tops through which each row enters the recursions (B_BSR), for the three
 // series families summed in RAM. Each family's walk and top sit in
-// series_walk_<family>.cpp beside its recursion; this header holds what they
-// share (views into the callers' buffers, the status labels, the fold's product
-// plan) and is internal to those files.
+// series_walk_<family>.cpp beside its recursion, as a step object of the one
+// walk over the rows (walk_rows); this header holds the walk and what the
+// families share (views into the callers' buffers, the status labels, the
+// fold's product plan) and is internal to those files.
 //
 // A walk computes the last row straight into the accumulators, then every
 // earlier row into the chunk buffers, checks the residues of its exact
@@ -152,6 +153,69 @@ inline void log_row(kxr_EventLog* log, const char* label, km_u64 row, km_u64 don
 // The walk's rows as a range, checked.
 inline void check_rows(const kx_BSS_Table& table, km_u64 first_row, const wchar_t* where) {
     require(!table.rows.empty() && first_row < table.rows.size(), where);
+}
+
+// What the step of every family reads beside its series and buffers: the
+// event log, the products' tables and scratch, the threads, the status line.
+struct WalkContext {
+    kxr_EventLog* log;
+    const TwiddleTables* tables;
+    void* scratch;
+    km_u64 scratch_bytes;
+    km_u64 threads;
+    kmb_StatusLine* status;
+};
+
+// K of a row: the words of each number of the series' recursion over numbers
+// estimated at `words` words.
+inline km_u64 row_words(const kx_BSS& series, km_u64 words, km_u64 levels, km_u64 threads) {
+    return even_down(series.recursion_memory(words, levels, threads).words);
+}
+
+// The chunk walk of every family over the rows of a table, the last row
+// first, each row under its progress labels and logged under `label`. Step
+// gives what differs between the families:
+//   words(row, levels)       K, the words of each number of the row's recursion;
+//   last(row, levels, K)     the last row straight into the accumulators, checked;
+//   compute(row, levels, K)  an earlier row into the chunk buffers, checked;
+//   shown_words()            the words of the accumulator the fold's label shows;
+//   fold(row)                that row folded into the accumulators at its precision.
+// The first non-zero status of a step, else 0.
+template <class Step>
+int walk_rows(Step& step, const kx_BSS_Table& table, km_u64 first_row, const char* label, const wchar_t* where) {
+    kxr_EventLog* log = step.log;
+    kmb_StatusLine* status = step.status;
+    check_rows(table, first_row, where);
+    const km_u64 N = table.terms;
+    const km_u64 R = table.rows.size();
+    const kx_BSS_Chunk& head = table.rows[first_row];
+
+    {
+        const kx_BSS_Chunk& row = table.rows[R - 1];
+        const km_u64 levels = serial_levels(head, row);
+        const km_u64 K = step.words(row, levels);
+        log_row(log, label, R - 1, 0, N);
+        StatusLabels labels(status);
+        kx_push_row_labels(labels, R - 1, 0, N, throttled);
+        const int code = step.last(row, levels, K);
+        if (code != 0) return code;
+    }
+
+    for (km_u64 i = R - 1; i-- > first_row;) {
+        const kx_BSS_Chunk& row = table.rows[i];
+        const km_u64 levels = serial_levels(head, row);
+        const km_u64 K = step.words(row, levels);
+        log_row(log, label, i, N - row.end, N);
+        StatusLabels labels(status);
+        kx_push_row_labels(labels, i, N - row.end, N, throttled);
+        const int code = step.compute(row, levels, K);
+        if (code != 0) return code;
+        labels.push("  ", yellow, quiet);
+        labels.push_count(digits_of_words(step.shown_words()), yellow, throttled);
+        const int folded = step.fold(row);
+        if (folded != 0) return folded;
+    }
+    return 0;
 }
 
 }  // namespace kx_BSW_parts

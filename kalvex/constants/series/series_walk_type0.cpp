@@ -9,6 +9,8 @@ using namespace kx_BSW_parts;
 
 namespace {
 
+constexpr const wchar_t* three_number_walk = L"kx_BSS_P2B3_Type0::B_PSR";
+
 // The fold of a three-number row (T_c, Q_c, P_c) standing left of the
 // accumulators, at precision d:
 //   T_acc = Q_acc T_c -/+ T_acc P_c,  Q_acc = Q_acc Q_c.
@@ -23,7 +25,7 @@ namespace {
 void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes, const kob_cdi_GFP& T_c,
                 const kob_cdi_GFP& Q_c, const kob_cdi_GFP& P_c, kob_cdi_GFP& T_acc, kob_cdi_GFP& Q_acc,
                 kob_cdi_GFP& chunk1, kob_cdi_GFP& chunk2, bool subtract, km_u64 d, km_u64 threads) {
-    constexpr const wchar_t* where = L"kx_BSS_P2B3_Type0::B_PSR";
+    constexpr const wchar_t* where = three_number_walk;
     kob_cdi_GFP t1(chunk2.B, chunk2.AL);
     kob_cdi_GFP t2(chunk1.B, chunk1.AL);
     const km_u64 length1 = kept(T_acc, d) + kept(P_c, d);
@@ -66,6 +68,80 @@ void fold_three(const TwiddleTables* tables, void* scratch, km_u64 scratch_bytes
         T_acc.set_add(t2, t1, d, threads);
     }
 }
+
+// The rows of a three-number walk. An ASR row is summed truncated at the
+// precision its first term still needs, an exact row is checked modulo
+// 2^61 - 1 before it is used.
+struct ThreeNumberStep : WalkContext {
+    const kx_BSS_P2B3_Type0& series;
+    km_u64 reference;
+    kob_cdi_GFP& T_acc;
+    kob_cdi_GFP& Q_acc;
+    kob_cdi_GFP& chunk1;
+    kob_cdi_GFP& chunk2;
+    // The row the last compute left in the chunk buffers.
+    kob_cdi_GFP T_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP Q_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+    kob_cdi_GFP P_c{static_cast<km_u64*>(nullptr), km_pL{0}};
+
+    km_u64 words(const kx_BSS_Chunk& row, km_u64 levels) const { return row_words(series, row.size, levels, threads); }
+
+    // The row's T, Q and P into the K-word slots at t, q and p, the slot at s
+    // the recursion's scratch number; an exact row's P is checked only when
+    // check_P (the last row's P is never read again).
+    int sum_row(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K, km_u64* t, km_u64* q, km_u64* p, km_u64* s,
+                bool check_P, kob_cdi_GFP& T_out, kob_cdi_GFP& Q_out, kob_cdi_GFP& P_out) const {
+        if (row.ASR != 0) {
+            kob_cdi_GFP T = gfp_slot(t, 0, K), Q = gfp_slot(q, 0, K), P = gfp_slot(p, 0, K), S = gfp_slot(s, 0, K);
+            const int code = series.B_BSR_ASR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K,
+                                              std::min(series.PrecisionAtIndex(row.first, reference), precision_cap),
+                                              reference, levels, threads, status);
+            if (code != 0) return code;
+            T_out = T;
+            Q_out = Q;
+            P_out = P;
+            return 0;
+        }
+        kob_cdi_EFPh T = efp_slot(t, 0, K), Q = efp_slot(q, 0, K), P = efp_slot(p, 0, K), S = efp_slot(s, 0, K);
+        const int code =
+            series.B_BSR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K, levels, threads, status);
+        if (code != 0) return code;
+        if (check_P) {
+            kx_BSR_check3(log, row.first, row.end, T, Q, P, threads);
+        } else {
+            kx_BSR_check2(log, row.first, row.end, T, Q, threads);
+        }
+        T_out = as_gfp(T);
+        Q_out = as_gfp(Q);
+        P_out = as_gfp(P);
+        return 0;
+    }
+
+    int last(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K) {
+        require(T_acc.AL >= K && Q_acc.AL >= K && chunk1.AL >= K && chunk2.AL >= K, three_number_walk);
+        kob_cdi_GFP T(static_cast<km_u64*>(nullptr), km_pL{0}), Q = T, P = T;
+        const int code = sum_row(row, levels, K, T_acc.B, Q_acc.B, chunk1.B, chunk2.B, false, T, Q, P);
+        if (code != 0) return code;
+        take_over(T_acc, T);
+        take_over(Q_acc, Q);
+        return 0;
+    }
+
+    int compute(const kx_BSS_Chunk& row, km_u64 levels, km_u64 K) {
+        const km_u64 d = row.precision;
+        require(chunk1.AL >= 2 * K && chunk2.AL >= 2 * K, three_number_walk);
+        require(chunk1.AL >= d + fold_extra_words && chunk2.AL >= d + fold_extra_words, three_number_walk);
+        return sum_row(row, levels, K, chunk1.B, chunk1.B + K, chunk2.B, chunk2.B + K, true, T_c, Q_c, P_c);
+    }
+
+    km_u64 shown_words() const { return T_acc.L; }
+
+    int fold(const kx_BSS_Chunk& row) {
+        fold_three(tables, scratch, scratch_bytes, T_c, Q_c, P_c, T_acc, Q_acc, chunk1, chunk2,
+                   series.alternating != 0 && odd_count(row.first, row.end), row.precision, threads);
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -145,79 +221,12 @@ int kx_BSS_P2B3_Type0::B_PSR(kxr_EventLog* log, const TwiddleTables* tables, voi
                              const kx_BSS_Table& table, km_u64 first_row, kob_cdi_GFP& T_acc, kob_cdi_GFP& Q_acc,
                              kob_cdi_GFP& chunk1, kob_cdi_GFP& chunk2, km_u64 threads,
                              kmb_StatusLine* status) const {
-    constexpr const wchar_t* where = L"kx_BSS_P2B3_Type0::B_PSR";
-    check_rows(table, first_row, where);
-    const km_u64 N = table.terms;
-    const km_u64 R = table.rows.size();
-    const km_u64 reference = table.rows[0].precision;
-    const kx_BSS_Chunk& head = table.rows[first_row];
-
-    {
-        const kx_BSS_Chunk& row = table.rows[R - 1];
-        const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
-        log_row(log, "Series: ", R - 1, 0, N);
-        StatusLabels labels(status);
-        kx_push_row_labels(labels, R - 1, 0, N, throttled);
-        require(T_acc.AL >= K && Q_acc.AL >= K && chunk1.AL >= K && chunk2.AL >= K, where);
-        if (row.ASR != 0) {
-            kob_cdi_GFP T = gfp_slot(T_acc.B, 0, K), Q = gfp_slot(Q_acc.B, 0, K);
-            kob_cdi_GFP P = gfp_slot(chunk1.B, 0, K), S = gfp_slot(chunk2.B, 0, K);
-            const int code = B_BSR_ASR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K,
-                                       std::min(PrecisionAtIndex(row.first, reference), precision_cap), reference,
-                                       levels, threads, status);
-            if (code != 0) return code;
-            take_over(T_acc, T);
-            take_over(Q_acc, Q);
-        } else {
-            kob_cdi_EFPh T = efp_slot(T_acc.B, 0, K), Q = efp_slot(Q_acc.B, 0, K);
-            kob_cdi_EFPh P = efp_slot(chunk1.B, 0, K), S = efp_slot(chunk2.B, 0, K);
-            const int code = B_BSR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K, levels,
-                                   threads, status);
-            if (code != 0) return code;
-            kx_BSR_check2(log, row.first, row.end, T, Q, threads);
-            take_over(T_acc, T);
-            take_over(Q_acc, Q);
-        }
-    }
-
-    for (km_u64 i = R - 1; i-- > first_row;) {
-        const kx_BSS_Chunk& row = table.rows[i];
-        const km_u64 levels = serial_levels(head, row);
-        const km_u64 K = even_down(recursion_memory(row.size, levels, threads).words);
-        const km_u64 d = row.precision;
-        log_row(log, "Series: ", i, N - row.end, N);
-        StatusLabels labels(status);
-        kx_push_row_labels(labels, i, N - row.end, N, throttled);
-        require(chunk1.AL >= 2 * K && chunk2.AL >= 2 * K, where);
-        require(chunk1.AL >= d + fold_extra_words && chunk2.AL >= d + fold_extra_words, where);
-
-        kob_cdi_GFP T_c = gfp_slot(chunk1.B, 0, K), Q_c = gfp_slot(chunk1.B, K, K), P_c = gfp_slot(chunk2.B, 0, K);
-        if (row.ASR != 0) {
-            kob_cdi_GFP T = gfp_slot(chunk1.B, 0, K), Q = gfp_slot(chunk1.B, K, K);
-            kob_cdi_GFP P = gfp_slot(chunk2.B, 0, K), S = gfp_slot(chunk2.B, K, K);
-            const int code = B_BSR_ASR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K,
-                                       std::min(PrecisionAtIndex(row.first, reference), precision_cap), reference,
-                                       levels, threads, status);
-            if (code != 0) return code;
-            T_c = T;
-            Q_c = Q;
-            P_c = P;
-        } else {
-            kob_cdi_EFPh T = efp_slot(chunk1.B, 0, K), Q = efp_slot(chunk1.B, K, K);
-            kob_cdi_EFPh P = efp_slot(chunk2.B, 0, K), S = efp_slot(chunk2.B, K, K);
-            const int code = B_BSR(tables, scratch, scratch_bytes, T, Q, P, S, row.first, row.end, K, levels,
-                                   threads, status);
-            if (code != 0) return code;
-            kx_BSR_check3(log, row.first, row.end, T, Q, P, threads);
-            T_c = as_gfp(T);
-            Q_c = as_gfp(Q);
-            P_c = as_gfp(P);
-        }
-        labels.push("  ", yellow, quiet);
-        labels.push_count(digits_of_words(T_acc.L), yellow, throttled);
-        fold_three(tables, scratch, scratch_bytes, T_c, Q_c, P_c, T_acc, Q_acc, chunk1, chunk2,
-                   alternating != 0 && odd_count(row.first, row.end), d, threads);
-    }
-    return 0;
+    ThreeNumberStep step{{log, tables, scratch, scratch_bytes, threads, status},
+                         *this,
+                         table.rows[0].precision,
+                         T_acc,
+                         Q_acc,
+                         chunk1,
+                         chunk2};
+    return walk_rows(step, table, first_row, "Series: ", three_number_walk);
 }
