@@ -1,14 +1,14 @@
 // Series summation over the parameter table in RAM.
 //
-// The table (series_engine.h) cuts the terms [0, N) into rows. The chunk walk
-// (the B_PSR members of the series families, declared in series_recursion.h
-// and defined in series_walk_<family>.cpp) visits the rows from the last to
-// the first, computes each row's numbers with the recursion of
-// series_recursion.h through a recursion top (the B_BSR members: status
-// breadcrumbs and at most one serial split), checks their residues modulo
-// 2^61 - 1 and folds them into accumulators holding the numbers of all later
-// terms. Each row is folded at the precision that row still needs, so late
-// rows are merged with short numbers.
+// The table (series/series_engine.h) cuts the terms [0, N) into rows. The
+// chunk walk (the B_PSR members of the series families, declared in
+// series/series_recursion.h and defined in series/series_walk_<family>.cpp)
+// visits the rows from the last to the first, computes each row's numbers
+// with the recursion of series/series_recursion.h through a recursion top
+// (the B_BSR members: status breadcrumbs and at most one serial split), checks
+// their residues modulo 2^61 - 1 and folds them into accumulators holding the
+// numbers of all later terms. Each row is folded at the precision that row
+// still needs, so late rows are merged with short numbers.
 //
 // Accumulators, chunk numbers and scratch belong to the caller; the walks and
 // tops only write them. For a row whose recursion needs w words per number,
