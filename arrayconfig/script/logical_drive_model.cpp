@@ -1,5 +1,6 @@
 #include "script/logical_drive_model.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -91,6 +92,62 @@ bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
     return false;
 }
 
+std::vector<Common::shared_ptr<Core::Device>> associatedDevices(const Common::shared_ptr<Core::Device>& device)
+{
+    std::vector<Common::shared_ptr<Core::Device>> devices;
+    const Common::string name(ASSOCIATION_INITIATOR_WITH_ACCESS);
+    if (device && device->hasAssociation(name)) {
+        Common::shared_ptr<Core::DeviceAssociation> associated = device->getAssociation(name);
+        for (Core::DeviceList::iterator it = associated->devicesBegin(); it != associated->devicesEnd(); ++it)
+            devices.push_back(*it);
+    }
+    return devices;
+}
+
+std::string initiatorIdOf(const Common::shared_ptr<Core::Device>& initiator)
+{
+    std::string id;
+    getAttributeText(initiator, ATTR_NAME_INITIATOR_ID, id);
+    return id;
+}
+
+// The hosts that may use the drive. A host granted every drive of its storage
+// system is linked to the storage system, not to the drive, and a script
+// grants access only drive by drive: such a host is listed with every drive,
+// so that a restore of the capture gives it back each volume it saw. The
+// hosts are then listed in the order they sit below the storage system, the
+// order of a drive's own list, so that a capture of the restored storage
+// system lists them alike.
+std::vector<std::string> initiatorsWithAccess(const Common::shared_ptr<Core::Device>& drive)
+{
+    std::vector<Common::shared_ptr<Core::Device>> granted = associatedDevices(drive);
+    Core::DeviceFinder systemFinder(drive);
+    systemFinder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
+        Common::string(ScriptModel::Names::ATTR_NAME_TYPE),
+        Core::AttributeValue(ScriptModel::Names::ATTR_VALUE_TYPE_STORAGE_SYSTEM)));
+    const Common::shared_ptr<Core::Device> system = systemFinder.findFirst(Core::DeviceFinder::SEARCH_UP);
+    const std::vector<Common::shared_ptr<Core::Device>> grantedAll = associatedDevices(system);
+
+    std::vector<std::string> ids;
+    if (grantedAll.empty()) {
+        for (const Common::shared_ptr<Core::Device>& initiator : granted)
+            ids.push_back(initiatorIdOf(initiator));
+        return ids;
+    }
+    granted.insert(granted.end(), grantedAll.begin(), grantedAll.end());
+    Common::list<Common::shared_ptr<Core::Device>> initiators;
+    Core::DeviceFinder finder(system);
+    finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
+        Common::string(ScriptModel::Names::ATTR_NAME_TYPE),
+        Core::AttributeValue(ScriptModel::Names::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.findAll(initiators, Core::DeviceFinder::SEARCH_DOWN);
+    for (auto it = initiators.begin(); it != initiators.end(); ++it)
+        if (std::any_of(granted.begin(), granted.end(),
+                        [&](const Common::shared_ptr<Core::Device>& device) { return device.get() == it->get(); }))
+            ids.push_back(initiatorIdOf(*it));
+    return ids;
+}
+
 }  // namespace
 
 LogicalDrive::LogicalDrive(Common::shared_ptr<Core::Device> device)
@@ -144,15 +201,7 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
     m_number = incrementNumberText(text);
     getAttributeText(device, ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
 
-    const Common::string initiatorsName(ASSOCIATION_INITIATOR_WITH_ACCESS);
-    if (device->hasAssociation(initiatorsName)) {
-        Common::shared_ptr<Core::DeviceAssociation> initiators = device->getAssociation(initiatorsName);
-        for (Core::DeviceList::iterator it = initiators->devicesBegin(); it != initiators->devicesEnd(); ++it) {
-            std::string id;
-            getAttributeText(*it, ATTR_NAME_INITIATOR_ID, id);
-            m_initiatorsWithAccess.push_back(id);
-        }
-    }
+    m_initiatorsWithAccess = initiatorsWithAccess(device);
 
     const Common::string pathName(ASSOCIATION_PREFERRED_PATH);
     if (!device->hasAssociation(pathName) || !device->hasParent())

@@ -6,7 +6,6 @@
 // state. Refused scripts send nothing and leave no state behind.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -24,6 +23,7 @@ namespace {
 #ifdef KRNVXM_DIRECTORY
 
 using program_test::maskDate;
+using program_test::stateMember;
 using program_test::readFile;
 using program_test::ScriptRun;
 using program_test::TemporaryDirectory;
@@ -55,36 +55,6 @@ std::string serverNameTable(const std::vector<std::pair<std::string, std::string
         hex += digits;
     }
     return hex;
-}
-
-std::string withoutBlanks(const std::string& text)
-{
-    std::string compact;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            compact += c;
-    return compact;
-}
-
-// The text of one member of the state document ("name":value), blanks
-// removed; objects and arrays by their brackets. "" when absent.
-std::string stateMember(const std::string& state, const std::string& name)
-{
-    const std::string compact = withoutBlanks(state);
-    const std::string key = "\"" + name + "\":";
-    const std::size_t start = compact.find(key);
-    if (start == std::string::npos)
-        return "";
-    std::size_t at = start + key.size();
-    if (compact[at] != '{' && compact[at] != '[')
-        return compact.substr(at, compact.find_first_of(",}", at) - at);
-    int depth = 0;
-    const std::size_t from = at;
-    do {
-        depth += compact[at] == '{' || compact[at] == '[' ? 1 : compact[at] == '}' || compact[at] == ']' ? -1 : 0;
-        ++at;
-    } while (depth > 0 && at < compact.size());
-    return compact.substr(from, at - from);
 }
 
 // The access-control commands that carried data to the controller, as their
@@ -211,7 +181,10 @@ TEST_F(HostAccessScriptsTest, AccessListsGrantAndRevokePerLogicalDrive)
     EXPECT_EQ(stateMember(accessControl(), "key"), std::string("\"") + KEY_HEX + "\"");
     const std::string captured = capture();
     EXPECT_NE(captured.find("LogicalDrive= 1\nRAID= 5\n"), std::string::npos);
-    EXPECT_NE(captured.find("Caching= Enabled\nSSPAdaptersWithAccess = 5001438001A2B3C4\n\n; Logical Drive"),
+    // The grant-all host is written with every drive, where a restore can
+    // give it back.
+    EXPECT_NE(captured.find("Caching= Enabled\nSSPAdaptersWithAccess = 5001438001A2B3E8, 5001438001A2B3C4\n\n; "
+                            "Logical Drive"),
               std::string::npos)
         << captured;
 
@@ -226,7 +199,8 @@ TEST_F(HostAccessScriptsTest, AccessListsGrantAndRevokePerLogicalDrive)
               "[{\"fibre\":\"5001438001A2B3E8\",\"grant_all\":true,\"luns\":[]},"
               "{\"fibre\":\"5001438001A2B3D6\",\"grant_all\":false,\"luns\":[1]},"
               "{\"fibre\":\"5001438001A2B3C4\",\"grant_all\":false,\"luns\":[0,1]}]");
-    EXPECT_NE(capture().find("SSPAdaptersWithAccess = 5001438001A2B3D6, 5001438001A2B3C4\n"), std::string::npos);
+    EXPECT_NE(capture().find("SSPAdaptersWithAccess = 5001438001A2B3E8, 5001438001A2B3D6, 5001438001A2B3C4\n"),
+              std::string::npos);
 }
 
 TEST_F(HostAccessScriptsTest, PresentationSwitchesOffAndOnAgain)

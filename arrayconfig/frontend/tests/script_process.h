@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -54,6 +55,44 @@ inline std::string maskDate(const std::string& text)
 {
     static const std::regex DATE_LINE("(; Date captured: |<!-- Date captured: )[^\n]*?( -->)?\n");
     return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
+}
+
+inline std::string withoutBlanks(const std::string& text)
+{
+    std::string compact;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            compact += c;
+    return compact;
+}
+
+// The text of one member of the state document ("name":value), blanks
+// removed; objects and arrays by their brackets. "" when absent.
+inline std::string stateMember(const std::string& state, const std::string& name)
+{
+    const std::string compact = withoutBlanks(state);
+    const std::string key = "\"" + name + "\":";
+    const std::size_t start = compact.find(key);
+    if (start == std::string::npos)
+        return "";
+    std::size_t at = start + key.size();
+    if (compact[at] != '{' && compact[at] != '[')
+        return compact.substr(at, compact.find_first_of(",}", at) - at);
+    int depth = 0;
+    const std::size_t from = at;
+    do {
+        depth += compact[at] == '{' || compact[at] == '[' ? 1 : compact[at] == '}' || compact[at] == ']' ? -1 : 0;
+        ++at;
+    } while (depth > 0 && at < compact.size());
+    return compact.substr(from, at - from);
+}
+
+// A shipped fixture with every logical drive out of use, so that -reset may
+// delete them; each drive record is the one object that names its RAID level.
+inline std::string fixtureWithDrivesOutOfUse(const std::string& name)
+{
+    static const std::regex RAID_MEMBER("\"raid\":");
+    return std::regex_replace(readFile(fixturePath(name)), RAID_MEMBER, "\"in_use\": false, \"raid\":");
 }
 
 // The commands that carry data to a controller: BMIC and SCSI data-out

@@ -90,7 +90,8 @@ protected:
 TEST_F(StorageSystemMaintenanceScripts, ARenumberedDriveTakesItsAccessListAlongAndComesBack)
 {
     const std::string before = capture();
-    EXPECT_EQ(accessPerDrive(before), "1:5001438001A2B3D6 2: ");
+    // ...E8 sees every drive and is written with each.
+    EXPECT_EQ(accessPerDrive(before), "1:5001438001A2B3E8, 5001438001A2B3D6 2:5001438001A2B3E8 ");
 
     const ScriptRun renumbered = apply(HEADER + "Array= A\nLogicalDrive= 1\nRenumber= 2\n");
     ASSERT_EQ(renumbered.status, 0) << renumbered.errors;
@@ -101,7 +102,7 @@ TEST_F(StorageSystemMaintenanceScripts, ARenumberedDriveTakesItsAccessListAlongA
     EXPECT_EQ(numbersByLabel(state()), "shared=1 backup=0 ");
     EXPECT_EQ(grantedToDb01(state()), "1");
     const std::string after = capture();
-    EXPECT_EQ(accessPerDrive(after), "1: 2:5001438001A2B3D6 ") << after;
+    EXPECT_EQ(accessPerDrive(after), "1:5001438001A2B3E8 2:5001438001A2B3E8, 5001438001A2B3D6 ") << after;
 
     // The drive now numbered 2 back to 1: the storage system reads as before.
     const ScriptRun back = apply(HEADER + "Array= A\nLogicalDrive= 2\nRenumber= 1\n");
