@@ -23,13 +23,17 @@ struct FirstDriveResetSetting {
     // Published only while the controller holds a logical drive: an empty
     // reading says nothing about the setting.
     bool readWithLogicalDrivesOnly = false;
+    // What a clear leaves such a setting at, where the controller it left
+    // without a logical drive no longer shows it.
+    const char* clearedTo = nullptr;
 };
 
 // The first drive keeps selective storage presentation as it was (an access
 // right is never dropped unasked), but a clear switches it off, and then every
-// host sees the volumes made after it: it is named like the others.
+// host sees the volumes made after it: it is named like the others, also when
+// the clear is all the run does.
 const FirstDriveResetSetting FIRST_DRIVE_RESET_SETTINGS[] = {
-    {"SSPState", ATTR_NAME_SSP_STATE, false, {CommandType::SSP_STATE}, true},
+    {"SSPState", ATTR_NAME_SSP_STATE, false, {CommandType::SSP_STATE}, true, ATTR_VALUE_SSP_STATE_DISABLED},
     {"ReadCache, WriteCache", ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
     {"RebuildPriority", ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
     {"ExpandPriority", ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
@@ -102,10 +106,13 @@ std::string FirstDriveSettings::changedSettings(const ScriptCommandList& command
     m_controller->reenumerate(everything);
     if (!m_clearing && firstDriveControllerIsEmpty(m_controller))
         return std::string();
-    const std::vector<std::string> after = readFirstDriveSettings(m_controller);
+    std::vector<std::string> after = readFirstDriveSettings(m_controller);
+    const bool leftEmpty = m_clearing && firstDriveControllerIsEmpty(m_controller);
     std::string names;
     for (std::size_t i = 0; i < after.size(); ++i) {
         const FirstDriveResetSetting& setting = FIRST_DRIVE_RESET_SETTINGS[i];
+        if (leftEmpty && after[i].empty() && setting.clearedTo != nullptr)
+            after[i] = setting.clearedTo;
         if (after[i] == m_before[i] || firstDriveScriptSets(commands, setting) ||
             (setting.readWithLogicalDrivesOnly && (after[i].empty() || m_before[i].empty())))
             continue;

@@ -253,9 +253,13 @@ TEST_F(HostAccessResetRunsTest, AClearNamesEverySettingItChanged)
 {
     const ScriptRun cleared = applyAndCapture(configure(HALCYON, "ClearConfigurationWithDataLoss= YES\n"));
     EXPECT_EQ(cleared.status, 0) << cleared.errors;
+    // Presentation too: a controller without a logical drive no longer
+    // shows it, but the clear switched it off, and the next run's drives are
+    // seen by every host.
     EXPECT_EQ(cleared.errors, "Warning: (4012) Clearing the configuration set these controller settings to their "
-                              "defaults: ReadCache, WriteCache, RebuildPriority, ExpandPriority, "
+                              "defaults: SSPState, ReadCache, WriteCache, RebuildPriority, ExpandPriority, "
                               "SurfaceScanMode, SurfaceScanDelay" + HALCYON_CONTEXT);
+    EXPECT_NE(readFile(m_directory.file("state.json")).find("\"enabled\": false"), std::string::npos);
     EXPECT_NE(m_capture.find(HALCYON + "ReadCache= 50\nWriteCache= 50\nRebuildPriority= Medium\n"
                                       "ExpandPriority= Medium\nSurfaceScanMode= Idle\nSurfaceScanDelay= 3\n"),
               std::string::npos)
