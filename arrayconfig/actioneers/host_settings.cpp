@@ -183,8 +183,10 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
         return false;
     }
     setOperationArgument(operation, ATTR_NAME_HOST_MODE, mode);
-    if (!initiator->performOperation(operation).isSuccess()) {
-        m_error->addError(ERROR_COMMAND_FAILED, ", Set Host Mode");
+    const Core::OperationReturn result = initiator->performOperation(operation);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_COMMAND_FAILED, ", Set Host Mode, Adapter: " + adapterId + ", HostMode= " + mode +
+                                                    ", " + refusalReason(result));
         return false;
     }
     return true;
@@ -239,8 +241,10 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
         }
     }
     setOperationArgument(operation, ATTR_NAME_CONNECTION_NAME, name);
-    if (!initiator->performOperation(operation).isSuccess()) {
-        m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name");
+    const Core::OperationReturn result = initiator->performOperation(operation);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name, Adapter: " + initiatorId +
+                                                    ", ConnectionName= " + name + ", " + refusalReason(result));
         return false;
     }
     return true;
@@ -286,7 +290,9 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
     if (limit) {
         const int64_t maximum = leadingSignedNumber(capabilityText(limit, Capability::ATTR_NAME_MAXIMUM_VALUE));
         if (static_cast<int64_t>(name.size()) > maximum) {
-            m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted);
+            m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted + " has " + std::to_string(name.size()) +
+                                                               " characters; a chassis name holds at most " +
+                                                               std::to_string(maximum) + ".");
             return false;
         }
     }

@@ -36,6 +36,12 @@ DevicePtr presentationFindInitiator(const DevicePtr& scope, const std::string& i
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
+// The number a script gives the drive (counted from 1).
+std::string logicalDriveNumber(const DevicePtr& logicalDrive)
+{
+    return ScriptModel::incrementNumberText(Core::attributeText(logicalDrive, N::ATTR_NAME_DRIVE_NUMBER));
+}
+
 }  // namespace
 
 bool CActioneer::applyLogicalDriveSettings(ScriptControllerSection* section, ActioneerDevice logicalDrive,
@@ -93,8 +99,10 @@ bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& valu
     }
     Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE);
     setOperationArgument(operation, N::ATTR_NAME_SSP_STATE, value);
-    if (!controller->performOperation(operation).isSuccess()) {
-        m_error->addError(ERROR_SSP_CHANGE_FAILED, "");
+    const Core::OperationReturn result = controller->performOperation(operation);
+    if (!result.isSuccess()) {
+        m_error->addError(ERROR_SSP_CHANGE_FAILED, std::string(", presentation could not be switched ") +
+                                                       (wanted ? "on" : "off") + ": " + refusalReason(result));
         return false;
     }
     Core::Device::ReenumeratePredicate everything;
@@ -151,6 +159,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
 
     std::vector<std::string> wanted;
     std::vector<std::string> grants;
+    std::vector<std::string> granted;
     bool known = true;
     for (const std::string& piece : StringUtils::split(adapterList, ",")) {
         if (piece.empty() || std::find(wanted.begin(), wanted.end(), piece) != wanted.end())
@@ -162,29 +171,46 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
             continue;
         }
         wanted.push_back(piece);
-        if (std::find(current.begin(), current.end(), piece) == current.end())
+        if (std::find(current.begin(), current.end(), piece) == current.end()) {
             grants.push_back(Core::attributeText(initiator, N::ATTR_NAME_UNIQUE_ID));
+            granted.push_back(piece);
+        }
     }
     if (!known)
         return false;
     std::vector<std::string> withdrawals;
+    std::vector<std::string> withdrawn;
     for (const std::string& id : current) {
         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
             continue;
-        if (const DevicePtr initiator = presentationFindInitiator(scope, id))
+        if (const DevicePtr initiator = presentationFindInitiator(scope, id)) {
             withdrawals.push_back(Core::attributeText(initiator, N::ATTR_NAME_UNIQUE_ID));
+            withdrawn.push_back(id);
+        }
     }
 
-    const std::pair<const std::vector<std::string>*, int> changes[] = {{&grants, ACTION_GRANT},
-                                                                       {&withdrawals, ACTION_WITHDRAW}};
-    for (const auto& change : changes) {
-        if (change.first->empty())
+    struct Change {
+        const std::vector<std::string>* uniqueIds;
+        const std::vector<std::string>* hosts;
+        int action;
+        const char* outcome;
+    };
+    const Change changes[] = {{&grants, &granted, ACTION_GRANT, "not granted to "},
+                              {&withdrawals, &withdrawn, ACTION_WITHDRAW, "not withdrawn from "}};
+    for (const Change& change : changes) {
+        if (change.uniqueIds->empty())
             continue;
         Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(N::OPERATION_WRITE_MANAGE_SSP_ACL);
-        for (const std::string& uniqueId : *change.first)
-            setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, uniqueId, change.second);
-        if (!logicalDrive->performOperation(operation).isSuccess()) {
-            m_error->addError(ERROR_SSP_CHANGE_FAILED, "");
+        for (const std::string& uniqueId : *change.uniqueIds)
+            setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, uniqueId, change.action);
+        const Core::OperationReturn result = logicalDrive->performOperation(operation);
+        if (!result.isSuccess()) {
+            // Which drive, which hosts and why: the grants are sent first, so
+            // a refused withdrawal leaves the new hosts with access.
+            m_error->addError(ERROR_SSP_CHANGE_FAILED, ", Logical Drive " + logicalDriveNumber(logicalDrive) +
+                                                           ", access " + change.outcome +
+                                                           StringUtils::join(*change.hosts, ", ") + ": " +
+                                                           refusalReason(result));
             return false;
         }
     }

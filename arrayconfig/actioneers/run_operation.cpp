@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "actioneers/actioneer_names.h"
@@ -219,6 +220,31 @@ std::string formatRefusal(const std::string& subject, const Core::OperationRetur
 
 std::string statusWords(const std::string& status)
 {
+    return valueWords(status, STATUS_PREFIX);
+}
+
+std::string refusalReason(const Core::OperationReturn& result)
+{
+    namespace Answer = Interface::QORLMod::OperationReturn;
+    if (result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return valueWords(runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
+    if (result.hasAttribute(Answer::ATTR_NAME_LOW_LEVEL_STATUS))
+        return "the command did not reach the controller, status " +
+               runValueText(result, Answer::ATTR_NAME_LOW_LEVEL_STATUS);
+    const unsigned long senseKey = std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10);
+    if (senseKey != 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX", senseKey,
+                      std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
+                      std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
+        return text;
+    }
+    if (result.hasAttribute(Answer::ATTR_NAME_SCSI_COMMAND_STATUS) &&
+        runValueText(result, Answer::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
+        return "the controller answered command status " + runValueText(result, Answer::ATTR_NAME_SCSI_COMMAND_STATUS);
+    const std::string status = runValueText(result, N::ATTR_NAME_STATUS);
+    if (status.empty() || status == Answer::ATTR_VALUE_STATUS_FAILURE)
+        return "the controller refused it";
     return valueWords(status, STATUS_PREFIX);
 }
 

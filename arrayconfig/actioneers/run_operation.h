@@ -67,6 +67,12 @@ std::string formatRefusal(const std::string& subject, const Core::OperationRetur
 // a value of another form is shown as it is.
 std::string statusWords(const std::string& status);
 
+// Why an operation failed, in words: its failure reason ("no online host");
+// else what the controller answered a command it refused ("the controller
+// answered sense key 5, ASC 0x26, ASCQ 0x00") or that the command did not
+// reach it; else "the controller refused it" or the status in words.
+std::string refusalReason(const Core::OperationReturn& result);
+
 // The start-up requests to the root: the offline capability switch, and the
 // command-cache settings (sent only under the cache switch, which nothing sets).
 void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root);

@@ -167,6 +167,9 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
             switch (command->kind) {
                 case CommandType::CHASSIS_NAME:
                     result = setChassisName(controller, value);
+                    // A name too long for the box's field has its own entry,
+                    // which says the limit: a bare failure after it says nothing.
+                    reported = !result && m_error->lastErrorCode() == ERROR_CHASSIS_NAME_TOO_LONG;
                     break;
                 case CommandType::READ_CACHE:
                 case CommandType::WRITE_CACHE: {

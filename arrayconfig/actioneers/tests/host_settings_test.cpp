@@ -168,7 +168,7 @@ TEST(InitiatorCommands, HostModeFailures)
              world.on(HOST_MODE).status = "ATTR_VALUE_STATUS_FAILURE";
          },
          true,
-         {"ERROR: (3002) Command Failed, Set Host Mode"}},
+         {"ERROR: (3002) Command Failed, Set Host Mode, Adapter: 5001, HostMode= Linux, the controller refused it"}},
         {"OperationFailsWithReason",
          {"HBA_WW_ID= 5001", "HostMode= Linux"},
          [=](World& world) {
@@ -177,7 +177,7 @@ TEST(InitiatorCommands, HostModeFailures)
              world.on(HOST_MODE).failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY";
          },
          true,
-         {"ERROR: (3002) Command Failed, Set Host Mode"}},
+         {"ERROR: (3002) Command Failed, Set Host Mode, Adapter: 5001, HostMode= Linux, busy"}},
         // The first group fails: the second is not applied.
         {"SecondGroupLeftAlone",
          {"HBA_WW_ID= 9999", "HostMode= Linux", "HBA_WW_ID= 5001", "HostMode= Linux"},
@@ -278,7 +278,8 @@ TEST(InitiatorCommands, ConnectionNames)
          [](World& world) { world.on(CONNECTION_NAME).status = "ATTR_VALUE_STATUS_FAILURE"; },
          false,
          "web",
-         {"ERROR: (3002) Command Failed, Set Connection Name"}},
+         {"ERROR: (3002) Command Failed, Set Connection Name, Adapter: 5001, ConnectionName= web, the controller "
+          "refused it"}},
         {"OperationFailsWithReason",
          {"HBA_WW_ID= 5001", "ConnectionName= web"},
          {},
@@ -288,7 +289,7 @@ TEST(InitiatorCommands, ConnectionNames)
          },
          false,
          "web",
-         {"ERROR: (3002) Command Failed, Set Connection Name"}},
+         {"ERROR: (3002) Command Failed, Set Connection Name, Adapter: 5001, ConnectionName= web, busy"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -339,7 +340,7 @@ TEST(ChassisName, IsCheckedForCharactersUseAndLength)
          limited,
          false,
          false,
-         {"ERROR: (3007) Chassis name is too long, \"ABCDEFGHI\"", "ERROR: (3002) Command Failed"}},
+         {"ERROR: (3007) Chassis name is too long, \"ABCDEFGHI\" has 9 characters; a chassis name holds at most 8."}},
         {"Unchanged",
          "ChassisName= BOX1",
          limited,
@@ -358,8 +359,8 @@ TEST(ChassisName, IsCheckedForCharactersUseAndLength)
          limited,
          false,
          false,
-         {"ERROR: (2851) Invalid Chassis Name", "ERROR: (3007) Chassis name is too long, \"Rack$12345\"",
-          "ERROR: (3002) Command Failed"}},
+         {"ERROR: (2851) Invalid Chassis Name",
+          "ERROR: (3007) Chassis name is too long, \"Rack$12345\" has 10 characters; a chassis name holds at most 8."}},
         {"NoLengthPublished", "ChassisName= A-long-chassis-name", [](World&) {}, true, true, {}},
         {"OperationMissing",
          "ChassisName= Rack-12",

@@ -70,7 +70,9 @@ TEST(SspAccessTest, TheListBecomesExactlyTheAdaptersWithAccess)
          [](World& w) { w.systems[0].attributes["ATTR_NAME_SSP_STATE"] = "ATTR_VALUE_SSP_STATE_DISABLED"; }, {},
          {"ERROR: (3020) SSP must be enabled in order to perform this operation."}, false},
         {"GrantFails", "I3", [](World& w) { w.on(ACL).status = "ATTR_VALUE_STATUS_FAILURE"; }, {acl({{"I3", 1}})},
-         {"ERROR: (2853) Cannot change SSP settings"}, false},
+         {"ERROR: (2853) Cannot change SSP settings, Logical Drive 1, access not granted to I3: the controller refused "
+          "it"},
+         false},
         {"NoAccessList", "I3", [](World& w) { w.on(ACL).exists = false; }, {},
          {"ERROR: (2064) Controller does not support SSP"}, false},
     };
@@ -148,7 +150,8 @@ TEST(PresentationFailureTest, FailedRunsAreReported)
         Harness::Script script({"Controller= Slot 1"});
         StepActioneer actioneer(script.errors.get());
         EXPECT_FALSE(actioneer.setSSPState(world.device("SS:BOX1"), "ATTR_VALUE_SSP_STATE_DISABLED"));
-        EXPECT_EQ(script.entries(), (std::vector<std::string>{"ERROR: (2853) Cannot change SSP settings"}));
+        EXPECT_EQ(script.entries(), (std::vector<std::string>{"ERROR: (2853) Cannot change SSP settings, presentation "
+                                                              "could not be switched off: the controller refused it"}));
     }
     {
         World world;

@@ -173,8 +173,9 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
         {"surface scan delay beyond the limit", "settings_controller.json", SLOT3 + "SurfaceScanDelay= 31\n", 3000,
          "ERROR: (3000) Invalid Option, line 4: \"SURFACESCANDELAY= 31\"\n"},
         {"chassis name longer than its field", "redundant_pair.json",
-         VAULT_HEADER + "ChassisName= ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 3002,
-         "ERROR: (3007) Chassis name is too long, \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"" + VAULT + "\nERROR: (3002) Command Failed" +
+         VAULT_HEADER + "ChassisName= ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 3007,
+         "ERROR: (3007) Chassis name is too long, \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" has 26 characters; a chassis name "
+         "holds at most 20." +
              VAULT + "\n"},
         {"preferred path on a single controller", "settings_controller.json",
          SLOT3 + "Array= A\nLogicalDrive= 1\nPreferredPath= 2\n", 2861,

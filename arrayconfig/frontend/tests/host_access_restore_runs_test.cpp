@@ -106,6 +106,50 @@ TEST_F(HostAccessRestoreRunsTest, AHostGrantedEveryVolumeSeesEachOfThemAfterARes
     EXPECT_EQ(accessLine(again, 2), accessLine(backup, 2)) << again;
 }
 
+// Changes of host access that the controller refuses, each on the shipped
+// fixture: the entry names what was asked (the host and the name or mode,
+// or which way presentation was to go) and what the controller answered,
+// and nothing is changed.
+class HostAccessFailureRunsTest : public program_test::ScriptFolderTest {
+protected:
+    HostAccessFailureRunsTest() : ScriptFolderTest("host_access_storage_system.json") {}
+};
+
+TEST_F(HostAccessFailureRunsTest, ARefusedChangeNamesWhatWasAskedAndTheControllersAnswer)
+{
+    struct Row {
+        const char* name;
+        const char* faults;
+        std::string script;
+        std::string errors;
+    };
+    // Invalid field in the parameter list (5/24h) for the server-name table
+    // write; the access-control commands refused with 5/26h under both keys.
+    const char* const TABLE_WRITE_REFUSED = R"([{"opcode": "0xD6", "sense_key": 5, "asc": "0x24", "ascq": 0}])";
+    const char* const ACCESS_CONTROL_REFUSED = R"([{"opcode": "0x87", "count": 0, "sense_key": 5, "asc": 38, "ascq": 0}])";
+    const Row rows[] = {
+        {"connection name the controller does not take", TABLE_WRITE_REFUSED,
+         HEADER + "HBA_WW_ID= 5001438001A2B3E8\nConnectionName= app01\n",
+         "ERROR: (3002) Command Failed, Set Connection Name, Adapter: 5001438001A2B3E8, ConnectionName= app01, the "
+         "controller answered sense key 5, ASC 0x24, ASCQ 0x00" +
+             HALCYON + "\n"},
+        {"presentation the controller does not switch off", ACCESS_CONTROL_REFUSED, HEADER + "SSPState= Disabled\n",
+         "ERROR: (2853) Cannot change SSP settings, presentation could not be switched off: the controller answered "
+         "sense key 5, ASC 0x26, ASCQ 0x00" +
+             HALCYON + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        ::setenv("KRNVXM_FAULTS", row.faults, 1);
+        const ScriptRun applied = apply(row.script);
+        ::unsetenv("KRNVXM_FAULTS");
+        EXPECT_NE(applied.status, 0);
+        EXPECT_EQ(applied.errors, row.errors);
+        EXPECT_FALSE(applied.stateWritten);
+    }
+}
+
 }  // namespace
 
 #endif

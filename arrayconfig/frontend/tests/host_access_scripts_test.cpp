@@ -156,7 +156,9 @@ TEST_F(HostAccessScriptsTest, AHostModeOfAHostWithoutARecordFailsAndWritesNothin
     // old01 has a name but no record in the host table: nothing to change.
     const ScriptRun applied = apply(HEADER + "HBA_WW_ID= 5001438001A2B3F0\nHostMode= LINUX\n");
     EXPECT_NE(applied.status, 0);
-    EXPECT_EQ(applied.errors, "ERROR: (3002) Command Failed, Set Host Mode" + HALCYON + "\n");
+    EXPECT_EQ(applied.errors, "ERROR: (3002) Command Failed, Set Host Mode, Adapter: 5001438001A2B3F0, HostMode= "
+                              "LINUX, host not in host table" +
+                                  HALCYON + "\n");
     EXPECT_TRUE(writes(applied.log).empty()) << applied.log;
     EXPECT_FALSE(applied.stateWritten);
 }
@@ -294,7 +296,9 @@ TEST_F(HostAccessScriptsTest, AnAccessListRefusedUnderBothKeysIsReportedAndChang
     ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x87", "count": 0, "sense_key": 5, "asc": 38, "ascq": 0}])", 1);
     const ScriptRun applied = apply(HEADER + "Array= A\nLogicalDrive= 2\nSSPAdaptersWithAccess= 5001438001A2B3D6\n");
     EXPECT_NE(applied.status, 0);
-    EXPECT_EQ(applied.errors, "ERROR: (2853) Cannot change SSP settings" + HALCYON + "\n");
+    EXPECT_EQ(applied.errors, "ERROR: (2853) Cannot change SSP settings, Logical Drive 2, access not granted to "
+                              "5001438001A2B3D6: the controller answered sense key 5, ASC 0x26, ASCQ 0x00" +
+                                  HALCYON + "\n");
     // The management key, then the empty key: two tries, no third.
     EXPECT_EQ(accessControlWrites(applied.log).size(), 2u) << applied.log;
     EXPECT_FALSE(applied.stateWritten);

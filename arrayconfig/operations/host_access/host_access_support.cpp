@@ -171,7 +171,23 @@ AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initi
     return entry;
 }
 
-bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& entries, unsigned int generation)
+Core::OperationReturn refusedCommand(const SCSIStatus& command)
+{
+    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_FAILURE);
+    publishCommandStatus(command, result);
+    return result;
+}
+
+Core::OperationReturn failedWithReason(const char* reason)
+{
+    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_FAILURE);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                                Core::AttributeValue(reason)));
+    return result;
+}
+
+bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& entries, unsigned int generation,
+                    Core::OperationReturn& refusal)
 {
     auto next = entries.begin();
     bool first = true;
@@ -181,16 +197,20 @@ bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& 
             // must name the new one.
             Common::list<AccessControlEntry> reported;
             SSP2ReportACL report(&reported, &generation);
-            if (!executeWithManagementKey(report, access))
+            if (!executeWithManagementKey(report, access)) {
+                refusal = refusedCommand(report);
                 return false;
+            }
         }
         first = false;
         Common::list<AccessControlEntry> batch;
         for (std::size_t n = 0; n < MAX_ENTRIES_PER_COMMAND && next != entries.end(); ++n, ++next)
             batch.push_back(*next);
         SSP2ManageACL manage(&batch, accessControlSettings().managementKey, generation);
-        if (!executeWithManagementKey(manage, access))
+        if (!executeWithManagementKey(manage, access)) {
+            refusal = refusedCommand(manage);
             return false;
+        }
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "commands/access_control_commands.h"
 #include "commands/bmic_traits.h"
+#include "commands/scsi_status.h"
 #include "common/pointers.h"
 #include "common/string.h"
 #include "core/device.h"
@@ -70,10 +71,19 @@ AccessControlEntry* findEntry(Common::list<AccessControlEntry>& entries, const C
 // with no LUNs.
 AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initiatorId);
 
+// The failure of an operation whose command the controller refused, with
+// what the controller answered (its status and sense, as the send routine
+// publishes them), so that the user learns why.
+Core::OperationReturn refusedCommand(const SCSIStatus& command);
+// The failure of a change the operation found impossible itself, with the
+// reason (an ATTR_VALUE_OPERATION_FAILURE_REASON_ value).
+Core::OperationReturn failedWithReason(const char* reason);
+
 // Sends the entries under the key exchange, at most 91 to a command; each
 // later command takes the generation a fresh report gives. False at the
-// first refusal.
-bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& entries, unsigned int generation);
+// first refusal, whose answer is then the refusal.
+bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& entries, unsigned int generation,
+                    Core::OperationReturn& refusal);
 
 // The entries of an operation's arguments of that name with that action code.
 std::vector<Common::string> argumentValuesWithAction(const Core::DeviceOperation& operation, const char* name,

@@ -123,7 +123,7 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device
     SERVER_NAME_TABLE written;
     // A 64th named host does not fit: refused rather than one host dropped.
     if (!HostAccess::buildServerNames(entries, byteIds, written))
-        return Core::OperationReturn(HN::ATTR_VALUE_STATUS_FAILURE);
+        return HostAccess::failedWithReason(HN::ATTR_VALUE_OPERATION_FAILURE_REASON_SERVER_NAME_TABLE_FULL);
     SetControllerCommand<WriteServerNameTrait> write(written);
     if (sendCommandPublishStatus(write, device, result))
         device.publishAttribute(Core::AttributePair(HN::ATTR_NAME_CONNECTION_NAME, Core::AttributeValue(name)));

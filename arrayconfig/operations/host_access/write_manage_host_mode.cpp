@@ -41,6 +41,17 @@ public:
     }
 };
 
+// Whether the host table holds a record of the initiator: one without can
+// take no mode, and the refusal says so.
+bool hostTableRecordOf(const Schema::Initiator& initiator, const Common::list<HostAttributeEntry>& entries)
+{
+    const Common::string id = initiator.getValueString(HN::ATTR_NAME_INITIATOR_ID);
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+        if (HostAccess::portIdText(*entry) == id)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 WriteManageHostMode::WriteManageHostMode() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
@@ -128,9 +139,11 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
     unsigned int generation = 0;
     ReportHostAttributes report(&entries, &generation);
     if (!executeWithManagementKey(report, static_cast<SCSIDevice&>(device)))
-        return failure;
+        return HostAccess::refusedCommand(report);
     if (!setHostModeInAttributes(device, entries))
-        return failure;
+        return hostTableRecordOf(device, entries)
+                   ? failure
+                   : HostAccess::failedWithReason(HN::ATTR_VALUE_OPERATION_FAILURE_REASON_HOST_NOT_IN_HOST_TABLE);
     // The server-name table is written back as read around the host-table
     // change, which the controller otherwise may reset.
     SenseControllerCommand<ReadServerNameTrait> read;
@@ -140,7 +153,7 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
     if (entries.begin() != entries.end()) {
         MaintainHostAttributes maintain(&entries, accessControlSettings().managementKey, generation);
         if (!executeWithManagementKey(maintain, static_cast<SCSIDevice&>(device)))
-            return failure;
+            return HostAccess::refusedCommand(maintain);
     }
     SetControllerCommand<WriteServerNameTrait> write(names);
     sendCommandPublishStatus(write, device, result);

@@ -165,6 +165,8 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
     unsigned int generation = 0;
     SSP2ReportACL report(&entries, &generation);
     bool good = executeWithManagementKey(report, static_cast<SCSIDevice&>(system));
+    Core::OperationReturn refusal = good ? Core::OperationReturn(HN::ATTR_VALUE_STATUS_FAILURE)
+                                         : HostAccess::refusedCommand(report);
     std::set<const AccessControlEntry*> modified;
     for (const Change& change : changes) {
         if (!good)
@@ -216,11 +218,11 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
             if (modified.count(&*entry) != 0)
                 changed.push_back(*entry);
         if (changed.begin() != changed.end())
-            good = HostAccess::sendAccessList(system, changed, generation);
+            good = HostAccess::sendAccessList(system, changed, generation, refusal);
     }
     if (WriteBusRescanType::getBusRescanType())
         system.rescan();
-    return Core::OperationReturn(good ? HN::ATTR_VALUE_STATUS_SUCCESS : HN::ATTR_VALUE_STATUS_FAILURE);
+    return good ? Core::OperationReturn(HN::ATTR_VALUE_STATUS_SUCCESS) : refusal;
 }
 
 }  // namespace Operations

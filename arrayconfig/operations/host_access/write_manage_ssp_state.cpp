@@ -66,7 +66,7 @@ Common::shared_ptr<Core::Capability> WriteManageSSPState::buildCapabilities(Comm
     return root;
 }
 
-bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system)
+bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system, Core::OperationReturn& refusal)
 {
     const DevicePtr self = system.getSharedThis();
     Common::list<AccessControlEntry> entries;
@@ -75,35 +75,42 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system)
     // A report the key is refused for and the empty key takes is that of a
     // storage system whose access list has no key yet: the list is read
     // with it and then set up like any other.
-    if (!executeWithManagementKey(report, static_cast<SCSIDevice&>(system)))
+    if (!executeWithManagementKey(report, static_cast<SCSIDevice&>(system))) {
+        refusal = HostAccess::refusedCommand(report);
         return false;
+    }
     const DevicePtr initiator = firstOnlineInitiator(self);
-    if (!initiator)
+    if (!initiator) {
+        refusal = HostAccess::failedWithReason(HN::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_ONLINE_HOST);
         return false;
+    }
     const Common::string id = initiator->getValueString(HN::ATTR_NAME_INITIATOR_ID);
     // A host already listed keeps its one entry: a second, LUN-less entry of
     // the same host would contradict the first.
     if (HostAccess::findEntry(entries, id) == nullptr)
         entries.push_back(HostAccess::newEntry(self, id));
-    return HostAccess::sendAccessList(system, entries, generation);
+    return HostAccess::sendAccessList(system, entries, generation, refusal);
 }
 
 Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
 {
     bool good = false;
+    Core::OperationReturn refusal(HN::ATTR_VALUE_STATUS_FAILURE);
     const DevicePtr controller = FilterSupport::findFirstOfType(device.getSharedThis(), HN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     FilterIsSSP2Controller ssp;
     if (controller && ssp.evaluate(controller).isAvailable()) {
         if (getArgumentString(HN::ATTR_NAME_SSP_STATE) == HN::ATTR_VALUE_SSP_STATE_ENABLED) {
-            good = enableAccessControl(device);
+            good = enableAccessControl(device, refusal);
         } else {
             SSP2DisableACL disable;
             good = executeWithManagementKey(disable, static_cast<SCSIDevice&>(device));
+            if (!good)
+                refusal = HostAccess::refusedCommand(disable);
         }
     }
     if (WriteBusRescanType::getBusRescanType())
         device.rescan();
-    return Core::OperationReturn(good ? HN::ATTR_VALUE_STATUS_SUCCESS : HN::ATTR_VALUE_STATUS_FAILURE);
+    return good ? Core::OperationReturn(HN::ATTR_VALUE_STATUS_SUCCESS) : refusal;
 }
 
 }  // namespace Operations

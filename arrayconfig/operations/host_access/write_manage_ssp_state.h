@@ -23,7 +23,8 @@ public:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 
 private:
-    static bool enableAccessControl(Schema::StorageSystem& system);
+    // False with the reason in refusal when presentation stays off.
+    static bool enableAccessControl(Schema::StorageSystem& system, Core::OperationReturn& refusal);
 };
 
 }  // namespace Operations
