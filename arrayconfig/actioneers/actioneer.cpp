@@ -261,9 +261,10 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
         device->reenumerate(everything);
         // A clear that ran and failed left some of the configuration in
         // place: the arrays the script goes on to create would meet the old
-        // ones.
+        // ones. The controller refused a command the script had right, which
+        // is no invalid command of the script.
         if (!result.isSuccess()) {
-            m_error->addError(ERROR_INVALID_COMMAND, clearFailureDetail(result, arrays));
+            m_error->addError(ERROR_COMMAND_FAILED, clearFailureDetail(result, arrays));
             return false;
         }
         return true;

@@ -40,7 +40,7 @@ bool CActioneer::setBootVolume(ActioneerDevice controller, ScriptCommand* comman
     if (controller && controller->hasOperation(OPERATION_WRITE_SET_BOOT_VOLUME)) {
         const std::string identifier = findLogicalDriveUniqueId(controller, value);
         if (identifier.empty()) {
-            failureText = ", Unable to set the " + precedence + " Boot Volume, Invalid target \"" + value + "\"";
+            failureText = invalidBootVolumeTarget(primary, value);
             return false;
         }
         const OperationPtr operation = controller->getOperation(OPERATION_WRITE_SET_BOOT_VOLUME);

@@ -9,8 +9,11 @@
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
+#include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/device_finder.h"
+#include "schema/logical_drive.h"
+#include "schema/owning_controller.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -69,6 +72,17 @@ void CConfigActioneer::run()
             ok = clearConfiguration(record);
         if (ok)
             ok = applyControllerMaintenance(record);
+        m_cleared = ok && clearsConfiguration(record);
+        m_madeDrives.clear();
+        m_requestedDrives.clear();
+        if (m_cleared) {
+            bool split = true;
+            for (const auto& arraySection : splitArraySections(record, split))
+                for (const auto& driveSection : splitLogicalDriveSections(arraySection.get(), split))
+                    if (const ScriptCommand* numbered =
+                            findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE))
+                        m_requestedDrives.push_back(numbered->value);
+        }
         bool sspEnabled = false;
         bool automaticPath = true;
         getSspAndPathModeFlags(record, sspEnabled, automaticPath);
@@ -158,6 +172,10 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
         m_error->addError(ERROR_NOT_NEXT_ARRAY, "");
         return false;
     }
+    // Refused before the array is made: the spare would not outlive the
+    // creation of the script's drive.
+    if (!checkNewArraySpares(*arraySection, Operations::findOwningController(controller), identifier, spares, *m_error))
+        return false;
     // The spares of a new array are set in its creation; a failure there is
     // an error of this sub-section and ends the run like any other.
     const size_t before = errorCount(*m_error);
@@ -223,4 +241,57 @@ void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
     finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         deleteArray(array);
+}
+
+bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerDevice owningController,
+                         const std::string& identifier, const std::string& spareList, CError& errors)
+{
+    const std::string spares = StringUtils::trim(spareList);
+    if (spares.empty() || spares == "NO")
+        return true;
+    if (owningController && Schema::LogicalDrive::sparesAllowed(*owningController, false))
+        return true;
+    std::string number;
+    for (const ScriptCommand* command : *arraySection.commands) {
+        if (command->scope != SCOPE_LOGICAL_DRIVE)
+            continue;
+        if (command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE)
+            number = command->value;
+        else if (command->kind == CommandType::RAID && !command->value.empty() &&
+                 !Schema::LogicalDrive::isFaultTolerantLevel(Common::string(command->value.c_str()))) {
+            errors.addError(ERROR_CANNOT_CHANGE_SPARE,
+                            ", Array: " + identifier + ", OnlineSpare= " + spareList + ": Logical Drive " + number +
+                                " is RAID " + ScriptModel::stripRaidValuePrefix(command->value) +
+                                ", which has no fault tolerance; an array with spares needs fault-tolerant logical drives");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount)
+{
+    std::string detail = ", Volume: " + number + ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(raid);
+    const Common::string counts = Schema::LogicalDrive::layoutDriveCountText(Common::string(raid.c_str()));
+    if (driveCount != 0 && !counts.empty() && !Schema::LogicalDrive::laysOutOn(Common::string(raid.c_str()), driveCount))
+        detail += ", which takes " + std::string(counts.c_str()) + "; the array has " + std::to_string(driveCount) +
+                  (driveCount == 1 ? " drive" : " drives");
+    return detail;
+}
+
+std::string CConfigActioneer::clearedRunDetail() const
+{
+    if (!m_cleared)
+        return std::string();
+    std::vector<std::string> notMade;
+    for (const std::string& number : m_requestedDrives)
+        if (std::find(m_madeDrives.begin(), m_madeDrives.end(), number) == m_madeDrives.end())
+            notMade.push_back(number);
+    auto list = [](const std::vector<std::string>& numbers) {
+        std::string text;
+        for (const std::string& number : numbers)
+            text += (text.empty() ? "Logical Drive " : ", Logical Drive ") + number;
+        return text.empty() ? std::string("none") : text;
+    };
+    return "; the configuration was cleared first; made: " + list(m_madeDrives) + "; not made: " + list(notMade);
 }

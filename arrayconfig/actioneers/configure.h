@@ -5,9 +5,19 @@
 // an array it made itself and left without a logical drive.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "actioneers/actioneer.h"
+
+// One logical-drive sub-section's values as the creation takes them; the
+// strip size in blocks, the cached drive as the script numbers it.
+struct LogicalDriveRequest {
+    std::string number, raid, parityGroups, size, sizeBlocks, sectors, stripBlocks, accelerator, rpi, cachedDrive;
+    bool caching = false;
+    unsigned short repeat = 1;
+};
 
 class CConfigActioneer : public CActioneer {
 public:
@@ -27,10 +37,23 @@ public:
     // Whether the run clears the section's controller first: the reset flag,
     // or ClearConfigurationWithDataLoss= YES.
     bool clearsConfiguration(ScriptControllerSection* record) const;
-    // The section's arrays and logical drives against what the controller
-    // would offer once cleared; false, with the entry made, when one of them
-    // cannot be created, so that the clear is not made.
+    // The whole section played against the controller as the clear would
+    // leave it, with the creation's and the settings' rules; false, with the
+    // entry made, at the first refusal, so that the clear is not made.
     bool checkBeforeClear(ScriptControllerSection* record);
+    // The section's controller settings, with the settings steps' rules,
+    // where the clear changes nothing of what they judge.
+    // logicalDrives: how many the section makes.
+    bool checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives);
+
+private:
+    // After a clear a refused creation leaves less than the script asked
+    // for and nothing of what was there: its entry says what was made.
+    std::string clearedRunDetail() const;
+
+    bool m_cleared = false;
+    std::vector<std::string> m_requestedDrives;  // the script's logical-drive numbers, in order
+    std::vector<std::string> m_madeDrives;       // those made since the clear
 };
 
 // The number a new array of the controller would get: one above the highest.
@@ -46,6 +69,32 @@ std::string blocksToStripSizeKilobytes(const std::string& text);
 // has checked that SIZE is a number whose block count fits.
 unsigned long long computeRequestedBlocks(const std::string& size, const std::string& sizeBlocks,
                                           const std::string& maxBlocks);
+// The logical drives a controller takes: its published maximum, else 32.
+long long maxLogicalDrives(ActioneerDevice controller);
+// A logical-drive sub-section read as the creation reads it, with every
+// check that needs only the script and the controller's count of logical
+// drives and their maximum: the repeat count, the RAID, strip size, parity
+// group and size values, and the numbering rule (a number not taken on its
+// array, one above the count, or NEXT). False when one of them is refused,
+// with its entry made. The repeat warnings are given only with warn: a
+// check ahead of the run leaves them to the run.
+bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
+                             const std::function<bool(const std::string&)>& numberTaken,
+                             LogicalDriveRequest& request, CError& errors, bool warn);
+// Spares asked for a new array one of whose logical drives (the RAID
+// commands of the array sub-section) has no fault tolerance, on a controller
+// that does not rebuild predictively: the spare would be dropped as the
+// drive is made. False with the entry made.
+bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerDevice owningController,
+                         const std::string& identifier, const std::string& spareList, CError& errors);
+// The detail of a level the array cannot take: the drive, the level and,
+// when the drive count is known, the counts the level takes.
+std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount);
+// The detail of a size outside the range from minimum to maximum blocks
+// (the maximum for all repeat drives together unless whole); empty for one
+// within it.
+std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
+                                 unsigned long long maximum, bool whole, unsigned long long repeat);
 // Whether a SIZE value is one of the words or a megabyte count whose block
 // count, times repeat, fits in 64 bits.
 bool isValidSizeValue(const std::string& size, unsigned long long repeat);

@@ -1,26 +1,34 @@
 // The checks a Configure section passes before the clear that the reset flag
 // or ClearConfigurationWithDataLoss asks for. Once the clear has run, a
-// logical drive the controller refuses leaves it with no configuration at
-// all; what can be known before the clear is checked here, against the
-// controller's own description of the levels and strip sizes it offers and
-// against the drives it holds, with the numbers and texts the creation steps
-// would give after the clear. Only a request that cannot succeed on the
-// cleared controller is refused: what depends on the new array's exact
-// layout (the sector variants, the exact size range) stays with the creation.
+// script the creation refuses leaves the controller with no configuration at
+// all; so the whole section is first played against the controller as the
+// clear would leave it (every drive free, no array, no logical drive), with
+// the readers and rules the creation steps use: the array letters, the drive
+// and spare selections, each logical drive's values and numbering, and what
+// the controller's description of its levels and strip sizes offers. Only
+// what depends on the new array's exact layout (the sector variants, the
+// exact size range) and what the controller alone can refuse stays with the
+// creation.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "actioneers/actioneer_names.h"
+#include "actioneers/controller_settings_names.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
+#include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/run_operation.h"
+#include "actioneers/settings.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/device_finder.h"
+#include "schema/array.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -42,15 +50,20 @@ const char OPERATION_READ_ARRAY_CONTROLLER_INFO[] = "OPERATION_READ_ARRAY_CONTRO
 const char OPERATION_READ_STORAGE_SYSTEM_INFO[] = "OPERATION_READ_STORAGE_SYSTEM_INFO";
 const char ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE[] = "ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE";
 const char CLEAR_CHECK_CLEAR_YES[] = "YES";
-const char ATTR_VALUE_RAID_1ADM[] = "ATTR_VALUE_RAID_1ADM";
-const char ATTR_VALUE_RAID_10ADM[] = "ATTR_VALUE_RAID_10ADM";
-const char ATTR_VALUE_RAID_1E[] = "ATTR_VALUE_RAID_1E";
-const char ATTR_VALUE_RAID_51[] = "ATTR_VALUE_RAID_51";
-const char ATTR_VALUE_RAID_61[] = "ATTR_VALUE_RAID_61";
-// Parity-group counts the creation offers: from 2 while below the drive
-// count and below this bound.
-constexpr unsigned long long CLEAR_CHECK_PARITY_GROUP_BOUND = 255;
+const char NEXT_ARRAY_IDENTIFIER[] = "NEXT";
 
+std::string joinFailures(const std::vector<std::string>& failures)
+{
+    std::string joined;
+    for (const std::string& text : failures)
+        joined += (joined.empty() ? "" : ",") + text;
+    return joined;
+}
+
+bool isMultiGroupLevel(const std::string& raid)
+{
+    return Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()));
+}
 
 CapabilityNode controllerDescription(const DevicePtr& controller)
 {
@@ -60,18 +73,6 @@ CapabilityNode controllerDescription(const DevicePtr& controller)
     if (!controller->hasOperation(operation))
         return CapabilityNode();
     return controller->getOperation(operation)->buildCapabilities(controller->getSharedThis());
-}
-
-bool isClearCheckParityGroupLevel(const std::string& raid)
-{
-    return raid == N::ATTR_VALUE_RAID_50 || raid == N::ATTR_VALUE_RAID_60;
-}
-
-// The levels whose full stripe the controller does not limit.
-bool isStripeUnlimitedLevel(const std::string& raid)
-{
-    return raid == N::ATTR_VALUE_RAID_0 || raid == N::ATTR_VALUE_RAID_1 || raid == N::ATTR_VALUE_RAID_10 ||
-           raid == ATTR_VALUE_RAID_1ADM || raid == ATTR_VALUE_RAID_10ADM || raid == ATTR_VALUE_RAID_1E;
 }
 
 // The data drives of the level on driveCount drives in groups; false when
@@ -91,15 +92,7 @@ bool levelOffered(const CapabilityNode& description, const std::string& raid, un
 {
     if (!findCapabilityValue(description, N::ATTR_NAME_RAID, raid))
         return false;
-    if (driveCount == 0)
-        return true;
-    std::uint16_t dataDrives = 0;
-    if (!isClearCheckParityGroupLevel(raid))
-        return layoutDataDrives(raid, driveCount, 0, dataDrives);
-    for (unsigned long long groups = 2; groups < driveCount && groups < CLEAR_CHECK_PARITY_GROUP_BOUND; ++groups)
-        if (layoutDataDrives(raid, driveCount, groups, dataDrives))
-            return true;
-    return false;
+    return driveCount == 0 || Schema::LogicalDrive::laysOutOn(Common::string(raid.c_str()), driveCount);
 }
 
 unsigned long long driveBlocks(const DevicePtr& drive)
@@ -122,65 +115,40 @@ Common::list<DevicePtr> controllerDrives(const DevicePtr& controller)
     return drives;
 }
 
-// One array sub-section as the cleared controller would meet it.
+// One array of the script as the cleared controller would meet it.
 struct PlannedArray {
+    bool caching = false;
     unsigned long long driveCount = 0;      // 0: not known ("*")
     unsigned long long smallestBlocks = 0;  // 0: not known (a count or "*")
+    unsigned long long reservedBlocks = 0;  // those of the smallest drive the controller keeps for itself
     unsigned long long plannedBlocks = 0;   // the sizes its logical drives ask for so far
+    std::set<std::string> numbers;          // its logical drives' zero-based numbers
 };
 
 // What the controller offers whatever its arrays: the description's levels
 // and strip sizes, and the full-stripe limit of its parity levels.
 struct ControllerOffer {
+    DevicePtr controller;
     CapabilityNode description;
     bool stripeLimited = false;
     unsigned long long stripeLimit = 0;
 };
 
-// One logical-drive sub-section on its planned array; false with the entry
-// made when the cleared controller cannot create it.
-bool checkLogicalDrive(const ScriptCommandList& commands, const ControllerOffer& offer, PlannedArray& array,
+// One logical-drive sub-section, read and numbered already, on its planned
+// array; false with the entry made when the cleared controller cannot
+// create it.
+bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer& offer, PlannedArray& array,
                        CError& errors)
 {
-    std::string number, raid, parityGroups, stripSize, size, sizeBlocks;
-    bool caching = false;
-    unsigned long long repeat = 1;
-    for (const ScriptCommand* command : commands) {
-        if (command->scope != SCOPE_LOGICAL_DRIVE)
-            continue;
-        switch (command->kind) {
-        case CommandType::LOGICAL_DRIVE:
-            number = command->value;
-            break;
-        case CommandType::CACHING_LOGICAL_DRIVE:
-            caching = true;
-            break;
-        case CommandType::RAID:
-            raid = command->value;
-            break;
-        case CommandType::NPG:
-            parityGroups = command->value;
-            break;
-        case CommandType::STRIPSIZE:
-        case CommandType::STRIPESIZE:
-            stripSize = command->value;
-            break;
-        case CommandType::SIZE:
-            size = command->value;
-            break;
-        case CommandType::SIZEBLOCKS:
-            sizeBlocks = command->value;
-            break;
-        case CommandType::REPEAT:
-            repeat = StringUtils::isNumber(command->value) ? driveCountValue(command->value) : 0;
-            break;
-        default:
-            break;
-        }
-    }
-    // A caching drive, a drive without a level (the controller's default) and
-    // malformed values are the creation's to judge, as without a clear.
-    if (caching || raid.empty())
+    const std::string& number = request.number;
+    std::string raid = request.raid;
+    const std::string& parityGroups = request.parityGroups;
+    const std::string& size = request.size;
+    const std::string& sizeBlocks = request.sizeBlocks;
+    const unsigned long long repeat = request.repeat;
+    // A drive without a level takes the controller's default, which the
+    // creation works out on the array it meets.
+    if (raid.empty())
         return true;
     const std::string volume = ", Volume: " + number;
 
@@ -189,18 +157,17 @@ bool checkLogicalDrive(const ScriptCommandList& commands, const ControllerOffer&
         levelOffered(offer.description, N::ATTR_VALUE_RAID_10, array.driveCount))
         raid = N::ATTR_VALUE_RAID_10;
     if (!levelOffered(offer.description, raid, array.driveCount)) {
-        errors.addError(ERROR_INVALID_RAID, volume + ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(raid));
+        errors.addError(ERROR_INVALID_RAID, invalidRaidDetail(number, raid, array.driveCount));
         return false;
     }
 
     unsigned long long groups = 0;
-    if (isClearCheckParityGroupLevel(raid)) {
-        if (parityGroups.empty() || !StringUtils::isNumber(parityGroups))
-            return true;
+    if (isMultiGroupLevel(raid)) {
         groups = driveCountValue(parityGroups);
         std::uint16_t dataDrives = 0;
         if (array.driveCount != 0 &&
-            (groups < 2 || groups >= array.driveCount || groups >= CLEAR_CHECK_PARITY_GROUP_BOUND ||
+            (groups < Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT || groups >= array.driveCount ||
+             groups >= Schema::LogicalDrive::PARITY_GROUP_COUNT_BOUND ||
              !layoutDataDrives(raid, array.driveCount, groups, dataDrives))) {
             errors.addError(ERROR_INVALID_PARITY_GROUPS, volume + ", Requested: " + parityGroups);
             return false;
@@ -210,45 +177,51 @@ bool checkLogicalDrive(const ScriptCommandList& commands, const ControllerOffer&
         return false;
     }
 
-    if (!stripSize.empty()) {
-        const std::string stripBlocks = stripSizeKilobytesToBlocks(stripSize);
-        if (stripBlocks.empty()) {
-            errors.addError(ERROR_INVALID_STRIP_SIZE, "");
-            return false;
-        }
+    if (!request.stripBlocks.empty()) {
+        const std::string& stripBlocks = request.stripBlocks;
         const CapabilityNode level = findCapabilityValue(offer.description, N::ATTR_NAME_RAID, raid);
         bool offered = static_cast<bool>(findCapabilityValue(level, N::ATTR_NAME_STRIPE_SIZE, stripBlocks));
-        if (offered && offer.stripeLimited && !isStripeUnlimitedLevel(raid) && array.driveCount != 0) {
-            const unsigned long long divisor = raid == ATTR_VALUE_RAID_51 || raid == ATTR_VALUE_RAID_61 ? 2
-                                               : isClearCheckParityGroupLevel(raid) && groups != 0 ? groups
-                                                                                         : 1;
-            offered = array.driveCount * std::strtoull(stripBlocks.c_str(), nullptr, 10) / divisor <= offer.stripeLimit;
-        }
+        if (offered && offer.stripeLimited && array.driveCount != 0)
+            offered = Schema::LogicalDrive::fullStripeWithinLimit(Common::string(raid.c_str()), array.driveCount,
+                                                                  std::strtoull(stripBlocks.c_str(), nullptr, 10),
+                                                                  groups, offer.stripeLimit);
         if (!offered) {
-            errors.addError(ERROR_INVALID_STRIP_SIZE, volume + ", Requested: " + stripSize);
+            errors.addError(ERROR_INVALID_STRIP_SIZE, volume + ", Requested: " + blocksToStripSizeKilobytes(stripBlocks));
             return false;
         }
     }
 
-    // The drives' whole capacity, less the redundancy, bounds every size the
-    // new array can take; the exact maximum is less (metadata, whole
-    // cylinders) and stays with the creation.
+    // The first drive of a new array meets the size range the creation
+    // offers on that array's free space; later ones are held to what the
+    // drives hold less what the earlier ones asked, as their exact range
+    // depends on where those end.
     std::uint16_t dataDrives = 0;
     const bool wholeSize = size.empty() || size == "MAX" || size == "MAXMBR" || size == "*";
     if (array.smallestBlocks == 0 || (wholeSize && sizeBlocks.empty()) ||
-        !layoutDataDrives(raid, array.driveCount, isClearCheckParityGroupLevel(raid) ? groups : 0, dataDrives) ||
-        (!sizeBlocks.empty() && !StringUtils::isNumber(sizeBlocks)) || (sizeBlocks.empty() && !StringUtils::isNumber(size)))
+        !layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives))
         return true;
     const unsigned long long each = !sizeBlocks.empty() ? std::strtoull(sizeBlocks.c_str(), nullptr, 10)
                                                         : std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
-    const unsigned long long capacity = array.smallestBlocks * dataDrives;
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
-    const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
-    if (each > room || (each != 0 && count > room / each)) {
-        char detail[160];
-        std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
-                      each / SizeUtils::BLOCKS_PER_MB);
-        errors.addError(ERROR_INVALID_SIZE, detail);
+    std::string outOfRange;
+    if (array.plannedBlocks == 0) {
+        const std::uint32_t sectors =
+            request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
+        const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
+            offer.controller, false,
+            Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks, 0), sectors,
+            static_cast<std::uint16_t>(std::strtoul(request.stripBlocks.c_str(), nullptr, 10)),
+            static_cast<std::uint16_t>(array.driveCount), dataDrives);
+        outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors), maximum,
+                                          wholeSize, count);
+    } else {
+        const unsigned long long capacity = array.smallestBlocks * dataDrives;
+        const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
+        if (each > room || (each != 0 && count > room / each))
+            outOfRange = sizeOutOfRangeDetail(number, each, 0, room, wholeSize, count);
+    }
+    if (!outOfRange.empty()) {
+        errors.addError(ERROR_INVALID_SIZE, outOfRange);
         return false;
     }
     array.plannedBlocks += each * count;
@@ -257,6 +230,70 @@ bool checkLogicalDrive(const ScriptCommandList& commands, const ControllerOffer&
 
 }  // namespace
 
+
+bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives)
+{
+    const DevicePtr controller = record->device();
+    // What the settings steps refuse whatever the configuration: a cache
+    // share out of range or beyond the published limits, a chassis name or
+    // SSP access on a controller that has neither, a boot volume on one that
+    // has none.
+    for (ScriptCommand* command : *record->commands) {
+        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::SSP_ADAPT_ACCESS &&
+            Core::attributeText(findStorageSystem(controller), N::ATTR_NAME_TYPE) != N::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+            m_error->addError(ERROR_SSP_NOT_ENABLED, "");
+            return false;
+        }
+        if (command->scope != SCOPE_CONTROLLER)
+            continue;
+        switch (command->kind) {
+        case CommandType::READ_CACHE:
+        case CommandType::WRITE_CACHE: {
+            std::string split;
+            ScriptModel::getPrivateAttributeText(controller, N::ATTR_NAME_HAS_SPLITCACHE, split);
+            if (split == N::ATTR_VALUE_HAS_SPLITCACHE_TRUE ||
+                !controller->hasOperation(N::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS))
+                break;
+            const size_t before = ActioneerSupport::errorCount(*m_error);
+            cacheRatioReadPercent(m_error, controller, command->value, command->kind == CommandType::READ_CACHE);
+            if (ActioneerSupport::errorCount(*m_error) != before)
+                return false;
+            break;
+        }
+        case CommandType::CHASSIS_NAME:
+            if (!ActioneerSupport::carriesChassisName(controller)) {
+                m_error->addError(ERROR_NO_CHASSIS_NAME, "");
+                return false;
+            }
+            break;
+        case CommandType::BOOT_VOLUME_PRIMARY:
+        case CommandType::BOOT_VOLUME_SECONDARY: {
+            // The target is one of the logical drives the run makes.
+            int64_t target = 0;
+            if (!ActioneerSupport::scriptNumberInRange(command->value, 1, logicalDrives, target)) {
+                m_error->addError(ERROR_COMMAND_FAILED,
+                                  ActioneerSupport::invalidBootVolumeTarget(
+                                      command->kind == CommandType::BOOT_VOLUME_PRIMARY, command->value));
+                return false;
+            }
+            // A controller without boot volumes says so whatever it holds;
+            // its other reasons are the configuration's, which the run changes.
+            if (!controller->hasOperation(N::OPERATION_WRITE_SET_BOOT_VOLUME) &&
+                getUnavailableReason(controller, N::OPERATION_WRITE_SET_BOOT_VOLUME) ==
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
+                std::string failureText;
+                setBootVolume(controller, command, failureText);
+                m_error->addError(ERROR_COMMAND_FAILED, failureText);
+                return false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
 
 bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
 {
@@ -268,8 +305,11 @@ bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) cons
 
 bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
 {
+    CError& errors = *m_error;
+    const size_t before = ActioneerSupport::errorCount(errors);
     const DevicePtr controller = record->device();
     ControllerOffer offer;
+    offer.controller = controller;
     offer.description = controllerDescription(controller);
     std::string stripeLimitText;
     offer.stripeLimited = ScriptModel::getPrivateAttributeText(controller, ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
@@ -280,70 +320,158 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     const DevicePtr owner = Operations::findOwningController(controller);
     std::set<std::string> takenDrives;
     unsigned long long drivesLeft = allDrives.size();
+    // The cleared controller holds no array and no logical drive.
+    std::map<int, PlannedArray> planned;
+    int nextArray = 0;
+    long long plannedLogicalDrives = 0;
+    const long long maximum = maxLogicalDrives(controller);
 
     bool ok = true;
     const ScriptSectionList arrays = splitArraySections(record, ok);
     for (size_t a = 0; a < arrays.size() && ok; ++a) {
-        std::string driveList, interfaceType;
+        std::string identifier, driveList, spareList, interfaceType;
         bool cachingArray = false;
         for (const ScriptCommand* command : *arrays[a]->commands) {
             if (command->scope != SCOPE_ARRAY)
                 continue;
-            if (command->kind == CommandType::DRIVE)
+            if (command->kind == CommandType::ARRAY || command->kind == CommandType::CACHING_ARRAY) {
+                identifier = command->value;
+                cachingArray = cachingArray || command->kind == CommandType::CACHING_ARRAY;
+            } else if (command->kind == CommandType::DRIVE) {
                 driveList = command->value;
-            else if (command->kind == CommandType::DRIVETYPE)
+            } else if (command->kind == CommandType::ONLINE_SPARE) {
+                spareList = command->value;
+            } else if (command->kind == CommandType::DRIVETYPE) {
                 interfaceType = command->value;
-            else if (command->kind == CommandType::CACHING_ARRAY)
-                cachingArray = true;
+            }
         }
-        // A caching array's rules are its creation's own.
-        if (cachingArray)
-            continue;
-        // No array stays to take the logical drives of a section without drives.
-        const std::string trimmedList = StringUtils::trim(driveList);
-        if (trimmedList.empty()) {
-            m_error->addError(ERROR_NO_DRIVES_SPECIFIED, "");
+        // The array rules of the creation, on a controller whose arrays the
+        // clear removed: A first, then each letter in turn, or one the
+        // script made before.
+        if (identifier.empty()) {
+            errors.addError(ERROR_ARRAY_NOT_SPECIFIED, "");
             return false;
         }
-        PlannedArray planned;
-        if (StringUtils::isNumber(trimmedList)) {
-            planned.driveCount = driveCountValue(trimmedList);
-            if (planned.driveCount > drivesLeft) {
-                m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error:  Too many disks requested");
+        const bool next = identifier == NEXT_ARRAY_IDENTIFIER;
+        const int index = next ? nextArray : arrayLetterToIndex(identifier);
+        const auto made = next ? planned.end() : planned.find(index);
+        if (made != planned.end()) {
+            if (!driveList.empty() || !spareList.empty()) {
+                errors.addError(ERROR_ARRAY_EXISTS, ", requested Array ID: " + identifier);
                 return false;
             }
-            drivesLeft -= planned.driveCount;
-        } else if (trimmedList != "*") {
-            std::vector<std::string> errors;
-            const Common::list<DevicePtr> drives = selectDrives(controller, trimmedList, interfaceType, false, errors);
-            for (const DevicePtr& drive : drives) {
-                // A drive an earlier array of the script takes is not free for this one.
-                if (!takenDrives.insert(Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID)).second)
-                    errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
-                                     "\" is taken by an earlier array of the script");
-                // A failed drive (or one being erased) stays so after the
-                // clear, and the array creation does not take it.
-                if (owner && !Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
-                    errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) + "\" cannot go into a new array, its status is " +
-                                     ScriptModel::formatAttributeValueText(N::ATTR_NAME_STATUS,
-                                                                           Core::attributeText(drive, N::ATTR_NAME_STATUS)));
-                const unsigned long long blocks = driveBlocks(drive);
-                if (planned.smallestBlocks == 0 || blocks < planned.smallestBlocks)
-                    planned.smallestBlocks = blocks;
-            }
-            if (!errors.empty()) {
-                for (const std::string& text : errors)
-                    m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
+        } else if (index != nextArray) {
+            errors.addError(ERROR_NOT_NEXT_ARRAY, "");
+            return false;
+        }
+        const bool isNew = made == planned.end();
+        if (isNew)
+            ++nextArray;
+        PlannedArray& array = isNew ? planned[index] : made->second;
+        if (isNew)
+            array.caching = cachingArray;
+
+        // A caching array's drives and spares are its creation's own.
+        if (isNew && !cachingArray) {
+            // No array stays to take the logical drives of a section without drives.
+            const std::string trimmedList = StringUtils::trim(driveList);
+            if (trimmedList.empty()) {
+                errors.addError(ERROR_NO_DRIVES_SPECIFIED, "");
                 return false;
             }
-            planned.driveCount = drives.size();
-            drivesLeft = drivesLeft > drives.size() ? drivesLeft - drives.size() : 0;
+            if (StringUtils::isNumber(trimmedList) || trimmedList == "*") {
+                // Every drive is free after the clear; a drive type leaves those of that type.
+                unsigned long long fitting = 0;
+                for (const DevicePtr& drive : allDrives)
+                    if (interfaceType.empty() || interfaceMatches(Core::attributeText(drive, N::ATTR_NAME_INTERFACE), interfaceType))
+                        ++fitting;
+                const unsigned long long free = std::min(fitting, drivesLeft);
+                if (trimmedList == "*") {
+                    if (free == 0) {
+                        errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", no applicable physical disks found.");
+                        return false;
+                    }
+                } else {
+                    array.driveCount = driveCountValue(trimmedList);
+                    if (array.driveCount > free) {
+                        errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error:  Too many disks requested");
+                        return false;
+                    }
+                    drivesLeft -= array.driveCount;
+                }
+            } else {
+                std::vector<std::string> failures;
+                const Common::list<DevicePtr> drives = selectDrives(controller, trimmedList, interfaceType, false, failures);
+                for (const DevicePtr& drive : drives) {
+                    // A drive an earlier array of the script takes is not free for this one.
+                    if (!takenDrives.insert(Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID)).second)
+                        failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
+                                           "\" is taken by an earlier array of the script");
+                    // A failed drive (or one being erased) stays so after the
+                    // clear, and the array creation does not take it.
+                    if (owner && !Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
+                        failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
+                                           "\" cannot go into a new array, its status is " +
+                                           ScriptModel::formatAttributeValueText(
+                                               N::ATTR_NAME_STATUS, Core::attributeText(drive, N::ATTR_NAME_STATUS)));
+                    const unsigned long long blocks = driveBlocks(drive);
+                    if (array.smallestBlocks == 0 || blocks < array.smallestBlocks) {
+                        array.smallestBlocks = blocks;
+                        array.reservedBlocks =
+                            std::strtoull(Core::attributeText(drive, N::ATTR_NAME_RIS_BLOCKS).c_str(), nullptr, 10);
+                    }
+                }
+                if (!failures.empty()) {
+                    for (const std::string& text : failures)
+                        errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
+                    return false;
+                }
+                array.driveCount = drives.size();
+                drivesLeft = drivesLeft > drives.size() ? drivesLeft - drives.size() : 0;
+            }
+            if (!checkNewArraySpares(*arrays[a], owner, identifier, spareList, errors))
+                return false;
+            // A listed spare is a drive no array of the script takes as data:
+            // once the array is made, its own drives are no spares.
+            const std::string spares = StringUtils::trim(spareList);
+            if (!spares.empty() && spares != "NO" && spares != "YES" && spares != "*" && !StringUtils::isNumber(spares)) {
+                std::vector<std::string> failures;
+                const Common::list<DevicePtr> drives = selectDrives(controller, spares, "", false, failures);
+                if (drives.empty() || !failures.empty()) {
+                    errors.addError(ERROR_INVALID_SPARE, " " + joinFailures(failures));
+                    return false;
+                }
+                for (const DevicePtr& drive : drives)
+                    if (takenDrives.count(Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID))) {
+                        errors.addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
+                        return false;
+                    }
+            }
         }
 
         const ScriptSectionList drives = splitLogicalDriveSections(arrays[a].get(), ok);
-        for (size_t d = 0; d < drives.size() && ok; ++d)
-            ok = checkLogicalDrive(*drives[d]->commands, offer, planned, *m_error);
+        for (size_t d = 0; d < drives.size() && ok; ++d) {
+            LogicalDriveRequest request;
+            ok = readLogicalDriveRequest(
+                *drives[d]->commands, plannedLogicalDrives, maximum,
+                [&array](const std::string& number) { return array.numbers.count(decrementNumberText(number)) != 0; },
+                request, errors, false);
+            if (!ok)
+                break;
+            if (plannedLogicalDrives + request.repeat > maximum) {
+                errors.addError(ERROR_CANNOT_CREATE_LOGICAL_DRIVE,
+                                " Volume: " + request.number + ", the controller takes at most " +
+                                    std::to_string(maximum) + " logical drives");
+                return false;
+            }
+            // A caching drive's rules are its creation's own.
+            if (!request.caching && !array.caching)
+                ok = checkLogicalDrive(request, offer, array, errors);
+            for (unsigned short made = 0; made < request.repeat; ++made)
+                array.numbers.insert(std::to_string(plannedLogicalDrives++));
+        }
     }
-    return ok;
+    // The settings come after the arrays, as in the run.
+    ok = ok && checkSettingsBeforeClear(record, plannedLogicalDrives);
+    return ok && ActioneerSupport::errorCount(errors) == before;
 }
-

@@ -20,6 +20,7 @@
 #include "core/device_finder.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
+#include "schema/logical_drive.h"
 #include "script/script_model_readers.h"
 
 namespace {
@@ -105,6 +106,24 @@ unsigned long long computeRequestedBlocks(const std::string& size, const std::st
     return std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
 }
 
+std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
+                                 unsigned long long maximum, bool whole, unsigned long long repeat)
+{
+    const unsigned long long total = whole ? requested : requested * repeat;
+    if (maximum >= total && minimum <= requested)
+        return std::string();
+    char detail[160];
+    std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
+                  requested / SizeUtils::BLOCKS_PER_MB);
+    // The bound the request broke, in the script's megabytes: without it
+    // the user can only guess what size would be taken.
+    const bool tooLarge = maximum < total;
+    // A repeated request is held to its share of the maximum, as it is checked.
+    const unsigned long long bound = tooLarge ? maximum / (whole || repeat == 0 ? 1 : repeat) : minimum;
+    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") +
+           std::to_string(bound / SizeUtils::BLOCKS_PER_MB) + " MB";
+}
+
 bool isValidSizeValue(const std::string& size, unsigned long long repeat)
 {
     if (isWholeSize(size))
@@ -114,145 +133,141 @@ bool isValidSizeValue(const std::string& size, unsigned long long repeat)
     return boundedNumber(size, perVolumeLimit, megabytes) && megabytes > 0;
 }
 
-bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSection, ActioneerDevice array,
-                                             bool sspEnabled, bool automaticPath)
+long long maxLogicalDrives(ActioneerDevice controller)
 {
-    const ScriptCommandList& commands = *driveSection->commands;
-    const DevicePtr sectionController = driveSection->device();
-    const DevicePtr arrayController = array->getParent();
-    unsigned short repeat = 1;
-    bool ok = true;
+    std::string text;
+    if (controller && ScriptModel::getPrivateAttributeText(controller, N::ATTR_NAME_MAX_LOGICAL_VOLUMES, text) &&
+        !text.empty())
+        return std::strtoll(text.c_str(), nullptr, 10);
+    return DEFAULT_MAX_LOGICAL_DRIVES;
+}
 
-    if (const ScriptCommand* repeatCommand = findCommand(commands, SCOPE_LOGICAL_DRIVE, CommandType::REPEAT)) {
-        long long maximum = DEFAULT_MAX_LOGICAL_DRIVES;
-        std::string text;
-        if (ScriptModel::getPrivateAttributeText(arrayController, N::ATTR_NAME_MAX_LOGICAL_VOLUMES, text) && !text.empty())
-            maximum = std::strtoll(text.c_str(), nullptr, 10);
-        long long count = 0;
+bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
+                             const std::function<bool(const std::string&)>& numberTaken,
+                             LogicalDriveRequest& request, CError& errors, bool warn)
+{
+    bool ok = true;
+    request = LogicalDriveRequest();
+    unsigned short& repeat = request.repeat;
+
+    if (const ScriptCommand* repeatCommand = CActioneer::findCommand(commands, SCOPE_LOGICAL_DRIVE, CommandType::REPEAT)) {
+        // Only REPEAT MAX counts the drives the controller holds.
+        long long held = 0;
         long long wanted = 0;
         if (repeatCommand->value == "MAX") {
-            const std::string current = Core::attributeText(sectionController, N::ATTR_NAME_LOGICAL_DRIVE_COUNT);
-            count = current.empty() ? 0 : std::strtoll(current.c_str(), nullptr, 10);
-            wanted = maximum - count;
+            held = count;
+            wanted = maximum - held;
         } else {
             unsigned long long value = 0;
             if (!boundedNumber(repeatCommand->value, USHRT_MAX, value)) {
-                m_error->addError(repeatCommand->errorCode,
-                                  ", Repeat = \"" + repeatCommand->rawValue + "\" is not a count of logical drives.");
+                errors.addError(repeatCommand->errorCode,
+                                ", Repeat = \"" + repeatCommand->rawValue + "\" is not a count of logical drives.");
                 return false;
             }
             wanted = static_cast<long long>(value);
         }
         // A full controller has no drive to repeat: the count would wrap
         // around or ask for no drive at all.
-        if (maximum - count <= 0) {
-            m_error->addError(ERROR_CANNOT_CREATE_LOGICAL_DRIVE,
-                              ", Repeat: the controller holds its maximum number of logical drives.");
+        if (maximum - held <= 0) {
+            errors.addError(ERROR_CANNOT_CREATE_LOGICAL_DRIVE,
+                            ", Repeat: the controller holds its maximum number of logical drives.");
             return false;
         }
         if (wanted == 0) {
-            m_error->addWarning(WARNING_REPEAT, ", Repeat is set to 1");
+            if (warn)
+                errors.addWarning(WARNING_REPEAT, ", Repeat is set to 1");
             wanted = 1;
         }
-        if (wanted > maximum - count) {
-            m_error->addWarning(WARNING_REPEAT, ", Repeat is set to the controller maximum number of supported volumes");
-            wanted = maximum - count;
+        if (wanted > maximum - held) {
+            if (warn)
+                errors.addWarning(WARNING_REPEAT, ", Repeat is set to the controller maximum number of supported volumes");
+            wanted = maximum - held;
         }
         repeat = static_cast<unsigned short>(std::min<long long>(wanted, USHRT_MAX));
-        const ScriptCommand* numbered = findCommand(commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE);
-        if (numbered != nullptr && !isNext(numbered->value))
-            m_error->addWarning(WARNING_REPEAT,
-                                ", When using \"Repeat=\", the LogicalDrive settings are ignored.");
+        const ScriptCommand* numbered = CActioneer::findCommand(commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE);
+        if (warn && numbered != nullptr && !isNext(numbered->value))
+            errors.addWarning(WARNING_REPEAT, ", When using \"Repeat=\", the LogicalDrive settings are ignored.");
     }
 
-    std::string number, raid, parityGroups, size, sizeBlocks, sectors, stripBlocks, accelerator, rpi, cachedDriveId;
-    bool caching = false;
     for (const ScriptCommand* command : commands) {
         if (command->scope != SCOPE_LOGICAL_DRIVE || !ok)
             continue;
         switch (command->kind) {
         case CommandType::LOGICAL_DRIVE:
         case CommandType::CACHING_LOGICAL_DRIVE:
-            number = command->value;
-            caching = command->kind == CommandType::CACHING_LOGICAL_DRIVE;
+            request.number = command->value;
+            request.caching = command->kind == CommandType::CACHING_LOGICAL_DRIVE;
             break;
         case CommandType::RAID:
-            raid = command->value;
-            if (raid.empty()) {
-                m_error->addError(ERROR_INVALID_RAID, ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(raid));
+            request.raid = command->value;
+            if (request.raid.empty()) {
+                errors.addError(ERROR_INVALID_RAID, ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(request.raid));
                 ok = false;
             }
             break;
         case CommandType::NPG:
-            parityGroups = command->value;
+            request.parityGroups = command->value;
             break;
         case CommandType::SIZE:
-            size = command->value;
+            request.size = command->value;
             break;
         case CommandType::SIZEBLOCKS:
-            sizeBlocks = command->value;
+            request.sizeBlocks = command->value;
             break;
         case CommandType::SECTORS:
-            sectors = command->value;
+            request.sectors = command->value;
             break;
         case CommandType::RPI:
-            rpi = command->value;
+            request.rpi = command->value;
             break;
         case CommandType::ARRAY_ACCELERATOR:
         case CommandType::CACHING:
-            accelerator = command->value;
+            request.accelerator = command->value;
             break;
         case CommandType::STRIPSIZE:
         case CommandType::STRIPESIZE:
-            stripBlocks = stripSizeKilobytesToBlocks(command->value);
-            if (stripBlocks.empty()) {
-                m_error->addError(ERROR_INVALID_STRIP_SIZE, "");
+            request.stripBlocks = stripSizeKilobytesToBlocks(command->value);
+            if (request.stripBlocks.empty()) {
+                errors.addError(ERROR_INVALID_STRIP_SIZE, "");
                 ok = false;
             }
             break;
-        case CommandType::CACHED_DRIVE: {
-            cachedDriveId = decrementNumberText(command->value);
-            Core::DeviceFinder finder(sectionController);
-            finder.addCriterion(
-                Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-            Common::list<DevicePtr> drives;
-            finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
-            for (const DevicePtr& drive : drives)
-                if (drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
-                    cachedDriveId = Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID);
-                    break;
-                }
+        case CommandType::CACHED_DRIVE:
+            request.cachedDrive = command->value;
             break;
-        }
         default:
             break;
         }
     }
 
-    if (caching && size.empty() && sizeBlocks.empty()) {
-        m_error->addError(ERROR_INVALID_SIZE, " - Caching volume size must be specified.");
+    const std::string& number = request.number;
+    const std::string& raid = request.raid;
+    const std::string& size = request.size;
+    const std::string& sizeBlocks = request.sizeBlocks;
+    if (request.caching && size.empty() && sizeBlocks.empty()) {
+        errors.addError(ERROR_INVALID_SIZE, " - Caching volume size must be specified.");
         ok = false;
     }
-    if (caching && raid.empty()) {
-        m_error->addError(ERROR_INVALID_RAID, " - RAID level must be specified for a Caching Volume.");
+    if (request.caching && raid.empty()) {
+        errors.addError(ERROR_INVALID_RAID, " - RAID level must be specified for a Caching Volume.");
         ok = false;
     }
-    if (parityGroups.empty()) {
-        if (raid == N::ATTR_VALUE_RAID_50 || raid == N::ATTR_VALUE_RAID_60) {
-            m_error->addError(ERROR_INVALID_PARITY_GROUPS, " - NPG not specified.");
+    if (request.parityGroups.empty()) {
+        if (Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()))) {
+            errors.addError(ERROR_INVALID_PARITY_GROUPS, " - NPG not specified.");
             ok = false;
         } else {
-            parityGroups.assign(1, '1');
+            request.parityGroups.assign(1, '1');
         }
     } else {
         unsigned long long groups = 0;
-        if (!boundedNumber(parityGroups, USHRT_MAX, groups) || groups == 0) {
-            m_error->addError(ERROR_INVALID_PARITY_GROUPS, ", Requested: " + parityGroups);
+        if (!boundedNumber(request.parityGroups, USHRT_MAX, groups) || groups == 0) {
+            errors.addError(ERROR_INVALID_PARITY_GROUPS, ", Requested: " + request.parityGroups);
             ok = false;
         }
     }
     if (!size.empty() && !sizeBlocks.empty()) {
-        m_error->addError(ERROR_SIZE_CONFLICT, ", SIZE and SIZEBLOCKS were both found.");
+        errors.addError(ERROR_SIZE_CONFLICT, ", SIZE and SIZEBLOCKS were both found.");
         ok = false;
     }
     // A size that is not a whole number of megabytes, or whose block count
@@ -260,29 +275,69 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     unsigned long long blocks = 0;
     if ((!size.empty() && !isValidSizeValue(size, repeat)) ||
         (!sizeBlocks.empty() && !boundedNumber(sizeBlocks, ~0ULL / (isWholeSize(size) ? 1 : repeat), blocks))) {
-        m_error->addError(ERROR_INVALID_SIZE, ", Volume: " + number + ", Requested: \"" +
-                                                  (size.empty() ? sizeBlocks : size) + "\"");
+        errors.addError(ERROR_INVALID_SIZE,
+                        ", Volume: " + number + ", Requested: \"" + (size.empty() ? sizeBlocks : size) + "\"");
         ok = false;
     }
 
     if (number.empty()) {
-        m_error->addError(ERROR_INVALID_LOGICAL_DRIVE, "");
+        errors.addError(ERROR_INVALID_LOGICAL_DRIVE, "");
         return false;
     }
-    if (findLogicalDriveByNumber(array, decrementNumberText(number))) {
-        m_error->addError(ERROR_LOGICAL_DRIVE_EXISTS, ", requested Logical Drive = " + number);
+    if (numberTaken(number)) {
+        errors.addError(ERROR_LOGICAL_DRIVE_EXISTS, ", requested Logical Drive = " + number);
         return false;
     }
-    if (!isNext(number) && std::strtoll(number.c_str(), nullptr, 10) != getParentLogicalDriveCount(array) + 1LL) {
-        m_error->addError(ERROR_NOT_NEXT_LOGICAL_DRIVE, "");
+    if (!isNext(number) && std::strtoll(number.c_str(), nullptr, 10) != count + 1LL) {
+        // The number the controller would take is named: a capture of a
+        // controller whose drives were numbered with gaps asks for numbers
+        // no restore can give, and the user must renumber the script.
+        errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE,
+                        " Requested Logical Drive: " + number + ", next available: " + std::to_string(count + 1LL));
         return false;
     }
+    return ok;
+}
+
+bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSection, ActioneerDevice array,
+                                             bool sspEnabled, bool automaticPath)
+{
+    const ScriptCommandList& commands = *driveSection->commands;
+    const DevicePtr sectionController = driveSection->device();
+    const DevicePtr arrayController = array->getParent();
+
+    // The array is a child of the section's controller: its count is the one
+    // REPEAT MAX and the numbering go by.
+    LogicalDriveRequest request;
+    const bool ok = readLogicalDriveRequest(
+        commands, getParentLogicalDriveCount(array), maxLogicalDrives(arrayController),
+        [this, &array](const std::string& number) {
+            return static_cast<bool>(findLogicalDriveByNumber(array, decrementNumberText(number)));
+        },
+        request, *m_error, true);
     if (!ok)
         return false;
+    const std::string& number = request.number;
+
+    std::string cachedDriveId;
+    if (!request.cachedDrive.empty()) {
+        cachedDriveId = decrementNumberText(request.cachedDrive);
+        Core::DeviceFinder finder(sectionController);
+        finder.addCriterion(
+            Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        Common::list<DevicePtr> drives;
+        finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+        for (const DevicePtr& drive : drives)
+            if (drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
+                cachedDriveId = Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID);
+                break;
+            }
+    }
 
     const std::set<std::string> before = logicalDriveIds(array);
-    if (!createLogicalDrive(array, repeat, number, raid, parityGroups, stripBlocks, sectors, size, sizeBlocks,
-                            accelerator, rpi, caching, cachedDriveId))
+    if (!createLogicalDrive(array, request.repeat, number, request.raid, request.parityGroups, request.stripBlocks,
+                            request.sectors, request.size, request.sizeBlocks, request.accelerator, request.rpi,
+                            request.caching, cachedDriveId))
         return false;
 
     if (sspEnabled) {
@@ -379,7 +434,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     } else {
         if (!isRaidSupported(array, op, raid)) {
             m_error->addError(ERROR_INVALID_RAID,
-                              ", Volume: " + number + ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(raid));
+                              invalidRaidDetail(number, raid,
+                                                ScriptModel::getAssociatedDriveIds(array, N::ASSOCIATION_DATA_DRIVE, false).size()));
             failed = true;
         } else if (!isParityGroupCountSupported(array, op, raid, parityGroups)) {
             m_error->addError(ERROR_INVALID_PARITY_GROUPS, ", Volume: " + number + ", Requested: " + parityGroups);
@@ -412,19 +468,11 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         else
             getSizeRange(array, op, raid, parityGroups, stripBlocks, sectors, minimum, maximum);
         requested = computeRequestedBlocks(size, sizeBlocks, maximum);
-        const unsigned long long total = whole ? requested : requested * repeat;
-        if (SizeUtils::parseBlocks(maximum.c_str()) < total || SizeUtils::parseBlocks(minimum.c_str()) > requested) {
-            char detail[160];
-            std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
-                          requested / SizeUtils::BLOCKS_PER_MB);
-            // The bound the request broke, in the script's megabytes: without it
-            // the user can only guess what size would be taken.
-            const bool tooLarge = SizeUtils::parseBlocks(maximum.c_str()) < total;
-            // A repeated request is held to its share of the maximum, as it is checked.
-            const unsigned long long bound = tooLarge ? SizeUtils::parseBlocks(maximum.c_str()) / (whole ? 1 : repeat)
-                                                      : SizeUtils::parseBlocks(minimum.c_str());
-            m_error->addError(ERROR_INVALID_SIZE, std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") +
-                                                      std::to_string(bound / SizeUtils::BLOCKS_PER_MB) + " MB");
+        const std::string outOfRange =
+            sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
+                                 SizeUtils::parseBlocks(maximum.c_str()), whole, repeat);
+        if (!outOfRange.empty()) {
+            m_error->addError(ERROR_INVALID_SIZE, outOfRange);
             failed = true;
         }
     }
@@ -485,10 +533,29 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     if (caching)
         setOperationArgument(op, N::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
+    const std::set<std::string> before = logicalDriveIds(array);
     const Core::OperationReturn result = array->performOperation(op);
-    if (result.isSuccess())
+    if (result.isSuccess()) {
+        for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+            if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                !before.count(Core::attributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
+                m_madeDrives.push_back(ScriptModel::incrementNumberText(Core::attributeText(*child, N::ATTR_NAME_DRIVE_NUMBER)));
         return true;
-    m_error->addError(code, formatFailureReasonWords(", ", "", volume, result));
+    }
+    // Named by the drive and the controller's answer, whatever the reason
+    // text: "unknown error" alone tells the user neither.
+    std::string sense;
+    if (result.hasAttribute(N::ATTR_NAME_SCSI_SENSE_KEY)) {
+        char text[96];
+        std::snprintf(text, sizeof text, ", the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX",
+                      std::strtoul(result.getValueString(N::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10),
+                      std::strtoul(result.getValueString(N::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
+                      std::strtoul(result.getValueString(N::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
+        sense = text;
+    }
+    const std::string reason =
+        result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON) ? formatRefusal("," + volume, result) : volume;
+    m_error->addError(code, reason + sense + clearedRunDetail());
     deleteArrayIfEmpty(array);
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 
+#include "actioneers/actioneer_names.h"
 #include "script/error_collector.h"
 
 namespace ActioneerSupport {
@@ -72,6 +73,17 @@ bool scriptNumberInRange(const std::string& text, int64_t minimum, int64_t maxim
     }
     value = read;
     return value >= minimum && value <= maximum;
+}
+
+std::string invalidBootVolumeTarget(bool primary, const std::string& value)
+{
+    return std::string(", Unable to set the ") + (primary ? "Primary" : "Secondary") + " Boot Volume, Invalid target \"" +
+           value + "\"";
+}
+
+bool carriesChassisName(const DevicePtr& device)
+{
+    return device && device->hasAttribute(ActioneerNames::ATTR_NAME_BOX_NAME);
 }
 
 std::size_t errorCount(const CError& errors)

@@ -57,6 +57,13 @@ int64_t leadingSignedNumber(const std::string& text);
 // other characters and values that overflow are refused.
 bool scriptNumberInRange(const std::string& text, int64_t minimum, int64_t maximum, int64_t& value);
 
+// The failure text of a boot volume whose target names no logical drive.
+std::string invalidBootVolumeTarget(bool primary, const std::string& value);
+
+// Whether the device has a chassis name at all, whether or not it offers to
+// set one just now.
+bool carriesChassisName(const DevicePtr& device);
+
 // The count of error entries the collector holds (warnings aside): a step that
 // reports its own errors is judged by whether it added one.
 std::size_t errorCount(const CError& errors);

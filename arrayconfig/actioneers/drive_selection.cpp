@@ -34,13 +34,6 @@ unsigned long long totalBlocks(const DevicePtr& drive)
     return std::strtoull(Core::attributeText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
-bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
-{
-    return driveInterface == wanted ||
-           (driveInterface == N::ATTR_VALUE_INTERFACE_SAS_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SAS) ||
-           (driveInterface == N::ATTR_VALUE_INTERFACE_SATA_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SATA);
-}
-
 // Cut at every ":"; an item without one is one part.
 std::vector<std::string> driveIdParts(const std::string& item)
 {
@@ -81,6 +74,13 @@ bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device)
 {
     const DevicePtr drive = firstPhysicalDrive(device);
     return drive && drive->hasAttribute(N::ATTR_NAME_BOX) && drive->hasAttribute(N::ATTR_NAME_BAY);
+}
+
+bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
+{
+    return driveInterface == wanted ||
+           (driveInterface == N::ATTR_VALUE_INTERFACE_SAS_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SAS) ||
+           (driveInterface == N::ATTR_VALUE_INTERFACE_SATA_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SATA);
 }
 
 unsigned long long driveCountValue(const std::string& digits)

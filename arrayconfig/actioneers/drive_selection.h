@@ -14,6 +14,8 @@
 // carries a port, and both a box and a bay.
 bool hasPortAddressing(Common::shared_ptr<Core::Device> device);
 bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device);
+// Whether a drive of the interface is one a DriveType of wanted takes.
+bool interfaceMatches(const std::string& driveInterface, const std::string& wanted);
 // A script's count of drives (decimal digits only) of any length: a text
 // beyond any real drive count reads as the largest value instead of wrapping.
 unsigned long long driveCountValue(const std::string& digits);

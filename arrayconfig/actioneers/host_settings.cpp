@@ -252,8 +252,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
 
 bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
 {
-    if (!device || !device->hasAttribute(ATTR_NAME_BOX_NAME) ||
-        !device->hasOperation(OPERATION_WRITE_MANAGE_BOX_NAME)) {
+    if (!carriesChassisName(device) || !device->hasOperation(OPERATION_WRITE_MANAGE_BOX_NAME)) {
         m_error->addError(ERROR_NO_CHASSIS_NAME, "");
         return false;
     }

@@ -49,10 +49,7 @@ std::uint64_t freeBlocks(Schema::Array& array, std::uint64_t used)
     const std::uint64_t total = parsedNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const std::uint64_t ris =
         static_cast<std::uint32_t>(parsedNumber(array, ArrayNames::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
-    const std::uint64_t reserved = ris + used;
-    if (reserved > total)
-        return 0;
-    return array.getDataDriveMap().count() * (total - reserved);
+    return Schema::Array::freeBlocks(array.getDataDriveMap().count(), total, ris, used);
 }
 
 bool controllerSupportsMultiplePaths(Schema::Array& array)

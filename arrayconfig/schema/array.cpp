@@ -114,6 +114,15 @@ void Array::setSpareDriveMap(const PhysicalDriveMap& map)
     m_spareDriveMap = map;
 }
 
+std::uint64_t Array::freeBlocks(std::uint64_t driveCount, std::uint64_t totalPerDrive, std::uint64_t reservedPerDrive,
+                                std::uint64_t used)
+{
+    const std::uint64_t reserved = reservedPerDrive + used;
+    if (reserved > totalPerDrive)
+        return 0;
+    return driveCount * (totalPerDrive - reserved);
+}
+
 Common::string Array::driveTypeMixingText(std::uint8_t code)
 {
     switch (code) {

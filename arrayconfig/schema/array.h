@@ -100,6 +100,12 @@ public:
     void setDeleted(bool flag) { m_deleted = flag ? 1 : 0; }
 
     static Common::string driveTypeMixingText(std::uint8_t code);
+    // The free blocks of an array of driveCount drives, each of
+    // totalPerDrive blocks less reservedPerDrive and used: none when the
+    // controller reports more in use than the drives hold, rather than a
+    // wrapped count.
+    static std::uint64_t freeBlocks(std::uint64_t driveCount, std::uint64_t totalPerDrive,
+                                    std::uint64_t reservedPerDrive, std::uint64_t used);
 
 private:
     LogicalDriveRecords m_records;

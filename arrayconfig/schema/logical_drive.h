@@ -159,6 +159,40 @@ public:
     // --- Geometry and configuration record. ---
     static bool computeDataDrives(const Common::string& raidLevel, std::uint16_t driveCount,
                                   std::uint8_t parityGroups, std::uint16_t& dataDrives);
+    // The drive counts computeDataDrives takes for the level, as a user
+    // reads them ("at least 8 drives, at least 4 in each parity group");
+    // empty for a level it never lays out.
+    static Common::string layoutDriveCountText(const Common::string& raidLevel);
+    // Whether the level lays out on driveCount drives, in some parity-group
+    // count for the levels that take one.
+    static bool laysOutOn(const Common::string& raidLevel, std::uint64_t driveCount);
+    // RAID 50 and 60: the levels laid out in parity groups, from
+    // FIRST_PARITY_GROUP_COUNT to below both the drive count and
+    // PARITY_GROUP_COUNT_BOUND.
+    static bool isMultiGroupLevel(const Common::string& raidLevel);
+    static constexpr std::uint8_t FIRST_PARITY_GROUP_COUNT = 2;
+    static constexpr unsigned PARITY_GROUP_COUNT_BOUND = 255;
+    // Whether a full stripe of the level (drives times strip blocks, per
+    // mirror half or parity group) stays within the controller's safe limit;
+    // mirrors and plain stripes have no such limit.
+    static bool fullStripeWithinLimit(const Common::string& raidLevel, std::uint64_t driveCount,
+                                      std::uint64_t stripeBlocks, std::uint64_t parityGroups,
+                                      std::uint64_t limitBlocks);
+    // Whether an array may keep spares beside a logical drive whose level is
+    // (or is not) fault tolerant: a level without redundancy leaves a spare
+    // nothing to rebuild, unless the controller rebuilds predictively.
+    static bool isFaultTolerantLevel(const Common::string& raidLevel);
+    // The size range of a new logical drive: the smallest of the track
+    // geometry (32 or 63 sectors), and the largest that freeBlocks of the
+    // array hold in the level's layout, as the creation offers it for the
+    // controller at or above device.
+    static constexpr std::uint64_t MINIMUM_BLOCKS_32 = 32640;
+    static constexpr std::uint64_t MINIMUM_BLOCKS_63 = 32130;
+    static std::uint64_t minimumBlocks(std::uint32_t sectors);
+    static std::uint64_t maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching, std::uint64_t freeBlocks,
+                                       std::uint32_t sectors, std::uint16_t stripe, std::uint16_t driveCount,
+                                       std::uint16_t dataDrives);
+    static bool sparesAllowed(const Core::Device& owningController, bool faultTolerant);
     static void limitSizeToGeometry(bool largeDrivesSupported, bool boundaryMode, bool cap2Pow31,
                                     std::uint64_t sizeBlocks, std::uint32_t sectorsPerTrack,
                                     std::uint32_t stripeSize, std::uint16_t driveCount, std::uint16_t dataDrives,

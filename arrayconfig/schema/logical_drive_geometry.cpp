@@ -156,6 +156,96 @@ bool LogicalDrive::computeDataDrives(const Common::string& raidLevel, std::uint1
     return false;
 }
 
+Common::string LogicalDrive::layoutDriveCountText(const Common::string& raidLevel)
+{
+    struct Rule {
+        const char* level;
+        const char* text;
+    };
+    // As computeDataDrives above lays the levels out.
+    static const Rule RULES[] = {
+        {LD::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
+        {LD::ATTR_VALUE_RAID_60, "at least 8 drives, at least 4 in each parity group"},
+        {LD::ATTR_VALUE_RAID_6, "at least 4 drives"},
+        {LD::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
+        {LD::ATTR_VALUE_RAID_50, "at least 6 drives, at least 3 in each parity group"},
+        {LD::ATTR_VALUE_RAID_5, "at least 3 drives"},
+        {LD::ATTR_VALUE_RAID_4, "at least 3 drives"},
+        {LD::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
+        {LD::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
+        {LD::ATTR_VALUE_RAID_1, "exactly 2 drives"},
+        {LD::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
+        {LD::ATTR_VALUE_RAID_0, "at least 1 drive"},
+    };
+    for (const Rule& rule : RULES)
+        if (raidLevel == rule.level)
+            return rule.text;
+    return Common::string();
+}
+
+bool LogicalDrive::laysOutOn(const Common::string& raidLevel, std::uint64_t driveCount)
+{
+    if (driveCount > 0xFFFF)
+        return false;
+    const auto drives = static_cast<std::uint16_t>(driveCount);
+    std::uint16_t dataDrives = 0;
+    if (!isMultiGroupLevel(raidLevel))
+        return computeDataDrives(raidLevel, drives, 0, dataDrives);
+    for (unsigned groups = FIRST_PARITY_GROUP_COUNT; groups < driveCount && groups < PARITY_GROUP_COUNT_BOUND; ++groups)
+        if (computeDataDrives(raidLevel, drives, static_cast<std::uint8_t>(groups), dataDrives))
+            return true;
+    return false;
+}
+
+bool LogicalDrive::isMultiGroupLevel(const Common::string& raidLevel)
+{
+    return raidLevel == LD::ATTR_VALUE_RAID_50 || raidLevel == LD::ATTR_VALUE_RAID_60;
+}
+
+bool LogicalDrive::fullStripeWithinLimit(const Common::string& raidLevel, std::uint64_t driveCount,
+                                         std::uint64_t stripeBlocks, std::uint64_t parityGroups,
+                                         std::uint64_t limitBlocks)
+{
+    if (raidLevel == LD::ATTR_VALUE_RAID_0 || raidLevel == LD::ATTR_VALUE_RAID_1 ||
+        raidLevel == LD::ATTR_VALUE_RAID_10 || raidLevel == LD::ATTR_VALUE_RAID_1E ||
+        raidLevel == LD::ATTR_VALUE_RAID_1ADM || raidLevel == LD::ATTR_VALUE_RAID_10ADM)
+        return true;
+    std::uint64_t divisor = 1;
+    if (raidLevel == LD::ATTR_VALUE_RAID_51 || raidLevel == LD::ATTR_VALUE_RAID_61)
+        divisor = 2;
+    else if (isMultiGroupLevel(raidLevel) && parityGroups != 0)
+        divisor = parityGroups;
+    return driveCount * stripeBlocks / divisor <= limitBlocks;
+}
+
+std::uint64_t LogicalDrive::minimumBlocks(std::uint32_t sectors)
+{
+    return sectors == 63 ? MINIMUM_BLOCKS_63 : MINIMUM_BLOCKS_32;
+}
+
+std::uint64_t LogicalDrive::maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching,
+                                          std::uint64_t freeBlocks, std::uint32_t sectors, std::uint16_t stripe,
+                                          std::uint16_t driveCount, std::uint16_t dataDrives)
+{
+    const auto* controller = dynamic_cast<const ArrayController*>(firstArrayController(device).get());
+    const bool large = controller != nullptr && controller->isLargeLogicalDriveSupported();
+    std::uint64_t usable = 0;
+    limitSizeToGeometry(large, true, caching, freeBlocks, sectors, getMaximumRAID6StripeSize(device, stripe),
+                        driveCount, dataDrives, usable, false);
+    return usable;
+}
+
+bool LogicalDrive::isFaultTolerantLevel(const Common::string& raidLevel)
+{
+    return raidLevel != LD::ATTR_VALUE_RAID_0;
+}
+
+bool LogicalDrive::sparesAllowed(const Core::Device& owningController, bool faultTolerant)
+{
+    return faultTolerant || owningController.hasPrivateAttributeWithValue(AC::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                                          AC::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+}
+
 void LogicalDrive::limitSizeToGeometry(bool largeDrivesSupported, bool boundaryMode, bool cap2Pow31,
                                        std::uint64_t sizeBlocks, std::uint32_t sectorsPerTrack,
                                        std::uint32_t stripeSize, std::uint16_t driveCount, std::uint16_t dataDrives,

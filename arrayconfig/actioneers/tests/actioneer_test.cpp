@@ -110,11 +110,11 @@ TEST(ActioneerMaintenanceTest, ClearConfiguration)
              w.on(CLEAR).failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY";
          },
          {CLEAR + " AC:1 " + CLEAR + "=/8"},
-         {"ERROR: (3001) Invalid Command, Unable to clear the configuration: "
+         {"ERROR: (3002) Command Failed, Unable to clear the configuration: "
           "ATTR_VALUE_OPERATION_FAILURE_REASON_BUSY."},
          false},
         {"FailsWithoutReason", [&](World& w) { w.on(CLEAR).status = failed; }, {CLEAR + " AC:1 " + CLEAR + "=/8"},
-         {"ERROR: (3001) Invalid Command, Unable to clear the configuration."}, false},
+         {"ERROR: (3002) Command Failed, Unable to clear the configuration."}, false},
         {"NotConfigured",
          [](World& w) {
              w.on(CLEAR).unavailable = true;

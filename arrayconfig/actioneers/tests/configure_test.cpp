@@ -203,7 +203,8 @@ TEST(ConfigureTest, LogicalDriveRequests)
         {"Raid50WithGroups", true, {"Array= A", "LogicalDrive= 2", "RAID= 50", "NPG= 2"}, {},
          {createDrive(onA, "ATTR_VALUE_RAID_50", "2", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")}, {}},
         {"RaidNotOffered", true, {"Array= A", "LogicalDrive= 2", "RAID= 6"}, {}, {},
-         {"ERROR: (2842) Invalid Raid, Volume: 2, Requested: RAID6" + CONTEXT}},
+         {"ERROR: (2842) Invalid Raid, Volume: 2, Requested: RAID6, which takes at least 4 drives; the array has 1 drive" +
+          CONTEXT}},
         {"StripSizeNotOffered", true, {"Array= A", "LogicalDrive= 2", "StripSize= 16"}, {}, {},
          {"ERROR: (2844) Invalid Strip Size, Volume: 2, Requested: 16, Allowed: 64, 128" + CONTEXT}},
         {"SizeAboveTheRange", true, {"Array= A", "LogicalDrive= 2", "Size= 3000"}, {}, {},
@@ -218,7 +219,7 @@ TEST(ConfigureTest, LogicalDriveRequests)
                                          "you are trying to replicate a configuration that has non-consecutive "
                                          "logical drive numbers, then you must change the scriptfile so that the "
                                          "logical drive numbers are consecutive.") +
-          CONTEXT}},
+          " Requested Logical Drive: 3, next available: 2" + CONTEXT}},
         {"NumberExists", true, {"Array= A", "LogicalDrive= 1"}, {}, {},
          {"ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 1" + CONTEXT}},
         {"RapidParityInitialization", true, {"Array= A", "LogicalDrive= 2", "RAID= 0", "RPI= Enable"}, {},
@@ -230,7 +231,7 @@ TEST(ConfigureTest, LogicalDriveRequests)
              w.on(CREATE_DRIVE).failureReason = "ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES";
          },
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")},
-         {"ERROR: (2838) Cannot create Logical Drive, no drives" + CONTEXT}},
+         {"ERROR: (2838) Cannot create Logical Drive, Volume: 2, no drives" + CONTEXT}},
         {"CreationFailsWithoutReason", true, {"Array= A", "LogicalDrive= 2"},
          [](World& w) { w.on(CREATE_DRIVE).status = "ATTR_VALUE_STATUS_FAILURE"; },
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")},
@@ -275,7 +276,7 @@ TEST(ConfigureTest, BadNumbersAreRefusedBeforeAnythingIsSent)
                                          "you are trying to replicate a configuration that has non-consecutive "
                                          "logical drive numbers, then you must change the scriptfile so that the "
                                          "logical drive numbers are consecutive.") +
-          CONTEXT}},
+          " Requested Logical Drive: 18446744073709551618, next available: 2" + CONTEXT}},
     });
 }
 

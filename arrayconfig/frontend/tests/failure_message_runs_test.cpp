@@ -56,7 +56,9 @@ TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)
                                 "Drive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n");
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(run.status, 2838 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive, unknown error" + ORVANTE + "\n");
+    EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive, Volume: 1, unknown error, the controller answered "
+                          "sense key 5, ASC 0x24, ASCQ 0x00" +
+                              ORVANTE + "\n");
 
     // The array made for it is taken back with it.
     EXPECT_EQ(capture().find("Array= "), std::string::npos);

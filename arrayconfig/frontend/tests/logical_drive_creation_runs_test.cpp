@@ -57,21 +57,13 @@ std::vector<std::string> writtenUnits(const std::string& log)
     return units;
 }
 
-// A shipped fixture with every logical drive out of use, so that -reset may
-// delete them; each drive record is the one object that names its RAID level.
-std::string fixtureWithDrivesOutOfUse(const std::string& name)
-{
-    static const std::regex RAID_MEMBER("\"raid\":");
-    return std::regex_replace(readFile(fixturePath(name)), RAID_MEMBER, "\"in_use\": false, \"raid\":");
-}
-
 // Runs on a copy of a shipped fixture with its drives out of use, in one
 // folder whose state carries from run to run.
 class OutOfUseFixtureTest : public program_test::StandInTest {
 protected:
     void startOn(const std::string& fixture)
     {
-        writeFile(m_directory.file("fixture.json"), fixtureWithDrivesOutOfUse(fixture));
+        writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse(fixture));
         ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
         program_test::keepStandInFilesIn(m_directory);
     }

@@ -116,8 +116,8 @@ TEST_P(PartialClearRunTest, TheEntryNamesWhatTheClearDeletedAndWhatItDidNot)
     const ScriptRun cleared = runInFolder(m_directory, row.arguments);
     ::unsetenv("KRNVXM_FAULTS");
 
-    EXPECT_EQ(cleared.status, 3001 & 0xFF);
-    EXPECT_EQ(cleared.errors, "ERROR: (3001) Invalid Command" + row.detail + ORVANTE);
+    EXPECT_EQ(cleared.status, 3002 & 0xFF);
+    EXPECT_EQ(cleared.errors, "ERROR: (3002) Command Failed" + row.detail + ORVANTE);
     EXPECT_EQ(program_test::dataOutUnits(cleared.log, "0x51"), row.writes);
     EXPECT_EQ(keptNames(readFile(m_directory.file("state.json"))), row.kept);
 

@@ -22,18 +22,12 @@ namespace reset_round_trip_runs_test {
 namespace {
 
 using program_test::fixturePath;
+using program_test::fixtureOutOfUse;
 using program_test::maskDate;
 using program_test::readFile;
 using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::writeFile;
-
-// The fixture with every logical drive out of use.
-std::string fixtureOutOfUse(const std::string& name)
-{
-    static const std::regex LOGICAL_DRIVE("\"raid\":");
-    return std::regex_replace(readFile(fixturePath(name)), LOGICAL_DRIVE, "\"in_use\": false, \"raid\":");
-}
 
 // A re-created logical drive may come out smaller by the whole cylinder the
 // creation rounds down to: 255 heads of at most 63 sectors.

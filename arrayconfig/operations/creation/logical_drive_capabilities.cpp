@@ -23,8 +23,6 @@ using Creation::firstChildNamed;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 using Schema::parseLeadingNumber;
 
-constexpr std::uint8_t LOGICAL_DRIVE_CAPABILITIES_MAX_PARITY_GROUPS = 255;
-
 Capability logicalDriveNewClass(const char* name, const char* instanceType, const char* range)
 {
     return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
@@ -72,12 +70,6 @@ bool isParityLevel(const Common::string& level)
            level == N::ATTR_VALUE_RAID_6 || level == N::ATTR_VALUE_RAID_60 || level == N::ATTR_VALUE_RAID_61;
 }
 
-bool isUnlimitedLevel(const Common::string& level)
-{
-    return level == N::ATTR_VALUE_RAID_0 || level == N::ATTR_VALUE_RAID_1 || level == N::ATTR_VALUE_RAID_10 ||
-           level == N::ATTR_VALUE_RAID_1E || level == N::ATTR_VALUE_RAID_1ADM || level == N::ATTR_VALUE_RAID_10ADM;
-}
-
 struct SectorVariant {
     const char* text;
     std::uint32_t sectors;
@@ -104,21 +96,17 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         parseLeadingNumber<std::uint64_t>(Creation::privateText(*arrayController, N::ATTR_NAME_MAX_LOGICAL_VOLUMES));
     const std::uint64_t remaining =
         maximumVolumes - parseLeadingNumber<std::uint64_t>(owner->getValueString(N::ATTR_NAME_LOGICAL_DRIVE_COUNT));
-    const std::uint16_t granularity = Schema::LogicalDrive::getMaximumRAID6StripeSize(array, stripe);
     std::uint16_t alignmentBlocks = 1;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
         alignmentBlocks = static_cast<std::uint16_t>(
             parseLeadingNumber<std::uint32_t>(array->getValueString(N::ATTR_NAME_ALIGNMENT_SIZE)) / 512);
-    const auto* controller = dynamic_cast<const Schema::ArrayController*>(arrayController.get());
-    const bool large = controller != nullptr && controller->isLargeLogicalDriveSupported();
 
     Capability instances[2] = {logicalDriveNewInstance(Common::string(VARIANTS[0].text), false),
                                logicalDriveNewInstance(Common::string(VARIANTS[1].text), false)};
     for (int v = 0; v < 2; ++v) {
         const SectorVariant& variant = VARIANTS[v];
-        std::uint64_t usable = 0;
-        Schema::LogicalDrive::limitSizeToGeometry(large, true, m_cachingLogicalDrive, freeBlocks, variant.sectors,
-                                                  granularity, drives, dataDrives, usable, false);
+        const std::uint64_t usable = Schema::LogicalDrive::maximumBlocks(
+            array, m_cachingLogicalDrive, freeBlocks, variant.sectors, stripe, drives, dataDrives);
         if (usable < variant.minimum)
             continue;
         Capability sizeClass =
@@ -201,11 +189,11 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     if (levels) {
         for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
             const Common::string level = (*entry)->getValueString(N::ATTR_NAME_RAID);
-            const bool multiGroup = level == N::ATTR_VALUE_RAID_50 || level == N::ATTR_VALUE_RAID_60;
+            const bool multiGroup = Schema::LogicalDrive::isMultiGroupLevel(level);
             const bool parity = isParityLevel(level);
             const Capability stripes = firstChildNamed(*entry, N::ATTR_NAME_STRIPE_SIZE);
             Capability groupClass;
-            std::uint8_t count = multiGroup ? 2 : 0;
+            std::uint8_t count = multiGroup ? Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT : 0;
             do {
                 if (level == N::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
                     break;
@@ -222,15 +210,10 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                             Capability stripeInstance = logicalDriveNewInstance(text, (*size)->hasAttribute(N::ATTR_NAME_DEFAULT_VALUE));
                             Capability sectorsClass = newStringClass(N::ATTR_NAME_SECTORS);
                             const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
-                            if (hasFullStripeLimit && !isUnlimitedLevel(level)) {
-                                std::uint64_t divisor = 1;
-                                if (level == N::ATTR_VALUE_RAID_51 || level == N::ATTR_VALUE_RAID_61)
-                                    divisor = 2;
-                                else if (multiGroup)
-                                    divisor = count;
-                                if (static_cast<std::uint64_t>(drives) * stripeNumber / divisor > fullStripeLimit)
-                                    continue;
-                            }
+                            if (hasFullStripeLimit &&
+                                !Schema::LogicalDrive::fullStripeWithinLimit(level, drives, stripeNumber,
+                                                                             multiGroup ? count : 0, fullStripeLimit))
+                                continue;
                             buildSectorVariants(*sectorsClass, level, drives, dataDrives, stripeNumber, freeBlocks,
                                                 owner, arrayController, device);
                             if (sectorsClass->childrenBegin() == sectorsClass->childrenEnd())
@@ -285,7 +268,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                 if (!multiGroup)
                     break;
                 ++count;
-            } while (count < drives && count != LOGICAL_DRIVE_CAPABILITIES_MAX_PARITY_GROUPS);
+            } while (count < drives && count != Schema::LogicalDrive::PARITY_GROUP_COUNT_BOUND);
         }
     }
     if (raidClass->childrenBegin() == raidClass->childrenEnd())

@@ -168,10 +168,7 @@ bool WriteCreateLogicalDrive::isRapidParityInitializationAvailable(Schema::Array
 
 bool WriteCreateLogicalDrive::sparesAllowed(const Core::Device& controller, const LOGICAL_DRIVE_CONFIG& record)
 {
-    if (record.wFaultToleranceMode != 0)
-        return true;
-    return controller.hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                   N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    return Schema::LogicalDrive::sparesAllowed(controller, record.wFaultToleranceMode != 0);
 }
 
 bool WriteCreateLogicalDrive::isAcceleratedIoPath(const Common::shared_ptr<Core::Device>& array)

@@ -351,7 +351,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
         SetConfiguration write(record, number, 0, extra);
         if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
-            result = Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+            // The controller's answer (its sense) stays with the failure: it
+            // is the only reason the user gets.
+            Core::OperationReturn failure = Creation::failureResult(N::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+            for (const char* name : {N::ATTR_NAME_SCSI_SENSE_KEY, N::ATTR_NAME_SCSI_ASC, N::ATTR_NAME_SCSI_ASCQ})
+                if (result.hasAttribute(name))
+                    failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
+            result = failure;
             break;
         }
         applyLogicalDriveAccelerator(array, number, result);

@@ -14,6 +14,7 @@
 #include "core/capability.h"
 #include "core/device_operation.h"
 #include "schema/array.h"
+#include "schema/logical_drive.h"
 
 namespace Operations {
 
@@ -22,8 +23,8 @@ class WriteCreateLogicalDrive : public Schema::VisitorArray,
                                 public Core::CapabilityPublisher {
 public:
     // The smallest drives, per track geometry.
-    static constexpr std::uint64_t MINIMUM_BLOCKS_32 = 32640;
-    static constexpr std::uint64_t MINIMUM_BLOCKS_63 = 32130;
+    static constexpr std::uint64_t MINIMUM_BLOCKS_32 = Schema::LogicalDrive::MINIMUM_BLOCKS_32;
+    static constexpr std::uint64_t MINIMUM_BLOCKS_63 = Schema::LogicalDrive::MINIMUM_BLOCKS_63;
     static constexpr std::uint16_t DEFAULT_VOLUME_LIMIT = 32;
 
     WriteCreateLogicalDrive();

@@ -1,0 +1,305 @@
+// Scripts applied with -reset to a controller that holds logical drives, run
+// by the shipped program against the stand-in. A script the program would
+// refuse after the clear is refused before it: the stand-in's state file is
+// then never written, so every array and logical drive of the fixture is
+// still there. transformations_moves.json, every logical drive out of use as
+// a clear requires, holds arrays A (1I:1:1, 1I:1:2; RAID 0 drive 1), B
+// (1I:1:3 to 1I:1:5; RAID 5 drives 2 and 3) and C (1I:1:6 to 1I:1:8; RAID 5
+// drive 4) of 2048 MB drives, 16 MB of each reserved, and six free drives
+// 2I:1:1 to 2I:1:6, all SAS.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmic_log_lines.h"
+#include "script_process.h"
+
+namespace reset_script_error_runs_test {
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::fixturePath;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::writeFile;
+
+const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
+
+// The fixture's configuration as its capture writes it: what a restore
+// applies.
+const std::string RESTORE = "Action= Configure\n"
+                            "Method= Custom\n"
+                            "Controller= SLOT 1\n"
+                            "ReadCache= 25\n"
+                            "WriteCache= 75\n"
+                            "Array= A\n"
+                            "Drive= 1I:1:1, 1I:1:2\n"
+                            "OnlineSpare= No\n"
+                            "LogicalDrive= 1\n"
+                            "RAID= 0\n"
+                            "Size= 502\n"
+                            "Sectors= 32\n"
+                            "StripSize= 64\n"
+                            "Array= B\n"
+                            "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n"
+                            "OnlineSpare= No\n"
+                            "LogicalDrive= 2\n"
+                            "RAID= 5\n"
+                            "Size= 502\n"
+                            "Sectors= 32\n"
+                            "StripSize= 64\n"
+                            "LogicalDrive= 3\n"
+                            "RAID= 5\n"
+                            "Size= 502\n"
+                            "Sectors= 32\n"
+                            "StripSize= 64\n"
+                            "Array= C\n"
+                            "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n"
+                            "OnlineSpare= No\n"
+                            "LogicalDrive= 4\n"
+                            "RAID= 5\n"
+                            "Size= 502\n"
+                            "Sectors= 32\n"
+                            "StripSize= 64\n";
+
+// The restore with the first text replaced, or with text after it.
+std::string replaced(const std::string& from, const std::string& to)
+{
+    std::string text = RESTORE;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string fortyLogicalDrives()
+{
+    std::string text = RESTORE;
+    for (int number = 5; number <= 40; ++number)
+        text += "LogicalDrive= " + std::to_string(number) + "\nRAID= 5\nSize= 10\n";
+    return text;
+}
+
+const std::string NOT_NEXT = "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. "
+                             "If you are trying to replicate a configuration that has non-consecutive logical drive "
+                             "numbers, then you must change the scriptfile so that the logical drive numbers are "
+                             "consecutive. ";
+
+struct ErrorRow {
+    const char* name;
+    std::string script;
+    std::string entry;  // the whole error file but the controller
+};
+
+void PrintTo(const ErrorRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Array A's two drives hold 2 x (4,194,304 - 32,768) blocks; the creation
+// offers RAID 0 on them from 32,640 blocks (15 MB) to 8,315,040 blocks
+// (4060 MB), whole cylinders of 255 heads of 32 sectors.
+const std::vector<ErrorRow> ERROR_ROWS = {
+    {"SizeNotANumber", replaced("Size= 502\n", "Size= lots\n"),
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"LOTS\""},
+    {"SizeZero", replaced("Size= 502\n", "Size= 0\n"), "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"0\""},
+    {"SizeBelowTheMinimum", replaced("Size= 502\n", "Size= 1\n"),
+     "ERROR: (2843) Invalid Size Volume: 1, Requested: 1 MB, Minimum: 15 MB"},
+    {"SizeJustAboveTheMaximum", replaced("Size= 502\n", "Size= 4061\n"),
+     "ERROR: (2843) Invalid Size Volume: 1, Requested: 4061 MB, Maximum: 4060 MB"},
+    {"SizeAndSizeBlocks", replaced("Size= 502\n", "Size= 502\nSizeBlocks= 1028160\n"),
+     "ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found."},
+    {"SpareThatIsNoDrive", replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
+                                    "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 9I:9:9\n"),
+     "ERROR: (2833) Invalid Spare  Drive \"9I:9:9\" is not valid"},
+    {"SpareThatIsADataDrive", replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
+                                       "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:4\n"),
+     "ERROR: (2833) Invalid Spare \"1I:1:4\""},
+    {"ArrayBFirst", replaced("Array= A\n", "Array= B\n"),
+     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+    {"ArrayLetterGap", replaced("Array= C\n", "Array= D\n"),
+     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+    {"LogicalDriveZero", replaced("LogicalDrive= 1\n", "LogicalDrive= 0\n"),
+     NOT_NEXT + "Requested Logical Drive: 0, next available: 1"},
+    {"LogicalDriveTwice", replaced("LogicalDrive= 3\n", "LogicalDrive= 2\n"),
+     "ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 2"},
+    {"LogicalDriveGap", replaced("LogicalDrive= 4\n", "LogicalDrive= 5\n"),
+     NOT_NEXT + "Requested Logical Drive: 5, next available: 4"},
+    {"DriveTypeWithNoSuchDrives", replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
+     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Too many disks requested"},
+    {"ReadCacheAboveAHundred", replaced("ReadCache= 25\n", "ReadCache= 101\n"),
+     "ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. Cannot exceed 100. "},
+    {"ChassisNameOnALocalController", replaced("ReadCache= 25\n", "ChassisName= Shelf\nReadCache= 25\n"),
+     "ERROR: (2850) Controller does not support Chassis Name"},
+    {"SspAccessOnALocalController", replaced("LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
+     "ERROR: (3020) SSP must be enabled in order to perform this operation."},
+    {"BootVolumeNamingNoLogicalDrive", replaced("ReadCache= 25\n", "BootVolumePrimary= 99\nReadCache= 25\n"),
+     "ERROR: (3002) Command Failed, Unable to set the Primary Boot Volume, Invalid target \"99\""},
+    {"BootVolumeOnAControllerWithout", replaced("ReadCache= 25\n", "BootVolumePrimary= 1\nReadCache= 25\n"),
+     "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+    {"CachingArrayOutOfTurn", RESTORE + "CachingArray= Q\nDrive= 2I:1:1\n",
+     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+    {"FortyLogicalDrivesOnAThirtyTwoDriveController", fortyLogicalDrives(),
+     "ERROR: (2838) Cannot create Logical Drive Volume: 33, the controller takes at most 32 logical drives"},
+};
+
+class ResetScriptErrorRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<ErrorRow> {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+        program_test::keepStandInFilesIn(m_directory);
+    }
+
+    program_test::TemporaryDirectory m_directory;
+};
+
+TEST_P(ResetScriptErrorRunsTest, TheScriptIsRefusedBeforeTheClear)
+{
+    const ErrorRow& row = GetParam();
+    writeFile(m_directory.file("restore.ini"), row.script);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "restore.ini", "-reset"});
+
+    EXPECT_EQ(run.errors, row.entry + ORVANTE);
+    EXPECT_NE(run.status, 0);
+    // No configuration write went out and the stand-in changed nothing: the
+    // fixture's arrays and logical drives are all still there.
+    EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ResetScriptErrorRunsTest, ::testing::ValuesIn(ERROR_ROWS),
+                         [](const ::testing::TestParamInfo<ErrorRow>& info) { return std::string(info.param.name); });
+
+// The Array= and LogicalDrive= lines of a capture.
+std::vector<std::string> configurationLines(const std::string& capture)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(capture);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("Array= ", 0) == 0 || line.rfind("LogicalDrive= ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+class ResetRestoreRunsTest : public program_test::StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (IsSkipped())
+            return;
+        program_test::keepStandInFilesIn(m_directory);
+    }
+
+    ScriptRun apply(const std::string& script, std::vector<std::string> arguments)
+    {
+        writeFile(m_directory.file("script.ini"), script);
+        arguments.insert(arguments.begin(), {"-i", "script.ini"});
+        return runInFolder(m_directory, arguments);
+    }
+
+    std::string capture()
+    {
+        const ScriptRun run = runInFolder(m_directory, {"-c", "capture.ini"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return readFile(m_directory.file("capture.ini"));
+    }
+
+    program_test::TemporaryDirectory m_directory;
+};
+
+// A middle logical drive deleted leaves a capture numbered 1 and 3, which no
+// restore can number so: it is refused, naming both numbers, and the
+// controller keeps both drives.
+TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    const ScriptRun made = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+                                 "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
+                                 "Array= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 2\nRAID= 1\nSize= 1000\n"
+                                 "Array= C\nDrive= 2I:1:5, 2I:1:6\nLogicalDrive= 3\nRAID= 1\nSize= 1000\n",
+                                 {});
+    ASSERT_EQ(made.errors.find("ERROR"), std::string::npos) << made.errors;
+    const ScriptRun deleted = apply("Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n"
+                                    "Array= B\nLogicalDrive= 2\nSize= 0\n",
+                                    {});
+    ASSERT_EQ(deleted.errors.find("ERROR"), std::string::npos) << deleted.errors;
+    const std::string backup = capture();
+    const std::vector<std::string> kept = {"Array= A", "LogicalDrive= 1", "Array= B", "LogicalDrive= 3"};
+    ASSERT_EQ(configurationLines(backup), kept) << backup;
+
+    const ScriptRun restored = apply(backup, {"-reset"});
+    EXPECT_EQ(restored.status, 2836 & 0xFF);
+    EXPECT_EQ(restored.errors, NOT_NEXT + "Requested Logical Drive: 3, next available: 2" + ORVANTE);
+    EXPECT_TRUE(program_test::dataOutUnits(restored.log, "0x51").empty()) << restored.log;
+    EXPECT_EQ(configurationLines(capture()), kept);
+}
+
+// A creation the controller refuses after the clear: the entry names the
+// drive, the controller's answer, that the clear ran and what was and was
+// not made. The clear writes four times (0x51), the creations after it.
+TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
+{
+    writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+    ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    const struct {
+        int refusedWrite;
+        std::string detail;
+    } rows[] = {
+        {5, ", Volume: 1, unknown error, the controller answered sense key 5, ASC 0x24, ASCQ 0x00; the configuration "
+            "was cleared first; made: none; not made: Logical Drive 1, Logical Drive 2, Logical Drive 3, Logical "
+            "Drive 4"},
+        {6, ", Volume: 2, unknown error, the controller answered sense key 5, ASC 0x24, ASCQ 0x00; the configuration "
+            "was cleared first; made: Logical Drive 1; not made: Logical Drive 2, Logical Drive 3, Logical Drive 4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.refusedWrite);
+        ::unlink(m_directory.file("state.json").c_str());
+        const std::string rule = "[{\"opcode\": \"0x51\", \"nth\": " + std::to_string(row.refusedWrite) +
+                                 ", \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]";
+        ::setenv("KRNVXM_FAULTS", rule.c_str(), 1);
+        const ScriptRun run = apply(RESTORE, {"-reset"});
+        ::unsetenv("KRNVXM_FAULTS");
+        EXPECT_EQ(run.status, 2838 & 0xFF);
+        EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive" + row.detail + ORVANTE +
+                                  "Warning: (4012) Clearing the configuration set these controller settings to their "
+                                  "defaults: RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
+                                  ORVANTE);
+    }
+}
+
+// A spare beside a RAID 0 drive would be dropped as the drive is made; the
+// creation of a new array refuses it, as a change of an array's spares does,
+// before anything is sent.
+TEST_F(ResetRestoreRunsTest, ASpareForANewRaid0ArrayIsRefusedBeforeAnythingIsMade)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    const ScriptRun run = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+                                "Array= A\nDrive= 1I:1:1, 1I:1:2\nOnlineSpare= 1I:1:3\n"
+                                "LogicalDrive= 1\nRAID= 0\nSize= 1000\n",
+                                {});
+    EXPECT_EQ(run.status, 2831 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (2831) Cannot change Array Spare, Array: A, OnlineSpare= 1I:1:3: Logical Drive 1 "
+                          "is RAID 0, which has no fault tolerance; an array with spares needs fault-tolerant logical "
+                          "drives" +
+                              ORVANTE);
+    EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+}
+
+#endif
+
+}  // namespace
+
+}  // namespace reset_script_error_runs_test
