@@ -142,7 +142,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"BootVolumeNamingNoLogicalDrive", replaced("ReadCache= 25\n", "BootVolumePrimary= 99\nReadCache= 25\n"),
      "ERROR: (3002) Command Failed, Unable to set the Primary Boot Volume, Invalid target \"99\""},
     {"BootVolumeOnAControllerWithout", replaced("ReadCache= 25\n", "BootVolumePrimary= 1\nReadCache= 25\n"),
-     "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+     "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: not applicable to this device"},
     {"CachingArrayOutOfTurn", RESTORE + "CachingArray= Q\nDrive= 2I:1:1\n",
      "ERROR: (2827) New Array ID does not match the next available Array ID"},
     {"FortyLogicalDrivesOnAThirtyTwoDriveController", fortyLogicalDrives(),
