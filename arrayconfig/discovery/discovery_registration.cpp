@@ -1,6 +1,6 @@
 #include "discovery/discovery_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/array_controller_discovery.h"
 #include "discovery/associations.h"

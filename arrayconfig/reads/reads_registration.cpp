@@ -1,6 +1,6 @@
 #include "reads/reads_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "reads/array_information_read.h"
 #include "reads/array_read_names.h"
 #include "reads/controller_read_names.h"

@@ -1,5 +1,5 @@
 // Declares the read layer's operations to the device model, one row per
-// operation (core/registration_steps.h).
+// operation (core/operation_declarations.h).
 #ifndef ARRAYCONFIG_READS_READS_REGISTRATION_H
 #define ARRAYCONFIG_READS_READS_REGISTRATION_H
 

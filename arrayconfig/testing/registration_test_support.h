@@ -15,8 +15,8 @@
 #include "common/pointers.h"
 #include "common/string.h"
 #include "core/device_operation.h"
+#include "core/operation_declarations.h"
 #include "core/operation_registry.h"
-#include "core/registration_steps.h"
 #include "core/schema_classes.h"
 
 

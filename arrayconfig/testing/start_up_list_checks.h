@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/device_operation.h"
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "discovery/discovery_operation_names.h"
 #include "operations/cache/cache_names.h"
 #include "script/capture_model.h"

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "core/device_finder.h"
+#include "core/operation_declarations.h"
 #include "core/operation_registry.h"
-#include "core/registration_steps.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/device_class.h"

@@ -1,8 +1,8 @@
 #include "frontend/test_startup/test_startup.h"
 
 #include "commands/command_cache.h"
+#include "core/operation_declarations.h"
 #include "core/operation_registry.h"
-#include "core/registration_steps.h"
 #include "discovery/discovery_operation_names.h"
 #include "operations/cache/cache_names.h"
 #include "operations/cache/cache_registration.h"

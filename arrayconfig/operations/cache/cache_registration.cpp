@@ -4,7 +4,7 @@
 #include "commands/device_access.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/cache/cache_names.h"
 #include "operations/cache/cache_settings.h"
 #include "operations/cache/cache_state_operations.h"

@@ -1,6 +1,6 @@
 #include "operations/creation/creation_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/caching_names.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation/write_align_logical_drives.h"

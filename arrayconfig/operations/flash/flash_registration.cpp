@@ -1,7 +1,7 @@
 #include "operations/flash/flash_registration.h"
 
 #include "commands/scsi_status.h"
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/flash/flash_background_activity.h"
 #include "operations/flash/flash_cache_module.h"
 #include "operations/flash/flash_controller_firmware.h"

@@ -1,6 +1,6 @@
 #include "operations/host_access/host_access_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/host_access/host_access_names.h"
 #include "operations/host_access/write_create_initiator.h"
 #include "operations/host_access/write_manage_connection_name.h"

@@ -1,6 +1,6 @@
 #include "operations/maintenance/maintenance_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/maintenance/drive_maintenance_names.h"
 #include "operations/maintenance/maintenance_names.h"
 #include "operations/maintenance/sep_configuration_mode.h"

@@ -1,6 +1,6 @@
 #include "operations/settings/settings_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_advanced_controller_parameters.h"

@@ -1,6 +1,6 @@
 #include "operations/split_mirror/split_mirror_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/split_mirror/write_create_split_mirror_backup.h"
 #include "operations/split_mirror/write_join_array.h"

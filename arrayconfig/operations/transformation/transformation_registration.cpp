@@ -1,6 +1,6 @@
 #include "operations/transformation/transformation_registration.h"
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "operations/transformation/transformation_names.h"
 #include "operations/transformation/write_expand_array.h"
 #include "operations/transformation/write_extend_logical_drive.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 #include "frontend/test_startup/test_startup.h"
 #include "testing/registration_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 
 #include "core/schema_classes.h"
 

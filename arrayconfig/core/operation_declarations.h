@@ -6,8 +6,8 @@
 // The device model never includes the operations. Each discovery, read and
 // operation family declares its own rows from its start-up call
 // (provide...Operations()).
-#ifndef ARRAYCONFIG_CORE_REGISTRATION_STEPS_H
-#define ARRAYCONFIG_CORE_REGISTRATION_STEPS_H
+#ifndef ARRAYCONFIG_CORE_OPERATION_DECLARATIONS_H
+#define ARRAYCONFIG_CORE_OPERATION_DECLARATIONS_H
 
 #include <cstddef>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "core/registration_steps.h"
+#include "core/operation_declarations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/operation_registry.h"
 #include "testing/registration_test_support.h"
 
-namespace registration_steps_test {
+namespace operation_declarations_test {
 
 namespace {
 
@@ -76,4 +76,4 @@ TEST(DeclareOperations, ARowUnderANameItsOperationDoesNotReportDeclaresNothing)
 
 }  // namespace
 
-}  // namespace registration_steps_test
+}  // namespace operation_declarations_test
