@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -42,23 +41,10 @@ public:
 
     // The operations every device class runs: all of them for a capture or an applied
     // script, the few that find the controllers for an input run's first discovery.
-    // Each runs once per process.
+    // Each runs once per process; the pairs they enable are the start-up lists
+    // (script/operation_setup.h).
     static void setupOperations();
     static void setupDiscoveryOperations();
-    // A test build adds its own operations once the program's list is enabled
-    // (fullList: after the capture list, else after the first discovery's); the
-    // shipped program installs nothing here.
-    using ExtraSetup = void (*)(bool fullList);
-    static void setExtraSetup(ExtraSetup extra);
-
-    struct EnabledPair {
-        const char* deviceType;
-        const char* operationName;
-    };
-    // The pairs each set-up enables, in run order within a class. The set-ups
-    // enable from these, so a check that reads them reads what runs.
-    static std::span<const EnabledPair> fullListPairs();
-    static std::span<const EnabledPair> discoveryListPairs();
 
 private:
     // One error per logical drive whose drive map lies outside its record,

@@ -41,6 +41,7 @@
 #include "reads/reads_registration.h"
 #include "reads/storage_system_read.h"
 #include "script/capture_model.h"
+#include "script/operation_setup.h"
 #include "texts/presentation_names.h"
 #include "texts/presentation_operations.h"
 
@@ -68,7 +69,7 @@ namespace SplitMirrorNames = Operations::SplitMirror::Names;
 namespace StorageSystemReadNames = Operations::StorageSystemReadNames;
 namespace TransformationSupportNames = Operations::Transformation::Names;
 
-using EnabledPair = ConfigCapture::EnabledPair;
+using EnabledPair = StartUpList::EnabledPair;
 
 const char* const MOD_ROOT = Core::RegisteredClasses::ModRoot.deviceType;
 const char* const STORAGE_SYSTEM = Core::RegisteredClasses::StorageSystem.deviceType;
@@ -235,7 +236,7 @@ void registerPresentationModule()
 // Each list runs once per process, independently of the other.
 bool g_fullSetupDone = false;
 bool g_discoverySetupDone = false;
-ConfigCapture::ExtraSetup g_extraSetup = nullptr;
+StartUpList::ExtraSetup g_extraSetup = nullptr;
 
 }  // namespace
 
@@ -259,7 +260,7 @@ void ConfigCapture::setupOperations()
     Operations::provideSplitMirrorOperations();
     Operations::provideMaintenanceOperations();
     registerPresentationModule();
-    enableAll(fullListPairs());
+    enableAll(StartUpList::fullListPairs());
     if (g_extraSetup)
         g_extraSetup(true);
 }
@@ -273,22 +274,22 @@ void ConfigCapture::setupDiscoveryOperations()
     Operations::provideCacheOperations();
     registerStorageModule();
     registerPresentationModule();
-    enableAll(discoveryListPairs());
+    enableAll(StartUpList::discoveryListPairs());
     if (g_extraSetup)
         g_extraSetup(false);
 }
 
-std::span<const ConfigCapture::EnabledPair> ConfigCapture::fullListPairs()
+std::span<const StartUpList::EnabledPair> StartUpList::fullListPairs()
 {
     return FULL_LIST;
 }
 
-std::span<const ConfigCapture::EnabledPair> ConfigCapture::discoveryListPairs()
+std::span<const StartUpList::EnabledPair> StartUpList::discoveryListPairs()
 {
     return SHORT_LIST;
 }
 
-void ConfigCapture::setExtraSetup(ExtraSetup extra)
+void StartUpList::setExtraSetup(ExtraSetup extra)
 {
     g_extraSetup = extra;
 }

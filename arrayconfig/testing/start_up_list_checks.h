@@ -20,14 +20,14 @@
 #include "core/operation_declarations.h"
 #include "discovery/discovery_operation_names.h"
 #include "operations/cache/cache_names.h"
-#include "script/capture_model.h"
+#include "script/operation_setup.h"
 #include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
 #include "texts/presentation_operations.h"
 
 namespace StartUpListTest {
 
-using EnabledPair = ConfigCapture::EnabledPair;
+using EnabledPair = StartUpList::EnabledPair;
 using PairList = std::vector<EnabledPair>;
 using Pairs = std::span<const EnabledPair>;
 

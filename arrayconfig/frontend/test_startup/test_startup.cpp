@@ -14,6 +14,7 @@
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation/transformation_names.h"
 #include "script/capture_model.h"
+#include "script/operation_setup.h"
 
 namespace TestStartup {
 namespace {
@@ -151,7 +152,7 @@ const std::vector<EnabledPair>& testOnlyPairs()
 
 void install()
 {
-    ConfigCapture::setExtraSetup(&addTestOnlyPairs);
+    StartUpList::setExtraSetup(&addTestOnlyPairs);
 }
 
 void setupOperations()

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "script/capture_model.h"
+#include "script/operation_setup.h"
 
 namespace TestStartup {
 
-using EnabledPair = ConfigCapture::EnabledPair;
+using EnabledPair = StartUpList::EnabledPair;
 
 // Every (device class, operation) pair the test build enables beyond the
 // program's lists, in run order within a class.

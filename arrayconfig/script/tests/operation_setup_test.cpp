@@ -6,6 +6,7 @@
 
 #include "commands/scsi_status.h"
 #include "script/capture_model.h"
+#include "script/operation_setup.h"
 #include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
 #include "testing/start_up_list_checks.h"
@@ -28,7 +29,7 @@ TEST(OperationSetupTest, FullListKeepsTheRunOrderRules)
 {
     RegistrationTest::runInFreshProcess([] {
         ConfigCapture::setupOperations();
-        StartUpListTest::expectProgramListKeepsItsRules(ConfigCapture::fullListPairs());
+        StartUpListTest::expectProgramListKeepsItsRules(StartUpList::fullListPairs());
     });
 }
 
@@ -36,7 +37,7 @@ TEST(OperationSetupTest, DiscoveryListKeepsTheRunOrderRules)
 {
     RegistrationTest::runInFreshProcess([] {
         ConfigCapture::setupDiscoveryOperations();
-        StartUpListTest::expectProgramListKeepsItsRules(ConfigCapture::discoveryListPairs());
+        StartUpListTest::expectProgramListKeepsItsRules(StartUpList::discoveryListPairs());
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "frontend/test_startup/test_startup.h"
 #include "script/capture_model.h"
+#include "script/operation_setup.h"
 #include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
 #include "testing/start_up_list_checks.h"
@@ -20,7 +21,7 @@ using StartUpListTest::joined;
 // enabled would run twice in a test build.
 TEST(RunOrderTest, TestBuildEnablesNoPairOfTheFullListAgain)
 {
-    StartUpListTest::expectNoPairTwice(joined({ConfigCapture::fullListPairs(), TestStartup::testOnlyPairs()}));
+    StartUpListTest::expectNoPairTwice(joined({StartUpList::fullListPairs(), TestStartup::testOnlyPairs()}));
 }
 
 TEST(RunOrderTest, TestBuildCaptureRunEnablesItsPairsAfterTheFullList)
