@@ -1,5 +1,5 @@
 // What the operations that change an existing array or logical drive share:
-// their names, the availability tests they compose, the reading of their
+// the attribute names they read and publish, the availability tests they compose, the reading of their
 // arguments, their results and capability trees, and the one run of the
 // staged array model (fetch, change, commit, release).
 #ifndef ARRAYCONFIG_OPERATIONS_TRANSFORMATION_SUPPORT_H
@@ -26,12 +26,6 @@ using Capability = Common::shared_ptr<Core::Capability>;
 
 namespace Names {
 using namespace StagedNames;
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_EXPAND_ARRAY);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SHRINK_ARRAY);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MOVE_ARRAY);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
-
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_FAILED);

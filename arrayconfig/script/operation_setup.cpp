@@ -31,8 +31,8 @@
 #include "operations/settings/settings_registration.h"
 #include "operations/split_mirror/split_mirror_registration.h"
 #include "operations/split_mirror/split_mirror_support.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation/transformation_registration.h"
-#include "operations/transformation_support.h"
 #include "reads/array_read_names.h"
 #include "reads/controller_read_names.h"
 #include "reads/logical_drive_read_names.h"
@@ -67,7 +67,7 @@ namespace ProgressReadNames = Operations::ProgressReadNames;
 namespace SettingsNames = Operations::SettingsNames;
 namespace SplitMirrorNames = Operations::SplitMirror::Names;
 namespace StorageSystemReadNames = Operations::StorageSystemReadNames;
-namespace TransformationSupportNames = Operations::Transformation::Names;
+namespace TransformationNames = Operations::TransformationNames;
 
 using EnabledPair = StartUpList::EnabledPair;
 
@@ -150,9 +150,9 @@ const EnabledPair FULL_LIST[] = {
     {ARRAY, DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE},
     {ARRAY, CreationNames::OPERATION_WRITE_CREATE_LOGICAL_DRIVE},
     {ARRAY, CreationNames::OPERATION_WRITE_DELETE_ARRAY},
-    {ARRAY, TransformationSupportNames::OPERATION_WRITE_EXPAND_ARRAY},
-    {ARRAY, TransformationSupportNames::OPERATION_WRITE_SHRINK_ARRAY},
-    {ARRAY, TransformationSupportNames::OPERATION_WRITE_MOVE_ARRAY},
+    {ARRAY, TransformationNames::OPERATION_WRITE_EXPAND_ARRAY},
+    {ARRAY, TransformationNames::OPERATION_WRITE_SHRINK_ARRAY},
+    {ARRAY, TransformationNames::OPERATION_WRITE_MOVE_ARRAY},
     {ARRAY, OperationTexts::OPERATION_WRITE_MANAGE_SPARE_DRIVE},
     {ARRAY, OperationTexts::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE},
     {ARRAY, SplitMirrorNames::OPERATION_WRITE_SPLIT_ARRAY},
@@ -169,8 +169,8 @@ const EnabledPair FULL_LIST[] = {
     {LOGICAL_DRIVE, SettingsNames::OPERATION_WRITE_SET_PREFERRED_PATH},
     {LOGICAL_DRIVE, SettingsNames::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS},
     {LOGICAL_DRIVE, CreationNames::OPERATION_WRITE_DELETE_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, TransformationSupportNames::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, TransformationSupportNames::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, TransformationNames::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, TransformationNames::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE},
     {LOGICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_REENABLE_LOGICAL_DRIVE},
     {LOGICAL_DRIVE, MaintenanceNames::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME},
     {LOGICAL_DRIVE, CachingNames::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE},

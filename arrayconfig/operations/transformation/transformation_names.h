@@ -1,7 +1,5 @@
-// The operation names of the transformations that only this family's
-// operations use; those the other families share (expand, shrink and move an
-// array, extend and migrate a logical drive) stand with the shared
-// transformation support. Every constant's text is its own name.
+// The operation names of the transformations. Every constant's text is its
+// own name.
 #ifndef ARRAYCONFIG_OPERATIONS_TRANSFORMATION_NAMES_H
 #define ARRAYCONFIG_OPERATIONS_TRANSFORMATION_NAMES_H
 
@@ -9,6 +7,11 @@
 
 namespace Operations::TransformationNames {
 
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_EXPAND_ARRAY);
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SHRINK_ARRAY);
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MOVE_ARRAY);
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
+CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_HEAL_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_MIRROR_ARRAY);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_REPLACE_ARRAY);

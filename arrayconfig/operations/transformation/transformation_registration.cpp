@@ -12,7 +12,6 @@
 #include "operations/transformation/write_remove_array_gaps.h"
 #include "operations/transformation/write_replace_array.h"
 #include "operations/transformation/write_shrink_array.h"
-#include "operations/transformation_support.h"
 
 namespace Operations {
 
@@ -25,12 +24,12 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration TRANSFORMATION_DECLARATIONS[] = {
-    {{&Classes::Array}, Transformation::Names::OPERATION_WRITE_EXPAND_ARRAY, &creatorOf<WriteExpandArray>},
-    {{&Classes::Array}, Transformation::Names::OPERATION_WRITE_SHRINK_ARRAY, &creatorOf<WriteShrinkArray>},
-    {{&Classes::Array}, Transformation::Names::OPERATION_WRITE_MOVE_ARRAY, &creatorOf<WriteMoveArray>},
-    {{&Classes::LogicalDrive}, Transformation::Names::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_EXPAND_ARRAY, &creatorOf<WriteExpandArray>},
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_SHRINK_ARRAY, &creatorOf<WriteShrinkArray>},
+    {{&Classes::Array}, TransformationNames::OPERATION_WRITE_MOVE_ARRAY, &creatorOf<WriteMoveArray>},
+    {{&Classes::LogicalDrive}, TransformationNames::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
      &creatorOf<WriteExtendLogicalDrive>},
-    {{&Classes::LogicalDrive}, Transformation::Names::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
+    {{&Classes::LogicalDrive}, TransformationNames::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
      &creatorOf<WriteMigrateLogicalDrive>},
     {{&Classes::Array}, TransformationNames::OPERATION_WRITE_HEAL_ARRAY, &creatorOf<WriteHealArray>},
     {{&Classes::Array}, TransformationNames::OPERATION_WRITE_REMOVE_ARRAY_GAPS, &creatorOf<WriteRemoveArrayGaps>},

@@ -2,6 +2,7 @@
 
 #include "common/compound_values.h"
 #include "core/device_finder.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
@@ -96,7 +97,7 @@ WriteExpandArray::~WriteExpandArray() = default;
 
 Common::string WriteExpandArray::getName() const
 {
-    return TN::OPERATION_WRITE_EXPAND_ARRAY;
+    return TransformationNames::OPERATION_WRITE_EXPAND_ARRAY;
 }
 
 int WriteExpandArray::getKind() const

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/size_utils.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
 #include "schema/array_controller.h"
 #include "schema/filters/creation_filters.h"
@@ -35,7 +36,7 @@ WriteExtendLogicalDrive::~WriteExtendLogicalDrive() = default;
 
 Common::string WriteExtendLogicalDrive::getName() const
 {
-    return TN::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE;
+    return TransformationNames::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE;
 }
 
 int WriteExtendLogicalDrive::getKind() const

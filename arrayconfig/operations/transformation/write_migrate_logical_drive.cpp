@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/compound_values.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
 #include "schema/global_capability_mask.h"
 #include "schema/number_parsing.h"
@@ -75,7 +76,7 @@ WriteMigrateLogicalDrive::~WriteMigrateLogicalDrive() = default;
 
 Common::string WriteMigrateLogicalDrive::getName() const
 {
-    return TN::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE;
+    return TransformationNames::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE;
 }
 
 int WriteMigrateLogicalDrive::getKind() const

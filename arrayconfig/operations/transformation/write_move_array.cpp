@@ -5,6 +5,7 @@
 #include "common/compound_values.h"
 #include "core/device_finder.h"
 #include "operations/operation_texts.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
@@ -48,7 +49,7 @@ WriteMoveArray::~WriteMoveArray() = default;
 
 Common::string WriteMoveArray::getName() const
 {
-    return TN::OPERATION_WRITE_MOVE_ARRAY;
+    return TransformationNames::OPERATION_WRITE_MOVE_ARRAY;
 }
 
 int WriteMoveArray::getKind() const

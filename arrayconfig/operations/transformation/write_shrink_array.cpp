@@ -5,6 +5,7 @@
 #include "common/compound_values.h"
 #include "core/device_finder.h"
 #include "operations/operation_texts.h"
+#include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
@@ -115,7 +116,7 @@ WriteShrinkArray::~WriteShrinkArray() = default;
 
 Common::string WriteShrinkArray::getName() const
 {
-    return TN::OPERATION_WRITE_SHRINK_ARRAY;
+    return TransformationNames::OPERATION_WRITE_SHRINK_ARRAY;
 }
 
 int WriteShrinkArray::getKind() const
