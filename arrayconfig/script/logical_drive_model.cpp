@@ -47,8 +47,6 @@ const char ATTR_NAME_IO_SLOT[] = "ATTR_NAME_IO_SLOT";
 // The display text the string mapper gives a cache board that is present.
 const char CACHE_BOARD_PRESENT_TEXT[] = "True";
 
-// Usable capacity is kept in 512-byte blocks; 2^11 of them make a MiB.
-constexpr unsigned BLOCKS_PER_MB_SHIFT = 11;
 // Stripe sizes are kept in blocks; two make a KiB.
 constexpr long BLOCKS_PER_KB = 2;
 
@@ -169,7 +167,7 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
 
     const std::uint64_t usableBlocks =
         SizeUtils::parseBlocks(device->getValueString(Common::string(ATTR_NAME_USEABLE_BLOCKS)));
-    m_sizeMB = unsignedText(usableBlocks >> BLOCKS_PER_MB_SHIFT);
+    m_sizeMB = unsignedText(usableBlocks / SizeUtils::BLOCKS_PER_MB);
     m_sizeBlocks = unsignedText(usableBlocks);
 
     m_rpiInProgress = device->hasAttributeWithValue(Common::string(ScriptModel::Names::ATTR_NAME_STATUS),
