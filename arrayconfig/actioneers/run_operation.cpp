@@ -248,28 +248,6 @@ std::string refusalReason(const Core::OperationReturn& result)
     return valueWords(status, STATUS_PREFIX);
 }
 
-void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root)
-{
-    if (!root || !root->hasOperation(N::OPERATION_WRITE_SET_CAPABILITY_MASK))
-        return;
-    Common::shared_ptr<Core::DeviceOperation> operation = root->getOperation(N::OPERATION_WRITE_SET_CAPABILITY_MASK);
-    if (!operation)
-        return;
-    setOperationArgument(operation, N::ATTR_NAME_CAPABILITY_MASK_OFFLINE, N::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE);
-    root->performOperation(operation);
-}
-
-void enableCacheModule(Common::shared_ptr<Core::Device> root)
-{
-    if (!root || !root->hasOperation(N::OPERATION_WRITE_CACHE_SETTINGS))
-        return;
-    Common::shared_ptr<Core::DeviceOperation> operation = root->getOperation(N::OPERATION_WRITE_CACHE_SETTINGS);
-    setOperationArgument(operation, N::ATTR_NAME_CACHEMOD, N::ATTR_VALUE_CACHEMOD_ENABLED);
-    setOperationArgument(operation, N::ATTR_NAME_DEVICE_CACHE_DEFAULT, N::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
-    setOperationArgument(operation, N::ATTR_NAME_VIRTUAL_STATE, N::ATTR_VALUE_VIRTUAL_STATE_DISABLED);
-    root->performOperation(operation);
-}
-
 bool isUpperCaseLetters(const std::string& text)
 {
     for (char c : text)

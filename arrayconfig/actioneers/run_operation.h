@@ -73,11 +73,6 @@ std::string statusWords(const std::string& status);
 // reach it; else "the controller refused it" or the status in words.
 std::string refusalReason(const Core::OperationReturn& result);
 
-// The start-up requests to the root: the offline capability switch, and the
-// command-cache settings (sent only under the cache switch, which nothing sets).
-void enableOfflineCapabilityMask(Common::shared_ptr<Core::Device> root);
-void enableCacheModule(Common::shared_ptr<Core::Device> root);
-
 // A, B ... Z as 0 to 25, AA ... ZZ as 26 to 701; -1 for anything else.
 int arrayLetterToIndex(const std::string& text);
 // True for the empty text and for capital letters A to Z only.

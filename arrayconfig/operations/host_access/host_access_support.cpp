@@ -215,14 +215,4 @@ bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& 
     return true;
 }
 
-std::vector<Common::string> argumentValuesWithAction(const Core::DeviceOperation& operation, const char* name,
-                                                     int action)
-{
-    std::vector<Common::string> values;
-    for (auto argument = operation.argumentsBegin(); argument != operation.argumentsEnd(); ++argument)
-        if (static_cast<int>(argument->first) == action && argument->second.first == name)
-            values.push_back(argument->second.second.getValue().toString());
-    return values;
-}
-
 }  // namespace Operations::HostAccess

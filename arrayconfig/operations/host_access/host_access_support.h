@@ -85,10 +85,6 @@ Core::OperationReturn failedWithReason(const char* reason);
 bool sendAccessList(SCSIDevice& access, const Common::list<AccessControlEntry>& entries, unsigned int generation,
                     Core::OperationReturn& refusal);
 
-// The entries of an operation's arguments of that name with that action code.
-std::vector<Common::string> argumentValuesWithAction(const Core::DeviceOperation& operation, const char* name,
-                                                     int action);
-
 }  // namespace Operations::HostAccess
 
 #endif

@@ -174,11 +174,6 @@ Common::shared_ptr<Core::Filter> WriteSetStorageEnclosureSerialNumber::pFilterIm
     return Common::shared_ptr<Core::Filter>(new SetStorageEnclosureSerialNumberFilter());
 }
 
-void WriteSetStorageEnclosureSerialNumber::forgetRevisions()
-{
-    revisionCache().clear();
-}
-
 bool WriteSetStorageEnclosureSerialNumber::storedSerial(const Common::string& text, std::string& stored)
 {
     const std::size_t length = text.length();

@@ -33,9 +33,6 @@ public:
     // serial with one space appended. False for a text that is not 10 to 12
     // letters and digits.
     static bool storedSerial(const Common::string& text, std::string& stored);
-
-    // Forgets the revision numbers read from enclosures (a new run).
-    static void forgetRevisions();
 };
 
 }  // namespace Operations
