@@ -146,7 +146,7 @@ void ConfigCapture::discover(bool offline)
     // with offline set, to treat the controllers as offline.
     maskControllers(root, "VXWZRQSCRIPTING");
     if (offline)
-        enableOfflineCapability(root);
+        enableOfflineCapabilityMask(root);
     // A build started with the command cache switches it on before the walk.
     if (CacheMod::DOCACHEMOD)
         Operations::enableCacheModule(root);

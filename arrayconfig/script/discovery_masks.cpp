@@ -31,7 +31,7 @@ void maskControllers(const Common::shared_ptr<Core::Device>& root, const std::st
     root->performOperation(operation);
 }
 
-void enableOfflineCapability(const Common::shared_ptr<Core::Device>& root)
+void enableOfflineCapabilityMask(const Common::shared_ptr<Core::Device>& root)
 {
     if (!root->hasOperation(Names::OPERATION_WRITE_SET_CAPABILITY_MASK))
         return;

@@ -16,6 +16,6 @@ void maskControllers(const Common::shared_ptr<Core::Device>& root, const std::st
 
 // Switches offline support on through the root's capability-mask operation,
 // when the root offers it.
-void enableOfflineCapability(const Common::shared_ptr<Core::Device>& root);
+void enableOfflineCapabilityMask(const Common::shared_ptr<Core::Device>& root);
 
 #endif

@@ -31,7 +31,7 @@ TEST(DiscoveryMasksTest, RootWithoutTheOperationsIsLeftAlone)
 {
     const Common::shared_ptr<Core::Device> root(new ScriptModelTest::TestDevice());
     maskControllers(root, "VXWZRQSCRIPTING");
-    enableOfflineCapability(root);
+    enableOfflineCapabilityMask(root);
     EXPECT_TRUE(WriteAllowedControllerDiscovery::isControllerAllowed("ATTR_VALUE_CONTROLLER_NAME_QUILLAN"))
         << "the start-up state lets every model pass";
     EXPECT_FALSE(Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport);
@@ -57,7 +57,7 @@ TEST(DiscoveryMasksTest, TheProgramsAllowListAndOfflineSwitchReachTheRoot)
             EXPECT_TRUE(operation->argumentsBegin() == operation->argumentsEnd()) << "no entry stays behind";
         }
         EXPECT_FALSE(Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport);
-        enableOfflineCapability(root);
+        enableOfflineCapabilityMask(root);
         EXPECT_TRUE(Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport);
     });
 }
