@@ -1,8 +1,8 @@
 // Running one operation by name on a device of the discovered tree, the detail
-// texts of refused and failed operations, the start-up requests to the root,
-// and the small number and letter texts the actioneers parse. Nothing here adds
-// an entry to the error collector: the caller turns a false answer and its text
-// into its own numbered entry.
+// texts of refused and failed operations, and the small number and letter
+// texts the actioneers parse. Nothing here adds an entry to the error
+// collector: the caller turns a false answer and its text into its own
+// numbered entry.
 #pragma once
 
 #include <string>

@@ -241,9 +241,8 @@ StartUpList::ExtraSetup g_extraSetup = nullptr;
 }  // namespace
 
 // The flash and cache modules declare their own operations (the firmware flash,
-// the cache settings) from their start-up calls, which are added here when they
-// are linked in. Until then those pairs are undeclared and enabling them adds
-// nothing.
+// the cache settings) from their start-up calls: the full set-up starts the
+// flash module, the first discovery's set-up the cache module.
 void ConfigCapture::setupOperations()
 {
     if (g_fullSetupDone)
