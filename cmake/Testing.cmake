@@ -44,5 +44,9 @@ function(project_add_test name)
   if(T_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   endif()
+  # ctest starts every test through the wrapper (GoogleTest's discovery and
+  # add_test both honour the emulator), so that no test reaches the machine's
+  # own /dev/shm or /run.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/private_mounts.sh")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
