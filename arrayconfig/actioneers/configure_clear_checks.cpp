@@ -454,7 +454,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
             LogicalDriveRequest request;
             ok = readLogicalDriveRequest(
                 *drives[d]->commands, plannedLogicalDrives, maximum,
-                [&array](const std::string& number) { return array.numbers.count(decrementNumberText(number)) != 0; },
+                [&array](const std::string& number) { return array.numbers.count(ScriptModel::decrementNumberText(number)) != 0; },
                 request, errors, false);
             if (!ok)
                 break;

@@ -312,7 +312,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     const bool ok = readLogicalDriveRequest(
         commands, getParentLogicalDriveCount(array), maxLogicalDrives(arrayController),
         [this, &array](const std::string& number) {
-            return static_cast<bool>(findLogicalDriveByNumber(array, decrementNumberText(number)));
+            return static_cast<bool>(findLogicalDriveByNumber(array, ScriptModel::decrementNumberText(number)));
         },
         request, *m_error, true);
     if (!ok)
@@ -321,7 +321,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
 
     std::string cachedDriveId;
     if (!request.cachedDrive.empty()) {
-        cachedDriveId = decrementNumberText(request.cachedDrive);
+        cachedDriveId = ScriptModel::decrementNumberText(request.cachedDrive);
         Core::DeviceFinder finder(sectionController);
         finder.addCriterion(
             Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));

@@ -234,7 +234,7 @@ bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::strin
         return true;
     }
     Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(N::OPERATION_WRITE_SET_PREFERRED_PATH);
-    setOperationArgument(operation, N::ATTR_NAME_IO_SLOT, decrementNumberText(slotText));
+    setOperationArgument(operation, N::ATTR_NAME_IO_SLOT, ScriptModel::decrementNumberText(slotText));
     if (!logicalDrive->performOperation(operation).isSuccess()) {
         m_error->addError(ERROR_INVALID_PREFERRED_PATH, "");
         return false;

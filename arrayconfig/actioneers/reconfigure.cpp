@@ -147,7 +147,7 @@ std::string CReconfigActioneer::getLogicalDriveNumberText(ScriptControllerSectio
         int64_t number = 0;
         if (!scriptNumberInRange(command->value, 0, INT32_MAX, number))
             return std::string();
-        return decrementNumberText(command->value);
+        return ScriptModel::decrementNumberText(command->value);
     }
     return std::string();
 }

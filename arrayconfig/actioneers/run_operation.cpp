@@ -267,10 +267,3 @@ int arrayLetterToIndex(const std::string& text)
     return -1;
 }
 
-std::string decrementNumberText(const std::string& text)
-{
-    // strtoll saturates at the limits of its range instead of wrapping; the
-    // lowest value stays where it is rather than overflow.
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return std::to_string(value == LLONG_MIN ? value : value - 1);
-}

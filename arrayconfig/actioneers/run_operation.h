@@ -77,5 +77,3 @@ std::string refusalReason(const Core::OperationReturn& result);
 int arrayLetterToIndex(const std::string& text);
 // True for the empty text and for capital letters A to Z only.
 bool isUpperCaseLetters(const std::string& text);
-// The leading signed decimal number of text (0 without digits) minus one.
-std::string decrementNumberText(const std::string& text);

@@ -38,6 +38,8 @@ bool getPrivateAttributeDisplayText(const DevicePtr& device, const std::string& 
 
 // The leading signed decimal number of text (0 when none) plus one, in decimal.
 std::string incrementNumberText(const std::string& text);
+// The leading signed decimal number of text (0 without digits) minus one.
+std::string decrementNumberText(const std::string& text);
 // The decimal value of text's leading digits; 0 when it starts with none. Saturates
 // instead of overflowing.
 long long leadingNumber(const std::string& text);

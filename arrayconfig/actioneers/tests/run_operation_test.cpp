@@ -91,7 +91,7 @@ TEST(FailureTextTest, UnavailableAndFailureReasons)
     EXPECT_EQ(formatFailureReason(", ", ".", "none", failed), ", ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES.");
 }
 
-TEST(ScriptTextTest, ArrayLettersAndDecrements)
+TEST(ScriptTextTest, ArrayLetters)
 {
     const std::pair<const char*, int> letters[] = {{"A", 0},  {"Z", 25},  {"AA", 26}, {"AZ", 51}, {"BA", 52},
                                                    {"ZZ", 701}, {"a", -1}, {"A1", -1}, {"AAA", -1}, {"", -1},
@@ -100,12 +100,6 @@ TEST(ScriptTextTest, ArrayLettersAndDecrements)
         EXPECT_EQ(arrayLetterToIndex(row.first), row.second) << row.first;
     EXPECT_TRUE(isUpperCaseLetters(""));
     EXPECT_FALSE(isUpperCaseLetters("Ab"));
-
-    const std::pair<const char*, const char*> decrements[] = {
-        {"1", "0"}, {"0", "-1"}, {"x", "-1"}, {" 12", "11"}, {"-3", "-4"}, {"99999999999999999999", "9223372036854775806"},
-        {"-99999999999999999999", "-9223372036854775808"}};
-    for (const auto& row : decrements)
-        EXPECT_EQ(decrementNumberText(row.first), row.second) << row.first;
 }
 
 TEST(FailureReasonWordsTest, ReasonValuesReadAsWords)

@@ -48,6 +48,12 @@ TEST(ScriptModelReadersTest, NumberTexts)
     EXPECT_EQ(incrementNumberText(" -3x"), "-2");
     EXPECT_EQ(incrementNumberText("99999999999999999999999"), std::to_string(LLONG_MAX));
 
+    const std::pair<const char*, const char*> decrements[] = {
+        {"1", "0"}, {"0", "-1"}, {"x", "-1"}, {" 12", "11"}, {"-3", "-4"}, {"99999999999999999999", "9223372036854775806"},
+        {"-99999999999999999999", "-9223372036854775808"}};
+    for (const auto& row : decrements)
+        EXPECT_EQ(decrementNumberText(row.first), row.second) << row.first;
+
     EXPECT_EQ(leadingNumber("42abc"), 42);
     EXPECT_EQ(leadingNumber("x42"), 0);
     EXPECT_EQ(leadingNumber(""), 0);
