@@ -1,6 +1,8 @@
 #include "actioneers/drive_selection.h"
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "actioneers/actioneer.h"
@@ -127,6 +129,17 @@ std::string decrementNumericText(const std::string& text)
     if (!(value < static_cast<double>(INT_MAX)))
         return std::to_string(INT_MAX);
     return std::to_string(static_cast<int>(value));
+}
+
+std::string incrementNumericText(const std::string& text)
+{
+    const double value = std::strtod(text.c_str(), nullptr) + 1.0;
+    // Held at the 32-bit limits, as the decrement twin does.
+    if (!(value < static_cast<double>(INT32_MAX)))
+        return std::to_string(INT32_MAX);
+    if (!(value > static_cast<double>(INT32_MIN)))
+        return std::to_string(INT32_MIN);
+    return std::to_string(static_cast<int32_t>(std::trunc(value)));
 }
 
 ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vector<std::string>& parts,

@@ -28,3 +28,5 @@ std::string getUnavailableReason(Common::shared_ptr<Core::Device> device, const 
 // one, truncated toward zero, in decimal. Values beyond the 32-bit range
 // saturate.
 std::string decrementNumericText(const std::string& text);
+// The text read as a floating-point number, plus one, truncated toward zero.
+std::string incrementNumericText(const std::string& text);

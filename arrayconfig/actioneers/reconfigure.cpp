@@ -68,17 +68,6 @@ int countLogicalDrives(const ActioneerDevice& device)
     return count;
 }
 
-std::string incrementNumericText(const std::string& text)
-{
-    const double value = std::strtod(text.c_str(), nullptr) + 1.0;
-    // Held at the 32-bit limits, as the decrement twin does.
-    if (!(value < static_cast<double>(INT32_MAX)))
-        return std::to_string(INT32_MAX);
-    if (!(value > static_cast<double>(INT32_MIN)))
-        return std::to_string(INT32_MIN);
-    return std::to_string(static_cast<int32_t>(std::trunc(value)));
-}
-
 std::string getFailureReasonText(const Core::OperationReturn& result)
 {
     return toStd(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON));

@@ -99,8 +99,6 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out);
 // How many of the device's children are logical drives.
 int countLogicalDrives(const ActioneerDevice& device);
-// The text read as a floating-point number, plus one, truncated toward zero.
-std::string incrementNumericText(const std::string& text);
 // The failure reason a result carries, as its raw text; empty when none.
 std::string getFailureReasonText(const Core::OperationReturn& result);
 

@@ -139,6 +139,11 @@ TEST(DriveSelectionTest, SmallTexts)
         {"3", "2"}, {"", "-1"}, {"2.7", "1"}, {" 1", "0"}, {"1e300", "2147483647"}, {"-1e300", "-2147483648"}};
     for (const auto& row : decrements)
         EXPECT_EQ(decrementNumericText(row.first), row.second) << row.first;
+
+    EXPECT_EQ(incrementNumericText("2.7"), "3");
+    EXPECT_EQ(incrementNumericText(""), "1");
+    EXPECT_EQ(incrementNumericText("-1"), "0");
+    EXPECT_EQ(incrementNumericText("1e30"), "2147483647");
 }
 
 // A drive or spare count of any length: leading zeros count for nothing, and

@@ -793,13 +793,8 @@ TEST(ArrayAccelerator, ValueOtherThanEnabledOrDisabledIsRefused)
     EXPECT_EQ(world.performs(), std::vector<std::string>());
 }
 
-TEST(ReconfigureHelpers, NumberTextsAndCounts)
+TEST(ReconfigureHelpers, Counts)
 {
-    EXPECT_EQ(incrementNumericText("2.7"), "3");
-    EXPECT_EQ(incrementNumericText(""), "1");
-    EXPECT_EQ(incrementNumericText("-1"), "0");
-    EXPECT_EQ(incrementNumericText("1e30"), "2147483647");
-
     World world;
     world.controllers.push_back(threeArrays());
     const ActioneerDevice arrayA = findDevice(world, "ATTR_VALUE_TYPE_ARRAY", "ATTR_NAME_ARRAY_LABEL", "A");
