@@ -119,27 +119,34 @@ std::string getUnavailableReason(Common::shared_ptr<Core::Device> device, const 
     return std::string(text.c_str(), text.length());
 }
 
-std::string decrementNumericText(const std::string& text)
-{
-    const double value = std::strtod(text.c_str(), nullptr) - 1.0;
-    // Truncation of a value outside the int range is undefined; such a text
-    // names no bus and saturates instead.
-    if (!(value > static_cast<double>(INT_MIN)))
-        return std::to_string(INT_MIN);
-    if (!(value < static_cast<double>(INT_MAX)))
-        return std::to_string(INT_MAX);
-    return std::to_string(static_cast<int>(value));
-}
+namespace {
 
-std::string incrementNumericText(const std::string& text)
+// The text read as a floating-point number, moved by step and truncated toward
+// zero. Truncation of a value outside the 32-bit range is undefined; such a
+// value saturates instead, as does a text read as no number at all (nan),
+// toward the limit the step moves to.
+std::string stepNumericText(const std::string& text, double step)
 {
-    const double value = std::strtod(text.c_str(), nullptr) + 1.0;
-    // Held at the 32-bit limits, as the decrement twin does.
+    const double value = std::strtod(text.c_str(), nullptr) + step;
+    if (std::isnan(value))
+        return std::to_string(step > 0 ? INT32_MAX : INT32_MIN);
     if (!(value < static_cast<double>(INT32_MAX)))
         return std::to_string(INT32_MAX);
     if (!(value > static_cast<double>(INT32_MIN)))
         return std::to_string(INT32_MIN);
     return std::to_string(static_cast<int32_t>(std::trunc(value)));
+}
+
+}  // namespace
+
+std::string decrementNumericText(const std::string& text)
+{
+    return stepNumericText(text, -1.0);
+}
+
+std::string incrementNumericText(const std::string& text)
+{
+    return stepNumericText(text, 1.0);
 }
 
 ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vector<std::string>& parts,

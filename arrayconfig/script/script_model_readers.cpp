@@ -158,21 +158,29 @@ bool fileExists(const std::string& name)
     return true;
 }
 
+namespace {
+
+// The leading signed decimal number of text, moved by one step up or down.
+// strtoll saturates at the limits of its range; a saturated parse stays at the
+// limit rather than wrapping past it.
+std::string stepNumberText(const std::string& text, bool up)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (up)
+        return std::to_string(value == LLONG_MAX ? value : value + 1);
+    return std::to_string(value == LLONG_MIN ? value : value - 1);
+}
+
+}  // namespace
+
 std::string incrementNumberText(const std::string& text)
 {
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    // A saturated parse stays at the limit rather than wrapping past it.
-    if (value < LLONG_MAX)
-        ++value;
-    return std::to_string(value);
+    return stepNumberText(text, true);
 }
 
 std::string decrementNumberText(const std::string& text)
 {
-    // strtoll saturates at the limits of its range instead of wrapping; the
-    // lowest value stays where it is rather than overflow.
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return std::to_string(value == LLONG_MIN ? value : value - 1);
+    return stepNumberText(text, false);
 }
 
 long long leadingNumber(const std::string& text)

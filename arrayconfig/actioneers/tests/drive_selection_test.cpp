@@ -136,7 +136,7 @@ TEST(DriveSelectionTest, SmallTexts)
     EXPECT_EQ(joinDriveIdParts({}), "");
     EXPECT_EQ(joinDriveIdParts({"1I", "1", "2", "9"}), "1I:1:2");
     const std::pair<const char*, const char*> decrements[] = {
-        {"3", "2"}, {"", "-1"}, {"2.7", "1"}, {" 1", "0"}, {"1e300", "2147483647"}, {"-1e300", "-2147483648"}};
+        {"3", "2"}, {"", "-1"}, {"2.7", "1"}, {" 1", "0"}, {"1e300", "2147483647"}, {"-1e300", "-2147483648"}, {"nan", "-2147483648"}};
     for (const auto& row : decrements)
         EXPECT_EQ(decrementNumericText(row.first), row.second) << row.first;
 
@@ -144,6 +144,7 @@ TEST(DriveSelectionTest, SmallTexts)
     EXPECT_EQ(incrementNumericText(""), "1");
     EXPECT_EQ(incrementNumericText("-1"), "0");
     EXPECT_EQ(incrementNumericText("1e30"), "2147483647");
+    EXPECT_EQ(incrementNumericText("nan"), "2147483647");
 }
 
 // A drive or spare count of any length: leading zeros count for nothing, and
