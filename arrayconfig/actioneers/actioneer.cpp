@@ -306,7 +306,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
             m_error->addError(ERROR_FIRMWARE_UPDATE, "");
             return false;
         }
-        if (static_cast<std::uintmax_t>(length) > N::MAX_FIRMWARE_IMAGE_BYTES) {
+        if (static_cast<std::uintmax_t>(length) > Core::OperationBuffers::MAX_IMAGE_BYTES) {
             m_error->addError(ERROR_FIRMWARE_FILE, " Filename = " + quoted(name) + " is larger than any firmware image");
             m_error->addError(ERROR_FIRMWARE_UPDATE, "");
             return false;

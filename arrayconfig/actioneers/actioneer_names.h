@@ -48,12 +48,6 @@ ACTIONEER_NAME(ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
 ACTIONEER_NAME(ATTR_NAME_IO_SLOT);
 ACTIONEER_NAME(ATTR_NAME_BUFFER_ADDRESS);
 ACTIONEER_NAME(ATTR_NAME_BUFFER_SIZE);
-// The largest firmware image the firmware step reads into memory: the flash
-// operations' own cap (a test of the step holds the two equal), so that no image the
-// step reads is one they would refuse for its size. Reading a bigger file
-// whole would let a script name any file (a device, a huge log) and exhaust
-// the memory of the run.
-inline constexpr std::uintmax_t MAX_FIRMWARE_IMAGE_BYTES = 64u * 1024u * 1024u;
 ACTIONEER_NAME(ATTR_NAME_CAPABILITY_MASK_OFFLINE);
 ACTIONEER_NAME(ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE);
 ACTIONEER_NAME(ATTR_NAME_CACHEMOD);

@@ -14,6 +14,14 @@
 namespace Core {
 namespace OperationBuffers {
 
+// The largest image any flash operation sends, and the most the script's
+// firmware step reads into memory: one cap, so that no image the step reads is
+// one the operations would refuse for its size. Controller, cache-module and
+// enclosure images are a few megabytes; a bigger file is no image, and reading
+// it whole would let a script name any file (a device, a huge log) and exhaust
+// the memory of the run.
+inline constexpr std::uint64_t MAX_IMAGE_BYTES = 64u * 1024u * 1024u;
+
 // Registers [data, data + size) for its lifetime. Not copyable: the block is
 // withdrawn exactly once, when the caller's call has returned. A block given
 // as writable may also receive a reply; an image given read-only never does.

@@ -55,7 +55,7 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
     }
     // An empty image would be reported as flashed though nothing was sent.
     if (!parseUnsigned(operation.getArgumentString(FN::ATTR_NAME_BUFFER_SIZE), length) || length == 0 ||
-        length > FN::MAX_IMAGE_BYTES) {
+        length > Core::OperationBuffers::MAX_IMAGE_BYTES) {
         result = argumentResult(FN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, FN::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }

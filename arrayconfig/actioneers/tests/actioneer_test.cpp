@@ -9,7 +9,6 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/tests/harness.h"
-#include "operations/flash/flash_names.h"
 
 namespace actioneer_test {
 
@@ -244,14 +243,6 @@ TEST(ActioneerMaintenanceTest, FirmwareFlash)
                       std::string::npos);
         }
     }
-}
-
-// The step keeps its own copy of the flash operations' cap: were it larger,
-// the step would read an image only to have the operation refuse it; were it
-// smaller, it would refuse an image the operation flashes.
-TEST(ActioneerMaintenanceTest, FirmwareImageLimitIsTheFlashOperationsCap)
-{
-    EXPECT_EQ(ActioneerNames::MAX_FIRMWARE_IMAGE_BYTES, Operations::FlashNames::MAX_IMAGE_BYTES);
 }
 
 // A file beyond any firmware image is not read into memory (sparse here: no

@@ -10,12 +10,6 @@
 namespace Operations {
 namespace FlashNames {
 
-// The largest image any flash operation sends, and the most the script's
-// firmware step reads into memory. Controller, cache-module and enclosure
-// images are a few megabytes; a bigger file is no image, and reading it
-// whole would let a script exhaust the memory of the run.
-constexpr std::uint64_t MAX_IMAGE_BYTES = 64u * 1024u * 1024u;
-
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_NVRAM);
