@@ -11,6 +11,7 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
+#include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"

@@ -2,6 +2,7 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "core/capability.h"

@@ -7,7 +7,7 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/first_drive_settings.h"
-#include "actioneers/run_operation.h"
+#include "actioneers/array_letters.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"

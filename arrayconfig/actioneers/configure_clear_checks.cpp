@@ -21,7 +21,7 @@
 #include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/run_operation.h"
+#include "actioneers/array_letters.h"
 #include "actioneers/settings.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"

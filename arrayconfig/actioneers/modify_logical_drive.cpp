@@ -7,6 +7,7 @@
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/reconfigure_names.h"
+#include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"

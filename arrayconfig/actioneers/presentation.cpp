@@ -6,6 +6,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"

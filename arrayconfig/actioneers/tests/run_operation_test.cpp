@@ -2,6 +2,8 @@
 // and the letter and number texts of scripts.
 #include <gtest/gtest.h>
 
+#include "actioneers/array_letters.h"
+#include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "actioneers/tests/harness.h"
 

@@ -1,0 +1,206 @@
+#include "actioneers/refusal_texts.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "actioneers/actioneer_names.h"
+#include "actioneers/drive_selection.h"
+#include "core/device_finder.h"
+#include "script/error_collector.h"
+#include "script/script_commands.h"
+
+namespace N = ActioneerNames;
+
+namespace {
+
+std::string runValueText(const Core::AttributeSource& source, const char* name)
+{
+    const Common::string text = source.getValueString(name);
+    return std::string(text.c_str(), text.length());
+}
+
+// What every failure-reason and status value begins with; the rest names it.
+const std::string FAILURE_REASON_PREFIX = "ATTR_VALUE_OPERATION_FAILURE_REASON_";
+const std::string STATUS_PREFIX = "ATTR_VALUE_STATUS_";
+
+// "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR" as "unknown error"; a
+// value of another form is shown as it is.
+std::string valueWords(const std::string& value, const std::string& valuePrefix)
+{
+    const std::size_t prefixLength = valuePrefix.size();
+    if (value.size() <= prefixLength || value.compare(0, prefixLength, valuePrefix) != 0)
+        return value;
+    std::string words = value.substr(prefixLength);
+    for (char& c : words)
+        c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+}
+
+// The controller gives no room for transformations both when it has no
+// battery-backed cache and when its battery is there but not charged (or has
+// failed); the collector's text for the reason says the former, which would
+// send the user to buy a cache the controller already has.
+const char* const BATTERY_NOT_CHARGED_TEXT =
+    ". You cannot extend or migrate logical drives on this controller until the battery of its battery backed "
+    "cache is charged. Without a charged battery, a loss of power or other interruption during extension or "
+    "migration would cause data loss. ";
+const char* const BATTERY_FAILED_TEXT =
+    ". You cannot extend or migrate logical drives on this controller because the battery of its battery backed "
+    "cache has failed. Without a working battery, a loss of power or other interruption during extension or "
+    "migration would cause data loss. ";
+
+// The battery status of the array controller that holds device, or of the
+// storage system's controllers; empty when none reports one.
+std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
+{
+    Common::shared_ptr<Core::Device> current = device;
+    while (current) {
+        const std::string type = runValueText(*current, N::ATTR_NAME_TYPE);
+        if (type == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+            break;
+        current = current->hasParent() ? current->getParent() : Common::shared_ptr<Core::Device>();
+    }
+    if (!current)
+        return std::string();
+    for (const char* status : {N::ATTR_VALUE_BATTERY_STATUS_FAILED, N::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
+        if (runValueText(*current, N::ATTR_NAME_BATTERY_STATUS) == status)
+            return status;
+        Core::DeviceFinder finder(current);
+        finder.addCriterion(Core::AttributePair(N::ATTR_NAME_BATTERY_STATUS, Core::AttributeValue(status)));
+        if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
+            return status;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
+{
+    if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
+        const std::string battery = batteryStatusAbove(device);
+        if (battery == N::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+            return BATTERY_NOT_CHARGED_TEXT;
+        if (battery == N::ATTR_VALUE_BATTERY_STATUS_FAILED)
+            return BATTERY_FAILED_TEXT;
+    }
+    return CError::getUnavailableReasonText(reason);
+}
+
+namespace {
+
+// The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
+// joined by ", ".
+std::string logicalDriveNumberList(const std::string& numbers)
+{
+    std::string text;
+    std::size_t start = 0;
+    while (start < numbers.size()) {
+        std::size_t end = numbers.find(' ', start);
+        if (end == std::string::npos)
+            end = numbers.size();
+        if (end > start) {
+            text += text.empty() ? "Logical Drive " : ", Logical Drive ";
+            text += std::to_string(std::strtol(numbers.substr(start, end - start).c_str(), nullptr, 10) + 1);
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+}  // namespace
+
+// A change of several logical drives leaves the drives before a refused
+// command changed: the entry names those that hold the change and those that
+// do not, so that nobody takes a half-done change for none at all.
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged,
+                                const std::vector<std::string>& alsoNotChanged)
+{
+    if (!outcome.hasAttribute(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+        return std::string();
+    std::string written = logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::string notWritten =
+        logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+    for (const std::string& item : alsoChanged)
+        written += (written.empty() ? "" : ", ") + item;
+    for (const std::string& item : alsoNotChanged)
+        notWritten += (notWritten.empty() ? "" : ", ") + item;
+    std::string detail;
+    if (!written.empty()) {
+        detail += ", changed: ";
+        detail += written;
+    }
+    if (!notWritten.empty()) {
+        detail += written.empty() ? ", not changed: " : "; not changed: ";
+        detail += notWritten;
+    }
+    return detail;
+}
+
+std::string formatUnavailableReason(const std::string& prefix, const std::string& suffix,
+                                    const std::string& fallback, Common::shared_ptr<Core::Device> device,
+                                    const std::string& operationName)
+{
+    if (!device || !device->hasUnavailableOperation(operationName.c_str()))
+        return fallback;
+    const std::string reason = getUnavailableReason(device, operationName);
+    const std::string text = deviceReasonText(device, reason);
+    return prefix + (text.empty() ? reason : text) + suffix;
+}
+
+std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
+                                const Core::OperationReturn& result)
+{
+    if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return fallback;
+    return prefix + runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
+}
+
+std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
+                                     const std::string& fallback, const Core::OperationReturn& result)
+{
+    if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return fallback;
+    return prefix + valueWords(runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX) +
+           suffix;
+}
+
+std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result)
+{
+    if (result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return formatFailureReasonWords(subject + ", ", "", subject, result);
+    const std::string status = runValueText(result, N::ATTR_NAME_STATUS);
+    return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
+}
+
+std::string statusWords(const std::string& status)
+{
+    return valueWords(status, STATUS_PREFIX);
+}
+
+std::string refusalReason(const Core::OperationReturn& result)
+{
+    namespace Answer = Interface::QORLMod::OperationReturn;
+    if (result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return valueWords(runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
+    if (result.hasAttribute(Answer::ATTR_NAME_LOW_LEVEL_STATUS))
+        return "the command did not reach the controller, status " +
+               runValueText(result, Answer::ATTR_NAME_LOW_LEVEL_STATUS);
+    const unsigned long senseKey = std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10);
+    if (senseKey != 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX", senseKey,
+                      std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
+                      std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
+        return text;
+    }
+    if (result.hasAttribute(Answer::ATTR_NAME_SCSI_COMMAND_STATUS) &&
+        runValueText(result, Answer::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
+        return "the controller answered command status " + runValueText(result, Answer::ATTR_NAME_SCSI_COMMAND_STATUS);
+    const std::string status = runValueText(result, N::ATTR_NAME_STATUS);
+    if (status.empty() || status == Answer::ATTR_VALUE_STATUS_FAILURE)
+        return "the controller refused it";
+    return valueWords(status, STATUS_PREFIX);
+}

@@ -1,0 +1,51 @@
+// The detail texts of refused and failed operations. Nothing here adds an
+// entry to the error collector: the caller puts the text into its own
+// numbered entry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/pointers.h"
+#include "core/device.h"
+#include "core/operation_return.h"
+
+// The collector's text for an unavailable reason of device, or "" when it has
+// none; a controller without room for transformations is told apart by its
+// battery status (no battery-backed cache, or a battery not charged or failed).
+std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason);
+
+// prefix + the reason text of the device's unavailable record for the
+// operation + suffix; fallback when the device lists no such record.
+std::string formatUnavailableReason(const std::string& prefix, const std::string& suffix,
+                                    const std::string& fallback, Common::shared_ptr<Core::Device> device,
+                                    const std::string& operationName);
+// prefix + the result's failure reason + suffix; fallback without one.
+std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
+                                const Core::OperationReturn& result);
+// The same with the reason in words: "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"
+// reads "unknown error"; a value of another form is shown as it is.
+std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
+                                     const std::string& fallback, const Core::OperationReturn& result);
+
+// ", changed: Logical Drive 2; not changed: Logical Drive 3" for a change that
+// wrote some of an array's logical drives, one command each, before the
+// controller refused one; empty when the result names no such drives. The
+// other items (an array a clear took with its last logical drive) follow
+// the logical drives of their list.
+std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged = {},
+                                const std::vector<std::string>& alsoNotChanged = {});
+
+// What a controller that refused a request says: subject (what was asked,
+// ", Volume = 3"), then its failure reason in words, or without one the
+// result's status in words (", status: failure"), so a refusal is never bare.
+std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result);
+// A device status in words: "ATTR_VALUE_STATUS_EXPANDING" reads "expanding";
+// a value of another form is shown as it is.
+std::string statusWords(const std::string& status);
+
+// Why an operation failed, in words: its failure reason ("no online host");
+// else what the controller answered a command it refused ("the controller
+// answered sense key 5, ASC 0x26, ASCQ 0x00") or that the command did not
+// reach it; else "the controller refused it" or the status in words.
+std::string refusalReason(const Core::OperationReturn& result);
