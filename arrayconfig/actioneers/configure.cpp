@@ -113,46 +113,27 @@ void CConfigActioneer::run()
 bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, ActioneerDevice& array)
 {
     const DevicePtr controller = arraySection->device();
-    std::string identifier;
-    std::string drives;
-    std::string spares;
-    std::string interfaceType;
-    std::string rebuildMode;
-    bool caching = false;
+    // A sub-section starts at its one Array or CachingArray command.
+    const ArrayRequest request = readArrayRequest(*arraySection->commands);
+    const std::string& identifier = request.identifier;
+    const std::string& drives = request.drives;
+    const std::string& spares = request.spares;
+    const std::string& interfaceType = request.interfaceType;
+    const std::string& rebuildMode = request.rebuildMode;
+    const bool caching = request.caching;
     for (const ScriptCommand* command : *arraySection->commands) {
-        if (command->scope != SCOPE_ARRAY)
+        if (command->scope != SCOPE_ARRAY ||
+            (command->kind != CommandType::ARRAY && command->kind != CommandType::CACHING_ARRAY))
             continue;
-        switch (command->kind) {
-        case CommandType::ARRAY:
-        case CommandType::CACHING_ARRAY: {
-            identifier = command->value;
-            const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
-            caching = caching || cachingArray;
-            const char* operation = cachingArray ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
-            if (!controller->hasOperation(operation)) {
-                const std::string reason = getUnavailableReason(controller, operation);
-                m_error->addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
-                                  ": " + identifier + "," +
-                                      (reason.empty() ? " Command \"" + command->writtenText() + "\" is not available."
-                                                      : CError::getUnavailableReasonText(reason)));
-                return false;
-            }
-            break;
-        }
-        case CommandType::DRIVE:
-            drives = command->value;
-            break;
-        case CommandType::ONLINE_SPARE:
-            spares = command->value;
-            break;
-        case CommandType::DRIVETYPE:
-            interfaceType = command->value;
-            break;
-        case CommandType::ONLINE_SPARE_MODE:
-            rebuildMode = command->value;
-            break;
-        default:
-            break;
+        const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
+        const char* operation = cachingArray ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
+        if (!controller->hasOperation(operation)) {
+            const std::string reason = getUnavailableReason(controller, operation);
+            m_error->addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
+                              ": " + command->value + "," +
+                                  (reason.empty() ? " Command \"" + command->writtenText() + "\" is not available."
+                                                  : CError::getUnavailableReasonText(reason)));
+            return false;
         }
     }
     if (identifier.empty()) {
@@ -241,6 +222,37 @@ void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
     finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         deleteArray(array);
+}
+
+ArrayRequest readArrayRequest(const ScriptCommandList& commands)
+{
+    ArrayRequest request;
+    for (const ScriptCommand* command : commands) {
+        if (command->scope != SCOPE_ARRAY)
+            continue;
+        switch (command->kind) {
+        case CommandType::ARRAY:
+        case CommandType::CACHING_ARRAY:
+            request.identifier = command->value;
+            request.caching = request.caching || command->kind == CommandType::CACHING_ARRAY;
+            break;
+        case CommandType::DRIVE:
+            request.drives = command->value;
+            break;
+        case CommandType::ONLINE_SPARE:
+            request.spares = command->value;
+            break;
+        case CommandType::DRIVETYPE:
+            request.interfaceType = command->value;
+            break;
+        case CommandType::ONLINE_SPARE_MODE:
+            request.rebuildMode = command->value;
+            break;
+        default:
+            break;
+        }
+    }
+    return request;
 }
 
 bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerDevice owningController,

@@ -81,6 +81,18 @@ long long maxLogicalDrives(ActioneerDevice controller);
 bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
                              const std::function<bool(const std::string&)>& numberTaken,
                              LogicalDriveRequest& request, CError& errors, bool warn);
+// The raw values of an array sub-section's own commands, the last of each
+// kind; the creation and the check ahead of a clear each apply their own
+// rules to them.
+struct ArrayRequest {
+    std::string identifier;
+    std::string drives;
+    std::string spares;
+    std::string interfaceType;
+    std::string rebuildMode;
+    bool caching = false;
+};
+ArrayRequest readArrayRequest(const ScriptCommandList& commands);
 // Spares asked for a new array one of whose logical drives (the RAID
 // commands of the array sub-section) has no fault tolerance, on a controller
 // that does not rebuild predictively: the spare would be dropped as the

@@ -329,22 +329,12 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     bool ok = true;
     const ScriptSectionList arrays = splitArraySections(record, ok);
     for (size_t a = 0; a < arrays.size() && ok; ++a) {
-        std::string identifier, driveList, spareList, interfaceType;
-        bool cachingArray = false;
-        for (const ScriptCommand* command : *arrays[a]->commands) {
-            if (command->scope != SCOPE_ARRAY)
-                continue;
-            if (command->kind == CommandType::ARRAY || command->kind == CommandType::CACHING_ARRAY) {
-                identifier = command->value;
-                cachingArray = cachingArray || command->kind == CommandType::CACHING_ARRAY;
-            } else if (command->kind == CommandType::DRIVE) {
-                driveList = command->value;
-            } else if (command->kind == CommandType::ONLINE_SPARE) {
-                spareList = command->value;
-            } else if (command->kind == CommandType::DRIVETYPE) {
-                interfaceType = command->value;
-            }
-        }
+        const ArrayRequest request = readArrayRequest(*arrays[a]->commands);
+        const std::string& identifier = request.identifier;
+        const std::string& driveList = request.drives;
+        const std::string& spareList = request.spares;
+        const std::string& interfaceType = request.interfaceType;
+        const bool cachingArray = request.caching;
         // The array rules of the creation, on a controller whose arrays the
         // clear removed: A first, then each letter in turn, or one the
         // script made before.
