@@ -14,11 +14,17 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/operation_buffers.h"
+#include "reads/read_names.h"
+#include "reads/storage_system_read.h"
+#include "schema/device_types.h"
+#include "schema/unavailable_reasons.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
 #include "script/misplaced_drive_maps.h"
@@ -26,13 +32,12 @@
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
 #include "schema/global_capability_mask.h"
+#include "texts/presentation_names.h"
 #include "texts/reason_words.h"
 
 namespace {
 
 using namespace ErrorCatalogue;
-
-namespace N = ActioneerNames;
 
 const char ALL_CONTROLLERS[] = "ALL";
 const char FIRST_CONTROLLER[] = "FIRST";
@@ -57,12 +62,12 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
 {
     std::vector<ClearedArray> arrays;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (!(*child)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY))
+        if (!(*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        ClearedArray array{Core::attributeText(*child, N::ATTR_NAME_ARRAY_LABEL), {}};
+        ClearedArray array{Core::attributeText(*child, Core::ATTR_NAME_ARRAY_LABEL), {}};
         for (auto drive = (*child)->childrenBegin(); drive != (*child)->childrenEnd(); ++drive)
-            if ((*drive)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-                array.logicalDrives.push_back(Core::attributeText(*drive, N::ATTR_NAME_DRIVE_NUMBER));
+            if ((*drive)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+                array.logicalDrives.push_back(Core::attributeText(*drive, Core::ATTR_NAME_DRIVE_NUMBER));
         arrays.push_back(array);
     }
     return arrays;
@@ -73,10 +78,10 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
 // arrays that went with their last logical drive and those still there.
 std::string clearFailureDetail(const Core::OperationReturn& result, const std::vector<ClearedArray>& arrays)
 {
-    if (!result.hasAttribute(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+    if (!result.hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result);
     std::vector<std::string> deleted;
-    std::istringstream numbers(result.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::istringstream numbers(result.getValueString(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
     for (std::string number; numbers >> number;)
         deleted.push_back(number);
     std::vector<std::string> gone;
@@ -98,21 +103,20 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
 // checks apart), or the driver's status when the request never reached it.
 std::string flashRefusalDetail(const std::string& fileName, const Core::OperationReturn& result)
 {
-    namespace R = Interface::QORLMod::OperationReturn;
     std::string detail = formatRefusal(", Filename = " + quoted(fileName) + ", the controller refused it", result);
     const auto number = [&result](const char* name) {
         return static_cast<unsigned>(std::strtoul(result.getValueString(name).c_str(), nullptr, 10));
     };
     char text[96];
-    if (result.hasAttribute(R::ATTR_NAME_SCSI_SENSE_KEY)) {
+    if (result.hasAttribute(Core::ATTR_NAME_SCSI_SENSE_KEY)) {
         std::snprintf(text, sizeof text, ", sense key %u (%s), ASC 0x%02X, ASCQ 0x%02X",
-                      number(R::ATTR_NAME_SCSI_SENSE_KEY), senseKeyWords(number(R::ATTR_NAME_SCSI_SENSE_KEY)),
-                      number(R::ATTR_NAME_SCSI_ASC), number(R::ATTR_NAME_SCSI_ASCQ));
+                      number(Core::ATTR_NAME_SCSI_SENSE_KEY), senseKeyWords(number(Core::ATTR_NAME_SCSI_SENSE_KEY)),
+                      number(Core::ATTR_NAME_SCSI_ASC), number(Core::ATTR_NAME_SCSI_ASCQ));
         detail += text;
-    } else if (result.hasAttribute(R::ATTR_NAME_LOW_LEVEL_STATUS)) {
+    } else if (result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS)) {
         // Published as a signed number; the driver's statuses read in hex.
         const auto status = static_cast<std::uint32_t>(
-            std::strtol(result.getValueString(R::ATTR_NAME_LOW_LEVEL_STATUS).c_str(), nullptr, 10));
+            std::strtol(result.getValueString(Core::ATTR_NAME_LOW_LEVEL_STATUS).c_str(), nullptr, 10));
         std::snprintf(text, sizeof text, ", the request did not reach the controller (driver status 0x%08X)",
                       static_cast<unsigned>(status));
         detail += text;
@@ -253,9 +257,9 @@ bool CActioneer::readController(ScriptControllerSection* section)
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 {
     ActioneerDevice device = section->device();
-    if (device->hasOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
-        Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION);
-        setOperationArgument(operation, N::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
+    if (device->hasOperation(Core::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(Core::OPERATION_WRITE_CLEAR_CONFIGURATION);
+        setOperationArgument(operation, Core::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
         const std::vector<ClearedArray> arrays = arraysBeforeClear(device);
         const Core::OperationReturn result = device->performOperation(operation);
         Core::Device::ReenumeratePredicate everything;
@@ -270,13 +274,13 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
         }
         return true;
     }
-    if (device->hasUnavailableOperation(N::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
-        const std::string reason = getUnavailableReason(device, N::OPERATION_WRITE_CLEAR_CONFIGURATION);
-        if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
+    if (device->hasUnavailableOperation(Core::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        const std::string reason = getUnavailableReason(device, Core::OPERATION_WRITE_CLEAR_CONFIGURATION);
+        if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
             m_error->addWarning(WARNING_ALREADY_CLEARED, "");
             return true;
         }
-        if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
+        if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
             m_error->addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
             return false;
         }
@@ -296,7 +300,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         m_error->addError(ERROR_FIRMWARE_UPDATE, "");
         return false;
     }
-    if (device->hasOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+    if (device->hasOperation(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
         // Only a regular file holds an image: a directory or a device opens
         // but has no length of its own to read.
         struct stat kind {};
@@ -324,11 +328,11 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         }
 
         Common::shared_ptr<Core::DeviceOperation> operation =
-            device->getOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
+            device->getOperation(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
         char address[32];
         std::snprintf(address, sizeof address, "%lu", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(buffer.data())));
-        setOperationArgument(operation, N::ATTR_NAME_BUFFER_ADDRESS, address);
-        setOperationArgument(operation, N::ATTR_NAME_BUFFER_SIZE, std::to_string(static_cast<unsigned>(read)));
+        setOperationArgument(operation, Core::ATTR_NAME_BUFFER_ADDRESS, address);
+        setOperationArgument(operation, Core::ATTR_NAME_BUFFER_SIZE, std::to_string(static_cast<unsigned>(read)));
         // The operation reads only a block registered for the call.
         const Core::OperationBuffers::Registration image(buffer.data(), static_cast<std::uint64_t>(read));
         const Core::OperationReturn result = device->performOperation(operation);
@@ -339,11 +343,11 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         m_error->addError(ERROR_FIRMWARE_UPDATE, flashRefusalDetail(name, result));
         return false;
     }
-    if (device->hasUnavailableOperation(N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+    if (device->hasUnavailableOperation(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
         m_error->addError(ERROR_FIRMWARE_UPDATE,
                           " Firmware Flash not available because: " +
                               unavailableReasonWords(
-                                  getUnavailableReason(device, N::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)));
+                                  getUnavailableReason(device, Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)));
         return false;
     }
     m_error->addError(ERROR_FIRMWARE_UPDATE, "");
@@ -353,9 +357,9 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
 void CActioneer::getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath)
 {
     const ScriptCommand* ssp = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
-    sspEnabled = ssp != nullptr && ssp->value == N::ATTR_VALUE_SSP_STATE_ENABLED;
+    sspEnabled = ssp != nullptr && ssp->value == Core::ATTR_VALUE_SSP_STATE_ENABLED;
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    automaticPath = !(mode != nullptr && mode->value == N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
+    automaticPath = !(mode != nullptr && mode->value == Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
 }
 
 bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
@@ -369,8 +373,8 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
         std::string text;
         // A refused path mode ends the section's settings; it must say so, or
         // the run would stop without a word.
-        if (!performOperationByName(section->device(), N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                                    N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode, text)) {
+        if (!performOperationByName(section->device(), Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                                    Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode, text)) {
             m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
             return false;
         }
@@ -427,7 +431,7 @@ void CActioneer::dumpMatchedControllers() const
 bool CActioneer::createdThisRun(const ActioneerDevice& array) const
 {
     std::string id;
-    ScriptModel::getAttributeText(array, N::ATTR_NAME_UNIQUE_ID, id);
+    ScriptModel::getAttributeText(array, Core::ATTR_NAME_UNIQUE_ID, id);
     for (const std::string& created : m_createdArrays)
         if (created == id)
             return true;

@@ -8,15 +8,21 @@
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
+#include "discovery/associations.h"
+#include "reads/read_names.h"
+#include "schema/array.h"
+#include "schema/device_types.h"
+#include "schema/physical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
+#include "texts/presentation_names.h"
 
 namespace {
 
 using namespace ErrorCatalogue;
-
-namespace N = ActioneerNames;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
@@ -38,9 +44,9 @@ void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operatio
     for (const DevicePtr& drive : drives) {
         if (limit == 0)
             break;
-        if (!drive->hasAttribute(N::ATTR_NAME_UNIQUE_ID))
+        if (!drive->hasAttribute(Core::ATTR_NAME_UNIQUE_ID))
             continue;
-        setOperationArgument(operation, N::ATTR_NAME_UNIQUE_ID, Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID));
         --limit;
     }
 }
@@ -51,7 +57,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
                                         const std::string& interfaceType, const std::string& spareList,
                                         const std::string& rebuildMode)
 {
-    const char* operationName = caching ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
+    const char* operationName = caching ? Core::OPERATION_WRITE_CREATE_CACHING_ARRAY : Core::OPERATION_WRITE_CREATE_ARRAY;
     if (!controller->hasOperation(operationName))
         return ActioneerDevice();
     Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(operationName);
@@ -89,7 +95,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
 
     addDriveArguments(operation, drives, ~0ULL);
     if (!rebuildMode.empty())
-        setOperationArgument(operation, N::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+        setOperationArgument(operation, Core::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (!result.isSuccess()) {
         // Named by its drives, as the script wrote them, and with the
@@ -99,9 +105,9 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     }
 
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
     finder.addCriterion(
-        Core::AttributePair(N::ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(result.getValueString(N::ATTR_NAME_ARRAY_NUMBER))));
+        Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(result.getValueString(Core::ATTR_NAME_ARRAY_NUMBER))));
     const DevicePtr array = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     // A creation that reports success but leaves no array behind cannot take
     // the script's logical drives; going on silently would end the run clean.
@@ -110,7 +116,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         return ActioneerDevice();
     }
     array->Refresh();
-    m_createdArrays.push_back(Core::attributeText(array, N::ATTR_NAME_UNIQUE_ID));
+    m_createdArrays.push_back(Core::attributeText(array, Core::ATTR_NAME_UNIQUE_ID));
     setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
 }
@@ -119,9 +125,9 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
                                 const std::string& spareList, const std::string& rebuildMode)
 {
     const std::vector<std::string> current =
-        ScriptModel::getAssociatedDriveIds(array, N::ASSOCIATION_SPARE_DRIVE, false);
+        ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_SPARE_DRIVE, false);
     std::string label;
-    ScriptModel::getAttributeText(array, N::ATTR_NAME_ARRAY_LABEL, label);
+    ScriptModel::getAttributeText(array, Core::ATTR_NAME_ARRAY_LABEL, label);
     const DevicePtr controller = array->getParent();
     std::vector<std::string> candidates = ScriptModel::getUnassignedDriveIds(controller);
     for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
@@ -141,12 +147,12 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         mode = Mode::COUNT;
         wanted = current.size() + candidates.size();
     }
-    const bool modeChange = !rebuildMode.empty() && rebuildMode != Core::attributeText(array, N::ATTR_NAME_SPARE_REBUILD_MODE);
+    const bool modeChange = !rebuildMode.empty() && rebuildMode != Core::attributeText(array, Core::ATTR_NAME_SPARE_REBUILD_MODE);
     if (mode == Mode::NONE && current.empty() && !modeChange)
         return true;
 
-    if (!array->hasOperation(N::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-        const std::string reason = getUnavailableReason(array, N::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    if (!array->hasOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
         m_error->addError(ERROR_CANNOT_CHANGE_SPARE, reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
         return false;
     }
@@ -188,8 +194,8 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         spares = selectDrives(controller, spareList, "", false, failures);
         bool dataDrive = false;
         for (const DevicePtr& drive : spares) {
-            const std::string type = Core::attributeText(drive, N::ATTR_NAME_DRIVE_TYPE);
-            if (type != N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != N::ATTR_VALUE_DRIVE_TYPE_SPARE) {
+            const std::string type = Core::attributeText(drive, Core::ATTR_NAME_DRIVE_TYPE);
+            if (type != Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != Core::ATTR_VALUE_DRIVE_TYPE_SPARE) {
                 m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                 dataDrive = true;
             }
@@ -202,10 +208,10 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
             return false;
     }
 
-    Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(N::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     addDriveArguments(operation, spares, mode == Mode::COUNT ? wanted : spares.size());
     if (!rebuildMode.empty())
-        setOperationArgument(operation, N::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+        setOperationArgument(operation, Core::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
     const Core::OperationReturn outcome = array->performOperation(operation);
     if (!outcome.isSuccess()) {
         m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
@@ -218,10 +224,10 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
 
 std::string CActioneer::getArrayDriveInterface(ActioneerDevice array)
 {
-    if (!array->hasAssociation(N::ASSOCIATION_DATA_DRIVE))
+    if (!array->hasAssociation(Core::ASSOCIATION_DATA_DRIVE))
         return std::string();
-    Common::shared_ptr<Core::DeviceAssociation> association = array->getAssociation(N::ASSOCIATION_DATA_DRIVE);
+    Common::shared_ptr<Core::DeviceAssociation> association = array->getAssociation(Core::ASSOCIATION_DATA_DRIVE);
     if (!association || association->devicesBegin() == association->devicesEnd() || !*association->devicesBegin())
         return std::string();
-    return Core::attributeText(*association->devicesBegin(), N::ATTR_NAME_INTERFACE);
+    return Core::attributeText(*association->devicesBegin(), Core::ATTR_NAME_INTERFACE);
 }

@@ -10,16 +10,23 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/reconfigure.h"
-#include "actioneers/reconfigure_names.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
+#include "discovery/associations.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/device_types.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
+#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
-using namespace ActioneerNames;
 
 namespace {
 
@@ -27,7 +34,7 @@ using namespace ErrorCatalogue;
 
 std::vector<std::string> arrayTransformDataDriveIds(const ActioneerDevice& array)
 {
-    return ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_DATA_DRIVE, false);
+    return ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false);
 }
 
 // " Error = " and the raw reason when the result names one, then the logical
@@ -47,18 +54,18 @@ std::string expandFailureDetail(const Core::OperationReturn& result)
 // and why rather than leave the user to find it.
 std::string drivesOfOtherArrays(const ActioneerDevice& array, const std::vector<std::string>& listed)
 {
-    const std::string own = attributeText(array, ATTR_NAME_ARRAY_LABEL);
+    const std::string own = attributeText(array, Core::ATTR_NAME_ARRAY_LABEL);
     std::string detail;
     const ActioneerDevice controller = array->getParent();
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
         const ActioneerDevice& other = *child;
-        if (!other->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+        if (!other->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        const std::string label = attributeText(other, ATTR_NAME_ARRAY_LABEL);
+        const std::string label = attributeText(other, Core::ATTR_NAME_ARRAY_LABEL);
         if (label == own)
             continue;
-        for (const auto& [association, role] : {std::pair<const char*, const char*>{ASSOCIATION_DATA_DRIVE, "data"},
-                                                std::pair<const char*, const char*>{ASSOCIATION_SPARE_DRIVE, "spare"}})
+        for (const auto& [association, role] : {std::pair<const char*, const char*>{Core::ASSOCIATION_DATA_DRIVE, "data"},
+                                                std::pair<const char*, const char*>{Core::ASSOCIATION_SPARE_DRIVE, "spare"}})
             for (const std::string& id : ScriptModel::getAssociatedDriveIds(other, association, false))
                 if (std::find(listed.begin(), listed.end(), id) != listed.end())
                     detail += ", Drive " + id + " is a " + role + " drive of Array " + label;
@@ -82,10 +89,10 @@ unsigned CActioneer::getDriveCountIncrement(ActioneerDevice array, const std::st
                 if ((*child)->hasAttributeWithValue(toCommon(typeAttributeName), toCommon(typeValue)))
                     type = *child;
         }
-        const CapabilityPtr drives = findArgumentClass(type, ATTR_NAME_UNIQUE_ID);
+        const CapabilityPtr drives = findArgumentClass(type, Core::ATTR_NAME_UNIQUE_ID);
         if (drives)
             increment =
-                capabilityText(drives, Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+                capabilityText(drives, Core::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
     }
     // A step that reads as 0 or less (absent, malformed, negative) would stop every
     // count test from dividing; one drive at a time is the operation's own rule then.
@@ -116,8 +123,8 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
                                                        const char* typeAttribute, const char* typeValue)
 {
     for (const ActioneerDevice& drive : drives)
-        if (drive->hasAttribute(ATTR_NAME_UNIQUE_ID))
-            setOperationArgument(operation, ATTR_NAME_UNIQUE_ID, attributeText(drive, ATTR_NAME_UNIQUE_ID));
+        if (drive->hasAttribute(Core::ATTR_NAME_UNIQUE_ID))
+            setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, attributeText(drive, Core::ATTR_NAME_UNIQUE_ID));
     if (typeAttribute != nullptr)
         setOperationArgument(operation, typeAttribute, typeValue);
     const Core::OperationReturn result = array->performOperation(operation);
@@ -129,12 +136,12 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
 
 bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& driveList)
 {
-    if (!array->hasOperation(OPERATION_WRITE_MOVE_ARRAY)) {
-        const std::string reason = getUnavailableReason(array, OPERATION_WRITE_MOVE_ARRAY);
+    if (!array->hasOperation(Core::OPERATION_WRITE_MOVE_ARRAY)) {
+        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_MOVE_ARRAY);
         m_error->addError(ERROR_CANNOT_MOVE, reason.empty() ? std::string() : deviceReasonText(array, reason));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_MOVE_ARRAY);
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_MOVE_ARRAY);
     Common::list<ActioneerDevice> drives;
     std::vector<std::string> problems;
     if (!resolveTransformDrives(array, driveList, drives, problems)) {
@@ -153,13 +160,13 @@ bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& dri
 
 bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& driveList)
 {
-    if (!array->hasOperation(OPERATION_WRITE_SHRINK_ARRAY)) {
+    if (!array->hasOperation(Core::OPERATION_WRITE_SHRINK_ARRAY)) {
         m_error->addError(ERROR_CANNOT_SHRINK, "");
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
-    const unsigned increment = getDriveCountIncrement(array, OPERATION_WRITE_SHRINK_ARRAY, ATTR_NAME_SHRINK_TYPE,
-                                                      ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_SHRINK_ARRAY);
+    const unsigned increment = getDriveCountIncrement(array, Core::OPERATION_WRITE_SHRINK_ARRAY, Core::ATTR_NAME_SHRINK_TYPE,
+                                                      Core::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
     const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
     const std::vector<std::string> removed = StringUtils::subtract(requested, current);
@@ -178,7 +185,7 @@ bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& d
         reportUnresolvedDrives(problems);
         return false;
     }
-    if (!runTransform(array, operation, drives, ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL).isSuccess()) {
+    if (!runTransform(array, operation, drives, Core::ATTR_NAME_SHRINK_TYPE, Core::ATTR_VALUE_SHRINK_TYPE_ORIGINAL).isSuccess()) {
         m_error->addError(ERROR_CANNOT_SHRINK, "");
         return false;
     }
@@ -187,15 +194,15 @@ bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& d
 
 bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& driveList)
 {
-    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
-        const std::string reason = getUnavailableReason(array, OPERATION_WRITE_EXPAND_ARRAY);
+    if (!array->hasOperation(Core::OPERATION_WRITE_EXPAND_ARRAY)) {
+        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_EXPAND_ARRAY);
         m_error->addError(ERROR_CANNOT_EXPAND,
                           reason.empty() ? std::string() : deviceReasonText(array, reason));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(OPERATION_WRITE_EXPAND_ARRAY);
-    const unsigned increment = getDriveCountIncrement(array, OPERATION_WRITE_EXPAND_ARRAY, ATTR_NAME_EXPAND_TYPE,
-                                                      ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_EXPAND_ARRAY);
+    const unsigned increment = getDriveCountIncrement(array, Core::OPERATION_WRITE_EXPAND_ARRAY, Core::ATTR_NAME_EXPAND_TYPE,
+                                                      Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
     const std::vector<std::string> added = StringUtils::subtract(current, requested);
@@ -217,7 +224,7 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
         return false;
     }
     const Core::OperationReturn result =
-        runTransform(array, operation, drives, ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+        runTransform(array, operation, drives, Core::ATTR_NAME_EXPAND_TYPE, Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result) + drivesOfOtherArrays(array, added));
         return false;
@@ -234,12 +241,12 @@ std::vector<std::string> CReconfigActioneer::logicalDrivesBehindArrayDrives(Acti
     std::vector<std::string> behind;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child) {
         const ActioneerDevice& drive = *child;
-        if (!drive->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             continue;
-        const std::uint64_t perDrive = std::strtoull(attributeText(drive, ATTR_NAME_BLOCKS_PER_DRIVE).c_str(), nullptr, 10);
-        const std::uint64_t total = std::strtoull(attributeText(drive, ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+        const std::uint64_t perDrive = std::strtoull(attributeText(drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE).c_str(), nullptr, 10);
+        const std::uint64_t total = std::strtoull(attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
         if (perDrive != 0 && total / perDrive < arrayDrives)
-            behind.push_back("Logical Drive " + incrementNumericText(attributeText(drive, ATTR_NAME_DRIVE_NUMBER)));
+            behind.push_back("Logical Drive " + incrementNumericText(attributeText(drive, Core::ATTR_NAME_DRIVE_NUMBER)));
     }
     return behind;
 }
@@ -257,8 +264,8 @@ bool CReconfigActioneer::finishExpansion(ActioneerDevice array, const std::strin
                                                    StringUtils::join(current, ", ") + " finishes it");
         return false;
     }
-    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
-        const std::string reason = getUnavailableReason(array, OPERATION_WRITE_EXPAND_ARRAY);
+    if (!array->hasOperation(Core::OPERATION_WRITE_EXPAND_ARRAY)) {
+        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_EXPAND_ARRAY);
         m_error->addError(ERROR_CANNOT_EXPAND,
                           reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
         return false;
@@ -266,8 +273,8 @@ bool CReconfigActioneer::finishExpansion(ActioneerDevice array, const std::strin
     // No new drive: the operation moves the logical drives left behind onto
     // the drives the others already hold.
     const Core::OperationReturn result =
-        runTransform(array, array->getOperation(OPERATION_WRITE_EXPAND_ARRAY), Common::list<ActioneerDevice>(),
-                     ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+        runTransform(array, array->getOperation(Core::OPERATION_WRITE_EXPAND_ARRAY), Common::list<ActioneerDevice>(),
+                     Core::ATTR_NAME_EXPAND_TYPE, Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result));
         return false;

@@ -5,12 +5,15 @@
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
+#include "core/attributes.h"
 #include "core/capability.h"
+#include "discovery/discovery_names.h"
+#include "reads/read_names.h"
+#include "schema/logical_drive.h"
+#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 
 namespace {
-
-namespace N = ActioneerNames;
 
 using namespace ErrorCatalogue;
 
@@ -48,14 +51,14 @@ bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
     controller->reenumerate(everything);
     std::vector<std::string> errors;
     const size_t drives = selectDrives(controller, "*", "", true, errors).size();
-    if (controller->hasOperation(N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
+    if (controller->hasOperation(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
         return runAutoConfigureOperation(controller, drives >= MIN_DRIVES_FOR_SPARE);
-    if (controller->hasUnavailableOperation(N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
-        if (getUnavailableReason(controller, N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE) ==
-            N::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
+    if (controller->hasUnavailableOperation(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
+        if (getUnavailableReason(controller, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE) ==
+            Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
             return true;
         m_error->addError(ERROR_AUTO_CONFIGURE_FAILED,
-                          formatUnavailableReason(", ", "", "", controller, N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
+                          formatUnavailableReason(", ", "", "", controller, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
         return false;
     }
     m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
@@ -67,26 +70,26 @@ bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
 bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller, bool assignSpare)
 {
     Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->getOperation(N::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+        controller->getOperation(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
     const Common::shared_ptr<Core::Capability> tree = operation->buildCapabilities(controller->getSharedThis());
     Core::CapabilityFinder raidFinder(tree);
-    raidFinder.addCriterion(Core::AttributePair(N::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(N::ATTR_NAME_RAID)));
+    raidFinder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(Core::ATTR_NAME_RAID)));
     const Common::shared_ptr<Core::Capability> raidClass = tree ? raidFinder.findFirst() : Common::shared_ptr<Core::Capability>();
     if (!raidClass) {
         m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, ", the controller offers no RAID level to configure.");
         return false;
     }
-    std::string raid = N::ATTR_VALUE_RAID_0;
+    std::string raid = Core::ATTR_VALUE_RAID_0;
     Core::CapabilityFinder defaultFinder(raidClass);
     defaultFinder.addCriterion(
-        Core::AttributePair(N::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(N::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
     if (const Common::shared_ptr<Core::Capability> proposed = defaultFinder.findFirst()) {
-        const Common::string text = proposed->getValueString(N::ATTR_NAME_RAID);
+        const Common::string text = proposed->getValueString(Core::ATTR_NAME_RAID);
         raid = std::string(text.c_str(), text.length());
     }
-    setOperationArgument(operation, N::ATTR_NAME_RAID, raid);
-    setOperationArgument(operation, N::ATTR_NAME_ASSIGN_SPARE,
-                         assignSpare ? N::ATTR_VALUE_ASSIGN_SPARE_TRUE : N::ATTR_VALUE_ASSIGN_SPARE_FALSE);
+    setOperationArgument(operation, Core::ATTR_NAME_RAID, raid);
+    setOperationArgument(operation, Core::ATTR_NAME_ASSIGN_SPARE,
+                         assignSpare ? Core::ATTR_VALUE_ASSIGN_SPARE_TRUE : Core::ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (result.isSuccess())
         return true;

@@ -2,8 +2,12 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/configure.h"
-
-namespace N = ActioneerNames;
+#include "commands/command_names.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/logical_drive.h"
 
 namespace {
 
@@ -38,7 +42,7 @@ CapabilityNode buildTree(const QueriedDevice& device, const OperationPointer& op
 
 bool isParityGroupLevel(const std::string& raid)
 {
-    return raid == N::ATTR_VALUE_RAID_50 || raid == N::ATTR_VALUE_RAID_60;
+    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
 }
 
 // The strip-size node below the parity-group node when one matches, else
@@ -46,8 +50,8 @@ bool isParityGroupLevel(const std::string& raid)
 CapabilityNode stripeNodeOf(const CapabilityNode& raidNode, const std::string& parityGroups,
                             const std::string& stripeSize)
 {
-    const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    return findCapabilityValue(parityNode ? parityNode : raidNode, N::ATTR_NAME_STRIPE_SIZE, stripeSize);
+    const CapabilityNode parityNode = findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return findCapabilityValue(parityNode ? parityNode : raidNode, Core::ATTR_NAME_STRIPE_SIZE, stripeSize);
 }
 
 std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std::string& parityGroups)
@@ -55,14 +59,14 @@ std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std
     std::vector<std::string> sizes;
     if (!raidNode)
         return sizes;
-    const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    const CapabilityNode parityNode = findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     const CapabilityNode argument =
-        firstMatch(parityNode ? parityNode : raidNode, N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_STRIPE_SIZE);
+        firstMatch(parityNode ? parityNode : raidNode, Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_STRIPE_SIZE);
     if (!argument)
         return sizes;
     for (auto child = argument->childrenBegin(); child != argument->childrenEnd(); ++child)
-        if ((*child)->hasAttribute(N::ATTR_NAME_STRIPE_SIZE))
-            sizes.push_back(capabilityQueriesValueText(**child, N::ATTR_NAME_STRIPE_SIZE));
+        if ((*child)->hasAttribute(Core::ATTR_NAME_STRIPE_SIZE))
+            sizes.push_back(capabilityQueriesValueText(**child, Core::ATTR_NAME_STRIPE_SIZE));
     return sizes;
 }
 
@@ -70,8 +74,8 @@ void readRange(const CapabilityNode& node, std::string& minimum, std::string& ma
 {
     if (!node)
         return;
-    maximum = capabilityQueriesValueText(*node, N::ATTR_NAME_MAXIMUM_VALUE);
-    minimum = capabilityQueriesValueText(*node, N::ATTR_NAME_MINIMUM_VALUE);
+    maximum = capabilityQueriesValueText(*node, Core::ATTR_NAME_MAXIMUM_VALUE);
+    minimum = capabilityQueriesValueText(*node, Core::ATTR_NAME_MINIMUM_VALUE);
 }
 
 }  // namespace
@@ -79,13 +83,13 @@ void readRange(const CapabilityNode& node, std::string& minimum, std::string& ma
 CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string& attributeName,
                                    const std::string& value)
 {
-    const CapabilityNode argument = firstMatch(root, N::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
+    const CapabilityNode argument = firstMatch(root, Core::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
     return argument ? firstMatch(argument, attributeName, value) : CapabilityNode();
 }
 
 CapabilityNode getRaidCapability(QueriedDevice device, OperationPointer op, const std::string& raid)
 {
-    return findCapabilityValue(buildTree(device, op), N::ATTR_NAME_RAID, raid);
+    return findCapabilityValue(buildTree(device, op), Core::ATTR_NAME_RAID, raid);
 }
 
 bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
@@ -95,10 +99,10 @@ bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::strin
 
 void substituteRaid10ForRaid1(QueriedDevice device, OperationPointer op, std::string& raid)
 {
-    if (raid != N::ATTR_VALUE_RAID_1 || !op)
+    if (raid != Core::ATTR_VALUE_RAID_1 || !op)
         return;
-    if (!getRaidCapability(device, op, raid) && getRaidCapability(device, op, N::ATTR_VALUE_RAID_10))
-        raid = N::ATTR_VALUE_RAID_10;
+    if (!getRaidCapability(device, op, raid) && getRaidCapability(device, op, Core::ATTR_VALUE_RAID_10))
+        raid = Core::ATTR_VALUE_RAID_10;
 }
 
 bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -107,7 +111,7 @@ bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, cons
     if (!isParityGroupLevel(raid))
         return parityGroups == "1";
     const CapabilityNode raidNode = op ? getRaidCapability(device, op, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return raidNode && findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
 }
 
 CapabilityNode getStripeSizeCapability(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -145,20 +149,20 @@ bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::st
     if (!isRaidSupported(device, op, raid))
         return false;
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
-    return stripeNode && findCapabilityValue(stripeNode, N::ATTR_NAME_SECTORS, sectors);
+    return stripeNode && findCapabilityValue(stripeNode, Core::ATTR_NAME_SECTORS, sectors);
 }
 
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
 {
-    const CapabilityNode raidClass = firstMatch(buildTree(device, op), N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_RAID);
-    const CapabilityNode proposed = firstMatch(raidClass, N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-    return proposed ? capabilityQueriesValueText(*proposed, N::ATTR_NAME_RAID) : std::string();
+    const CapabilityNode raidClass = firstMatch(buildTree(device, op), Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_RAID);
+    const CapabilityNode proposed = firstMatch(raidClass, Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    return proposed ? capabilityQueriesValueText(*proposed, Core::ATTR_NAME_RAID) : std::string();
 }
 
 std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string& attributeName)
 {
     const CapabilityNode proposed =
-        firstMatch(firstChild(node), N::ATTR_NAME_DEFAULT_VALUE, N::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+        firstMatch(firstChild(node), Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     if (!proposed || !proposed->hasAttribute(attributeName.c_str()))
         return std::string();
     return capabilityQueriesValueText(*proposed, attributeName);
@@ -170,15 +174,15 @@ std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, cons
     const CapabilityNode raidNode = getRaidCapability(device, op, raid);
     if (!raidNode)
         return std::string();
-    const CapabilityNode parityNode = findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode, N::ATTR_NAME_STRIPE_SIZE);
+    const CapabilityNode parityNode = findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode, Core::ATTR_NAME_STRIPE_SIZE);
 }
 
 std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const std::string& raid,
                               const std::string& parityGroups, const std::string& stripeSize)
 {
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
-    return stripeNode ? getDefaultOfFirstChild(stripeNode, N::ATTR_NAME_SECTORS) : std::string();
+    return stripeNode ? getDefaultOfFirstChild(stripeNode, Core::ATTR_NAME_SECTORS) : std::string();
 }
 
 void getRaidSizeRange(QueriedDevice device, OperationPointer op, const std::string& raid, std::string& minimum,
@@ -196,16 +200,16 @@ void getSizeRange(QueriedDevice device, OperationPointer op, const std::string& 
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
     if (!stripeNode)
         return;
-    const CapabilityNode sectorsNode = findCapabilityValue(stripeNode, N::ATTR_NAME_SECTORS, sectors);
+    const CapabilityNode sectorsNode = findCapabilityValue(stripeNode, Core::ATTR_NAME_SECTORS, sectors);
     readRange(firstChild(sectorsNode ? sectorsNode : stripeNode), minimum, maximum);
 }
 
 CapabilityNode getMigrateRaidCapability(QueriedDevice device, const std::string& raid)
 {
-    if (!device || !device->hasOperation(N::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE))
+    if (!device || !device->hasOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE))
         return CapabilityNode();
-    return findCapabilityValue(buildTree(device, device->getOperation(N::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)),
-                               N::ATTR_NAME_RAID, raid);
+    return findCapabilityValue(buildTree(device, device->getOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)),
+                               Core::ATTR_NAME_RAID, raid);
 }
 
 bool isMigrateRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
@@ -221,7 +225,7 @@ bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, c
     if (parityGroups.empty())
         parityGroups.assign(1, '2');
     const CapabilityNode raidNode = op ? getMigrateRaidCapability(device, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return raidNode && findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
 }
 
 bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -245,12 +249,12 @@ std::vector<std::string> getMigrateStripeSizes(QueriedDevice device, const std::
 
 std::string getMaxExtendBlocks(QueriedDevice logicalDrive)
 {
-    if (!logicalDrive || !logicalDrive->hasOperation(N::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE))
+    if (!logicalDrive || !logicalDrive->hasOperation(Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE))
         return std::string();
     const CapabilityNode tree =
-        buildTree(logicalDrive, logicalDrive->getOperation(N::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
-    const CapabilityNode range = firstMatch(tree, N::ATTR_NAME_ATTRIBUTE_NAME, N::ATTR_NAME_USEABLE_BLOCKS);
-    if (!range || !range->hasAttribute(N::ATTR_NAME_MAXIMUM_VALUE))
+        buildTree(logicalDrive, logicalDrive->getOperation(Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
+    const CapabilityNode range = firstMatch(tree, Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_USEABLE_BLOCKS);
+    if (!range || !range->hasAttribute(Core::ATTR_NAME_MAXIMUM_VALUE))
         return std::string();
-    return capabilityQueriesValueText(*range, N::ATTR_NAME_MAXIMUM_VALUE);
+    return capabilityQueriesValueText(*range, Core::ATTR_NAME_MAXIMUM_VALUE);
 }

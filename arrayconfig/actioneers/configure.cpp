@@ -8,21 +8,26 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/array_letters.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "reads/read_names.h"
+#include "schema/array.h"
+#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
+#include "schema/storage_system.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
+#include "texts/presentation_names.h"
 
 namespace {
 
 using namespace ErrorCatalogue;
 using ActioneerSupport::errorCount;
-
-namespace N = ActioneerNames;
 
 const char NEXT_ARRAY[] = "NEXT";
 
@@ -34,7 +39,7 @@ DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name,
     if (!parent)
         return DevicePtr();
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == type && Core::attributeText(*child, name) == text)
+        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == type && Core::attributeText(*child, name) == text)
             return *child;
     return DevicePtr();
 }
@@ -126,7 +131,7 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
             (command->kind != CommandType::ARRAY && command->kind != CommandType::CACHING_ARRAY))
             continue;
         const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
-        const char* operation = cachingArray ? N::OPERATION_WRITE_CREATE_CACHING_ARRAY : N::OPERATION_WRITE_CREATE_ARRAY;
+        const char* operation = cachingArray ? Core::OPERATION_WRITE_CREATE_CACHING_ARRAY : Core::OPERATION_WRITE_CREATE_ARRAY;
         if (!controller->hasOperation(operation)) {
             const std::string reason = getUnavailableReason(controller, operation);
             m_error->addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
@@ -166,40 +171,40 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
 
 ActioneerDevice CActioneer::findArrayByLabel(ActioneerDevice controller, const std::string& label)
 {
-    return findChild(controller, N::ATTR_VALUE_TYPE_ARRAY, N::ATTR_NAME_ARRAY_LABEL, label);
+    return findChild(controller, Core::ATTR_VALUE_TYPE_ARRAY, Core::ATTR_NAME_ARRAY_LABEL, label);
 }
 
 ActioneerDevice CActioneer::findArrayByNumber(ActioneerDevice controller, const std::string& number)
 {
-    return findChild(controller, N::ATTR_VALUE_TYPE_ARRAY, N::ATTR_NAME_ARRAY_NUMBER, number);
+    return findChild(controller, Core::ATTR_VALUE_TYPE_ARRAY, Core::ATTR_NAME_ARRAY_NUMBER, number);
 }
 
 ActioneerDevice CActioneer::findLogicalDriveByNumber(ActioneerDevice array, const std::string& number)
 {
-    return findChild(array, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE, N::ATTR_NAME_DRIVE_NUMBER, number);
+    return findChild(array, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE, Core::ATTR_NAME_DRIVE_NUMBER, number);
 }
 
 int getNextArrayNumber(ActioneerDevice controller)
 {
     long long highest = -1;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY)
-            highest = std::max(highest, std::strtoll(Core::attributeText(*child, N::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
+        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_ARRAY)
+            highest = std::max(highest, std::strtoll(Core::attributeText(*child, Core::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
     return static_cast<int>(highest + 1);
 }
 
 int getParentLogicalDriveCount(ActioneerDevice device)
 {
     const DevicePtr parent = device ? device->getParent() : DevicePtr();
-    const std::string count = parent ? Core::attributeText(parent, N::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
+    const std::string count = parent ? Core::attributeText(parent, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
     return count.empty() ? 0 : static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
 }
 
 bool CActioneer::deleteArray(ActioneerDevice array)
 {
-    if (!array->hasOperation(N::OPERATION_WRITE_DELETE_ARRAY))
+    if (!array->hasOperation(Core::OPERATION_WRITE_DELETE_ARRAY))
         return false;
-    const Core::OperationReturn result = array->performOperation(array->getOperation(N::OPERATION_WRITE_DELETE_ARRAY));
+    const Core::OperationReturn result = array->performOperation(array->getOperation(Core::OPERATION_WRITE_DELETE_ARRAY));
     if (result.isSuccess()) {
         // The deleted array's controller is read again, so the array leaves
         // the tree rather than stay behind as a device without hardware.
@@ -208,7 +213,7 @@ bool CActioneer::deleteArray(ActioneerDevice array)
         (controller ? controller : array)->reenumerate(everything);
         return true;
     }
-    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + Core::attributeText(array, N::ATTR_NAME_ARRAY_LABEL));
+    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + Core::attributeText(array, Core::ATTR_NAME_ARRAY_LABEL));
     return false;
 }
 
@@ -219,7 +224,7 @@ void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
     if (!array || !createdThisRun(array))
         return;
     Core::DeviceFinder finder(array);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         deleteArray(array);
 }

@@ -23,12 +23,22 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/array_letters.h"
 #include "actioneers/settings.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
+#include "discovery/discovery_names.h"
+#include "reads/controller_read_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "reads/storage_system_read.h"
 #include "schema/array.h"
+#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -39,16 +49,11 @@ namespace {
 
 using namespace ErrorCatalogue;
 
-namespace N = ActioneerNames;
-
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
 // The read-information operations whose capability tree describes a
 // controller's levels and their strip sizes, and the limit on a parity
 // level's full stripe (drives times strip) that the creation honours.
-const char OPERATION_READ_ARRAY_CONTROLLER_INFO[] = "OPERATION_READ_ARRAY_CONTROLLER_INFO";
-const char OPERATION_READ_STORAGE_SYSTEM_INFO[] = "OPERATION_READ_STORAGE_SYSTEM_INFO";
-const char ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE[] = "ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE";
 const char CLEAR_CHECK_CLEAR_YES[] = "YES";
 const char NEXT_ARRAY_IDENTIFIER[] = "NEXT";
 
@@ -67,9 +72,9 @@ bool isMultiGroupLevel(const std::string& raid)
 
 CapabilityNode controllerDescription(const DevicePtr& controller)
 {
-    const char* operation = Core::attributeText(controller, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER
-                                ? OPERATION_READ_ARRAY_CONTROLLER_INFO
-                                : OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* operation = Core::attributeText(controller, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER
+                                ? Core::OPERATION_READ_ARRAY_CONTROLLER_INFO
+                                : Core::OPERATION_READ_STORAGE_SYSTEM_INFO;
     if (!controller->hasOperation(operation))
         return CapabilityNode();
     return controller->getOperation(operation)->buildCapabilities(controller->getSharedThis());
@@ -90,14 +95,14 @@ bool layoutDataDrives(const std::string& raid, unsigned long long driveCount, un
 // driveCount drives (0: not known, the description alone decides).
 bool levelOffered(const CapabilityNode& description, const std::string& raid, unsigned long long driveCount)
 {
-    if (!findCapabilityValue(description, N::ATTR_NAME_RAID, raid))
+    if (!findCapabilityValue(description, Core::ATTR_NAME_RAID, raid))
         return false;
     return driveCount == 0 || Schema::LogicalDrive::laysOutOn(Common::string(raid.c_str()), driveCount);
 }
 
 unsigned long long driveBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(Core::attributeText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // The physical drives of the controller, or of the storage system that
@@ -106,10 +111,10 @@ Common::list<DevicePtr> controllerDrives(const DevicePtr& controller)
 {
     DevicePtr start = controller;
     const DevicePtr parent = controller->getParent();
-    if (parent && Core::attributeText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+    if (parent && Core::attributeText(parent, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
         start = parent;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     return drives;
@@ -153,9 +158,9 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     const std::string volume = ", Volume: " + number;
 
     // The creation asks for RAID 10 where the array does not take RAID 1.
-    if (raid == N::ATTR_VALUE_RAID_1 && !levelOffered(offer.description, raid, array.driveCount) &&
-        levelOffered(offer.description, N::ATTR_VALUE_RAID_10, array.driveCount))
-        raid = N::ATTR_VALUE_RAID_10;
+    if (raid == Core::ATTR_VALUE_RAID_1 && !levelOffered(offer.description, raid, array.driveCount) &&
+        levelOffered(offer.description, Core::ATTR_VALUE_RAID_10, array.driveCount))
+        raid = Core::ATTR_VALUE_RAID_10;
     if (!levelOffered(offer.description, raid, array.driveCount)) {
         errors.addError(ERROR_INVALID_RAID, invalidRaidDetail(number, raid, array.driveCount));
         return false;
@@ -179,8 +184,8 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 
     if (!request.stripBlocks.empty()) {
         const std::string& stripBlocks = request.stripBlocks;
-        const CapabilityNode level = findCapabilityValue(offer.description, N::ATTR_NAME_RAID, raid);
-        bool offered = static_cast<bool>(findCapabilityValue(level, N::ATTR_NAME_STRIPE_SIZE, stripBlocks));
+        const CapabilityNode level = findCapabilityValue(offer.description, Core::ATTR_NAME_RAID, raid);
+        bool offered = static_cast<bool>(findCapabilityValue(level, Core::ATTR_NAME_STRIPE_SIZE, stripBlocks));
         if (offered && offer.stripeLimited && array.driveCount != 0)
             offered = Schema::LogicalDrive::fullStripeWithinLimit(Common::string(raid.c_str()), array.driveCount,
                                                                   std::strtoull(stripBlocks.c_str(), nullptr, 10),
@@ -230,7 +235,6 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 
 }  // namespace
 
-
 bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives)
 {
     const DevicePtr controller = record->device();
@@ -240,7 +244,7 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
     // has none.
     for (ScriptCommand* command : *record->commands) {
         if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::SSP_ADAPT_ACCESS &&
-            Core::attributeText(findStorageSystem(controller), N::ATTR_NAME_TYPE) != N::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+            Core::attributeText(findStorageSystem(controller), Core::ATTR_NAME_TYPE) != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
             m_error->addError(ERROR_SSP_NOT_ENABLED, "");
             return false;
         }
@@ -250,9 +254,9 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
         case CommandType::READ_CACHE:
         case CommandType::WRITE_CACHE: {
             std::string split;
-            ScriptModel::getPrivateAttributeText(controller, N::ATTR_NAME_HAS_SPLITCACHE, split);
-            if (split == N::ATTR_VALUE_HAS_SPLITCACHE_TRUE ||
-                !controller->hasOperation(N::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS))
+            ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_HAS_SPLITCACHE, split);
+            if (split == Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE ||
+                !controller->hasOperation(Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS))
                 break;
             const size_t before = ActioneerSupport::errorCount(*m_error);
             cacheRatioReadPercent(m_error, controller, command->value, command->kind == CommandType::READ_CACHE);
@@ -278,9 +282,9 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
             }
             // A controller without boot volumes says so whatever it holds;
             // its other reasons are the configuration's, which the run changes.
-            if (!controller->hasOperation(N::OPERATION_WRITE_SET_BOOT_VOLUME) &&
-                getUnavailableReason(controller, N::OPERATION_WRITE_SET_BOOT_VOLUME) ==
-                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
+            if (!controller->hasOperation(Core::OPERATION_WRITE_SET_BOOT_VOLUME) &&
+                getUnavailableReason(controller, Core::OPERATION_WRITE_SET_BOOT_VOLUME) ==
+                    Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
                 std::string failureText;
                 setBootVolume(controller, command, failureText);
                 m_error->addError(ERROR_COMMAND_FAILED, failureText);
@@ -312,7 +316,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     offer.controller = controller;
     offer.description = controllerDescription(controller);
     std::string stripeLimitText;
-    offer.stripeLimited = ScriptModel::getPrivateAttributeText(controller, ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
+    offer.stripeLimited = ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
                                                                stripeLimitText);
     offer.stripeLimit =
         StringUtils::isNumber(stripeLimitText) ? std::strtoull(stripeLimitText.c_str(), nullptr, 10) : 0;
@@ -373,7 +377,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 // Every drive is free after the clear; a drive type leaves those of that type.
                 unsigned long long fitting = 0;
                 for (const DevicePtr& drive : allDrives)
-                    if (interfaceType.empty() || interfaceMatches(Core::attributeText(drive, N::ATTR_NAME_INTERFACE), interfaceType))
+                    if (interfaceType.empty() || interfaceMatches(Core::attributeText(drive, Core::ATTR_NAME_INTERFACE), interfaceType))
                         ++fitting;
                 const unsigned long long free = std::min(fitting, drivesLeft);
                 if (trimmedList == "*") {
@@ -394,7 +398,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 const Common::list<DevicePtr> drives = selectDrives(controller, trimmedList, interfaceType, false, failures);
                 for (const DevicePtr& drive : drives) {
                     // A drive an earlier array of the script takes is not free for this one.
-                    if (!takenDrives.insert(Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID)).second)
+                    if (!takenDrives.insert(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID)).second)
                         failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
                                            "\" is taken by an earlier array of the script");
                     // A failed drive (or one being erased) stays so after the
@@ -403,12 +407,12 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                         failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
                                            "\" cannot go into a new array, its status is " +
                                            ScriptModel::formatAttributeValueText(
-                                               N::ATTR_NAME_STATUS, Core::attributeText(drive, N::ATTR_NAME_STATUS)));
+                                               Core::ATTR_NAME_STATUS, Core::attributeText(drive, Core::ATTR_NAME_STATUS)));
                     const unsigned long long blocks = driveBlocks(drive);
                     if (array.smallestBlocks == 0 || blocks < array.smallestBlocks) {
                         array.smallestBlocks = blocks;
                         array.reservedBlocks =
-                            std::strtoull(Core::attributeText(drive, N::ATTR_NAME_RIS_BLOCKS).c_str(), nullptr, 10);
+                            std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_RIS_BLOCKS).c_str(), nullptr, 10);
                     }
                 }
                 if (!failures.empty()) {
@@ -432,7 +436,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                     return false;
                 }
                 for (const DevicePtr& drive : drives)
-                    if (takenDrives.count(Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID))) {
+                    if (takenDrives.count(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID))) {
                         errors.addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                         return false;
                     }

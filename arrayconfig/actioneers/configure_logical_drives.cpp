@@ -14,11 +14,20 @@
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
+#include "discovery/associations.h"
+#include "discovery/discovery_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "reads/storage_system_read.h"
+#include "schema/device_types.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 #include "schema/logical_drive.h"
@@ -27,8 +36,6 @@
 namespace {
 
 using namespace ErrorCatalogue;
-
-namespace N = ActioneerNames;
 
 // A controller that publishes no maximum takes this many logical drives.
 constexpr long long DEFAULT_MAX_LOGICAL_DRIVES = 32;
@@ -73,8 +80,8 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
 {
     std::set<std::string> ids;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-            ids.insert(Core::attributeText(*child, N::ATTR_NAME_UNIQUE_ID));
+        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            ids.insert(Core::attributeText(*child, Core::ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -137,7 +144,7 @@ bool isValidSizeValue(const std::string& size, unsigned long long repeat)
 long long maxLogicalDrives(ActioneerDevice controller)
 {
     std::string text;
-    if (controller && ScriptModel::getPrivateAttributeText(controller, N::ATTR_NAME_MAX_LOGICAL_VOLUMES, text) &&
+    if (controller && ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_MAX_LOGICAL_VOLUMES, text) &&
         !text.empty())
         return std::strtoll(text.c_str(), nullptr, 10);
     return DEFAULT_MAX_LOGICAL_DRIVES;
@@ -325,12 +332,12 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         cachedDriveId = ScriptModel::decrementNumberText(request.cachedDrive);
         Core::DeviceFinder finder(sectionController);
         finder.addCriterion(
-            Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         Common::list<DevicePtr> drives;
         finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : drives)
-            if (drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
-                cachedDriveId = Core::attributeText(drive, N::ATTR_NAME_UNIQUE_ID);
+            if (drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
+                cachedDriveId = Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID);
                 break;
             }
     }
@@ -344,14 +351,14 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     if (sspEnabled) {
         Core::Device::ReenumeratePredicate everything;
         arrayController->reenumerate(everything);
-        const bool alreadyOn = sectionController->hasOperation(N::OPERATION_WRITE_MANAGE_SSP_STATE) &&
-                               Core::attributeText(sectionController, N::ATTR_NAME_SSP_STATE) == N::ATTR_VALUE_SSP_STATE_ENABLED;
+        const bool alreadyOn = sectionController->hasOperation(Core::OPERATION_WRITE_MANAGE_SSP_STATE) &&
+                               Core::attributeText(sectionController, Core::ATTR_NAME_SSP_STATE) == Core::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
-            bool result = setSSPState(sectionController, N::ATTR_VALUE_SSP_STATE_ENABLED);
+            bool result = setSSPState(sectionController, Core::ATTR_VALUE_SSP_STATE_ENABLED);
             // The path submode exists only in asymmetric active-active mode: a
             // box in any other redundancy mode does not offer it and has no
             // path to choose, which is no failure of the drive's creation.
-            if (result && sectionController->hasOperation(N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
+            if (result && sectionController->hasOperation(Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
                 std::string text;
                 // Named as the script line that asks for this path mode would
                 // be, not by the attribute names the user never wrote.
@@ -359,10 +366,10 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                 pathMode.rawKey = "PreferredPathMode";
                 pathMode.rawValue = automaticPath ? "Auto" : "Manual";
                 result = performOperationByName(
-                    sectionController, N::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                    N::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                    automaticPath ? N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT
-                                  : N::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
+                    sectionController, Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                    Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                    automaticPath ? Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT
+                                  : Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
                     &pathMode, text);
                 // The run stops here: the refusal is its entry.
                 if (!result)
@@ -378,8 +385,8 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // numbered one.
     bool result = true;
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(Core::attributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
+        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, Core::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
 }
@@ -391,7 +398,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
                                           std::string cachedDriveId)
 {
     const char* operationName =
-        caching ? N::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE : N::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
+        caching ? Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE : Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
     const int code = caching ? ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE : ERROR_CANNOT_CREATE_LOGICAL_DRIVE;
     const std::string volume = " Volume: " + number;
     if (!array->hasOperation(operationName)) {
@@ -403,14 +410,14 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     DevicePtr primary;
     if (caching) {
         Core::DeviceFinder up(array);
-        up.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        up.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const DevicePtr controller = up.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (controller) {
             Core::Device::ReenumeratePredicate everything;
             controller->reenumerate(everything);
             Core::DeviceFinder down(controller);
             down.addCriterion(Core::AttributePair(
-                N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(Common::string(cachedDriveId.c_str(), cachedDriveId.size()))));
+                Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(Common::string(cachedDriveId.c_str(), cachedDriveId.size()))));
             primary = down.findFirst(Core::DeviceFinder::SEARCH_DOWN);
             if (primary && primary->hasOperation(operationName))
                 op = primary->getOperation(operationName);
@@ -436,7 +443,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         if (!isRaidSupported(array, op, raid)) {
             m_error->addError(ERROR_INVALID_RAID,
                               invalidRaidDetail(number, raid,
-                                                ScriptModel::getAssociatedDriveIds(array, N::ASSOCIATION_DATA_DRIVE, false).size()));
+                                                ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false).size()));
             failed = true;
         } else if (!isParityGroupCountSupported(array, op, raid, parityGroups)) {
             m_error->addError(ERROR_INVALID_PARITY_GROUPS, ", Volume: " + number + ", Requested: " + parityGroups);
@@ -484,78 +491,78 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
 
     const CapabilityNode caps = op->buildCapabilities(array->getSharedThis());
     const bool arrayAccelerator =
-        static_cast<bool>(findCapabilityValue(caps, N::ATTR_NAME_ARRAY_ACCELERATOR, N::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
+        static_cast<bool>(findCapabilityValue(caps, Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
     const bool driveAccelerator = static_cast<bool>(findCapabilityValue(
-        caps, N::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, N::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE));
+        caps, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE));
     if (!arrayAccelerator && driveAccelerator && !accelerator.empty()) {
-        if (accelerator == N::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)
-            accelerator = N::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-        else if (accelerator == N::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
-            accelerator = N::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED;
+        if (accelerator == Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)
+            accelerator = Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
+        else if (accelerator == Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
+            accelerator = Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED;
     }
-    if (accelerator == N::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS && !driveAccelerator)
+    if (accelerator == Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS && !driveAccelerator)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", IOBypass not supported on Logical Drive = " + number);
     else if (!accelerator.empty() && !arrayAccelerator && !driveAccelerator)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", Logical Drive = " + number);
     if (accelerator.empty())
-        accelerator = arrayAccelerator   ? N::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
-                      : driveAccelerator ? N::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
+        accelerator = arrayAccelerator   ? Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
+                      : driveAccelerator ? Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
                                          : "";
 
     bool sendRpi = false;
     if (!rpi.empty()) {
-        const CapabilityNode raidNode = findCapabilityValue(caps, N::ATTR_NAME_RAID, raid);
-        if (findCapabilityValue(raidNode, N::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
-                                N::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
+        const CapabilityNode raidNode = findCapabilityValue(caps, Core::ATTR_NAME_RAID, raid);
+        if (findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                                Core::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
             sendRpi = true;
         else
             m_error->addWarning(WARNING_NO_RAPID_PARITY_INITIALIZATION, ", Logical Drive = " + number);
     }
 
-    setOperationArgument(op, N::ATTR_NAME_RAID, raid);
-    setOperationArgument(op, N::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    setOperationArgument(op, N::ATTR_NAME_STRIPE_SIZE, stripBlocks);
-    setOperationArgument(op, N::ATTR_NAME_SECTORS, sectors);
+    setOperationArgument(op, Core::ATTR_NAME_RAID, raid);
+    setOperationArgument(op, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    setOperationArgument(op, Core::ATTR_NAME_STRIPE_SIZE, stripBlocks);
+    setOperationArgument(op, Core::ATTR_NAME_SECTORS, sectors);
     char requestedText[32];
     std::snprintf(requestedText, sizeof requestedText, "%llu", requested);
-    setOperationArgument(op, N::ATTR_NAME_USEABLE_BLOCKS, requestedText);
+    setOperationArgument(op, Core::ATTR_NAME_USEABLE_BLOCKS, requestedText);
     op->setArgument(Core::DeviceOperation::Argument(
         static_cast<Core::DeviceOperation::EnAction>(ACTION_VALUE),
-        Core::AttributePair(N::ATTR_NAME_VOLUMES_TO_CREATE, Core::AttributeValue(repeat))));
-    setOperationArgument(op, N::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
+        Core::AttributePair(Core::ATTR_NAME_VOLUMES_TO_CREATE, Core::AttributeValue(repeat))));
+    setOperationArgument(op, Core::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
     if (arrayAccelerator)
-        setOperationArgument(op, N::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
+        setOperationArgument(op, Core::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
     else if (driveAccelerator)
-        setOperationArgument(op, N::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
+        setOperationArgument(op, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
     if (sendRpi)
-        setOperationArgument(op, N::ATTR_NAME_PARITY_INITIALIZATION_METHOD, rpi);
-    setOperationArgument(op, N::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
-                         whole ? N::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL : N::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
+        setOperationArgument(op, Core::ATTR_NAME_PARITY_INITIALIZATION_METHOD, rpi);
+    setOperationArgument(op, Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+                         whole ? Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL : Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
     if (caching)
-        setOperationArgument(op, N::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
+        setOperationArgument(op, Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
     const Core::OperationReturn result = array->performOperation(op);
     if (result.isSuccess()) {
         for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-            if (Core::attributeText(*child, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-                !before.count(Core::attributeText(*child, N::ATTR_NAME_UNIQUE_ID)))
-                m_madeDrives.push_back(ScriptModel::incrementNumberText(Core::attributeText(*child, N::ATTR_NAME_DRIVE_NUMBER)));
+            if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                !before.count(Core::attributeText(*child, Core::ATTR_NAME_UNIQUE_ID)))
+                m_madeDrives.push_back(ScriptModel::incrementNumberText(Core::attributeText(*child, Core::ATTR_NAME_DRIVE_NUMBER)));
         return true;
     }
     // Named by the drive and the controller's answer, whatever the reason
     // text: "unknown error" alone tells the user neither.
     std::string sense;
-    if (result.hasAttribute(N::ATTR_NAME_SCSI_SENSE_KEY)) {
+    if (result.hasAttribute(Core::ATTR_NAME_SCSI_SENSE_KEY)) {
         char text[96];
         std::snprintf(text, sizeof text, ", the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX",
-                      std::strtoul(result.getValueString(N::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10),
-                      std::strtoul(result.getValueString(N::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
-                      std::strtoul(result.getValueString(N::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
+                      std::strtoul(result.getValueString(Core::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10),
+                      std::strtoul(result.getValueString(Core::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
+                      std::strtoul(result.getValueString(Core::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
         sense = text;
     }
     const std::string reason =
-        result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON) ? formatRefusal("," + volume, result) : volume;
+        result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ? formatRefusal("," + volume, result) : volume;
     m_error->addError(code, reason + sense + clearedRunDetail());
     deleteArrayIfEmpty(array);
     return false;

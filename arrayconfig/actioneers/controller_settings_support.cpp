@@ -4,11 +4,11 @@
 #include <climits>
 
 #include "actioneers/actioneer_names.h"
+#include "core/attributes.h"
 #include "script/error_collector.h"
+#include "texts/presentation_names.h"
 
 namespace ActioneerSupport {
-
-namespace Capability = Interface::QORLMod::Capability;
 
 CapabilityPtr findArgumentClass(const CapabilityPtr& node, const std::string& attributeName)
 {
@@ -16,7 +16,7 @@ CapabilityPtr findArgumentClass(const CapabilityPtr& node, const std::string& at
         return CapabilityPtr();
     Core::CapabilityFinder finder(node);
     finder.addCriterion(
-        Core::AttributePair(Capability::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(toCommon(attributeName))));
+        Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(toCommon(attributeName))));
     return finder.findFirst();
 }
 
@@ -83,7 +83,7 @@ std::string invalidBootVolumeTarget(bool primary, const std::string& value)
 
 bool carriesChassisName(const DevicePtr& device)
 {
-    return device && device->hasAttribute(ActioneerNames::ATTR_NAME_BOX_NAME);
+    return device && device->hasAttribute(Core::ATTR_NAME_BOX_NAME);
 }
 
 std::size_t errorCount(const CError& errors)

@@ -7,11 +7,16 @@
 
 #include "actioneers/actioneer.h"
 #include "actioneers/actioneer_names.h"
+#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
-
-namespace N = ActioneerNames;
+#include "reads/physical_drive_read_names.h"
+#include "schema/device_types.h"
+#include "schema/drive_cage.h"
+#include "schema/physical_drive.h"
+#include "schema/storage_enclosure.h"
 
 namespace {
 
@@ -27,13 +32,13 @@ DevicePtr firstPhysicalDrive(const DevicePtr& device)
     if (!device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 unsigned long long totalBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(Core::attributeText(drive, N::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // Cut at every ":"; an item without one is one part.
@@ -69,20 +74,20 @@ std::vector<std::string> listItems(const std::string& driveList)
 bool hasPortAddressing(Common::shared_ptr<Core::Device> device)
 {
     const DevicePtr drive = firstPhysicalDrive(device);
-    return drive && drive->hasAttribute(N::ATTR_NAME_PORT);
+    return drive && drive->hasAttribute(Core::ATTR_NAME_PORT);
 }
 
 bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device)
 {
     const DevicePtr drive = firstPhysicalDrive(device);
-    return drive && drive->hasAttribute(N::ATTR_NAME_BOX) && drive->hasAttribute(N::ATTR_NAME_BAY);
+    return drive && drive->hasAttribute(Core::ATTR_NAME_BOX) && drive->hasAttribute(Core::ATTR_NAME_BAY);
 }
 
 bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
 {
     return driveInterface == wanted ||
-           (driveInterface == N::ATTR_VALUE_INTERFACE_SAS_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SAS) ||
-           (driveInterface == N::ATTR_VALUE_INTERFACE_SATA_LOGICAL && wanted == N::ATTR_VALUE_INTERFACE_SATA);
+           (driveInterface == Core::ATTR_VALUE_INTERFACE_SAS_LOGICAL && wanted == Core::ATTR_VALUE_INTERFACE_SAS) ||
+           (driveInterface == Core::ATTR_VALUE_INTERFACE_SATA_LOGICAL && wanted == Core::ATTR_VALUE_INTERFACE_SATA);
 }
 
 unsigned long long driveCountValue(const std::string& digits)
@@ -115,7 +120,7 @@ std::string getUnavailableReason(Common::shared_ptr<Core::Device> device, const 
     Common::shared_ptr<Core::AttributeSource> record = device->getUnavailableOperation(operationName.c_str());
     if (!record)
         return std::string();
-    const Common::string text = record->getValueString(N::ATTR_NAME_UNAVAILABLE_REASON);
+    const Common::string text = record->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON);
     return std::string(text.c_str(), text.length());
 }
 
@@ -154,15 +159,15 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
 {
     if (!start)
         return ActioneerDevice();
-    if (Core::attributeText(start, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+    if (Core::attributeText(start, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         const DevicePtr parent = start->getParent();
-        if (parent && Core::attributeText(parent, N::ATTR_NAME_TYPE) == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+        if (parent && Core::attributeText(parent, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             start = parent;
     }
     Core::DeviceFinder finder(start);
-    finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     if (unassignedOnly)
-        finder.addCriterion(criterion(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        finder.addCriterion(criterion(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 
     const size_t n = parts.size();
     const bool portStyle = hasPortAddressing(start);
@@ -172,16 +177,16 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     }
     if (hasBoxBayAddressing(start)) {
         if (n == 3) {
-            finder.addCriterion(criterion(N::ATTR_NAME_PORT, parts[0]));
-            finder.addCriterion(criterion(N::ATTR_NAME_BOX, parts[1]));
-            finder.addCriterion(criterion(N::ATTR_NAME_BAY, parts[2]));
+            finder.addCriterion(criterion(Core::ATTR_NAME_PORT, parts[0]));
+            finder.addCriterion(criterion(Core::ATTR_NAME_BOX, parts[1]));
+            finder.addCriterion(criterion(Core::ATTR_NAME_BAY, parts[2]));
         } else {
-            finder.addCriterion(criterion(N::ATTR_NAME_BOX, parts[0]));
-            finder.addCriterion(criterion(N::ATTR_NAME_BAY, parts[1]));
+            finder.addCriterion(criterion(Core::ATTR_NAME_BOX, parts[0]));
+            finder.addCriterion(criterion(Core::ATTR_NAME_BAY, parts[1]));
         }
     } else {
-        finder.addCriterion(criterion(N::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
-        finder.addCriterion(criterion(N::ATTR_NAME_SCSI_ID, parts[1]));
+        finder.addCriterion(criterion(Core::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
+        finder.addCriterion(criterion(Core::ATTR_NAME_SCSI_ID, parts[1]));
     }
     const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (!drive)
@@ -199,8 +204,8 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
     const bool count = StringUtils::isNumber(driveList);
     if (count || driveList == "*") {
         Core::DeviceFinder finder(start);
-        finder.addCriterion(criterion(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-        finder.addCriterion(criterion(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        finder.addCriterion(criterion(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
         Common::list<DevicePtr> found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
         std::vector<DevicePtr> drives(found.begin(), found.end());
@@ -227,7 +232,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         for (const DevicePtr& drive : drives) {
             if (count && wanted == 0)
                 break;
-            const std::string driveInterface = Core::attributeText(drive, N::ATTR_NAME_INTERFACE);
+            const std::string driveInterface = Core::attributeText(drive, Core::ATTR_NAME_INTERFACE);
             bool take = false;
             if (interfaceType.empty()) {
                 if (recorded.empty())
@@ -257,7 +262,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             errors.push_back(error);
             continue;
         }
-        const std::string driveInterface = Core::attributeText(drive, N::ATTR_NAME_INTERFACE);
+        const std::string driveInterface = Core::attributeText(drive, Core::ATTR_NAME_INTERFACE);
         if (!recorded.empty() && driveInterface != recorded) {
             errors.push_back("Can not mix drive types, drive: " + item);
             return selected;
@@ -266,7 +271,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             recorded = driveInterface;
         if (!interfaceType.empty() && driveInterface != interfaceType)
             continue;
-        const std::string number = Core::attributeText(drive, N::ATTR_NAME_DEVICE_NUMBER);
+        const std::string number = Core::attributeText(drive, Core::ATTR_NAME_DEVICE_NUMBER);
         for (const std::string& previous : taken)
             if (previous == number) {
                 errors.push_back("Duplicate drive");
@@ -282,5 +287,5 @@ std::string CActioneer::getDriveInterfaceById(ActioneerDevice controller, const 
 {
     std::string error;
     const DevicePtr drive = findDriveById(controller, driveIdParts(driveId), false, error);
-    return drive ? Core::attributeText(drive, N::ATTR_NAME_INTERFACE) : std::string();
+    return drive ? Core::attributeText(drive, Core::ATTR_NAME_INTERFACE) : std::string();
 }

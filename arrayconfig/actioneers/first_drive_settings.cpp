@@ -5,10 +5,14 @@
 #include "actioneers/actioneer_names.h"
 #include "actioneers/controller_settings_names.h"
 #include "common/error_catalogue.h"
+#include "discovery/discovery_names.h"
+#include "reads/controller_read_names.h"
+#include "reads/read_names.h"
+#include "schema/array_controller.h"
+#include "schema/storage_system.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
-using namespace ActioneerNames;
 using namespace ErrorCatalogue;
 
 namespace {
@@ -33,21 +37,21 @@ struct FirstDriveResetSetting {
 // host sees the volumes made after it: it is named like the others, also when
 // the clear is all the run does.
 const FirstDriveResetSetting FIRST_DRIVE_RESET_SETTINGS[] = {
-    {"SSPState", ATTR_NAME_SSP_STATE, false, {CommandType::SSP_STATE}, true, ATTR_VALUE_SSP_STATE_DISABLED},
-    {"ReadCache, WriteCache", ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
-    {"RebuildPriority", ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
-    {"ExpandPriority", ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
-    {"SurfaceScanMode", ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, false,
+    {"SSPState", Core::ATTR_NAME_SSP_STATE, false, {CommandType::SSP_STATE}, true, Core::ATTR_VALUE_SSP_STATE_DISABLED},
+    {"ReadCache, WriteCache", Core::ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
+    {"RebuildPriority", Core::ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
+    {"ExpandPriority", Core::ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
+    {"SurfaceScanMode", Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, false,
      {CommandType::SURFACE_SCAN_MODE, CommandType::SURFACE_SCAN_DELAY}},
-    {"SurfaceScanDelay", ATTR_NAME_SURFACE_ANALYSIS_DELAY, false,
+    {"SurfaceScanDelay", Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, false,
      {CommandType::SURFACE_SCAN_MODE, CommandType::SURFACE_SCAN_DELAY}},
-    {"DriveWriteCache", ATTR_NAME_DRIVE_WRITE_CACHE, false, {CommandType::DRIVE_CACHE}},
-    {"MNPDelay", ATTR_NAME_MNP_DELAY, false, {CommandType::MNP_DELAY}},
-    {"IRPEnable", ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, false, {CommandType::IRP_ENABLE}},
-    {"DPOEnable", ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, false, {CommandType::DPO_ENABLE}},
-    {"ElevatorSortEnable", ATTR_NAME_ELEVATOR_SORT, false, {CommandType::ELEV_SORT_ENABLE}},
-    {"QueueDepth", ATTR_NAME_QUEUE_DEPTH, false, {CommandType::QUEUE_DEPTH}},
-    {"PredictiveSpareActivation", ATTR_NAME_PREDICTIVE_SPARE_REBUILD, true, {CommandType::PREDICTIVE_SPARE_ACTIVATION}},
+    {"DriveWriteCache", Core::ATTR_NAME_DRIVE_WRITE_CACHE, false, {CommandType::DRIVE_CACHE}},
+    {"MNPDelay", Core::ATTR_NAME_MNP_DELAY, false, {CommandType::MNP_DELAY}},
+    {"IRPEnable", Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, false, {CommandType::IRP_ENABLE}},
+    {"DPOEnable", Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, false, {CommandType::DPO_ENABLE}},
+    {"ElevatorSortEnable", Core::ATTR_NAME_ELEVATOR_SORT, false, {CommandType::ELEV_SORT_ENABLE}},
+    {"QueueDepth", Core::ATTR_NAME_QUEUE_DEPTH, false, {CommandType::QUEUE_DEPTH}},
+    {"PredictiveSpareActivation", Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD, true, {CommandType::PREDICTIVE_SPARE_ACTIVATION}},
 };
 
 std::vector<std::string> readFirstDriveSettings(const ActioneerDevice& controller)
@@ -67,7 +71,7 @@ std::vector<std::string> readFirstDriveSettings(const ActioneerDevice& controlle
 bool firstDriveControllerIsEmpty(const ActioneerDevice& controller)
 {
     std::string count;
-    ScriptModel::getAttributeText(controller, ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
+    ScriptModel::getAttributeText(controller, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
     return count == "0";
 }
 

@@ -6,17 +6,21 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/configure.h"
 #include "actioneers/reconfigure.h"
-#include "actioneers/reconfigure_names.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "core/operation_registry.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
 #include "script/error_collector.h"
+#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
-using namespace ActioneerNames;
 
 namespace {
 
@@ -236,7 +240,7 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
         // storage system's section names the system, which carries none, and
         // every number would be refused there.
         Core::DeviceFinder below(controller);
-        below.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        below.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const ActioneerDevice arrayController = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         const bool renumbered =
             renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error);
@@ -300,7 +304,7 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
                                                  ActioneerDevice array, const std::string& number)
 {
     const int drivesBefore = countLogicalDrives(array);
-    const std::string label = attributeText(array, ATTR_NAME_ARRAY_LABEL);
+    const std::string label = attributeText(array, Core::ATTR_NAME_ARRAY_LABEL);
     if (!deleteLogicalDrive(logicalDrive))
         return false;
     bool arrayDeleted = false;
@@ -346,23 +350,23 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
 
 bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& value)
 {
-    const bool offered = controller->hasOperation(OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
-    const bool readable = classRunsOperation(logicalDrive, OPERATION_READ_LOGICAL_DRIVE_INFO);
-    const bool numbered = logicalDrive->hasAttribute(ATTR_NAME_DRIVE_NUMBER);
-    const std::string number = numbered ? attributeText(logicalDrive, ATTR_NAME_DRIVE_NUMBER) : std::string("Unknown");
+    const bool offered = controller->hasOperation(Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
+    const bool readable = classRunsOperation(logicalDrive, Core::OPERATION_READ_LOGICAL_DRIVE_INFO);
+    const bool numbered = logicalDrive->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER);
+    const std::string number = numbered ? attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER) : std::string("Unknown");
     if (offered && readable && numbered) {
         int action = 0;
-        if (value == ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED) {
+        if (value == Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED) {
             action = ACTION_GRANT;
-        } else if (value == ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED) {
+        } else if (value == Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED) {
             action = ACTION_WITHDRAW;
         } else {
             m_error->addError(ERROR_INVALID_OPTION, ", Invalid array accelerator argument.");
             return false;
         }
         const Common::shared_ptr<Core::DeviceOperation> operation =
-            controller->getOperation(OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
-        setOperationArgument(operation, ATTR_NAME_UNIQUE_ID, attributeText(logicalDrive, ATTR_NAME_UNIQUE_ID), action);
+            controller->getOperation(Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
+        setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, attributeText(logicalDrive, Core::ATTR_NAME_UNIQUE_ID), action);
         const Core::OperationReturn result = controller->performOperation(operation);
         if (!result.isSuccess()) {
             // The run ends on this failure; it must say why.
@@ -373,7 +377,7 @@ bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice
         controller->Refresh();
         return true;
     }
-    if (offered || value != ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
+    if (offered || value != Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", Logical Drive = " + number);
     return true;
 }

@@ -10,18 +10,25 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/configure.h"
-#include "actioneers/reconfigure_names.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
+#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/array.h"
+#include "schema/device_types.h"
+#include "schema/logical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
+#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
-using namespace ActioneerNames;
 
 namespace {
 
@@ -29,19 +36,19 @@ using namespace ErrorCatalogue;
 
 bool isArrayTransforming(const ActioneerDevice& array)
 {
-    return attributeText(array, ATTR_NAME_IS_ARRAY_TRANSFORMING) == ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+    return attributeText(array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING) == Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
 }
 
 std::string arrayLabel(const ActioneerDevice& array)
 {
     std::string label;
-    ScriptModel::getAttributeText(array, ATTR_NAME_ARRAY_LABEL, label);
+    ScriptModel::getAttributeText(array, Core::ATTR_NAME_ARRAY_LABEL, label);
     return label;
 }
 
 bool reconfigureIsParityGroupLevel(const std::string& raid)
 {
-    return raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60;
+    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
 }
 
 }  // namespace
@@ -64,14 +71,14 @@ int countLogicalDrives(const ActioneerDevice& device)
     if (!device)
         return count;
     for (auto child = device->childrenBegin(); child != device->childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if ((*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             ++count;
     return count;
 }
 
 std::string getFailureReasonText(const Core::OperationReturn& result)
 {
-    return toStd(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON));
+    return toStd(result.getValueString(Core::ATTR_NAME_OPERATION_FAILURE_REASON));
 }
 
 bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
@@ -81,25 +88,25 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
     // device's numbers cannot wrap into the allowed range.
     const int64_t wanted = leadingSignedNumber(target);
     std::string maximumText;
-    ScriptModel::getPrivateAttributeText(controller, ATTR_NAME_MAX_LOGICAL_VOLUMES, maximumText);
+    ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_MAX_LOGICAL_VOLUMES, maximumText);
     const int64_t maximum = leadingSignedNumber(maximumText);
     if (wanted < 1 || maximum < wanted) {
         error.addError(ERROR_INVALID_LOGICAL_DRIVE,
                        ". The target volume ID must be in the range 1..Max Number of Supported Volumes");
         return false;
     }
-    if (!logicalDrive->hasOperation(OPERATION_WRITE_REORDER_LOGICAL_DRIVE)) {
+    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE)) {
         error.addError(ERROR_RENUMBER_UNAVAILABLE,
-                       formatUnavailableReason("", "", "", logicalDrive, OPERATION_WRITE_REORDER_LOGICAL_DRIVE));
+                       formatUnavailableReason("", "", "", logicalDrive, Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        logicalDrive->getOperation(OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
-    setOperationArgument(operation, ATTR_NAME_DRIVE_NUMBER, std::to_string(wanted - 1));
+        logicalDrive->getOperation(Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
+    setOperationArgument(operation, Core::ATTR_NAME_DRIVE_NUMBER, std::to_string(wanted - 1));
     const Core::OperationReturn result = logicalDrive->performOperation(operation);
     if (!result.isSuccess()) {
         error.addError(ERROR_RENUMBER_FAILED,
-                       formatRefusal(", Volume = " + incrementNumericText(Core::attributeText(logicalDrive, ATTR_NAME_DRIVE_NUMBER)) +
+                       formatRefusal(", Volume = " + incrementNumericText(Core::attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER)) +
                                          ", Renumber = " + std::to_string(wanted),
                                      result));
         return false;
@@ -209,22 +216,22 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
 
 bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
 {
-    const std::string number = incrementNumericText(Core::attributeText(logicalDrive, ATTR_NAME_DRIVE_NUMBER));
-    if (logicalDrive->hasOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
+    const std::string number = incrementNumericText(Core::attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER));
+    if (logicalDrive->hasOperation(Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
         const Core::OperationReturn result =
-            logicalDrive->performOperation(logicalDrive->getOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+            logicalDrive->performOperation(logicalDrive->getOperation(Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
         if (result.isSuccess())
             return true;
         m_error->addError(ERROR_CANNOT_DELETE, formatRefusal(", Volume = " + number, result));
         return false;
     }
-    const std::string reason = getUnavailableReason(logicalDrive, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
-    if (reason == ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
+    const std::string reason = getUnavailableReason(logicalDrive, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
         m_error->addError(ERROR_CANNOT_DELETE,
                           ", Volume = " + number + ", Can only delete the last logical drive in an array.");
     else
         m_error->addError(ERROR_CANNOT_DELETE, formatUnavailableReason(", Volume = " + number, "", ", Volume = " + number,
-                                                                       logicalDrive, OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+                                                                       logicalDrive, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
     return false;
 }
 
@@ -232,32 +239,32 @@ void CReconfigActioneer::fillMigrationDefaults(ActioneerDevice logicalDrive, std
                                                std::string& parityGroups)
 {
     if (raid.empty())
-        raid = Core::attributeText(logicalDrive, ATTR_NAME_RAID);
+        raid = Core::attributeText(logicalDrive, Core::ATTR_NAME_RAID);
     if (stripeSize.empty())
-        stripeSize = Core::attributeText(logicalDrive, ATTR_NAME_STRIPE_SIZE);
+        stripeSize = Core::attributeText(logicalDrive, Core::ATTR_NAME_STRIPE_SIZE);
     if (parityGroups.empty() && reconfigureIsParityGroupLevel(raid))
-        parityGroups = Core::attributeText(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT);
+        parityGroups = Core::attributeText(logicalDrive, Core::ATTR_NAME_PARITY_GROUP_COUNT);
 }
 
 bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array, std::string raid,
                                              std::string stripeSize, std::string parityGroups)
 {
-    if (Core::attributeText(logicalDrive, ATTR_NAME_RAID) == raid &&
-        Core::attributeText(logicalDrive, ATTR_NAME_STRIPE_SIZE) == stripeSize &&
-        Core::attributeText(logicalDrive, ATTR_NAME_PARITY_GROUP_COUNT) == parityGroups)
+    if (Core::attributeText(logicalDrive, Core::ATTR_NAME_RAID) == raid &&
+        Core::attributeText(logicalDrive, Core::ATTR_NAME_STRIPE_SIZE) == stripeSize &&
+        Core::attributeText(logicalDrive, Core::ATTR_NAME_PARITY_GROUP_COUNT) == parityGroups)
         return true;
     if (isArrayTransforming(array)) {
         m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
         return false;
     }
-    if (!logicalDrive->hasOperation(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)) {
+    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)) {
         // Extension and expansion say why the controller refuses; so does this.
         m_error->addError(ERROR_CANNOT_MIGRATE, formatUnavailableReason("", "", "", logicalDrive,
-                                                                        OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE));
+                                                                        Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        logicalDrive->getOperation(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
+        logicalDrive->getOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
     // The queries may fill in a parity-group count; each works on its own copy.
     std::string raidCopy = raid;
     std::string groupsCopy = parityGroups;
@@ -278,9 +285,9 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
         return false;
     }
     const std::string count = parityGroups.empty() && reconfigureIsParityGroupLevel(raid) ? std::string("2") : parityGroups;
-    setOperationArgument(operation, ATTR_NAME_RAID, raid);
-    setOperationArgument(operation, ATTR_NAME_STRIPE_SIZE, stripeSize);
-    setOperationArgument(operation, ATTR_NAME_PARITY_GROUP_COUNT, count);
+    setOperationArgument(operation, Core::ATTR_NAME_RAID, raid);
+    setOperationArgument(operation, Core::ATTR_NAME_STRIPE_SIZE, stripeSize);
+    setOperationArgument(operation, Core::ATTR_NAME_PARITY_GROUP_COUNT, count);
     const Core::OperationReturn outcome = logicalDrive->performOperation(operation);
     if (!outcome.isSuccess()) {
         m_error->addError(ERROR_CANNOT_MIGRATE, partlyWrittenDetail(outcome));
@@ -297,13 +304,13 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
     int64_t maximum = 0;
     StringUtils::toInt64(maximum, toCommon(maximumText));
     int64_t current = 0;
-    StringUtils::toInt64(current, toCommon(Core::attributeText(logicalDrive, ATTR_NAME_USEABLE_BLOCKS)));
+    StringUtils::toInt64(current, toCommon(Core::attributeText(logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS)));
     const uint64_t requested = computeRequestedBlocks(size, sizeBlocks, maximumText);
 
     // Sizes within one megabyte count as equal.
     if (requested / SizeUtils::BLOCKS_PER_MB == static_cast<uint64_t>(current) / SizeUtils::BLOCKS_PER_MB)
         return true;
-    if (logicalDrive->hasOperation(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE)) {
+    if (logicalDrive->hasOperation(Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE)) {
         if (isArrayTransforming(array)) {
             m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
             return false;
@@ -318,7 +325,7 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
         }
         std::string text;
         const bool extended =
-            performOperationByName(logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, ATTR_NAME_USEABLE_BLOCKS,
+            performOperationByName(logicalDrive, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, Core::ATTR_NAME_USEABLE_BLOCKS,
                                    std::to_string(requested), sizeCommand, text);
         if (!extended)
             m_error->addError(ERROR_CANNOT_EXTEND, text);
@@ -326,9 +333,9 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
     }
     // The space reason has no text in the collector's table; it is told apart by its
     // raw value (the table's fallback fragment would never equal the raw value).
-    std::string text = formatUnavailableReason("", "", "", logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
-    if (getUnavailableReason(logicalDrive, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE) ==
-        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
+    std::string text = formatUnavailableReason("", "", "", logicalDrive, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
+    if (getUnavailableReason(logicalDrive, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE) ==
+        Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
         text = ", no space available.";
     m_error->addError(ERROR_CANNOT_EXTEND, text);
     return false;
@@ -336,14 +343,14 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
 
 bool CReconfigActioneer::setCachingWritePolicy(ActioneerDevice logicalDrive, const std::string& writePolicy)
 {
-    if (!logicalDrive->hasOperation(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS)) {
+    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS)) {
         m_error->addError(ERROR_CACHING_VOLUME, formatUnavailableReason("", "", "", logicalDrive,
-                                                                        OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS));
+                                                                        Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        logicalDrive->getOperation(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
-    setOperationArgument(operation, ATTR_NAME_CACHE_WRITE_POLICY, writePolicy);
+        logicalDrive->getOperation(Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
+    setOperationArgument(operation, Core::ATTR_NAME_CACHE_WRITE_POLICY, writePolicy);
     const Core::OperationReturn result = logicalDrive->performOperation(operation);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CACHING_VOLUME, formatFailureReason("", "", "", result));

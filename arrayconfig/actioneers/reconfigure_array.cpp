@@ -6,14 +6,15 @@
 
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/reconfigure.h"
-#include "actioneers/reconfigure_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
+#include "discovery/associations.h"
+#include "schema/array.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
+#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
-using namespace ActioneerNames;
 
 namespace {
 
@@ -21,7 +22,7 @@ using namespace ErrorCatalogue;
 
 std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
 {
-    return ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_DATA_DRIVE, false);
+    return ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false);
 }
 
 }  // namespace
@@ -182,11 +183,11 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
     if (!spareList.empty()) {
         const ActioneerDevice controller = array->getParent();
         const std::vector<std::string> current =
-            ScriptModel::getAssociatedDriveIds(array, ASSOCIATION_SPARE_DRIVE, false);
+            ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_SPARE_DRIVE, false);
         const std::vector<std::string> unassigned = ScriptModel::getUnassignedDriveIds(controller);
         const std::vector<std::string> requested = StringUtils::split(spareList, ",");
         const std::vector<std::string> others =
-            ScriptModel::getSpareDriveIds(controller, attributeText(array, ATTR_NAME_ARRAY_LABEL));
+            ScriptModel::getSpareDriveIds(controller, attributeText(array, Core::ATTR_NAME_ARRAY_LABEL));
 
         bool setChanges = false;
         long needed = 0;
@@ -202,7 +203,7 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
             setChanges = !StringUtils::sameElements(current, requested);
             needed = static_cast<long>(requested.size()) - static_cast<long>(current.size());
         }
-        const bool modeChanges = !spareMode.empty() && spareMode != attributeText(array, ATTR_NAME_SPARE_REBUILD_MODE);
+        const bool modeChanges = !spareMode.empty() && spareMode != attributeText(array, Core::ATTR_NAME_SPARE_REBUILD_MODE);
         if (setChanges) {
             if (static_cast<long>(unassigned.size() + others.size()) >= needed) {
                 result = setArraySpares(array, driveList, spareList, spareMode);

@@ -7,11 +7,14 @@
 
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "reads/read_names.h"
+#include "schema/device_types.h"
+#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
-
-namespace N = ActioneerNames;
 
 namespace {
 
@@ -57,18 +60,18 @@ std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Device> current = device;
     while (current) {
-        const std::string type = runValueText(*current, N::ATTR_NAME_TYPE);
-        if (type == N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == N::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+        const std::string type = runValueText(*current, Core::ATTR_NAME_TYPE);
+        if (type == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             break;
         current = current->hasParent() ? current->getParent() : Common::shared_ptr<Core::Device>();
     }
     if (!current)
         return std::string();
-    for (const char* status : {N::ATTR_VALUE_BATTERY_STATUS_FAILED, N::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
-        if (runValueText(*current, N::ATTR_NAME_BATTERY_STATUS) == status)
+    for (const char* status : {Core::ATTR_VALUE_BATTERY_STATUS_FAILED, Core::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
+        if (runValueText(*current, Core::ATTR_NAME_BATTERY_STATUS) == status)
             return status;
         Core::DeviceFinder finder(current);
-        finder.addCriterion(Core::AttributePair(N::ATTR_NAME_BATTERY_STATUS, Core::AttributeValue(status)));
+        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_BATTERY_STATUS, Core::AttributeValue(status)));
         if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
             return status;
     }
@@ -79,11 +82,11 @@ std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
 
 std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
 {
-    if (reason == N::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
+    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
         const std::string battery = batteryStatusAbove(device);
-        if (battery == N::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+        if (battery == Core::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
             return BATTERY_NOT_CHARGED_TEXT;
-        if (battery == N::ATTR_VALUE_BATTERY_STATUS_FAILED)
+        if (battery == Core::ATTR_VALUE_BATTERY_STATUS_FAILED)
             return BATTERY_FAILED_TEXT;
     }
     return CError::getUnavailableReasonText(reason);
@@ -118,11 +121,11 @@ std::string logicalDriveNumberList(const std::string& numbers)
 std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged,
                                 const std::vector<std::string>& alsoNotChanged)
 {
-    if (!outcome.hasAttribute(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+    if (!outcome.hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return std::string();
-    std::string written = logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::string written = logicalDriveNumberList(outcome.getValueString(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
     std::string notWritten =
-        logicalDriveNumberList(outcome.getValueString(N::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+        logicalDriveNumberList(outcome.getValueString(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
     for (const std::string& item : alsoChanged)
         written += (written.empty() ? "" : ", ") + item;
     for (const std::string& item : alsoNotChanged)
@@ -153,25 +156,25 @@ std::string formatUnavailableReason(const std::string& prefix, const std::string
 std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
                                 const Core::OperationReturn& result)
 {
-    if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (!result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
+    return prefix + runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
 }
 
 std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
                                      const std::string& fallback, const Core::OperationReturn& result)
 {
-    if (!result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (!result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + valueWords(runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX) +
+    return prefix + valueWords(runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX) +
            suffix;
 }
 
 std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result)
 {
-    if (result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
         return formatFailureReasonWords(subject + ", ", "", subject, result);
-    const std::string status = runValueText(result, N::ATTR_NAME_STATUS);
+    const std::string status = runValueText(result, Core::ATTR_NAME_STATUS);
     return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
 }
 
@@ -182,25 +185,24 @@ std::string statusWords(const std::string& status)
 
 std::string refusalReason(const Core::OperationReturn& result)
 {
-    namespace Answer = Interface::QORLMod::OperationReturn;
-    if (result.hasAttribute(N::ATTR_NAME_OPERATION_FAILURE_REASON))
-        return valueWords(runValueText(result, N::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
-    if (result.hasAttribute(Answer::ATTR_NAME_LOW_LEVEL_STATUS))
+    if (result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return valueWords(runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
+    if (result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS))
         return "the command did not reach the controller, status " +
-               runValueText(result, Answer::ATTR_NAME_LOW_LEVEL_STATUS);
-    const unsigned long senseKey = std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10);
+               runValueText(result, Core::ATTR_NAME_LOW_LEVEL_STATUS);
+    const unsigned long senseKey = std::strtoul(runValueText(result, Core::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10);
     if (senseKey != 0) {
         char text[80];
         std::snprintf(text, sizeof text, "the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX", senseKey,
-                      std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
-                      std::strtoul(runValueText(result, Answer::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
+                      std::strtoul(runValueText(result, Core::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
+                      std::strtoul(runValueText(result, Core::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
         return text;
     }
-    if (result.hasAttribute(Answer::ATTR_NAME_SCSI_COMMAND_STATUS) &&
-        runValueText(result, Answer::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
-        return "the controller answered command status " + runValueText(result, Answer::ATTR_NAME_SCSI_COMMAND_STATUS);
-    const std::string status = runValueText(result, N::ATTR_NAME_STATUS);
-    if (status.empty() || status == Answer::ATTR_VALUE_STATUS_FAILURE)
+    if (result.hasAttribute(Core::ATTR_NAME_SCSI_COMMAND_STATUS) &&
+        runValueText(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
+        return "the controller answered command status " + runValueText(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS);
+    const std::string status = runValueText(result, Core::ATTR_NAME_STATUS);
+    if (status.empty() || status == Core::ATTR_VALUE_STATUS_FAILURE)
         return "the controller refused it";
     return valueWords(status, STATUS_PREFIX);
 }

@@ -12,8 +12,6 @@
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 
-namespace N = ActioneerNames;
-
 namespace {
 
 // An unavailable record without a reason has no words to show: the detail

@@ -7,8 +7,6 @@
 
 namespace {
 
-namespace Result = Interface::QORLMod::OperationReturn;
-
 Common::list<SCSIStatus::StatusMapping> seededStatusMappings()
 {
     Common::list<SCSIStatus::StatusMapping> mappings;
@@ -194,23 +192,23 @@ namespace Operations {
 bool publishCommandStatus(const SCSIStatus& command, Core::OperationReturn& result)
 {
     if (command.lowLevelStatus() != 0) {
-        publishSigned(result, Result::ATTR_NAME_LOW_LEVEL_STATUS, command.lowLevelStatus());
+        publishSigned(result, Core::ATTR_NAME_LOW_LEVEL_STATUS, command.lowLevelStatus());
     } else {
-        publishUnsigned(result, Result::ATTR_NAME_SCSI_COMMAND_STATUS, command.commandStatus());
-        publishUnsigned(result, Result::ATTR_NAME_SCSI_STATUS, command.scsiStatus());
-        publishUnsigned(result, Result::ATTR_NAME_SCSI_SENSE_KEY, command.senseKey());
-        publishUnsigned(result, Result::ATTR_NAME_SCSI_ASC, command.additionalSenseCode());
-        publishUnsigned(result, Result::ATTR_NAME_SCSI_ASCQ, command.additionalSenseCodeQualifier());
+        publishUnsigned(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS, command.commandStatus());
+        publishUnsigned(result, Core::ATTR_NAME_SCSI_STATUS, command.scsiStatus());
+        publishUnsigned(result, Core::ATTR_NAME_SCSI_SENSE_KEY, command.senseKey());
+        publishUnsigned(result, Core::ATTR_NAME_SCSI_ASC, command.additionalSenseCode());
+        publishUnsigned(result, Core::ATTR_NAME_SCSI_ASCQ, command.additionalSenseCodeQualifier());
     }
-    Common::string status = Result::ATTR_VALUE_STATUS_FAILURE;
+    Common::string status = Core::ATTR_VALUE_STATUS_FAILURE;
     if (SCSIStatus::hasStatusMapping(command))
         status = SCSIStatus::statusValue(command);
     // The command itself said it failed; a mapping to success here only means
     // its statuses were never filled in, which is no proof of success.
-    if (status == Result::ATTR_VALUE_STATUS_SUCCESS)
-        status = Result::ATTR_VALUE_STATUS_FAILURE;
-    result.publishAttribute(Core::AttributePair(Result::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    return status == Result::ATTR_VALUE_STATUS_SUCCESS;
+    if (status == Core::ATTR_VALUE_STATUS_SUCCESS)
+        status = Core::ATTR_VALUE_STATUS_FAILURE;
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    return status == Core::ATTR_VALUE_STATUS_SUCCESS;
 }
 
 }  // namespace Operations
@@ -220,9 +218,9 @@ namespace Operations {
 void setArgumentStatus(const char* status, const char* argumentName, Core::OperationReturn& result)
 {
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Result::ATTR_NAME_STATUS, Core::AttributeValue(Common::string(status))), false);
+        result, Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Common::string(status))), false);
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Result::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(Common::string(argumentName))),
+        result, Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(Common::string(argumentName))),
         false);
 }
 

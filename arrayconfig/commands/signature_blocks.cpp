@@ -3,20 +3,16 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
 #include "core/device.h"
 
 namespace {
 
 // Attribute names and type values of the storage device classes, whose texts
 // are their own names.
-constexpr char ATTR_NAME_TYPE[] = "ATTR_NAME_TYPE";
-constexpr char ATTR_NAME_DRIVE_NUMBER[] = "ATTR_NAME_DRIVE_NUMBER";
-constexpr char ATTR_NAME_USEABLE_BLOCKS[] = "ATTR_NAME_USEABLE_BLOCKS";
-constexpr char ATTR_VALUE_TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
-constexpr char ATTR_VALUE_TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-constexpr char ATTR_VALUE_TYPE_HOST_BUS_ADAPTER[] = "ATTR_VALUE_TYPE_HOST_BUS_ADAPTER";
 
 constexpr std::uint32_t CANDIDATE_UNIT_TABLE[SWVRLogicalDrive::CANDIDATE_UNITS] = {64, 128, 256, 512, 16, 32};
 constexpr std::uint32_t FIXED_BLOCKS[] = {1, 2};
@@ -32,7 +28,7 @@ constexpr std::uint32_t STORAGE_SYSTEM_EXTRA_WORD = 1;
 
 bool isOfType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, type);
 }
 
 // The nearest ancestor (the start included) of the first type found, tried
@@ -40,7 +36,7 @@ bool isOfType(const Core::Device& device, const char* type)
 Common::shared_ptr<Core::Device> findOwningController(const Common::shared_ptr<Core::Device>& start)
 {
     for (const char* type :
-         {ATTR_VALUE_TYPE_STORAGE_SYSTEM, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HOST_BUS_ADAPTER}) {
+         {Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::ATTR_VALUE_TYPE_HOST_BUS_ADAPTER}) {
         for (Common::shared_ptr<Core::Device> device = start; device; device = device->getParent())
             if (isOfType(*device, type))
                 return device;
@@ -51,7 +47,7 @@ Common::shared_ptr<Core::Device> findOwningController(const Common::shared_ptr<C
 std::uint16_t driveNumber(const Core::Device& logicalDrive)
 {
     std::int32_t number = 0;
-    StringUtils::toInt32(number, logicalDrive.getValueString(ATTR_NAME_DRIVE_NUMBER));
+    StringUtils::toInt32(number, logicalDrive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER));
     return static_cast<std::uint16_t>(number);
 }
 
@@ -60,7 +56,7 @@ std::uint32_t extraWord(const Core::Device& logicalDrive)
     if (!logicalDrive.hasParent())
         return 0;
     const auto owner = findOwningController(logicalDrive.getParent());
-    return owner && isOfType(*owner, ATTR_VALUE_TYPE_STORAGE_SYSTEM) ? STORAGE_SYSTEM_EXTRA_WORD : 0;
+    return owner && isOfType(*owner, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) ? STORAGE_SYSTEM_EXTRA_WORD : 0;
 }
 
 }  // namespace
@@ -73,7 +69,7 @@ std::uint32_t SWVRLogicalDrive::usableBlocks() const
     // 32-bit range all read as 0, which yields no capacity candidates.
     std::int32_t blocks = 0;
     if (m_logicalDrive == nullptr ||
-        !StringUtils::toInt32(blocks, m_logicalDrive->getValueString(ATTR_NAME_USEABLE_BLOCKS)) || blocks < 0)
+        !StringUtils::toInt32(blocks, m_logicalDrive->getValueString(Core::ATTR_NAME_USEABLE_BLOCKS)) || blocks < 0)
         return 0;
     return static_cast<std::uint32_t>(blocks);
 }

@@ -1,8 +1,7 @@
+#include "core/attributes.h"
 #include "core/capability.h"
 
 namespace Core {
-
-namespace Vocabulary = Interface::QORLMod::Capability;
 
 void CapabilityPublisher::publishCapability(CapabilitySubscriber& subscriber,
                                             const Common::shared_ptr<Capability>& capability)
@@ -10,7 +9,7 @@ void CapabilityPublisher::publishCapability(CapabilitySubscriber& subscriber,
     subscriber.publishCapability(capability);
 }
 
-Capability::Capability() : m_kind(Vocabulary::ATTR_NAME_CAPABILITY) {}
+Capability::Capability() : m_kind(Core::ATTR_NAME_CAPABILITY) {}
 
 Capability::Capability(const char* kind) : m_kind(kind) {}
 
@@ -18,14 +17,14 @@ void Capability::publishCapability(const Common::shared_ptr<Capability>& child)
 {
     if (!child)
         return;
-    if (m_kind == Vocabulary::ATTR_NAME_CAPABILITY_CLASS && child->m_kind == Vocabulary::ATTR_NAME_CAPABILITY_INSTANCE) {
-        Common::string argumentName = getValueString(Vocabulary::ATTR_NAME_ATTRIBUTE_NAME);
-        Common::string value = child->getValueString(Vocabulary::ATTR_NAME_CAPABILITY_INSTANCE);
+    if (m_kind == Core::ATTR_NAME_CAPABILITY_CLASS && child->m_kind == Core::ATTR_NAME_CAPABILITY_INSTANCE) {
+        Common::string argumentName = getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string value = child->getValueString(Core::ATTR_NAME_CAPABILITY_INSTANCE);
         // From here on the instance carries its value under the argument's
         // own name, which is what finders and the argument check match.
         child->AttributeSource::publishAttribute(AttributePair(argumentName, AttributeValue(value)));
-        if (argumentName != Vocabulary::ATTR_NAME_CAPABILITY_INSTANCE)
-            child->unpublishAttribute(Vocabulary::ATTR_NAME_CAPABILITY_INSTANCE);
+        if (argumentName != Core::ATTR_NAME_CAPABILITY_INSTANCE)
+            child->unpublishAttribute(Core::ATTR_NAME_CAPABILITY_INSTANCE);
 
         CapabilityList::iterator existing = m_children.begin();
         while (existing != m_children.end()) {
@@ -87,28 +86,26 @@ Common::shared_ptr<Capability> CapabilityFinder::findFirst() const
 
 }  // namespace Core
 
-namespace Vocabulary = Interface::QORLMod::Capability;
-
 CapabilityClass::CapabilityClass(const Core::AttributeValue& attributeName, const Core::AttributeValue& instanceType,
                                  const Core::AttributeValue& cardinality, const Core::AttributeValue& action,
                                  const Core::AttributeValue& instanceRange)
-    : Core::Capability(Vocabulary::ATTR_NAME_CAPABILITY_CLASS)
+    : Core::Capability(Core::ATTR_NAME_CAPABILITY_CLASS)
 {
-    AttributeSource::publishAttribute(Core::AttributePair(Vocabulary::ATTR_NAME_ATTRIBUTE_NAME, attributeName));
-    AttributeSource::publishAttribute(Core::AttributePair(Vocabulary::ATTR_NAME_INSTANCE_TYPE, instanceType));
-    AttributeSource::publishAttribute(Core::AttributePair(Vocabulary::ATTR_NAME_CARDINALITY, cardinality));
-    AttributeSource::publishAttribute(Core::AttributePair(Vocabulary::ATTR_NAME_ACTION, action));
-    AttributeSource::publishAttribute(Core::AttributePair(Vocabulary::ATTR_NAME_INSTANCE_RANGE, instanceRange));
+    AttributeSource::publishAttribute(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, attributeName));
+    AttributeSource::publishAttribute(Core::AttributePair(Core::ATTR_NAME_INSTANCE_TYPE, instanceType));
+    AttributeSource::publishAttribute(Core::AttributePair(Core::ATTR_NAME_CARDINALITY, cardinality));
+    AttributeSource::publishAttribute(Core::AttributePair(Core::ATTR_NAME_ACTION, action));
+    AttributeSource::publishAttribute(Core::AttributePair(Core::ATTR_NAME_INSTANCE_RANGE, instanceRange));
 }
 
 CapabilityInstance::CapabilityInstance(const Core::AttributeValue& value, const bool& isDefault, const bool& isCurrent)
-    : Core::Capability(Vocabulary::ATTR_NAME_CAPABILITY_INSTANCE)
+    : Core::Capability(Core::ATTR_NAME_CAPABILITY_INSTANCE)
 {
-    AttributeSource::publishAttribute(Core::AttributePair(Vocabulary::ATTR_NAME_CAPABILITY_INSTANCE, value));
+    AttributeSource::publishAttribute(Core::AttributePair(Core::ATTR_NAME_CAPABILITY_INSTANCE, value));
     if (isCurrent)
         AttributeSource::publishAttribute(
-            Core::AttributePair(Vocabulary::ATTR_NAME_CURRENT_VALUE, Vocabulary::ATTR_VALUE_CURRENT_VALUE_TRUE));
+            Core::AttributePair(Core::ATTR_NAME_CURRENT_VALUE, Core::ATTR_VALUE_CURRENT_VALUE_TRUE));
     if (isDefault)
         AttributeSource::publishAttribute(
-            Core::AttributePair(Vocabulary::ATTR_NAME_DEFAULT_VALUE, Vocabulary::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+            Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
 }

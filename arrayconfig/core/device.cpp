@@ -1,8 +1,7 @@
 #include "core/device.h"
+#include "core/device_events.h"
 
 namespace Core {
-
-namespace DeviceConstants = Interface::QORLMod::Device;
 
 namespace {
 
@@ -187,7 +186,7 @@ bool Device::publishDevice(Common::shared_ptr<Device> child)
         // The identifier of a contained device starts with its parent's, so
         // it can be built only now.
         AttributePublisher::publishAttribute(
-            *child, AttributePair(DeviceConstants::ATTR_NAME_UNIQUE_ID, AttributeValue(child->getUniqueId())));
+            *child, AttributePair(Core::ATTR_NAME_UNIQUE_ID, AttributeValue(child->getUniqueId())));
         return added;
     }
 
@@ -201,7 +200,7 @@ bool Device::publishDevice(Common::shared_ptr<Device> child)
         child->publishAllPrivateAttributes(*twin);
     }
     AttributePublisher::publishAttribute(
-        *twin, AttributePair(DeviceConstants::ATTR_NAME_UNIQUE_ID, AttributeValue(twin->getUniqueId())));
+        *twin, AttributePair(Core::ATTR_NAME_UNIQUE_ID, AttributeValue(twin->getUniqueId())));
     return false;
 }
 

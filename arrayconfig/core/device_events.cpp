@@ -1,3 +1,4 @@
+#include "core/attributes.h"
 #include "core/device_events.h"
 
 #include <cstdio>
@@ -210,12 +211,11 @@ void EventDelta::publishDeviceDelta(const Common::shared_ptr<Core::EventSubscrib
                                     const Common::shared_ptr<Core::Device>& before,
                                     const Common::shared_ptr<Core::Device>& after)
 {
-    using namespace Interface::QORLMod::Event;
     const Core::AttributeValue nothing((Common::string()));
     if (!before)
-        publishEvent(subscriber, after, ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(), nothing, nothing);
+        publishEvent(subscriber, after, Core::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(), nothing, nothing);
     else if (!after)
-        publishEvent(subscriber, before, ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(), nothing,
+        publishEvent(subscriber, before, Core::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(), nothing,
                      nothing);
 }
 
@@ -223,7 +223,6 @@ void EventDelta::publishAttributeDelta(const Common::shared_ptr<Core::EventSubsc
                                        const Common::shared_ptr<Core::Device>& before,
                                        const Common::shared_ptr<Core::Device>& after)
 {
-    using namespace Interface::QORLMod::Event;
     const Core::AttributeValue nothing((Common::string()));
 
     Core::AttributeMap remaining;
@@ -235,18 +234,18 @@ void EventDelta::publishAttributeDelta(const Common::shared_ptr<Core::EventSubsc
          ++entry) {
         Core::AttributeMap::iterator counterpart = remaining.find(entry->first);
         if (counterpart == remaining.end()) {
-            publishEvent(subscriber, before, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, entry->second,
+            publishEvent(subscriber, before, Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, entry->second,
                          nothing);
             continue;
         }
         if (!sameValue(entry->second, counterpart->second))
-            publishEvent(subscriber, before, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, entry->second,
+            publishEvent(subscriber, before, Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, entry->second,
                          counterpart->second);
         remaining.erase(entry->first);
     }
 
     for (Core::AttributeMap::const_iterator entry = remaining.begin(); entry != remaining.end(); ++entry)
-        publishEvent(subscriber, after, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, nothing,
+        publishEvent(subscriber, after, Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, nothing,
                      entry->second);
 }
 
@@ -255,22 +254,20 @@ void EventDelta::publishEvent(const Common::shared_ptr<Core::EventSubscriber>& s
                               const Common::string& attributeName, const Core::AttributeValue& oldValue,
                               const Core::AttributeValue& newValue)
 {
-    using namespace Interface::QORLMod::Event;
     Core::AttributeSource event;
     if (attributeName.length() == 0)
         for (Core::AttributeSource::const_iterator entry = device->attributesBegin();
              entry != device->attributesEnd(); ++entry)
             publishAttribute(event, Core::AttributePair(entry->first, entry->second));
 
-    namespace DeviceAttribute = Interface::QORLMod::Device;
-    publishAttribute(event, Core::AttributePair(ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
-    publishAttribute(event, Core::AttributePair(ATTR_NAME_TYPE, device->getValueString(DeviceAttribute::ATTR_NAME_TYPE)));
-    publishAttribute(event, Core::AttributePair(ATTR_NAME_EVENT_QUALIFIER, qualifier));
+    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
+    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_TYPE, device->getValueString(Core::ATTR_NAME_TYPE)));
+    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_EVENT_QUALIFIER, qualifier));
     publishAttribute(event,
-                     Core::AttributePair(ATTR_NAME_UNIQUE_ID, device->getValueString(DeviceAttribute::ATTR_NAME_UNIQUE_ID)));
-    publishAttribute(event, Core::AttributePair(ATTR_NAME_ATTR_NAME, attributeName));
-    publishAttribute(event, Core::AttributePair(ATTR_NAME_OLD_VALUE, oldValue));
-    publishAttribute(event, Core::AttributePair(ATTR_NAME_NEW_VALUE, newValue));
+                     Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, device->getValueString(Core::ATTR_NAME_UNIQUE_ID)));
+    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_ATTR_NAME, attributeName));
+    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_OLD_VALUE, oldValue));
+    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_NEW_VALUE, newValue));
 
     subscriber->publishEvent(event);
 }

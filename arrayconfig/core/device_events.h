@@ -40,9 +40,8 @@ public:
 
 // The attributes of an event, and the event type of the before-reenumerate
 // notification (which is not an event of this kind).
-namespace Interface::QORLMod::Event {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_EVENT_TIME_STAMP);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TYPE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_EVENT_QUALIFIER);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE);
@@ -52,9 +51,6 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ATTR_NAME);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_OLD_VALUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_NEW_VALUE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE);
-}  // namespace Interface::QORLMod::Event
-
-namespace Core {
 
 // The value a subscriber's caller attaches to its subscription. Sources keep
 // it beside the subscriber, release it with the subscriber and never read it.

@@ -1,13 +1,10 @@
+#include "core/attributes.h"
 #include "core/device_operation.h"
 
 #include <cstddef>
 #include <limits>
 
 namespace Core {
-
-namespace Vocabulary = Interface::QORLMod::Capability;
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
 const Common::string OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID("ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID");
 
@@ -34,7 +31,7 @@ FilterReturn::FilterReturn() : m_available(true) {}
 FilterReturn& FilterReturn::setUnavailableReason(const char* reason)
 {
     m_available = false;
-    AttributeSource::publishAttribute(AttributePair(Reason::ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(reason)));
+    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(reason)));
     return *this;
 }
 
@@ -175,22 +172,22 @@ bool parseDecimal(const Common::string& text, long long& value)
 // does not limit that side.
 bool admittedByOpenRange(const Capability& argumentClass, const Common::string& value)
 {
-    if (!argumentClass.hasAttributeWithValue(Vocabulary::ATTR_NAME_INSTANCE_RANGE,
-                                             Vocabulary::ATTR_VALUE_INSTANCE_RANGE_OPEN))
+    if (!argumentClass.hasAttributeWithValue(Core::ATTR_NAME_INSTANCE_RANGE,
+                                             Core::ATTR_VALUE_INSTANCE_RANGE_OPEN))
         return false;
 
     long long minimum = std::numeric_limits<long long>::min();
     long long maximum = std::numeric_limits<long long>::max();
     long long bound = 0;
-    if (parseDecimal(argumentClass.getValueString(Vocabulary::ATTR_NAME_MINIMUM_VALUE), bound))
+    if (parseDecimal(argumentClass.getValueString(Core::ATTR_NAME_MINIMUM_VALUE), bound))
         minimum = bound;
-    if (parseDecimal(argumentClass.getValueString(Vocabulary::ATTR_NAME_MAXIMUM_VALUE), bound))
+    if (parseDecimal(argumentClass.getValueString(Core::ATTR_NAME_MAXIMUM_VALUE), bound))
         maximum = bound;
 
-    Common::string instanceType = argumentClass.getValueString(Vocabulary::ATTR_NAME_INSTANCE_TYPE);
-    bool numeric = instanceType == Vocabulary::ATTR_VALUE_INSTANCE_TYPE_NUMERIC ||
-                   instanceType == Vocabulary::ATTR_VALUE_INSTANCE_TYPE_BLOCK ||
-                   instanceType == Vocabulary::ATTR_VALUE_INSTANCE_TYPE_TIME;
+    Common::string instanceType = argumentClass.getValueString(Core::ATTR_NAME_INSTANCE_TYPE);
+    bool numeric = instanceType == Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC ||
+                   instanceType == Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK ||
+                   instanceType == Core::ATTR_VALUE_INSTANCE_TYPE_TIME;
     long long measure = 0;
     if (numeric) {
         if (!parseDecimal(value, measure))
@@ -203,7 +200,7 @@ bool admittedByOpenRange(const Capability& argumentClass, const Common::string& 
 
 bool isDefaultInstance(const Capability& instance)
 {
-    return instance.hasAttributeWithValue(Vocabulary::ATTR_NAME_DEFAULT_VALUE, Vocabulary::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    return instance.hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
 }
 
 }  // namespace
@@ -231,8 +228,8 @@ public:
 private:
     void checkClass(const Common::shared_ptr<Capability>& argumentClass)
     {
-        Common::string argumentName = argumentClass->getValueString(Vocabulary::ATTR_NAME_ATTRIBUTE_NAME);
-        Common::string action = argumentClass->getValueString(Vocabulary::ATTR_NAME_ACTION);
+        Common::string argumentName = argumentClass->getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string action = argumentClass->getValueString(Core::ATTR_NAME_ACTION);
 
         if (m_operation.hasArgument(argumentName)) {
             // Filling in the defaults of nested classes appends arguments, so
@@ -255,7 +252,7 @@ private:
             return;
         }
 
-        if (action == Vocabulary::ATTR_VALUE_ACTION_ABSOLUTE || action == Vocabulary::ATTR_VALUE_ACTION_BOTH) {
+        if (action == Core::ATTR_VALUE_ACTION_ABSOLUTE || action == Core::ATTR_VALUE_ACTION_BOTH) {
             CapabilityList defaults;
             defaultInstances(argumentClass, defaults);
             if (defaults.empty()) {
@@ -266,7 +263,7 @@ private:
                 addArgument(DeviceOperation::eActionApply, argumentName, *instance);
                 checkNode(*instance);
             }
-        } else if (action == Vocabulary::ATTR_VALUE_ACTION_RELATIVE) {
+        } else if (action == Core::ATTR_VALUE_ACTION_RELATIVE) {
             for (CapabilityList::const_iterator instance = argumentClass->childrenBegin();
                  instance != argumentClass->childrenEnd(); ++instance) {
                 if (!*instance)
@@ -287,7 +284,7 @@ private:
     static void defaultInstances(const Common::shared_ptr<Capability>& argumentClass, CapabilityList& defaults)
     {
         CapabilityFinder finder(argumentClass);
-        finder.addCriterion(AttributePair(Vocabulary::ATTR_NAME_DEFAULT_VALUE, Vocabulary::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+        finder.addCriterion(AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
         finder.findChildren(defaults);
     }
 
@@ -334,9 +331,9 @@ OperationReturn DeviceOperation::checkArguments(const Common::shared_ptr<Device>
     int code = validateArguments(device, offendingArgument);
     if (code == ARGUMENTS_VALID)
         return OperationReturn();
-    OperationReturn result(code == ARGUMENT_INVALID ? Result::ATTR_VALUE_STATUS_ARGUMENT_INVALID
-                                                    : Result::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    AttributePublisher::publishAttribute(result, AttributePair(Result::ATTR_NAME_ARGUMENT_NAME, offendingArgument));
+    OperationReturn result(code == ARGUMENT_INVALID ? Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID
+                                                    : Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    AttributePublisher::publishAttribute(result, AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, offendingArgument));
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "core/event_threads.h"
 
 #include "common/string_utils.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "core/operation_return.h"
 
@@ -19,7 +21,7 @@ constexpr std::uint32_t INFO_CLASS_UNREGISTER_EVENTS = 0x6004;
 // Each record goes to the library twice, with these kinds, in this order.
 constexpr std::uint32_t RECORD_KINDS[] = {1, 2};
 
-constexpr char MOD_ROOT_TYPE[] = "ATTR_VALUE_TYPE_MOD_ROOT";
+constexpr auto& MOD_ROOT_TYPE = Core::ATTR_VALUE_TYPE_MOD_ROOT;
 
 // Little-endian, natural alignment, as the driver library reads them.
 struct EventRegisterRecord {
@@ -67,7 +69,7 @@ void sendToDriver(std::uint32_t infoClass, void* record, std::uint32_t length)
 
 bool isModRoot(const Core::Device& device)
 {
-    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE);
+    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, MOD_ROOT_TYPE);
 }
 
 // The driver threads alive now, guarded by the callback lock: the callback
@@ -89,7 +91,7 @@ public:
     Common::shared_ptr<Core::Device> clone() const override { return Common::shared_ptr<Core::Device>(); }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 };
 
@@ -127,7 +129,7 @@ EventWatchThread::EventWatchThread(Common::Synchronization::RecursiveProcessMute
                                    const Common::shared_ptr<Core::EventSubscriberList>& subscribers)
     : m_running(running), m_interval(interval), m_device(device), m_subscribers(subscribers),
       m_sourceLock(sourceLock),
-      m_watchedUniqueId(device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)),
+      m_watchedUniqueId(device->getValueString(Core::ATTR_NAME_UNIQUE_ID)),
       m_watchedIsRoot(isModRoot(*device))
 {
 }
@@ -141,7 +143,7 @@ void EventWatchThread::operator()()
     Common::shared_ptr<Core::Device> root = m_device;
     if (!m_watchedIsRoot) {
         Core::DeviceFinder upwards(m_device);
-        upwards.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
+        upwards.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
         root = upwards.findFirst(Core::DeviceFinder::SEARCH_UP);
     }
     Common::shared_ptr<Core::Device> holder(new SnapshotHolder());
@@ -150,7 +152,7 @@ void EventWatchThread::operator()()
     if (snapshotTop) {
         holder->publishDevice(snapshotTop);
         Core::DeviceFinder downwards(snapshotTop);
-        downwards.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, m_watchedUniqueId));
+        downwards.addCriterion(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, m_watchedUniqueId));
         watchedCopy = downwards.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
 
@@ -392,7 +394,7 @@ void EventThreadSource::stopAllThreads()
 }
 
 EventSourceVexmar::EventSourceVexmar()
-    : EventThreadSource(sourceLock(), Interface::StorageMod::EventSourceVexmar::ATTR_NAME_DELAY_TOLERANCE),
+    : EventThreadSource(sourceLock(), Core::ATTR_NAME_DELAY_TOLERANCE),
       m_delayTolerance(INTERVAL_UNSET)
 {
 }
@@ -417,7 +419,7 @@ EventWatchThread* EventSourceVexmar::makeThread(const Common::shared_ptr<std::at
 }
 
 EventSourceQORLModTreeDelta::EventSourceQORLModTreeDelta()
-    : EventThreadSource(sourceLock(), Interface::QORLMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY),
+    : EventThreadSource(sourceLock(), Core::ATTR_NAME_POLL_INTERVAL_DELAY),
       m_pollInterval(INTERVAL_UNSET)
 {
 }

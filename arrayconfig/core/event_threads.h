@@ -21,19 +21,14 @@
 #include "core/device.h"
 #include "core/device_events.h"
 
-namespace Interface::StorageMod::EventSourceVexmar {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(EVENT_SOURCE_VEXMAR);
 // The delay tolerance; the driver library receives a thousandth of it.
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DELAY_TOLERANCE);
-}  // namespace Interface::StorageMod::EventSourceVexmar
 
-namespace Interface::QORLMod::EventSourceTreeDelta {
 CORE_ATTRIBUTE_CONSTANT(EVENT_SOURCE_QORLMOD_TREE_DELTA);
 // The poll interval in milliseconds.
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_POLL_INTERVAL_DELAY);
-}  // namespace Interface::QORLMod::EventSourceTreeDelta
-
-namespace Core {
 
 // The driver library's set-object-info entry as the driver event thread
 // reaches it. The command layer, which binds the library, sits above the

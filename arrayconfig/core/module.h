@@ -11,12 +11,12 @@
 #include "core/device.h"
 #include "core/operation_return.h"
 
-namespace Interface::QORLMod {
-
-namespace ModRoot {
+namespace Core {
 // The module version the root publishes, "6.2.25.0".
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_QORLMOD_VERSION);
-}  // namespace ModRoot
+}  // namespace Core
+
+namespace Interface::QORLMod {
 
 // Sets both diagnostic switches and registers the tree-delta event source
 // (a second call sets the switches again; the registration stays).

@@ -1,3 +1,4 @@
+#include "core/attributes.h"
 #include "core/operation_availability.h"
 
 namespace Core {
@@ -13,7 +14,7 @@ FilterReturn applyOperationFilter(const DeviceOperation& operation, const Common
 Common::shared_ptr<AttributeSource> makeUnavailableRecord(FilterReturn refusal, const Common::string& operationName)
 {
     AttributePublisher::publishAttribute(
-        refusal, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME, operationName));
+        refusal, AttributePair(Core::ATTR_NAME_OPERATION_NAME, operationName));
     return Common::shared_ptr<AttributeSource>(new AttributeSource(refusal));
 }
 

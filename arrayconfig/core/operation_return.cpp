@@ -1,27 +1,26 @@
+#include "core/attributes.h"
 #include "core/operation_return.h"
 
 namespace Core {
 
-namespace Result = Interface::QORLMod::OperationReturn;
-
 OperationReturn::OperationReturn()
 {
-    AttributeSource::publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, Result::ATTR_VALUE_STATUS_SUCCESS));
+    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS));
 }
 
 OperationReturn::OperationReturn(const Common::string& status)
 {
-    AttributeSource::publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, AttributeValue(status)));
+    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, AttributeValue(status)));
 }
 
 OperationReturn::OperationReturn(const char* status)
 {
-    AttributeSource::publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, AttributeValue(status)));
+    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, AttributeValue(status)));
 }
 
 bool OperationReturn::isSuccess() const
 {
-    return getValueString(Result::ATTR_NAME_STATUS) == Result::ATTR_VALUE_STATUS_SUCCESS;
+    return getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_SUCCESS;
 }
 
 }  // namespace Core

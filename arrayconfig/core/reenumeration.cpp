@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/synchronization.h"
+#include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_events.h"
 #include "core/device_operation.h"
@@ -17,8 +18,6 @@
 namespace Core {
 
 namespace {
-
-namespace Result = Interface::QORLMod::OperationReturn;
 
 // Operation kinds and phase-mask bits as the passes test them.
 constexpr int KIND_READ = DeviceOperation::KIND_READ;
@@ -70,7 +69,7 @@ Common::shared_ptr<DeviceEventPublisher> Device::sm_beforeReenumerateSubscribers
 
 bool Device::subscribeDeviceEvent(const Common::string& eventType, Common::shared_ptr<DeviceEventSubscriber> subscriber)
 {
-    if (eventType != Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE)
+    if (eventType != Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE)
         return false;
     if (!subscriber)
         return false;
@@ -378,12 +377,12 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
         void reportRefusedDiscovery(const Common::shared_ptr<Device>& device, const Common::string& name,
                                     const FilterReturn& answer)
         {
-            OperationReturn refused(Result::ATTR_VALUE_STATUS_FAILURE);
+            OperationReturn refused(Core::ATTR_VALUE_STATUS_FAILURE);
             for (AttributeSource::const_iterator it = answer.attributesBegin(); it != answer.attributesEnd(); ++it)
                 refused.publishAttribute(AttributePair(it->first, it->second));
             AttributePublisher::publishAttribute(refused,
-                                                 AttributePair(Result::ATTR_NAME_UNIQUE_ID, device->getUniqueId()));
-            AttributePublisher::publishAttribute(refused, AttributePair(Result::ATTR_NAME_OPERATION_NAME, name));
+                                                 AttributePair(Core::ATTR_NAME_UNIQUE_ID, device->getUniqueId()));
+            AttributePublisher::publishAttribute(refused, AttributePair(Core::ATTR_NAME_OPERATION_NAME, name));
             m_results.push_back(refused);
             m_discoveryIncomplete = true;
         }
@@ -401,7 +400,7 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
 
     Common::shared_ptr<OperationContext> context(new OperationContext(CONTEXT_PHASE_FIRST));
     context->setValue(OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
-                      getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+                      getValueString(Core::ATTR_NAME_UNIQUE_ID));
 
     Run run(predicate, results, context);
     // A device that neither hangs in a tree nor is the root has no shared
@@ -421,14 +420,14 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
     // The run's own entry is a failure when a discovery came back incomplete:
     // the children it would have reported are kept as last seen, and the
     // caller must not take the tree for a faithful picture.
-    OperationReturn own(run.discoveryIncomplete() ? Result::ATTR_VALUE_STATUS_FAILURE
-                                                  : Result::ATTR_VALUE_STATUS_SUCCESS);
-    AttributePublisher::publishAttribute(own, AttributePair(Result::ATTR_NAME_UNIQUE_ID, getUniqueId()));
+    OperationReturn own(run.discoveryIncomplete() ? Core::ATTR_VALUE_STATUS_FAILURE
+                                                  : Core::ATTR_VALUE_STATUS_SUCCESS);
+    AttributePublisher::publishAttribute(own, AttributePair(Core::ATTR_NAME_UNIQUE_ID, getUniqueId()));
     AttributePublisher::publishAttribute(
-        own, AttributePair(Result::ATTR_NAME_OPERATION_NAME, Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE));
+        own, AttributePair(Core::ATTR_NAME_OPERATION_NAME, Core::OPERATION_DEVICE_INTERFACE));
     if (Interface::QORLMod::isProfilingEnabled())
         AttributePublisher::publishAttribute(
-            own, AttributePair(Result::ATTR_NAME_PERFORM_TIME, formatSeconds(timer.elapsedSeconds())));
+            own, AttributePair(Core::ATTR_NAME_PERFORM_TIME, formatSeconds(timer.elapsedSeconds())));
     results.push_back(own);
     return results;
 }

@@ -31,7 +31,7 @@ void setStatusMappingTarget(StatusMappingTarget* target)
 
 void registerOperations()
 {
-    Core::EventSourceRegistry::registerCreator(EventSourceVexmar::EVENT_SOURCE_VEXMAR,
+    Core::EventSourceRegistry::registerCreator(Core::EVENT_SOURCE_VEXMAR,
                                                new EventSourceCreator< ::EventSourceVexmar>());
 
     if (g_statusMappingTarget == nullptr)

@@ -1,23 +1,22 @@
 #include "discovery/allowed_controller_discovery.h"
 
+#include "core/attributes.h"
 #include "discovery/capability_mask.h"
 #include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
+#include "schema/storage_system.h"
 
 namespace Operations {
 
 namespace {
 
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Cap = Interface::QORLMod::Capability;
-
 Common::shared_ptr<Core::Capability> stringClass(const char* attributeName, const char* cardinality)
 {
     return Common::shared_ptr<Core::Capability>(new CapabilityClass(
-        Core::AttributeValue(attributeName), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(cardinality), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(attributeName), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(cardinality), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Common::shared_ptr<Core::Capability> instance(const Common::string& value, bool isDefault, bool isCurrent)
@@ -28,7 +27,7 @@ Common::shared_ptr<Core::Capability> instance(const Common::string& value, bool 
 
 } // namespace
 
-Common::string WriteAllowedControllerDiscovery::sm_maskType = Names::ATTR_VALUE_MASK_TYPE_DISABLED;
+Common::string WriteAllowedControllerDiscovery::sm_maskType = Core::ATTR_VALUE_MASK_TYPE_DISABLED;
 Common::CompoundAttributeValue WriteAllowedControllerDiscovery::sm_controllerNames(false);
 Common::CompoundAttributeValue WriteAllowedControllerDiscovery::sm_storageSystemNames(false);
 Common::map<Common::string, Common::string> WriteAllowedControllerDiscovery::sm_controllerNameByBoardId;
@@ -45,7 +44,7 @@ Core::OperationReturn WriteAllowedControllerDiscovery::visit(Schema::ModRoot& ro
     (void)root;
     // The mask is taken as given: an unknown text refuses every name until
     // the next perform, which is safer than guessing what was meant.
-    sm_maskType = getArgumentString(Names::ATTR_NAME_MASK_TYPE);
+    sm_maskType = getArgumentString(Core::ATTR_NAME_MASK_TYPE);
     sm_controllerNames.clear();
     sm_storageSystemNames.clear();
     for (auto entry = argumentsBegin(); entry != argumentsEnd(); ++entry) {
@@ -53,12 +52,12 @@ Core::OperationReturn WriteAllowedControllerDiscovery::visit(Schema::ModRoot& ro
             continue;
         const Common::string& name = entry->second.first;
         const Common::string value = entry->second.second.getValue().toString();
-        if (name == Names::ATTR_NAME_STORAGE_SYSTEM_NAME)
+        if (name == Core::ATTR_NAME_STORAGE_SYSTEM_NAME)
             sm_storageSystemNames.add(value);
-        else if (name == Names::ATTR_NAME_CONTROLLER_NAME)
+        else if (name == Core::ATTR_NAME_CONTROLLER_NAME)
             sm_controllerNames.add(value);
     }
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability>
@@ -70,18 +69,18 @@ WriteAllowedControllerDiscovery::buildCapabilities(Common::shared_ptr<Core::Devi
 
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> maskClass =
-        stringClass(Names::ATTR_NAME_MASK_TYPE, Cap::ATTR_VALUE_CARDINALITY_SINGLE);
-    publishCapability(*maskClass, instance(Names::ATTR_VALUE_MASK_TYPE_DISABLED, true,
-                                           sm_maskType != Names::ATTR_VALUE_MASK_TYPE_ENABLED));
-    publishCapability(*maskClass, instance(Names::ATTR_VALUE_MASK_TYPE_ENABLED, false,
-                                           sm_maskType == Names::ATTR_VALUE_MASK_TYPE_ENABLED));
+        stringClass(Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_CARDINALITY_SINGLE);
+    publishCapability(*maskClass, instance(Core::ATTR_VALUE_MASK_TYPE_DISABLED, true,
+                                           sm_maskType != Core::ATTR_VALUE_MASK_TYPE_ENABLED));
+    publishCapability(*maskClass, instance(Core::ATTR_VALUE_MASK_TYPE_ENABLED, false,
+                                           sm_maskType == Core::ATTR_VALUE_MASK_TYPE_ENABLED));
     publishCapability(*root, maskClass);
 
     Common::shared_ptr<Core::Capability> systemClass =
-        stringClass(Names::ATTR_NAME_STORAGE_SYSTEM_NAME, Cap::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        stringClass(Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::ATTR_VALUE_CARDINALITY_MULTIPLE);
     publishCapability(*root, systemClass);
     Common::shared_ptr<Core::Capability> controllerClass =
-        stringClass(Names::ATTR_NAME_CONTROLLER_NAME, Cap::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        stringClass(Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CARDINALITY_MULTIPLE);
     publishCapability(*root, controllerClass);
 
     for (auto entry = sm_storageSystemNameByProductId.begin(); entry != sm_storageSystemNameByProductId.end(); ++entry)
@@ -93,7 +92,7 @@ WriteAllowedControllerDiscovery::buildCapabilities(Common::shared_ptr<Core::Devi
 
 Common::string WriteAllowedControllerDiscovery::getName() const
 {
-    return Names::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY;
+    return Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY;
 }
 
 int WriteAllowedControllerDiscovery::getKind() const
@@ -104,9 +103,9 @@ int WriteAllowedControllerDiscovery::getKind() const
 bool WriteAllowedControllerDiscovery::passesMask(const Common::CompoundAttributeValue& names,
                                                  const Common::string& name)
 {
-    if (sm_maskType == Names::ATTR_VALUE_MASK_TYPE_ENABLED)
+    if (sm_maskType == Core::ATTR_VALUE_MASK_TYPE_ENABLED)
         return names.contains(name);
-    if (sm_maskType == Names::ATTR_VALUE_MASK_TYPE_DISABLED)
+    if (sm_maskType == Core::ATTR_VALUE_MASK_TYPE_DISABLED)
         return !names.contains(name);
     return false;
 }
@@ -159,11 +158,11 @@ Common::string WriteAllowedControllerDiscovery::storageSystemNameForProductId(co
 Common::string WriteAllowedControllerDiscovery::busTypeName(unsigned int busType)
 {
     if (sm_busTypeNames.empty()) {
-        sm_busTypeNames[0] = Names::ATTR_VALUE_BUS_TYPE_ISA;
-        sm_busTypeNames[1] = Names::ATTR_VALUE_BUS_TYPE_EISA;
-        sm_busTypeNames[2] = Names::ATTR_VALUE_BUS_TYPE_PCI;
-        sm_busTypeNames[3] = Names::ATTR_VALUE_BUS_TYPE_SCSI;
-        sm_busTypeNames[4] = Names::ATTR_VALUE_BUS_TYPE_FIBRE;
+        sm_busTypeNames[0] = Core::ATTR_VALUE_BUS_TYPE_ISA;
+        sm_busTypeNames[1] = Core::ATTR_VALUE_BUS_TYPE_EISA;
+        sm_busTypeNames[2] = Core::ATTR_VALUE_BUS_TYPE_PCI;
+        sm_busTypeNames[3] = Core::ATTR_VALUE_BUS_TYPE_SCSI;
+        sm_busTypeNames[4] = Core::ATTR_VALUE_BUS_TYPE_FIBRE;
     }
     auto found = sm_busTypeNames.find(busType);
     return found == sm_busTypeNames.end() ? Common::string() : found->second;

@@ -7,6 +7,7 @@
 #include "commands/controller_iterators.h"
 #include "commands/scsi_status.h"
 #include "commands/vexmar_library.h"
+#include "core/attributes.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
@@ -14,6 +15,7 @@
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 
 namespace Operations {
 
@@ -21,9 +23,6 @@ namespace {
 
 using AttributeText::decimal;
 using AttributeText::publish;
-
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
 
 using namespace HostDeviceRecord;
 
@@ -81,7 +80,7 @@ void publishLibraryVersion(Schema::ModRoot& root)
     char buffer[VERSION_BUFFER_SIZE] = {};
     if (!VexmarLibrary::getVersion(buffer, VERSION_BUFFER_SIZE))
         return;
-    publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, VERSION_BUFFER_SIZE));
+    publish(root, Core::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, VERSION_BUFFER_SIZE));
 }
 
 } // namespace
@@ -92,7 +91,7 @@ DiscoverArrayController::~DiscoverArrayController() = default;
 
 Common::string DiscoverArrayController::getName() const
 {
-    return Names::OPERATION_DISCOVER_ARRAY_CONTROLLERS;
+    return Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS;
 }
 
 int DiscoverArrayController::getKind() const
@@ -112,7 +111,7 @@ std::uint32_t DiscoverArrayController::boardId(const _VEXMAR_HOST_DEVICE_INFO& r
 Common::string DiscoverArrayController::localControllerName(BMICDevice& access, void* handle,
                                                             const _VEXMAR_HOST_DEVICE_INFO& record)
 {
-    Core::OperationReturn ignored(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn ignored(Core::ATTR_VALUE_STATUS_SUCCESS);
     return localControllerName(access, handle, record, ignored);
 }
 
@@ -154,8 +153,8 @@ Common::string DiscoverArrayController::localControllerName(BMICDevice& access, 
 
 void DiscoverArrayController::publishLocalAttributes(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
-    publish(controller, Names::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_LOCAL);
-    publish(controller, Names::ATTR_NAME_BUS_TYPE, WriteAllowedControllerDiscovery::busTypeName(record.busType));
+    publish(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL);
+    publish(controller, Core::ATTR_NAME_BUS_TYPE, WriteAllowedControllerDiscovery::busTypeName(record.busType));
     HostDeviceLocation::publishControllerLocation(controller, record);
     HostDeviceLocation::publishSubsystemId(controller, boardId(record));
 }
@@ -176,28 +175,28 @@ Common::string DiscoverArrayController::dottedRevision(const Common::string& ver
 
 Core::OperationReturn DiscoverArrayController::readFirmwareVersion(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, controller, result))
         return result;
     Common::string version = DeviceText::field(identify.payload()->sRAMFirmwareRev);
     const Common::string family = WriteAllowedControllerDiscovery::firmwareFamilyForControllerName(
-        controller.getValueString(Names::ATTR_NAME_CONTROLLER_NAME));
+        controller.getValueString(Core::ATTR_NAME_CONTROLLER_NAME));
     if (family == Discovery::ProductTable::DOTTED_REVISION_FAMILY)
         version = dottedRevision(version);
-    publish(controller, Names::ATTR_NAME_FIRMWARE_VERSION, version);
+    publish(controller, Core::ATTR_NAME_FIRMWARE_VERSION, version);
     return result;
 }
 
 Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     ArrayControllerIterator controllers;
     publishLibraryVersion(root);
     for (void* handle : controllers) {
         const _VEXMAR_HOST_DEVICE_INFO record = controllers.hostDeviceInfo(handle);
         ConcreteBMICDevice access(handle, false, DEFAULT_LOGICAL_DRIVES, DEFAULT_PHYSICAL_DRIVES);
-        Core::OperationReturn naming(Result::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn naming(Core::ATTR_VALUE_STATUS_SUCCESS);
         Common::string name = localControllerName(access, handle, record, naming);
         if (!naming.isSuccess()) {
             // A controller that answered before and fails now only for the
@@ -222,10 +221,10 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
         adoptTransferSizes(access, controller);
         publishLocalAttributes(controller, record);
         const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
-            controller.getValueString(Names::ATTR_NAME_SUBSYSTEM_ID));
+            controller.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
         if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-            publish(controller, Names::ATTR_NAME_CONTROLLER_NAME, model);
-        if (!controller.hasAttribute(Names::ATTR_NAME_CONTROLLER_NAME))
+            publish(controller, Core::ATTR_NAME_CONTROLLER_NAME, model);
+        if (!controller.hasAttribute(Core::ATTR_NAME_CONTROLLER_NAME))
             continue;
         keepFirstFailure(result, readFirmwareVersion(controller));
         root.publishDevice(device);
@@ -235,7 +234,7 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
 
 Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& system)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(system.getProductId());
     // The list is copied: publishing a controller may not change the paths,
     // but nothing here should depend on that.
@@ -245,9 +244,9 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
     // That is no proof that they are gone: the run says it could not look,
     // and the controllers the tree holds stay.
     if (paths.empty()) {
-        Core::OperationReturn unreachable(Result::ATTR_VALUE_STATUS_FAILURE);
-        publish(unreachable, Names::ATTR_NAME_OPERATION_FAILURE_REASON,
-                Names::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
+        Core::OperationReturn unreachable(Core::ATTR_VALUE_STATUS_FAILURE);
+        publish(unreachable, Core::ATTR_NAME_OPERATION_FAILURE_REASON,
+                Core::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
         return unreachable;
     }
     for (const Schema::StorageSystem::ControllerPath& path : paths) {
@@ -261,15 +260,15 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
         Schema::ArrayController& controller = static_cast<Schema::ArrayController&>(*device);
         controller.updateIdentifyFlags(*identify.payload());
         adoptTransferSizes(system, controller);
-        publish(controller, Names::ATTR_NAME_LOCATION, Names::ATTR_VALUE_LOCATION_REMOTE);
-        publish(controller, Names::ATTR_NAME_BUS_TYPE, system.getBusType());
+        publish(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
+        publish(controller, Core::ATTR_NAME_BUS_TYPE, system.getBusType());
         if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-            publish(controller, Names::ATTR_NAME_CONTROLLER_NAME, model);
-        if (!controller.hasAttribute(Names::ATTR_NAME_CONTROLLER_NAME))
+            publish(controller, Core::ATTR_NAME_CONTROLLER_NAME, model);
+        if (!controller.hasAttribute(Core::ATTR_NAME_CONTROLLER_NAME))
             continue;
         keepFirstFailure(result, readFirmwareVersion(controller));
         if (path.port != Schema::StorageSystem::HBA_PORT_NOT_APPLICABLE)
-            publish(controller, Names::ATTR_NAME_HBA_PORT, decimal(path.port));
+            publish(controller, Core::ATTR_NAME_HBA_PORT, decimal(path.port));
         system.publishDevice(device);
     }
     return result;

@@ -1,13 +1,20 @@
 #include "discovery/associations.h"
 
+#include "commands/command_names.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
+#include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/controller_status_filters.h"
+#include "schema/device_types.h"
 #include "schema/drive_groups.h"
 #include "schema/filters/controller_feature_filters.h"
+#include "schema/initiator.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -18,36 +25,17 @@ namespace Operations {
 
 namespace {
 
-namespace Links = AssociationNames;
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace CoreReasons = Interface::QORLMod::UnavailableOperationReason;
-namespace StorageReasons = Interface::StorageMod::UnavailableOperationReason;
 using Predicate = Core::DeviceAssociationOperation::AssociationPredicate;
 using Ptr = Common::shared_ptr<Core::Device>;
 
-const char TYPE_ATTRIBUTE[] = "ATTR_NAME_TYPE";
-const char TYPE_MOD_ROOT[] = "ATTR_VALUE_TYPE_MOD_ROOT";
-const char TYPE_HBA[] = "ATTR_VALUE_TYPE_HBA";
-const char TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-const char TYPE_PHYSICAL_DRIVE[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-const char TYPE_INITIATOR[] = "ATTR_VALUE_TYPE_INITIATOR";
-const char TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-const char ASSOCIATIONS_TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
-
-const char ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
-const char ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
-const char ATTR_NAME_CONTROLLER_SERIAL_NUMBER[] = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
-const char ATTR_NAME_DRIVE_TYPE[] = "ATTR_NAME_DRIVE_TYPE";
-const char ATTR_VALUE_DRIVE_TYPE_UNASSIGNED[] = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
-const char ATTR_NAME_INITIATOR_ID[] = "ATTR_NAME_INITIATOR_ID";
-const char ATTR_NAME_LOGICAL_DRIVE_COUNT[] = "ATTR_NAME_LOGICAL_DRIVE_COUNT";
-const char ATTR_NAME_REDUNDANCY_MODE[] = "ATTR_NAME_REDUNDANCY_MODE";
-const char ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE[] =
-    "ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE";
-const char ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY[] = "ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY";
-const char ATTR_NAME_IO_SLOT[] = "ATTR_NAME_IO_SLOT";
-const char ATTR_NAME_REDUNDANT_STATE[] = "ATTR_NAME_REDUNDANT_STATE";
-const char ATTR_VALUE_REDUNDANT_STATE_ACTIVE[] = "ATTR_VALUE_REDUNDANT_STATE_ACTIVE";
+const auto& TYPE_ATTRIBUTE = Core::ATTR_NAME_TYPE;
+const auto& TYPE_MOD_ROOT = Core::ATTR_VALUE_TYPE_MOD_ROOT;
+const auto& TYPE_HBA = Core::ATTR_VALUE_TYPE_HBA;
+const auto& TYPE_LOGICAL_DRIVE = Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
+const auto& TYPE_PHYSICAL_DRIVE = Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+const auto& TYPE_INITIATOR = Core::ATTR_VALUE_TYPE_INITIATOR;
+const auto& TYPE_ARRAY_CONTROLLER = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+const auto& ASSOCIATIONS_TYPE_STORAGE_SYSTEM = Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
 
 // The number with which an access-list entry grants a whole storage system.
 constexpr unsigned short WHOLE_STORAGE_SYSTEM = 0xFFFF;
@@ -61,19 +49,19 @@ Ptr modRootAbove(const Ptr& device)
 
 Core::OperationReturn success()
 {
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 class InterconnectPathPredicate : public Predicate {
 public:
-    InterconnectPathPredicate() : Predicate(Links::ASSOCIATION_INTERCONNECT_PATH, 3) {}
+    InterconnectPathPredicate() : Predicate(Core::ASSOCIATION_INTERCONNECT_PATH, 3) {}
     bool test(Ptr controller, Ptr candidate) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(findOwningController(controller).get());
         auto* adapter = dynamic_cast<Schema::HostBusAdapter*>(candidate.get());
-        if (system == nullptr || adapter == nullptr || !controller->hasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+        if (system == nullptr || adapter == nullptr || !controller->hasAttribute(Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
             return false;
-        const Common::string serial = controller->getValueString(ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
+        const Common::string serial = controller->getValueString(Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
         for (const Schema::StorageSystem::ControllerPath& path : system->getControllerPaths())
             if (path.controllerSerialNumber == serial && path.hostHandle == adapter->handle())
                 return true;
@@ -83,11 +71,11 @@ public:
 
 class UnassignedDrivePredicate : public Predicate {
 public:
-    UnassignedDrivePredicate() : Predicate(Links::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
+    UnassignedDrivePredicate() : Predicate(Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
     bool test(Ptr, Ptr drive) override
     {
-        return drive->hasAttribute(ATTR_NAME_DRIVE_TYPE) &&
-               drive->getValueString(ATTR_NAME_DRIVE_TYPE) == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+        return drive->hasAttribute(Core::ATTR_NAME_DRIVE_TYPE) &&
+               drive->getValueString(Core::ATTR_NAME_DRIVE_TYPE) == Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
     }
 };
 
@@ -117,32 +105,32 @@ bool grantsAccess(Schema::StorageSystem& system, unsigned short number, const Co
 
 class LunInitiatorWithAccessPredicate : public Predicate {
 public:
-    LunInitiatorWithAccessPredicate() : Predicate(Links::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
+    LunInitiatorWithAccessPredicate() : Predicate(Core::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
     bool test(Ptr logicalDrive, Ptr initiator) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(findOwningController(logicalDrive).get());
         if (system == nullptr)
             return false;
         return grantsAccess(*system, Schema::LogicalDrive::getDriveNumber(*logicalDrive),
-                            initiator->getValueString(ATTR_NAME_INITIATOR_ID));
+                            initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID));
     }
 };
 
 class InitiatorWithAccessPredicate : public Predicate {
 public:
-    InitiatorWithAccessPredicate() : Predicate(Links::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
+    InitiatorWithAccessPredicate() : Predicate(Core::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
     bool test(Ptr storageSystem, Ptr initiator) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(storageSystem.get());
         return system != nullptr &&
-               grantsAccess(*system, WHOLE_STORAGE_SYSTEM, initiator->getValueString(ATTR_NAME_INITIATOR_ID));
+               grantsAccess(*system, WHOLE_STORAGE_SYSTEM, initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID));
     }
 };
 
 template <class Group>
 class GroupDrivePredicate : public Predicate {
 public:
-    GroupDrivePredicate() : Predicate(Links::ASSOCIATION_DATA_DRIVE, 2) {}
+    GroupDrivePredicate() : Predicate(Core::ASSOCIATION_DATA_DRIVE, 2) {}
     bool test(Ptr group, Ptr candidate) override
     {
         auto* owner = dynamic_cast<Group*>(group.get());
@@ -161,9 +149,9 @@ public:
     Core::FilterReturn apply(Ptr controller) override
     {
         Core::FilterReturn result;
-        if (controller->hasAttribute(ATTR_NAME_LOCATION) &&
-            controller->getValueString(ATTR_NAME_LOCATION) == ATTR_VALUE_LOCATION_LOCAL)
-            result.setUnavailableReason(CoreReasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (controller->hasAttribute(Core::ATTR_NAME_LOCATION) &&
+            controller->getValueString(Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_LOCAL)
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -175,10 +163,10 @@ public:
         Core::FilterReturn result;
         const Ptr owner = findOwningController(controller);
         std::int32_t count = 0;
-        if (!owner.isNull() && owner->hasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT))
-            StringUtils::toInt32(count, owner->getValueString(ATTR_NAME_LOGICAL_DRIVE_COUNT));
+        if (!owner.isNull() && owner->hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+            StringUtils::toInt32(count, owner->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT));
         if (count == 0)
-            result.setUnavailableReason(StorageReasons::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         return result;
     }
 };
@@ -196,47 +184,42 @@ public:
     }
 };
 
-const char ATTR_NAME_DEVICE_NUMBER[] = "ATTR_NAME_DEVICE_NUMBER";
-const char ATTR_VALUE_DRIVE_TYPE_SPARE[] = "ATTR_VALUE_DRIVE_TYPE_SPARE";
-const char ATTR_VALUE_DRIVE_TYPE_DATA[] = "ATTR_VALUE_DRIVE_TYPE_DATA";
-const char ATTR_NAME_ACTIVE_SPARE_FOR_LIST[] = "ATTR_NAME_ACTIVE_SPARE_FOR_LIST";
-
 bool hasDriveType(const Ptr& drive, const char* driveType)
 {
-    return drive->hasAttribute(ATTR_NAME_DRIVE_TYPE) && drive->getValueString(ATTR_NAME_DRIVE_TYPE) == driveType;
+    return drive->hasAttribute(Core::ATTR_NAME_DRIVE_TYPE) && drive->getValueString(Core::ATTR_NAME_DRIVE_TYPE) == driveType;
 }
 
 bool ownerHasLogicalDrives(const Ptr& device)
 {
     const Ptr owner = findOwningController(device);
     std::int32_t count = 0;
-    if (!owner.isNull() && owner->hasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT))
-        StringUtils::toInt32(count, owner->getValueString(ATTR_NAME_LOGICAL_DRIVE_COUNT));
+    if (!owner.isNull() && owner->hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+        StringUtils::toInt32(count, owner->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT));
     return count != 0;
 }
 
 class ActiveSparePredicate : public Predicate {
 public:
-    ActiveSparePredicate() : Predicate(Links::ASSOCIATION_ACTIVE_SPARE, 3) {}
+    ActiveSparePredicate() : Predicate(Core::ASSOCIATION_ACTIVE_SPARE, 3) {}
     bool test(Ptr spare, Ptr candidate) override
     {
-        if (spare.get() == candidate.get() || !hasDriveType(spare, ATTR_VALUE_DRIVE_TYPE_SPARE) ||
-            !hasDriveType(candidate, ATTR_VALUE_DRIVE_TYPE_DATA))
+        if (spare.get() == candidate.get() || !hasDriveType(spare, Core::ATTR_VALUE_DRIVE_TYPE_SPARE) ||
+            !hasDriveType(candidate, Core::ATTR_VALUE_DRIVE_TYPE_DATA))
             return false;
         const Ptr owner = findOwningController(spare);
-        if (owner.isNull() || !spare->hasAttribute(ATTR_NAME_DEVICE_NUMBER) ||
-            !candidate->hasAttribute(ATTR_NAME_DEVICE_NUMBER))
+        if (owner.isNull() || !spare->hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER) ||
+            !candidate->hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER))
             return false;
-        const unsigned short spareNumber = deviceNumber8(spare->getValueString(ATTR_NAME_DEVICE_NUMBER));
-        const unsigned short dataNumber = deviceNumber8(candidate->getValueString(ATTR_NAME_DEVICE_NUMBER));
+        const unsigned short spareNumber = deviceNumber8(spare->getValueString(Core::ATTR_NAME_DEVICE_NUMBER));
+        const unsigned short dataNumber = deviceNumber8(candidate->getValueString(Core::ATTR_NAME_DEVICE_NUMBER));
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(TYPE_ATTRIBUTE, Core::AttributeValue(TYPE_LOGICAL_DRIVE)));
         Common::list<Ptr> logicalDrives;
         finder.findAll(logicalDrives, Core::DeviceFinder::SEARCH_DOWN);
         for (const Ptr& logicalDrive : logicalDrives) {
-            if (!logicalDrive->hasPrivateAttribute(ATTR_NAME_ACTIVE_SPARE_FOR_LIST))
+            if (!logicalDrive->hasPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST))
                 continue;
-            const Common::Any value = logicalDrive->getPrivateAttribute(ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+            const Common::Any value = logicalDrive->getPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
             const auto* pairs = value.get<Common::map<unsigned short, unsigned short>>();
             if (pairs == nullptr)
                 continue;
@@ -254,10 +237,10 @@ public:
     {
         Core::FilterReturn result;
         if (!ownerHasLogicalDrives(drive))
-            result.setUnavailableReason(StorageReasons::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         else if (drive->getValueString(TYPE_ATTRIBUTE) != TYPE_PHYSICAL_DRIVE ||
-                 !hasDriveType(drive, ATTR_VALUE_DRIVE_TYPE_SPARE))
-            result.setUnavailableReason(CoreReasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                 !hasDriveType(drive, Core::ATTR_VALUE_DRIVE_TYPE_SPARE))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -305,20 +288,20 @@ bool PreferredPathPredicate::test(Ptr controller, Ptr logicalDrive)
         return true;
     if (ownerType != ASSOCIATIONS_TYPE_STORAGE_SYSTEM)
         return false;
-    if (!m_owner->hasAttribute(ATTR_NAME_REDUNDANCY_MODE))
+    if (!m_owner->hasAttribute(Core::ATTR_NAME_REDUNDANCY_MODE))
         return true;
-    const Common::string mode = m_owner->getValueString(ATTR_NAME_REDUNDANCY_MODE);
-    if (mode == ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE) {
+    const Common::string mode = m_owner->getValueString(Core::ATTR_NAME_REDUNDANCY_MODE);
+    if (mode == Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE) {
         auto* system = dynamic_cast<Schema::StorageSystem*>(m_owner.get());
-        if (system == nullptr || !controller->hasAttribute(ATTR_NAME_IO_SLOT) || system->getPreferredPathMode() == 0)
+        if (system == nullptr || !controller->hasAttribute(Core::ATTR_NAME_IO_SLOT) || system->getPreferredPathMode() == 0)
             return false;
         const bool slotOne =
             driveMapBit(system->getPreferredPathMap(), Schema::LogicalDrive::getDriveNumber(*logicalDrive));
-        return controller->getValueString(ATTR_NAME_IO_SLOT) == (slotOne ? "1" : "0");
+        return controller->getValueString(Core::ATTR_NAME_IO_SLOT) == (slotOne ? "1" : "0");
     }
-    if (mode == ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY)
-        return controller->hasAttribute(ATTR_NAME_REDUNDANT_STATE) &&
-               controller->getValueString(ATTR_NAME_REDUNDANT_STATE) == ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    if (mode == Core::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY)
+        return controller->hasAttribute(Core::ATTR_NAME_REDUNDANT_STATE) &&
+               controller->getValueString(Core::ATTR_NAME_REDUNDANT_STATE) == Core::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
     return false;
 }
 
@@ -330,7 +313,7 @@ AssociationArrayControllerHostBusAdapter::AssociationArrayControllerHostBusAdapt
 }
 Common::string AssociationArrayControllerHostBusAdapter::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
+    return Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerHostBusAdapter::pFilterImpl() const
 {
@@ -351,7 +334,7 @@ AssociationArrayControllerLogicalDrive::AssociationArrayControllerLogicalDrive()
 }
 Common::string AssociationArrayControllerLogicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerLogicalDrive::pFilterImpl() const
 {
@@ -361,7 +344,7 @@ Core::OperationReturn AssociationArrayControllerLogicalDrive::visit(Core::Device
 {
     const Ptr self = device.getSharedThis();
     Ptr owner = findOwningController(self);
-    PreferredPathPredicate predicate(Links::ASSOCIATION_PREFERRED_PATH, 3, owner);
+    PreferredPathPredicate predicate(Core::ASSOCIATION_PREFERRED_PATH, 3, owner);
     associateByPredicate(self, predicate, owner);
     return success();
 }
@@ -372,7 +355,7 @@ AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive
 }
 Common::string AssociationArrayControllerPhysicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerPhysicalDrive::pFilterImpl() const
 {
@@ -392,7 +375,7 @@ AssociationArrayPhysicalDrive::AssociationArrayPhysicalDrive() : Core::DeviceAss
 }
 Common::string AssociationArrayPhysicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayPhysicalDrive::pFilterImpl() const
 {
@@ -402,9 +385,9 @@ Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device& device)
 {
     const Ptr self = device.getSharedThis();
     Ptr owner = findOwningController(self);
-    ArrayMapPredicate data(Links::ASSOCIATION_DATA_DRIVE, &Schema::Array::getDataDriveMap);
-    ArrayMapPredicate spare(Links::ASSOCIATION_SPARE_DRIVE, &Schema::Array::getSpareDriveMap);
-    ArrayMapPredicate transient(Links::ASSOCIATION_TRANSIENT_DATA_DRIVE, &Schema::Array::getTransientDataDriveMap);
+    ArrayMapPredicate data(Core::ASSOCIATION_DATA_DRIVE, &Schema::Array::getDataDriveMap);
+    ArrayMapPredicate spare(Core::ASSOCIATION_SPARE_DRIVE, &Schema::Array::getSpareDriveMap);
+    ArrayMapPredicate transient(Core::ASSOCIATION_TRANSIENT_DATA_DRIVE, &Schema::Array::getTransientDataDriveMap);
     PredicateList predicates;
     predicates.push_back(&data);
     predicates.push_back(&spare);
@@ -418,7 +401,7 @@ AssociationLogicalDriveInitiator::AssociationLogicalDriveInitiator() : Core::Dev
 }
 Common::string AssociationLogicalDriveInitiator::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR;
+    return Core::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR;
 }
 Common::shared_ptr<Core::Filter> AssociationLogicalDriveInitiator::pFilterImpl() const
 {
@@ -439,7 +422,7 @@ AssociationMirrorGroupPhysicalDrive::AssociationMirrorGroupPhysicalDrive()
 }
 Common::string AssociationMirrorGroupPhysicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationMirrorGroupPhysicalDrive::pFilterImpl() const
 {
@@ -462,7 +445,7 @@ AssociationParityGroupPhysicalDrive::AssociationParityGroupPhysicalDrive()
 }
 Common::string AssociationParityGroupPhysicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationParityGroupPhysicalDrive::pFilterImpl() const
 {
@@ -485,7 +468,7 @@ AssociationPhysicalDrivePhysicalDrive::AssociationPhysicalDrivePhysicalDrive()
 }
 Common::string AssociationPhysicalDrivePhysicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationPhysicalDrivePhysicalDrive::pFilterImpl() const
 {
@@ -508,7 +491,7 @@ AssociationStorageSystemInitiator::AssociationStorageSystemInitiator()
 }
 Common::string AssociationStorageSystemInitiator::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR;
+    return Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR;
 }
 Common::shared_ptr<Core::Filter> AssociationStorageSystemInitiator::pFilterImpl() const
 {
@@ -528,7 +511,7 @@ AssociationStorageSystemPhysicalDrive::AssociationStorageSystemPhysicalDrive()
 }
 Common::string AssociationStorageSystemPhysicalDrive::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE;
+    return Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationStorageSystemPhysicalDrive::pFilterImpl() const
 {

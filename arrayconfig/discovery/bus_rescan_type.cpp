@@ -3,20 +3,14 @@
 #include <cstdint>
 
 #include "commands/vexmar_library.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "schema/global_capability_mask.h"
 
 namespace Operations {
 
 namespace {
-
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Cap = Interface::QORLMod::Capability;
-
-const char ATTR_NAME_BUS_RESCAN_TYPE[] = "ATTR_NAME_BUS_RESCAN_TYPE";
-const char ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED[] = "ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED";
-const char ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED[] = "ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED";
-const char ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED[] = "ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED";
 
 // The library's option number of its bus-rescan switch and the directions of
 // the option call.
@@ -32,16 +26,16 @@ struct RescanType {
 
 // In the order the run compares them.
 const RescanType RESCAN_TYPES[] = {
-    {ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, true},
-    {ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, false},
-    {ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, true, false},
+    {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, true},
+    {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, false},
+    {Core::ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, true, false},
 };
 
 Core::OperationReturn argumentFault(const char* status)
 {
     Core::OperationReturn result(status);
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Result::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(ATTR_NAME_BUS_RESCAN_TYPE)));
+        result, Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(Core::ATTR_NAME_BUS_RESCAN_TYPE)));
     return result;
 }
 
@@ -53,7 +47,7 @@ WriteBusRescanTypeOperation::~WriteBusRescanTypeOperation() = default;
 
 Common::string WriteBusRescanTypeOperation::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_WRITE_BUS_RESCAN_TYPE;
+    return Core::OPERATION_WRITE_BUS_RESCAN_TYPE;
 }
 
 int WriteBusRescanTypeOperation::getKind() const
@@ -76,20 +70,20 @@ bool WriteBusRescanTypeOperation::setDriverBusRescan(bool enabled)
 Core::OperationReturn WriteBusRescanTypeOperation::visit(Schema::ModRoot& root)
 {
     (void)root;
-    if (!hasArgument(ATTR_NAME_BUS_RESCAN_TYPE))
-        return argumentFault(Result::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    const Common::string value = getArgumentString(ATTR_NAME_BUS_RESCAN_TYPE);
+    if (!hasArgument(Core::ATTR_NAME_BUS_RESCAN_TYPE))
+        return argumentFault(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    const Common::string value = getArgumentString(Core::ATTR_NAME_BUS_RESCAN_TYPE);
     const RescanType* chosen = nullptr;
     for (const RescanType& type : RESCAN_TYPES)
         if (chosen == nullptr && value == type.value)
             chosen = &type;
     if (chosen == nullptr)
-        return argumentFault(Result::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        return argumentFault(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
     WriteBusRescanType::setBusRescanType(chosen->setting);
     const bool libraryOn = isDriverBusRescanEnabled();
     if (chosen->library != libraryOn)
         setDriverBusRescan(chosen->library);
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability>
@@ -100,17 +94,17 @@ WriteBusRescanTypeOperation::buildCapabilities(Common::shared_ptr<Core::Device> 
     const bool setting = WriteBusRescanType::getBusRescanType();
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> typeClass(new CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_BUS_RESCAN_TYPE), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(Core::ATTR_NAME_BUS_RESCAN_TYPE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const struct {
         const char* value;
         bool isDefault;
         bool isCurrent;
     } instances[] = {
-        {ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, !setting && !libraryOn},
-        {ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, setting && libraryOn},
-        {ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, false, setting && !libraryOn},
+        {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, !setting && !libraryOn},
+        {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, setting && libraryOn},
+        {Core::ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, false, setting && !libraryOn},
     };
     for (const auto& instance : instances)
         publishCapability(*typeClass,

@@ -1,6 +1,8 @@
 #include "discovery/capability_mask.h"
 
 #include "common/allocator.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 
 namespace Operations {
@@ -9,8 +11,6 @@ namespace {
 
 using Interface::StorageMod::CapabilityMaskSwitches;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Cap = Interface::QORLMod::Capability;
 
 const WriteSetCapabilityMask::Mask MASKS[WriteSetCapabilityMask::MASK_COUNT] = {
     {"ATTR_NAME_CAPABILITY_MASK_EXPERIMENTAL", "ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_ENABLE",
@@ -74,17 +74,17 @@ Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot& root)
     // Entries before a refused one keep their effect; the rest are not read.
     for (auto entry = argumentsBegin(); entry != argumentsEnd(); ++entry) {
         if (entry->first != eActionApply)
-            return Core::OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         const Mask* mask = findMask(entry->second.first);
         if (mask == nullptr)
-            return Core::OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         const Common::string value = entry->second.second.getValue().toString();
         if (value == mask->enableValue)
             setSwitches(*mask, true);
         else if (value == mask->disableValue)
             setSwitches(*mask, false);
     }
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(Common::shared_ptr<Core::Device> device)
@@ -93,10 +93,10 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     for (const Mask& mask : MASKS) {
         Common::shared_ptr<Core::Capability> maskClass(new CapabilityClass(
-            Core::AttributeValue(mask.argumentName), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
-            Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE),
-            Core::AttributeValue(Cap::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+            Core::AttributeValue(mask.argumentName), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
+            Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         const bool on = *mask.primarySwitch;
         publishCapability(*maskClass, Common::shared_ptr<Core::Capability>(
                                           new CapabilityInstance(Core::AttributeValue(mask.enableValue), false, on)));
@@ -109,7 +109,7 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
 
 Common::string WriteSetCapabilityMask::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_WRITE_SET_CAPABILITY_MASK;
+    return Core::OPERATION_WRITE_SET_CAPABILITY_MASK;
 }
 
 int WriteSetCapabilityMask::getKind() const

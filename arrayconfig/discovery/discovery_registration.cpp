@@ -1,5 +1,6 @@
 #include "discovery/discovery_registration.h"
 
+#include "core/attributes.h"
 #include "core/operation_declarations.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/array_controller_discovery.h"
@@ -18,6 +19,7 @@
 #include "discovery/devices/discover_sep.h"
 #include "discovery/devices/discover_storage_enclosure.h"
 #include "discovery/devices/discover_tape_drive.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "discovery/external_controller_discovery.h"
 #include "discovery/failed_controller_discovery.h"
@@ -34,7 +36,6 @@ namespace Operations {
 namespace {
 
 namespace Classes = Core::RegisteredClasses;
-namespace OperationNames = DiscoveryOperationNames;
 using Core::creatorOf;
 
 // One row per operation: the device classes that offer it, its name and the
@@ -42,72 +43,72 @@ using Core::creatorOf;
 // choose what runs, and in which order.
 const Core::OperationDeclaration DISCOVERY_DECLARATIONS[] = {
     {{&Classes::ArrayController},
-     OperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER,
+     Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER,
      &creatorOf<AssociationArrayControllerHostBusAdapter>},
     {{&Classes::ArrayController},
-     OperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE,
+     Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE,
      &creatorOf<AssociationArrayControllerLogicalDrive>},
     {{&Classes::ArrayController},
-     OperationNames::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE,
+     Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE,
      &creatorOf<AssociationArrayControllerPhysicalDrive>},
-    {{&Classes::LogicalDrive}, OperationNames::OPERATION_DISCOVER_DISK_EXTENTS, &creatorOf<DiscoverDiskExtent>},
+    {{&Classes::LogicalDrive}, Core::OPERATION_DISCOVER_DISK_EXTENTS, &creatorOf<DiscoverDiskExtent>},
     {{&Classes::LogicalDrive},
-     OperationNames::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR, &creatorOf<AssociationLogicalDriveInitiator>},
+     Core::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR, &creatorOf<AssociationLogicalDriveInitiator>},
     {{&Classes::ModRoot, &Classes::StorageSystem},
-     OperationNames::OPERATION_DISCOVER_ARRAY_CONTROLLERS, &creatorOf<DiscoverArrayController>},
+     Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS, &creatorOf<DiscoverArrayController>},
     {{&Classes::ModRoot},
-     OperationNames::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS, &creatorOf<DiscoverFailedArrayController>},
+     Core::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS, &creatorOf<DiscoverFailedArrayController>},
     {{&Classes::ModRoot},
-     OperationNames::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS, &creatorOf<DiscoverNonBrivaneController>},
-    {{&Classes::ModRoot}, OperationNames::OPERATION_DISCOVER_HOST_BUS_ADAPTERS, &creatorOf<DiscoverHostBusAdapter>},
+     Core::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS, &creatorOf<DiscoverNonBrivaneController>},
+    {{&Classes::ModRoot}, Core::OPERATION_DISCOVER_HOST_BUS_ADAPTERS, &creatorOf<DiscoverHostBusAdapter>},
     {{&Classes::ModRoot},
-     OperationNames::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY, &creatorOf<WriteAllowedControllerDiscovery>},
-    {{&Classes::ModRoot}, OperationNames::OPERATION_WRITE_BUS_RESCAN_TYPE, &creatorOf<WriteBusRescanTypeOperation>},
-    {{&Classes::ModRoot}, OperationNames::OPERATION_WRITE_SET_CAPABILITY_MASK, &creatorOf<WriteSetCapabilityMask>},
+     Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY, &creatorOf<WriteAllowedControllerDiscovery>},
+    {{&Classes::ModRoot}, Core::OPERATION_WRITE_BUS_RESCAN_TYPE, &creatorOf<WriteBusRescanTypeOperation>},
+    {{&Classes::ModRoot}, Core::OPERATION_WRITE_SET_CAPABILITY_MASK, &creatorOf<WriteSetCapabilityMask>},
     {{&Classes::StorageSystem},
-     OperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR, &creatorOf<AssociationStorageSystemInitiator>},
-    {{&Classes::StorageSystem}, OperationNames::OPERATION_DISCOVER_INITIATORS, &creatorOf<DiscoverInitiator>},
+     Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR, &creatorOf<AssociationStorageSystemInitiator>},
+    {{&Classes::StorageSystem}, Core::OPERATION_DISCOVER_INITIATORS, &creatorOf<DiscoverInitiator>},
     {{&Classes::Array},
-     OperationNames::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE, &creatorOf<AssociationArrayPhysicalDrive>},
-    {{&Classes::Array}, OperationNames::OPERATION_DISCOVER_LOGICAL_DRIVES, &creatorOf<DiscoverLogicalDrive>},
-    {{&Classes::ArrayController}, OperationNames::OPERATION_DISCOVER_REMOTE_VOLUMES, &creatorOf<DiscoverRemoteVolumes>},
+     Core::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE, &creatorOf<AssociationArrayPhysicalDrive>},
+    {{&Classes::Array}, Core::OPERATION_DISCOVER_LOGICAL_DRIVES, &creatorOf<DiscoverLogicalDrive>},
+    {{&Classes::ArrayController}, Core::OPERATION_DISCOVER_REMOTE_VOLUMES, &creatorOf<DiscoverRemoteVolumes>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     OperationNames::OPERATION_DISCOVER_ARRAYS, &creatorOf<DiscoverArray>},
+     Core::OPERATION_DISCOVER_ARRAYS, &creatorOf<DiscoverArray>},
     {{&Classes::ArrayController, &Classes::StorageEnclosure},
-     OperationNames::OPERATION_DISCOVER_EXPANDERS, &creatorOf<DiscoverExpander>},
+     Core::OPERATION_DISCOVER_EXPANDERS, &creatorOf<DiscoverExpander>},
     {{&Classes::ArrayController, &Classes::DriveCage, &Classes::StorageSystem},
-     OperationNames::OPERATION_DISCOVER_PHYSICAL_DRIVES, &creatorOf<DiscoverPhysicalDrive>},
+     Core::OPERATION_DISCOVER_PHYSICAL_DRIVES, &creatorOf<DiscoverPhysicalDrive>},
     {{&Classes::ArrayController, &Classes::StorageEnclosure},
-     OperationNames::OPERATION_DISCOVER_SEPS, &creatorOf<DiscoverSEP>},
+     Core::OPERATION_DISCOVER_SEPS, &creatorOf<DiscoverSEP>},
     {{&Classes::ArrayController, &Classes::StorageSystem, &Classes::HostBusAdapter},
-     OperationNames::OPERATION_DISCOVER_STORAGE_ENCLOSURES, &creatorOf<DiscoverStorageEnclosure>},
+     Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES, &creatorOf<DiscoverStorageEnclosure>},
     {{&Classes::ArrayController, &Classes::DriveCage, &Classes::StorageSystem},
-     OperationNames::OPERATION_DISCOVER_TAPE_DRIVES, &creatorOf<DiscoverTapeDrive>},
+     Core::OPERATION_DISCOVER_TAPE_DRIVES, &creatorOf<DiscoverTapeDrive>},
     {{&Classes::ArrayController},
-     OperationNames::OPERATION_DISCOVER_PAIRED_CONTROLLERS, &creatorOf<DiscoverPairedController>},
+     Core::OPERATION_DISCOVER_PAIRED_CONTROLLERS, &creatorOf<DiscoverPairedController>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     OperationNames::OPERATION_WRITE_REENUMERATE, &creatorOf<WriteStorageReenumerate>},
+     Core::OPERATION_WRITE_REENUMERATE, &creatorOf<WriteStorageReenumerate>},
     {{&Classes::ArrayController},
-     OperationNames::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS, &creatorOf<DiscoverExternalArrayController>},
+     Core::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS, &creatorOf<DiscoverExternalArrayController>},
     {{&Classes::NonBrivaneController},
-     OperationNames::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES, &creatorOf<DiscoverNonBrivanePhysicalDrive>},
+     Core::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES, &creatorOf<DiscoverNonBrivanePhysicalDrive>},
     {{&Classes::Expander, &Classes::PhysicalDrive, &Classes::SEP},
-     OperationNames::OPERATION_DISCOVER_PHYS, &creatorOf<DiscoverPhy>},
-    {{&Classes::LogicalDrive}, OperationNames::OPERATION_DISCOVER_MIRROR_GROUPS, &creatorOf<DiscoverMirrorGroup>},
-    {{&Classes::LogicalDrive}, OperationNames::OPERATION_DISCOVER_PARITY_GROUPS, &creatorOf<DiscoverParityGroup>},
+     Core::OPERATION_DISCOVER_PHYS, &creatorOf<DiscoverPhy>},
+    {{&Classes::LogicalDrive}, Core::OPERATION_DISCOVER_MIRROR_GROUPS, &creatorOf<DiscoverMirrorGroup>},
+    {{&Classes::LogicalDrive}, Core::OPERATION_DISCOVER_PARITY_GROUPS, &creatorOf<DiscoverParityGroup>},
     {{&Classes::MirrorGroup},
-     OperationNames::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE,
+     Core::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE,
      &creatorOf<AssociationMirrorGroupPhysicalDrive>},
-    {{&Classes::ModRoot}, OperationNames::OPERATION_DISCOVER_STORAGE_SYSTEMS, &creatorOf<DiscoverStorageSystem>},
+    {{&Classes::ModRoot}, Core::OPERATION_DISCOVER_STORAGE_SYSTEMS, &creatorOf<DiscoverStorageSystem>},
     {{&Classes::ParityGroup},
-     OperationNames::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE,
+     Core::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE,
      &creatorOf<AssociationParityGroupPhysicalDrive>},
     {{&Classes::PhysicalDrive},
-     OperationNames::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
+     Core::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
      &creatorOf<AssociationPhysicalDrivePhysicalDrive>},
-    {{&Classes::StorageEnclosure}, OperationNames::OPERATION_DISCOVER_DRIVE_CAGES, &creatorOf<DiscoverDriveCage>},
+    {{&Classes::StorageEnclosure}, Core::OPERATION_DISCOVER_DRIVE_CAGES, &creatorOf<DiscoverDriveCage>},
     {{&Classes::StorageSystem},
-     OperationNames::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE,
+     Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE,
      &creatorOf<AssociationStorageSystemPhysicalDrive>},
 };
 

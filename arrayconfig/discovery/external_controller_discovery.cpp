@@ -4,13 +4,18 @@
 #include <cstring>
 
 #include "commands/ciss_commands.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
+#include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/physical_drive.h"
+#include "schema/sep.h"
 
 namespace Operations {
 
@@ -19,20 +24,11 @@ namespace {
 using AttributeText::hexBytes;
 using AttributeText::publish;
 
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace CoreReasons = Interface::QORLMod::UnavailableOperationReason;
-
-const char EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID[] = "ATTR_NAME_VENDOR_ID";
-const char EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
-const char ATTR_NAME_FIRMWARE_REVISION[] = "ATTR_NAME_FIRMWARE_REVISION";
-const char ATTR_NAME_CONTROLLER_PORT[] = "ATTR_NAME_CONTROLLER_PORT";
-const char ATTR_VALUE_CONTROLLER_PORT_UNKNOWN[] = "ATTR_VALUE_CONTROLLER_PORT_UNKNOWN";
-const char EXTERNAL_CONTROLLER_ATTR_NAME_WWID[] = "ATTR_NAME_WWID";
-const char ATTR_NAME_ACTIVE_PORT[] = "ATTR_NAME_ACTIVE_PORT";
-const char ATTR_NAME_TBM_ADDRESS[] = "ATTR_NAME_TBM_ADDRESS";
-const char ATTR_NAME_ENCLOSURE_ADDRESS[] = "ATTR_NAME_ENCLOSURE_ADDRESS";
-const char EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION[] = "ATTR_NAME_LOCATION";
-const char EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL[] = "ATTR_VALUE_LOCATION_LOCAL";
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID = Core::ATTR_NAME_VENDOR_ID;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID = Core::ATTR_NAME_PRODUCT_ID;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_WWID = Core::ATTR_NAME_WWID;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION = Core::ATTR_NAME_LOCATION;
+const auto& EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL = Core::ATTR_VALUE_LOCATION_LOCAL;
 
 // REPORT PHYSICAL LUNS entries: the LUN address and the device type that
 // marks an external array controller.
@@ -76,7 +72,7 @@ public:
         Core::FilterReturn result;
         if (!controller->hasAttribute(EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION) ||
             controller->getValueString(EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION) != EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL) {
-            result.setUnavailableReason(CoreReasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return result;
         }
         FilterSASControllerFeatures features;
@@ -104,7 +100,7 @@ DiscoverExternalArrayController::~DiscoverExternalArrayController() = default;
 
 Common::string DiscoverExternalArrayController::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
+    return Core::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
 }
 
 int DiscoverExternalArrayController::getKind() const
@@ -122,18 +118,18 @@ void DiscoverExternalArrayController::publishIdentity(Core::Device& external, co
 {
     publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID, replyText(reply, length, VENDOR_OFFSET, VENDOR_WIDTH));
     publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID, replyText(reply, length, PRODUCT_OFFSET, PRODUCT_WIDTH));
-    publish(external, ATTR_NAME_FIRMWARE_REVISION, replyText(reply, length, REVISION_OFFSET, REVISION_WIDTH));
+    publish(external, Core::ATTR_NAME_FIRMWARE_REVISION, replyText(reply, length, REVISION_OFFSET, REVISION_WIDTH));
     const Common::string port = replyText(reply, length, PORT_OFFSET, PORT_WIDTH);
     if (port == "??")
-        publish(external, ATTR_NAME_CONTROLLER_PORT, ATTR_VALUE_CONTROLLER_PORT_UNKNOWN);
+        publish(external, Core::ATTR_NAME_CONTROLLER_PORT, Core::ATTR_VALUE_CONTROLLER_PORT_UNKNOWN);
     else if (!port.empty() && port != "  ")
-        publish(external, ATTR_NAME_CONTROLLER_PORT, port);
+        publish(external, Core::ATTR_NAME_CONTROLLER_PORT, port);
     if (WWID_OFFSET + WWID_SIZE <= length)
         publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_WWID, hexBytes(reply + WWID_OFFSET, WWID_SIZE));
     if (PATH_PORTS_OFFSET + 2 * EXTERNAL_CONTROLLER_PATH_COUNT <= length) {
         const std::uint8_t activePath = reply[ACTIVE_PATH_OFFSET];
         if (activePath < EXTERNAL_CONTROLLER_PATH_COUNT && (reply[PATH_FLAGS_OFFSET] & (1u << activePath)) != 0)
-            publish(external, ATTR_NAME_ACTIVE_PORT, replyText(reply, length, PATH_PORTS_OFFSET + 2u * activePath, 2));
+            publish(external, Core::ATTR_NAME_ACTIVE_PORT, replyText(reply, length, PATH_PORTS_OFFSET + 2u * activePath, 2));
     }
 }
 
@@ -148,19 +144,19 @@ void DiscoverExternalArrayController::publishAddresses(Core::Device& external,
         if (descriptor.identifierType == VENDOR_SPECIFIC && length > TBM_ADDRESS_OFFSET + TBM_ADDRESS_SIZE - 1) {
             char text[16];
             std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[16], bytes[17], bytes[18], bytes[19]);
-            publish(external, ATTR_NAME_TBM_ADDRESS, text);
+            publish(external, Core::ATTR_NAME_TBM_ADDRESS, text);
         } else if (descriptor.identifierType == NAA && length == NAA_SIZE) {
             if (firstNaaToCome)
                 firstNaaToCome = false;
             else
-                publish(external, ATTR_NAME_ENCLOSURE_ADDRESS, hexBytes(bytes, NAA_SIZE));
+                publish(external, Core::ATTR_NAME_ENCLOSURE_ADDRESS, hexBytes(bytes, NAA_SIZE));
         }
     }
 }
 
 Core::OperationReturn DiscoverExternalArrayController::visit(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = controller.getSharedThis();
     const Common::shared_ptr<Core::Device> commandPath = commandPathDevice(self);
     ReportPhysicalLunsType2 report;

@@ -6,6 +6,7 @@
 
 #include "commands/command_cache.h"
 #include "common/rom_variables.h"
+#include "core/attributes.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
@@ -14,6 +15,7 @@
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 
 namespace Operations {
@@ -23,20 +25,12 @@ namespace {
 using AttributeText::decimal;
 using AttributeText::publish;
 
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
-
 constexpr std::uint32_t ROOT_ARRAY_CONTROLLERS = 0x4002;
 constexpr std::uint32_t FAILED_HOST_DEVICE = 0x800B;
 constexpr std::uint32_t HOST_DEVICE_INFO_CLASS = 1;
 using namespace HostDeviceRecord;
 // The lockup code sits in the record's tail, behind the blade slot.
 constexpr std::size_t LOCKUP_CODE_OFFSET = 618;
-
-const char ATTR_NAME_IS_BOOT_CONTROLLER[] = "ATTR_NAME_IS_BOOT_CONTROLLER";
-const char ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE[] = "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE";
-const char ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE[] = "ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE";
-const char ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE[] = "ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE";
 
 } // namespace
 
@@ -46,7 +40,7 @@ DiscoverFailedArrayController::~DiscoverFailedArrayController() = default;
 
 Common::string DiscoverFailedArrayController::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS;
+    return Core::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS;
 }
 
 int DiscoverFailedArrayController::getKind() const
@@ -64,18 +58,18 @@ void DiscoverFailedArrayController::discoverFailedController(Core::Device& root,
     HostDeviceLocation::publishControllerLocation(controller, record);
     if (record.locationForm == LOCATION_FORM_PLAIN_SLOT && Common::romVariablesSupported()) {
         const bool boot = Common::BootUtils::isFirstRecord(static_cast<std::uint8_t>(record.slot & 0xFF), board);
-        publish(controller, ATTR_NAME_IS_BOOT_CONTROLLER,
-                boot ? ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+        publish(controller, Core::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : Core::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
     }
     HostDeviceLocation::publishSubsystemId(controller, board);
     const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
-        controller.getValueString(Names::ATTR_NAME_SUBSYSTEM_ID));
+        controller.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
     if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-        publish(controller, Names::ATTR_NAME_CONTROLLER_NAME, model);
+        publish(controller, Core::ATTR_NAME_CONTROLLER_NAME, model);
     std::uint16_t lockup = 0;
     std::memcpy(&lockup, reinterpret_cast<const unsigned char*>(&record) + LOCKUP_CODE_OFFSET, sizeof lockup);
     if (lockup != 0)
-        publish(controller, ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE, decimal(lockup));
+        publish(controller, Core::ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE, decimal(lockup));
     root.publishDevice(device);
 }
 
@@ -87,7 +81,7 @@ Core::OperationReturn DiscoverFailedArrayController::visit(Schema::ModRoot& root
         if (CacheMod::getObjectInfo(child, HOST_DEVICE_INFO_CLASS, 0, &record, &length) == 0)
             discoverFailedController(root, record, child);
     });
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 } // namespace Operations

@@ -7,6 +7,7 @@
 #include "commands/controller_commands.h"
 #include "commands/controller_iterators.h"
 #include "commands/vexmar_library.h"
+#include "core/attributes.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
@@ -14,7 +15,11 @@
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 #include "schema/controller_devices.h"
+#include "schema/storage_enclosure.h"
+#include "schema/storage_system.h"
+#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -24,22 +29,7 @@ using AttributeText::decimal;
 using AttributeText::hexBytes;
 using AttributeText::publish;
 
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
-
 using namespace HostDeviceRecord;
-
-inline constexpr char ATTR_NAME_WWN_NODE[] = "ATTR_NAME_WWN_NODE";
-using Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT;
-inline constexpr char ATTR_NAME_SUBSYSTEM_ID_HEX[] = "ATTR_NAME_SUBSYSTEM_ID_HEX";
-inline constexpr char ATTR_NAME_STATUS[] = "ATTR_NAME_STATUS";
-inline constexpr char ATTR_VALUE_STATUS_OK[] = "ATTR_VALUE_STATUS_OK";
-inline constexpr char ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS[] = "ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS";
-inline constexpr char ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID[] = "ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID";
-inline constexpr char ATTR_NAME_OPTION_ROM_VERSION[] = "ATTR_NAME_OPTION_ROM_VERSION";
-inline constexpr char ATTR_NAME_SERIAL_NUMBER[] = "ATTR_NAME_SERIAL_NUMBER";
-using Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS;
-using Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID;
 
 constexpr std::uint16_t HOST_BUS_ADAPTER_DEFAULT_LOGICAL_DRIVES = 32;
 constexpr std::uint16_t HOST_BUS_ADAPTER_DEFAULT_PHYSICAL_DRIVES = 128;
@@ -82,7 +72,7 @@ DiscoverHostBusAdapter::~DiscoverHostBusAdapter() = default;
 
 Common::string DiscoverHostBusAdapter::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_HOST_BUS_ADAPTERS;
+    return Core::OPERATION_DISCOVER_HOST_BUS_ADAPTERS;
 }
 
 int DiscoverHostBusAdapter::getKind() const
@@ -93,28 +83,28 @@ int DiscoverHostBusAdapter::getKind() const
 void DiscoverHostBusAdapter::publishHostDeviceAttributes(Core::Device& adapter, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (sm_busTypeNames.empty()) {
-        sm_busTypeNames[0] = Names::ATTR_VALUE_BUS_TYPE_ISA;
-        sm_busTypeNames[1] = Names::ATTR_VALUE_BUS_TYPE_EISA;
-        sm_busTypeNames[2] = Names::ATTR_VALUE_BUS_TYPE_PCI;
+        sm_busTypeNames[0] = Core::ATTR_VALUE_BUS_TYPE_ISA;
+        sm_busTypeNames[1] = Core::ATTR_VALUE_BUS_TYPE_EISA;
+        sm_busTypeNames[2] = Core::ATTR_VALUE_BUS_TYPE_PCI;
     }
     auto bus = sm_busTypeNames.find(record.busType);
     if (bus != sm_busTypeNames.end())
-        publish(adapter, Names::ATTR_NAME_BUS_TYPE, bus->second);
+        publish(adapter, Core::ATTR_NAME_BUS_TYPE, bus->second);
     HostDeviceLocation::publishPciAddress(adapter, record);
     HostDeviceLocation::publishSlot(adapter, record);
     const std::uint32_t board = record.busType == BUS_TYPE_PCI    ? record.pciSubsystemId
                                 : record.busType == BUS_TYPE_EISA ? record.eisaBoardId
                                                                   : 0;
-    publish(adapter, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    publish(adapter, Core::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08" PRIX32, board);
-    publish(adapter, ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
+    publish(adapter, Core::ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
     if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID) {
-        const Common::string slot = adapter.getValueString(Names::ATTR_NAME_SLOT);
-        if (slot != Names::ATTR_VALUE_SLOT_UNKNOWN)
-            publish(adapter, Names::ATTR_NAME_SLOT, slot + "b");
+        const Common::string slot = adapter.getValueString(Core::ATTR_NAME_SLOT);
+        if (slot != Core::ATTR_VALUE_SLOT_UNKNOWN)
+            publish(adapter, Core::ATTR_NAME_SLOT, slot + "b");
     }
-    publish(adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    publish(adapter, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
 }
 
 Common::list<Core::AttributeValue> DiscoverHostBusAdapter::sasAddresses(const unsigned char* reply, std::size_t length)
@@ -143,16 +133,16 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
     HostDeviceIterator hostDevices;
     char version[HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE] = {};
     if (VexmarLibrary::getVersion(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE))
-        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE - 1));
+        publish(root, Core::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE - 1));
 
     for (void* handle : hostDevices) {
         const _VEXMAR_FIBRE_DEVICE_INFO fibre = hostDevices.fibreDeviceInfo(handle);
         const _VEXMAR_HOST_DEVICE_INFO record = hostDevices.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
-        publish(*adapter, ATTR_NAME_WWN_NODE, hexBytes(fibre.nodeWorldWideName, sizeof fibre.nodeWorldWideName));
-        publish(*adapter, ATTR_NAME_WWN_PORT, hexBytes(fibre.portWorldWideName, sizeof fibre.portWorldWideName));
+        publish(*adapter, Core::ATTR_NAME_WWN_NODE, hexBytes(fibre.nodeWorldWideName, sizeof fibre.nodeWorldWideName));
+        publish(*adapter, Core::ATTR_NAME_WWN_PORT, hexBytes(fibre.portWorldWideName, sizeof fibre.portWorldWideName));
         publishHostDeviceAttributes(*adapter, record);
-        if (adapter->hasAttribute(ATTR_NAME_WWN_PORT))
+        if (adapter->hasAttribute(Core::ATTR_NAME_WWN_PORT))
             root.publishDevice(adapter);
     }
 
@@ -161,11 +151,11 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
         const _VEXMAR_HOST_DEVICE_INFO record = listed.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
         publishHostDeviceAttributes(*adapter, record);
-        publish(*adapter, Names::ATTR_NAME_FIRMWARE_VERSION,
+        publish(*adapter, Core::ATTR_NAME_FIRMWARE_VERSION,
                 recordText(record, FIRMWARE_VERSION_OFFSET, VERSION_TEXT_WIDTH));
-        publish(*adapter, ATTR_NAME_OPTION_ROM_VERSION,
+        publish(*adapter, Core::ATTR_NAME_OPTION_ROM_VERSION,
                 recordText(record, OPTION_ROM_VERSION_OFFSET, VERSION_TEXT_WIDTH));
-        publish(*adapter, ATTR_NAME_SERIAL_NUMBER, recordText(record, SERIAL_NUMBER_OFFSET, SERIAL_NUMBER_WIDTH));
+        publish(*adapter, Core::ATTR_NAME_SERIAL_NUMBER, recordText(record, SERIAL_NUMBER_OFFSET, SERIAL_NUMBER_WIDTH));
         root.publishDevice(adapter);
     }
 
@@ -185,19 +175,19 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
                     reinterpret_cast<const unsigned char*>(subsystem.payload()), subsystem.m_payload.size());
                 if (!addresses.empty())
                     Core::AttributePublisher::publishAttribute(
-                        *adapter, Core::AttributePair(ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(addresses)));
+                        *adapter, Core::AttributePair(Core::ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(addresses)));
             }
-            if (!adapter->hasAttribute(ATTR_NAME_SAS_ADDRESS))
-                publish(*adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
+            if (!adapter->hasAttribute(Core::ATTR_NAME_SAS_ADDRESS))
+                publish(*adapter, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
         } else {
-            publish(*adapter, ATTR_NAME_ACCESS_ID,
+            publish(*adapter, Core::ATTR_NAME_ACCESS_ID,
                     DeviceText::field(controllers.accessID(handle).c_str(), controllers.accessID(handle).length()));
-            if (!adapter->hasAttribute(ATTR_NAME_ACCESS_ID))
-                publish(*adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
+            if (!adapter->hasAttribute(Core::ATTR_NAME_ACCESS_ID))
+                publish(*adapter, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
         }
         root.publishDevice(adapter);
     }
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 } // namespace Operations

@@ -4,6 +4,8 @@
 #include "discovery/discovery_names.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "schema/controller_devices.h"
+#include "texts/presentation_names.h"
 
 namespace Operations::HostDeviceLocation {
 
@@ -11,8 +13,6 @@ namespace {
 
 using AttributeText::decimal;
 using AttributeText::publish;
-
-namespace Names = Operations::DiscoveryNames;
 
 using namespace HostDeviceRecord;
 
@@ -23,44 +23,44 @@ void publishPciAddress(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& rec
     if (record.busType != BUS_TYPE_PCI)
         return;
     if (record.pciDomain != NO_PCI_DOMAIN)
-        publish(device, Names::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
+        publish(device, Core::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
     if (record.pciBus != NO_PCI_PART)
-        publish(device, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+        publish(device, Core::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
     if (record.pciDevice != NO_PCI_PART)
-        publish(device, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+        publish(device, Core::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
     if (record.pciFunction != NO_PCI_PART)
-        publish(device, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+        publish(device, Core::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
 }
 
 void publishSlot(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(device, Names::ATTR_NAME_SLOT, decimal(record.slot));
-        publish(device, Names::ATTR_NAME_CABINET, decimal(record.cabinet));
-        publish(device, Names::ATTR_NAME_CELL, decimal(record.cell));
-        publish(device, Names::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
-        publish(device, Names::ATTR_NAME_IO_BAY, decimal(record.ioBay));
-        publish(device, Names::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
+        publish(device, Core::ATTR_NAME_SLOT, decimal(record.slot));
+        publish(device, Core::ATTR_NAME_CABINET, decimal(record.cabinet));
+        publish(device, Core::ATTR_NAME_CELL, decimal(record.cell));
+        publish(device, Core::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
+        publish(device, Core::ATTR_NAME_IO_BAY, decimal(record.ioBay));
+        publish(device, Core::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
     } else if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
-        publish(device, Names::ATTR_NAME_SLOT,
-                record.slot == NO_SLOT ? Common::string(Names::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
+        publish(device, Core::ATTR_NAME_SLOT,
+                record.slot == NO_SLOT ? Common::string(Core::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
     }
 }
 
 void publishControllerLocation(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.bladeSlot != NOT_A_BLADE)
-        publish(controller, Names::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
+        publish(controller, Core::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
     publishPciAddress(controller, record);
     publishSlot(controller, record);
 }
 
 void publishSubsystemId(Core::Device& controller, std::uint32_t board)
 {
-    publish(controller, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
-    const Common::string slot = controller.getValueString(Names::ATTR_NAME_SLOT);
-    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot != Names::ATTR_VALUE_SLOT_UNKNOWN)
-        publish(controller, Names::ATTR_NAME_SLOT, slot + "b");
+    publish(controller, Core::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    const Common::string slot = controller.getValueString(Core::ATTR_NAME_SLOT);
+    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot != Core::ATTR_VALUE_SLOT_UNKNOWN)
+        publish(controller, Core::ATTR_NAME_SLOT, slot + "b");
 }
 
 } // namespace Operations::HostDeviceLocation

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands/command_cache.h"
+#include "core/attributes.h"
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
 #include "discovery/device_text.h"
@@ -18,14 +19,9 @@ namespace {
 using AttributeText::decimal;
 using AttributeText::publish;
 
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
-
 constexpr std::uint32_t ROOT_OTHER_CONTROLLERS = 5;
 constexpr std::uint32_t OTHER_CONTROLLER = 0x800C;
 constexpr std::uint32_t CONTROLLER_INFO_CLASS = 16;
-const char ATTR_NAME_CONTROLLER_DESCRIPTION[] = "ATTR_NAME_CONTROLLER_DESCRIPTION";
-const char ATTR_NAME_CONTROLLER_DEVICE_NAME[] = "ATTR_NAME_CONTROLLER_DEVICE_NAME";
 // What a driver writes into a text it has no value for.
 const char EMPTY_MARK[] = "<empty>";
 
@@ -44,7 +40,7 @@ DiscoverNonBrivaneController::~DiscoverNonBrivaneController() = default;
 
 Common::string DiscoverNonBrivaneController::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS;
+    return Core::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS;
 }
 
 int DiscoverNonBrivaneController::getKind() const
@@ -75,13 +71,13 @@ void DiscoverNonBrivaneController::discoverController(Core::Device& root, const 
         name = location;
     }
     Common::shared_ptr<Core::Device> device(new Schema::NonBrivaneController(handle, name));
-    otherControllerPublishText(*device, ATTR_NAME_CONTROLLER_DESCRIPTION, description);
-    otherControllerPublishText(*device, ATTR_NAME_CONTROLLER_DEVICE_NAME, deviceName);
-    publish(*device, Names::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
-    publish(*device, Names::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
-    publish(*device, Names::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+    otherControllerPublishText(*device, Core::ATTR_NAME_CONTROLLER_DESCRIPTION, description);
+    otherControllerPublishText(*device, Core::ATTR_NAME_CONTROLLER_DEVICE_NAME, deviceName);
+    publish(*device, Core::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+    publish(*device, Core::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+    publish(*device, Core::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
     if (record.subsystemId != 0)
-        publish(*device, Names::ATTR_NAME_SUBSYSTEM_ID, decimal(record.subsystemId));
+        publish(*device, Core::ATTR_NAME_SUBSYSTEM_ID, decimal(record.subsystemId));
     root.publishDevice(device);
 }
 
@@ -93,7 +89,7 @@ Core::OperationReturn DiscoverNonBrivaneController::visit(Schema::ModRoot& root)
         if (CacheMod::getObjectInfo(child, CONTROLLER_INFO_CLASS, 0, &record, &length) == 0 && record.listed != 0)
             discoverController(root, record, child);
     });
-    return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 } // namespace Operations

@@ -1,23 +1,21 @@
 #include "discovery/paired_controller_discovery.h"
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "discovery/device_text.h"
+#include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 
 namespace {
 
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace CoreReasons = Interface::QORLMod::UnavailableOperationReason;
-
-const char PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY[] = "ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY";
-const char ATTR_NAME_CONTROLLER_NAME[] = "ATTR_NAME_CONTROLLER_NAME";
-const char PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-const char ATTR_NAME_PAIRING_STATUS[] = "ATTR_NAME_PAIRING_STATUS";
-const char ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER[] = "ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER";
-const char ATTR_VALUE_PAIRING_STATUS_PAIRED[] = "ATTR_VALUE_PAIRING_STATUS_PAIRED";
+const auto& PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY = Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY;
+const auto& PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 
 // bControllerStatus: a partner is reported; with the second bit, the pair is
 // formed.
@@ -31,7 +29,7 @@ const char* const FAILURE_STATUSES[] = {
     "ATTR_VALUE_PAIRING_STATUS_FAIL_ICL_NOT_ESTABLISHED",
     "ATTR_VALUE_PAIRING_STATUS_FAIL_FIRMWARE_MISMATCH",
 };
-const char FAIL_UNKNOWN_REASON[] = "ATTR_VALUE_PAIRING_STATUS_FAIL_UNKNOWN_REASON";
+const auto& FAIL_UNKNOWN_REASON = Core::ATTR_VALUE_PAIRING_STATUS_FAIL_UNKNOWN_REASON;
 
 } // namespace
 
@@ -42,9 +40,9 @@ Core::FilterReturn FilterIsPairableController::apply(Common::shared_ptr<Core::De
         device->getValueString("ATTR_NAME_TYPE") == PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER &&
         device->getPrivateAttribute(PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
             Discovery::ProductTable::PAIRABLE_FIRMWARE_FAMILY &&
-        device->getValueString(ATTR_NAME_CONTROLLER_NAME) != Discovery::ProductTable::UNPAIRABLE_CONTROLLER_NAME;
+        device->getValueString(Core::ATTR_NAME_CONTROLLER_NAME) != Discovery::ProductTable::UNPAIRABLE_CONTROLLER_NAME;
     if (!passes)
-        result.setUnavailableReason(CoreReasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     return result;
 }
 
@@ -56,7 +54,7 @@ DiscoverPairedController::~DiscoverPairedController() = default;
 
 Common::string DiscoverPairedController::getName() const
 {
-    return ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PAIRED_CONTROLLERS;
+    return Core::OPERATION_DISCOVER_PAIRED_CONTROLLERS;
 }
 
 int DiscoverPairedController::getKind() const
@@ -72,7 +70,7 @@ Common::shared_ptr<Core::Filter> DiscoverPairedController::pFilterImpl() const
 const char* DiscoverPairedController::pairingStatus(std::uint8_t controllerStatus, std::uint8_t failureReason)
 {
     if ((controllerStatus & PAIR_FORMED) == PAIR_FORMED)
-        return ATTR_VALUE_PAIRING_STATUS_PAIRED;
+        return Core::ATTR_VALUE_PAIRING_STATUS_PAIRED;
     if (failureReason >= 1 && failureReason <= std::size(FAILURE_STATUSES))
         return FAILURE_STATUSES[failureReason - 1];
     return FAIL_UNKNOWN_REASON;
@@ -80,7 +78,7 @@ const char* DiscoverPairedController::pairingStatus(std::uint8_t controllerStatu
 
 Core::OperationReturn DiscoverPairedController::visit(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseRedundantParameterTrait> redundant;
     if (!sendCommandPublishStatus(redundant, controller, result))
         return result;
@@ -89,13 +87,13 @@ Core::OperationReturn DiscoverPairedController::visit(Schema::ArrayController& c
         return result;
     Common::shared_ptr<Core::Device> device(new Schema::PairedController());
     const char* status = pairingStatus(parameters.bControllerStatus, parameters.bRedundantFailureReason);
-    if (Common::string(status) == ATTR_VALUE_PAIRING_STATUS_PAIRED)
+    if (Common::string(status) == Core::ATTR_VALUE_PAIRING_STATUS_PAIRED)
         Core::AttributePublisher::publishAttribute(
             *device,
-            Core::AttributePair(ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER,
+            Core::AttributePair(Core::ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER,
                                 Core::AttributeValue(DeviceText::field(parameters.sLinkedControllerIdentifier))));
     Core::AttributePublisher::publishAttribute(
-        *device, Core::AttributePair(ATTR_NAME_PAIRING_STATUS, Core::AttributeValue(status)));
+        *device, Core::AttributePair(Core::ATTR_NAME_PAIRING_STATUS, Core::AttributeValue(status)));
     controller.publishDevice(device);
     return result;
 }

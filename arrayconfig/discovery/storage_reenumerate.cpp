@@ -1,30 +1,26 @@
 #include "discovery/storage_reenumerate.h"
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
+#include "schema/device_types.h"
 #include "schema/storage_system.h"
 
 namespace {
 
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Cap = Interface::QORLMod::Capability;
-namespace Reenumerate = Interface::StorageMod::Device;
-
-const char STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-const char TYPE_STORAGE_SYSTEM[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
-const char TYPE_ARRAY[] = "ATTR_VALUE_TYPE_ARRAY";
-const char STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-const char TYPE_STORAGE_ENCLOSURE[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
-using ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_ARRAYS;
-using ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_INITIATORS;
-using ::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_STORAGE_ENCLOSURES;
+const auto& STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+const auto& TYPE_STORAGE_SYSTEM = Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+const auto& TYPE_ARRAY = Core::ATTR_VALUE_TYPE_ARRAY;
+const auto& STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE = Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
+const auto& TYPE_STORAGE_ENCLOSURE = Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
 
 Common::string typeOf(const Core::Device& device)
 {
-    return device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
+    return device.getValueString(Core::ATTR_NAME_TYPE);
 }
 
 bool isControllerOrSystem(const Common::string& type)
@@ -43,15 +39,15 @@ public:
     {
         Core::FilterReturn result;
         bool available = typeOf(*device) == TYPE_STORAGE_SYSTEM;
-        if (!available && device->getValueString(Names::ATTR_NAME_LOCATION) == Names::ATTR_VALUE_LOCATION_LOCAL) {
+        if (!available && device->getValueString(Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_LOCAL) {
             FilterControllerStatus status;
             available = status.apply(device).isAvailable();
         }
         if (available)
-            result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
+            result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
         else
             result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
         return result;
     }
 };
@@ -63,7 +59,7 @@ bool LogicalReenumeratePredicate::includeDiscoverOperation(Common::shared_ptr<Co
 {
     const Common::string type = typeOf(*device);
     if (isControllerOrSystem(type))
-        return operationName == OPERATION_DISCOVER_ARRAYS || operationName == OPERATION_DISCOVER_INITIATORS;
+        return operationName == Core::OPERATION_DISCOVER_ARRAYS || operationName == Core::OPERATION_DISCOVER_INITIATORS;
     return isArrayOrLogicalDrive(type);
 }
 
@@ -93,7 +89,7 @@ WriteStorageReenumerate::~WriteStorageReenumerate() = default;
 
 Common::string WriteStorageReenumerate::getName() const
 {
-    return Interface::QORLMod::Device::OPERATION_WRITE_REENUMERATE;
+    return Core::OPERATION_WRITE_REENUMERATE;
 }
 
 int WriteStorageReenumerate::getKind() const
@@ -110,16 +106,16 @@ Common::shared_ptr<Core::Capability> WriteStorageReenumerate::buildCapabilities(
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> typeClass(new CapabilityClass(
-        Core::AttributeValue(Reenumerate::ATTR_NAME_REENUMERATE_TYPE),
-        Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(Core::ATTR_NAME_REENUMERATE_TYPE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     publishCapability(*typeClass,
                       Common::shared_ptr<Core::Capability>(new CapabilityInstance(
-                          Core::AttributeValue(Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT), true, false)));
+                          Core::AttributeValue(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT), true, false)));
     if (!device.isNull() && isControllerOrSystem(typeOf(*device))) {
         for (const char* value :
-             {Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL, Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL})
+             {Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL, Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL})
             publishCapability(*typeClass, Common::shared_ptr<Core::Capability>(
                                               new CapabilityInstance(Core::AttributeValue(value), false, false)));
     }
@@ -146,7 +142,7 @@ bool WriteStorageReenumerate::rediscoverChildrenOfType(const Common::shared_ptr<
             return false;
     }
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     Common::list<Common::shared_ptr<Core::Device>> found;
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     for (const Common::shared_ptr<Core::Device>& child : found) {
@@ -158,36 +154,36 @@ bool WriteStorageReenumerate::rediscoverChildrenOfType(const Common::shared_ptr<
 
 Core::OperationReturn WriteStorageReenumerate::visit(Core::Device& target)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     bool success = true;
     // Held for the whole run: the re-enumerations below may rebuild the tree
     // around the device.
     const Common::shared_ptr<Core::Device> device = target.getSharedThis();
-    const Common::string reenumerateType = hasArgument(Reenumerate::ATTR_NAME_REENUMERATE_TYPE)
-                                               ? getArgumentString(Reenumerate::ATTR_NAME_REENUMERATE_TYPE)
-                                               : Common::string(Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT);
-    if (reenumerateType == Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL) {
+    const Common::string reenumerateType = hasArgument(Core::ATTR_NAME_REENUMERATE_TYPE)
+                                               ? getArgumentString(Core::ATTR_NAME_REENUMERATE_TYPE)
+                                               : Common::string(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT);
+    if (reenumerateType == Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL) {
         LogicalReenumeratePredicate predicate;
         const Common::list<Core::OperationReturn> results = device->reenumerate(predicate);
         for (auto item = results.begin(); success && item != results.end(); ++item)
             success = item->isSuccess();
-    } else if (reenumerateType == Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL) {
+    } else if (reenumerateType == Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL) {
         success = allSucceeded(device->Refresh());
         if (typeOf(*device) == TYPE_STORAGE_SYSTEM) {
             Schema::StorageSystem& system = static_cast<Schema::StorageSystem&>(*device);
             success = Schema::StorageSystem::rediscoverControllerPaths(system).isSuccess() && success;
             success =
-                rediscoverChildrenOfType(device, STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER, Names::OPERATION_DISCOVER_ARRAY_CONTROLLERS) &&
+                rediscoverChildrenOfType(device, STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS) &&
                 success;
         }
         success =
-            rediscoverChildrenOfType(device, TYPE_STORAGE_ENCLOSURE, OPERATION_DISCOVER_STORAGE_ENCLOSURES) && success;
+            rediscoverChildrenOfType(device, TYPE_STORAGE_ENCLOSURE, Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES) && success;
     } else {
         Core::Device::ReenumeratePredicate everything;
         success = allSucceeded(device->reenumerate(everything));
     }
     if (!success)
-        result = Core::OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 

@@ -5,16 +5,17 @@
 #define ARRAYCONFIG_DISCOVERY_STORAGE_REENUMERATE_H
 
 #include "common/containers.h"
+#include "core/attributes.h"
 #include "core/capability.h"
 #include "core/device.h"
 #include "core/device_operation.h"
 
-namespace Interface::StorageMod::Device {
-inline constexpr char ATTR_NAME_REENUMERATE_TYPE[] = "ATTR_NAME_REENUMERATE_TYPE";
-inline constexpr char ATTR_VALUE_REENUMERATE_TYPE_DEFAULT[] = "ATTR_VALUE_REENUMERATE_TYPE_DEFAULT";
-inline constexpr char ATTR_VALUE_REENUMERATE_TYPE_LOGICAL[] = "ATTR_VALUE_REENUMERATE_TYPE_LOGICAL";
-inline constexpr char ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL[] = "ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL";
-} // namespace Interface::StorageMod::Device
+namespace Core {
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REENUMERATE_TYPE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REENUMERATE_TYPE_LOGICAL);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL);
+}  // namespace Core
 
 // Rediscovers only the logical configuration below a controller or storage
 // system: arrays and initiators below the device, everything below arrays

@@ -6,20 +6,19 @@
 #include "commands/controller_iterators.h"
 #include "commands/scsi_status.h"
 #include "commands/vexmar_library.h"
+#include "core/attributes.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
 #include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "schema/storage_system.h"
 
 namespace Operations {
 
 namespace {
 
 using AttributeText::publish;
-
-namespace Names = Operations::DiscoveryNames;
-namespace Result = Interface::QORLMod::OperationReturn;
 
 constexpr std::uint16_t STORAGE_SYSTEM_DEFAULT_LOGICAL_DRIVES = 32;
 constexpr std::uint16_t STORAGE_SYSTEM_DEFAULT_PHYSICAL_DRIVES = 128;
@@ -100,16 +99,16 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
             // empty key and one box's commands could reach another's
             // controller. Such a device is left out and the run reports it.
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
-            Core::OperationReturn sent(Result::ATTR_VALUE_STATUS_SUCCESS);
+            Core::OperationReturn sent(Core::ATTR_VALUE_STATUS_SUCCESS);
             const bool answered = sendCommandPublishStatus(subsystem, access, sent);
             const SUBSYSTEM_PARAMETERS& parameters = *subsystem.payload();
             const Common::string serial = DeviceText::field(parameters.sChassisSerialNumber);
             if (!answered || Common::trim(serial).empty()) {
                 if (report != nullptr && report->isSuccess()) {
                     if (answered)
-                        publish(sent, Result::ATTR_NAME_STATUS, Result::ATTR_VALUE_STATUS_FAILURE);
-                    publish(sent, Names::ATTR_NAME_OPERATION_FAILURE_REASON,
-                            Names::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER);
+                        publish(sent, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILURE);
+                    publish(sent, Core::ATTR_NAME_OPERATION_FAILURE_REASON,
+                            Core::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER);
                     *report = sent;
                 }
                 continue;
@@ -131,7 +130,7 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
                 static_cast<std::int16_t>(
                     storageSystemOrDefault(identified.wMaximumPhysicalDevicesSupported, STORAGE_SYSTEM_DEFAULT_PHYSICAL_DRIVES)),
                 serial, productId, busText);
-            publish(*system, Names::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
+            publish(*system, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
             systems[serial] = system;
         }
     }
@@ -145,7 +144,7 @@ DiscoverStorageSystem::~DiscoverStorageSystem() = default;
 
 Common::string DiscoverStorageSystem::getName() const
 {
-    return Names::OPERATION_DISCOVER_STORAGE_SYSTEMS;
+    return Core::OPERATION_DISCOVER_STORAGE_SYSTEMS;
 }
 
 int DiscoverStorageSystem::getKind() const
@@ -184,13 +183,13 @@ void DiscoverStorageSystem::discoverStorageSystems(Common::map<Common::string, S
 
 Core::OperationReturn DiscoverStorageSystem::visit(Schema::ModRoot& root)
 {
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     Common::map<Common::string, Schema::StorageSystem*> systems;
     discoverStorageSystems(systems, result);
 
     char buffer[STORAGE_SYSTEM_VERSION_BUFFER_SIZE] = {};
     if (VexmarLibrary::getVersion(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE))
-        publish(root, Names::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE));
+        publish(root, Core::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE));
 
     for (auto& entry : systems)
         root.publishDevice(Common::shared_ptr<Core::Device>(entry.second));

@@ -10,18 +10,14 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "operations/operation_texts.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
+#include "schema/logical_drive.h"
 
 namespace Operations::Settings {
 
 namespace {
-
-using namespace OperationTexts;
-
-namespace Cap = Interface::QORLMod::Capability;
-
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_OPERATION_FAILURE_REASON);
 
 Common::string decimal(std::uint64_t value)
 {
@@ -36,8 +32,8 @@ CapabilityPtr argumentClass(const char* attributeName, const char* instanceType,
 {
     return CapabilityPtr(new CapabilityClass(
         Core::AttributeValue(attributeName), Core::AttributeValue(instanceType),
-        Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(closed ? Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED : Cap::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(closed ? Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED : Core::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
 }
 
 CapabilityPtr addInstance(Core::Capability& parent, const Common::string& value, bool isDefault, bool isCurrent)
@@ -49,14 +45,14 @@ CapabilityPtr addInstance(Core::Capability& parent, const Common::string& value,
 
 void publishLimits(Core::Capability& argumentClass, std::uint64_t minimum, std::uint64_t maximum)
 {
-    argumentClass.publishAttribute(Core::AttributePair(Cap::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(decimal(maximum))));
-    argumentClass.publishAttribute(Core::AttributePair(Cap::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(decimal(minimum))));
+    argumentClass.publishAttribute(Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(decimal(maximum))));
+    argumentClass.publishAttribute(Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(decimal(minimum))));
 }
 
 CapabilityPtr enumerationClass(const char* attributeName, const char* const* values, std::size_t count,
                                const char* defaultValue, const Common::string& current)
 {
-    CapabilityPtr result = argumentClass(attributeName, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    CapabilityPtr result = argumentClass(attributeName, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (std::size_t i = 0; i < count; ++i) {
         const Common::string value(values[i]);
         addInstance(*result, value, defaultValue != nullptr && value == defaultValue, value == current);
@@ -78,9 +74,9 @@ void addCurrentAndDefault(Core::Capability& argumentClass, const Common::string&
 Core::FilterReturn controllerSettingsFilter(const DevicePtr& device, bool refuseRemote)
 {
     Core::FilterReturn result;
-    if (refuseRemote && device->hasAttributeWithValue(ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_REMOTE))
+    if (refuseRemote && device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
         return result.setUnavailableReason(
-            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     result = FilterControllerStatus().apply(device);
     if (!result.isAvailable())
         return result;
@@ -123,15 +119,15 @@ DevicePtr arrayControllerAtOrBelow(const DevicePtr& device)
     if (!device)
         return device;
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
                                             Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER")));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 Core::OperationReturn failedWithReason(const char* reason)
 {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_FAILED);
-    result.publishAttribute(Core::AttributePair(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILED);
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
     return result;
 }
 

@@ -1,12 +1,16 @@
 // The geometry an array's data drives share: the smallest drive's size,
 // reserved blocks and block size, the drives' interface, an alignment that
 // suits every drive, and the acceleration mode.
+#include "commands/command_names.h"
 #include "commands/payloads/physical_drive_payloads.h"
 #include "common/compound_values.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "discovery/devices/discovery_support.h"
 #include "reads/array_information_read.h"
 #include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
+#include "schema/array_controller.h"
 #include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
@@ -17,7 +21,6 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace ArrayNames = ArrayReadNames;
 
 constexpr std::size_t IDENTIFY_BYTES = 2048;
 constexpr std::uint32_t FIELD_32_FULL = 0xFFFFFFFFu;
@@ -42,13 +45,13 @@ bool ReadArrayInfo::surveyDataDrives(Schema::Array& array, bool& erasing)
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
-            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Core::ATTR_NAME_TYPE,
+            Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     const bool largeDrives =
-        controller && hasPrivateText(*controller, ArrayNames::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                     ArrayNames::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+        controller && hasPrivateText(*controller, Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                     Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
 
     bool drivesGood = true;
@@ -108,17 +111,17 @@ bool ReadArrayInfo::surveyDataDrives(Schema::Array& array, bool& erasing)
         }
     }
 
-    publishNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, smallest);
-    publishNumber(array, ArrayNames::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, ris);
-    publishNumber(array, ArrayNames::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize);
-    publishText(array, ArrayNames::ATTR_NAME_INTERFACE, interface);
+    publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, smallest);
+    publishNumber(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, ris);
+    publishNumber(array, Core::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize);
+    publishText(array, Core::ATTR_NAME_INTERFACE, interface);
     if (alignmentOn)
-        publishNumber(array, ArrayNames::ATTR_NAME_ALIGNMENT_SIZE, alignment);
+        publishNumber(array, Core::ATTR_NAME_ALIGNMENT_SIZE, alignment);
     if (controller &&
-        hasPrivateText(*controller, ArrayNames::ATTR_NAME_IO_BYPASS_SUPPORTED, ArrayNames::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
-        publishText(array, ArrayNames::ATTR_NAME_ACCELERATION_MODE,
-                    array.getAccelerationMode() ? ArrayNames::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH
-                                                : ArrayNames::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
+        hasPrivateText(*controller, Core::ATTR_NAME_IO_BYPASS_SUPPORTED, Core::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
+        publishText(array, Core::ATTR_NAME_ACCELERATION_MODE,
+                    array.getAccelerationMode() ? Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH
+                                                : Core::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
     return drivesGood;
 }
 

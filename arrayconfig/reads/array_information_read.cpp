@@ -1,10 +1,16 @@
 #include "reads/array_information_read.h"
 
 #include "common/string_utils.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
+#include "reads/controller_read_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
 #include "reads/read_passes.h"
+#include "schema/array.h"
+#include "schema/array_controller.h"
 #include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -16,12 +22,6 @@ namespace {
 
 using namespace AttributePublishing;
 using namespace ReadPasses;
-namespace ArrayNames = ArrayReadNames;
-namespace AR = Interface::StorageMod::Array;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace PD = Interface::StorageMod::PhysicalDrive;
-namespace Status = Interface::QORLMod::OperationReturn;
-
 
 // The physical drives of one drive type at or below the array's owning
 // controller, depth-first; none for an array outside a controller.
@@ -33,9 +33,9 @@ Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array
     if (!owner)
         return drives;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
-    finder.addCriterion(Core::AttributePair(PD::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType)));
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     return drives;
 }
@@ -43,28 +43,28 @@ Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array
 const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool sparesLargeEnough, bool initializing)
 {
     if (!array.getFailedDriveMap().empty())
-        return ArrayNames::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
+        return Core::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
     if (!drivesGood)
-        return ArrayNames::ATTR_VALUE_STATUS_FAILED;
+        return Core::ATTR_VALUE_STATUS_FAILED;
     if (erasing)
-        return ArrayNames::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
-    if (hasText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS, ArrayNames::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
-        return ArrayNames::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
+        return Core::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
+    if (hasText(array, Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
+        return Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
     if (!sparesLargeEnough)
-        return ArrayNames::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
+        return Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
     if (initializing)
-        return AR::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
-    return AR::ATTR_VALUE_STATUS_OK;
+        return Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
+    return Core::ATTR_VALUE_STATUS_OK;
 }
 
 const char* splitMirrorArrayType(const Common::string& logicalDriveType)
 {
-    if (logicalDriveType == ArrayNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
-        return ArrayNames::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
-    if (logicalDriveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
-        return AR::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
-    if (logicalDriveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
-        return AR::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
+    if (logicalDriveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
+        return Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
+    if (logicalDriveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
+        return Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
+    if (logicalDriveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
+        return Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
     return nullptr;
 }
 
@@ -76,7 +76,7 @@ ReadArrayInfo::~ReadArrayInfo() = default;
 
 Common::string ReadArrayInfo::getName() const
 {
-    return Common::string(ArrayNames::OPERATION_READ_ARRAY_INFO);
+    return Common::string(Core::OPERATION_READ_ARRAY_INFO);
 }
 
 int ReadArrayInfo::getKind() const
@@ -86,7 +86,7 @@ int ReadArrayInfo::getKind() const
 
 Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     // Run by name, outside a re-enumeration, the read counts as a first pass.
     const Common::shared_ptr<Core::OperationContext> context = getContext();
     if (context && context->isLatePass()) {
@@ -99,28 +99,28 @@ Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
     publishLogicalDriveLayout(array, !drivesGood, erasing, initializing, result);
     const bool sparesLargeEnough = areSparesLargeEnough(array);
     if (result.isSuccess())
-        publishText(array, AR::ATTR_NAME_STATUS, statusOf(array, drivesGood, erasing, sparesLargeEnough, initializing));
+        publishText(array, Core::ATTR_NAME_STATUS, statusOf(array, drivesGood, erasing, sparesLargeEnough, initializing));
 
     const Common::shared_ptr<Core::Device> self = array.getSharedThis();
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    if (owner && hasPrivateText(*owner, ArrayNames::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                ArrayNames::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
-        publishText(array, ArrayNames::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
+    if (owner && hasPrivateText(*owner, Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+        publishText(array, Core::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
                     hasDrivesFailedByPredictiveSpare(array)
-                        ? ArrayNames::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
-                        : ArrayNames::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
+                        ? Core::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
+                        : Core::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
     return result;
 }
 
 bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 {
-    const std::uint64_t needed = parsedNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, PD::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
+    const std::uint64_t needed = parsedNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, Core::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
         if (drive == nullptr || !array.getSpareDriveMap().isSet(drive->getDriveIndex()) ||
-            !device->hasAttribute(ArrayNames::ATTR_NAME_TOTAL_BLOCKS))
+            !device->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS))
             continue;
-        if (parsedNumber(*device, ArrayNames::ATTR_NAME_TOTAL_BLOCKS) < needed)
+        if (parsedNumber(*device, Core::ATTR_NAME_TOTAL_BLOCKS) < needed)
             return false;
     }
     return true;
@@ -128,9 +128,9 @@ bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 
 bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 {
-    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, PD::ATTR_VALUE_DRIVE_TYPE_DATA)) {
+    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, Core::ATTR_VALUE_DRIVE_TYPE_DATA)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
-        if (drive != nullptr && hasText(*device, LD::ATTR_NAME_STATUS, ArrayNames::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
+        if (drive != nullptr && hasText(*device, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
             array.getDataDriveMap().isSet(drive->getDriveIndex()))
             return true;
     }
@@ -139,19 +139,19 @@ bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 
 void ReadArrayInfo::publishArrayType(Schema::Array& array)
 {
-    if (hasText(array, AR::ATTR_NAME_ARRAY_TYPE, AR::ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (hasText(array, Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE))
         return;
-    remove(array, AR::ATTR_NAME_ARRAY_TYPE);
-    const char* type = AR::ATTR_VALUE_ARRAY_TYPE_DATA;
+    remove(array, Core::ATTR_NAME_ARRAY_TYPE);
+    const char* type = Core::ATTR_VALUE_ARRAY_TYPE_DATA;
     bool first = true;
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
         Core::Device& drive = **child;
-        if (!hasText(drive, Interface::QORLMod::Device::ATTR_NAME_TYPE, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!hasText(drive, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             continue;
-        const Common::string driveType = drive.getValueString(LD::ATTR_NAME_LOGICAL_DRIVE_TYPE);
-        if (!drive.hasAttribute(LD::ATTR_NAME_LOGICAL_DRIVE_TYPE) ||
-            driveType == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
-            type = AR::ATTR_VALUE_ARRAY_TYPE_DATA;
+        const Common::string driveType = drive.getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE);
+        if (!drive.hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE) ||
+            driveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
+            type = Core::ATTR_VALUE_ARRAY_TYPE_DATA;
             break;
         }
         const char* splitMirror = splitMirrorArrayType(driveType);
@@ -159,16 +159,16 @@ void ReadArrayInfo::publishArrayType(Schema::Array& array)
             first = false;
             if (splitMirror != nullptr)
                 type = splitMirror;
-            else if (driveType == ArrayNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
-                type = AR::ATTR_VALUE_ARRAY_TYPE_CACHE;
+            else if (driveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
+                type = Core::ATTR_VALUE_ARRAY_TYPE_CACHE;
             continue;
         }
         if (splitMirror != nullptr && Common::string(type) != splitMirror) {
-            type = AR::ATTR_VALUE_ARRAY_TYPE_DATA;
+            type = Core::ATTR_VALUE_ARRAY_TYPE_DATA;
             break;
         }
     }
-    publishText(array, AR::ATTR_NAME_ARRAY_TYPE, type);
+    publishText(array, Core::ATTR_NAME_ARRAY_TYPE, type);
 }
 
 }  // namespace Operations

@@ -3,13 +3,18 @@
 // placed last, and (with logical-drive alignment on) the alignment findings.
 #include <algorithm>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "discovery/devices/enclosure_names.h"
+#include "discovery/discovery_names.h"
 #include "reads/array_information_read.h"
 #include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
+#include "schema/array.h"
 #include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
@@ -20,9 +25,6 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace ArrayNames = ArrayReadNames;
-namespace AR = Interface::StorageMod::Array;
-namespace LD = Interface::StorageMod::LogicalDrive;
 
 constexpr std::uint64_t BLOCK_BYTES = 512;
 // bRedundantCablingFlags bit 1: a redundant path has failed.
@@ -46,9 +48,9 @@ std::uint64_t roundUp(std::uint64_t blocks, std::uint64_t unit)
 // use than the drives hold leaves no free space rather than a wrapped count.
 std::uint64_t freeBlocks(Schema::Array& array, std::uint64_t used)
 {
-    const std::uint64_t total = parsedNumber(array, ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t total = parsedNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const std::uint64_t ris =
-        static_cast<std::uint32_t>(parsedNumber(array, ArrayNames::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
+        static_cast<std::uint32_t>(parsedNumber(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
     return Schema::Array::freeBlocks(array.getDataDriveMap().count(), total, ris, used);
 }
 
@@ -60,11 +62,11 @@ bool controllerSupportsMultiplePaths(Schema::Array& array)
         return false;
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Core::ATTR_NAME_TYPE,
+        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    return controller && hasPrivateText(*controller, ArrayNames::ATTR_NAME_MULTI_PATH_SUPPORTED,
-                                        ArrayNames::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+    return controller && hasPrivateText(*controller, Core::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                                        Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
 }
 
 }  // namespace
@@ -73,27 +75,27 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                                               Core::OperationReturn& result)
 {
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
-    remove(array, ArrayNames::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
-    remove(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING);
-    remove(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
-    remove(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS);
+    remove(array, Core::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
+    remove(array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING);
+    remove(array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+    remove(array, Core::ATTR_NAME_ARRAY_HAS_GAPS);
     std::uint64_t arrayAlignment = 0;
     if (alignmentOn) {
-        remove(array, ArrayNames::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
-        remove(array, ArrayNames::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
+        remove(array, Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        remove(array, Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
         std::int32_t value = 0;
-        StringUtils::toInt32(value, array.getValueString(ArrayNames::ATTR_NAME_ALIGNMENT_SIZE));
+        StringUtils::toInt32(value, array.getValueString(Core::ATTR_NAME_ALIGNMENT_SIZE));
         arrayAlignment = static_cast<std::uint32_t>(value);
     }
     const bool multiPath = controllerSupportsMultiplePaths(array);
     const LogicalDriveMap& logicalDrives = array.getLogicalDriveMap();
 
     if (logicalDrives.empty()) {
-        if (array.hasAttribute(ArrayNames::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
-            publishNumber(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, 0);
-            publishNumber(array, AR::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
+        if (array.hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
+            publishNumber(array, Core::ATTR_NAME_NEXT_DATA_OFFSET, 0);
+            publishNumber(array, Core::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
             if (alignmentOn)
-                publishNumber(array, AR::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
+                publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
         }
         return;
     }
@@ -117,13 +119,13 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
         if (!sendCommandPublishStatus(sense, array, result))
             continue;
         const Common::string status = Schema::LogicalDrive::statusText(*sense.payload());
-        if (status == LD::ATTR_VALUE_STATUS_INTERIM_RECOVERY || status == LD::ATTR_VALUE_STATUS_READY_FOR_RECOVERY ||
-            status == LD::ATTR_VALUE_STATUS_RECOVERING || status == LD::ATTR_VALUE_STATUS_EXPANDING ||
-            status == LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-            transforming = AR::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
-        else if (status == LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)
+        if (status == Core::ATTR_VALUE_STATUS_INTERIM_RECOVERY || status == Core::ATTR_VALUE_STATUS_READY_FOR_RECOVERY ||
+            status == Core::ATTR_VALUE_STATUS_RECOVERING || status == Core::ATTR_VALUE_STATUS_EXPANDING ||
+            status == Core::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+            transforming = Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+        else if (status == Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)
             erasing = true;
-        else if (status == LD::ATTR_VALUE_STATUS_RPI_IN_PROGRESS || status == LD::ATTR_VALUE_STATUS_RPI_QUEUED)
+        else if (status == Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS || status == Core::ATTR_VALUE_STATUS_RPI_QUEUED)
             initializing = true;
         if (multiPath && (sense.payload()->bRedundantCablingFlags & CABLING_PATH_FAILED))
             pathFailure = true;
@@ -133,7 +135,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
             continue;
         const LOGICAL_DRIVE_CONFIG& config = *configuration.payload();
         if (config.wFaultToleranceMode != 0)
-            faultTolerant = ArrayNames::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+            faultTolerant = Core::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
         std::uint64_t offset = config.dwDataOffset;
         std::uint64_t blocks = config.dwBlocksPerDrive;
         if (self)
@@ -160,9 +162,9 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
     }
 
     if (multiPath)
-        publishText(array, ArrayNames::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    pathFailure ? ArrayNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                : ArrayNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        publishText(array, Core::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    pathFailure ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
     if (!result.isSuccess())
         return;
 
@@ -175,12 +177,12 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                 spaceBetween = true;
                 const std::uint64_t tolerance = entry->second.alignment / BLOCK_BYTES - 1;
                 if (entry->first < expected || entry->first - expected > tolerance) {
-                    publishText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS, ArrayNames::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                    publishText(array, Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                     gaps = true;
                 }
                 expected = entry->first;
             } else {
-                publishText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_GAPS, ArrayNames::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                publishText(array, Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                 gaps = true;
             }
         }
@@ -196,36 +198,36 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
         }
     }
 
-    publishText(array, ArrayNames::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
-    publishText(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
-    publishNumber(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
+    publishText(array, Core::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
+    publishText(array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
+    publishNumber(array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
 
     const std::uint64_t rawNext = largestOffset + largestBlocks;
     const std::uint64_t next = alignmentOn ? roundUp(rawNext, arrayAlignment / BLOCK_BYTES) : rawNext;
     if (alignmentOn) {
         if (unaligned)
-            publishText(array, ArrayNames::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                        ArrayNames::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
+            publishText(array, Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                        Core::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
         if (largestAlignment != 0)
-            publishNumber(array, ArrayNames::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, largestAlignment);
+            publishNumber(array, Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, largestAlignment);
         if (spaceBetween)
-            publishPrivate(array, ArrayNames::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
-                           Common::Any(ArrayNames::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
+            publishPrivate(array, Core::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
+                           Common::Any(Core::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
         if (next != rawNext)
-            publishPrivate(array, ArrayNames::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
-                           Common::Any(ArrayNames::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
+            publishPrivate(array, Core::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
+                           Common::Any(Core::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
     }
-    publishNumber(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, next);
+    publishNumber(array, Core::ATTR_NAME_NEXT_DATA_OFFSET, next);
 
     if (drivesBad) {
-        publishNumber(array, AR::ATTR_NAME_FREE_BLOCKS, 0);
+        publishNumber(array, Core::ATTR_NAME_FREE_BLOCKS, 0);
         if (alignmentOn)
-            publishNumber(array, AR::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
+            publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
         return;
     }
-    publishNumber(array, AR::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, next));
+    publishNumber(array, Core::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, next));
     if (alignmentOn)
-        publishNumber(array, AR::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT,
+        publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT,
                       gaps || alignedEnd < rawNext ? 0 : array.getDataDriveMap().count() * (alignedEnd - rawNext));
 }
 

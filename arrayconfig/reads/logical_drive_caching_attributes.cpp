@@ -1,12 +1,15 @@
 // How a logical drive is cached: by the controller's array accelerator, or
 // as one half of an SSD cache pair.
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
 #include "reads/logical_drive_read_names.h"
 #include "schema/device_types.h"
+#include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -14,9 +17,6 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = LogicalDriveReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Ctl = Interface::StorageMod::ArrayController;
 
 // bLUCacheBits.
 constexpr std::uint8_t CACHE_LUN = 0x01;
@@ -26,15 +26,15 @@ const char* algorithmText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Names::ATTR_VALUE_CACHE_ALGORITHM_HASHING;
+        return Core::ATTR_VALUE_CACHE_ALGORITHM_HASHING;
     case 2:
-        return Names::ATTR_VALUE_CACHE_ALGORITHM_ONELINE;
+        return Core::ATTR_VALUE_CACHE_ALGORITHM_ONELINE;
     case 3:
-        return Names::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
+        return Core::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
     case 4:
-        return Names::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
+        return Core::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
     default:
-        return Names::ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
+        return Core::ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
     }
 }
 
@@ -42,15 +42,15 @@ const char* writePolicyText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Names::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
+        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
     case 2:
-        return Names::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
+        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
     case 3:
-        return Names::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
+        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
     case 4:
-        return Names::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
+        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
     default:
-        return Names::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
+        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
     }
 }
 
@@ -59,21 +59,21 @@ const char* cacheStateText(std::uint8_t state)
 {
     switch (state) {
     case 1:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_GOOD;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_GOOD;
     case 2:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_LIMITED;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_LIMITED;
     case 4:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
     case 8:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
     case 16:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
     case 32:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
     case 64:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
     default:
-        return Names::ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
+        return Core::ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
     }
 }
 
@@ -81,14 +81,14 @@ bool ssdCachingSupported(Schema::LogicalDrive& logicalDrive)
 {
     const Common::shared_ptr<Core::Device> self = logicalDrive.getSharedThis();
     Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    if (owner && !hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE, Ctl::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (owner && !hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                                Core::AttributeValue(Ctl::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
+                                                Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         owner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     return owner &&
-           hasPrivateText(*owner, Names::ATTR_NAME_SSD_CACHING_SUPPORTED, Names::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE);
+           hasPrivateText(*owner, Core::ATTR_NAME_SSD_CACHING_SUPPORTED, Core::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE);
 }
 
 }  // namespace
@@ -104,54 +104,54 @@ void ReadLogicalDriveInfo::publishCaching(Schema::LogicalDrive& logicalDrive,
         acceleratorOn = disabled.readFrom(cache.m_payload) && !disabled.isSet(number);
     }
     publishText(
-        logicalDrive, Names::ATTR_NAME_ARRAY_ACCELERATOR,
-        acceleratorOn ? Names::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED : Names::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
+        logicalDrive, Core::ATTR_NAME_ARRAY_ACCELERATOR,
+        acceleratorOn ? Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED : Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
 
     bool primary = false;
     if (ssdCachingSupported(logicalDrive)) {
         const LOGICAL_DRIVE_CONFIG& config = *configuration;
-        remove(logicalDrive, LD::ATTR_NAME_CACHING_ASSOCIATION);
-        remove(logicalDrive, LD::ATTR_NAME_PRIMARY_LUN);
-        remove(logicalDrive, LD::ATTR_NAME_CACHE_LUN);
+        remove(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION);
+        remove(logicalDrive, Core::ATTR_NAME_PRIMARY_LUN);
+        remove(logicalDrive, Core::ATTR_NAME_CACHE_LUN);
         const std::uint8_t bits = config.bLUCacheBits;
         if (bits == 0) {
-            publishText(logicalDrive, LD::ATTR_NAME_CACHING_ASSOCIATION, Names::ATTR_VALUE_CACHING_ASSOCIATION_NONE);
+            publishText(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE);
         } else {
             const auto other = static_cast<unsigned short>(config.wLUCacheOtherUnitNumber);
             const auto self = static_cast<unsigned short>(number);
             bool paired = true;
             if (bits & CACHE_LUN) {
-                publishText(logicalDrive, LD::ATTR_NAME_CACHING_ASSOCIATION,
-                            LD::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-                publishValue(logicalDrive, LD::ATTR_NAME_PRIMARY_LUN, Common::Any(other));
-                publishValue(logicalDrive, LD::ATTR_NAME_CACHE_LUN, Common::Any(self));
+                publishText(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION,
+                            Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+                publishValue(logicalDrive, Core::ATTR_NAME_PRIMARY_LUN, Common::Any(other));
+                publishValue(logicalDrive, Core::ATTR_NAME_CACHE_LUN, Common::Any(self));
             } else if (bits & PRIMARY_LUN) {
                 primary = true;
-                publishText(logicalDrive, LD::ATTR_NAME_CACHING_ASSOCIATION,
-                            LD::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-                publishValue(logicalDrive, LD::ATTR_NAME_CACHE_LUN, Common::Any(other));
-                publishValue(logicalDrive, LD::ATTR_NAME_PRIMARY_LUN, Common::Any(self));
+                publishText(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION,
+                            Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+                publishValue(logicalDrive, Core::ATTR_NAME_CACHE_LUN, Common::Any(other));
+                publishValue(logicalDrive, Core::ATTR_NAME_PRIMARY_LUN, Common::Any(self));
             } else {
                 paired = false;
             }
             if (paired) {
-                publishText(logicalDrive, Names::ATTR_NAME_CACHE_ALGORITHM,
+                publishText(logicalDrive, Core::ATTR_NAME_CACHE_ALGORITHM,
                             algorithmText(config.bLUCacheCachingAlgorithm));
-                publishText(logicalDrive, Names::ATTR_NAME_CACHE_WRITE_POLICY,
+                publishText(logicalDrive, Core::ATTR_NAME_CACHE_WRITE_POLICY,
                             writePolicyText(config.bLUCacheWritePolicy));
-                publishValue(logicalDrive, Names::ATTR_NAME_CACHE_LINE_SIZE,
+                publishValue(logicalDrive, Core::ATTR_NAME_CACHE_LINE_SIZE,
                              Common::Any(static_cast<unsigned int>(config.dwCacheLineSizeBlocks)));
             }
             SenseControllerCacheConfigStatistics statistics(LU_CACHE_SENSE{}, number);
             if (statistics.execute(logicalDrive))
-                publishText(logicalDrive, Names::ATTR_NAME_LU_CACHE_STATE,
+                publishText(logicalDrive, Core::ATTR_NAME_LU_CACHE_STATE,
                             cacheStateText(reinterpret_cast<const LU_CACHE_STATS*>(statistics.payload())->bCacheState));
         }
     }
-    publishText(logicalDrive, Names::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                primary         ? Names::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE
-                : acceleratorOn ? Names::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
-                                : Names::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED);
+    publishText(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                primary         ? Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE
+                : acceleratorOn ? Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
+                                : Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED);
 }
 
 }  // namespace Operations

@@ -2,14 +2,20 @@
 
 #include <cstdio>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
+#include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
 #include "reads/read_passes.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/global_capability_mask.h"
+#include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -18,10 +24,6 @@ namespace {
 
 using namespace AttributePublishing;
 using namespace ReadPasses;
-namespace Names = LogicalDriveReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Status = Interface::QORLMod::OperationReturn;
-
 
 constexpr std::uint32_t LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL = 0xFFFFFFFFu;
 constexpr std::uint16_t DEFAULT_BLOCK_SIZE = LogicalDriveConfigValues::BLOCK_BYTES;
@@ -43,15 +45,15 @@ const char* eraseStatusText(std::uint16_t status)
 {
     switch (status) {
     case 1:
-        return Names::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
+        return Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
     case 3:
-        return Names::ATTR_VALUE_ERASE_STATUS_COMPLETED;
+        return Core::ATTR_VALUE_ERASE_STATUS_COMPLETED;
     case 4:
-        return Names::ATTR_VALUE_ERASE_STATUS_FAILED;
+        return Core::ATTR_VALUE_ERASE_STATUS_FAILED;
     case 5:
-        return Names::ATTR_VALUE_ERASE_STATUS_ABORTED;
+        return Core::ATTR_VALUE_ERASE_STATUS_ABORTED;
     default:
-        return Names::ATTR_VALUE_ERASE_STATUS_ERASING;
+        return Core::ATTR_VALUE_ERASE_STATUS_ERASING;
     }
 }
 
@@ -59,13 +61,13 @@ const char* erasePatternText(std::uint16_t pattern)
 {
     switch (pattern) {
     case 0:
-        return Names::ATTR_VALUE_ERASE_PATTERN_1;
+        return Core::ATTR_VALUE_ERASE_PATTERN_1;
     case 2:
-        return Names::ATTR_VALUE_ERASE_PATTERN_3;
+        return Core::ATTR_VALUE_ERASE_PATTERN_3;
     case 3:
-        return Names::ATTR_VALUE_ERASE_PATTERN_4;
+        return Core::ATTR_VALUE_ERASE_PATTERN_4;
     default:
-        return Names::ATTR_VALUE_ERASE_PATTERN_2;
+        return Core::ATTR_VALUE_ERASE_PATTERN_2;
     }
 }
 
@@ -111,7 +113,7 @@ ReadLogicalDriveInfo::~ReadLogicalDriveInfo() = default;
 
 Common::string ReadLogicalDriveInfo::getName() const
 {
-    return Common::string(Names::OPERATION_READ_LOGICAL_DRIVE_INFO);
+    return Common::string(Core::OPERATION_READ_LOGICAL_DRIVE_INFO);
 }
 
 int ReadLogicalDriveInfo::getKind() const
@@ -121,7 +123,7 @@ int ReadLogicalDriveInfo::getKind() const
 
 Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalDrive)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     // Run by name, outside a re-enumeration, the read counts as a first pass.
     const Common::shared_ptr<Core::OperationContext> context = getContext();
     if (context && context->isLatePass()) {
@@ -129,11 +131,11 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalD
         return result;
     }
 
-    remove(logicalDrive, LD::ATTR_NAME_STATE);
-    remove(logicalDrive, Names::ATTR_NAME_ERASE_STATUS);
-    remove(logicalDrive, Names::ATTR_NAME_ERASE_PATTERN);
-    remove(logicalDrive, Names::ATTR_NAME_ERASE_PERCENT_COMPLETE);
-    remove(logicalDrive, Names::ATTR_NAME_BACKUP_TIMESTAMP);
+    remove(logicalDrive, Core::ATTR_NAME_STATE);
+    remove(logicalDrive, Core::ATTR_NAME_ERASE_STATUS);
+    remove(logicalDrive, Core::ATTR_NAME_ERASE_PATTERN);
+    remove(logicalDrive, Core::ATTR_NAME_ERASE_PERCENT_COMPLETE);
+    remove(logicalDrive, Core::ATTR_NAME_BACKUP_TIMESTAMP);
 
     const std::uint16_t base = driveIndexBase(logicalDrive);
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(logicalDrive);
@@ -152,7 +154,7 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalD
         publishSpareStatus(logicalDrive, status.m_payload);
     }
 
-    if (result.isSuccess() && hasText(logicalDrive, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
+    if (result.isSuccess() && hasText(logicalDrive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
         SenseControllerCommand<SenseDriveEraseProgressTrait> erase;
         if (erase.execute(logicalDrive))
             publishEraseProgress(logicalDrive, erase.m_payload);
@@ -173,18 +175,18 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
     std::uint64_t blocksPerDrive = 0;
     dataExtent(logicalDrive, config, offset, blocksPerDrive);
 
-    publishNumber(logicalDrive, Names::ATTR_NAME_HEADS, config.logicalDriveParamTable.bMaxHeads);
-    publishNumber(logicalDrive, Names::ATTR_NAME_SECTORS, config.logicalDriveParamTable.bSectorsPerTrack);
-    publishNumber(logicalDrive, Names::ATTR_NAME_CYLINDERS, config.logicalDriveParamTable.wMaxCylinders);
-    publishNumber(logicalDrive, Names::ATTR_NAME_TOTAL_BLOCKS, blocksPerDrive * config.wAssignedDrives);
-    publishNumber(logicalDrive, Names::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
+    publishNumber(logicalDrive, Core::ATTR_NAME_HEADS, config.logicalDriveParamTable.bMaxHeads);
+    publishNumber(logicalDrive, Core::ATTR_NAME_SECTORS, config.logicalDriveParamTable.bSectorsPerTrack);
+    publishNumber(logicalDrive, Core::ATTR_NAME_CYLINDERS, config.logicalDriveParamTable.wMaxCylinders);
+    publishNumber(logicalDrive, Core::ATTR_NAME_TOTAL_BLOCKS, blocksPerDrive * config.wAssignedDrives);
+    publishNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
     publishNumber(
-        logicalDrive, LD::ATTR_NAME_USEABLE_BLOCKS,
+        logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS,
         config.dwBlocksOnVolume == LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL ? config.qwBigBlocksInLogicalDrive : config.dwBlocksOnVolume);
-    publishNumber(logicalDrive, Names::ATTR_NAME_BLOCK_SIZE,
+    publishNumber(logicalDrive, Core::ATTR_NAME_BLOCK_SIZE,
                   config.wBlockSize == 0 ? DEFAULT_BLOCK_SIZE : config.wBlockSize);
     if (config.qwBigBlocksInLogicalDrive != 0 || (config.bLogicalDriveProperty & PROPERTY_BIG_LOGICAL_DRIVE))
-        publishText(logicalDrive, Names::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, Names::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE);
+        publishText(logicalDrive, Core::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, Core::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE);
 
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
         // The alignment is 2^a blocks; an exponent so large that the size
@@ -196,7 +198,7 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
             if (offset % unit == 0)
                 alignment = ALIGNMENT_BLOCK_BYTES * unit;
         }
-        publishNumber(logicalDrive, Names::ATTR_NAME_ALIGNMENT_SIZE, alignment);
+        publishNumber(logicalDrive, Core::ATTR_NAME_ALIGNMENT_SIZE, alignment);
     }
 }
 
@@ -217,9 +219,9 @@ void ReadLogicalDriveInfo::publishActiveSpares(Schema::LogicalDrive& logicalDriv
             spares[static_cast<unsigned short>(index)] = drive;
         }
     }
-    logicalDrive.unpublishPrivateAttribute(Names::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+    logicalDrive.unpublishPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     if (!spares.empty())
-        publishPrivate(logicalDrive, Names::ATTR_NAME_ACTIVE_SPARE_FOR_LIST, Common::Any(spares));
+        publishPrivate(logicalDrive, Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST, Common::Any(spares));
 }
 
 void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDrive,
@@ -233,12 +235,12 @@ void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDri
         return;
     const auto word = static_cast<std::uint16_t>(element(words, number, 2));
     const std::uint16_t state = word & ERASE_STATUS_MASK;
-    publishText(logicalDrive, Names::ATTR_NAME_ERASE_STATUS, eraseStatusText(state));
+    publishText(logicalDrive, Core::ATTR_NAME_ERASE_STATUS, eraseStatusText(state));
     if (state != ERASE_QUEUED && state != ERASE_ERASING)
         return;
-    publishText(logicalDrive, Names::ATTR_NAME_ERASE_PATTERN,
+    publishText(logicalDrive, Core::ATTR_NAME_ERASE_PATTERN,
                 erasePatternText((word >> ERASE_PATTERN_SHIFT) & ERASE_PATTERN_MASK));
-    publishValue(logicalDrive, Names::ATTR_NAME_ERASE_PERCENT_COMPLETE,
+    publishValue(logicalDrive, Core::ATTR_NAME_ERASE_PERCENT_COMPLETE,
                  Common::Any(static_cast<unsigned char>((word >> ERASE_PERCENT_SHIFT) & ERASE_PERCENT_MASK)));
 }
 

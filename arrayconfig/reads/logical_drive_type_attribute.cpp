@@ -3,11 +3,15 @@
 // must agree in layout; the hidden flags tell primary from backup.
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "reads/attribute_publishing.h"
+#include "reads/controller_read_names.h"
 #include "reads/logical_drive_information_read.h"
 #include "reads/logical_drive_read_names.h"
 #include "schema/device_types.h"
+#include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -15,9 +19,6 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace Names = LogicalDriveReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Device = Interface::QORLMod::Device;
 
 // bLogicalDriveProperty.
 constexpr std::uint8_t PROPERTY_SPLIT_MIRROR_BACKUP = 0x02;
@@ -26,7 +27,7 @@ constexpr std::uint8_t PROPERTY_CACHE = 0x04;
 Common::string parentId(const Core::Device& device)
 {
     const Common::shared_ptr<Core::Device> parent = device.getParent();
-    return parent ? parent->getValueString(Device::ATTR_NAME_UNIQUE_ID) : Common::string();
+    return parent ? parent->getValueString(Core::ATTR_NAME_UNIQUE_ID) : Common::string();
 }
 
 bool sameText(const Core::Device& one, const Core::Device& other, const char* name)
@@ -36,13 +37,13 @@ bool sameText(const Core::Device& one, const Core::Device& other, const char* na
 
 bool hidden(const Core::Device& device)
 {
-    return hasText(device, Names::ATTR_NAME_IS_VOLUME_HIDDEN, Names::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
+    return hasText(device, Core::ATTR_NAME_IS_VOLUME_HIDDEN, Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
 }
 
 const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t property)
 {
-    const Common::string signature = logicalDrive.getValueString(Names::ATTR_NAME_SIGNATURE);
-    const Common::string other = logicalDrive.getValueString(Names::ATTR_NAME_SIGNATURE_OTHER);
+    const Common::string signature = logicalDrive.getValueString(Core::ATTR_NAME_SIGNATURE);
+    const Common::string other = logicalDrive.getValueString(Core::ATTR_NAME_SIGNATURE_OTHER);
     const bool backupMark = (property & PROPERTY_SPLIT_MIRROR_BACKUP) != 0;
 
     const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
@@ -51,56 +52,56 @@ const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t pro
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(
-            Core::AttributePair(Device::ATTR_NAME_TYPE, Core::AttributeValue(LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-        finder.addCriterion(Core::AttributePair(Names::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
+            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
         partner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     if (!partner)
-        return backupMark ? LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
-                          : LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+        return backupMark ? Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
+                          : Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 
     const Core::Device& pair = *partner;
     if (Schema::LogicalDrive::getDriveNumber(pair) == Schema::LogicalDrive::getDriveNumber(logicalDrive) ||
-        parentId(pair) == parentId(logicalDrive) || !pair.hasAttribute(Names::ATTR_NAME_SIGNATURE_OTHER) ||
-        pair.getValueString(Names::ATTR_NAME_SIGNATURE_OTHER) != signature)
-        return LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+        parentId(pair) == parentId(logicalDrive) || !pair.hasAttribute(Core::ATTR_NAME_SIGNATURE_OTHER) ||
+        pair.getValueString(Core::ATTR_NAME_SIGNATURE_OTHER) != signature)
+        return Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
     for (const char* name :
-         {static_cast<const char*>(Names::ATTR_NAME_STRIPE_SIZE), static_cast<const char*>(Names::ATTR_NAME_SECTORS),
-          static_cast<const char*>(Names::ATTR_NAME_ARRAY_ACCELERATOR),
-          static_cast<const char*>(LD::ATTR_NAME_DATA_OFFSET)})
+         {static_cast<const char*>(Core::ATTR_NAME_STRIPE_SIZE), static_cast<const char*>(Core::ATTR_NAME_SECTORS),
+          static_cast<const char*>(Core::ATTR_NAME_ARRAY_ACCELERATOR),
+          static_cast<const char*>(Core::ATTR_NAME_DATA_OFFSET)})
         if (!sameText(logicalDrive, pair, name))
-            return LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+            return Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 
     if (hidden(logicalDrive))
-        return hidden(pair) ? LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
-                            : LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP;
-    return hidden(pair) ? Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY
-                        : LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+        return hidden(pair) ? Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
+                            : Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP;
+    return hidden(pair) ? Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY
+                        : Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 }
 
 }  // namespace
 
 void ReadLogicalDriveInfo::publishLogicalDriveType(Schema::LogicalDrive& logicalDrive)
 {
-    remove(logicalDrive, LD::ATTR_NAME_LOGICAL_DRIVE_TYPE);
+    remove(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE);
     // A failed read leaves the block zero: no flag is set.
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(
         Schema::LogicalDrive::getDriveNumber(logicalDrive));
-    Core::OperationReturn ignored(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn ignored(Core::ATTR_VALUE_STATUS_SUCCESS);
     sendCommandPublishStatus(configuration, logicalDrive, ignored);
     const std::uint8_t property = configuration.payload()->bLogicalDriveProperty;
 
-    const char* type = LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+    const char* type = Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
     if (property & PROPERTY_CACHE)
-        type = Names::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
-    else if (logicalDrive.hasAttribute(Names::ATTR_NAME_SIGNATURE) &&
-             logicalDrive.hasAttribute(Names::ATTR_NAME_SIGNATURE_OTHER))
+        type = Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
+    else if (logicalDrive.hasAttribute(Core::ATTR_NAME_SIGNATURE) &&
+             logicalDrive.hasAttribute(Core::ATTR_NAME_SIGNATURE_OTHER))
         type = splitMirrorType(logicalDrive, property);
 
-    if (type == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
-        publishText(logicalDrive, LD::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
+    if (type == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
+        publishText(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
     else
-        publishValue(logicalDrive, LD::ATTR_NAME_LOGICAL_DRIVE_TYPE, Common::Any(type));
+        publishValue(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Common::Any(type));
 }
 
 }  // namespace Operations

@@ -13,7 +13,6 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace DriveNames = PhysicalDriveReadNames;
 
 constexpr std::uint8_t CARRIER_NOT_APPLICABLE = 0;
 constexpr std::uint8_t CARRIER_OK = 1;
@@ -40,50 +39,50 @@ const char* physicalDriveSsdFlag(bool set, const char* whenTrue, const char* whe
 void ReadPhysicalDriveInfo::publishAuthentication(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
     if (reply.bPellhornAuthentication == CARRIER_NOT_APPLICABLE) {
-        publishText(drive, DriveNames::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                    DriveNames::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
-        publishText(drive, DriveNames::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
-                    DriveNames::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
+        publishText(drive, Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                    Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
+        publishText(drive, Core::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
+                    Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
     } else {
-        const char* driveStatus = DriveNames::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL;
+        const char* driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL;
         if (reply.bDriveAuthentication == DRIVE_RESULT0)
-            driveStatus = DriveNames::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0;
+            driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0;
         else if (reply.bDriveAuthentication == DRIVE_RESULT1)
-            driveStatus = DriveNames::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1;
+            driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1;
         else if (reply.bDriveAuthentication == DRIVE_AUTHENTICATED)
-            driveStatus = DriveNames::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK;
-        publishText(drive, DriveNames::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, driveStatus);
-        const char* carrierStatus = DriveNames::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL;
+            driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK;
+        publishText(drive, Core::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, driveStatus);
+        const char* carrierStatus = Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL;
         if (reply.bPellhornAuthentication == CARRIER_OK)
-            carrierStatus = DriveNames::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
+            carrierStatus = Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
         else if (reply.bPellhornAuthentication == CARRIER_NO_COMMUNICATION)
-            carrierStatus = DriveNames::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
-        publishText(drive, DriveNames::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, carrierStatus);
+            carrierStatus = Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
+        publishText(drive, Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, carrierStatus);
     }
-    publishNumber(drive, DriveNames::ATTR_NAME_CARRIER_APPLICATION_VERSION, reply.bPellhornApplicationVersion);
-    publishNumber(drive, DriveNames::ATTR_NAME_CARRIER_BOOTLOADER_VERSION, reply.bPellhornBootloaderVersion);
+    publishNumber(drive, Core::ATTR_NAME_CARRIER_APPLICATION_VERSION, reply.bPellhornApplicationVersion);
+    publishNumber(drive, Core::ATTR_NAME_CARRIER_BOOTLOADER_VERSION, reply.bPellhornBootloaderVersion);
 }
 
 void ReadPhysicalDriveInfo::publishSSDWear(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
     const bool extended = (reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_SSD_INFORMATION) != 0;
-    publishValue(drive, DriveNames::ATTR_NAME_EXINFO_SUPPORTED,
-                 Common::Any(physicalDriveSsdFlag(extended, DriveNames::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
-                                  DriveNames::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
+    publishValue(drive, Core::ATTR_NAME_EXINFO_SUPPORTED,
+                 Common::Any(physicalDriveSsdFlag(extended, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+                                  Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
     if (!extended)
         return;
-    publishNumber(drive, DriveNames::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
+    publishNumber(drive, Core::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
     const double used = (reply.wPercentEnduranceUsed & ENDURANCE_MASK) / HUNDREDTHS;
     char text[32];
     std::snprintf(text, sizeof(text), "%f", used);
-    publishText(drive, DriveNames::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
+    publishText(drive, Core::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
     publishWearProjection(drive, reply.wPowerOnHours, used);
-    publishText(drive, DriveNames::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-                physicalDriveSsdFlag(reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_WEAR_OUT_TRIP, DriveNames::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
-                     DriveNames::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));
-    publishText(drive, DriveNames::ATTR_NAME_EXINFO_LOG_FULL,
-                physicalDriveSsdFlag(reply.wPercentEnduranceUsed & ENDURANCE_LOG_FULL, DriveNames::ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
-                     DriveNames::ATTR_VALUE_EXINFO_LOG_FULL_FALSE));
+    publishText(drive, Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+                physicalDriveSsdFlag(reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_WEAR_OUT_TRIP, Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
+                     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));
+    publishText(drive, Core::ATTR_NAME_EXINFO_LOG_FULL,
+                physicalDriveSsdFlag(reply.wPercentEnduranceUsed & ENDURANCE_LOG_FULL, Core::ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
+                     Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE));
 }
 
 void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
@@ -94,24 +93,24 @@ void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICA
         const char* whenClear;
     };
     static constexpr Row ROWS[] = {
-        {DriveNames::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY, DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_TRUE,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE},
-        {DriveNames::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY, DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_FALSE},
-        {DriveNames::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_TRUE,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE},
-        {DriveNames::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_TRUE,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE},
-        {DriveNames::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE,
-         DriveNames::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_FALSE},
+        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY, Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_TRUE,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE},
+        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY, Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_FALSE},
+        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_TRUE,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE},
+        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_TRUE,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE},
+        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE,
+         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_FALSE},
     };
     unsigned bit = 0;
     for (const Row& row : ROWS)
         publishText(drive, row.name, physicalDriveSsdFlag((reply.bEncryptionFlags >> bit++) & 1u, row.whenSet, row.whenClear));
-    publishText(drive, DriveNames::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME, fieldText(reply.sEncryptionKeyName));
+    publishText(drive, Core::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME, fieldText(reply.sEncryptionKeyName));
 }
 
 }  // namespace Operations

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
 #include "reads/attribute_publishing.h"
+#include "reads/logical_drive_read_names.h"
 #include "reads/read_passes.h"
+#include "schema/logical_drive.h"
 
 namespace Operations {
 
@@ -14,10 +18,6 @@ namespace {
 
 using namespace AttributePublishing;
 using namespace ReadPasses;
-namespace ProgressNames = ProgressReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
 constexpr std::uint32_t PROGRESS_EXPAND_REBUILD_ALL_32_BITS = 0xFFFFFFFFu;
 
@@ -26,13 +26,13 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        const bool ready = device->hasAttribute(LD::ATTR_NAME_STATUS) &&
-                           device->hasAttribute(ProgressNames::ATTR_NAME_BLOCKS_PER_DRIVE) &&
-                           device->hasAttribute(LD::ATTR_NAME_USEABLE_BLOCKS) &&
-                           (device->hasAttribute(ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
-                            device->hasAttribute(ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
+        const bool ready = device->hasAttribute(Core::ATTR_NAME_STATUS) &&
+                           device->hasAttribute(Core::ATTR_NAME_BLOCKS_PER_DRIVE) &&
+                           device->hasAttribute(Core::ATTR_NAME_USEABLE_BLOCKS) &&
+                           (device->hasAttribute(Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
+                            device->hasAttribute(Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
         if (!ready)
-            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -77,7 +77,7 @@ ReadExpandRebuildInfo::~ReadExpandRebuildInfo() = default;
 
 Common::string ReadExpandRebuildInfo::getName() const
 {
-    return Common::string(ProgressNames::OPERATION_READ_EXPAND_REBUILD_INFO);
+    return Common::string(Core::OPERATION_READ_EXPAND_REBUILD_INFO);
 }
 
 int ReadExpandRebuildInfo::getKind() const
@@ -100,31 +100,31 @@ std::uint64_t ReadExpandRebuildInfo::blocksLeft(const LOGICAL_DRIVE_STATUS& stat
 void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uint64_t left,
                                             Core::OperationReturn& result)
 {
-    const Common::string status = logicalDrive.getValueString(LD::ATTR_NAME_STATUS);
-    if (status == LD::ATTR_VALUE_STATUS_RECOVERING)
-        publishRunning(logicalDrive, result, numberOf(logicalDrive, ProgressNames::ATTR_NAME_BLOCKS_PER_DRIVE), left,
-                       ProgressNames::ATTR_NAME_REBUILD_PERCENT_COMPLETE, ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
-    else if (status == LD::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
-        publishBoth(logicalDrive, result, ProgressNames::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
-    else if (status == LD::ATTR_VALUE_STATUS_EXPANDING)
-        publishRunning(logicalDrive, result, numberOf(logicalDrive, LD::ATTR_NAME_USEABLE_BLOCKS), left,
-                       ProgressNames::ATTR_NAME_EXPAND_PERCENT_COMPLETE, ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
-    else if (status == LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-        publishBoth(logicalDrive, result, ProgressNames::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
+    const Common::string status = logicalDrive.getValueString(Core::ATTR_NAME_STATUS);
+    if (status == Core::ATTR_VALUE_STATUS_RECOVERING)
+        publishRunning(logicalDrive, result, numberOf(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE), left,
+                       Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    else if (status == Core::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
+        publishBoth(logicalDrive, result, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
+    else if (status == Core::ATTR_VALUE_STATUS_EXPANDING)
+        publishRunning(logicalDrive, result, numberOf(logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS), left,
+                       Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    else if (status == Core::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+        publishBoth(logicalDrive, result, Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
 }
 
 Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logicalDrive)
 {
-    for (const char* name : {ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, ProgressNames::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
-                             ProgressNames::ATTR_NAME_EXPAND_PERCENT_COMPLETE, ProgressNames::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
+    for (const char* name : {Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
+                             Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
         remove(logicalDrive, name);
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     command.setBypassCacheLookup(true);
     command.setMergeIntoCache(true);
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     if (!sendCommandPublishStatus(command, logicalDrive, result))
         return result;
-    publishText(logicalDrive, LD::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(*command.payload()));
+    publishText(logicalDrive, Core::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(*command.payload()));
     publishProgress(logicalDrive, blocksLeft(*command.payload()), result);
     return result;
 }

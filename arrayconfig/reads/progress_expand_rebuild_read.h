@@ -11,16 +11,11 @@
 #include "core/attributes.h"
 #include "schema/logical_drive.h"
 
-namespace Operations {
-
-namespace ProgressReadNames {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_EXPAND_REBUILD_INFO);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BLOCKS_PER_DRIVE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_EXPAND_PERCENT_COMPLETE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REBUILD_PERCENT_COMPLETE);
-}  // namespace ProgressReadNames
+}  // namespace Core
+
+namespace Operations {
 
 class ReadExpandRebuildInfo : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {
 public:

@@ -1,14 +1,12 @@
 #include "reads/raw_command_operations.h"
 
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "reads/read_passes.h"
 
 namespace Operations {
 
 namespace {
-
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
 using namespace ReadPasses;
 
@@ -19,8 +17,8 @@ constexpr int WRITE_KIND = Core::DeviceOperation::KIND_WRITE;
 
 void publishArgumentFault(Core::OperationReturn& result, const char* status, const char* argument)
 {
-    result.publishAttribute(Core::AttributePair(Status::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    result.publishAttribute(Core::AttributePair(Status::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argument)));
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argument)));
 }
 
 }  // namespace
@@ -28,9 +26,9 @@ void publishArgumentFault(Core::OperationReturn& result, const char* status, con
 template <class Family>
 Core::OperationReturn RawCommandOperation<Family>::visit(Core::Device& device)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Family::ARGUMENT))
-        publishArgumentFault(result, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Family::ARGUMENT);
+        publishArgumentFault(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Family::ARGUMENT);
     typename Family::Access* access = dynamic_cast<typename Family::Access*>(&device);
     if (!result.isSuccess() || access == nullptr)
         return result;
@@ -41,7 +39,7 @@ Core::OperationReturn RawCommandOperation<Family>::visit(Core::Device& device)
     if (command != nullptr && *command != nullptr)
         sendCommandPublishStatus(**command, *access, result);
     else
-        publishArgumentFault(result, Status::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Family::ARGUMENT);
+        publishArgumentFault(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Family::ARGUMENT);
     return result;
 }
 
@@ -63,7 +61,7 @@ ReadBMICCommand::ReadBMICCommand() : RawCommandOperation(NO_PASS) {}
 
 Common::string ReadBMICCommand::getName() const
 {
-    return Common::string(RawCommandNames::OPERATION_READ_BMIC_COMMAND);
+    return Common::string(Core::OPERATION_READ_BMIC_COMMAND);
 }
 
 int ReadBMICCommand::getKind() const
@@ -80,7 +78,7 @@ WriteBMICCommand::WriteBMICCommand() : RawCommandOperation(DISCOVER_AND_READ_PAS
 
 Common::string WriteBMICCommand::getName() const
 {
-    return Common::string(RawCommandNames::OPERATION_WRITE_BMIC_COMMAND);
+    return Common::string(Core::OPERATION_WRITE_BMIC_COMMAND);
 }
 
 int WriteBMICCommand::getKind() const
@@ -97,7 +95,7 @@ ReadSCSICommand::ReadSCSICommand() : RawCommandOperation(NO_PASS) {}
 
 Common::string ReadSCSICommand::getName() const
 {
-    return Common::string(RawCommandNames::OPERATION_READ_SCSI_COMMAND);
+    return Common::string(Core::OPERATION_READ_SCSI_COMMAND);
 }
 
 int ReadSCSICommand::getKind() const
@@ -114,7 +112,7 @@ WriteSCSICommand::WriteSCSICommand() : RawCommandOperation(DISCOVER_AND_READ_PAS
 
 Common::string WriteSCSICommand::getName() const
 {
-    return Common::string(RawCommandNames::OPERATION_WRITE_SCSI_COMMAND);
+    return Common::string(Core::OPERATION_WRITE_SCSI_COMMAND);
 }
 
 int WriteSCSICommand::getKind() const

@@ -12,9 +12,7 @@
 #include "core/attributes.h"
 #include "core/device_operation.h"
 
-namespace Operations {
-
-namespace RawCommandNames {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_BMIC_COMMAND);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_BMIC_COMMAND);
 CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_SCSI_COMMAND);
@@ -26,21 +24,23 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BMIC_COMMAND);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SCSI_COMMAND);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE);
-}  // namespace RawCommandNames
+}  // namespace Core
+
+namespace Operations {
 
 // What one family of the operations sends and through which access.
 struct BmicCommandFamily {
     typedef BmicCommand Command;
     typedef BMICDevice Access;
-    static constexpr const char* ARGUMENT = RawCommandNames::ATTR_NAME_BMIC_COMMAND;
-    static constexpr const char* UNAVAILABLE_REASON = RawCommandNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE;
+    static constexpr const char* ARGUMENT = Core::ATTR_NAME_BMIC_COMMAND;
+    static constexpr const char* UNAVAILABLE_REASON = Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE;
 };
 
 struct ScsiCommandFamily {
     typedef ScsiCommand Command;
     typedef SCSIDevice Access;
-    static constexpr const char* ARGUMENT = RawCommandNames::ATTR_NAME_SCSI_COMMAND;
-    static constexpr const char* UNAVAILABLE_REASON = RawCommandNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE;
+    static constexpr const char* ARGUMENT = Core::ATTR_NAME_SCSI_COMMAND;
+    static constexpr const char* UNAVAILABLE_REASON = Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE;
 };
 
 // The visit shared by the family: accepts any device, sends the caller's

@@ -1,11 +1,14 @@
 #include "reads/read_array_controller_bootable_status.h"
 
 #include "common/rom_variables.h"
+#include "core/attributes.h"
 #include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
 #include "reads/attribute_publishing.h"
 #include "reads/controller_read_names.h"
 #include "reads/read_passes.h"
+#include "schema/controller_devices.h"
+#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -13,10 +16,6 @@ namespace {
 
 using namespace AttributePublishing;
 using namespace ReadPasses;
-namespace ControllerNames = ControllerReadNames;
-namespace Found = DiscoveryNames;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
-namespace Status = Interface::QORLMod::OperationReturn;
 
 class ReadArrayControllerBootableStatusFilter : public Core::Filter {
 public:
@@ -24,13 +23,13 @@ public:
     {
         Core::FilterReturn answer;
         if (!Common::romVariablesSupported()) {
-            answer.setUnavailableReason(ControllerNames::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
+            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
             return answer;
         }
-        if (!device->hasAttribute(Found::ATTR_NAME_SLOT) || !device->hasAttribute(Found::ATTR_NAME_SUBSYSTEM_ID) ||
-            hasText(*device, Found::ATTR_NAME_SLOT, Found::ATTR_VALUE_SLOT_UNKNOWN) ||
-            device->hasAttribute(Found::ATTR_NAME_CABINET))
-            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasAttribute(Core::ATTR_NAME_SLOT) || !device->hasAttribute(Core::ATTR_NAME_SUBSYSTEM_ID) ||
+            hasText(*device, Core::ATTR_NAME_SLOT, Core::ATTR_VALUE_SLOT_UNKNOWN) ||
+            device->hasAttribute(Core::ATTR_NAME_CABINET))
+            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -57,7 +56,7 @@ ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = defaul
 
 Common::string ReadArrayControllerBootableStatus::getName() const
 {
-    return Common::string(ControllerNames::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
+    return Common::string(Core::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
 }
 
 int ReadArrayControllerBootableStatus::getKind() const
@@ -72,16 +71,16 @@ Common::shared_ptr<Core::Filter> ReadArrayControllerBootableStatus::pFilterImpl(
 
 Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayController& controller)
 {
-    Common::string slot = controller.getValueString(Found::ATTR_NAME_SLOT);
-    const std::uint32_t id = decimalNumber(controller.getValueString(Found::ATTR_NAME_SUBSYSTEM_ID));
+    Common::string slot = controller.getValueString(Core::ATTR_NAME_SLOT);
+    const std::uint32_t id = decimalNumber(controller.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
     // That board reports its slot with a trailing letter.
     if (id == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot.length() > 1)
         slot = Common::string(slot, 0, slot.length() - 1);
     const auto slotNumber = static_cast<std::uint8_t>(decimalNumber(slot));
     const bool boot = Common::BootUtils::isFirstRecord(slotNumber, id);
-    publishText(controller, ControllerNames::ATTR_NAME_IS_BOOT_CONTROLLER,
-                boot ? ControllerNames::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : ControllerNames::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    publishText(controller, Core::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : Core::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -6,13 +6,11 @@
 
 #include "core/attributes.h"
 
-namespace Operations::SsdReadNames {
-
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_EXTENDED_INFO);
 // Private: the log addresses or page codes the drive lists.
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_EXINFO_POWER_CYCLES);
-
-}  // namespace Operations::SsdReadNames
+}  // namespace Core
 
 #endif

@@ -10,7 +10,6 @@ namespace Operations {
 namespace {
 
 using namespace AttributePublishing;
-namespace DriveNames = PhysicalDriveReadNames;
 
 constexpr double FULL_ENDURANCE = 100.0;
 constexpr double HOURS_PER_DAY = 24.0;
@@ -29,17 +28,17 @@ void publishWearProjection(Core::Device& drive, std::uint64_t powerOnHours, doub
     const double remainingDays = (FULL_ENDURANCE - used) / ((used / static_cast<double>(powerOnHours)) * HOURS_PER_DAY);
     // Through 64 bits: a barely worn drive projects more days than 32 bits
     // hold, and converting such a double straight to 32 bits is undefined.
-    publishNumber(drive, DriveNames::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
+    publishNumber(drive, Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(remainingDays)));
-    publishText(drive, DriveNames::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-                remainingDays <= WARNING_DAYS ? DriveNames::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE
-                                              : DriveNames::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE);
-    const char* warning = DriveNames::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE;
+    publishText(drive, Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+                remainingDays <= WARNING_DAYS ? Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE
+                                              : Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE);
+    const char* warning = Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE;
     if (used >= WARNING_2_PERCENT_LEFT)
-        warning = DriveNames::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT;
+        warning = Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT;
     else if (used >= WARNING_5_PERCENT_LEFT)
-        warning = DriveNames::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT;
-    publishText(drive, DriveNames::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, warning);
+        warning = Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT;
+    publishText(drive, Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, warning);
 }
 
 }  // namespace Operations

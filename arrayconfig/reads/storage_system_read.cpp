@@ -3,9 +3,14 @@
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
 #include "reads/attribute_publishing.h"
 #include "reads/read_array_controller_info.h"
 #include "reads/read_passes.h"
+#include "schema/array_controller.h"
+#include "schema/storage_system.h"
+#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -13,9 +18,6 @@ namespace {
 
 using namespace AttributePublishing;
 using namespace ReadPasses;
-namespace SystemNames = StorageSystemReadNames;
-namespace Status = Interface::QORLMod::OperationReturn;
-
 
 // bConfiguredLogicalDrives: the extended count applies.
 constexpr std::uint8_t EXTENDED_COUNT = 0xFF;
@@ -34,13 +36,13 @@ struct RedundancyRow {
 
 // In order of precedence for the current mode and of the supported list.
 constexpr RedundancyRow REDUNDANCY_ROWS[] = {
-    {0x08, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
-     SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
-    {0x10, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
-     SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
-    {0x01, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY, SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
-    {0x02, SystemNames::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
-     SystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
+    {0x08, Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
+     Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
+    {0x10, Core::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
+     Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
+    {0x01, Core::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY, Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
+    {0x02, Core::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
+     Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
 };
 
 }  // namespace
@@ -51,7 +53,7 @@ ReadStorageSystemInfo::~ReadStorageSystemInfo() = default;
 
 Common::string ReadStorageSystemInfo::getName() const
 {
-    return Common::string(SystemNames::OPERATION_READ_STORAGE_SYSTEM_INFO);
+    return Common::string(Core::OPERATION_READ_STORAGE_SYSTEM_INFO);
 }
 
 int ReadStorageSystemInfo::getKind() const
@@ -65,7 +67,7 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     const std::uint16_t logical = identify->bConfiguredLogicalDrives == EXTENDED_COUNT
                                       ? identify->wExtendedLogicalUnitCount
                                       : identify->bConfiguredLogicalDrives;
-    publishNumber(system, SystemNames::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
+    publishNumber(system, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
     // A map whose extended offset points outside the reply stays empty: it is
     // never read beyond the bytes received.
     DriveMaps::DrivesPresent present(system);
@@ -73,23 +75,23 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     DriveMaps::ExternalDrives external(system);
     external.readFrom(identify);
     present |= external;
-    publishNumber(system, SystemNames::ATTR_NAME_PHYSICAL_DRIVE_COUNT, static_cast<std::uint16_t>(present.count()));
+    publishNumber(system, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT, static_cast<std::uint16_t>(present.count()));
 }
 
 void ReadStorageSystemInfo::publishBoxName(Core::Device& system, const CONTROLLER_PARAMETERS& parameters)
 {
     Common::string box = fieldText(parameters.sHardwareName);
-    if (box.empty() && system.hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
-        box = system.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    if (box.empty() && system.hasAttribute(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
+        box = system.getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     Core::AttributePublisher::publishAttribute(
-        system, Core::AttributePair(SystemNames::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
+        system, Core::AttributePair(Core::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
 }
 
 void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, const IDENTIFY_CONTROLLER& identify,
                                               const Common::copy_ptr<REDUNDANT_CONTROLLER_PARAMETERS>& redundant)
 {
-    for (const char* name : {SystemNames::ATTR_NAME_REDUNDANCY_MODE, SystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                             SystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
+    for (const char* name : {Core::ATTR_NAME_REDUNDANCY_MODE, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                             Core::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
         remove(system, name);
     DriveMaps::CurrentLunOwnership none(system);
     none.clear();
@@ -103,13 +105,13 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
                 mode = row.mode;
                 break;
             }
-        publishText(system, SystemNames::ATTR_NAME_REDUNDANCY_MODE, mode);
-        if (Common::string(mode) == SystemNames::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
+        publishText(system, Core::ATTR_NAME_REDUNDANCY_MODE, mode);
+        if (Common::string(mode) == Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
             (identify.dwYetMoreControllerFlags & ALTERNATE_PREFERRED_PATH) == 0) {
-            publishText(system, SystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+            publishText(system, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                         (redundant->wMoreSlotControlFlags & SUBMODE_EXPLICIT)
-                            ? SystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
-                            : SystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
+                            ? Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
+                            : Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
             // An extended map whose offset runs past the reply stays empty.
             DriveMaps::CurrentLunOwnership ownership(system);
             ownership.readFrom(redundant);
@@ -124,7 +126,7 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
     if (!supported.empty())
         Core::AttributePublisher::publishAttribute(
             system,
-            Core::AttributePair(SystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED, Core::AttributeValue(supported)), true);
+            Core::AttributePair(Core::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED, Core::AttributeValue(supported)), true);
 }
 
 void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTEM_PARAMETERS& subsystem)
@@ -135,13 +137,13 @@ void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTE
     for (std::size_t i = 0; i < NODE_NAME_BYTES; ++i)
         anySet = anySet || bytes[i] != 0;
     if (anySet)
-        publishText(system, SystemNames::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
+        publishText(system, Core::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
 }
 
 Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& system)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
-    publishText(system, SystemNames::ATTR_NAME_STATUS, SystemNames::ATTR_VALUE_STATUS_OK);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    publishText(system, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, system, result))

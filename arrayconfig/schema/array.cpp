@@ -1,12 +1,11 @@
 #include "schema/array.h"
+#include "schema/device_types.h"
 
 #include <cstring>
 
 namespace Schema {
 
 namespace {
-
-namespace AR = Interface::StorageMod::Array;
 
 bool sameBytes(const DriveMap& a, const DriveMap& b)
 {
@@ -33,14 +32,14 @@ Array::Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDrives, co
       m_accelerationMode(accelerationMode),
       m_deleted(0)
 {
-    publishType(*this, AR::ATTR_VALUE_TYPE_ARRAY);
-    publishAttribute(Core::AttributePair(AR::ATTR_NAME_ARRAY_NUMBER, decimalText(arrayNumber)));
+    publishType(*this, Core::ATTR_VALUE_TYPE_ARRAY);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER, decimalText(arrayNumber)));
     if (spareRebuildMode == SPARE_REBUILD_MODE_DEDICATED)
-        publishAttribute(Core::AttributePair(AR::ATTR_NAME_SPARE_REBUILD_MODE,
-                                             Core::AttributeValue(AR::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_SPARE_REBUILD_MODE,
+                                             Core::AttributeValue(Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)));
     else if (spareRebuildMode == SPARE_REBUILD_MODE_ROAMING)
-        publishAttribute(Core::AttributePair(AR::ATTR_NAME_SPARE_REBUILD_MODE,
-                                             Core::AttributeValue(AR::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_SPARE_REBUILD_MODE,
+                                             Core::AttributeValue(Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)));
 }
 
 Array::Array(const Array& other)
@@ -127,13 +126,13 @@ Common::string Array::driveTypeMixingText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return AR::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION;
+        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION;
     case 2:
-        return AR::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY;
+        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY;
     case 3:
-        return AR::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY;
+        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY;
     default:
-        return AR::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED;
+        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED;
     }
 }
 

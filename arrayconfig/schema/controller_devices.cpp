@@ -1,17 +1,16 @@
 #include "schema/controller_devices.h"
 
+#include "schema/device_types.h"
 #include "schema/pass_through_address.h"
+#include "schema/physical_drive.h"
 
 namespace Schema {
-
-namespace HBA = Interface::StorageMod::HostBusAdapter;
-namespace EAC = Interface::StorageMod::ExternalArrayController;
 
 // --- HostBusAdapter ---
 
 HostBusAdapter::HostBusAdapter(void* handle) : ConcreteSCSIDevice(handle)
 {
-    publishType(*this, HBA::ATTR_VALUE_TYPE_HBA);
+    publishType(*this, Core::ATTR_VALUE_TYPE_HBA);
 }
 
 HostBusAdapter::HostBusAdapter(const HostBusAdapter& other)
@@ -33,25 +32,25 @@ bool HostBusAdapter::isSameDevice(const Core::Device* other) const
 Common::string HostBusAdapter::buildUniqueId() const
 {
     Common::string id("HBA:");
-    if (hasAttribute(HBA::ATTR_NAME_WWN_PORT))
-        return id + getValueString(HBA::ATTR_NAME_WWN_PORT);
+    if (hasAttribute(Core::ATTR_NAME_WWN_PORT))
+        return id + getValueString(Core::ATTR_NAME_WWN_PORT);
     // The access id counts only together with the slot.
-    if (hasAttribute(HBA::ATTR_NAME_ACCESS_ID) && hasAttribute(HBA::ATTR_NAME_SLOT))
-        return id + getValueString(HBA::ATTR_NAME_SLOT) + "_" + getValueString(HBA::ATTR_NAME_ACCESS_ID);
-    if (hasAttribute(HBA::ATTR_NAME_SAS_ADDRESS)) {
-        const Core::AttributeValue addresses = getAttribute(HBA::ATTR_NAME_SAS_ADDRESS);
+    if (hasAttribute(Core::ATTR_NAME_ACCESS_ID) && hasAttribute(Core::ATTR_NAME_SLOT))
+        return id + getValueString(Core::ATTR_NAME_SLOT) + "_" + getValueString(Core::ATTR_NAME_ACCESS_ID);
+    if (hasAttribute(Core::ATTR_NAME_SAS_ADDRESS)) {
+        const Core::AttributeValue addresses = getAttribute(Core::ATTR_NAME_SAS_ADDRESS);
         const auto* list = addresses.getValue().get<Common::list<Core::AttributeValue> >();
         if (list != nullptr && !list->empty())
             id += list->front().getValue().toString();
         return id;
     }
-    const char* const separated[] = {HBA::ATTR_NAME_PCI_DOMAIN, HBA::ATTR_NAME_PCI_BUS, HBA::ATTR_NAME_PCI_DEVICE};
+    const char* const separated[] = {Core::ATTR_NAME_PCI_DOMAIN, Core::ATTR_NAME_PCI_BUS, Core::ATTR_NAME_PCI_DEVICE};
     for (const char* name : separated) {
         if (hasAttribute(name))
             id += getValueString(name) + "_";
     }
-    if (hasAttribute(HBA::ATTR_NAME_PCI_FUNCTION))
-        id += getValueString(HBA::ATTR_NAME_PCI_FUNCTION);
+    if (hasAttribute(Core::ATTR_NAME_PCI_FUNCTION))
+        id += getValueString(Core::ATTR_NAME_PCI_FUNCTION);
     return id;
 }
 
@@ -65,8 +64,8 @@ Core::OperationReturn HostBusAdapter::accept(Core::VisitorDevice* visitor)
 ExternalArrayController::ExternalArrayController(const ConcretePassThruDevice::Target& target)
     : ConcretePassThruDevice(target)
 {
-    publishType(*this, EAC::ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
-    publishAttribute(Core::AttributePair(EAC::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Core::ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 ExternalArrayController::ExternalArrayController(const ExternalArrayController& other)
@@ -105,7 +104,7 @@ Core::OperationReturn ExternalArrayController::accept(Core::VisitorDevice* visit
 
 FailedArrayController::FailedArrayController(const Common::string& identifier) : m_identifier(identifier)
 {
-    publishType(*this, Interface::StorageMod::FailedArrayController::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
+    publishType(*this, Core::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
 }
 
 FailedArrayController::FailedArrayController(const FailedArrayController& other)
@@ -139,7 +138,7 @@ Core::OperationReturn FailedArrayController::accept(Core::VisitorDevice* visitor
 NonBrivaneController::NonBrivaneController(void* handle, const Common::string& identifier)
     : ConcreteVQDevice(handle), ConcreteSCSIDevice(handle), m_identifier(identifier)
 {
-    publishType(*this, Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
+    publishType(*this, Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
 }
 
 NonBrivaneController::NonBrivaneController(const NonBrivaneController& other)
@@ -180,7 +179,7 @@ Core::OperationReturn NonBrivaneController::accept(Core::VisitorDevice* visitor)
 
 PairedController::PairedController()
 {
-    publishType(*this, Interface::StorageMod::PairedController::ATTR_VALUE_TYPE_PAIRED_CONTROLLER);
+    publishType(*this, Core::ATTR_VALUE_TYPE_PAIRED_CONTROLLER);
 }
 
 PairedController::PairedController(const PairedController& other)

@@ -10,9 +10,10 @@
 
 #include "commands/device_access.h"
 #include "commands/forward_devices.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::HostBusAdapter {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ACCESS_ID);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PCI_BUS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PCI_DEVICE);
@@ -21,11 +22,7 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PCI_FUNCTION);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SAS_ADDRESS);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SLOT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_WWN_PORT);
-}  // namespace Interface::StorageMod::HostBusAdapter
-
-namespace Interface::StorageMod::ExternalArrayController {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DEVICE_NUMBER);
-}  // namespace Interface::StorageMod::ExternalArrayController
+}  // namespace Core
 
 namespace Schema {
 

@@ -1,18 +1,12 @@
 #include "schema/controller_status_filters.h"
 
 #include "commands/device_access.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "schema/array_controller.h"
 #include "schema/command_cache_state.h"
 #include "schema/owning_controller.h"
 #include "schema/unavailable_reasons.h"
-
-namespace {
-
-namespace AC = Interface::StorageMod::ArrayController;
-namespace SR = Interface::StorageMod::UnavailableOperationReason;
-
-}  // namespace
 
 Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device> device)
 {
@@ -22,13 +16,13 @@ Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (controller->getValueString(AC::ATTR_NAME_STATUS) == AC::ATTR_VALUE_STATUS_OK)
+        if (controller->getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_OK)
             continue;
         // A controller reported absent does not hold the others back.
-        if (controller->hasAttributeWithValue(AC::ATTR_NAME_CONTROLLER_STATE,
-                                              AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+        if (controller->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_STATE,
+                                              Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
             continue;
-        result.setUnavailableReason(SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
         break;
     }
     return result;
@@ -44,6 +38,6 @@ Core::FilterReturn FilterIsVirtualStateCacheEmpty::apply(Common::shared_ptr<Core
     std::uint16_t hasUnsaved = 0;
     if (CacheMod::hasUnsavedCommands(access->handle(), &hasUnsaved, nullptr) == CacheMod::CACHE_STATUS_SUCCESS &&
         hasUnsaved != 0)
-        result.setUnavailableReason(SR::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
     return result;
 }

@@ -2,25 +2,22 @@
 
 #include <cstdio>
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 
 namespace Schema {
 
-namespace {
-
-using Interface::QORLMod::Device::ATTR_NAME_TYPE;
-
-}  // namespace
-
 void publishType(Core::Device& device, const char* typeValue)
 {
-    device.publishAttribute(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(typeValue)));
+    device.publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(typeValue)));
 }
 
 bool hasType(const Core::Device* other, const char* typeValue)
 {
-    return other != nullptr && other->getValueString(ATTR_NAME_TYPE) == typeValue;
+    return other != nullptr && other->getValueString(Core::ATTR_NAME_TYPE) == typeValue;
 }
 
 Common::string decimalText(std::uint64_t value)
@@ -44,7 +41,7 @@ Common::shared_ptr<Core::Device> findAncestorOfType(const Common::shared_ptr<Cor
                                                     const char* typeValue)
 {
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, Core::AttributeValue(typeValue)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(typeValue)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -56,35 +53,31 @@ Common::string owningControllerIdOfParent(const Core::Device& device)
     return uniqueIdOf(Operations::findOwningController(parent));
 }
 
-namespace {
-namespace SM = Interface::StorageMod;
-}  // namespace
-
 // clang-format off
 const DeviceClassInfo DEVICE_CLASSES[DEVICE_CLASS_COUNT] = {
-    {"ModRoot", Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT, "MR:", 1, true},
-    {"ArrayController", SM::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC:", 3, true},
-    {"Array", SM::Array::ATTR_VALUE_TYPE_ARRAY, ",A:", 33, true},
-    {"LogicalDrive", SM::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE, ",LD:", 33, true},
-    {"PhysicalDrive", SM::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ",PD:", 129, true},
-    {"StorageSystem", SM::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM, "SS:", 4, true},
-    {"StorageEnclosure", SM::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ",SE:", 9, true},
-    {"SEP", SM::SEP::ATTR_VALUE_TYPE_SEP, ",S:", 1, true},
-    {"DriveCage", SM::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE, ",DC:", 9, true},
-    {"Expander", SM::Expander::ATTR_VALUE_TYPE_EXPANDER, ",E:", 1, true},
-    {"HostBusAdapter", SM::HostBusAdapter::ATTR_VALUE_TYPE_HBA, "HBA:", 1, true},
-    {"ExternalArrayController", SM::ExternalArrayController::ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER, ",EAC:", 3, false},
-    {"FailedArrayController", SM::FailedArrayController::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, "FAC:", 3, false},
-    {"NonBrivaneController", SM::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER, "NONBVC:", 3, true},
-    {"PairedController", SM::PairedController::ATTR_VALUE_TYPE_PAIRED_CONTROLLER, ",PC:0", 33, true},
-    {"Initiator", SM::Initiator::ATTR_VALUE_TYPE_INITIATOR, ",I:", 1, false},
-    {"MirrorGroup", SM::MirrorGroup::ATTR_VALUE_TYPE_MIRROR_GROUP, ",MG:", 1, false},
-    {"ParityGroup", SM::ParityGroup::ATTR_VALUE_TYPE_PARITY_GROUP, ",PG:", 1, false},
-    {"DiskExtent", SM::DiskExtent::ATTR_VALUE_TYPE_DISK_EXTENT, ",DE:", 1, false},
-    {"RemoteVolume", SM::RemoteVolume::ATTR_VALUE_TYPE_REMOTE_VOLUME, "RV:", 3, false},
-    {"NonBrivanePhysicalDrive", SM::NonBrivanePhysicalDrive::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE, "NONBVPD:", 129, true},
-    {"Phy", SM::Phy::ATTR_VALUE_TYPE_PHY, ",PY:", 1, false},
-    {"TapeDrive", SM::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE, ",TD:", 129, false},
+    {"ModRoot", Core::ATTR_VALUE_TYPE_MOD_ROOT, "MR:", 1, true},
+    {"ArrayController", Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC:", 3, true},
+    {"Array", Core::ATTR_VALUE_TYPE_ARRAY, ",A:", 33, true},
+    {"LogicalDrive", Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE, ",LD:", 33, true},
+    {"PhysicalDrive", Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ",PD:", 129, true},
+    {"StorageSystem", Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM, "SS:", 4, true},
+    {"StorageEnclosure", Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ",SE:", 9, true},
+    {"SEP", Core::ATTR_VALUE_TYPE_SEP, ",S:", 1, true},
+    {"DriveCage", Core::ATTR_VALUE_TYPE_DRIVE_CAGE, ",DC:", 9, true},
+    {"Expander", Core::ATTR_VALUE_TYPE_EXPANDER, ",E:", 1, true},
+    {"HostBusAdapter", Core::ATTR_VALUE_TYPE_HBA, "HBA:", 1, true},
+    {"ExternalArrayController", Core::ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER, ",EAC:", 3, false},
+    {"FailedArrayController", Core::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, "FAC:", 3, false},
+    {"NonBrivaneController", Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER, "NONBVC:", 3, true},
+    {"PairedController", Core::ATTR_VALUE_TYPE_PAIRED_CONTROLLER, ",PC:0", 33, true},
+    {"Initiator", Core::ATTR_VALUE_TYPE_INITIATOR, ",I:", 1, false},
+    {"MirrorGroup", Core::ATTR_VALUE_TYPE_MIRROR_GROUP, ",MG:", 1, false},
+    {"ParityGroup", Core::ATTR_VALUE_TYPE_PARITY_GROUP, ",PG:", 1, false},
+    {"DiskExtent", Core::ATTR_VALUE_TYPE_DISK_EXTENT, ",DE:", 1, false},
+    {"RemoteVolume", Core::ATTR_VALUE_TYPE_REMOTE_VOLUME, "RV:", 3, false},
+    {"NonBrivanePhysicalDrive", Core::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE, "NONBVPD:", 129, true},
+    {"Phy", Core::ATTR_VALUE_TYPE_PHY, ",PY:", 1, false},
+    {"TapeDrive", Core::ATTR_VALUE_TYPE_TAPE_DRIVE, ",TD:", 129, false},
 };
 // clang-format on
 

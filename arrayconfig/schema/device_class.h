@@ -98,7 +98,7 @@ using PoolMarker = Common::LocalStaticAllocator<X, N, Common::LOCAL_MEM_FULL_ALL
 template <class VisitorX, class X>
 Core::OperationReturn acceptVisitor(X& device, Core::VisitorDevice* visitor)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     if (visitor == nullptr)
         return result;
     VisitorX* own = dynamic_cast<VisitorX*>(visitor);

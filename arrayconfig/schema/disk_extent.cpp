@@ -1,18 +1,17 @@
+#include "schema/device_types.h"
 #include "schema/disk_extent.h"
 
 namespace Schema {
 
-namespace DE = Interface::StorageMod::DiskExtent;
-
 DiskExtent::DiskExtent(std::uint32_t number, std::uint64_t offset, std::uint64_t size,
                        const Common::string& mountPoint)
 {
-    publishType(*this, DE::ATTR_VALUE_TYPE_DISK_EXTENT);
-    publishAttribute(Core::AttributePair(DE::ATTR_NAME_DISK_EXTENT_NUMBER, decimalText(number)));
-    publishAttribute(Core::AttributePair(DE::ATTR_NAME_DISK_EXTENT_OFFSET, decimalText(offset)));
-    publishAttribute(Core::AttributePair(DE::ATTR_NAME_DISK_EXTENT_SIZE, decimalText(size)));
+    publishType(*this, Core::ATTR_VALUE_TYPE_DISK_EXTENT);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DISK_EXTENT_NUMBER, decimalText(number)));
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DISK_EXTENT_OFFSET, decimalText(offset)));
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DISK_EXTENT_SIZE, decimalText(size)));
     if (!mountPoint.empty())
-        publishAttribute(Core::AttributePair(DE::ATTR_NAME_DISK_EXTENT_MOUNT_POINT, mountPoint));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_DISK_EXTENT_MOUNT_POINT, mountPoint));
 }
 
 DiskExtent::DiskExtent(const DiskExtent& other)
@@ -26,16 +25,16 @@ DiskExtent::~DiskExtent() = default;
 
 bool DiskExtent::isSameDevice(const Core::Device* other) const
 {
-    return hasType(other, DE::ATTR_VALUE_TYPE_DISK_EXTENT) && hasAttribute(DE::ATTR_NAME_DISK_EXTENT_NUMBER) &&
-           other->hasAttribute(DE::ATTR_NAME_DISK_EXTENT_NUMBER) &&
-           other->getValueString(DE::ATTR_NAME_DISK_EXTENT_NUMBER) == getValueString(DE::ATTR_NAME_DISK_EXTENT_NUMBER);
+    return hasType(other, Core::ATTR_VALUE_TYPE_DISK_EXTENT) && hasAttribute(Core::ATTR_NAME_DISK_EXTENT_NUMBER) &&
+           other->hasAttribute(Core::ATTR_NAME_DISK_EXTENT_NUMBER) &&
+           other->getValueString(Core::ATTR_NAME_DISK_EXTENT_NUMBER) == getValueString(Core::ATTR_NAME_DISK_EXTENT_NUMBER);
 }
 
 Common::string DiskExtent::buildUniqueId() const
 {
     const Common::shared_ptr<Core::Device> logicalDrive =
-        findAncestorOfType(getParent(), Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    return uniqueIdOf(logicalDrive) + ",DE:" + getValueString(DE::ATTR_NAME_DISK_EXTENT_NUMBER);
+        findAncestorOfType(getParent(), Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    return uniqueIdOf(logicalDrive) + ",DE:" + getValueString(Core::ATTR_NAME_DISK_EXTENT_NUMBER);
 }
 
 Core::OperationReturn DiskExtent::accept(Core::VisitorDevice* visitor)

@@ -6,14 +6,15 @@
 
 #include <cstdint>
 
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::DiskExtent {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_NUMBER);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_OFFSET);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_SIZE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_MOUNT_POINT);
-}  // namespace Interface::StorageMod::DiskExtent
+}  // namespace Core
 
 namespace Schema {
 

@@ -1,15 +1,14 @@
+#include "schema/device_types.h"
 #include "schema/drive_cage.h"
 
 namespace Schema {
-
-namespace DC = Interface::StorageMod::DriveCage;
 
 DriveCage::DriveCage(unsigned char boxIndex, unsigned char portIndex, const Common::string& portName,
                      const DriveMap& driveMap)
     : m_boxIndex(boxIndex), m_portIndex(portIndex), m_portName(portName), m_driveMap(driveMap)
 {
-    publishType(*this, DC::ATTR_VALUE_TYPE_DRIVE_CAGE);
-    publishAttribute(Core::AttributePair(DC::ATTR_NAME_PORT, portName));
+    publishType(*this, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_PORT, portName));
 }
 
 DriveCage::DriveCage(const DriveCage& other)

@@ -6,11 +6,12 @@
 
 #include "commands/drive_maps.h"
 #include "commands/forward_devices.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::DriveCage {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PORT);
-}  // namespace Interface::StorageMod::DriveCage
+}  // namespace Core
 
 namespace Schema {
 

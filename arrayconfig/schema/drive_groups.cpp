@@ -1,9 +1,7 @@
+#include "schema/device_types.h"
 #include "schema/drive_groups.h"
 
 namespace Schema {
-
-namespace MG = Interface::StorageMod::MirrorGroup;
-namespace PG = Interface::StorageMod::ParityGroup;
 
 namespace {
 
@@ -18,8 +16,8 @@ bool sameGroup(const Core::Device& self, const Core::Device* other, const char* 
 
 MirrorGroup::MirrorGroup(const unsigned char& groupNumber, const DriveIndexList& drives) : m_drives(drives)
 {
-    publishType(*this, MG::ATTR_VALUE_TYPE_MIRROR_GROUP);
-    publishAttribute(Core::AttributePair(MG::ATTR_NAME_MIRROR_GROUP_NUMBER, decimalText(groupNumber)));
+    publishType(*this, Core::ATTR_VALUE_TYPE_MIRROR_GROUP);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_MIRROR_GROUP_NUMBER, decimalText(groupNumber)));
 }
 
 MirrorGroup::MirrorGroup(const MirrorGroup& other)
@@ -34,7 +32,7 @@ MirrorGroup::~MirrorGroup() = default;
 
 bool MirrorGroup::isSameDevice(const Core::Device* other) const
 {
-    return sameGroup(*this, other, MG::ATTR_VALUE_TYPE_MIRROR_GROUP, MG::ATTR_NAME_MIRROR_GROUP_NUMBER);
+    return sameGroup(*this, other, Core::ATTR_VALUE_TYPE_MIRROR_GROUP, Core::ATTR_NAME_MIRROR_GROUP_NUMBER);
 }
 
 void MirrorGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
@@ -46,7 +44,7 @@ void MirrorGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
 
 Common::string MirrorGroup::buildUniqueId() const
 {
-    return parentUniqueId(*this) + ",MG:" + getValueString(MG::ATTR_NAME_MIRROR_GROUP_NUMBER);
+    return parentUniqueId(*this) + ",MG:" + getValueString(Core::ATTR_NAME_MIRROR_GROUP_NUMBER);
 }
 
 Core::OperationReturn MirrorGroup::accept(Core::VisitorDevice* visitor)
@@ -56,8 +54,8 @@ Core::OperationReturn MirrorGroup::accept(Core::VisitorDevice* visitor)
 
 ParityGroup::ParityGroup(const unsigned char& groupNumber, const DriveIndexList& drives) : m_drives(drives)
 {
-    publishType(*this, PG::ATTR_VALUE_TYPE_PARITY_GROUP);
-    publishAttribute(Core::AttributePair(PG::ATTR_NAME_PARITY_GROUP_NUMBER, decimalText(groupNumber)));
+    publishType(*this, Core::ATTR_VALUE_TYPE_PARITY_GROUP);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_PARITY_GROUP_NUMBER, decimalText(groupNumber)));
 }
 
 ParityGroup::ParityGroup(const ParityGroup& other)
@@ -72,7 +70,7 @@ ParityGroup::~ParityGroup() = default;
 
 bool ParityGroup::isSameDevice(const Core::Device* other) const
 {
-    return sameGroup(*this, other, PG::ATTR_VALUE_TYPE_PARITY_GROUP, PG::ATTR_NAME_PARITY_GROUP_NUMBER);
+    return sameGroup(*this, other, Core::ATTR_VALUE_TYPE_PARITY_GROUP, Core::ATTR_NAME_PARITY_GROUP_NUMBER);
 }
 
 void ParityGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
@@ -84,7 +82,7 @@ void ParityGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
 
 Common::string ParityGroup::buildUniqueId() const
 {
-    return parentUniqueId(*this) + ",PG:" + getValueString(PG::ATTR_NAME_PARITY_GROUP_NUMBER);
+    return parentUniqueId(*this) + ",PG:" + getValueString(Core::ATTR_NAME_PARITY_GROUP_NUMBER);
 }
 
 Core::OperationReturn ParityGroup::accept(Core::VisitorDevice* visitor)

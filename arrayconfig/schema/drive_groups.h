@@ -6,15 +6,14 @@
 #define ARRAYCONFIG_SCHEMA_DRIVE_GROUPS_H
 
 #include "common/containers.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::MirrorGroup {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MIRROR_GROUP_NUMBER);
-}  // namespace Interface::StorageMod::MirrorGroup
 
-namespace Interface::StorageMod::ParityGroup {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PARITY_GROUP_NUMBER);
-}  // namespace Interface::StorageMod::ParityGroup
+}  // namespace Core
 
 namespace Schema {
 

@@ -1,15 +1,15 @@
 #include "schema/expander.h"
 
+#include "schema/device_types.h"
 #include "schema/pass_through_address.h"
+#include "schema/physical_drive.h"
 
 namespace Schema {
 
-namespace EX = Interface::StorageMod::Expander;
-
 Expander::Expander(const ConcretePassThruDevice::Target& target) : ConcretePassThruDevice(target)
 {
-    publishType(*this, EX::ATTR_VALUE_TYPE_EXPANDER);
-    publishAttribute(Core::AttributePair(EX::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Core::ATTR_VALUE_TYPE_EXPANDER);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 Expander::Expander(const Expander& other)

@@ -8,10 +8,6 @@
 #include "commands/forward_devices.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::Expander {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DEVICE_NUMBER);
-}  // namespace Interface::StorageMod::Expander
-
 namespace Schema {
 
 class Expander : public DeviceBase<Expander, Core::DeviceComposite>,

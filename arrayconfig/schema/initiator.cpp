@@ -1,13 +1,12 @@
+#include "schema/device_types.h"
 #include "schema/initiator.h"
 
 namespace Schema {
 
-namespace IN = Interface::StorageMod::Initiator;
-
 Initiator::Initiator(const Common::string& initiatorId) : m_initiatorId(initiatorId)
 {
-    publishType(*this, IN::ATTR_VALUE_TYPE_INITIATOR);
-    publishAttribute(Core::AttributePair(IN::ATTR_NAME_INITIATOR_ID, initiatorId));
+    publishType(*this, Core::ATTR_VALUE_TYPE_INITIATOR);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_INITIATOR_ID, initiatorId));
 }
 
 Initiator::Initiator(const Initiator& other)
@@ -24,14 +23,14 @@ Initiator::~Initiator() = default;
 
 bool Initiator::isSameDevice(const Core::Device* other) const
 {
-    return hasType(other, IN::ATTR_VALUE_TYPE_INITIATOR) && hasAttribute(IN::ATTR_NAME_INITIATOR_ID) &&
-           other->hasAttribute(IN::ATTR_NAME_INITIATOR_ID) &&
-           other->getValueString(IN::ATTR_NAME_INITIATOR_ID) == getValueString(IN::ATTR_NAME_INITIATOR_ID);
+    return hasType(other, Core::ATTR_VALUE_TYPE_INITIATOR) && hasAttribute(Core::ATTR_NAME_INITIATOR_ID) &&
+           other->hasAttribute(Core::ATTR_NAME_INITIATOR_ID) &&
+           other->getValueString(Core::ATTR_NAME_INITIATOR_ID) == getValueString(Core::ATTR_NAME_INITIATOR_ID);
 }
 
 Common::string Initiator::buildUniqueId() const
 {
-    return owningControllerIdOfParent(*this) + ",I:" + getValueString(IN::ATTR_NAME_INITIATOR_ID);
+    return owningControllerIdOfParent(*this) + ",I:" + getValueString(Core::ATTR_NAME_INITIATOR_ID);
 }
 
 Core::OperationReturn Initiator::accept(Core::VisitorDevice* visitor)

@@ -5,11 +5,12 @@
 #define ARRAYCONFIG_SCHEMA_INITIATOR_H
 
 #include "commands/forward_devices.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::Initiator {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_INITIATOR_ID);
-}  // namespace Interface::StorageMod::Initiator
+}  // namespace Core
 
 namespace Schema {
 

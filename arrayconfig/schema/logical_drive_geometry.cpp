@@ -4,7 +4,9 @@
 #include <ctime>
 
 #include "commands/bmic_traits.h"
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
@@ -14,9 +16,6 @@
 namespace Schema {
 
 namespace {
-
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace AC = Interface::StorageMod::ArrayController;
 
 constexpr std::uint64_t HEADS = 255;
 constexpr std::uint64_t CAP_2_POW_31 = 0x80000000ULL;
@@ -74,8 +73,8 @@ Common::shared_ptr<Core::Device> firstArrayController(const Common::shared_ptr<C
     if (!owner)
         return owner;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -83,8 +82,8 @@ bool supports64BitOffsets(const Common::shared_ptr<Core::Device>& device)
 {
     Common::shared_ptr<Core::Device> controller = firstArrayController(device);
     return controller && controller->hasPrivateAttributeWithValue(
-                             AC::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                             AC::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+                             Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                             Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 }
 
 std::tm localNow()
@@ -103,53 +102,53 @@ bool LogicalDrive::computeDataDrives(const Common::string& raidLevel, std::uint1
     const std::uint16_t n = driveCount;
     const std::uint16_t g = parityGroups;
     auto set = [&dataDrives](unsigned value) { dataDrives = static_cast<std::uint16_t>(value); };
-    if (raidLevel == LD::ATTR_VALUE_RAID_61) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_61) {
         set(n / 2u - 2u);
         return n >= 8 && n % 2 == 0;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_60) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_60) {
         const bool valid = n >= 8 && g >= 2 && n % g == 0 && n / g >= 4;
         if (valid)
             set(n - 2u * g);
         return valid;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_6) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_6) {
         set(n - 2u);
         return n >= 4;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_51) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_51) {
         set(n / 2u - 1u);
         return n >= 6 && n % 2 == 0;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_50) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_50) {
         const bool valid = n >= 6 && g >= 2 && n % g == 0 && n / g >= 3;
         if (valid)
             set(n - g);
         return valid;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_5 || raidLevel == LD::ATTR_VALUE_RAID_4) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_5 || raidLevel == Core::ATTR_VALUE_RAID_4) {
         set(n - 1u);
         return n >= 3;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_1E)
+    if (raidLevel == Core::ATTR_VALUE_RAID_1E)
         return false;
-    if (raidLevel == LD::ATTR_VALUE_RAID_10) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_10) {
         set(n / 2u);
         return n >= 4 && n % 2 == 0;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_10ADM) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_10ADM) {
         set(n / 3u);
         return n >= 6 && n % 3 == 0;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_1) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_1) {
         set(n / 2u);
         return n == 2;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_1ADM) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_1ADM) {
         set(n / 3u);
         return n == 3;
     }
-    if (raidLevel == LD::ATTR_VALUE_RAID_0) {
+    if (raidLevel == Core::ATTR_VALUE_RAID_0) {
         set(n);
         return n >= 1;
     }
@@ -164,18 +163,18 @@ Common::string LogicalDrive::layoutDriveCountText(const Common::string& raidLeve
     };
     // As computeDataDrives above lays the levels out.
     static const Rule RULES[] = {
-        {LD::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
-        {LD::ATTR_VALUE_RAID_60, "at least 8 drives, at least 4 in each parity group"},
-        {LD::ATTR_VALUE_RAID_6, "at least 4 drives"},
-        {LD::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
-        {LD::ATTR_VALUE_RAID_50, "at least 6 drives, at least 3 in each parity group"},
-        {LD::ATTR_VALUE_RAID_5, "at least 3 drives"},
-        {LD::ATTR_VALUE_RAID_4, "at least 3 drives"},
-        {LD::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
-        {LD::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
-        {LD::ATTR_VALUE_RAID_1, "exactly 2 drives"},
-        {LD::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
-        {LD::ATTR_VALUE_RAID_0, "at least 1 drive"},
+        {Core::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
+        {Core::ATTR_VALUE_RAID_60, "at least 8 drives, at least 4 in each parity group"},
+        {Core::ATTR_VALUE_RAID_6, "at least 4 drives"},
+        {Core::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
+        {Core::ATTR_VALUE_RAID_50, "at least 6 drives, at least 3 in each parity group"},
+        {Core::ATTR_VALUE_RAID_5, "at least 3 drives"},
+        {Core::ATTR_VALUE_RAID_4, "at least 3 drives"},
+        {Core::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
+        {Core::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
+        {Core::ATTR_VALUE_RAID_1, "exactly 2 drives"},
+        {Core::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
+        {Core::ATTR_VALUE_RAID_0, "at least 1 drive"},
     };
     for (const Rule& rule : RULES)
         if (raidLevel == rule.level)
@@ -199,19 +198,19 @@ bool LogicalDrive::laysOutOn(const Common::string& raidLevel, std::uint64_t driv
 
 bool LogicalDrive::isMultiGroupLevel(const Common::string& raidLevel)
 {
-    return raidLevel == LD::ATTR_VALUE_RAID_50 || raidLevel == LD::ATTR_VALUE_RAID_60;
+    return raidLevel == Core::ATTR_VALUE_RAID_50 || raidLevel == Core::ATTR_VALUE_RAID_60;
 }
 
 bool LogicalDrive::fullStripeWithinLimit(const Common::string& raidLevel, std::uint64_t driveCount,
                                          std::uint64_t stripeBlocks, std::uint64_t parityGroups,
                                          std::uint64_t limitBlocks)
 {
-    if (raidLevel == LD::ATTR_VALUE_RAID_0 || raidLevel == LD::ATTR_VALUE_RAID_1 ||
-        raidLevel == LD::ATTR_VALUE_RAID_10 || raidLevel == LD::ATTR_VALUE_RAID_1E ||
-        raidLevel == LD::ATTR_VALUE_RAID_1ADM || raidLevel == LD::ATTR_VALUE_RAID_10ADM)
+    if (raidLevel == Core::ATTR_VALUE_RAID_0 || raidLevel == Core::ATTR_VALUE_RAID_1 ||
+        raidLevel == Core::ATTR_VALUE_RAID_10 || raidLevel == Core::ATTR_VALUE_RAID_1E ||
+        raidLevel == Core::ATTR_VALUE_RAID_1ADM || raidLevel == Core::ATTR_VALUE_RAID_10ADM)
         return true;
     std::uint64_t divisor = 1;
-    if (raidLevel == LD::ATTR_VALUE_RAID_51 || raidLevel == LD::ATTR_VALUE_RAID_61)
+    if (raidLevel == Core::ATTR_VALUE_RAID_51 || raidLevel == Core::ATTR_VALUE_RAID_61)
         divisor = 2;
     else if (isMultiGroupLevel(raidLevel) && parityGroups != 0)
         divisor = parityGroups;
@@ -237,13 +236,13 @@ std::uint64_t LogicalDrive::maximumBlocks(Common::shared_ptr<Core::Device> devic
 
 bool LogicalDrive::isFaultTolerantLevel(const Common::string& raidLevel)
 {
-    return raidLevel != LD::ATTR_VALUE_RAID_0;
+    return raidLevel != Core::ATTR_VALUE_RAID_0;
 }
 
 bool LogicalDrive::sparesAllowed(const Core::Device& owningController, bool faultTolerant)
 {
-    return faultTolerant || owningController.hasPrivateAttributeWithValue(AC::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                          AC::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    return faultTolerant || owningController.hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                                          Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
 void LogicalDrive::limitSizeToGeometry(bool largeDrivesSupported, bool boundaryMode, bool cap2Pow31,
@@ -414,7 +413,7 @@ std::uint16_t LogicalDrive::getMaximumRAID6StripeSize(Common::shared_ptr<Core::D
     }
     if (maximum != 0)
         return maximum;
-    const Common::string model = controller ? controller->getValueString(AC::ATTR_NAME_CONTROLLER_NAME)
+    const Common::string model = controller ? controller->getValueString(Core::ATTR_NAME_CONTROLLER_NAME)
                                             : Common::string();
     for (const char* name : DEFAULT_STRIPE_MODELS)
         if (model == name)

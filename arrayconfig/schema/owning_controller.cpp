@@ -1,5 +1,7 @@
 #include "schema/owning_controller.h"
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "schema/device_types.h"
 #include "schema/unavailable_reasons.h"
@@ -8,19 +10,18 @@ namespace Operations {
 
 Common::shared_ptr<Core::Device> findOwningController(Common::shared_ptr<Core::Device> device)
 {
-    namespace SM = Interface::StorageMod;
     // The kinds are tried in rank order, each over the whole way up, so a
     // storage system anywhere above wins over a nearer array controller.
     static const char* const RANKED_TYPES[] = {
-        SM::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
-        SM::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-        SM::HostBusAdapter::ATTR_VALUE_TYPE_HBA,
+        Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
+        Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+        Core::ATTR_VALUE_TYPE_HBA,
     };
     Core::DeviceFinder finder(device);
     Common::shared_ptr<Core::Device> found;
     for (const char* type : RANKED_TYPES) {
         finder.addCriterion(
-            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
         found = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (found)
             break;
@@ -33,14 +34,14 @@ namespace {
 Core::AttributePair arrayControllerType()
 {
     return Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        Core::ATTR_NAME_TYPE,
+        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
 }
 
 void notYetDiscovered(Core::FilterReturn& result)
 {
     result.setUnavailableReason(
-        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
 }
 
 }  // namespace

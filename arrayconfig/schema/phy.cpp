@@ -1,14 +1,13 @@
+#include "schema/device_types.h"
 #include "schema/phy.h"
 
 namespace Schema {
 
-namespace PY = Interface::StorageMod::Phy;
-
 Phy::Phy(std::uint16_t number) : m_number(number)
 {
-    publishType(*this, PY::ATTR_VALUE_TYPE_PHY);
+    publishType(*this, Core::ATTR_VALUE_TYPE_PHY);
     // A number value, not a text: readers get its decimal form.
-    publishAttribute(Core::AttributePair(PY::ATTR_NAME_PHY_NUMBER, Core::AttributeValue(m_number)));
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_PHY_NUMBER, Core::AttributeValue(m_number)));
 }
 
 Phy::Phy(const Phy& other)
@@ -26,19 +25,19 @@ Common::string Phy::negotiatedLinkRateText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED;
     case 2:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED;
     case 3:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD;
     case 8:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS;
     case 9:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS;
     case 10:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_6_0_GBPS;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_6_0_GBPS;
     default:
-        return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN;
+        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN;
     }
 }
 

@@ -1,12 +1,12 @@
+#include "schema/device_types.h"
+#include "schema/logical_drive.h"
 #include "schema/remote_volume.h"
 
 namespace Schema {
 
-namespace RV = Interface::StorageMod::RemoteVolume;
-
 RemoteVolume::RemoteVolume()
 {
-    publishType(*this, RV::ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    publishType(*this, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME);
 }
 
 RemoteVolume::RemoteVolume(const RemoteVolume& other)
@@ -27,15 +27,15 @@ bool RemoteVolume::isSameDevice(const Core::Device* other) const
 Common::string RemoteVolume::buildUniqueId() const
 {
     Common::string id("RV:");
-    const char* const parts[] = {RV::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, RV::ATTR_NAME_VOLUME_BUS_ID,
-                                 RV::ATTR_NAME_VOLUME_TARGET_ID, RV::ATTR_NAME_VOLUME_LUN_ID,
-                                 RV::ATTR_NAME_VOLUME_DISK_ID};
+    const char* const parts[] = {Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::ATTR_NAME_VOLUME_BUS_ID,
+                                 Core::ATTR_NAME_VOLUME_TARGET_ID, Core::ATTR_NAME_VOLUME_LUN_ID,
+                                 Core::ATTR_NAME_VOLUME_DISK_ID};
     for (const char* name : parts) {
         if (hasAttribute(name))
             id += getValueString(name);
     }
-    if (hasAttribute(RV::ATTR_NAME_VOLUME_NUMBER))
-        id += Common::string(",V:") + getValueString(RV::ATTR_NAME_VOLUME_NUMBER);
+    if (hasAttribute(Core::ATTR_NAME_VOLUME_NUMBER))
+        id += Common::string(",V:") + getValueString(Core::ATTR_NAME_VOLUME_NUMBER);
     return id;
 }
 

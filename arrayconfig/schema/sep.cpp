@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "schema/device_types.h"
 #include "schema/pass_through_address.h"
+#include "schema/physical_drive.h"
 
 namespace Schema {
-
-namespace SEPConstants = Interface::StorageMod::SEP;
 
 namespace {
 
@@ -34,12 +34,12 @@ const SEPFeatureRow SEP_FEATURES[] = {
 
 bool supports(const SEP& processor, SEPFeature feature)
 {
-    if (!processor.hasAttribute(SEPConstants::ATTR_NAME_PRODUCT_ID) ||
-        !processor.hasAttribute(SEPConstants::ATTR_NAME_FIRMWARE_REVISION))
+    if (!processor.hasAttribute(Core::ATTR_NAME_PRODUCT_ID) ||
+        !processor.hasAttribute(Core::ATTR_NAME_FIRMWARE_REVISION))
         return false;
-    const Common::string productId = processor.getValueString(SEPConstants::ATTR_NAME_PRODUCT_ID);
+    const Common::string productId = processor.getValueString(Core::ATTR_NAME_PRODUCT_ID);
     const float revision =
-        SEP::revisionToNumber(processor.getValueString(SEPConstants::ATTR_NAME_FIRMWARE_REVISION));
+        SEP::revisionToNumber(processor.getValueString(Core::ATTR_NAME_FIRMWARE_REVISION));
     for (const SEPFeatureRow& row : SEP_FEATURES) {
         if (row.feature == feature && productId == row.productId && !(row.minimumRevision > revision))
             return true;
@@ -51,15 +51,15 @@ bool supports(const SEP& processor, SEPFeature feature)
 
 SEP::SEP(unsigned short deviceNumber) : m_deviceNumber(deviceNumber)
 {
-    publishType(*this, SEPConstants::ATTR_VALUE_TYPE_SEP);
-    publishAttribute(Core::AttributePair(SEPConstants::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Core::ATTR_VALUE_TYPE_SEP);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 SEP::SEP(const ConcretePassThruDevice::Target& target)
     : ConcretePassThruDevice(target), m_deviceNumber(NUMBER_FROM_TARGET)
 {
-    publishType(*this, SEPConstants::ATTR_VALUE_TYPE_SEP);
-    publishAttribute(Core::AttributePair(SEPConstants::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Core::ATTR_VALUE_TYPE_SEP);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 SEP::SEP(const SEP& other)
@@ -99,13 +99,13 @@ float SEP::revisionToNumber(const Common::string& revision)
 Common::string SEP::typeText(std::uint8_t code)
 {
     static const char* const TEXTS[] = {
-        SEPConstants::ATTR_VALUE_SEP_TYPE_SIMPLE, SEPConstants::ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO,
-        SEPConstants::ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP, SEPConstants::ATTR_VALUE_SEP_TYPE_SSP,
-        SEPConstants::ATTR_VALUE_SEP_TYPE_DIRECT_I2C,
+        Core::ATTR_VALUE_SEP_TYPE_SIMPLE, Core::ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO,
+        Core::ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP, Core::ATTR_VALUE_SEP_TYPE_SSP,
+        Core::ATTR_VALUE_SEP_TYPE_DIRECT_I2C,
     };
     if (code < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[code];
-    return SEPConstants::ATTR_VALUE_SEP_TYPE_SIMPLE;
+    return Core::ATTR_VALUE_SEP_TYPE_SIMPLE;
 }
 
 bool SEP::isSameDevice(const Core::Device* other) const

@@ -10,10 +10,10 @@
 
 #include "commands/device_access.h"
 #include "commands/forward_devices.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::SEP {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DEVICE_NUMBER);
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PRODUCT_ID);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_FIRMWARE_REVISION);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SEP_TYPE_SIMPLE);
@@ -21,7 +21,7 @@ CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SEP_TYPE_SSP);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_SEP_TYPE_DIRECT_I2C);
-}  // namespace Interface::StorageMod::SEP
+}  // namespace Core
 
 namespace Schema {
 

@@ -1,16 +1,15 @@
+#include "schema/device_types.h"
 #include "schema/storage_enclosure.h"
 
 namespace Schema {
-
-namespace SE = Interface::StorageMod::StorageEnclosure;
 
 StorageEnclosure::StorageEnclosure(unsigned char box, const Common::string& serialNumber,
                                    const Common::string& identity, const unsigned char& passThroughTarget)
     : m_identity(identity), m_passThroughTarget(passThroughTarget)
 {
-    publishType(*this, SE::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-    publishAttribute(Core::AttributePair(SE::ATTR_NAME_BOX, decimalText(box)));
-    publishAttribute(Core::AttributePair(SE::ATTR_NAME_SERIAL_NUMBER, serialNumber));
+    publishType(*this, Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_BOX, decimalText(box)));
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_SERIAL_NUMBER, serialNumber));
 }
 
 StorageEnclosure::StorageEnclosure(const StorageEnclosure& other)

@@ -8,12 +8,13 @@
 
 #include "commands/forward_devices.h"
 #include "common/containers.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::StorageEnclosure {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOX);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SERIAL_NUMBER);
-}  // namespace Interface::StorageMod::StorageEnclosure
+}  // namespace Core
 
 namespace Schema {
 

@@ -12,20 +12,19 @@
 #include "commands/device_access.h"
 #include "commands/drive_map_instances.h"
 #include "common/containers.h"
+#include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::StorageSystem {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CHASSIS_SERIAL_NUMBER);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STORAGE_SYSTEM_NAME);
 CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_LOGICAL_DRIVE_COUNT);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_OK);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_ISA);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_EISA);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_PCI);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_SCSI);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_FIBRE);
-}  // namespace Interface::StorageMod::StorageSystem
+}  // namespace Core
 
 namespace Schema {
 

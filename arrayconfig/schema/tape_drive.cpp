@@ -1,13 +1,13 @@
+#include "schema/device_types.h"
+#include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
 
 namespace Schema {
 
-namespace TD = Interface::StorageMod::TapeDrive;
-
 TapeDrive::TapeDrive(void* handle, std::uint16_t number) : ConcreteSCSIDevice(handle), m_number(number)
 {
-    publishType(*this, TD::ATTR_VALUE_TYPE_TAPE_DRIVE);
-    publishAttribute(Core::AttributePair(TD::ATTR_NAME_DEVICE_NUMBER, decimalText(number)));
+    publishType(*this, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
+    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(number)));
 }
 
 TapeDrive::TapeDrive(const TapeDrive& other)

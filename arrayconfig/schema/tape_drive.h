@@ -9,10 +9,6 @@
 #include "commands/forward_devices.h"
 #include "schema/device_class.h"
 
-namespace Interface::StorageMod::TapeDrive {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DEVICE_NUMBER);
-}  // namespace Interface::StorageMod::TapeDrive
-
 namespace Schema {
 
 class TapeDrive : public DeviceBase<TapeDrive, Core::Device>,

@@ -3,21 +3,18 @@
 #include <cmath>
 
 #include "common/size_utils.h"
+#include "core/attributes.h"
+#include "discovery/associations.h"
+#include "schema/array.h"
+#include "schema/device_types.h"
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
+#include "texts/presentation_names.h"
 
 namespace {
 
 using ScriptModel::getAttributeDisplayText;
 using ScriptModel::getAttributeText;
-namespace Names = ScriptModel::Names;
-
-const char ATTR_NAME_ARRAY_LABEL[] = "ATTR_NAME_ARRAY_LABEL";
-const char ATTR_NAME_FREE_BLOCKS[] = "ATTR_NAME_FREE_BLOCKS";
-const char ATTR_NAME_ARRAY_TYPE[] = "ATTR_NAME_ARRAY_TYPE";
-const char ATTR_VALUE_ARRAY_TYPE_CACHE[] = "ATTR_VALUE_ARRAY_TYPE_CACHE";
-const char ATTR_NAME_SPARE_REBUILD_MODE[] = "ATTR_NAME_SPARE_REBUILD_MODE";
-const char ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING[] = "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING";
 
 // The display text of a healthy array's status.
 const char STATUS_OK_TEXT[] = "OK";
@@ -46,7 +43,7 @@ Array::Array(Common::shared_ptr<Core::Device> device)
 
 bool Array::isCachingArray() const
 {
-    return m_arrayType == ATTR_VALUE_ARRAY_TYPE_CACHE;
+    return m_arrayType == Core::ATTR_VALUE_ARRAY_TYPE_CACHE;
 }
 
 void Array::readDevice(Common::shared_ptr<Core::Device> device)
@@ -56,22 +53,22 @@ void Array::readDevice(Common::shared_ptr<Core::Device> device)
     if (!device)
         return;
 
-    getAttributeDisplayText(device, Names::ATTR_NAME_STATUS, m_status);
-    getAttributeText(device, ATTR_NAME_ARRAY_LABEL, m_id);
-    getAttributeText(device, ATTR_NAME_FREE_BLOCKS, m_freeBlocks);
-    getAttributeText(device, ATTR_NAME_ARRAY_TYPE, m_arrayType);
-    getAttributeText(device, ATTR_NAME_SPARE_REBUILD_MODE, m_spareRebuildMode);
-    m_driveType = ScriptModel::getAssociatedDriveInterface(device, Names::ASSOCIATION_DATA_DRIVE);
-    m_dataDrives = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_DATA_DRIVE, false);
-    m_dataDriveDetails = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_DATA_DRIVE, true);
-    m_spareDrives = ScriptModel::getAssociatedDriveIds(device, Names::ASSOCIATION_SPARE_DRIVE, false);
-    m_unidentifiedDrives = ScriptModel::countUnidentifiedDrives(device, Names::ASSOCIATION_DATA_DRIVE) +
-                           ScriptModel::countUnidentifiedDrives(device, Names::ASSOCIATION_SPARE_DRIVE);
+    getAttributeDisplayText(device, Core::ATTR_NAME_STATUS, m_status);
+    getAttributeText(device, Core::ATTR_NAME_ARRAY_LABEL, m_id);
+    getAttributeText(device, Core::ATTR_NAME_FREE_BLOCKS, m_freeBlocks);
+    getAttributeText(device, Core::ATTR_NAME_ARRAY_TYPE, m_arrayType);
+    getAttributeText(device, Core::ATTR_NAME_SPARE_REBUILD_MODE, m_spareRebuildMode);
+    m_driveType = ScriptModel::getAssociatedDriveInterface(device, Core::ASSOCIATION_DATA_DRIVE);
+    m_dataDrives = ScriptModel::getAssociatedDriveIds(device, Core::ASSOCIATION_DATA_DRIVE, false);
+    m_dataDriveDetails = ScriptModel::getAssociatedDriveIds(device, Core::ASSOCIATION_DATA_DRIVE, true);
+    m_spareDrives = ScriptModel::getAssociatedDriveIds(device, Core::ASSOCIATION_SPARE_DRIVE, false);
+    m_unidentifiedDrives = ScriptModel::countUnidentifiedDrives(device, Core::ASSOCIATION_DATA_DRIVE) +
+                           ScriptModel::countUnidentifiedDrives(device, Core::ASSOCIATION_SPARE_DRIVE);
     m_authenticationWarnings = ScriptModel::getDriveAuthenticationWarnings(device);
 
-    const Common::string typeName(Names::ATTR_NAME_TYPE);
+    const Common::string typeName(Core::ATTR_NAME_TYPE);
     for (Core::DeviceList::iterator child = device->childrenBegin(); child != device->childrenEnd(); ++child) {
-        if (*child && (*child)->getValueString(typeName) == Names::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+        if (*child && (*child)->getValueString(typeName) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
             m_logicalDrives.emplace_back(*child);
     }
 }
@@ -104,7 +101,7 @@ void Array::printIni(std::FILE* file) const
     if (m_spareDrives.empty()) {
         std::fprintf(file, "OnlineSpare= No\n");
     } else {
-        if (m_spareRebuildMode == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+        if (m_spareRebuildMode == Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             std::fprintf(file, "OnlineSpareMode= AutoReplace\n");
         std::fprintf(file, "OnlineSpare= %s\n", iniValue(join(m_spareDrives, ", ")).c_str());
     }
@@ -132,7 +129,7 @@ void Array::printXml(std::FILE* file) const
         std::fprintf(file, "\t\t<OnlineSpare>No</OnlineSpare>\n");
     } else {
         // No line end: the capture puts the spares on the same line as the mode.
-        if (m_spareRebuildMode == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+        if (m_spareRebuildMode == Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             std::fprintf(file, "\t\t<OnlineSpareMode>AutoReplace</OnlineSpareMode>");
         std::fprintf(file, "\t\t<OnlineSpare>%s</OnlineSpare>\n", xmlText(join(m_spareDrives, " ")).c_str());
     }

@@ -1,15 +1,10 @@
 #include "script/initiator_model.h"
 
+#include "reads/read_names.h"
+#include "reads/storage_system_read.h"
+#include "schema/initiator.h"
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
-
-namespace {
-
-const char ATTR_NAME_CONNECTION_NAME[] = "ATTR_NAME_CONNECTION_NAME";
-const char ATTR_NAME_HOST_MODE[] = "ATTR_NAME_HOST_MODE";
-const char ATTR_NAME_INITIATOR_ID[] = "ATTR_NAME_INITIATOR_ID";
-
-}  // namespace
 
 Initiator::Initiator(Common::shared_ptr<Core::Device> device)
 {
@@ -18,9 +13,9 @@ Initiator::Initiator(Common::shared_ptr<Core::Device> device)
 
 void Initiator::readDevice(Common::shared_ptr<Core::Device> device)
 {
-    ScriptModel::getAttributeText(device, ATTR_NAME_CONNECTION_NAME, m_connectionName);
-    ScriptModel::getAttributeText(device, ATTR_NAME_HOST_MODE, m_hostMode);
-    ScriptModel::getAttributeText(device, ATTR_NAME_INITIATOR_ID, m_initiatorId);
+    ScriptModel::getAttributeText(device, Core::ATTR_NAME_CONNECTION_NAME, m_connectionName);
+    ScriptModel::getAttributeText(device, Core::ATTR_NAME_HOST_MODE, m_hostMode);
+    ScriptModel::getAttributeText(device, Core::ATTR_NAME_INITIATOR_ID, m_initiatorId);
 }
 
 void Initiator::printIni(std::FILE* file) const

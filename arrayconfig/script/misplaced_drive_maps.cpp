@@ -3,17 +3,17 @@
 #include <cstdlib>
 
 #include "core/attributes.h"
+#include "core/device_events.h"
 #include "discovery/devices/discover_array.h"
+#include "discovery/discovery_names.h"
 
 namespace {
-
-namespace Names = Interface::QORLMod;
 
 bool isMisplacedMap(const Core::OperationReturn& result)
 {
     return !result.isSuccess() &&
-           result.getValueString(Names::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
-               Common::string(Operations::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD);
+           result.getValueString(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ==
+               Common::string(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD);
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ std::vector<MisplacedDriveMap> misplacedDriveMaps(const Common::list<Core::Opera
     for (const Core::OperationReturn& result : results) {
         if (!isMisplacedMap(result))
             continue;
-        const Common::string unit = result.getValueString(Names::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO);
-        found.push_back({result.getValueString(Names::OperationReturn::ATTR_NAME_UNIQUE_ID).c_str(),
+        const Common::string unit = result.getValueString(Core::ATTR_NAME_OPERATION_EXTENDED_INFO);
+        found.push_back({result.getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str(),
                          std::to_string(std::strtoul(unit.c_str(), nullptr, 10) + 1)});
     }
     return found;
@@ -47,8 +47,8 @@ bool onlyDriveMapsMisplaced(const Common::list<Core::OperationReturn>& results)
             misplaced = true;
             continue;
         }
-        if (result.getValueString(Names::OperationReturn::ATTR_NAME_OPERATION_NAME) !=
-            Common::string(Names::Device::OPERATION_DEVICE_INTERFACE))
+        if (result.getValueString(Core::ATTR_NAME_OPERATION_NAME) !=
+            Common::string(Core::OPERATION_DEVICE_INTERFACE))
             return false;
     }
     return misplaced;

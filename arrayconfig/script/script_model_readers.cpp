@@ -4,11 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "commands/command_names.h"
 #include "common/size_utils.h"
 #include "common/string.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "discovery/associations.h"
+#include "discovery/discovery_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "schema/device_types.h"
+#include "schema/drive_cage.h"
+#include "schema/physical_drive.h"
+#include "schema/remote_volume.h"
+#include "schema/storage_enclosure.h"
 
 namespace ScriptModel {
 
@@ -21,23 +30,6 @@ const char CACHE_RATIO_PREFIX[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr size_t CACHE_RATIO_PREFIX_LENGTH = sizeof CACHE_RATIO_PREFIX - 1;
 
 const char UNKNOWN_DRIVE_PART[] = "Unknown";
-
-const char ATTR_NAME_PORT[] = "ATTR_NAME_PORT";
-const char ATTR_NAME_BOX[] = "ATTR_NAME_BOX";
-const char ATTR_NAME_BAY[] = "ATTR_NAME_BAY";
-const char ATTR_NAME_SCSI_BUS[] = "ATTR_NAME_SCSI_BUS";
-const char ATTR_NAME_SCSI_ID[] = "ATTR_NAME_SCSI_ID";
-const char ATTR_NAME_IDENTIFY_FAILED[] = "ATTR_NAME_IDENTIFY_FAILED";
-const char ATTR_VALUE_PORT_UNKNOWN[] = "ATTR_VALUE_PORT_UNKNOWN";
-const char ATTR_VALUE_BOX_UNKNOWN[] = "ATTR_VALUE_BOX_UNKNOWN";
-const char ATTR_VALUE_BAY_UNKNOWN[] = "ATTR_VALUE_BAY_UNKNOWN";
-const char ATTR_NAME_TOTAL_BLOCKS[] = "ATTR_NAME_TOTAL_BLOCKS";
-const char ATTR_NAME_INTERFACE[] = "ATTR_NAME_INTERFACE";
-const char ATTR_VALUE_STATUS_PREDICTIVE_FAILURE[] = "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE";
-const char ATTR_NAME_CARRIER_AUTHENTICATION_STATUS[] = "ATTR_NAME_CARRIER_AUTHENTICATION_STATUS";
-const char ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL[] = "ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL";
-const char ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER[] = "ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER";
-const char ATTR_NAME_DRIVE_NUMBER[] = "ATTR_NAME_DRIVE_NUMBER";
 
 // The association keys collectAssociations follows: device type, linked device type and
 // association name run together.
@@ -232,12 +224,12 @@ std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string
         return std::string();
     Core::DeviceFinder finder(device);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Names::ATTR_NAME_TYPE), Core::AttributeValue(Names::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        Common::string(Core::ATTR_NAME_TYPE), Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives) {
-        if (Core::attributeText(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
-            return incrementNumberText(Core::attributeText(drive, ATTR_NAME_DRIVE_NUMBER));
+        if (Core::attributeText(drive, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
+            return incrementNumberText(Core::attributeText(drive, Core::ATTR_NAME_DRIVE_NUMBER));
     }
     return std::string();
 }
@@ -246,18 +238,18 @@ std::string getDriveId(const DevicePtr& drive)
 {
     if (!drive)
         return UNKNOWN_DRIVE_PART;
-    const bool hasPort = drive->hasAttribute(Common::string(ATTR_NAME_PORT));
-    const bool hasBox = drive->hasAttribute(Common::string(ATTR_NAME_BOX));
-    const bool hasBus = drive->hasAttribute(Common::string(ATTR_NAME_SCSI_BUS));
-    const std::string port = drivePart(drive, ATTR_NAME_PORT, ATTR_VALUE_PORT_UNKNOWN);
-    const std::string box = drivePart(drive, ATTR_NAME_BOX, ATTR_VALUE_BOX_UNKNOWN);
-    const std::string bay = drivePart(drive, ATTR_NAME_BAY, ATTR_VALUE_BAY_UNKNOWN);
+    const bool hasPort = drive->hasAttribute(Common::string(Core::ATTR_NAME_PORT));
+    const bool hasBox = drive->hasAttribute(Common::string(Core::ATTR_NAME_BOX));
+    const bool hasBus = drive->hasAttribute(Common::string(Core::ATTR_NAME_SCSI_BUS));
+    const std::string port = drivePart(drive, Core::ATTR_NAME_PORT, Core::ATTR_VALUE_PORT_UNKNOWN);
+    const std::string box = drivePart(drive, Core::ATTR_NAME_BOX, Core::ATTR_VALUE_BOX_UNKNOWN);
+    const std::string bay = drivePart(drive, Core::ATTR_NAME_BAY, Core::ATTR_VALUE_BAY_UNKNOWN);
     if (hasBox && hasPort)
         return port + ":" + box + ":" + bay;
     if (hasBox)
         return box + ":" + bay;
     if (hasBus)
-        return incrementNumberText(Core::attributeText(drive, ATTR_NAME_SCSI_BUS)) + ":" + Core::attributeText(drive, ATTR_NAME_SCSI_ID);
+        return incrementNumberText(Core::attributeText(drive, Core::ATTR_NAME_SCSI_BUS)) + ":" + Core::attributeText(drive, Core::ATTR_NAME_SCSI_ID);
     if (hasPort)
         return port + ":" + box + ":" + bay;
     return UNKNOWN_DRIVE_PART;
@@ -266,9 +258,9 @@ std::string getDriveId(const DevicePtr& drive)
 std::string getDriveSizeText(const DevicePtr& drive)
 {
     std::string blocks;
-    getAttributeText(drive, ATTR_NAME_TOTAL_BLOCKS, blocks);
+    getAttributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS, blocks);
     std::string interfaceText;
-    getAttributeDisplayText(drive, ATTR_NAME_INTERFACE, interfaceText);
+    getAttributeDisplayText(drive, Core::ATTR_NAME_INTERFACE, interfaceText);
     const Common::string size =
         SizeUtils::formatBlocksText(Common::string(blocks.c_str()), SizeUtils::MODE_DECIMAL);
     return toStd(size) + ", " + interfaceText;
@@ -278,7 +270,7 @@ size_t countUnidentifiedDrives(const DevicePtr& device, const std::string& assoc
 {
     size_t count = 0;
     for (const DevicePtr& drive : devicesOf(device, associationName))
-        if (drive && drive->hasPrivateAttribute(Common::string(ATTR_NAME_IDENTIFY_FAILED)))
+        if (drive && drive->hasPrivateAttribute(Common::string(Core::ATTR_NAME_IDENTIFY_FAILED)))
             ++count;
     return count;
 }
@@ -291,8 +283,8 @@ std::vector<std::string> getAssociatedDriveIds(const DevicePtr& device, const st
         std::string text = getDriveId(drive);
         if (withDetails) {
             text += " (" + getDriveSizeText(drive) + ")";
-            if (drive && drive->hasAttributeWithValue(Common::string(Names::ATTR_NAME_STATUS),
-                                                      Common::string(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)))
+            if (drive && drive->hasAttributeWithValue(Common::string(Core::ATTR_NAME_STATUS),
+                                                      Common::string(Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)))
                 text += " Predictive Fail State";
         }
         ids.push_back(text);
@@ -317,10 +309,10 @@ std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std
     if (!controller)
         return ids;
     for (Core::DeviceList::iterator child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (Core::attributeText(*child, Names::ATTR_NAME_TYPE) != Names::ATTR_VALUE_TYPE_ARRAY ||
+        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) != Core::ATTR_VALUE_TYPE_ARRAY ||
             Core::attributeText(*child, "ATTR_NAME_ARRAY_LABEL") == arrayLabel)
             continue;
-        for (const std::string& id : getAssociatedDriveIds(*child, Names::ASSOCIATION_SPARE_DRIVE, false))
+        for (const std::string& id : getAssociatedDriveIds(*child, Core::ASSOCIATION_SPARE_DRIVE, false))
             ids.push_back(id);
     }
     return ids;
@@ -333,7 +325,7 @@ std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller)
         return ids;
     Core::DeviceFinder finder(controller);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Names::ATTR_NAME_TYPE), Core::AttributeValue(Names::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+        Common::string(Core::ATTR_NAME_TYPE), Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
         Common::string("ATTR_NAME_DRIVE_TYPE"), Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")));
     Common::list<DevicePtr> drives;
@@ -347,7 +339,7 @@ std::string getAssociatedDriveInterface(const DevicePtr& device, const std::stri
 {
     for (const DevicePtr& drive : devicesOf(device, associationName)) {
         std::string text;
-        if (getAttributeDisplayText(drive, ATTR_NAME_INTERFACE, text) && !text.empty())
+        if (getAttributeDisplayText(drive, Core::ATTR_NAME_INTERFACE, text) && !text.empty())
             return text;
     }
     return std::string();
@@ -360,14 +352,14 @@ std::vector<std::string> getDriveAuthenticationWarnings(const DevicePtr& array)
         const char* lead;
     };
     const Group groups[] = {
-        {Names::ASSOCIATION_DATA_DRIVE, "; The data hard drive located at: "},
-        {Names::ASSOCIATION_SPARE_DRIVE, "; The spare hard drive located at: "},
+        {Core::ASSOCIATION_DATA_DRIVE, "; The data hard drive located at: "},
+        {Core::ASSOCIATION_SPARE_DRIVE, "; The spare hard drive located at: "},
     };
     std::vector<std::string> warnings;
     for (const Group& group : groups) {
         for (const DevicePtr& drive : devicesOf(array, group.association)) {
-            if (drive && drive->hasAttributeWithValue(Common::string(ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
-                                                      Common::string(ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
+            if (drive && drive->hasAttributeWithValue(Common::string(Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
+                                                      Common::string(Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
                 warnings.push_back(std::string(group.lead) + getDriveId(drive) +
                                    " could not be authenticated as a genuine VXW hard drive.\n");
         }
@@ -380,11 +372,11 @@ Common::list<DevicePtr> collectAssociations(const DevicePtr& device)
     Common::list<DevicePtr> related;
     if (!device)
         return related;
-    const std::string type = Core::attributeText(device, Names::ATTR_NAME_TYPE);
+    const std::string type = Core::attributeText(device, Core::ATTR_NAME_TYPE);
     for (Core::AssociationList::iterator a = device->associationsBegin(); a != device->associationsEnd(); ++a) {
         const std::string name = toStd((*a)->getName());
         for (Core::DeviceList::iterator d = (*a)->devicesBegin(); d != (*a)->devicesEnd(); ++d) {
-            const std::string key = type + (*d ? Core::attributeText(*d, Names::ATTR_NAME_TYPE) : std::string()) + name;
+            const std::string key = type + (*d ? Core::attributeText(*d, Core::ATTR_NAME_TYPE) : std::string()) + name;
             for (const char* accepted : COLLECTED_ASSOCIATION_KEYS) {
                 if (key == accepted) {
                     related.push_back(*d);

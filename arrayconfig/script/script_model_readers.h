@@ -91,18 +91,5 @@ Common::list<DevicePtr> collectAssociations(const DevicePtr& device);
 // The attribute constants used here. The type name and values are the
 // device's and the device classes' own; the status name is read across every
 // class that publishes one. Each constant's text is its own name.
-namespace Names {
-using Interface::QORLMod::Device::ATTR_NAME_TYPE;
-using Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
-using Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
-using Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
-using Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
-using Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
-using Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR;
-inline constexpr char ATTR_NAME_STATUS[] = "ATTR_NAME_STATUS";
-inline constexpr char ASSOCIATION_DATA_DRIVE[] = "ASSOCIATION_DATA_DRIVE";
-inline constexpr char ASSOCIATION_SPARE_DRIVE[] = "ASSOCIATION_SPARE_DRIVE";
-inline constexpr char ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE[] = "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE";
-}  // namespace Names
 
 }  // namespace ScriptModel

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "common/pointers.h"
+#include "core/attributes.h"
 #include "core/device.h"
+#include "core/device_events.h"
 #include "schema/array_controller.h"
 #include "schema/device_class.h"
 #include "schema/storage_system.h"
@@ -36,11 +38,11 @@ public:
     bool isSameDevice(const Core::Device* other) const override { return other == this; }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 
 private:
-    TestRoot() { Schema::publishType(*this, Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT); }
+    TestRoot() { Schema::publishType(*this, Core::ATTR_VALUE_TYPE_MOD_ROOT); }
 
     DevicePtr m_self;
 };
@@ -87,7 +89,7 @@ inline Schema::StorageSystem* newStorageSystem(const char* serialNumber)
 
 inline std::string idOf(const DevicePtr& device)
 {
-    return device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str();
+    return device->getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str();
 }
 
 // An attribute's text on a device or a result.

@@ -18,6 +18,7 @@
 
 #include "core/device_operation.h"
 #include "core/operation_declarations.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "operations/cache/cache_names.h"
 #include "script/operation_setup.h"
@@ -159,9 +160,9 @@ inline bool isPresentation(const Core::DeviceOperation& operation)
 // among the discoveries does not matter.
 inline bool performedBeforeTheWalk(const char* operationName)
 {
-    return std::strcmp(operationName, Operations::DiscoveryOperationNames::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY) ==
+    return std::strcmp(operationName, Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY) ==
                0 ||
-           std::strcmp(operationName, Operations::CacheNames::OPERATION_WRITE_CACHE_SETTINGS) == 0;
+           std::strcmp(operationName, Core::OPERATION_WRITE_CACHE_SETTINGS) == 0;
 }
 
 // Within a class, every discovery and read comes before the class's writes,

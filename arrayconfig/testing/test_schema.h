@@ -101,13 +101,13 @@ Core::OperationReturn dispatch(Self& self, Core::VisitorDevice* visitor)
 {
     Visitor* own = dynamic_cast<Visitor*>(visitor);
     if (own == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     return own->visit(self);
 }
 
 inline void publishType(Core::Device& device, const char* type)
 {
-    device.publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type));
+    device.publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, type));
 }
 
 // The parent's identifier, or the empty text while detached.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "core/operation_declarations.h"
 #include "core/operation_registry.h"
@@ -22,10 +23,6 @@
 namespace Harness {
 
 namespace {
-
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
-namespace Vocabulary = Interface::QORLMod::Capability;
 
 const char TYPE[] = "ATTR_NAME_TYPE";
 const char UNIQUE_ID[] = "ATTR_NAME_UNIQUE_ID";
@@ -116,11 +113,11 @@ public:
     bool isSameDevice(const Core::Device* other) const override { return other == this; }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Result::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 
 private:
-    HarnessRoot() { Schema::publishType(*this, Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT); }
+    HarnessRoot() { Schema::publishType(*this, Core::ATTR_VALUE_TYPE_MOD_ROOT); }
     DevicePtr m_self;
 };
 
@@ -133,7 +130,7 @@ public:
     {
         Core::FilterReturn answer;
         if (g_world == nullptr)
-            return answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!m_write)
             return answer;
         const Behaviour* behaviour = g_world->find(m_name, device ? text(*device, UNIQUE_ID) : std::string());
@@ -237,7 +234,7 @@ public:
     {
         if (g_world != nullptr)
             run(*g_world, device);
-        return Core::OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     }
 
 private:
@@ -585,7 +582,7 @@ public:
     Core::OperationReturn visit(Core::Device& device) override
     {
         if (g_world == nullptr)
-            return Core::OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         const std::string id = text(device, UNIQUE_ID);
         std::string line = m_name + " " + id;
         for (auto it = argumentsBegin(); it != argumentsEnd(); ++it)
@@ -598,7 +595,7 @@ public:
             behaviour = &standard;
         Core::OperationReturn result(behaviour->status.c_str());
         if (!behaviour->failureReason.empty())
-            result.publishAttribute(Core::AttributePair(Result::ATTR_NAME_OPERATION_FAILURE_REASON,
+            result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON,
                                                         Core::AttributeValue(behaviour->failureReason.c_str())));
         for (const auto& attribute : behaviour->result)
             result.publishAttribute(
@@ -900,10 +897,10 @@ std::vector<PhysicalDrive>& World::drivesOf(Controller& owner)
 CapabilityPtr argumentClass(const std::string& attributeName)
 {
     return CapabilityPtr(new CapabilityClass(
-        Core::AttributeValue(attributeName.c_str()), Core::AttributeValue(Vocabulary::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Vocabulary::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Vocabulary::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Vocabulary::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(attributeName.c_str()), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 CapabilityPtr addValue(const CapabilityPtr& argument, const std::string& value, bool isDefault)
@@ -918,9 +915,9 @@ CapabilityPtr addRange(const CapabilityPtr& parent, const std::string& attribute
 {
     CapabilityPtr range = argumentClass(attributeName);
     range->publishAttribute(
-        Core::AttributePair(Vocabulary::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(minimum.c_str())));
+        Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(minimum.c_str())));
     range->publishAttribute(
-        Core::AttributePair(Vocabulary::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(maximum.c_str())));
+        Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(maximum.c_str())));
     parent->publishCapability(range);
     return range;
 }

@@ -8,13 +8,12 @@
 #include <map>
 #include <string>
 
+#include "core/attributes.h"
 #include "core/storage_registration.h"
 
 namespace scsi_status_test {
 
 namespace {
-
-namespace Result = Interface::QORLMod::OperationReturn;
 
 // A command whose status part is set by hand, and whose execute answers a
 // chosen result.
@@ -207,7 +206,7 @@ TEST_F(StatusLists, PublishingTurnsAFailedCommandIntoStatusAndDetails) {
 TEST_F(StatusLists, AResultThatAlreadyFailedSendsNothing) {
     FakeCommand command(true, 0, 0, 0, 0, 0, 0, true);
     int device = 0;
-    Core::OperationReturn result(Result::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
     // Mended: the answer is false, as the result it leaves is a failure.
     EXPECT_FALSE(Operations::sendCommandPublishStatus(command, device, result));
     EXPECT_EQ(command.executions, 0);
@@ -216,9 +215,9 @@ TEST_F(StatusLists, AResultThatAlreadyFailedSendsNothing) {
 
 TEST_F(StatusLists, ArgumentStatusNamesTheLastArgumentReported) {
     Core::OperationReturn result;
-    Operations::setArgumentStatus(Result::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_FIRST", result);
+    Operations::setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_FIRST", result);
     EXPECT_FALSE(result.isSuccess());
-    Operations::setArgumentStatus(Result::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_SECOND", result);
+    Operations::setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_SECOND", result);
     EXPECT_EQ(attributesOf(result), (Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_ARGUMENT_INVALID"},
                                                 {"ATTR_NAME_ARGUMENT_NAME", "ATTR_NAME_SECOND"}}));
 }

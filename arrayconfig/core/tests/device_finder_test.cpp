@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_finder.h"
 #include "core/device_operation.h"
@@ -19,7 +20,7 @@ using TestSchema::TYPE_ARRAY;
 using TestSchema::TYPE_CONTROLLER;
 using TestSchema::TYPE_DRIVE;
 
-const char* const TYPE = Interface::QORLMod::Device::ATTR_NAME_TYPE;
+const char* const TYPE = Core::ATTR_NAME_TYPE;
 const char* const STATE = "TEST_NAME_STATE";
 
 // Root -> storage system S1 -> controller C1 -> array 1 (with drive 9 below
@@ -163,7 +164,7 @@ public:
         Core::FilterReturn answer;
         if (!m_available)
             answer.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
         return answer;
     }
     int applications = 0;

@@ -6,16 +6,16 @@
 #include <tuple>
 #include <vector>
 
+#include "core/attributes.h"
 #include "core/capability.h"
+#include "operations/flash/flash_names.h"
+#include "operations/operation_texts.h"
 #include "testing/test_schema.h"
 
 namespace device_operation_test {
 
 namespace {
 
-namespace Vocabulary = Interface::QORLMod::Capability;
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 using Common::shared_ptr;
 using Core::AttributePair;
 using Core::AttributeValue;
@@ -159,7 +159,7 @@ public:
     {
         Core::FilterReturn result;
         if (dynamic_cast<TestSchema::Drive*>(device.get()) != nullptr)
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -207,7 +207,7 @@ TEST(Filters, AvailabilityAndReason)
             EXPECT_EQ(result.attributeCount(), 0u) << row.name;
         } else {
             EXPECT_EQ(result.attributeCount(), 1u) << row.name;
-            EXPECT_TRUE(result.hasAttributeWithValue(Reason::ATTR_NAME_UNAVAILABLE_REASON,
+            EXPECT_TRUE(result.hasAttributeWithValue(Core::ATTR_NAME_UNAVAILABLE_REASON,
                                                      "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"))
                 << row.name;
         }
@@ -218,12 +218,12 @@ TEST(Filters, ALaterReasonReplacesAnEarlierOne)
 {
     Core::FilterReturn result;
     EXPECT_TRUE(result.isAvailable());
-    Core::FilterReturn& same = result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+    Core::FilterReturn& same = result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
     EXPECT_EQ(&same, &result);
-    result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     EXPECT_FALSE(result.isAvailable());
     EXPECT_EQ(result.attributeCount(), 1u);
-    EXPECT_STREQ(result.getValueString(Reason::ATTR_NAME_UNAVAILABLE_REASON).c_str(),
+    EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str(),
                  "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
 }
 
@@ -243,7 +243,7 @@ TEST(DeviceOperationVisit, ReachesOnlyTheClassesItVisits)
     EXPECT_EQ(operation.visited, std::vector<std::string>{"AC:K1,A:2"});
     for (Device* other : {controller.get(), drive.get()}) {
         Core::OperationReturn result = visitor.visit(*other);
-        EXPECT_STREQ(result.getValueString(Result::ATTR_NAME_STATUS).c_str(), "ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE");
+        EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_STATUS).c_str(), "ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE");
     }
     EXPECT_EQ(operation.visited.size(), 1u);
 }
@@ -251,9 +251,9 @@ TEST(DeviceOperationVisit, ReachesOnlyTheClassesItVisits)
 // --- The argument check. ---
 
 shared_ptr<Capability> argumentClass(const char* name, const char* action,
-                                     const char* range = Vocabulary::ATTR_VALUE_INSTANCE_RANGE_CLOSED,
-                                     const char* type = Vocabulary::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                     const char* cardinality = Vocabulary::ATTR_VALUE_CARDINALITY_SINGLE)
+                                     const char* range = Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED,
+                                     const char* type = Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                     const char* cardinality = Core::ATTR_VALUE_CARDINALITY_SINGLE)
 {
     return shared_ptr<Capability>(new CapabilityClass(name, type, cardinality, action, range));
 }
@@ -278,18 +278,18 @@ shared_ptr<Capability> tree(std::initializer_list<shared_ptr<Capability> > class
 shared_ptr<Capability> bounded(shared_ptr<Capability> node, const char* minimum, const char* maximum)
 {
     if (minimum != nullptr)
-        node->publishAttribute(AttributePair(Vocabulary::ATTR_NAME_MINIMUM_VALUE, minimum));
+        node->publishAttribute(AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, minimum));
     if (maximum != nullptr)
-        node->publishAttribute(AttributePair(Vocabulary::ATTR_NAME_MAXIMUM_VALUE, maximum));
+        node->publishAttribute(AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, maximum));
     return node;
 }
 
-const char* const ABSOLUTE = Vocabulary::ATTR_VALUE_ACTION_ABSOLUTE;
-const char* const BOTH = Vocabulary::ATTR_VALUE_ACTION_BOTH;
-const char* const RELATIVE = Vocabulary::ATTR_VALUE_ACTION_RELATIVE;
-const char* const NONE = Vocabulary::ATTR_VALUE_ACTION_NONE;
-const char* const OPEN = Vocabulary::ATTR_VALUE_INSTANCE_RANGE_OPEN;
-const char* const CLOSED = Vocabulary::ATTR_VALUE_INSTANCE_RANGE_CLOSED;
+const char* const ABSOLUTE = Core::ATTR_VALUE_ACTION_ABSOLUTE;
+const char* const BOTH = Core::ATTR_VALUE_ACTION_BOTH;
+const char* const RELATIVE = Core::ATTR_VALUE_ACTION_RELATIVE;
+const char* const NONE = Core::ATTR_VALUE_ACTION_NONE;
+const char* const OPEN = Core::ATTR_VALUE_INSTANCE_RANGE_OPEN;
+const char* const CLOSED = Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED;
 
 struct CheckCase {
     const char* name;
@@ -350,8 +350,8 @@ std::vector<CheckCase> checkCases()
          0,
          {{4, "ATTR_NAME_MODE", "LOW"}, {1, "ATTR_NAME_MODE", "MEDIUM"}, {4, "ATTR_NAME_MODE", "HIGH"}}},
         {"both fills every default",
-         tree({withChildren(argumentClass("ATTR_NAME_DRIVE", BOTH, CLOSED, Vocabulary::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                          Vocabulary::ATTR_VALUE_CARDINALITY_MULTIPLE),
+         tree({withChildren(argumentClass("ATTR_NAME_DRIVE", BOTH, CLOSED, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                          Core::ATTR_VALUE_CARDINALITY_MULTIPLE),
                             {instance("D1", true), instance("D2"), instance("D3", true)})}),
          {},
          0,
@@ -392,11 +392,11 @@ TEST(ArgumentCheck, ASecondRunFindsTheFilledDefaults)
 
 TEST(ArgumentCheck, OpenRangesAdmitValuesWithinTheirBounds)
 {
-    const char* const NUMERIC = Vocabulary::ATTR_VALUE_INSTANCE_TYPE_NUMERIC;
-    const char* const BLOCK = Vocabulary::ATTR_VALUE_INSTANCE_TYPE_BLOCK;
-    const char* const TIME = Vocabulary::ATTR_VALUE_INSTANCE_TYPE_TIME;
-    const char* const STRING = Vocabulary::ATTR_VALUE_INSTANCE_TYPE_STRING;
-    const char* const FILE = Vocabulary::ATTR_VALUE_INSTANCE_TYPE_FILE;
+    const char* const NUMERIC = Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC;
+    const char* const BLOCK = Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK;
+    const char* const TIME = Core::ATTR_VALUE_INSTANCE_TYPE_TIME;
+    const char* const STRING = Core::ATTR_VALUE_INSTANCE_TYPE_STRING;
+    const char* const FILE = Core::ATTR_VALUE_INSTANCE_TYPE_FILE;
     auto delay = [&](const char* type) {
         return bounded(withChildren(argumentClass("ATTR_NAME_DELAY", ABSOLUTE, OPEN, type), {instance("60", true)}),
                        "0", "1440");
@@ -437,7 +437,7 @@ TEST(ArgumentCheck, OpenRangesAdmitValuesWithinTheirBounds)
     };
     for (const Row& row : rows) {
         ArrayOperation operation(tree({row.argument}));
-        Common::string argumentName = row.argument->getValueString(Vocabulary::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string argumentName = row.argument->getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME);
         operation.setArgument(apply(argumentName.c_str(), row.value));
         shared_ptr<Device> array(new TestSchema::Array(1));
         Common::string offending;
@@ -458,23 +458,23 @@ TEST(ArgumentCheck, TheResultCanBeReturnedAsItIs)
     };
     const Row rows[] = {
         {"valid", tree({withChildren(argumentClass("ATTR_NAME_A", ABSOLUTE), {instance("1", true)})}), nullptr,
-         Result::ATTR_VALUE_STATUS_SUCCESS, nullptr},
+         Core::ATTR_VALUE_STATUS_SUCCESS, nullptr},
         {"missing",
          tree({withChildren(argumentClass("ATTR_NAME_B", ABSOLUTE), {instance("1", true)}),
                withChildren(argumentClass("ATTR_NAME_A", ABSOLUTE), {instance("1")})}),
-         nullptr, Result::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_A"},
+         nullptr, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_A"},
         {"invalid", tree({withChildren(argumentClass("ATTR_NAME_A", ABSOLUTE), {instance("1")})}), "2",
-         Result::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_A"},
+         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_A"},
     };
     for (const Row& row : rows) {
         ArrayOperation operation(row.capabilities);
         if (row.given != nullptr)
             operation.setArgument(apply("ATTR_NAME_A", row.given));
         Core::OperationReturn result = operation.checkArguments(array);
-        EXPECT_STREQ(result.getValueString(Result::ATTR_NAME_STATUS).c_str(), row.status) << row.name;
-        EXPECT_EQ(result.hasAttribute(Result::ATTR_NAME_ARGUMENT_NAME), row.argument != nullptr) << row.name;
+        EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_STATUS).c_str(), row.status) << row.name;
+        EXPECT_EQ(result.hasAttribute(Core::ATTR_NAME_ARGUMENT_NAME), row.argument != nullptr) << row.name;
         if (row.argument != nullptr) {
-            EXPECT_STREQ(result.getValueString(Result::ATTR_NAME_ARGUMENT_NAME).c_str(), row.argument) << row.name;
+            EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_ARGUMENT_NAME).c_str(), row.argument) << row.name;
         }
     }
 }

@@ -6,7 +6,9 @@
 
 #include "common/log.h"
 #include "common/streams.h"
+#include "core/attributes.h"
 #include "core/device.h"
+#include "core/device_events.h"
 #include "core/tests/scripted_world.h"
 #include "testing/test_schema.h"
 
@@ -98,8 +100,8 @@ TEST_F(DeviceOperationsTest, ARefusedWriteLeavesARecordWithItsReason)
     EXPECT_TRUE(drive0->hasUnavailableOperation(WRITE_BLINK));
     shared_ptr<Core::AttributeSource> record = drive0->getUnavailableOperation(WRITE_BLINK);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->getValueString(Result::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
-    EXPECT_EQ(record->getValueString(Reason::ATTR_NAME_UNAVAILABLE_REASON), REASON_SCRIPTED);
+    EXPECT_EQ(record->getValueString(Core::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
+    EXPECT_EQ(record->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON), REASON_SCRIPTED);
     // Absent names are in neither list.
     EXPECT_FALSE(drive0->hasOperation("OPERATION_NOBODY_OFFERS"));
     EXPECT_FALSE(drive0->getUnavailableOperation("OPERATION_NOBODY_OFFERS"));
@@ -173,10 +175,10 @@ TEST_F(DeviceOperationsTest, ADroppedDeviceRunsNothingAndReportsItselfDeleted)
 
     blink->setArgument(argument(ATTR_DURATION, "30"));
     const OperationReturn result = drive1->performOperation(blink);
-    EXPECT_EQ(result.getValueString(Result::ATTR_NAME_STATUS), Result::ATTR_VALUE_STATUS_DEVICE_DELETED);
-    EXPECT_EQ(result.getValueString(Result::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
+    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_DEVICE_DELETED);
+    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
     // Detached, it reports the identifier it had while attached.
-    EXPECT_EQ(result.getValueString(Result::ATTR_NAME_UNIQUE_ID), "AC:C1,PD:1");
+    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_UNIQUE_ID), "AC:C1,PD:1");
     EXPECT_TRUE(tree.world.log.empty());
     EXPECT_FALSE(blink->hasArgument(ATTR_DURATION));
     // It keeps its lists.
@@ -187,15 +189,15 @@ TEST_F(DeviceOperationsTest, AnOperationWithoutAVisitForTheClassIsNotReachable)
 {
     discover();
     const OperationReturn wrongClass = array1->performOperation(drive0->getOperation(READ_DRIVE));
-    EXPECT_EQ(wrongClass.getValueString(Result::ATTR_NAME_STATUS), Result::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    EXPECT_EQ(wrongClass.getValueString(Result::ATTR_NAME_UNIQUE_ID), "AC:C1,A:1");
-    EXPECT_EQ(wrongClass.getValueString(Result::ATTR_NAME_OPERATION_NAME), READ_DRIVE);
+    EXPECT_EQ(wrongClass.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_EQ(wrongClass.getValueString(Core::ATTR_NAME_UNIQUE_ID), "AC:C1,A:1");
+    EXPECT_EQ(wrongClass.getValueString(Core::ATTR_NAME_OPERATION_NAME), READ_DRIVE);
 
     // A look-up of a name nobody offers gives an empty pointer; performing it
     // reaches nothing rather than crashing.
     const OperationReturn nothing = array1->performOperation(array1->getOperation("OPERATION_NOBODY_OFFERS"));
-    EXPECT_EQ(nothing.getValueString(Result::ATTR_NAME_STATUS), Result::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    EXPECT_FALSE(nothing.hasAttribute(Result::ATTR_NAME_OPERATION_NAME));
+    EXPECT_EQ(nothing.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_FALSE(nothing.hasAttribute(Core::ATTR_NAME_OPERATION_NAME));
 }
 
 // The trace lines of performing, without their time stamps.
@@ -235,7 +237,7 @@ TEST_F(DeviceOperationsTest, ASuccessIsTracedInOneLineAFailureWithEveryAttribute
     {
         LogCapture capture;
         const OperationReturn result = drive0->performOperation(blink);
-        EXPECT_FALSE(result.hasAttribute(Result::ATTR_NAME_PERFORM_TIME));
+        EXPECT_FALSE(result.hasAttribute(Core::ATTR_NAME_PERFORM_TIME));
         EXPECT_EQ(capture.lines(), std::vector<std::string>{"Performing Operation:  OPERATION_WRITE_TEST_BLINK"});
     }
     tree.world.fail(WRITE_BLINK, "AC:C1,PD:0");

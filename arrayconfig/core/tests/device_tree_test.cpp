@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
 #include "core/device_association.h"
+#include "core/device_events.h"
 #include "testing/test_schema.h"
 
 namespace device_tree_test {
@@ -18,8 +20,7 @@ using Core::Device;
 using Core::DeviceAssociation;
 using TestSchema::inspect;
 
-namespace Result = Interface::QORLMod::OperationReturn;
-const char* const UNIQUE_ID = Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID;
+const char* const UNIQUE_ID = Core::ATTR_NAME_UNIQUE_ID;
 
 std::vector<std::string> childIds(Device& parent)
 {
@@ -233,8 +234,8 @@ TEST_F(DeviceTree, VisitorsReachTheVisitOfTheDevicesClass)
             EXPECT_TRUE(result.isSuccess()) << row.name;
             EXPECT_EQ(visitor.visits, std::vector<std::string>{row.visit}) << row.name;
         } else {
-            EXPECT_TRUE(result.hasAttributeWithValue(Result::ATTR_NAME_STATUS,
-                                                     Result::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE))
+            EXPECT_TRUE(result.hasAttributeWithValue(Core::ATTR_NAME_STATUS,
+                                                     Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE))
                 << row.name;
             EXPECT_TRUE(visitor.visits.empty()) << row.name;
         }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
 
@@ -67,15 +69,15 @@ public:
         VisitorWatchedRoot* own = dynamic_cast<VisitorWatchedRoot*>(visitor);
         if (own == nullptr)
             return Core::OperationReturn(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+                Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
         return own->visit(*this);
     }
 
 private:
     WatchedRoot()
     {
-        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_MOD_ROOT"));
-        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, ROOT_ID));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_MOD_ROOT"));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, ROOT_ID));
     }
 
     DevicePtr m_self;
@@ -97,7 +99,7 @@ class Leaf : public Common::CloneableInherit<Core::Device, DevicePtr, Leaf> {
 public:
     Leaf()
     {
-        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"));
     }
     Common::string buildUniqueId() const override { return "LEAF"; }
     Core::OperationReturn accept(Core::VisitorDevice*) override { return Core::OperationReturn(); }
@@ -208,11 +210,10 @@ public:
 
     void publishEvent(Core::AttributeSource& event) override
     {
-        namespace Event = Interface::QORLMod::Event;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(Seen{event.getValueString(Event::ATTR_NAME_ATTR_NAME).c_str(),
-                              event.getValueString(Event::ATTR_NAME_TYPE).c_str(),
-                              event.getValueString(Event::ATTR_NAME_UNIQUE_ID).c_str(), m_clock.sleeps()});
+        m_seen.push_back(Seen{event.getValueString(Core::ATTR_NAME_ATTR_NAME).c_str(),
+                              event.getValueString(Core::ATTR_NAME_TYPE).c_str(),
+                              event.getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str(), m_clock.sleeps()});
         m_changed.notify_all();
     }
 
@@ -293,9 +294,6 @@ protected:
     ScopedWatchedRoot m_root;
 };
 
-namespace Vexmar = Interface::StorageMod::EventSourceVexmar;
-namespace TreeDelta = Interface::QORLMod::EventSourceTreeDelta;
-
 // ---------------------------------------------------------------------------
 // The polling source.
 
@@ -323,7 +321,7 @@ TEST_F(EventThreadsTest, PollerWithoutAnIntervalStillPausesBeforeEveryRefresh)
 TEST_F(EventThreadsTest, PollerRefreshesOnceItsIntervalHasPassed)
 {
     EventSourceQORLModTreeDelta source;
-    Core::EventSourceSettings settings = setting(TreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY, "3000");
+    Core::EventSourceSettings settings = setting(Core::ATTR_NAME_POLL_INTERVAL_DELAY, "3000");
     Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
     source.subscribe(settings, m_root.get(), watcher, Core::EventContext());
 
@@ -360,8 +358,8 @@ TEST_F(EventThreadsTest, IntervalIsTheSmallestNonZeroRequestOrAFirstZero)
         Common::shared_ptr<TickStampingSubscriber> first = subscriber();
         Common::shared_ptr<TickStampingSubscriber> second = subscriber();
         for (const auto& [request, watcher] : {std::make_pair(row.first, first), std::make_pair(row.second, second)}) {
-            Core::EventSourceSettings pollSettings = setting(TreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY, request);
-            Core::EventSourceSettings driverSettings = setting(Vexmar::ATTR_NAME_DELAY_TOLERANCE, request);
+            Core::EventSourceSettings pollSettings = setting(Core::ATTR_NAME_POLL_INTERVAL_DELAY, request);
+            Core::EventSourceSettings driverSettings = setting(Core::ATTR_NAME_DELAY_TOLERANCE, request);
             poller.subscribe(pollSettings, m_root.get(), watcher, Core::EventContext());
             driver.subscribe(driverSettings, m_root.get(), watcher, Core::EventContext());
         }
@@ -436,7 +434,7 @@ TEST_F(EventThreadsTest, SourcesAcceptOnlyTheRoot)
 TEST_F(EventThreadsTest, DriverThreadRegistersRefreshesOnAReportAndUnregisters)
 {
     EventSourceVexmar source;
-    Core::EventSourceSettings settings = setting(Vexmar::ATTR_NAME_DELAY_TOLERANCE, "2500");
+    Core::EventSourceSettings settings = setting(Core::ATTR_NAME_DELAY_TOLERANCE, "2500");
     Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
     source.subscribe(settings, m_root.get(), watcher, Core::EventContext());
 
@@ -488,7 +486,7 @@ TEST_F(EventThreadsTest, DriverReceivesAThousandthOfTheTolerance)
         RecordingDriverLink driver;
         Core::setEventDriverLink(&driver);
         EventSourceVexmar source;
-        Core::EventSourceSettings settings = setting(Vexmar::ATTR_NAME_DELAY_TOLERANCE, row.tolerance);
+        Core::EventSourceSettings settings = setting(Core::ATTR_NAME_DELAY_TOLERANCE, row.tolerance);
         Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
         source.subscribe(settings, m_root.get(), watcher, Core::EventContext());
         ASSERT_TRUE(driver.waitForCalls(1));
@@ -581,13 +579,13 @@ TEST_F(EventThreadsTest, AThreadWhoseDeviceIsDetachedEndsByItselfAndKeepsItsReco
 
 TEST_F(EventThreadsTest, ASubscriptionStartsPublishesAndStopsThePollingSource)
 {
-    Core::EventSourceRegistry::registerCreator(TreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA,
+    Core::EventSourceRegistry::registerCreator(Core::EVENT_SOURCE_QORLMOD_TREE_DELTA,
                                                new EventSourceCreator<EventSourceQORLModTreeDelta>());
     Core::EventSourceRegistry::Entry* entry = nullptr;
-    ASSERT_TRUE(Core::EventSourceRegistry::findEntry(TreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
+    ASSERT_TRUE(Core::EventSourceRegistry::findEntry(Core::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
 
     Core::EventSourceSettingsMap sources;
-    sources[TreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA] = setting(TreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY, "0");
+    sources[Core::EVENT_SOURCE_QORLMOD_TREE_DELTA] = setting(Core::ATTR_NAME_POLL_INTERVAL_DELAY, "0");
     Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
     {
         Common::shared_ptr<Core::EventSubscription> subscription = Core::EventSubscription::create(sources);

@@ -11,6 +11,7 @@
 
 #include "common/streams.h"
 #include "common/xml.h"
+#include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/event_threads.h"
 #include "core/module.h"
@@ -68,7 +69,7 @@ TEST_F(ModuleInAFreshProcess, InitializeSetsTheSwitchesAndRegistersTheTreeDeltaS
             FRESH_CHECK(Core::EventSourceRegistry::entryCount() == sources + 1);
             Core::EventSourceRegistry::Entry* entry = nullptr;
             FRESH_CHECK(Core::EventSourceRegistry::findEntry(
-                Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
+                Core::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
             EventSourceCreatorBase* creator = entry->creator;
 
             Interface::QORLMod::initialize(false, true);
@@ -76,7 +77,7 @@ TEST_F(ModuleInAFreshProcess, InitializeSetsTheSwitchesAndRegistersTheTreeDeltaS
             FRESH_CHECK(Interface::QORLMod::isProfilingEnabled());
             FRESH_CHECK(Core::EventSourceRegistry::entryCount() == sources + 1);
             FRESH_CHECK(Core::EventSourceRegistry::findEntry(
-                Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
+                Core::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
             FRESH_CHECK(entry->creator == creator);
             std::exit(0);
         },
@@ -177,7 +178,7 @@ TEST(DebugXmlDump, SnapshotOfADiscoveredTree)
 TEST(DebugXmlDump, ABareDeviceAndTextsWrittenAsTheyAre)
 {
     TestSchema::Drive bare(7);
-    bare.unpublishAttribute(Interface::QORLMod::Device::ATTR_NAME_TYPE);
+    bare.unpublishAttribute(Core::ATTR_NAME_TYPE);
     EXPECT_EQ(dumpOf(bare), "<></>");
 
     TestSchema::Drive odd(8);

@@ -1,4 +1,6 @@
+#include "core/attributes.h"
 #include "core/operation_return.h"
+#include "operations/flash/flash_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@ namespace operation_return_test {
 
 namespace {
 
-namespace Result = Interface::QORLMod::OperationReturn;
 using Core::AttributePair;
 using Core::OperationReturn;
 
@@ -19,9 +20,9 @@ TEST(OperationReturn, SuccessOnlyForTheSuccessStatus)
     };
     const Row rows[] = {
         {"new result", OperationReturn(), true},
-        {"explicit success", OperationReturn(Result::ATTR_VALUE_STATUS_SUCCESS), true},
-        {"failure", OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE), false},
-        {"deleted device", OperationReturn(Common::string(Result::ATTR_VALUE_STATUS_DEVICE_DELETED)), false},
+        {"explicit success", OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS), true},
+        {"failure", OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE), false},
+        {"deleted device", OperationReturn(Common::string(Core::ATTR_VALUE_STATUS_DEVICE_DELETED)), false},
         {"a module's own status", OperationReturn("ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR"), false},
         {"success in other case", OperationReturn("attr_value_status_success"), false},
     };
@@ -29,7 +30,7 @@ TEST(OperationReturn, SuccessOnlyForTheSuccessStatus)
         EXPECT_EQ(row.result.isSuccess(), row.success) << row.name;
 
     OperationReturn fresh;
-    EXPECT_STREQ(fresh.getValueString(Result::ATTR_NAME_STATUS).c_str(), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_STREQ(fresh.getValueString(Core::ATTR_NAME_STATUS).c_str(), "ATTR_VALUE_STATUS_SUCCESS");
     EXPECT_EQ(fresh.attributeCount(), 1u);
     EXPECT_TRUE(fresh.toString().empty());
 }
@@ -37,11 +38,11 @@ TEST(OperationReturn, SuccessOnlyForTheSuccessStatus)
 TEST(OperationReturn, StatusIsOverwrittenAndDetailsCopied)
 {
     OperationReturn result;
-    result.publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, Result::ATTR_VALUE_STATUS_ARGUMENT_MISSING));
-    OperationReturn::publishAttribute(result, AttributePair(Result::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
-    OperationReturn::publishAttribute(result, AttributePair(Result::ATTR_NAME_LOW_LEVEL_STATUS, ""));
+    result.publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING));
+    OperationReturn::publishAttribute(result, AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
+    OperationReturn::publishAttribute(result, AttributePair(Core::ATTR_NAME_LOW_LEVEL_STATUS, ""));
     EXPECT_FALSE(result.isSuccess());
-    EXPECT_FALSE(result.hasAttribute(Result::ATTR_NAME_LOW_LEVEL_STATUS));
+    EXPECT_FALSE(result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS));
 
     OperationReturn copy(result);
     OperationReturn assigned;
@@ -49,9 +50,9 @@ TEST(OperationReturn, StatusIsOverwrittenAndDetailsCopied)
     assigned = assigned;
     for (const OperationReturn* same : {&copy, &assigned}) {
         EXPECT_FALSE(same->isSuccess());
-        EXPECT_TRUE(same->hasAttributeWithValue(Result::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
+        EXPECT_TRUE(same->hasAttributeWithValue(Core::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
     }
-    copy.publishAttribute(AttributePair(Result::ATTR_NAME_STATUS, Result::ATTR_VALUE_STATUS_SUCCESS));
+    copy.publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS));
     EXPECT_FALSE(result.isSuccess());
 }
 
@@ -59,7 +60,7 @@ TEST(OperationReturnLists, TextAndEqualityBySuccessState)
 {
     Common::list<OperationReturn> mixed;
     mixed.push_back(OperationReturn());
-    mixed.push_back(OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE));
+    mixed.push_back(OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE));
     Common::list<OperationReturn> reversed;
     reversed.push_back(OperationReturn("ATTR_VALUE_STATUS_NOT_SUPPORTED"));
     reversed.push_back(OperationReturn());
@@ -73,9 +74,9 @@ TEST(OperationReturnLists, TextAndEqualityBySuccessState)
     EXPECT_FALSE(held.content()->equals(*Common::Any(allGood).content()));
 
     // A result list travels as an attribute value.
-    OperationReturn many(Result::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
-    many.publishAttribute(AttributePair(Result::ATTR_NAME_OPERATION_RETURN_LIST, Core::AttributeValue(mixed)));
-    Core::AttributeValue stored = many.getAttribute(Result::ATTR_NAME_OPERATION_RETURN_LIST);
+    OperationReturn many(Core::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
+    many.publishAttribute(AttributePair(Core::ATTR_NAME_OPERATION_RETURN_LIST, Core::AttributeValue(mixed)));
+    Core::AttributeValue stored = many.getAttribute(Core::ATTR_NAME_OPERATION_RETURN_LIST);
     const Common::list<OperationReturn>* back = stored.getValue().get<Common::list<OperationReturn> >();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->size(), 2u);

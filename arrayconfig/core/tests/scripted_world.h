@@ -37,6 +37,7 @@
 #include "common/pointers.h"
 #include "common/string.h"
 #include "core/association_operation.h"
+#include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
@@ -45,9 +46,6 @@
 #include "testing/test_schema.h"
 
 namespace ScriptedWorld {
-
-namespace Result = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 
 inline constexpr char DISCOVER_STORAGE_SYSTEMS[] = "OPERATION_DISCOVER_TEST_STORAGE_SYSTEMS";
 inline constexpr char READ_STORAGE_SYSTEM[] = "OPERATION_READ_TEST_STORAGE_SYSTEM";
@@ -163,7 +161,7 @@ public:
     {
         Core::DeviceFinder finder(device);
         finder.addCriterion(
-            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
+            Core::AttributePair(Core::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
         Common::shared_ptr<Core::Device> found = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (!found)
             return nullptr;
@@ -199,7 +197,7 @@ public:
         Core::FilterReturn answer;
         World* world = currentWorld();
         if (world == nullptr)
-            return answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         const std::string id = device ? idOf(*device) : std::string("(none)");
         if (m_kind == 1)
             world->log.push_back(std::string("filter ") + m_name + " " + id);
@@ -238,7 +236,7 @@ protected:
         World* world = currentWorld();
         const std::string id = idOf(device);
         if (world == nullptr)
-            return Core::OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         std::string arguments;
         for (typename Base::ArgumentList::const_iterator it = this->argumentsBegin(); it != this->argumentsEnd(); ++it)
             arguments +=
@@ -252,7 +250,7 @@ protected:
         if (action != world->actions.end())
             action->second();
         if (world->fails(m_name, id))
-            return Core::OperationReturn(Result::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         return Core::OperationReturn();
     }
 
@@ -380,7 +378,7 @@ public:
 inline Common::shared_ptr<Core::Device> owningController(Core::Device& device)
 {
     Core::DeviceFinder finder(device.getSharedThis());
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -519,13 +517,12 @@ public:
     WriteCreateArray() : ScriptedWrite(WRITE_CREATE_ARRAY) {}
     Common::shared_ptr<Core::Capability> buildCapabilities(Common::shared_ptr<Core::Device>) override
     {
-        namespace Cap = Interface::QORLMod::Capability;
         Common::shared_ptr<Core::Capability> top(new Core::Capability());
         Common::shared_ptr<Core::Capability> raid(new CapabilityClass(
-            Core::AttributeValue(ATTR_RAID), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
-            Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE),
-            Core::AttributeValue(Cap::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+            Core::AttributeValue(ATTR_RAID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
+            Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         raid->publishCapability(
             Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue("5"), true, false)));
         top->publishCapability(raid);
@@ -570,7 +567,7 @@ inline void enableOperationsOnce()
     append<TestSchema::Array>(new WriteBlinkArray());
     append<TestSchema::Drive>(new ReadDrive());
     append<TestSchema::Drive>(new WriteBlinkDrive());
-    Core::Device::subscribeDeviceEvent(Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
+    Core::Device::subscribeDeviceEvent(Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
                                        Common::shared_ptr<Core::DeviceEventSubscriber>(new NoticeLogger()));
 }
 
@@ -611,7 +608,7 @@ public:
     {
         Core::DeviceFinder finder(root.get());
         finder.addCriterion(
-            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Common::string(id.c_str())));
+            Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Common::string(id.c_str())));
         return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
 };

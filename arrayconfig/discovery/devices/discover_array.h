@@ -12,12 +12,6 @@
 
 namespace Operations {
 
-// The failure reason of an array discovery that met a logical drive whose
-// drive or spare map the controller places, through the record's offset
-// members, outside the configuration record; the result's
-// ATTR_NAME_OPERATION_EXTENDED_INFO holds the logical drive's unit number.
-extern const char ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD[];
-
 class DiscoverArray : public Schema::VisitorStorageSystem,
                       public Schema::VisitorArrayController,
                       public Core::DeviceOperation {

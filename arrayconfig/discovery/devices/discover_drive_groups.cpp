@@ -3,13 +3,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/drive_groups.h"
+#include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -17,11 +22,7 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Type = Interface::QORLMod::Device;
 
-constexpr char ATTR_NAME_RAID[] = "ATTR_NAME_RAID";
 // The pair table holds one entry per drive index 0 to 255; the extended
 // table is not read, so higher indexes have no entry and join no group.
 constexpr std::uint64_t PAIR_TABLE_ENTRIES = 256;
@@ -37,7 +38,7 @@ struct GroupSource {
 bool isRaid(const Core::Device& drive, std::initializer_list<const char*> levels)
 {
     for (const char* level : levels)
-        if (hasText(drive, ATTR_NAME_RAID, level))
+        if (hasText(drive, Core::ATTR_NAME_RAID, level))
             return true;
     return false;
 }
@@ -53,12 +54,12 @@ bool readPairs(Schema::LogicalDrive& drive, GroupSource& source)
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Type::ATTR_NAME_TYPE, Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     Core::DeviceFinder arrays(self);
     arrays.addCriterion(
-        Core::AttributePair(Type::ATTR_NAME_TYPE, Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
+        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
     const Common::shared_ptr<Core::Device> array = arrays.findFirst(Core::DeviceFinder::SEARCH_UP);
     auto* arrayController = controller ? dynamic_cast<Schema::ArrayController*>(controller.get()) : nullptr;
     source.array = array ? dynamic_cast<Schema::Array*>(array.get()) : nullptr;
@@ -89,10 +90,10 @@ DiscoverMirrorGroup::~DiscoverMirrorGroup() = default;
 
 Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& drive)
 {
-    const Core::OperationReturn success(Status::ATTR_VALUE_STATUS_SUCCESS);
-    if (!isRaid(drive, {LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_1ADM, LD::ATTR_VALUE_RAID_10, LD::ATTR_VALUE_RAID_10ADM}))
+    const Core::OperationReturn success(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!isRaid(drive, {Core::ATTR_VALUE_RAID_1, Core::ATTR_VALUE_RAID_1ADM, Core::ATTR_VALUE_RAID_10, Core::ATTR_VALUE_RAID_10ADM}))
         return success;
-    const bool adm = isRaid(drive, {LD::ATTR_VALUE_RAID_1ADM, LD::ATTR_VALUE_RAID_10ADM});
+    const bool adm = isRaid(drive, {Core::ATTR_VALUE_RAID_1ADM, Core::ATTR_VALUE_RAID_10ADM});
     GroupSource source;
     if (!readPairs(drive, source))
         return success;
@@ -141,7 +142,7 @@ Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverMirrorGroup::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_MIRROR_GROUPS);
+    return Common::string(Core::OPERATION_DISCOVER_MIRROR_GROUPS);
 }
 
 int DiscoverMirrorGroup::getKind() const
@@ -155,8 +156,8 @@ DiscoverParityGroup::~DiscoverParityGroup() = default;
 
 Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& drive)
 {
-    const Core::OperationReturn success(Status::ATTR_VALUE_STATUS_SUCCESS);
-    if (!isRaid(drive, {LD::ATTR_VALUE_RAID_50, LD::ATTR_VALUE_RAID_60}))
+    const Core::OperationReturn success(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!isRaid(drive, {Core::ATTR_VALUE_RAID_50, Core::ATTR_VALUE_RAID_60}))
         return success;
     GroupSource source;
     if (!readPairs(drive, source))
@@ -171,7 +172,7 @@ Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverParityGroup::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PARITY_GROUPS);
+    return Common::string(Core::OPERATION_DISCOVER_PARITY_GROUPS);
 }
 
 int DiscoverParityGroup::getKind() const

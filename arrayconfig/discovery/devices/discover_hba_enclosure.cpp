@@ -7,6 +7,7 @@
 
 #include "commands/controller_iterators.h"
 #include "commands/scsi_command.h"
+#include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
 #include "schema/sep.h"
 #include "schema/storage_enclosure.h"
@@ -14,10 +15,6 @@
 namespace Operations {
 
 namespace {
-
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Enclosure = Interface::StorageMod::StorageEnclosure;
-namespace Processor = Interface::StorageMod::SEP;
 
 constexpr std::uint8_t TYPE_END_DEVICE = 0x10;
 constexpr std::uint8_t TYPE_EXPANDER = 0x20;
@@ -138,11 +135,11 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
     const std::string sasAddress = records.sasAddress(found.handle).c_str();
     const std::string firmware = hbaEnclosureDeviceText(inquiry + PRODUCT_REVISION, PRODUCT_REVISION_LENGTH, true, false);
     const std::string product = hbaEnclosureDeviceText(inquiry + PRODUCT_ID, PRODUCT_ID_LENGTH, false, false);
-    hbaEnclosurePublishText(*processor, Enclosure::ATTR_NAME_BOX, depth);
+    hbaEnclosurePublishText(*processor, Core::ATTR_NAME_BOX, depth);
     hbaEnclosurePublishText(*processor, "ATTR_NAME_PORT", std::to_string(records.phyIdentifier(found.handle)));
     hbaEnclosurePublishText(*processor, "ATTR_NAME_WWID", sasAddress);
-    hbaEnclosurePublishText(*processor, Processor::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    hbaEnclosurePublishText(*processor, Processor::ATTR_NAME_PRODUCT_ID, product);
+    hbaEnclosurePublishText(*processor, Core::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    hbaEnclosurePublishText(*processor, Core::ATTR_NAME_PRODUCT_ID, product);
 
     std::string serial;
     std::uint8_t page[VPDPage80::LENGTH] = {};
@@ -160,8 +157,8 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
                                      Common::string(sasAddress.c_str()), 0);
     const Common::shared_ptr<Core::Device> box(enclosure);
     enclosure->m_enclosureProcessor = held;
-    hbaEnclosurePublishText(*enclosure, Processor::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    hbaEnclosurePublishText(*enclosure, Processor::ATTR_NAME_PRODUCT_ID, product);
+    hbaEnclosurePublishText(*enclosure, Core::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    hbaEnclosurePublishText(*enclosure, Core::ATTR_NAME_PRODUCT_ID, product);
     adapter.publishDevice(box);
 }
 
@@ -188,7 +185,7 @@ Core::OperationReturn discoverHostBusAdapterEnclosures(Core::Device& adapter, vo
     }
     for (const EnclosureServicesDevice& found : enclosureServicesDevices(records))
         probe(adapter, adapterHandle, devices, found);
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -8,6 +8,8 @@
 #include "commands/drive_iterators.h"
 #include "commands/handle_iterator.h"
 #include "commands/vexmar_library.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/discovery_operation_names.h"
@@ -19,8 +21,6 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-namespace Status = Interface::QORLMod::OperationReturn;
-
 
 Common::shared_ptr<Core::Device> newLogicalDrive(const Schema::Array::LogicalDriveRecord& record)
 {
@@ -35,7 +35,7 @@ bool reenumerationStartedElsewhere(const Common::shared_ptr<Core::OperationConte
     if (!context || !context->hasValue(Core::OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID))
         return false;
     return context->getValue(Core::OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID) !=
-           array.getValueString(Status::ATTR_NAME_UNIQUE_ID);
+           array.getValueString(Core::ATTR_NAME_UNIQUE_ID);
 }
 
 // Driver-library record of one disk extent (information class 9).
@@ -83,14 +83,14 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
         const Schema::Array::LogicalDriveRecords& records = array.getLogicalDriveRecords();
         for (auto record = records.begin(); record != records.end(); ++record)
             array.publishDevice(newLogicalDrive(*record));
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     }
 
     const Common::shared_ptr<Core::Device> parent = array.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
     auto* access = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     if (access == nullptr)
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     LocalLogicalDriveIterator volumes(access->handle());
     for (auto handle = volumes.begin(); handle != volumes.end(); ++handle) {
         const LogicalDriveIterator::_LOGICAL_DRIVE_INFO& volume = volumes.info(*handle);
@@ -107,12 +107,12 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
         record.accessName = volume.accessName;
         array.publishDevice(newLogicalDrive(record));
     }
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverLogicalDrive::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_LOGICAL_DRIVES);
+    return Common::string(Core::OPERATION_DISCOVER_LOGICAL_DRIVES);
 }
 
 int DiscoverLogicalDrive::getKind() const
@@ -141,12 +141,12 @@ Core::OperationReturn DiscoverDiskExtent::visit(Schema::LogicalDrive& drive)
         drive.publishDevice(Common::shared_ptr<Core::Device>(new Schema::DiskExtent(
             record.number, record.startBytes >> BLOCK_SHIFT, record.lengthBytes >> BLOCK_SHIFT, mountPoint)));
     }
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverDiskExtent::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_DISK_EXTENTS);
+    return Common::string(Core::OPERATION_DISCOVER_DISK_EXTENTS);
 }
 
 int DiscoverDiskExtent::getKind() const

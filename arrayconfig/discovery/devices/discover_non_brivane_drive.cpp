@@ -9,17 +9,16 @@
 #include "commands/handle_iterator.h"
 #include "commands/scsi_command.h"
 #include "commands/vexmar_library.h"
+#include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/discovery_operation_names.h"
+#include "schema/device_types.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
 
 namespace Operations {
 
 namespace {
-
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Drive = Interface::StorageMod::PhysicalDrive;
 
 // The library refreshes its view of the adapters' devices when this root
 // type is opened.
@@ -180,9 +179,9 @@ bool identifyAtaDrive(VQDevice& drive, NonBrivaneDriveIdentity& identity)
     } else if (!serial.empty()) {
         identity.identifier = serial;
     }
-    addAttribute(identity, Drive::ATTR_NAME_INTERFACE,
-                 littleEndian16(data + ATA_ROTATION) == NON_ROTATING ? Drive::ATTR_VALUE_INTERFACE_SATA_SSD
-                                                                      : Drive::ATTR_VALUE_INTERFACE_SATA);
+    addAttribute(identity, Core::ATTR_NAME_INTERFACE,
+                 littleEndian16(data + ATA_ROTATION) == NON_ROTATING ? Core::ATTR_VALUE_INTERFACE_SATA_SSD
+                                                                      : Core::ATTR_VALUE_INTERFACE_SATA);
     addAttribute(identity, "ATTR_NAME_TOTAL_BLOCKS", std::to_string(littleEndian64(data + ATA_SECTORS)));
     addAttribute(identity, "ATTR_NAME_DRIVE_MODEL", deviceText(data + ATA_MODEL, ATA_MODEL_LENGTH, true));
     addAttribute(identity, "ATTR_NAME_SERIAL_NUMBER", serial);
@@ -277,8 +276,8 @@ bool identifyScsiDrive(SCSIDevice& drive, NonBrivaneDriveIdentity& identity)
         return false;
     identity.identifier = wwid;
     addAttribute(identity, "ATTR_NAME_WWID", wwid);
-    addAttribute(identity, Drive::ATTR_NAME_INTERFACE,
-                 rotation == NON_ROTATING ? Drive::ATTR_VALUE_INTERFACE_SAS_SSD : Drive::ATTR_VALUE_INTERFACE_SAS);
+    addAttribute(identity, Core::ATTR_NAME_INTERFACE,
+                 rotation == NON_ROTATING ? Core::ATTR_VALUE_INTERFACE_SAS_SSD : Core::ATTR_VALUE_INTERFACE_SAS);
     addAttribute(identity, "ATTR_NAME_DRIVE_MODEL", model);
     addAttribute(identity, "ATTR_NAME_SERIAL_NUMBER", serial);
     addAttribute(identity, "ATTR_NAME_FIRMWARE_REVISION", revision);
@@ -297,8 +296,8 @@ Core::OperationReturn DiscoverNonBrivanePhysicalDrive::visit(Schema::NonBrivaneC
     // the known ones would make a passing outage look like removed drives.
     if (!devices.loaded()) {
         DiscoverySupport::keepKnownChildren(
-            controller, Interface::StorageMod::NonBrivanePhysicalDrive::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+            controller, Core::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     }
     for (auto handle = devices.begin(); handle != devices.end(); ++handle) {
         std::uint8_t kind = 0;
@@ -320,12 +319,12 @@ Core::OperationReturn DiscoverNonBrivanePhysicalDrive::visit(Schema::NonBrivaneC
                 Core::AttributePair(Common::string(name.c_str()), Core::AttributeValue(Common::string(value.c_str()))));
         controller.publishDevice(published);
     }
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverNonBrivanePhysicalDrive::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES);
+    return Common::string(Core::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES);
 }
 
 int DiscoverNonBrivanePhysicalDrive::getKind() const

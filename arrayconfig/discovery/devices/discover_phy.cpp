@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/discovery_operation_names.h"
 #include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/phy.h"
@@ -14,9 +16,6 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Type = Interface::QORLMod::Device;
 
 constexpr std::uint8_t NOTHING_ATTACHED = 0xFF;
 // The reply's per-phy tables hold 256 entries; a larger count is not
@@ -42,7 +41,7 @@ Core::OperationReturn discoverPhys(Core::Device& device, BMICDevice& access, std
         } else {
             phy->publishAttribute(Core::AttributePair("ATTR_NAME_STATUS", Core::AttributeValue("ATTR_VALUE_STATUS_OK")));
             phy->publishAttribute(Core::AttributePair(
-                Interface::StorageMod::Phy::ATTR_NAME_NEGOTIATED_LINK_RATE,
+                Core::ATTR_NAME_NEGOTIATED_LINK_RATE,
                 Core::AttributeValue(Schema::Phy::negotiatedLinkRateText(status.bNegotiatedLinkRate[i]))));
             phy->publishPrivateAttribute(Core::PrivateAttributePair(
                 "ATTR_NAME_ATTACHED_DEVICE_TYPE", Common::Any(status.bPHYConnectedDeviceType[i])));
@@ -59,11 +58,11 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (!hasText(*device, Type::ATTR_NAME_TYPE, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (!hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             return answer;
         const Common::shared_ptr<Core::Device> owner = findOwningController(device);
-        if (!owner || !hasText(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL)) {
-            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!owner || !hasText(*owner, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
+            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return answer;
         }
         return FilterSASControllerFeatures().apply(owner);
@@ -93,7 +92,7 @@ Core::OperationReturn DiscoverPhy::visit(Schema::SEP& device)
 
 Common::string DiscoverPhy::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PHYS);
+    return Common::string(Core::OPERATION_DISCOVER_PHYS);
 }
 
 int DiscoverPhy::getKind() const

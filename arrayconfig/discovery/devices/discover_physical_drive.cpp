@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_iterators.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/discovery_operation_names.h"
 #include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
@@ -19,9 +23,6 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
-namespace Type = Interface::QORLMod::Device;
 
 constexpr std::uint8_t PHYSICAL_DRIVE_CONFIGURATION_FLAG_ORIGINAL = 0x02;
 // A box of a parallel-SCSI bus holds 16 drive indexes; bDrivesPerBus's high
@@ -66,8 +67,8 @@ Common::shared_ptr<Core::Device> findOwner(Core::Device& device)
 
 Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
-    const char* driveType = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    const char* driveType = Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, access, result)) {
         keepKnownChildren(device, driveType);
@@ -89,7 +90,7 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Type::ATTR_NAME_TYPE, Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
+            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
         Common::list<Common::shared_ptr<Core::Device> > arrays;
         finder.findAll(arrays, Core::DeviceFinder::SEARCH_DOWN);
         for (auto it = arrays.begin(); it != arrays.end(); ++it) {
@@ -147,10 +148,10 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
         }
     }
 
-    const bool onCage = hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const bool onCage = hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
     const bool onController =
-        hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-        hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     for (std::uint64_t index = 0; index < data.entryCount(); ++index) {
         const bool isData = data.isSet(index) || transient.isSet(index);
         if (!isData && !spares.isSet(index) && !unassigned.isSet(index))
@@ -166,13 +167,13 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
             new Schema::PhysicalDrive(handle, static_cast<std::uint16_t>(index), type));
         if (isData && transient.isSet(index))
             drive->publishPrivateAttribute(Core::PrivateAttributePair(
-                ATTR_NAME_TRANSIENT_DATA_DRIVE,
-                Common::Any(static_cast<const char*>(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
+                Core::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                Common::Any(static_cast<const char*>(Core::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
         if (type == DRIVE_TYPE_SPARE)
             drive->publishAttribute(Core::AttributePair(
-                ATTR_NAME_IS_ACTIVE_SPARE, Core::AttributeValue(activeSpares.isSet(index)
-                                                                    ? ATTR_VALUE_IS_ACTIVE_SPARE_TRUE
-                                                                    : ATTR_VALUE_IS_ACTIVE_SPARE_FALSE)));
+                Core::ATTR_NAME_IS_ACTIVE_SPARE, Core::AttributeValue(activeSpares.isSet(index)
+                                                                    ? Core::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE
+                                                                    : Core::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE)));
         device.publishDevice(drive);
     }
     return result;
@@ -183,10 +184,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Type::ATTR_NAME_TYPE,
-                    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-            !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL))
-            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Core::ATTR_NAME_TYPE,
+                    Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+            !hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL))
+            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -254,7 +255,7 @@ Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::StorageSystem& device
 
 Common::string DiscoverPhysicalDrive::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_PHYSICAL_DRIVES);
+    return Common::string(Core::OPERATION_DISCOVER_PHYSICAL_DRIVES);
 }
 
 int DiscoverPhysicalDrive::getKind() const

@@ -1,9 +1,11 @@
 #include "discovery/devices/discover_remote_volume.h"
 
 #include "commands/drive_iterators.h"
+#include "core/attributes.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/discovery_operation_names.h"
+#include "schema/logical_drive.h"
 #include "schema/remote_volume.h"
 
 namespace Operations {
@@ -12,8 +14,6 @@ namespace {
 
 using namespace DiscoverySupport;
 using AttributeText::publish;
-namespace RV = Interface::StorageMod::RemoteVolume;
-namespace Status = Interface::QORLMod::OperationReturn;
 
 // The texts come from another host's records: kept printable.
 Common::string printable(const Common::string& text)
@@ -38,13 +38,13 @@ Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& cont
     for (auto handle = volumes.begin(); handle != volumes.end(); ++handle) {
         const LogicalDriveIterator::_LOGICAL_DRIVE_INFO& info = volumes.info(*handle);
         Common::shared_ptr<Core::Device> volume(new Schema::RemoteVolume());
-        publish(*volume, RV::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, printable(info.uniqueIdentifier));
-        publish(*volume, RV::ATTR_NAME_VOLUME_BUS_ID, printable(info.busId));
-        publish(*volume, RV::ATTR_NAME_VOLUME_TARGET_ID, printable(info.targetId));
-        publish(*volume, RV::ATTR_NAME_VOLUME_LUN_ID, printable(info.lunId));
-        publish(*volume, RV::ATTR_NAME_VOLUME_DISK_ID, printable(info.diskId));
+        publish(*volume, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, printable(info.uniqueIdentifier));
+        publish(*volume, Core::ATTR_NAME_VOLUME_BUS_ID, printable(info.busId));
+        publish(*volume, Core::ATTR_NAME_VOLUME_TARGET_ID, printable(info.targetId));
+        publish(*volume, Core::ATTR_NAME_VOLUME_LUN_ID, printable(info.lunId));
+        publish(*volume, Core::ATTR_NAME_VOLUME_DISK_ID, printable(info.diskId));
         Core::AttributePublisher::publishAttribute(
-            *volume, Core::AttributePair(RV::ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue(Common::Any(info.number))));
+            *volume, Core::AttributePair(Core::ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue(Common::Any(info.number))));
         publish(*volume, "ATTR_NAME_VOLUME_IN_USE",
                 info.inUse ? "ATTR_VALUE_VOLUME_IN_USE_TRUE" : "ATTR_VALUE_VOLUME_IN_USE_FALSE");
         publish(*volume, "ATTR_NAME_VOLUME_ACCESS_NAME", printable(info.accessName));
@@ -52,12 +52,12 @@ Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& cont
         publish(*volume, "ATTR_NAME_VOLUME_ENCLOSURE_WWID", printable(info.enclosureWWID));
         controller.publishDevice(volume);
     }
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverRemoteVolumes::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_REMOTE_VOLUMES);
+    return Common::string(Core::OPERATION_DISCOVER_REMOTE_VOLUMES);
 }
 
 int DiscoverRemoteVolumes::getKind() const

@@ -6,21 +6,28 @@
 #include <vector>
 
 #include "commands/ciss_commands.h"
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "discovery/devices/sep_product_id.h"
+#include "discovery/discovery_names.h"
 #include "discovery/discovery_operation_names.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 #include "schema/controller_devices.h"
+#include "schema/device_types.h"
+#include "schema/drive_cage.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "schema/sep.h"
+#include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
 namespace Operations {
@@ -29,9 +36,6 @@ namespace {
 
 using namespace DiscoverySupport;
 using AttributeText::decimal;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Type = Interface::QORLMod::Device;
 
 constexpr std::uint8_t CONTROLLER_BOX = 255;
 constexpr std::uint8_t NO_BOX = 0;
@@ -48,22 +52,10 @@ constexpr std::size_t VENDOR_LENGTH = 8;
 constexpr std::size_t PRODUCT_LENGTH = 16;
 constexpr std::size_t SEP_WWID_BYTES = 8;
 
-const char ATTR_NAME_VENDOR_ID[] = "ATTR_NAME_VENDOR_ID";
-const char ATTR_NAME_PRODUCT_ID[] = "ATTR_NAME_PRODUCT_ID";
-const char ATTR_NAME_PORT[] = "ATTR_NAME_PORT";
-const char ATTR_NAME_BOX[] = "ATTR_NAME_BOX";
-const char ATTR_NAME_WWID[] = "ATTR_NAME_WWID";
-const char ATTR_NAME_ACTIVE_PATH_PORT[] = "ATTR_NAME_ACTIVE_PATH_PORT";
-const char ATTR_NAME_ACTIVE_PATH_BOX[] = "ATTR_NAME_ACTIVE_PATH_BOX";
-const char ATTR_VALUE_PORT_UNKNOWN[] = "ATTR_VALUE_PORT_UNKNOWN";
-const char ATTR_NAME_MULTI_PATH_SUPPORTED[] = "ATTR_NAME_MULTI_PATH_SUPPORTED";
-const char ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE[] = "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE";
-
 // The version attributes, by component type of the vendor version buffer and
 // by element position of the element-descriptor page.
-const char ATTR_NAME_SEP_VERSION[] = "ATTR_NAME_SEP_VERSION";
 const char* const VERSION_BUFFER_NAMES[ReadEnclosureSubcomponentVersions::COMPONENT_TYPES] = {
-    ATTR_NAME_SEP_VERSION,
+    Core::ATTR_NAME_SEP_VERSION,
     "ATTR_NAME_BPM_VERSION",
     "ATTR_NAME_FCM_VERSION",
     "ATTR_NAME_HMM_VERSION",
@@ -112,7 +104,7 @@ Common::string portText(const char* at)
 {
     const Common::string port = field(at, 2);
     if (port == "??")
-        return Common::string(ATTR_VALUE_PORT_UNKNOWN);
+        return Common::string(Core::ATTR_VALUE_PORT_UNKNOWN);
     if (port == "  ")
         return Common::string();
     return port;
@@ -124,11 +116,11 @@ bool multiPathSupported(const Common::shared_ptr<Core::Device>& owner)
         return false;
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Type::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Core::ATTR_NAME_TYPE,
+        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     return controller &&
-           controller->hasPrivateAttributeWithValue(ATTR_NAME_MULTI_PATH_SUPPORTED, ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+           controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_MULTI_PATH_SUPPORTED, Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
 }
 
 struct Step {
@@ -157,11 +149,11 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
     if (!result.isSuccess())
         return result;
     if (reply->bBoxIndex != step.box)
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     publishSEPIdentity(*made, *reply, multiPathSupported(step.owner));
     publishSEPVersions(*made, sep);
     step.visited.publishDevice(sep);
-    return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 // A candidate list that cannot be read, or a processor that does not answer,
@@ -170,18 +162,18 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
 // reaches the error file instead of ending as a silent omission.
 Core::OperationReturn keepKnown(Core::Device& visited, const Core::OperationReturn& result)
 {
-    keepKnownChildren(visited, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+    keepKnownChildren(visited, Core::ATTR_VALUE_TYPE_SEP);
     return result;
 }
 
 Core::OperationReturn discover(Core::Device& visited, BMICDevice& bmic, SCSIDevice& scsi, void* handle,
                                std::uint8_t box)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = sharedOf(visited);
     const Step step{visited, self ? findOwningController(self) : self, bmic, box};
     if (step.owner &&
-        hasText(*step.owner, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
+        hasText(*step.owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
         SenseControllerCommand<SenseBusParametersTrait> sense;
         sense.m_parameter = box;
         if (!sendCommandPublishStatus(sense, bmic, result))
@@ -213,20 +205,20 @@ public:
         Core::FilterReturn answer;
         if (!device)
             return answer;
-        if (hasText(*device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-            if (!hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL)) {
-                answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+            if (!hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
+                answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
                 return answer;
             }
             return FilterSASControllerFeatures().apply(device);
         }
-        if (hasText(*device, Type::ATTR_NAME_TYPE,
-                    Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
+        if (hasText(*device, Core::ATTR_NAME_TYPE,
+                    Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
             const Common::shared_ptr<Core::Device> parent = device->getParent();
-            if (parent && hasText(*parent, Type::ATTR_NAME_TYPE, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA))
+            if (parent && hasText(*parent, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_HBA))
                 return answer;
-            if (!device->hasPrivateAttribute(EnclosureNames::ATTR_NAME_BOX_INDEX))
-                answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            if (!device->hasPrivateAttribute(Core::ATTR_NAME_BOX_INDEX))
+                answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         }
         return answer;
     }
@@ -236,7 +228,7 @@ public:
 
 void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>& held)
 {
-    if (!sep.hasAttribute(ATTR_NAME_PRODUCT_ID))
+    if (!sep.hasAttribute(Core::ATTR_NAME_PRODUCT_ID))
         return;
     // Not attached to any device yet, so the expander rule of the lookup
     // cannot apply: only the table rows and raw texts decide the model here.
@@ -257,7 +249,7 @@ void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>
     ReadEnclosureConfigurationDiagnosticPage page(configuration.data());
     if (!page.execute(sep))
         return;
-    publishText(sep, ATTR_NAME_SEP_VERSION, Common::string(SEP_VERSION_PREFIX) + page.productRevision());
+    publishText(sep, Core::ATTR_NAME_SEP_VERSION, Common::string(SEP_VERSION_PREFIX) + page.productRevision());
     std::vector<std::uint8_t> elements(ReadEnclosureSubcomponentVersions2::LENGTH, 0);
     ReadEnclosureSubcomponentVersions2 versions(elements.data());
     if (!versions.execute(sep) || !versions.parseVersions(configuration.data()))
@@ -268,12 +260,12 @@ void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>
 
 void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, bool multiPath)
 {
-    publishText(sep, ATTR_NAME_PORT, portText(reply.sPhysicalPort));
+    publishText(sep, Core::ATTR_NAME_PORT, portText(reply.sPhysicalPort));
     if (reply.bPhysicalBox != NO_BOX && reply.bPhysicalBox != CONTROLLER_BOX)
-        publishText(sep, ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
-    publishText(sep, ATTR_NAME_VENDOR_ID, field(reply.sDriveModel, VENDOR_LENGTH));
-    publishText(sep, ATTR_NAME_PRODUCT_ID, field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
-    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
+        publishText(sep, Core::ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
+    publishText(sep, Core::ATTR_NAME_VENDOR_ID, field(reply.sDriveModel, VENDOR_LENGTH));
+    publishText(sep, Core::ATTR_NAME_PRODUCT_ID, field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
+    publishText(sep, Core::ATTR_NAME_FIRMWARE_REVISION,
                 field(reply.sDriveFirmwareRevision, sizeof reply.sDriveFirmwareRevision));
     std::string wwid;
     for (std::size_t i = 0; i < SEP_WWID_BYTES; ++i) {
@@ -281,7 +273,7 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
         std::snprintf(digits, sizeof digits, "%02X", reply.bWWID[i]);
         wwid += digits;
     }
-    publishText(sep, ATTR_NAME_WWID, Common::string(wwid.c_str()));
+    publishText(sep, Core::ATTR_NAME_WWID, Common::string(wwid.c_str()));
     const std::uint8_t path = reply.bActivePathNumber;
     if (!multiPath || path >= PATH_COUNT || (reply.bRedundantPathPresentMap & (1u << path)) == 0)
         return;
@@ -291,8 +283,8 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
     const std::uint8_t boxes[PATH_COUNT] = {reply.bMultiPathBox1, reply.bMultiPathBox2, reply.bMultiPathBox3,
                                             reply.bMultiPathBox4, reply.bMultiPathBox5, reply.bMultiPathBox6,
                                             reply.bMultiPathBox7, reply.bMultiPathBox8};
-    publishText(sep, ATTR_NAME_ACTIVE_PATH_PORT, field(ports[path], 2));
-    publishText(sep, ATTR_NAME_ACTIVE_PATH_BOX, decimal(boxes[path]));
+    publishText(sep, Core::ATTR_NAME_ACTIVE_PATH_PORT, field(ports[path], 2));
+    publishText(sep, Core::ATTR_NAME_ACTIVE_PATH_BOX, decimal(boxes[path]));
 }
 
 DiscoverSEP::DiscoverSEP() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
@@ -304,7 +296,7 @@ Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller)
     auto* bmic = dynamic_cast<ConcreteBMICDevice*>(&controller);
     auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(&controller);
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
     return discover(controller, *bmic, *scsi, scsi->handle(), CONTROLLER_BOX);
 }
 
@@ -312,23 +304,23 @@ Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure)
 {
     const Common::shared_ptr<Core::Device> parent = enclosure.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
-    if (owner && hasText(*owner, Type::ATTR_NAME_TYPE, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
+    if (owner && hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_HBA)) {
         if (enclosure.m_enclosureProcessor)
             enclosure.publishDevice(enclosure.m_enclosureProcessor);
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     }
     auto* bmic = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     auto* scsi = owner ? dynamic_cast<ConcreteSCSIDevice*>(owner.get()) : nullptr;
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Status::ATTR_VALUE_STATUS_FAILURE);
-    const Common::Any boxIndex = enclosure.getPrivateAttribute(EnclosureNames::ATTR_NAME_BOX_INDEX);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+    const Common::Any boxIndex = enclosure.getPrivateAttribute(Core::ATTR_NAME_BOX_INDEX);
     const std::uint8_t* box = boxIndex.get<std::uint8_t>();
     return discover(enclosure, *bmic, *scsi, scsi->handle(), box != nullptr ? *box : NO_BOX);
 }
 
 Common::string DiscoverSEP::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_SEPS);
+    return Common::string(Core::OPERATION_DISCOVER_SEPS);
 }
 
 int DiscoverSEP::getKind() const

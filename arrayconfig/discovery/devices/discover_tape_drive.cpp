@@ -3,15 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_iterators.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
 #include "discovery/devices/enclosure_names.h"
 #include "discovery/discovery_operation_names.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
@@ -23,10 +27,6 @@ namespace {
 using namespace DiscoverySupport;
 using AttributeText::decimal;
 using AttributeText::publish;
-namespace EnclosureTexts = EnclosureNames;
-namespace Status = Interface::QORLMod::OperationReturn;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
-namespace Type = Interface::QORLMod::Device;
 
 constexpr std::uint32_t TAPE_DRIVE_PARALLEL_OBJECT_NUMBER_BASE = 128;
 constexpr std::uint8_t DEVICE_TYPE_MASK = 0x7F;
@@ -60,10 +60,10 @@ const char* obdrMode(const PASS_THROUGH_SPECIAL_INQUIRY& inquiry)
 
 Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Status::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, access, result)) {
-        keepKnownChildren(device, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
+        keepKnownChildren(device, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
         return result;
     }
     const IDENTIFY_CONTROLLER& identify = *identifyCommand.payload();
@@ -76,13 +76,13 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
     const Common::shared_ptr<Core::Device> self = sharedOf(device);
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
     const bool ownerIsSystem =
-        owner && hasText(*owner, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+        owner && hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const bool location = sas || ownerIsSystem;
     bool multiPath = false;
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Type::ATTR_NAME_TYPE, Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         multiPath = controller && controller->hasPrivateAttributeWithValue("ATTR_NAME_MULTI_PATH_SUPPORTED",
                                                                            "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE");
@@ -95,10 +95,10 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 objects[tapes.info(*handle)] = *handle;
     }
 
-    const bool onCage = hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const bool onCage = hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
     const bool onController =
-        hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-        hasText(device, Type::ATTR_NAME_TYPE, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     for (std::uint64_t index = 0; index < nonDisk.entryCount(); ++index) {
         if (!nonDisk.isSet(index))
             continue;
@@ -148,15 +148,15 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[p], 2));
                 entry[Common::string("ATTR_NAME_BOX")] = Core::AttributeValue(decimal(boxes[p]));
                 entry[Common::string("ATTR_NAME_BAY")] = Core::AttributeValue(decimal(drive.bPhysicalBay));
-                entry[Common::string(EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_STATUS)] = Core::AttributeValue(
-                    bit(drive.bRedundantPathFailureMap, p) ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                           : EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-                entry[Common::string(EnclosureTexts::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(
-                    drive.bActivePathNumber == p ? EnclosureTexts::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : EnclosureTexts::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
+                entry[Common::string(Core::ATTR_NAME_MULTI_DOMAIN_STATUS)] = Core::AttributeValue(
+                    bit(drive.bRedundantPathFailureMap, p) ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                           : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+                entry[Common::string(Core::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(
+                    drive.bActivePathNumber == p ? Core::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : Core::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
                 paths.push_back(Core::AttributeValue(Common::Any(entry)));
             }
             Core::AttributePublisher::publishAttribute(
-                *tape, Core::AttributePair(EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
+                *tape, Core::AttributePair(Core::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
         }
         const SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
         publish(*tape, "ATTR_NAME_PRODUCT_ID", printableText(standard.sProductID, sizeof(standard.sProductID)));
@@ -177,9 +177,9 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 std::strcmp(mode, "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED") == 0 ? "ATTR_VALUE_STATUS_OK_OBDR_MODE"
                                                                                 : "ATTR_VALUE_STATUS_OK");
         if (listed != 0)
-            publish(*tape, EnclosureTexts::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    drive.bRedundantPathFailureMap != 0 ? EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                        : EnclosureTexts::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+            publish(*tape, Core::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    drive.bRedundantPathFailureMap != 0 ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                        : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
         device.publishDevice(tape);
     }
     return result;
@@ -190,9 +190,9 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Type::ATTR_NAME_TYPE, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-            !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL))
-            answer.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+            !hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL))
+            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -220,7 +220,7 @@ Core::OperationReturn DiscoverTapeDrive::visit(Schema::StorageSystem& device)
 
 Common::string DiscoverTapeDrive::getName() const
 {
-    return Common::string(::Operations::DiscoveryOperationNames::OPERATION_DISCOVER_TAPE_DRIVES);
+    return Common::string(Core::OPERATION_DISCOVER_TAPE_DRIVES);
 }
 
 int DiscoverTapeDrive::getKind() const

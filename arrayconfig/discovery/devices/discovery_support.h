@@ -13,9 +13,25 @@
 #include "commands/payloads/physical_drive_payloads.h"
 #include "common/pointers.h"
 #include "common/string.h"
+#include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_operation.h"
 #include "schema/array_controller.h"
+
+namespace Core {
+// Texts of attributes that controller discovery and the controller reads
+// publish. The location value is the array controller's own.
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_IO_BYPASS_SUPPORTED);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE);
+// Published by physical-drive discovery.
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_IS_ACTIVE_SPARE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IS_ACTIVE_SPARE_TRUE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_IS_ACTIVE_SPARE_FALSE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_TRANSIENT_DATA_DRIVE);
+CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE);
+}  // namespace Core
 
 namespace Operations::DiscoverySupport {
 
@@ -23,22 +39,6 @@ namespace Operations::DiscoverySupport {
 // passes it runs in: all of them.
 inline constexpr int DISCOVER_KIND = Core::DeviceOperation::KIND_DISCOVER;
 inline constexpr int ALL_DISCOVERY_PASSES = Core::DeviceOperation::PHASES_FIRST_PASSES;
-
-// Texts of attributes that controller discovery and the controller reads
-// publish. The location value is the array controller's own.
-using Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
-inline constexpr char ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED[] =
-    "ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED";
-inline constexpr char ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE[] =
-    "ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE";
-inline constexpr char ATTR_NAME_IO_BYPASS_SUPPORTED[] = "ATTR_NAME_IO_BYPASS_SUPPORTED";
-inline constexpr char ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE[] = "ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE";
-// Published by physical-drive discovery.
-inline constexpr char ATTR_NAME_IS_ACTIVE_SPARE[] = "ATTR_NAME_IS_ACTIVE_SPARE";
-inline constexpr char ATTR_VALUE_IS_ACTIVE_SPARE_TRUE[] = "ATTR_VALUE_IS_ACTIVE_SPARE_TRUE";
-inline constexpr char ATTR_VALUE_IS_ACTIVE_SPARE_FALSE[] = "ATTR_VALUE_IS_ACTIVE_SPARE_FALSE";
-inline constexpr char ATTR_NAME_TRANSIENT_DATA_DRIVE[] = "ATTR_NAME_TRANSIENT_DATA_DRIVE";
-inline constexpr char ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE[] = "ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE";
 
 // bConfiguredLogicalDrives, or the extended count when that byte says 255.
 constexpr std::uint8_t EXTENDED_COUNT_MARK = 0xFF;

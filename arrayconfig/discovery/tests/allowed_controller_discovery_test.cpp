@@ -12,14 +12,15 @@
 #include "discovery/capability_mask.h"
 #include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 #include "schema/mod_root.h"
+#include "schema/storage_system.h"
 
 namespace allowed_controller_discovery_test {
 
 namespace {
 
 using Operations::WriteAllowedControllerDiscovery;
-namespace Names = Operations::DiscoveryNames;
 namespace Table = Discovery::ProductTable;
 using Action = Core::DeviceOperation::EnAction;
 
@@ -46,7 +47,7 @@ protected:
     void TearDown() override
     {
         perform(
-            {{Core::DeviceOperation::eActionApply, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_DISABLED}});
+            {{Core::DeviceOperation::eActionApply, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_DISABLED}});
         Interface::StorageMod::CapabilityMaskSwitches::m_EnableGenericControllerSupport = false;
     }
 
@@ -70,64 +71,64 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
     };
     const Case cases[] = {
         {"enabled, both lists empty",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED}},
          false,
          false,
          false,
          false},
         {"enabled lists are allow lists",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Names::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
-          {APPLY, Names::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
+          {APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
          true,
          false,
          false,
          true},
         {"disabled lists are deny lists",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_DISABLED},
-          {APPLY, Names::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
-          {APPLY, Names::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_DISABLED},
+          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
+          {APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
          false,
          true,
          true,
          false},
         {"the lists are apart: a storage-system name in the controller list",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Names::ATTR_NAME_CONTROLLER_NAME, HALCYON}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, HALCYON}},
          false,
          false,
          false,
          false},
         {"names given with another action change nothing",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {Core::DeviceOperation::eActionRelativeOther, Names::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {Core::DeviceOperation::eActionRelativeOther, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
          false,
          false,
          false,
          false},
         {"the mask is taken whatever its action",
-         {{Core::DeviceOperation::eActionRelativeDefault, Names::ATTR_NAME_MASK_TYPE,
-           Names::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Names::ATTR_NAME_CONTROLLER_NAME, SELKIRN}},
+         {{Core::DeviceOperation::eActionRelativeDefault, Core::ATTR_NAME_MASK_TYPE,
+           Core::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, SELKIRN}},
          false,
          true,
          false,
          false},
         {"no mask type refuses every name",
-         {{APPLY, Names::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
+         {{APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
          false,
          false,
          false,
          false},
         {"mask text compared exactly",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, "attr_value_mask_type_disabled"}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, "attr_value_mask_type_disabled"}},
          false,
          false,
          false,
          false},
         {"names compared exactly",
-         {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Names::ATTR_NAME_CONTROLLER_NAME, "attr_value_controller_name_orvante"}},
+         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, "attr_value_controller_name_orvante"}},
          false,
          false,
          false,
@@ -144,11 +145,11 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
 
 TEST_F(AllowedControllerDiscovery, ProgramAllowListPassesExactlyItsModels)
 {
-    std::vector<Entry> entries = {{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED}};
+    std::vector<Entry> entries = {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED}};
     for (const char* name : Table::ALLOWED_CONTROLLER_NAMES)
-        entries.push_back({APPLY, Names::ATTR_NAME_CONTROLLER_NAME, name});
+        entries.push_back({APPLY, Core::ATTR_NAME_CONTROLLER_NAME, name});
     for (const char* name : Table::ALLOWED_STORAGE_SYSTEM_NAMES)
-        entries.push_back({APPLY, Names::ATTR_NAME_STORAGE_SYSTEM_NAME, name});
+        entries.push_back({APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, name});
     perform(entries);
 
     std::set<std::string> controllerNames;
@@ -282,19 +283,19 @@ std::vector<std::string> instanceValues(const Common::shared_ptr<Core::Capabilit
 
 TEST_F(AllowedControllerDiscovery, CapabilitiesListTheTablesAndMarkTheLastPerform)
 {
-    perform({{APPLY, Names::ATTR_NAME_MASK_TYPE, Names::ATTR_VALUE_MASK_TYPE_ENABLED},
-             {APPLY, Names::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
-             {APPLY, Names::ATTR_NAME_STORAGE_SYSTEM_NAME, HALCYON}});
+    perform({{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
+             {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
+             {APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, HALCYON}});
     WriteAllowedControllerDiscovery operation;
     const Common::shared_ptr<Core::Capability> root = operation.buildCapabilities(Common::shared_ptr<Core::Device>());
     EXPECT_EQ(classNames(root),
-              (std::vector<std::string>{Names::ATTR_NAME_MASK_TYPE, Names::ATTR_NAME_STORAGE_SYSTEM_NAME,
-                                        Names::ATTR_NAME_CONTROLLER_NAME}));
+              (std::vector<std::string>{Core::ATTR_NAME_MASK_TYPE, Core::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                                        Core::ATTR_NAME_CONTROLLER_NAME}));
     std::vector<Common::shared_ptr<Core::Capability>> classes(root->childrenBegin(), root->childrenEnd());
     ASSERT_EQ(classes.size(), 3u);
     EXPECT_EQ(instanceValues(classes[0]),
-              (std::vector<std::string>{std::string(Names::ATTR_VALUE_MASK_TYPE_DISABLED) + "+",
-                                        std::string(Names::ATTR_VALUE_MASK_TYPE_ENABLED) + "*"}));
+              (std::vector<std::string>{std::string(Core::ATTR_VALUE_MASK_TYPE_DISABLED) + "+",
+                                        std::string(Core::ATTR_VALUE_MASK_TYPE_ENABLED) + "*"}));
     // A class lists each value once, however many keys name it.
     const std::vector<std::string> systems = instanceValues(classes[1]);
     EXPECT_EQ(systems.size(), 7u);

@@ -17,7 +17,9 @@
 #include "discovery/discovery_names.h"
 #include "discovery/discovery_registration.h"
 #include "discovery/product_table.h"
+#include "schema/array_controller.h"
 #include "schema/mod_root.h"
+#include "schema/storage_system.h"
 
 namespace DiscoveryStandIn {
 
@@ -42,17 +44,16 @@ inline void enableDiscovery(bool withAdapters)
 
 inline void allowProgramModels(const Common::shared_ptr<Core::Device>& root)
 {
-    namespace Names = Operations::DiscoveryNames;
     Common::shared_ptr<Core::DeviceOperation> mask =
-        root->getOperation(Names::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY);
+        root->getOperation(Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY);
     if (mask.isNull())
         return;
     const auto apply = Core::DeviceOperation::eActionApply;
-    mask->setArgument({apply, {Names::ATTR_NAME_MASK_TYPE, Core::AttributeValue(Names::ATTR_VALUE_MASK_TYPE_ENABLED)}});
+    mask->setArgument({apply, {Core::ATTR_NAME_MASK_TYPE, Core::AttributeValue(Core::ATTR_VALUE_MASK_TYPE_ENABLED)}});
     for (const char* name : Discovery::ProductTable::ALLOWED_CONTROLLER_NAMES)
-        mask->setArgument({apply, {Names::ATTR_NAME_CONTROLLER_NAME, Core::AttributeValue(name)}});
+        mask->setArgument({apply, {Core::ATTR_NAME_CONTROLLER_NAME, Core::AttributeValue(name)}});
     for (const char* name : Discovery::ProductTable::ALLOWED_STORAGE_SYSTEM_NAMES)
-        mask->setArgument({apply, {Names::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)}});
+        mask->setArgument({apply, {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)}});
     root->performOperation(mask);
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using StandInTest::ChildChecks;
-namespace Reenumerate = Interface::StorageMod::Device;
 
 Ptr deviceOfType(const char* type, const char* location = nullptr)
 {
@@ -64,20 +63,20 @@ std::vector<std::string> offeredTypes(const Ptr& device)
     std::vector<std::string> values;
     for (auto typeClass = root->childrenBegin(); typeClass != root->childrenEnd(); ++typeClass)
         for (auto instance = (*typeClass)->childrenBegin(); instance != (*typeClass)->childrenEnd(); ++instance)
-            values.push_back(std::string((*instance)->getValueString(Reenumerate::ATTR_NAME_REENUMERATE_TYPE).c_str()) +
+            values.push_back(std::string((*instance)->getValueString(Core::ATTR_NAME_REENUMERATE_TYPE).c_str()) +
                              ((*instance)->hasAttribute("ATTR_NAME_DEFAULT_VALUE") ? "+" : ""));
     return values;
 }
 
 TEST(StorageReenumerate, TypesOfferedByDevice)
 {
-    const std::vector<std::string> all = {std::string(Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+",
-                                          Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
-                                          Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL};
+    const std::vector<std::string> all = {std::string(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+",
+                                          Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+                                          Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL};
     EXPECT_EQ(offeredTypes(deviceOfType("ATTR_VALUE_TYPE_STORAGE_SYSTEM")), all);
     EXPECT_EQ(offeredTypes(deviceOfType("ATTR_VALUE_TYPE_ARRAY_CONTROLLER")), all);
     EXPECT_EQ(offeredTypes(deviceOfType("ATTR_VALUE_TYPE_ARRAY")),
-              std::vector<std::string>{std::string(Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+"});
+              std::vector<std::string>{std::string(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+"});
 }
 
 TEST(StorageReenumerate, AvailableOnStorageSystemsWhateverTheirLocation)
@@ -101,7 +100,7 @@ Core::OperationReturn reenumerateOn(const Ptr& device, const char* type)
         return Core::OperationReturn("no operation");
     if (type != nullptr)
         operation->setArgument({Core::DeviceOperation::eActionApply,
-                                {Reenumerate::ATTR_NAME_REENUMERATE_TYPE, Core::AttributeValue(type)}});
+                                {Core::ATTR_NAME_REENUMERATE_TYPE, Core::AttributeValue(type)}});
     return device->performOperation(operation);
 }
 
@@ -118,7 +117,7 @@ Core::OperationReturn reenumerateOn(const Ptr& device, const char* type)
     if (!system.isNull()) {
         const std::vector<Ptr> before = DiscoveryStandIn::childrenOf(system);
         for (const char* type :
-             {Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL, Reenumerate::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+             {Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL, Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
               "attr_value_reenumerate_type_logical", static_cast<const char*>(nullptr)}) {
             const Core::OperationReturn result = reenumerateOn(system, type);
             checks.expect(result.isSuccess(), std::string("run ") + (type ? type : "without argument") + ": " +

@@ -1,7 +1,9 @@
 #include "operations/cache/cache_registration.h"
 
 #include "commands/command_cache.h"
+#include "commands/command_names.h"
 #include "commands/device_access.h"
+#include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "core/operation_declarations.h"
@@ -21,12 +23,12 @@ using Core::creatorOf;
 // choose what runs, and in which order.
 const Core::OperationDeclaration CACHE_DECLARATIONS[] = {
     {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem, &Classes::NonBrivaneController},
-     CacheNames::OPERATION_WRITE_CACHE_SETTINGS, &creatorOf<WriteCacheSettings>},
+     Core::OPERATION_WRITE_CACHE_SETTINGS, &creatorOf<WriteCacheSettings>},
     {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem},
-     CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION, &creatorOf<WriteCacheSerialization>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
+     Core::OPERATION_WRITE_CACHE_SERIALIZATION, &creatorOf<WriteCacheSerialization>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
      &creatorOf<WriteSaveVirtualState>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS,
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_TRANSACTION_SETTINGS,
      &creatorOf<WriteTransactionOptions>},
 };
 
@@ -56,14 +58,14 @@ public:
     {
         if (!device)
             return;
-        const Common::string type = device->getValueString(CacheNames::ATTR_NAME_TYPE);
-        if (type == CacheNames::ATTR_VALUE_TYPE_MOD_ROOT)
+        const Common::string type = device->getValueString(Core::ATTR_NAME_TYPE);
+        if (type == Core::ATTR_VALUE_TYPE_MOD_ROOT)
             return;
-        if (type == CacheNames::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+        if (type == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
             Common::list<Common::shared_ptr<Core::Device>> controllers;
             Core::DeviceFinder finder(device);
             finder.addCriterion(
-                Core::AttributePair(CacheNames::ATTR_NAME_TYPE, Core::AttributeValue(CacheNames::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+                Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
             finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
             for (const auto& controller : controllers)
                 if (auto* access = dynamic_cast<ConcreteBMICDevice*>(controller.get()))
@@ -85,7 +87,7 @@ void provideCacheOperations()
         return;
     g_cacheOperationsProvided = true;
     Core::declareOperations(CACHE_DECLARATIONS);
-    Core::Device::subscribeDeviceEvent(Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
+    Core::Device::subscribeDeviceEvent(Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
                                        Common::shared_ptr<Core::DeviceEventSubscriber>(new OnBeforeReenumerateHandler()));
 }
 

@@ -3,11 +3,14 @@
 #include <cstdint>
 
 #include "commands/command_cache.h"
+#include "commands/command_names.h"
 #include "common/cache_serialization.h"
+#include "core/attributes.h"
 #include "operations/cache/cache_names.h"
 #include "operations/cache/cache_settings.h"
 #include "operations/flash/flash_names.h"
 #include "operations/flash_support.h"
+#include "schema/array_controller.h"
 
 namespace Operations {
 
@@ -22,12 +25,12 @@ enum class CacheStateOperation { SERIALIZATION, SAVE, TRANSACTION };
 
 bool isModRoot(const Core::Device& device)
 {
-    return device.getValueString(CacheNames::ATTR_NAME_TYPE) == CacheNames::ATTR_VALUE_TYPE_MOD_ROOT;
+    return device.getValueString(Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_MOD_ROOT;
 }
 
 Core::OperationReturn failureUnless(bool succeeded)
 {
-    return succeeded ? Core::OperationReturn() : Core::OperationReturn(FlashNames::ATTR_VALUE_STATUS_FAILURE);
+    return succeeded ? Core::OperationReturn() : Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
 }
 
 // What the three filters share, and the save's own steps after it.
@@ -38,30 +41,30 @@ public:
     Core::FilterReturn apply(DevicePtr device) override
     {
         Core::FilterReturn result;
-        if (device->hasAttributeWithValue(CacheNames::ATTR_NAME_LOCATION, CacheNames::ATTR_VALUE_LOCATION_REMOTE))
-            return result.setUnavailableReason(CacheNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        const Common::string type = device->getValueString(CacheNames::ATTR_NAME_TYPE);
-        const bool modRoot = type == CacheNames::ATTR_VALUE_TYPE_MOD_ROOT;
+        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        const Common::string type = device->getValueString(Core::ATTR_NAME_TYPE);
+        const bool modRoot = type == Core::ATTR_VALUE_TYPE_MOD_ROOT;
         if (!(modRoot && m_operation == CacheStateOperation::SERIALIZATION) &&
-            type != CacheNames::ATTR_VALUE_TYPE_ARRAY_CONTROLLER && type != CacheNames::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-            return result.setUnavailableReason(CacheNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            type != Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER && type != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         CacheMod::CacheModuleSettings module{CACHE_ASK, CACHE_ASK, CACHE_ASK, CACHE_ASK};
         CacheMod::moduleSettings(&module);
         if (module.cacheMod != CACHE_ON)
-            return result.setUnavailableReason(CacheNames::ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED);
         if (modRoot)
             return result;
         void* handle = cacheHandleOf(*device);
         CacheMod::DeviceCacheSettings settings{handle, CACHE_ASK, CACHE_ASK, CACHE_ASK};
         if (CacheMod::deviceCacheSettings(&settings) != 0)
-            return result.setUnavailableReason(CacheNames::ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED);
         if (m_operation != CacheStateOperation::SAVE)
             return result;
         if (module.virtualState != CACHE_ON)
-            return result.setUnavailableReason(CacheNames::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED);
         std::uint16_t unsaved = 0;
         if (CacheMod::hasUnsavedCommands(handle, &unsaved, nullptr) != 0 || unsaved == 0)
-            return result.setUnavailableReason(CacheNames::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY);
         return result;
     }
 
@@ -81,7 +84,7 @@ WriteCacheSerialization::~WriteCacheSerialization() = default;
 
 Common::string WriteCacheSerialization::getName() const
 {
-    return Common::string(CacheNames::OPERATION_WRITE_CACHE_SERIALIZATION);
+    return Common::string(Core::OPERATION_WRITE_CACHE_SERIALIZATION);
 }
 
 int WriteCacheSerialization::getKind() const
@@ -98,7 +101,7 @@ Common::shared_ptr<Core::Capability> WriteCacheSerialization::buildCapabilities(
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> fileName =
-        cacheStringClass(CacheNames::ATTR_NAME_FILE_NAME, FlashNames::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        cacheStringClass(Core::ATTR_NAME_FILE_NAME, Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     addCacheInstance(fileName, "", true, false);
     root->publishCapability(fileName);
     return root;
@@ -106,9 +109,9 @@ Common::shared_ptr<Core::Capability> WriteCacheSerialization::buildCapabilities(
 
 Core::OperationReturn WriteCacheSerialization::visit(Core::Device& device)
 {
-    if (!hasArgument(CacheNames::ATTR_NAME_FILE_NAME))
-        return FlashSupport::argumentResult(FlashNames::ATTR_VALUE_STATUS_ARGUMENT_MISSING, CacheNames::ATTR_NAME_FILE_NAME);
-    const Common::string fileName = getArgumentString(CacheNames::ATTR_NAME_FILE_NAME);
+    if (!hasArgument(Core::ATTR_NAME_FILE_NAME))
+        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_FILE_NAME);
+    const Common::string fileName = getArgumentString(Core::ATTR_NAME_FILE_NAME);
     const std::uint32_t status =
         isModRoot(device) ? serializeCacheToFile(fileName.c_str())
                           : serializeDeviceCacheToFile(reinterpret_cast<std::uint64_t>(cacheHandleOf(device)),
@@ -121,7 +124,7 @@ WriteSaveVirtualState::~WriteSaveVirtualState() = default;
 
 Common::string WriteSaveVirtualState::getName() const
 {
-    return Common::string(CacheNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE);
+    return Common::string(Core::OPERATION_WRITE_SAVE_VIRTUAL_STATE);
 }
 
 int WriteSaveVirtualState::getKind() const
@@ -144,7 +147,7 @@ WriteTransactionOptions::~WriteTransactionOptions() = default;
 
 Common::string WriteTransactionOptions::getName() const
 {
-    return Common::string(CacheNames::OPERATION_WRITE_TRANSACTION_SETTINGS);
+    return Common::string(Core::OPERATION_WRITE_TRANSACTION_SETTINGS);
 }
 
 int WriteTransactionOptions::getKind() const
@@ -163,25 +166,25 @@ Common::shared_ptr<Core::Capability> WriteTransactionOptions::buildCapabilities(
     if (!device)
         return root;
     Common::shared_ptr<Core::Capability> option =
-        cacheStringClass(CacheNames::ATTR_NAME_TRANSACTION_OPTION, FlashNames::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    addCacheInstance(option, CacheNames::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION, false, false);
+        cacheStringClass(Core::ATTR_NAME_TRANSACTION_OPTION, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    addCacheInstance(option, Core::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION, false, false);
     std::uint32_t depth = 0;
     CacheMod::getTransactionDepth(cacheHandleOf(*device), &depth);
     if (depth != 0)
-        addCacheInstance(option, CacheNames::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION, false, false);
+        addCacheInstance(option, Core::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION, false, false);
     root->publishCapability(option);
     return root;
 }
 
 Core::OperationReturn WriteTransactionOptions::visit(Core::Device& device)
 {
-    if (!hasArgument(CacheNames::ATTR_NAME_TRANSACTION_OPTION))
-        return FlashSupport::argumentResult(FlashNames::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                            CacheNames::ATTR_NAME_TRANSACTION_OPTION);
+    if (!hasArgument(Core::ATTR_NAME_TRANSACTION_OPTION))
+        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Core::ATTR_NAME_TRANSACTION_OPTION);
     void* handle = cacheHandleOf(device);
-    if (hasArgumentWithValue(CacheNames::ATTR_NAME_TRANSACTION_OPTION, CacheNames::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION))
+    if (hasArgumentWithValue(Core::ATTR_NAME_TRANSACTION_OPTION, Core::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION))
         return failureUnless(CacheMod::beginTransaction(handle) == 0);
-    if (hasArgumentWithValue(CacheNames::ATTR_NAME_TRANSACTION_OPTION, CacheNames::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION))
+    if (hasArgumentWithValue(Core::ATTR_NAME_TRANSACTION_OPTION, Core::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION))
         return failureUnless(CacheMod::rollbackTransaction(handle) == 0);
     // Any other text asks for nothing.
     return Core::OperationReturn();

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation_support.h"
 #include "operations/creation/write_create_logical_drive.h"
@@ -15,8 +17,6 @@
 namespace Operations {
 
 namespace {
-
-namespace N = CreationNames;
 
 // Algorithm codes 1 to 4 keep their figures in slots 0 to 3; a code the
 // program does not know shares the slot of code 2.
@@ -54,9 +54,9 @@ bool WriteCreateLogicalDrive::m_cachingDataInit = false;
 void WriteCreateLogicalDrive::loadCachingInfo(const Common::shared_ptr<Core::Device>& device)
 {
     Common::shared_ptr<Core::Device> controller = device;
-    if (controller && !controller->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (controller && !controller->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         controller = findOwningController(controller);
-        if (controller && !controller->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (controller && !controller->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             controller = Creation::arrayControllerOf(controller);
     }
     auto* arrayController = dynamic_cast<Schema::ArrayController*>(controller.get());
@@ -64,7 +64,7 @@ void WriteCreateLogicalDrive::loadCachingInfo(const Common::shared_ptr<Core::Dev
     if (arrayController == nullptr)
         return;
     SenseControllerCacheRamInfo command;
-    Core::OperationReturn local(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn local(Core::ATTR_VALUE_STATUS_SUCCESS);
     if (!sendCommandPublishStatus(command, *arrayController, local) || !local.isSuccess())
         return;
     LU_CACHE_RAM_INFO info;

@@ -1,9 +1,12 @@
 // The drive sets a new array can take: per interface, the unassigned drives
 // of eligible status, with the controller's drives-per-array limit.
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation_support.h"
 #include "operations/operation_texts.h"
 #include "operations/creation/write_create_array.h"
+#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
@@ -11,13 +14,8 @@ namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace N = CreationNames;
 using Capability = Common::shared_ptr<Core::Capability>;
 using Creation::DevicePtr;
-
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_CARDINALITY);
 
 struct InterfaceRow {
     const char* interface;
@@ -49,25 +47,25 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     const DevicePtr owner = device ? findOwningController(device) : device;
     if (!owner)
         return root;
-    const std::uint16_t maximum = Creation::privateUnsignedShort(*owner, N::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
+    const std::uint16_t maximum = Creation::privateUnsignedShort(*owner, Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
     Capability driveClasses[INTERFACE_COUNT];
     bool filled[INTERFACE_COUNT] = {};
     for (Capability& cls : driveClasses)
         cls = Capability(new CapabilityClass(
-            Core::AttributeValue(N::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-            Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const DevicePtr& drive : Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        if (!drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            Core::AttributeValue(Core::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    for (const DevicePtr& drive : Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
         if (!Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
             continue;
-        const Common::string interface = drive->getValueString(N::ATTR_NAME_INTERFACE);
+        const Common::string interface = drive->getValueString(Core::ATTR_NAME_INTERFACE);
         for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
             if (interface != INTERFACES[i].interface || (solidStateOnly && !INTERFACES[i].solidState))
                 continue;
             driveClasses[i]->publishCapability(Capability(new CapabilityInstance(
-                Core::AttributeValue(drive->getValueString(N::ATTR_NAME_UNIQUE_ID)), false, false)));
+                Core::AttributeValue(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID)), false, false)));
             filled[i] = true;
             break;
         }
@@ -76,30 +74,30 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
         if (!filled[i])
             continue;
-        driveClasses[i]->publishAttribute(Core::AttributePair(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+        driveClasses[i]->publishAttribute(Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                                                               Core::AttributeValue(Creation::unsignedText(maximum))));
-        driveClasses[i]->publishAttribute(Core::AttributePair(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
+        driveClasses[i]->publishAttribute(Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
         Capability instance(new CapabilityInstance(Core::AttributeValue(INTERFACES[i].interface), false, false));
         instance->publishCapability(driveClasses[i]);
         interfaceInstances[INTERFACES[i].instanceOrder] = instance;
     }
     Capability interfaceClass(new CapabilityClass(
-        Core::AttributeValue(N::ATTR_NAME_INTERFACE), Core::AttributeValue(N::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(Core::ATTR_NAME_INTERFACE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     bool first = true;
     for (const Capability& instance : interfaceInstances) {
         if (!instance)
             continue;
         if (first)
             instance->publishAttribute(
-                Core::AttributePair(N::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(N::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+                Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
         first = false;
         interfaceClass->publishCapability(instance);
     }
     if (!first) {
         interfaceClass->publishAttribute(
-            Core::AttributePair(ATTR_NAME_CARDINALITY, Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE)));
+            Core::AttributePair(Core::ATTR_NAME_CARDINALITY, Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE)));
         root->publishCapability(interfaceClass);
     }
     return root;

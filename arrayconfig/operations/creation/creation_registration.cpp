@@ -16,6 +16,7 @@
 #include "operations/creation/write_delete_logical_drive.h"
 #include "operations/creation/write_manage_spare_drive.h"
 #include "operations/operation_texts.h"
+#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -28,26 +29,26 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration CREATION_DECLARATIONS[] = {
-    {{&Classes::ArrayController, &Classes::StorageSystem}, CreationNames::OPERATION_WRITE_CREATE_ARRAY,
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_CREATE_ARRAY,
      &creatorOf<WriteCreateArray>},
-    {{&Classes::Array}, CreationNames::OPERATION_WRITE_CREATE_LOGICAL_DRIVE, &creatorOf<WriteCreateLogicalDrive>},
-    {{&Classes::LogicalDrive}, CreationNames::OPERATION_WRITE_DELETE_LOGICAL_DRIVE,
+    {{&Classes::Array}, Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE, &creatorOf<WriteCreateLogicalDrive>},
+    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE,
      &creatorOf<WriteDeleteLogicalDrive>},
-    {{&Classes::Array}, CreationNames::OPERATION_WRITE_DELETE_ARRAY, &creatorOf<WriteDeleteArray>},
-    {{&Classes::Array}, OperationTexts::OPERATION_WRITE_MANAGE_SPARE_DRIVE, &creatorOf<WriteManageSpareDrive>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, CreationNames::OPERATION_WRITE_CLEAR_CONFIGURATION,
+    {{&Classes::Array}, Core::OPERATION_WRITE_DELETE_ARRAY, &creatorOf<WriteDeleteArray>},
+    {{&Classes::Array}, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE, &creatorOf<WriteManageSpareDrive>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_CLEAR_CONFIGURATION,
      &creatorOf<WriteClearConfiguration>},
-    {{&Classes::Array}, OperationTexts::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE, &creatorOf<WriteConfigureUnusedSpace>},
+    {{&Classes::Array}, Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE, &creatorOf<WriteConfigureUnusedSpace>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     OperationTexts::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
+     Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
      &creatorOf<WriteConfigureUnassignedPhysicalDrive>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, CreationNames::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
      &creatorOf<WriteAutoConfigureStorage>},
-    {{&Classes::Array, &Classes::LogicalDrive}, CachingNames::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
+    {{&Classes::Array, &Classes::LogicalDrive}, Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
      &creatorOf<WriteCreateCachingLogicalDrive>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, CachingNames::OPERATION_WRITE_CREATE_CACHING_ARRAY,
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_CREATE_CACHING_ARRAY,
      &creatorOf<WriteCreateCachingArray>},
-    {{&Classes::Array}, CreationNames::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES, &creatorOf<WriteAlignLogicalDrives>},
+    {{&Classes::Array}, Core::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES, &creatorOf<WriteAlignLogicalDrives>},
 };
 
 }  // namespace

@@ -1,16 +1,14 @@
 // New logical drives hung into the tree at once, without re-enumerating the
 // whole controller.
 #include "commands/drive_iterators.h"
+#include "core/attributes.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation/write_create_logical_drive.h"
+#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
-
-namespace {
-namespace N = CreationNames;
-}  // namespace
 
 void WriteCreateLogicalDrive::publishNewLogicalDrives(Schema::Array& array, const LogicalDriveMap& created)
 {
@@ -36,7 +34,7 @@ void WriteCreateLogicalDrive::publishNewLogicalDrives(Schema::Array& array, cons
         }
     }
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if ((*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             (void)(*child)->Refresh();
     if (parent)
         (void)parent->Refresh();

@@ -1,9 +1,13 @@
 #include "operations/creation/write_auto_configure_storage.h"
 
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation_support.h"
 #include "operations/operation_texts.h"
+#include "reads/read_names.h"
 #include "schema/array.h"
+#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 
@@ -11,12 +15,8 @@ namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace N = CreationNames;
 using Creation::DevicePtr;
 
-using CreationNames::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE;
 // Any level the array's creation offers: its default.
 constexpr char ANY_RAID[] = "Any";
 
@@ -50,7 +50,7 @@ WriteAutoConfigureStorage::~WriteAutoConfigureStorage() = default;
 
 Common::string WriteAutoConfigureStorage::getName() const
 {
-    return Common::string(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+    return Common::string(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
 }
 
 int WriteAutoConfigureStorage::getKind() const
@@ -65,12 +65,12 @@ Common::shared_ptr<Core::Filter> WriteAutoConfigureStorage::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteAutoConfigureStorage::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    if (device && device->hasOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE))
-        return device->getOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)->buildCapabilities(device);
-    for (const DevicePtr& array : Creation::findAllOfType(device, N::ATTR_VALUE_TYPE_ARRAY)) {
+    if (device && device->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE))
+        return device->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)->buildCapabilities(device);
+    for (const DevicePtr& array : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_ARRAY)) {
         const auto* data = dynamic_cast<const Schema::Array*>(array.get());
-        if (data != nullptr && !data->getDataDriveMap().empty() && array->hasOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
-            return array->getOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE)->buildCapabilities(array);
+        if (data != nullptr && !data->getDataDriveMap().empty() && array->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
+            return array->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE)->buildCapabilities(array);
     }
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
@@ -87,32 +87,32 @@ Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::ArrayController& 
 
 Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
 {
-    const Common::string raid = getArgumentString(N::ATTR_NAME_RAID);
+    const Common::string raid = getArgumentString(Core::ATTR_NAME_RAID);
     const Common::string assignSpare =
-        hasArgument(ATTR_NAME_ASSIGN_SPARE) ? getArgumentString(ATTR_NAME_ASSIGN_SPARE) : Common::string(ATTR_VALUE_ASSIGN_SPARE_FALSE);
+        hasArgument(Core::ATTR_NAME_ASSIGN_SPARE) ? getArgumentString(Core::ATTR_NAME_ASSIGN_SPARE) : Common::string(Core::ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const DevicePtr controller = findOwningController(device.getSharedThis());
     if (!controller)
         return Creation::failureResult();
 
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
-    if (controller->hasOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)) {
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (controller->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)) {
         const Common::shared_ptr<Core::DeviceOperation> unassigned =
-            controller->getOperation(OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
-        Creation::setApplyArgument(unassigned, N::ATTR_NAME_RAID, raid);
-        Creation::setApplyArgument(unassigned, ATTR_NAME_ASSIGN_SPARE, assignSpare);
+            controller->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
+        Creation::setApplyArgument(unassigned, Core::ATTR_NAME_RAID, raid);
+        Creation::setApplyArgument(unassigned, Core::ATTR_NAME_ASSIGN_SPARE, assignSpare);
         result = reenumerateAfter(controller->performOperation(unassigned), controller);
     }
     if (!result.isSuccess())
         return result;
 
     const bool anyRaid = FilterConfigureUnassignedPhysicalDrive().apply(controller).isAvailable();
-    for (const DevicePtr& array : Creation::findAllOfType(controller, N::ATTR_VALUE_TYPE_ARRAY)) {
+    for (const DevicePtr& array : Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY)) {
         if (!result.isSuccess())
             break;
-        if (!array->hasOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
+        if (!array->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
             continue;
-        const Common::shared_ptr<Core::DeviceOperation> unused = array->getOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
-        Creation::setApplyArgument(unused, N::ATTR_NAME_RAID, anyRaid ? Common::string(ANY_RAID) : raid);
+        const Common::shared_ptr<Core::DeviceOperation> unused = array->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
+        Creation::setApplyArgument(unused, Core::ATTR_NAME_RAID, anyRaid ? Common::string(ANY_RAID) : raid);
         result = reenumerateAfter(array->performOperation(unused), controller);
     }
     return result;

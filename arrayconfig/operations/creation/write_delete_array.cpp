@@ -1,9 +1,14 @@
 #include "operations/creation/write_delete_array.h"
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation_support.h"
 #include "operations/operation_texts.h"
 #include "operations/creation/reset_controller_settings.h"
+#include "reads/read_names.h"
+#include "schema/array.h"
+#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
@@ -13,23 +18,17 @@ namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace N = CreationNames;
 using Creation::DeviceList;
 using Creation::DevicePtr;
 
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PRIMARY_LUN);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DATA_OFFSET);
-
 bool isCachingArray(const Core::Device& array)
 {
-    return array.hasAttributeWithValue(N::ATTR_NAME_ARRAY_TYPE, N::ATTR_VALUE_ARRAY_TYPE_CACHE);
+    return array.hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE);
 }
 
 std::uint64_t dataOffsetOf(const DevicePtr& drive)
 {
-    return Schema::parseLeadingNumber<std::uint64_t>(drive->getValueString(ATTR_NAME_DATA_OFFSET));
+    return Schema::parseLeadingNumber<std::uint64_t>(drive->getValueString(Core::ATTR_NAME_DATA_OFFSET));
 }
 
 class DeleteableArrayFilter : public Core::Filter {
@@ -37,18 +36,18 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> array) override
     {
         Core::FilterReturn result;
-        const DeviceList drives = Creation::findAllOfType(array, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const DeviceList drives = Creation::findAllOfType(array, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (const DevicePtr& drive : drives)
-            if (!drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_IN_USE_BY_OS, N::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-                return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+            if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
         Common::list<Common::string> primaries;
         for (const DevicePtr& drive : drives)
-            if (drive->hasAttributeWithValue(ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
-                primaries.push_back(drive->getValueString(N::ATTR_NAME_DRIVE_NUMBER));
+            if (drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+                primaries.push_back(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER));
         if (primaries.empty())
             return result;
         const DevicePtr owner = findOwningController(array);
-        const DeviceList arrays = Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_ARRAY);
+        const DeviceList arrays = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY);
         DevicePtr caching;
         for (const DevicePtr& candidate : arrays)
             if (!caching && isCachingArray(*candidate))
@@ -57,7 +56,7 @@ public:
             return result;
         // The cache drives of this array's primaries must be the ones placed
         // last on the caching array, or deleting them leaves a hole there.
-        DeviceList cacheDrives = Creation::findAllOfType(caching, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        DeviceList cacheDrives = Creation::findAllOfType(caching, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (std::size_t k = cacheDrives.size(); k > 1; --k) {
             auto front = cacheDrives.begin();
             for (std::size_t i = 0; i + 1 < k; ++i) {
@@ -74,9 +73,9 @@ public:
                 break;
             bool ours = false;
             for (const Common::string& number : primaries)
-                ours = ours || cache->getValueString(ATTR_NAME_PRIMARY_LUN) == number;
+                ours = ours || cache->getValueString(Core::ATTR_NAME_PRIMARY_LUN) == number;
             if (!ours)
-                return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
             ++matched;
         }
         return result;
@@ -91,7 +90,7 @@ WriteDeleteArray::~WriteDeleteArray() = default;
 
 Common::string WriteDeleteArray::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_DELETE_ARRAY);
+    return Common::string(Core::OPERATION_WRITE_DELETE_ARRAY);
 }
 
 int WriteDeleteArray::getKind() const
@@ -106,7 +105,7 @@ Common::shared_ptr<Core::Filter> WriteDeleteArray::pFilterImpl() const
 
 Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     if (!owner)
@@ -117,12 +116,12 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
     // nothing to delete and its settings are none of this array's business.
     if (array.getLogicalDriveMap().empty()) {
         // Its drives were marked by the creation alone; they are free again.
-        for (const DevicePtr& drive : Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        for (const DevicePtr& drive : Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             if (auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.get()))
                 if (array.getDataDriveMap().isSet(physical->getDriveIndex()) &&
-                    drive->hasAttributeWithValue(N::ATTR_NAME_DRIVE_TYPE, N::ATTR_VALUE_DRIVE_TYPE_DATA))
+                    drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_DATA))
                     drive->publishAttribute(Core::AttributePair(
-                        N::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+                        Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         array.setDeleted(true);
         const DevicePtr parent = array.getParent();
         if (parent)
@@ -130,7 +129,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
         return result;
     }
 
-    const DeviceList arrays = Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_ARRAY);
+    const DeviceList arrays = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY);
     if (arrays.size() == 1) {
         result = resetControllerSettings(owner);
     } else if (arrays.size() == 2 && !isCachingArray(array)) {

@@ -1,30 +1,32 @@
 #include "operations/creation/write_delete_logical_drive.h"
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_association.h"
 #include "core/device_finder.h"
+#include "discovery/associations.h"
+#include "discovery/discovery_names.h"
 #include "operations/caching_names.h"
 #include "operations/creation/creation_names.h"
 #include "operations/creation_support.h"
 #include "operations/operation_texts.h"
 #include "operations/creation/reset_controller_settings.h"
 #include "operations/staged/virtual_array.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
 #include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
+#include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
 
 namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace N = CreationNames;
 using Creation::DevicePtr;
-
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-using CachingNames::ATTR_NAME_CACHE_WRITE_POLICY;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
 
 // Spares stay while another drive of the array can rebuild onto them: a
 // redundant one, or any one when the controller rebuilds predictively.
@@ -32,10 +34,10 @@ bool hasSpareUser(Core::Device& array, const Common::string& deletedNumber, bool
 {
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
         const Core::Device& drive = **child;
-        if (!drive.hasAttributeWithValue(N::ATTR_NAME_TYPE, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
-            drive.getValueString(N::ATTR_NAME_DRIVE_NUMBER) == deletedNumber)
+        if (!drive.hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+            drive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER) == deletedNumber)
             continue;
-        if (predictive || drive.getValueString(N::ATTR_NAME_RAID) != N::ATTR_VALUE_RAID_0)
+        if (predictive || drive.getValueString(Core::ATTR_NAME_RAID) != Core::ATTR_VALUE_RAID_0)
             return true;
     }
     return false;
@@ -49,7 +51,7 @@ WriteDeleteLogicalDrive::~WriteDeleteLogicalDrive() = default;
 
 Common::string WriteDeleteLogicalDrive::getName() const
 {
-    return Common::string(N::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    return Common::string(Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
 }
 
 int WriteDeleteLogicalDrive::getKind() const
@@ -67,20 +69,20 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::buildCapabilities(
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device)
         return root;
-    const bool caching = device->hasAttributeWithValue(ATTR_NAME_CACHING_ASSOCIATION,
-                                                       ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
-                         device->hasAttributeWithValue(ATTR_NAME_CACHING_ASSOCIATION,
-                                                       ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+    const bool caching = device->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION,
+                                                       Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
+                         device->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION,
+                                                       Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
     const bool writeBack =
-        device->hasAttributeWithValue(ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE) ||
-        device->hasAttributeWithValue(ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
+        device->hasAttributeWithValue(Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE) ||
+        device->hasAttributeWithValue(Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
     if (!caching || !writeBack)
         return root;
     Common::shared_ptr<Core::Capability> cls(new CapabilityClass(
-        Core::AttributeValue(N::ATTR_NAME_CACHE_DESTROY_TYPE), Core::AttributeValue(N::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(N::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(N::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(N::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const char* value : {N::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED, N::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
+        Core::AttributeValue(Core::ATTR_NAME_CACHE_DESTROY_TYPE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    for (const char* value : {Core::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED, Core::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
         cls->publishCapability(
             Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue(value), false, false)));
     root->publishCapability(cls);
@@ -89,28 +91,28 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::buildCapabilities(
 
 Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive)
 {
-    Core::OperationReturn result(N::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = drive.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     if (!owner)
         return Creation::failureResult();
-    const bool predictive = owner->hasPrivateAttributeWithValue(N::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                N::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const Creation::DeviceList drives = Creation::findAllOfType(owner, N::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const bool predictive = owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const Creation::DeviceList drives = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     Core::DeviceFinder up(self);
-    up.addCriterion(Core::AttributePair(N::ATTR_NAME_TYPE, Core::AttributeValue(N::ATTR_VALUE_TYPE_ARRAY)));
+    up.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
     const DevicePtr arrayDevice = up.findFirst(Core::DeviceFinder::SEARCH_UP);
     auto* array = dynamic_cast<Schema::Array*>(arrayDevice.get());
     if (array == nullptr)
         return Creation::failureResult();
 
     bool forced = true;
-    if (hasArgument(N::ATTR_NAME_CACHE_DESTROY_TYPE)) {
-        const Common::string type = getArgumentString(N::ATTR_NAME_CACHE_DESTROY_TYPE);
-        if (type == N::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
+    if (hasArgument(Core::ATTR_NAME_CACHE_DESTROY_TYPE)) {
+        const Common::string type = getArgumentString(Core::ATTR_NAME_CACHE_DESTROY_TYPE);
+        if (type == Core::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
             forced = false;
-        else if (type != N::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
-            return Creation::argumentInvalid(N::ATTR_NAME_CACHE_DESTROY_TYPE);
+        else if (type != Core::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
+            return Creation::argumentInvalid(Core::ATTR_NAME_CACHE_DESTROY_TYPE);
     }
     if (drives.size() == 1) {
         result = resetControllerSettings(owner);
@@ -126,8 +128,8 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     // The drives after the deleted one move down to close the gap it left;
     // the array's last drive leaves none. A refused re-layout is the result,
     // and the spares are looked at all the same.
-    const Common::string deletedNumber = drive.getValueString(N::ATTR_NAME_DRIVE_NUMBER);
-    if (deletedNumber != array->getValueString(N::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
+    const Common::string deletedNumber = drive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER);
+    if (deletedNumber != array->getValueString(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
         const Common::shared_ptr<VirtualArray> staged = VirtualArrayFactory::getVirtualArray(arrayDevice);
         staged->deleteLogicalDrive(static_cast<std::int16_t>(number));
         result = staged->commit(false);
@@ -138,15 +140,15 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     // tree; the controller dropped them with the drive's record.
     if (array->getLogicalDriveMap().empty())
         return result;
-    if (!hasSpareUser(*array, deletedNumber, predictive) && array->hasAssociation(N::ASSOCIATION_SPARE_DRIVE)) {
-        const Common::shared_ptr<Core::DeviceAssociation> spares = array->getAssociation(N::ASSOCIATION_SPARE_DRIVE);
+    if (!hasSpareUser(*array, deletedNumber, predictive) && array->hasAssociation(Core::ASSOCIATION_SPARE_DRIVE)) {
+        const Common::shared_ptr<Core::DeviceAssociation> spares = array->getAssociation(Core::ASSOCIATION_SPARE_DRIVE);
         for (auto spare = spares->devicesBegin(); spare != spares->devicesEnd(); ++spare)
             (*spare)->publishAttribute(
-                Core::AttributePair(N::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(N::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+                Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         PhysicalDriveMap cleared = array->getSpareDriveMap();
         cleared.clear();
         array->setSpareDriveMap(cleared);
-        array->removeAssociation(N::ASSOCIATION_SPARE_DRIVE);
+        array->removeAssociation(Core::ASSOCIATION_SPARE_DRIVE);
     }
     return result;
 }

@@ -4,15 +4,15 @@
 
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "discovery/devices/enclosure_names.h"
 #include "operations/flash/flash_names.h"
 #include "operations/flash_support.h"
+#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
 
 namespace {
-
-namespace FN = FlashNames;
 
 // Only controllers of the family that carries the module, with the module
 // supported and installed.
@@ -23,15 +23,15 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                  FN::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
-        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
-                                                  FN::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
-            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
-        if (!device->hasPrivateAttributeWithValue(FN::ATTR_NAME_PALVIK_CACHE_INSTALLED,
-                                                  FN::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
-            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
+        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                  Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
+                                                  Core::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_PALVIK_CACHE_INSTALLED,
+                                                  Core::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
         return result;
     }
 };
@@ -44,7 +44,7 @@ WriteFlashFBWC::~WriteFlashFBWC() = default;
 
 Common::string WriteFlashFBWC::getName() const
 {
-    return Common::string(FN::OPERATION_WRITE_FLASH_FBWC);
+    return Common::string(Core::OPERATION_WRITE_FLASH_FBWC);
 }
 
 int WriteFlashFBWC::getKind() const

@@ -4,15 +4,16 @@
 
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/flash/flash_names.h"
 #include "operations/flash_support.h"
+#include "reads/read_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
 
 namespace {
-
-namespace FN = FlashNames;
 
 // Flash parameters: 2 asks the controller to take the image without a
 // restart of the host.
@@ -30,9 +31,9 @@ public:
             return result;
         // A controller whose status is not OK may still be flashed: a new
         // image is often what brings it back.
-        if (device->hasAttributeWithValue(FN::ATTR_NAME_CONTROLLER_STATE, FN::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(FN::ATTR_NAME_UNAVAILABLE_REASON);
+        if (device->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_STATE, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
         return result;
     }
 };
@@ -45,7 +46,7 @@ WriteFlashArrayControllerFirmware::~WriteFlashArrayControllerFirmware() = defaul
 
 Common::string WriteFlashArrayControllerFirmware::getName() const
 {
-    return Common::string(FN::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
+    return Common::string(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
 }
 
 int WriteFlashArrayControllerFirmware::getKind() const
@@ -103,7 +104,7 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayCont
         discard.execute(controller);
     } else {
         NoTransferControllerCommand<FlashControllerFirmwareTrait> flash;
-        flash.m_parameter = hasArgumentWithValue(FN::ATTR_NAME_TOFU, FN::ATTR_VALUE_TOFU_ENABLE) ? FLASH_PARAMETER_TOFU
+        flash.m_parameter = hasArgumentWithValue(Core::ATTR_NAME_TOFU, Core::ATTR_VALUE_TOFU_ENABLE) ? FLASH_PARAMETER_TOFU
                                                                                                : FLASH_PARAMETER_DEFAULT;
         sendCommandPublishStatus(flash, static_cast<BMICDevice&>(controller), result);
     }

@@ -2,20 +2,15 @@
 
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/flash/flash_names.h"
+#include "operations/operation_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
 
 namespace {
-
-namespace FN = FlashNames;
-
-using FN::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER;
-using FN::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE;
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_RECOVERY_ROM_SUPPORTED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
 
 class WriteSoftResetArrayControllerFilter : public Core::Filter {
 public:
@@ -26,11 +21,11 @@ public:
             return result;
         // Only a controller that reports no state, or reports itself absent,
         // is reset: any other state is one a reset must not disturb.
-        if (device->hasAttribute(FN::ATTR_NAME_CONTROLLER_STATE) &&
-            !device->hasAttributeWithValue(FN::ATTR_NAME_CONTROLLER_STATE,
-                                           FN::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            return result.setUnavailableReason(FN::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(FN::ATTR_NAME_UNAVAILABLE_REASON);
+        if (device->hasAttribute(Core::ATTR_NAME_CONTROLLER_STATE) &&
+            !device->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_STATE,
+                                           Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
         return result;
     }
 };
@@ -45,8 +40,8 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasPrivateAttributeWithValue(ATTR_NAME_RECOVERY_ROM_SUPPORTED, ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE))
-            return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
+        if (device->hasPrivateAttributeWithValue(Core::ATTR_NAME_RECOVERY_ROM_SUPPORTED, Core::ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
         return result;
     }
 };
@@ -59,7 +54,7 @@ WriteSoftResetArrayController::~WriteSoftResetArrayController() = default;
 
 Common::string WriteSoftResetArrayController::getName() const
 {
-    return Common::string(OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER);
+    return Common::string(Core::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER);
 }
 
 int WriteSoftResetArrayController::getKind() const
@@ -88,7 +83,7 @@ WriteToggleActiveRomImage::~WriteToggleActiveRomImage() = default;
 
 Common::string WriteToggleActiveRomImage::getName() const
 {
-    return Common::string(OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE);
+    return Common::string(Core::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE);
 }
 
 int WriteToggleActiveRomImage::getKind() const

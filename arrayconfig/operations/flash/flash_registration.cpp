@@ -11,12 +11,12 @@
 #include "operations/flash/flash_nvram.h"
 #include "operations/flash/flash_sep_firmware.h"
 #include "operations/flash/flash_sep_reset.h"
+#include "reads/read_names.h"
 
 namespace Operations {
 
 namespace {
 
-namespace FN = FlashNames;
 namespace Classes = Core::RegisteredClasses;
 
 using Core::creatorOf;
@@ -25,21 +25,21 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration FLASH_DECLARATIONS[] = {
-    {{&Classes::ArrayController}, FN::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE,
      &creatorOf<WriteFlashArrayControllerFirmware>},
-    {{&Classes::ArrayController}, FN::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE,
      &creatorOf<WriteBackgroundActivity>},
-    {{&Classes::ArrayController}, FN::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE, &creatorOf<WriteToggleActiveRomImage>},
-    {{&Classes::ArrayController}, FN::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE, &creatorOf<WriteToggleActiveRomImage>},
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER,
      &creatorOf<WriteSoftResetArrayController>},
-    {{&Classes::ArrayController}, FN::OPERATION_WRITE_FLASH_NVRAM, &creatorOf<WriteFlashNVRAM>},
-    {{&Classes::ArrayController}, FN::OPERATION_READ_NVRAM, &creatorOf<ReadNVRAM>},
-    {{&Classes::ArrayController}, FN::OPERATION_WRITE_FLASH_FBWC, &creatorOf<WriteFlashFBWC>},
-    {{&Classes::PhysicalDrive}, FN::OPERATION_WRITE_FLASH_DRIVE_PELLHORN, &creatorOf<WriteFlashDrivePellhorn>},
-    {{&Classes::PhysicalDrive}, FN::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE, &creatorOf<WriteFlashPhysicalDrive>},
-    {{&Classes::PhysicalDrive}, FN::OPERATION_SENSE_DEFERRED_UPDATE_STATUS, &creatorOf<SenseDeferredUpdate>},
-    {{&Classes::SEP}, FN::OPERATION_WRITE_RESET_SEP, &creatorOf<WriteResetSEP>},
-    {{&Classes::ArrayController, &Classes::HostBusAdapter, &Classes::SEP}, FN::OPERATION_WRITE_FLASH_SEP_FIRMWARE,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLASH_NVRAM, &creatorOf<WriteFlashNVRAM>},
+    {{&Classes::ArrayController}, Core::OPERATION_READ_NVRAM, &creatorOf<ReadNVRAM>},
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLASH_FBWC, &creatorOf<WriteFlashFBWC>},
+    {{&Classes::PhysicalDrive}, Core::OPERATION_WRITE_FLASH_DRIVE_PELLHORN, &creatorOf<WriteFlashDrivePellhorn>},
+    {{&Classes::PhysicalDrive}, Core::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE, &creatorOf<WriteFlashPhysicalDrive>},
+    {{&Classes::PhysicalDrive}, Core::OPERATION_SENSE_DEFERRED_UPDATE_STATUS, &creatorOf<SenseDeferredUpdate>},
+    {{&Classes::SEP}, Core::OPERATION_WRITE_RESET_SEP, &creatorOf<WriteResetSEP>},
+    {{&Classes::ArrayController, &Classes::HostBusAdapter, &Classes::SEP}, Core::OPERATION_WRITE_FLASH_SEP_FIRMWARE,
      &creatorOf<WriteFlashSEPFirmware>},
 };
 
@@ -61,7 +61,7 @@ void provideFlashOperations()
     Core::declareOperations(FLASH_DECLARATIONS);
     SCSIStatus::addStatusMapping(FLASH_ERROR_COMMAND_STATUS, SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
                                  SENSE_KEY_ILLEGAL_REQUEST, ASC_FLASH_ERROR, SCSIStatus::ANY_BYTE,
-                                 FN::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+                                 Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
 }
 
 }  // namespace Operations

@@ -1,9 +1,13 @@
 #include "operations/flash/flash_sep_tables.h"
 
 #include "common/string_utils.h"
+#include "core/attributes.h"
+#include "discovery/devices/enclosure_names.h"
 #include "discovery/product_table.h"
 #include "operations/flash/flash_names.h"
 #include "operations/flash_support.h"
+#include "reads/read_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 #include "schema/sep.h"
 
@@ -35,8 +39,6 @@ const char* const PRODUCT_ID_TISPEN = "TISPEN SEP      ";
 const char* const PRODUCT_ID_BOSKEN = "BOSKEN SEP      ";
 
 namespace {
-
-namespace N = FlashNames;
 
 struct Row {
     const char* const* productId;
@@ -112,12 +114,12 @@ const ControllerRow CONTROLLER_ROWS[] = {
     {"ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM", nullptr, 1.54f},
     {"ATTR_VALUE_CONTROLLER_NAME_HARROWAY", nullptr, 1.54f},
     {nullptr, "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN", 1.54f},
-    {nullptr, N::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
+    {nullptr, Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
 };
 
 bool isFlashError(const Core::OperationReturn& result)
 {
-    return result.getValueString(N::ATTR_NAME_STATUS) == N::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
+    return result.getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
 }
 
 std::uint16_t numberOf(const Core::Device& device, const char* attribute)
@@ -151,8 +153,8 @@ bool shouldResetAfterFlash(const Common::string& productId, const Core::Operatio
         return true;
     if (info->resetOnFlashError == 0)
         return false;
-    if (result.hasAttribute(N::ATTR_NAME_OPERATION_RETURN_LIST)) {
-        const Core::AttributeValue listed = result.getAttribute(N::ATTR_NAME_OPERATION_RETURN_LIST);
+    if (result.hasAttribute(Core::ATTR_NAME_OPERATION_RETURN_LIST)) {
+        const Core::AttributeValue listed = result.getAttribute(Core::ATTR_NAME_OPERATION_RETURN_LIST);
         const Common::list<Core::OperationReturn>* failed = listed.getValue().get<Common::list<Core::OperationReturn>>();
         if (failed == nullptr)
             return true;
@@ -186,13 +188,13 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller)
 {
     float version = 0.0f;
     Common::string model;
-    if (controller.hasAttribute(N::ATTR_NAME_FIRMWARE_VERSION)) {
-        version = Schema::SEP::revisionToNumber(controller.getValueString(N::ATTR_NAME_FIRMWARE_VERSION));
-        model = controller.getValueString(N::ATTR_NAME_CONTROLLER_NAME);
+    if (controller.hasAttribute(Core::ATTR_NAME_FIRMWARE_VERSION)) {
+        version = Schema::SEP::revisionToNumber(controller.getValueString(Core::ATTR_NAME_FIRMWARE_VERSION));
+        model = controller.getValueString(Core::ATTR_NAME_CONTROLLER_NAME);
     }
     Common::string family;
-    if (controller.hasPrivateAttribute(N::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
-        family = controller.getPrivateAttribute(N::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString();
+    if (controller.hasPrivateAttribute(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
+        family = controller.getPrivateAttribute(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString();
     for (const ControllerRow& row : CONTROLLER_ROWS) {
         const bool matches = row.model != nullptr ? model == row.model : family == row.family;
         if (matches && version >= row.lowestVersion)
@@ -207,7 +209,7 @@ const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, con
     if (!controller)
         return noControllerReason;
     if (!controllerFirmwareAllowsSEPs(*controller))
-        return N::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
+        return Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
     return nullptr;
 }
 
@@ -243,16 +245,16 @@ void addResetCapabilities(const Common::string& productId, Core::Capability& par
         return;
     using Capability = Common::shared_ptr<Core::Capability>;
     Capability reset =
-        FlashSupport::argumentClass(N::ATTR_NAME_RESET_SEP, N::ATTR_VALUE_INSTANCE_TYPE_STRING, N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    reset->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(N::ATTR_VALUE_RESET_SEP_TRUE), false, false)));
-    reset->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(N::ATTR_VALUE_RESET_SEP_FALSE), true, false)));
+        FlashSupport::argumentClass(Core::ATTR_NAME_RESET_SEP, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    reset->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_RESET_SEP_TRUE), false, false)));
+    reset->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_RESET_SEP_FALSE), true, false)));
     parent.publishCapability(reset);
-    Capability hotPlug = FlashSupport::argumentClass(N::ATTR_NAME_DISABLE_HOTPLUG_EVENTS, N::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                     N::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability hotPlug = FlashSupport::argumentClass(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                     Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     hotPlug->publishCapability(
-        Capability(new CapabilityInstance(Core::AttributeValue(N::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE), true, false)));
+        Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE), true, false)));
     hotPlug->publishCapability(
-        Capability(new CapabilityInstance(Core::AttributeValue(N::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE), false, false)));
+        Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE), false, false)));
     parent.publishCapability(hotPlug);
 }
 

@@ -9,15 +9,17 @@
 #include "commands/scsi_status.h"
 #include "common/compound_values.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "discovery/product_table.h"
 #include "operations/flash/flash_names.h"
 #include "operations/flash/flash_sep_tables.h"
+#include "schema/sep.h"
 
 namespace Operations {
 
 namespace {
 
-namespace N = FlashNames;
 namespace T = SEPFlashTables;
 
 void realSleep(int milliseconds)
@@ -88,7 +90,7 @@ bool validBox(std::uint8_t box)
 
 bool isFlashError(const Core::OperationReturn& result)
 {
-    return result.getValueString(N::ATTR_NAME_STATUS) == N::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
+    return result.getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
 }
 
 // IDENTIFY PHYSICAL DRIVE of a device number through a controller's BMIC
@@ -158,14 +160,14 @@ Schema::SEP* SEPFlashThreadable::sep() const
 
 void SEPFlashThreadable::publishUniqueId()
 {
-    result.publishAttribute(Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, m_device->getValueString(N::ATTR_NAME_UNIQUE_ID)));
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, m_device->getValueString(Core::ATTR_NAME_UNIQUE_ID)));
 }
 
 void Mode7SEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(FlashSEPFirmware::TYPE_CHUNKS, m_image, m_imageSize, T::STEP_BYTES);
@@ -177,7 +179,7 @@ void ModeESEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(FlashSEPFirmware::TYPE_CHUNKS_DEFERRED, m_image, m_imageSize, chunkSize);
@@ -197,7 +199,7 @@ ModeEFSEPFlashThreadable::ModeEFSEPFlashThreadable(const Common::shared_ptr<Core
         m_wwid = device->getValueString("ATTR_NAME_WWID");
         m_port = device->getValueString("ATTR_NAME_PORT");
         m_box = static_cast<std::uint8_t>(Common::parseNumber<unsigned short>(device->getValueString("ATTR_NAME_BOX")));
-        m_firmwareRevision = Schema::SEP::revisionToNumber(device->getValueString(N::ATTR_NAME_FIRMWARE_REVISION));
+        m_firmwareRevision = Schema::SEP::revisionToNumber(device->getValueString(Core::ATTR_NAME_FIRMWARE_REVISION));
         return;
     }
     const Common::shared_ptr<Core::Device> parent = device->getParent();
@@ -226,7 +228,7 @@ void ModeEFSEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(N::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(takesRawChunks(m_productId) ? RAW_CHUNKS : SRECORD_TEXT, m_image, m_imageSize,
@@ -234,7 +236,7 @@ void ModeEFSEPFlashThreadable::operator()()
     sendSEPCommand(flash, *processor, result);
     if (isFlashError(result))
         result.publishAttribute(
-            Core::AttributePair(N::ATTR_NAME_ADDITIONAL_STATUS, std::to_string(flash.reportedOffset()).c_str()));
+            Core::AttributePair(Core::ATTR_NAME_ADDITIONAL_STATUS, std::to_string(flash.reportedOffset()).c_str()));
     if (!result.isSuccess())
         publishUniqueId();
 }
@@ -305,10 +307,10 @@ void ModeEFSEPFlashThreadable::rediscover()
         return;
     std::uint32_t additional = 0;
     if (!result.isSuccess())
-        additional = static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(result.getValueString(N::ATTR_NAME_ADDITIONAL_STATUS)));
+        additional = static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(result.getValueString(Core::ATTR_NAME_ADDITIONAL_STATUS)));
     result.publishAttribute(
-        Core::AttributePair(N::ATTR_NAME_ADDITIONAL_STATUS, std::to_string(additional | NOT_FOUND_AGAIN).c_str()));
-    result.publishAttribute(Core::AttributePair(N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR));
+        Core::AttributePair(Core::ATTR_NAME_ADDITIONAL_STATUS, std::to_string(additional | NOT_FOUND_AGAIN).c_str()));
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR));
 }
 
 }  // namespace Operations

@@ -7,6 +7,7 @@
 #include "operations/host_access/write_manage_host_mode.h"
 #include "operations/host_access/write_manage_ssp_acl.h"
 #include "operations/host_access/write_manage_ssp_state.h"
+#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -19,13 +20,13 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration HOST_ACCESS_DECLARATIONS[] = {
-    {{&Classes::StorageSystem}, HostAccessNames::OPERATION_WRITE_CREATE_INITIATOR, &creatorOf<WriteCreateInitiator>},
-    {{&Classes::Initiator}, HostAccessNames::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_CREATE_INITIATOR, &creatorOf<WriteCreateInitiator>},
+    {{&Classes::Initiator}, Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
      &creatorOf<WriteManageConnectionName>},
-    {{&Classes::Initiator}, HostAccessNames::OPERATION_WRITE_MANAGE_HOST_MODE, &creatorOf<WriteManageHostMode>},
-    {{&Classes::LogicalDrive, &Classes::StorageSystem}, HostAccessNames::OPERATION_WRITE_MANAGE_SSP_ACL,
+    {{&Classes::Initiator}, Core::OPERATION_WRITE_MANAGE_HOST_MODE, &creatorOf<WriteManageHostMode>},
+    {{&Classes::LogicalDrive, &Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_SSP_ACL,
      &creatorOf<WriteManageSSPACL>},
-    {{&Classes::StorageSystem}, HostAccessNames::OPERATION_WRITE_MANAGE_SSP_STATE, &creatorOf<WriteManageSSPState>},
+    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_SSP_STATE, &creatorOf<WriteManageSSPState>},
 };
 
 }  // namespace

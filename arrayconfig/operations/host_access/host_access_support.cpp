@@ -4,18 +4,20 @@
 #include <cctype>
 #include <cstring>
 
+#include "commands/command_names.h"
 #include "common/compound_values.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
 #include "operations/host_access/host_access_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
+#include "schema/storage_system.h"
 
 namespace Operations::HostAccess {
 
 namespace {
-
-namespace HN = HostAccessNames;
 
 constexpr std::size_t ENTRY_SIZE = 32;
 constexpr std::size_t ID_FIELD = 16;
@@ -64,8 +66,8 @@ Core::FilterReturn presentationControllerFilter(const DevicePtr& device)
 
 Common::string busTypeBelow(const DevicePtr& owner)
 {
-    const DevicePtr controller = FilterSupport::findFirstOfType(owner, HN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    return controller ? controller->getValueString(HN::ATTR_NAME_BUS_TYPE) : Common::string();
+    const DevicePtr controller = FilterSupport::findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    return controller ? controller->getValueString(Core::ATTR_NAME_BUS_TYPE) : Common::string();
 }
 
 bool usesByteIds(const DevicePtr& owner)
@@ -73,7 +75,7 @@ bool usesByteIds(const DevicePtr& owner)
     if (!owner)
         return false;
     FilterSASControllerFeatures sas;
-    return sas.evaluate(owner).isAvailable() || busTypeBelow(owner) == HN::ATTR_VALUE_BUS_TYPE_FIBRE;
+    return sas.evaluate(owner).isAvailable() || busTypeBelow(owner) == Core::ATTR_VALUE_BUS_TYPE_FIBRE;
 }
 
 bool isCaptureSafeName(const Common::string& name)
@@ -154,7 +156,7 @@ AccessControlEntry* findEntry(Common::list<AccessControlEntry>& entries, const C
 AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initiatorId)
 {
     AccessControlEntry entry;
-    const bool fibre = busTypeBelow(system) == HN::ATTR_VALUE_BUS_TYPE_FIBRE;
+    const bool fibre = busTypeBelow(system) == Core::ATTR_VALUE_BUS_TYPE_FIBRE;
     FilterSASControllerFeatures sas;
     if (fibre || (system && sas.evaluate(system).isAvailable())) {
         entry.accessIdType = AccessControlEntry::TRANSPORT_ID;
@@ -173,15 +175,15 @@ AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initi
 
 Core::OperationReturn refusedCommand(const SCSIStatus& command)
 {
-    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
     publishCommandStatus(command, result);
     return result;
 }
 
 Core::OperationReturn failedWithReason(const char* reason)
 {
-    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_FAILURE);
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
+    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON,
                                                 Core::AttributeValue(reason)));
     return result;
 }

@@ -7,19 +7,20 @@
 
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/host_access/host_access_names.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
+#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
+#include "schema/initiator.h"
+#include "schema/storage_system.h"
 
 namespace Operations {
 
 namespace {
-
-namespace HN = HostAccessNames;
-namespace Cap = Interface::QORLMod::Capability;
 
 constexpr std::uint64_t NAME_MINIMUM = 1;
 constexpr std::uint64_t ID_MAXIMUM = 16;
@@ -41,7 +42,7 @@ public:
         const bool active = system != nullptr && !system->getControllerPaths().empty() &&
                             system->getControllerPaths().begin()->active == 1;
         if (!active)
-            result.setUnavailableReason(HN::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_ACTIVE_CONTROLLER);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_ACTIVE_CONTROLLER);
         return result;
     }
 };
@@ -72,7 +73,7 @@ WriteCreateInitiator::~WriteCreateInitiator() = default;
 
 Common::string WriteCreateInitiator::getName() const
 {
-    return Common::string(HN::OPERATION_WRITE_CREATE_INITIATOR);
+    return Common::string(Core::OPERATION_WRITE_CREATE_INITIATOR);
 }
 
 int WriteCreateInitiator::getKind() const
@@ -87,7 +88,7 @@ Common::shared_ptr<Core::Filter> WriteCreateInitiator::pFilterImpl() const
 
 std::pair<std::uint64_t, std::uint64_t> WriteCreateInitiator::initiatorIdLengthLimits(const Common::string& busType)
 {
-    return {busType == HN::ATTR_VALUE_BUS_TYPE_FIBRE ? ID_MAXIMUM : 1, ID_MAXIMUM};
+    return {busType == Core::ATTR_VALUE_BUS_TYPE_FIBRE ? ID_MAXIMUM : 1, ID_MAXIMUM};
 }
 
 Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Common::shared_ptr<Core::Device> device)
@@ -97,12 +98,12 @@ Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Com
     const auto limits = HostAccess::usesByteIds(device)
                             ? std::pair<std::uint64_t, std::uint64_t>(ID_MAXIMUM, ID_MAXIMUM)
                             : initiatorIdLengthLimits(HostAccess::busTypeBelow(device));
-    Settings::CapabilityPtr id = Settings::argumentClass(HN::ATTR_NAME_INITIATOR_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+    Settings::CapabilityPtr id = Settings::argumentClass(Core::ATTR_NAME_INITIATOR_ID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*id, limits.first, limits.second);
     Settings::addInstance(*id, Common::string(), false, false);
     root->publishCapability(id);
     Settings::CapabilityPtr name =
-        Settings::argumentClass(HN::ATTR_NAME_CONNECTION_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(Core::ATTR_NAME_CONNECTION_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, NAME_MINIMUM, HostAccess::NAME_FIELD);
     Settings::addInstance(*name, Common::string(), false, false);
     root->publishCapability(name);
@@ -111,32 +112,32 @@ Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Com
 
 Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(HN::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(HN::ATTR_NAME_INITIATOR_ID))
-        setArgumentStatus(HN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, HN::ATTR_NAME_INITIATOR_ID, result);
-    if (!hasArgument(HN::ATTR_NAME_CONNECTION_NAME))
-        setArgumentStatus(HN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, HN::ATTR_NAME_CONNECTION_NAME, result);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Core::ATTR_NAME_INITIATOR_ID))
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_INITIATOR_ID, result);
+    if (!hasArgument(Core::ATTR_NAME_CONNECTION_NAME))
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_CONNECTION_NAME, result);
     if (!result.isSuccess())
         return result;
     const HostAccess::DevicePtr self = device.getSharedThis();
     const bool byteIds = HostAccess::usesByteIds(self);
     const Common::string busType = HostAccess::busTypeBelow(self);
 
-    const Common::string id = upperCase(getArgumentString(HN::ATTR_NAME_INITIATOR_ID));
-    const Common::string name = getArgumentString(HN::ATTR_NAME_CONNECTION_NAME);
+    const Common::string id = upperCase(getArgumentString(Core::ATTR_NAME_INITIATOR_ID));
+    const Common::string name = getArgumentString(Core::ATTR_NAME_CONNECTION_NAME);
     const auto limits = initiatorIdLengthLimits(busType);
     // Byte ids are written as the digit pairs of the text: anything but 16
     // hexadecimal digits would store bytes nobody asked for.
     const bool idValid = byteIds ? HostAccess::isByteIdText(id)
                                  : id.length() >= limits.first && id.length() <= limits.second &&
-                                       validIdCharacters(id, busType == HN::ATTR_VALUE_BUS_TYPE_FIBRE);
+                                       validIdCharacters(id, busType == Core::ATTR_VALUE_BUS_TYPE_FIBRE);
     if (!idValid) {
-        setArgumentStatus(HN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, HN::ATTR_NAME_INITIATOR_ID, result);
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_INITIATOR_ID, result);
         return result;
     }
     // The name reaches every capture: no control character or separator.
     if (name.empty() || name.length() > HostAccess::NAME_FIELD || !HostAccess::isCaptureSafeName(name)) {
-        setArgumentStatus(HN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, HN::ATTR_NAME_CONNECTION_NAME, result);
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
 
@@ -154,7 +155,7 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
     SERVER_NAME_TABLE written;
     // A 64th entry does not fit: refused rather than one host dropped.
     if (!HostAccess::buildServerNames(entries, byteIds, written))
-        return Core::OperationReturn(HN::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<WriteServerNameTrait> write(written);
     sendCommandPublishStatus(write, device, result);
     return result;

@@ -5,14 +5,17 @@
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
+#include "discovery/associations.h"
 #include "operations/maintenance/drive_maintenance_names.h"
+#include "schema/array.h"
+#include "schema/device_types.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations::DriveErase {
 
 namespace {
-
-namespace EraseNames = DriveMaintenanceNames;
 
 constexpr std::size_t PHYSICAL_OFFSET_FIELD = 0;
 constexpr std::size_t LOGICAL_OFFSET_FIELD = 4;
@@ -60,7 +63,7 @@ bool liesInside(const WordArray& array, std::size_t size)
 void publishFailure(Core::OperationReturn& result)
 {
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(EraseNames::ATTR_NAME_STATUS, Core::AttributeValue(EraseNames::ATTR_VALUE_STATUS_FAILURE)));
+        result, Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Core::ATTR_VALUE_STATUS_FAILURE)));
 }
 
 }  // namespace
@@ -127,23 +130,23 @@ void sendRequest(BMICDevice& access, bool logicalDrive, std::uint16_t index, std
 
 const char* associatedArrayReason(const Core::Device& drive, bool cacheAndInitializing)
 {
-    Common::shared_ptr<Core::DeviceAssociation> association = drive.getAssociation(EraseNames::ASSOCIATION_DATA_DRIVE);
+    Common::shared_ptr<Core::DeviceAssociation> association = drive.getAssociation(Core::ASSOCIATION_DATA_DRIVE);
     if (!association)
         return nullptr;
     for (auto it = association->devicesBegin(); it != association->devicesEnd(); ++it) {
         const Common::shared_ptr<Core::Device>& array = *it;
-        if (!array || !array->hasAttributeWithValue(EraseNames::ATTR_NAME_TYPE, EraseNames::ATTR_VALUE_TYPE_ARRAY))
+        if (!array || !array->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        const bool backup = array->hasAttributeWithValue(EraseNames::ATTR_NAME_ARRAY_TYPE,
-                                                         EraseNames::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN) ||
-                            array->hasAttributeWithValue(EraseNames::ATTR_NAME_ARRAY_TYPE,
-                                                         EraseNames::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP);
-        if (backup || (cacheAndInitializing && array->hasAttributeWithValue(EraseNames::ATTR_NAME_ARRAY_TYPE,
-                                                                            EraseNames::ATTR_VALUE_ARRAY_TYPE_CACHE)))
-            return EraseNames::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
-        if (cacheAndInitializing && array->hasAttributeWithValue(EraseNames::ATTR_NAME_STATUS,
-                                                                 EraseNames::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-            return EraseNames::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE;
+        const bool backup = array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE,
+                                                         Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN) ||
+                            array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE,
+                                                         Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP);
+        if (backup || (cacheAndInitializing && array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE,
+                                                                            Core::ATTR_VALUE_ARRAY_TYPE_CACHE)))
+            return Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+        if (cacheAndInitializing && array->hasAttributeWithValue(Core::ATTR_NAME_STATUS,
+                                                                 Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+            return Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE;
     }
     return nullptr;
 }
@@ -152,7 +155,7 @@ Common::shared_ptr<Core::Device> arrayOf(Core::Device& logicalDrive)
 {
     Core::DeviceFinder finder(logicalDrive.getSharedThis());
     finder.addCriterion(
-        Core::AttributePair(EraseNames::ATTR_NAME_TYPE, Core::AttributeValue(EraseNames::ATTR_VALUE_TYPE_ARRAY)));
+        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
     Common::list<Common::shared_ptr<Core::Device>> arrays;
     finder.findAll(arrays, Core::DeviceFinder::SEARCH_UP);
     return arrays.empty() ? Common::shared_ptr<Core::Device>() : *arrays.begin();

@@ -18,6 +18,7 @@
 #include "operations/maintenance/write_set_storage_enclosure_serial_number.h"
 #include "operations/maintenance/write_set_volume_visibility.h"
 #include "operations/maintenance/write_stop_drive_erase.h"
+#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -33,36 +34,36 @@ using Core::creatorOf;
 // operation has no visit; the start-up lists never enable those pairs. The
 // renumbering's name differs from its class's.
 const Core::OperationDeclaration MAINTENANCE_DECLARATIONS[] = {
-    {{&Classes::ArrayController}, MaintenanceNames::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
      &creatorOf<WriteFlushDisableCache>},
-    {{&Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_REORDER_LOGICAL_DRIVE,
+    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE,
      &creatorOf<WriteRenumberLogicalDrive>},
-    {{&Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME,
+    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME,
      &creatorOf<WriteSetLogicalDriveName>},
-    {{&Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_REENABLE_LOGICAL_DRIVE,
+    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_REENABLE_LOGICAL_DRIVE,
      &creatorOf<WriteReenableLogicalDrive>},
-    {{&Classes::ArrayController}, MaintenanceNames::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER,
      &creatorOf<WriteDisableOtherController>},
-    {{&Classes::Array, &Classes::LogicalDrive}, MaintenanceNames::OPERATION_WRITE_SET_VOLUME_VISIBILITY,
+    {{&Classes::Array, &Classes::LogicalDrive}, Core::OPERATION_WRITE_SET_VOLUME_VISIBILITY,
      &creatorOf<WriteSetVolumeVisibility>},
-    {{&Classes::SEP}, MaintenanceNames::OPERATION_READ_SEP_CONFIGURATION_MODE, &creatorOf<ReadSEPConfigurationMode>},
-    {{&Classes::SEP}, MaintenanceNames::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE,
+    {{&Classes::SEP}, Core::OPERATION_READ_SEP_CONFIGURATION_MODE, &creatorOf<ReadSEPConfigurationMode>},
+    {{&Classes::SEP}, Core::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE,
      &creatorOf<WriteSetSEPConfigurationMode>},
-    {{&Classes::SEP}, MaintenanceNames::OPERATION_READ_SEP_ZONING, &creatorOf<ReadSEPZoning>},
-    {{&Classes::SEP}, MaintenanceNames::OPERATION_WRITE_SET_SEP_ZONING, &creatorOf<WriteSetSEPZoning>},
+    {{&Classes::SEP}, Core::OPERATION_READ_SEP_ZONING, &creatorOf<ReadSEPZoning>},
+    {{&Classes::SEP}, Core::OPERATION_WRITE_SET_SEP_ZONING, &creatorOf<WriteSetSEPZoning>},
     {{&Classes::Array, &Classes::ArrayController, &Classes::DriveCage, &Classes::LogicalDrive,
       &Classes::PhysicalDrive, &Classes::StorageEnclosure, &Classes::StorageSystem},
-     MaintenanceNames::OPERATION_WRITE_DEVICE_BLINK, &creatorOf<WriteDeviceBlink>},
+     Core::OPERATION_WRITE_DEVICE_BLINK, &creatorOf<WriteDeviceBlink>},
     {{&Classes::Array, &Classes::ArrayController, &Classes::LogicalDrive, &Classes::PhysicalDrive},
-     DriveMaintenanceNames::OPERATION_WRITE_ERASE_DRIVE, &creatorOf<WriteEraseDrive>},
-    {{&Classes::LogicalDrive, &Classes::PhysicalDrive}, DriveMaintenanceNames::OPERATION_WRITE_STOP_DRIVE_ERASE,
+     Core::OPERATION_WRITE_ERASE_DRIVE, &creatorOf<WriteEraseDrive>},
+    {{&Classes::LogicalDrive, &Classes::PhysicalDrive}, Core::OPERATION_WRITE_STOP_DRIVE_ERASE,
      &creatorOf<WriteStopDriveErase>},
-    {{&Classes::LogicalDrive, &Classes::PhysicalDrive}, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_ERASED_DRIVE,
+    {{&Classes::LogicalDrive, &Classes::PhysicalDrive}, Core::OPERATION_WRITE_ENABLE_ERASED_DRIVE,
      &creatorOf<WriteEnableErasedDrive>},
-    {{&Classes::TapeDrive}, DriveMaintenanceNames::OPERATION_WRITE_ENABLE_OBDR_MODE, &creatorOf<WriteEnableOBDRMode>},
-    {{&Classes::TapeDrive}, DriveMaintenanceNames::OPERATION_WRITE_DISABLE_OBDR_MODE, &creatorOf<WriteDisableOBDRMode>},
-    {{&Classes::PhysicalDrive}, DriveMaintenanceNames::OPERATION_WRITE_MODIFY_RIS, &creatorOf<WriteModifyRIS>},
-    {{&Classes::StorageEnclosure}, DriveMaintenanceNames::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER,
+    {{&Classes::TapeDrive}, Core::OPERATION_WRITE_ENABLE_OBDR_MODE, &creatorOf<WriteEnableOBDRMode>},
+    {{&Classes::TapeDrive}, Core::OPERATION_WRITE_DISABLE_OBDR_MODE, &creatorOf<WriteDisableOBDRMode>},
+    {{&Classes::PhysicalDrive}, Core::OPERATION_WRITE_MODIFY_RIS, &creatorOf<WriteModifyRIS>},
+    {{&Classes::StorageEnclosure}, Core::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER,
      &creatorOf<WriteSetStorageEnclosureSerialNumber>},
 };
 

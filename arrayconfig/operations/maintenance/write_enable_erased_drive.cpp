@@ -1,23 +1,24 @@
 #include "operations/maintenance/write_enable_erased_drive.h"
 
+#include "core/attributes.h"
 #include "operations/maintenance/drive_erase_support.h"
 #include "operations/maintenance/drive_maintenance_names.h"
 #include "operations/maintenance/write_stop_drive_erase.h"
+#include "reads/logical_drive_read_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
 
 namespace {
 
-namespace EnableNames = DriveMaintenanceNames;
-
 class WriteEnableErasedDriveFilter : public Core::Filter {
 public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (device->hasAttributeWithValue(EnableNames::ATTR_NAME_LOCATION, EnableNames::ATTR_VALUE_LOCATION_REMOTE))
-            result.setUnavailableReason(EnableNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (const char* reason = DriveErase::associatedArrayReason(*device, false))
             result.setUnavailableReason(reason);
         for (Core::Filter* shared : {static_cast<Core::Filter*>(&m_status), static_cast<Core::Filter*>(&m_cache)})
@@ -25,11 +26,11 @@ public:
                 result = shared->apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasAttribute(EnableNames::ATTR_NAME_ERASE_STATUS))
-            return result.setUnavailableReason(EnableNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
-        if (!device->hasAttributeWithValue(EnableNames::ATTR_NAME_ERASE_STATUS,
-                                           EnableNames::ATTR_VALUE_ERASE_STATUS_COMPLETED))
-            result.setUnavailableReason(EnableNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED);
+        if (!device->hasAttribute(Core::ATTR_NAME_ERASE_STATUS))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
+        if (!device->hasAttributeWithValue(Core::ATTR_NAME_ERASE_STATUS,
+                                           Core::ATTR_VALUE_ERASE_STATUS_COMPLETED))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED);
         return result;
     }
 
@@ -46,7 +47,7 @@ WriteEnableErasedDrive::~WriteEnableErasedDrive() = default;
 
 Common::string WriteEnableErasedDrive::getName() const
 {
-    return Common::string(EnableNames::OPERATION_WRITE_ENABLE_ERASED_DRIVE);
+    return Common::string(Core::OPERATION_WRITE_ENABLE_ERASED_DRIVE);
 }
 
 int WriteEnableErasedDrive::getKind() const

@@ -4,6 +4,7 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
+#include "core/attributes.h"
 #include "operations/maintenance/drive_maintenance_names.h"
 #include "operations/settings_support.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -12,9 +13,6 @@
 namespace Operations {
 
 namespace {
-
-namespace RisNames = DriveMaintenanceNames;
-namespace Cap = Interface::QORLMod::Capability;
 
 constexpr std::uint16_t NON_SAS_ADDRESS_BIAS = 0x80;
 // Parameter modes of the monitoring commands.
@@ -36,7 +34,7 @@ private:
 
 Core::OperationReturn modifyRisFailure()
 {
-    return Core::OperationReturn(RisNames::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
 }
 
 Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t mode, bool withNotice)
@@ -46,7 +44,7 @@ Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t
         std::memcpy(block.sDatax, WriteModifyRIS::RESET_NOTICE, WriteModifyRIS::RESET_NOTICE_LENGTH);
     ResetMNPStatistics reset(block, WriteModifyRIS::driveAddress(drive), 0, mode);
     BMICDevice& access = drive;
-    return reset.execute(access) ? Core::OperationReturn(RisNames::ATTR_VALUE_STATUS_SUCCESS) : modifyRisFailure();
+    return reset.execute(access) ? Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS) : modifyRisFailure();
 }
 
 }  // namespace
@@ -61,7 +59,7 @@ WriteModifyRIS::~WriteModifyRIS() = default;
 
 Common::string WriteModifyRIS::getName() const
 {
-    return Common::string(RisNames::OPERATION_WRITE_MODIFY_RIS);
+    return Common::string(Core::OPERATION_WRITE_MODIFY_RIS);
 }
 
 int WriteModifyRIS::getKind() const
@@ -78,11 +76,11 @@ Common::shared_ptr<Core::Capability> WriteModifyRIS::buildCapabilities(Common::s
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr options =
-        Settings::argumentClass(RisNames::ATTR_NAME_MODIFY_RIS_OPTIONS, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*options, RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS, false, false);
-    Settings::addInstance(*options, RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL, true, true);
-    Settings::addInstance(*options, RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL, false, false);
-    Settings::addInstance(*options, RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA, false, false);
+        Settings::argumentClass(Core::ATTR_NAME_MODIFY_RIS_OPTIONS, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS, false, false);
+    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL, true, true);
+    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL, false, false);
+    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA, false, false);
     root->publishCapability(options);
     return root;
 }
@@ -100,7 +98,7 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
 {
     BMICDevice& access = drive;
     const std::uint16_t address = driveAddress(drive);
-    Core::OperationReturn result(RisNames::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     for (std::uint8_t selector : RECORD_SELECTORS) {
         if (!result.isSuccess())
             break;
@@ -124,19 +122,19 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
 
 Core::OperationReturn WriteModifyRIS::visit(Schema::PhysicalDrive& device)
 {
-    if (!hasArgument(RisNames::ATTR_NAME_MODIFY_RIS_OPTIONS))
-        return Core::OperationReturn(RisNames::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    const Common::string option = getArgumentString(RisNames::ATTR_NAME_MODIFY_RIS_OPTIONS);
-    if (option == RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS)
+    if (!hasArgument(Core::ATTR_NAME_MODIFY_RIS_OPTIONS))
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    const Common::string option = getArgumentString(Core::ATTR_NAME_MODIFY_RIS_OPTIONS);
+    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS)
         return resetStatistics(device, MODE_RESET_ALL, true);
-    if (option == RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL)
+    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL)
         return markPredictiveFailure(device, 0);
-    if (option == RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL)
+    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL)
         return markPredictiveFailure(device, 1);
-    if (option == RisNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA)
+    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA)
         return resetStatistics(device, MODE_ERASE, false);
-    Core::OperationReturn result(RisNames::ATTR_VALUE_STATUS_SUCCESS);
-    setArgumentStatus(RisNames::ATTR_VALUE_STATUS_ARGUMENT_INVALID, RisNames::ATTR_NAME_MODIFY_RIS_OPTIONS, result);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_MODIFY_RIS_OPTIONS, result);
     return result;
 }
 

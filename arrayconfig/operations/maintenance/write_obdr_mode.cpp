@@ -2,14 +2,13 @@
 
 #include "commands/scsi_command.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "operations/maintenance/drive_maintenance_names.h"
 
 namespace Operations {
 
 namespace {
-
-namespace ObdrNames = DriveMaintenanceNames;
 
 constexpr std::uint8_t OBDR_PAGE = 0x3E;
 constexpr std::uint8_t OBDR_PAGE_LENGTH = 2;
@@ -26,10 +25,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttribute(ObdrNames::ATTR_NAME_OBDR_MODE) ||
-            device->hasAttributeWithValue(ObdrNames::ATTR_NAME_OBDR_MODE, ObdrNames::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED))
-            return result.setUnavailableReason(ObdrNames::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED);
-        if (!device->hasAttributeWithValue(ObdrNames::ATTR_NAME_OBDR_MODE, m_neededMode))
+        if (!device->hasAttribute(Core::ATTR_NAME_OBDR_MODE) ||
+            device->hasAttributeWithValue(Core::ATTR_NAME_OBDR_MODE, Core::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED);
+        if (!device->hasAttributeWithValue(Core::ATTR_NAME_OBDR_MODE, m_neededMode))
             result.setUnavailableReason(m_otherReason);
         return result;
     }
@@ -60,7 +59,7 @@ WriteEnableOBDRMode::~WriteEnableOBDRMode() = default;
 
 Common::string WriteEnableOBDRMode::getName() const
 {
-    return Common::string(ObdrNames::OPERATION_WRITE_ENABLE_OBDR_MODE);
+    return Common::string(Core::OPERATION_WRITE_ENABLE_OBDR_MODE);
 }
 
 int WriteEnableOBDRMode::getKind() const
@@ -70,30 +69,30 @@ int WriteEnableOBDRMode::getKind() const
 
 Common::shared_ptr<Core::Filter> WriteEnableOBDRMode::pFilterImpl() const
 {
-    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(ObdrNames::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED,
-                                                               ObdrNames::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED));
+    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED,
+                                                               Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED));
 }
 
 Core::OperationReturn WriteEnableOBDRMode::visit(Schema::TapeDrive& device)
 {
-    Core::OperationReturn result(ObdrNames::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     Common::shared_ptr<Core::Device> root;
     if (Common::shared_ptr<Core::Device> parent = device.getParent()) {
         Core::DeviceFinder up(parent);
         up.addCriterion(
-            Core::AttributePair(ObdrNames::ATTR_NAME_TYPE, Core::AttributeValue(ObdrNames::ATTR_VALUE_TYPE_MOD_ROOT)));
+            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_MOD_ROOT)));
         root = up.findFirst(Core::DeviceFinder::SEARCH_UP);
     }
     if (root) {
         Common::list<Common::shared_ptr<Core::Device>> switchedOn;
         Core::DeviceFinder down(root);
-        down.addRequiredOperation(ObdrNames::OPERATION_WRITE_DISABLE_OBDR_MODE);
+        down.addRequiredOperation(Core::OPERATION_WRITE_DISABLE_OBDR_MODE);
         down.findAll(switchedOn, Core::DeviceFinder::SEARCH_DOWN);
         for (auto it = switchedOn.begin(); it != switchedOn.end() && result.isSuccess(); ++it) {
             const Common::shared_ptr<Core::Device>& other = *it;
-            if (other.get() == &device || !other->hasOperation(ObdrNames::OPERATION_WRITE_DISABLE_OBDR_MODE))
+            if (other.get() == &device || !other->hasOperation(Core::OPERATION_WRITE_DISABLE_OBDR_MODE))
                 continue;
-            result = other->performOperation(other->getOperation(ObdrNames::OPERATION_WRITE_DISABLE_OBDR_MODE));
+            result = other->performOperation(other->getOperation(Core::OPERATION_WRITE_DISABLE_OBDR_MODE));
         }
     }
     if (!result.isSuccess())
@@ -107,7 +106,7 @@ WriteDisableOBDRMode::~WriteDisableOBDRMode() = default;
 
 Common::string WriteDisableOBDRMode::getName() const
 {
-    return Common::string(ObdrNames::OPERATION_WRITE_DISABLE_OBDR_MODE);
+    return Common::string(Core::OPERATION_WRITE_DISABLE_OBDR_MODE);
 }
 
 int WriteDisableOBDRMode::getKind() const
@@ -117,13 +116,13 @@ int WriteDisableOBDRMode::getKind() const
 
 Common::shared_ptr<Core::Filter> WriteDisableOBDRMode::pFilterImpl() const
 {
-    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(ObdrNames::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
-                                                               ObdrNames::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED));
+    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
+                                                               Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED));
 }
 
 Core::OperationReturn WriteDisableOBDRMode::visit(Schema::TapeDrive& device)
 {
-    return switchMode(device, false, Core::OperationReturn(ObdrNames::ATTR_VALUE_STATUS_SUCCESS));
+    return switchMode(device, false, Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS));
 }
 
 }  // namespace Operations

@@ -5,16 +5,17 @@
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/maintenance/maintenance_names.h"
 #include "operations/settings_support.h"
+#include "reads/logical_drive_read_names.h"
 #include "schema/controller_status_filters.h"
+#include "schema/logical_drive.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
 namespace {
-
-namespace MN = MaintenanceNames;
-namespace Cap = Interface::QORLMod::Capability;
 
 class WriteSetLogicalDriveNameFilter : public Core::Filter {
 public:
@@ -23,10 +24,10 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(MN::ATTR_NAME_STATUS, MN::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
-        if (device->hasAttributeWithValue(MN::ATTR_NAME_STATUS, MN::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-            return result.setUnavailableReason(MN::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         return result;
     }
 };
@@ -39,7 +40,7 @@ WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
 
 Common::string WriteSetLogicalDriveName::getName() const
 {
-    return Common::string(MN::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME);
+    return Common::string(Core::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME);
 }
 
 int WriteSetLogicalDriveName::getKind() const
@@ -56,9 +57,9 @@ Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::buildCapabilities
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr name =
-        Settings::argumentClass(MN::ATTR_NAME_LOGICAL_DRIVE_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(Core::ATTR_NAME_LOGICAL_DRIVE_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, MAX_LABEL_LENGTH);
-    const Common::string current = device ? device->getValueString(MN::ATTR_NAME_LOGICAL_DRIVE_NAME) : Common::string();
+    const Common::string current = device ? device->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_NAME) : Common::string();
     Settings::addInstance(*name, current, true, true);
     root->publishCapability(name);
     return root;
@@ -78,16 +79,16 @@ bool WriteSetLogicalDriveName::isValidLabel(const Common::string& label)
 
 Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(MN::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(MN::ATTR_NAME_LOGICAL_DRIVE_NAME)) {
-        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, MN::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Core::ATTR_NAME_LOGICAL_DRIVE_NAME)) {
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
         return result;
     }
     // Refused rather than cut or altered: the drive would otherwise carry a
     // name other than the one asked for while the result says success.
-    const Common::string label = getArgumentString(MN::ATTR_NAME_LOGICAL_DRIVE_NAME);
+    const Common::string label = getArgumentString(Core::ATTR_NAME_LOGICAL_DRIVE_NAME);
     if (!isValidLabel(label)) {
-        setArgumentStatus(MN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, MN::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
         return result;
     }
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(device);

@@ -18,6 +18,7 @@
 #include "operations/settings/write_set_preferred_path.h"
 #include "operations/settings/write_set_spare_mode.h"
 #include "operations/settings/write_set_split_read_cache.h"
+#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -33,35 +34,35 @@ using Core::creatorOf;
 // visit; the start-up lists never enable that pair. The SSD caching
 // parameters' name differs from its class's.
 const Core::OperationDeclaration SETTINGS_DECLARATIONS[] = {
-    {{&Classes::ArrayController, &Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
      &creatorOf<WriteManageControllerParameters>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     SettingsNames::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
      &creatorOf<WriteManageAdvancedControllerParameters>},
-    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_MANAGE_BOX_NAME, &creatorOf<WriteManageBoxName>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_BOX_NAME, &creatorOf<WriteManageBoxName>},
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
      &creatorOf<WriteManageArrayAccelerator>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
      &creatorOf<WriteSetDriveWriteCache>},
-    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_HBA_MODE, &creatorOf<WriteSetHBAMode>},
-    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_SPARE_MODE, &creatorOf<WriteSetSpareMode>},
-    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_HBA_MODE, &creatorOf<WriteSetHBAMode>},
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_SPARE_MODE, &creatorOf<WriteSetSpareMode>},
+    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
      &creatorOf<WriteSetAsymmetricalActiveActiveSubmode>},
-    {{&Classes::LogicalDrive}, SettingsNames::OPERATION_WRITE_SET_PREFERRED_PATH, &creatorOf<WriteSetPreferredPath>},
-    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_LOCK_STORAGE_SYSTEM, &creatorOf<WriteLockStorageSystem>},
-    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_SPLIT_READCACHE,
+    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_SET_PREFERRED_PATH, &creatorOf<WriteSetPreferredPath>},
+    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_LOCK_STORAGE_SYSTEM, &creatorOf<WriteLockStorageSystem>},
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_SPLIT_READCACHE,
      &creatorOf<WriteSetSplitReadCache>},
-    {{&Classes::StorageSystem}, SettingsNames::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM,
+    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM,
      &creatorOf<WriteUnlockStorageSystem>},
-    {{&Classes::Array}, SettingsNames::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION,
+    {{&Classes::Array}, Core::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION,
      &creatorOf<WriteManageLogicalDriveAcceleration>},
-    {{&Classes::LogicalDrive}, SettingsNames::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS,
+    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS,
      &creatorOf<WriteManageSSDCaching>},
-    {{&Classes::ArrayController}, SettingsNames::OPERATION_WRITE_SET_BOOT_CONTROLLER,
+    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_BOOT_CONTROLLER,
      &creatorOf<WriteSetBootController>},
-    {{&Classes::ModRoot}, SettingsNames::OPERATION_WRITE_SET_BOOT_DEVICE, &creatorOf<WriteSetBootDevice>},
+    {{&Classes::ModRoot}, Core::OPERATION_WRITE_SET_BOOT_DEVICE, &creatorOf<WriteSetBootDevice>},
     {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem},
-     SettingsNames::OPERATION_WRITE_SET_BOOT_VOLUME, &creatorOf<WriteSetBootVolume>},
+     Core::OPERATION_WRITE_SET_BOOT_VOLUME, &creatorOf<WriteSetBootVolume>},
 };
 
 }  // namespace

@@ -3,13 +3,12 @@
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/settings/settings_names.h"
 
 namespace Operations {
 
 namespace {
-
-namespace SN = SettingsNames;
 
 constexpr std::uint32_t TAKE_LOCK = 0x80002400;
 constexpr std::uint32_t RELEASE_LOCK = 0x80000000;
@@ -19,7 +18,7 @@ constexpr std::uint32_t REPLY_ALREADY_HELD = 8;
 
 Core::OperationReturn exchangeLock(Schema::StorageSystem& device, bool lock)
 {
-    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<LockManagementTrait> command;
     command.m_parameter = lock ? TAKE_LOCK : RELEASE_LOCK;
     // The lock is the controller's own state at this moment, never a cached answer.
@@ -28,7 +27,7 @@ Core::OperationReturn exchangeLock(Schema::StorageSystem& device, bool lock)
         return result;
     if (const char* state = WriteLockStorageSystem::lockStateOf(lock, command.payload()->dwLock))
         Core::AttributePublisher::publishAttribute(
-            device, Core::AttributePair(SN::ATTR_NAME_LOCK_STATE, Core::AttributeValue(state)));
+            device, Core::AttributePair(Core::ATTR_NAME_LOCK_STATE, Core::AttributeValue(state)));
     return result;
 }
 
@@ -37,8 +36,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(SN::ATTR_NAME_LOCK_STATE, SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS))
-            result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS);
+        if (!device->hasAttributeWithValue(Core::ATTR_NAME_LOCK_STATE, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS);
         return result;
     }
 };
@@ -48,11 +47,11 @@ public:
 const char* WriteLockStorageSystem::lockStateOf(bool lock, std::uint32_t reply)
 {
     if (reply == REPLY_HELD_OTHER)
-        return SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER;
+        return Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER;
     if (lock && (reply == REPLY_GRANTED || reply == REPLY_ALREADY_HELD))
-        return SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS;
+        return Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS;
     if (!lock && reply == REPLY_GRANTED)
-        return SN::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE;
+        return Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE;
     return nullptr;
 }
 
@@ -62,7 +61,7 @@ WriteLockStorageSystem::~WriteLockStorageSystem() = default;
 
 Common::string WriteLockStorageSystem::getName() const
 {
-    return Common::string(SN::OPERATION_WRITE_LOCK_STORAGE_SYSTEM);
+    return Common::string(Core::OPERATION_WRITE_LOCK_STORAGE_SYSTEM);
 }
 
 int WriteLockStorageSystem::getKind() const
@@ -87,7 +86,7 @@ WriteUnlockStorageSystem::~WriteUnlockStorageSystem() = default;
 
 Common::string WriteUnlockStorageSystem::getName() const
 {
-    return Common::string(SN::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM);
+    return Common::string(Core::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM);
 }
 
 int WriteUnlockStorageSystem::getKind() const

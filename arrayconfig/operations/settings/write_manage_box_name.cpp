@@ -4,15 +4,16 @@
 #include <cstring>
 
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
+#include "reads/read_names.h"
+#include "schema/storage_system.h"
+#include "texts/presentation_names.h"
 
 namespace Operations {
 
 namespace {
-
-namespace SN = SettingsNames;
-namespace Cap = Interface::QORLMod::Capability;
 
 constexpr std::size_t NAME_LIMIT = 20;
 constexpr char MANAGE_BOX_NAME_SEPARATORS[] = "=;[]<>&\"";
@@ -33,7 +34,7 @@ WriteManageBoxName::~WriteManageBoxName() = default;
 
 Common::string WriteManageBoxName::getName() const
 {
-    return Common::string(SN::OPERATION_WRITE_MANAGE_BOX_NAME);
+    return Common::string(Core::OPERATION_WRITE_MANAGE_BOX_NAME);
 }
 
 int WriteManageBoxName::getKind() const
@@ -59,11 +60,11 @@ bool WriteManageBoxName::isAcceptableName(const Common::string& name)
 Common::shared_ptr<Core::Capability> WriteManageBoxName::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Settings::CapabilityPtr name = Settings::argumentClass(SN::ATTR_NAME_BOX_NAME, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+    Settings::CapabilityPtr name = Settings::argumentClass(Core::ATTR_NAME_BOX_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, NAME_LIMIT);
-    const Common::string current = device ? device->getValueString(SN::ATTR_NAME_BOX_NAME) : Common::string();
-    const Common::string defaultName = device && device->hasAttribute(SN::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
-                                           ? device->getValueString(SN::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
+    const Common::string current = device ? device->getValueString(Core::ATTR_NAME_BOX_NAME) : Common::string();
+    const Common::string defaultName = device && device->hasAttribute(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
+                                           ? device->getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
                                            : current;
     Settings::addCurrentAndDefault(*name, current, defaultName);
     root->publishCapability(name);
@@ -72,12 +73,12 @@ Common::shared_ptr<Core::Capability> WriteManageBoxName::buildCapabilities(Commo
 
 Core::OperationReturn WriteManageBoxName::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string name = getArgumentString(SN::ATTR_NAME_BOX_NAME);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::string name = getArgumentString(Core::ATTR_NAME_BOX_NAME);
     // The name reaches every capture as it is: a control character or a
     // separator there would break the file's lines or fields.
     if (!isAcceptableName(name)) {
-        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_BOX_NAME, result);
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BOX_NAME, result);
         return result;
     }
     Settings::rewriteControllerParameters(device, result, [&name](CONTROLLER_PARAMETERS& block) {

@@ -4,40 +4,32 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
 #include "discovery/capability_mask.h"
+#include "discovery/discovery_names.h"
 #include "operations/caching_names.h"
+#include "operations/operation_names.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/logical_drive.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
 namespace {
 
-namespace SN = SettingsNames;
-namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 using Switches = Interface::StorageMod::CapabilityMaskSwitches;
 
 // The cache-parameter names are those the caching creation publishes.
-using CachingNames::ATTR_NAME_CACHE_WRITE_POLICY;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
-using CachingNames::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD;
-using CachingNames::ATTR_NAME_MAX_LU_WRITE_COMMANDS;
-using CachingNames::ATTR_NAME_MAX_LU_READ_COMMANDS;
-using CachingNames::ATTR_NAME_CACHING_ASSOCIATION;
-using CachingNames::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN;
-
-using SettingsNames::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS;
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
 
 // The write policies by the number the cache-parameter block holds (1 to 5).
 const char* const POLICIES[] = {
-    ATTR_VALUE_CACHE_WRITE_POLICY_READONLY,       ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH,
-    ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE,  ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE,
-    ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD,
+    Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY,       Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH,
+    Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE,  Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE,
+    Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD,
 };
 constexpr unsigned COMMAND_LIMIT = 64;
 // The last byte of the caching algorithm's details is the warm depth.
@@ -49,16 +41,16 @@ public:
     {
         Core::FilterReturn result;
         if (!Switches::m_EnableAcousticDebug)
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-        if (!device->hasAttributeWithValue(SN::ATTR_NAME_CACHING_ASSOCIATION, SN::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
-            return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (!device->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
         return result;
     }
 };
 
 CapabilityPtr limitClass(const char* name)
 {
-    CapabilityPtr limit = Settings::argumentClass(name, Cap::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
+    CapabilityPtr limit = Settings::argumentClass(name, Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
     Settings::publishLimits(*limit, 0, COMMAND_LIMIT);
     Settings::addInstance(*limit, Common::string("0"), true, false);
     return limit;
@@ -72,7 +64,7 @@ WriteManageSSDCaching::~WriteManageSSDCaching() = default;
 
 Common::string WriteManageSSDCaching::getName() const
 {
-    return Common::string(OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
+    return Common::string(Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
 }
 
 int WriteManageSSDCaching::getKind() const
@@ -90,23 +82,23 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::buildCapabilities(Co
     CapabilityPtr root(new Core::Capability());
     if (!device)
         return root;
-    const Common::string current = device->getValueString(ATTR_NAME_CACHE_WRITE_POLICY);
-    CapabilityPtr policy = Settings::argumentClass(ATTR_NAME_CACHE_WRITE_POLICY, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    const Common::string current = device->getValueString(Core::ATTR_NAME_CACHE_WRITE_POLICY);
+    CapabilityPtr policy = Settings::argumentClass(Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     auto offer = [&](const char* value, bool isDefault) {
         Settings::addInstance(*policy, Common::string(value), isDefault, current == value);
     };
     if (Switches::m_EnableAcousticDebug) {
-        offer(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, false);
-        if (!device->hasAttributeWithValue(SN::ATTR_NAME_RAID, SN::ATTR_VALUE_RAID_0))
-            offer(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, false);
+        offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, false);
+        if (!device->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0))
+            offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, false);
     }
-    offer(ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, true);
-    offer(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, false);
-    offer(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, false);
+    offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, true);
+    offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, false);
+    offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, false);
     root->publishCapability(policy);
     if (!Switches::m_EnableZRQMasking) {
-        root->publishCapability(limitClass(ATTR_NAME_MAX_LU_WRITE_COMMANDS));
-        root->publishCapability(limitClass(ATTR_NAME_MAX_LU_READ_COMMANDS));
+        root->publishCapability(limitClass(Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS));
+        root->publishCapability(limitClass(Core::ATTR_NAME_MAX_LU_READ_COMMANDS));
     }
     return root;
 }
@@ -128,16 +120,16 @@ LU_CACHE_CREATE WriteManageSSDCaching::presentParameters(const LOGICAL_DRIVE_CON
 
 Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const std::uint16_t primary = Schema::LogicalDrive::getDriveNumber(device);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(primary);
     if (!sendCommandPublishStatus(sense, device, result))
-        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILED);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILED);
     const LOGICAL_DRIVE_CONFIG& config = *sense.payload();
     LU_CACHE_CREATE block = presentParameters(config, primary);
 
-    if (hasArgument(ATTR_NAME_CACHE_WRITE_POLICY)) {
-        const Common::string policy = getArgumentString(ATTR_NAME_CACHE_WRITE_POLICY);
+    if (hasArgument(Core::ATTR_NAME_CACHE_WRITE_POLICY)) {
+        const Common::string policy = getArgumentString(Core::ATTR_NAME_CACHE_WRITE_POLICY);
         bool known = false;
         for (std::uint8_t i = 0; i < std::size(POLICIES); ++i)
             if (policy == POLICIES[i]) {
@@ -145,19 +137,19 @@ Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
                 known = true;
             }
         if (!known)
-            setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_WRITE_POLICY, result);
+            setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_CACHE_WRITE_POLICY, result);
     }
     const struct {
         const char* name;
         std::uint8_t& field;
-    } limits[] = {{ATTR_NAME_MAX_LU_WRITE_COMMANDS, block.bMaxWriteCommands},
-                  {ATTR_NAME_MAX_LU_READ_COMMANDS, block.bMaxReadCommands}};
+    } limits[] = {{Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, block.bMaxWriteCommands},
+                  {Core::ATTR_NAME_MAX_LU_READ_COMMANDS, block.bMaxReadCommands}};
     for (const auto& limit : limits) {
         if (!hasArgument(limit.name))
             continue;
         const unsigned char value = Common::parseNumber<unsigned char>(getArgumentString(limit.name));
         if (value > COMMAND_LIMIT)
-            setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, limit.name, result);
+            setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, limit.name, result);
         else
             limit.field = value;
     }

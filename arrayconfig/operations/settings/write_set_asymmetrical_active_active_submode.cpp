@@ -1,14 +1,15 @@
 #include "operations/settings/write_set_asymmetrical_active_active_submode.h"
 
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
+#include "reads/read_names.h"
+#include "reads/storage_system_read.h"
 
 namespace Operations {
 
 namespace {
-
-namespace SN = SettingsNames;
 
 constexpr std::size_t SLOT_CONTROL_FLAGS = 8;
 constexpr std::uint8_t SLOT_CONTROL_VALID = 0x80;
@@ -20,8 +21,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result = Settings::controllerSettingsFilter(device, false);
-        if (result.isAvailable() && !device->hasAttribute(SN::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
-            result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+        if (result.isAvailable() && !device->hasAttribute(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
         return result;
     }
 };
@@ -35,7 +36,7 @@ WriteSetAsymmetricalActiveActiveSubmode::~WriteSetAsymmetricalActiveActiveSubmod
 
 Common::string WriteSetAsymmetricalActiveActiveSubmode::getName() const
 {
-    return Common::string(SN::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
+    return Common::string(Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
 }
 
 int WriteSetAsymmetricalActiveActiveSubmode::getKind() const
@@ -51,24 +52,24 @@ Common::shared_ptr<Core::Filter> WriteSetAsymmetricalActiveActiveSubmode::pFilte
 Common::shared_ptr<Core::Capability> WriteSetAsymmetricalActiveActiveSubmode::buildCapabilities(
     Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {SN::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
-                                         SN::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT};
+    static const char* const VALUES[] = {Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
+                                         Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(Settings::enumerationClass(
-        SN::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, VALUES, 2, SN::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT,
-        device ? device->getValueString(SN::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) : Common::string()));
+        Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, VALUES, 2, Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT,
+        device ? device->getValueString(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) : Common::string()));
     return root;
 }
 
 Core::OperationReturn WriteSetAsymmetricalActiveActiveSubmode::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(SN::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
-        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SN::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, result);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, result);
         return result;
     }
-    const bool implicit = getArgumentString(SN::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
-                          SN::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT;
+    const bool implicit = getArgumentString(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
+                          Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT;
     Settings::rewriteRedundantParameters(device, result, [implicit](std::uint8_t* bytes, std::size_t length) {
         if (length <= MORE_SLOT_CONTROL_FLAGS)
             return false;

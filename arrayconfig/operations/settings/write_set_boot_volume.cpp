@@ -3,66 +3,53 @@
 #include <cctype>
 #include <cstring>
 
+#include "commands/command_names.h"
 #include "commands/scsi_status.h"
 #include "common/compound_values.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
+#include "discovery/discovery_names.h"
 #include "operations/creation_support.h"
+#include "operations/operation_names.h"
 #include "operations/operation_texts.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
+#include "reads/controller_read_names.h"
+#include "reads/read_names.h"
+#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
+#include "schema/device_types.h"
+#include "schema/logical_drive.h"
+#include "schema/remote_volume.h"
+#include "schema/storage_system.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace SN = SettingsNames;
-namespace Cap = Interface::QORLMod::Capability;
 using Settings::CapabilityPtr;
 using Settings::DevicePtr;
-
-using SettingsNames::OPERATION_WRITE_SET_BOOT_VOLUME;
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOOT_VOLUME_PRIMARY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOOT_VOLUME_SECONDARY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOOT_VOLUME_PRECEDENCE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_LOCATION);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_VOLUME_LOCATION_LOCAL);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_VOLUME_LOCATION_REMOTE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TYPE_REMOTE_VOLUME);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BUS_TYPE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_BUS_TYPE_FIBRE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_NOT_CONFIGURED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_NOT_YET_AVAILABLE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_EJECTED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
 
 // A volume identifier is 16 bytes, written as two hexadecimal digits each.
 constexpr std::size_t IDENTIFIER_BYTES = 16;
 constexpr std::size_t IDENTIFIER_DIGITS = 2 * IDENTIFIER_BYTES;
 
 const char* const UNUSABLE_STATUSES[] = {
-    SN::ATTR_VALUE_STATUS_FAILED,
-    ATTR_VALUE_STATUS_NOT_CONFIGURED,
-    ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED,
-    ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
-    ATTR_VALUE_STATUS_NOT_YET_AVAILABLE,
-    ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT,
-    ATTR_VALUE_STATUS_EJECTED,
-    ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    Core::ATTR_VALUE_STATUS_FAILED,
+    Core::ATTR_VALUE_STATUS_NOT_CONFIGURED,
+    Core::ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED,
+    Core::ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
+    Core::ATTR_VALUE_STATUS_NOT_YET_AVAILABLE,
+    Core::ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT,
+    Core::ATTR_VALUE_STATUS_EJECTED,
+    Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
 };
 
 bool isControllerOrStorageSystem(const DevicePtr& device)
 {
-    return device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-           device->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    return device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+           device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
 }
 
 // The local volumes and then the remote volumes the argument tree offers.
@@ -70,11 +57,11 @@ void offeredVolumes(const DevicePtr& device, Creation::DeviceList& local, Creati
 {
     if (!device || !isControllerOrStorageSystem(device))
         return;
-    for (const DevicePtr& drive : Creation::findAllOfType(device, SN::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (!drive->hasAttributeWithValue(SN::ATTR_NAME_LOGICAL_DRIVE_TYPE, SN::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
+    for (const DevicePtr& drive : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
             WriteSetBootVolume::volumeUsable(drive))
             local.push_back(drive);
-    for (const DevicePtr& volume : Creation::findAllOfType(device, ATTR_VALUE_TYPE_REMOTE_VOLUME))
+    for (const DevicePtr& volume : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME))
         if (WriteSetBootVolume::volumeUsable(volume))
             remote.push_back(volume);
 }
@@ -99,25 +86,25 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(SN::ATTR_NAME_LOCATION, SN::ATTR_VALUE_LOCATION_REMOTE))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         // A storage system without a controller below it has nothing to keep
         // the choice in.
         const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
-        if (!controller || controller->hasAttributeWithValue(ATTR_NAME_BUS_TYPE, ATTR_VALUE_BUS_TYPE_FIBRE))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!controller->hasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!Creation::findAllOfType(device, ATTR_VALUE_TYPE_REMOTE_VOLUME).empty())
+        if (!controller || controller->hasAttributeWithValue(Core::ATTR_NAME_BUS_TYPE, Core::ATTR_VALUE_BUS_TYPE_FIBRE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!controller->hasAttribute(Core::ATTR_NAME_BOOT_VOLUME_PRIMARY))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME).empty())
             return result;
-        const Creation::DeviceList arrays = Creation::findAllOfType(device, SN::ATTR_VALUE_TYPE_ARRAY);
+        const Creation::DeviceList arrays = Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_ARRAY);
         if (arrays.empty())
-            return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         for (const DevicePtr& array : arrays)
-            if (array->hasAttribute(SN::ATTR_NAME_STATUS) &&
-                !array->hasAttributeWithValue(SN::ATTR_NAME_STATUS, SN::ATTR_VALUE_STATUS_FAILED))
+            if (array->hasAttribute(Core::ATTR_NAME_STATUS) &&
+                !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED))
                 return result;
-        return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     }
 };
 
@@ -129,7 +116,7 @@ WriteSetBootVolume::~WriteSetBootVolume() = default;
 
 Common::string WriteSetBootVolume::getName() const
 {
-    return Common::string(OPERATION_WRITE_SET_BOOT_VOLUME);
+    return Common::string(Core::OPERATION_WRITE_SET_BOOT_VOLUME);
 }
 
 int WriteSetBootVolume::getKind() const
@@ -145,7 +132,7 @@ Common::shared_ptr<Core::Filter> WriteSetBootVolume::pFilterImpl() const
 bool WriteSetBootVolume::volumeUsable(const Common::shared_ptr<Core::Device>& volume)
 {
     for (const char* status : UNUSABLE_STATUSES)
-        if (volume->hasAttributeWithValue(SN::ATTR_NAME_STATUS, status))
+        if (volume->hasAttributeWithValue(Core::ATTR_NAME_STATUS, status))
             return false;
     return true;
 }
@@ -163,8 +150,8 @@ bool WriteSetBootVolume::identifierOffered(const Common::shared_ptr<Core::Device
     offeredVolumes(device, local, remote);
     for (const Creation::DeviceList* volumes : {&local, &remote})
         for (const DevicePtr& volume : *volumes)
-            if (volume->hasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) &&
-                sameIdentifier(volume->getValueString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), identifier))
+            if (volume->hasAttribute(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) &&
+                sameIdentifier(volume->getValueString(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), identifier))
                 return true;
     return false;
 }
@@ -173,24 +160,24 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildLocationCapability
                                                                                  const Common::string& current)
 {
     CapabilityPtr location(new CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_VOLUME_LOCATION), Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Cap::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Cap::ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(Core::ATTR_NAME_VOLUME_LOCATION), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     Creation::DeviceList local;
     Creation::DeviceList remote;
     offeredVolumes(device, local, remote);
     const struct {
         const char* value;
         const Creation::DeviceList& volumes;
-    } places[] = {{ATTR_VALUE_VOLUME_LOCATION_LOCAL, local}, {ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
+    } places[] = {{Core::ATTR_VALUE_VOLUME_LOCATION_LOCAL, local}, {Core::ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
     for (const auto& place : places) {
         CapabilityPtr instance = Settings::addInstance(*location, Common::string(place.value), false, false);
-        if (place.value == ATTR_VALUE_VOLUME_LOCATION_LOCAL)
+        if (place.value == Core::ATTR_VALUE_VOLUME_LOCATION_LOCAL)
             instance->publishAttribute(
-                Core::AttributePair(Cap::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
-        CapabilityPtr identifiers = Settings::argumentClass(SN::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+                Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        CapabilityPtr identifiers = Settings::argumentClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
         for (const DevicePtr& volume : place.volumes) {
-            const Common::string identifier = volume->getValueString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+            const Common::string identifier = volume->getValueString(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
             Settings::addInstance(*identifiers, identifier, false, identifier == current);
         }
         instance->publishCapability(identifiers);
@@ -204,13 +191,13 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildCapabilities(Commo
     if (!device)
         return root;
     const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
-    const Common::string primary = controller ? controller->getValueString(ATTR_NAME_BOOT_VOLUME_PRIMARY) : Common::string();
+    const Common::string primary = controller ? controller->getValueString(Core::ATTR_NAME_BOOT_VOLUME_PRIMARY) : Common::string();
     const Common::string secondary =
-        controller ? controller->getValueString(ATTR_NAME_BOOT_VOLUME_SECONDARY) : Common::string();
-    CapabilityPtr precedence = Settings::argumentClass(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*precedence, Common::string(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY), true, false)
+        controller ? controller->getValueString(Core::ATTR_NAME_BOOT_VOLUME_SECONDARY) : Common::string();
+    CapabilityPtr precedence = Settings::argumentClass(Core::ATTR_NAME_BOOT_VOLUME_PRECEDENCE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*precedence, Common::string(Core::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY), true, false)
         ->publishCapability(buildLocationCapability(device, primary));
-    Settings::addInstance(*precedence, Common::string(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false, false)
+    Settings::addInstance(*precedence, Common::string(Core::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false, false)
         ->publishCapability(buildLocationCapability(device, secondary));
     root->publishCapability(precedence);
     return root;
@@ -228,19 +215,19 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::StorageSystem& device)
 
 Core::OperationReturn WriteSetBootVolume::setBootVolume(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(SN::ATTR_NAME_UNIQUE_ID)) {
-        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SN::ATTR_NAME_UNIQUE_ID, result);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Core::ATTR_NAME_UNIQUE_ID)) {
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
-    const Common::string identifier = getArgumentString(SN::ATTR_NAME_UNIQUE_ID);
+    const Common::string identifier = getArgumentString(Core::ATTR_NAME_UNIQUE_ID);
     // Whatever text arrived would otherwise be decoded into the field and
     // make the controller boot from no volume at all.
     if (!identifierOffered(device.getSharedThis(), identifier)) {
-        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SN::ATTR_NAME_UNIQUE_ID, result);
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
-    const bool secondary = hasArgumentWithValue(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
+    const bool secondary = hasArgumentWithValue(Core::ATTR_NAME_BOOT_VOLUME_PRECEDENCE, Core::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
     const Common::string bytes = hexStringToBytes(identifier);
     Settings::rewriteControllerParameters(access, result, [&](CONTROLLER_PARAMETERS& block) {
         char* field = secondary ? block.sSecondaryBootLUN : block.sPrimaryBootLUN;

@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "commands/command_names.h"
 #include "commands/scsi_status.h"
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
+#include "operations/maintenance/maintenance_names.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
+#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
@@ -12,8 +17,6 @@
 namespace Operations {
 
 namespace {
-
-namespace SN = SettingsNames;
 
 constexpr std::size_t SET_PREFERRED_PATH_SLOT_CONTROL_FLAGS = 8;
 constexpr std::uint8_t SET_PREFERRED_PATH_SLOT_CONTROL_VALID = 0x80;
@@ -47,16 +50,16 @@ public:
         if (!result.isAvailable())
             return result;
         const Settings::DevicePtr owner = findOwningController(device);
-        if (!owner || !owner->hasAttributeWithValue(SN::ATTR_NAME_TYPE, SN::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!owner || !owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(owner);
-        if (controller && controller->hasPrivateAttributeWithValue(SN::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
-                                                                   SN::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!owner->hasAttribute(SN::ATTR_NAME_REDUNDANCY_MODE))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
-        if (!owner->hasAttributeWithValue(SN::ATTR_NAME_REDUNDANCY_MODE, SN::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+        if (controller && controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
+                                                                   Core::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!owner->hasAttribute(Core::ATTR_NAME_REDUNDANCY_MODE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
+        if (!owner->hasAttributeWithValue(Core::ATTR_NAME_REDUNDANCY_MODE, Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
         return result;
     }
 };
@@ -69,7 +72,7 @@ WriteSetPreferredPath::~WriteSetPreferredPath() = default;
 
 Common::string WriteSetPreferredPath::getName() const
 {
-    return Common::string(SN::OPERATION_WRITE_SET_PREFERRED_PATH);
+    return Common::string(Core::OPERATION_WRITE_SET_PREFERRED_PATH);
 }
 
 int WriteSetPreferredPath::getKind() const
@@ -93,8 +96,8 @@ Common::shared_ptr<Core::Capability> WriteSetPreferredPath::buildCapabilities(Co
         const auto& map = system->getPreferredPathMap();
         current = map.isSet(number) ? "1" : "0";
     }
-    Settings::CapabilityPtr slot = Settings::argumentClass(SN::ATTR_NAME_IO_SLOT,
-                                                           Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::CapabilityPtr slot = Settings::argumentClass(Core::ATTR_NAME_IO_SLOT,
+                                                           Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (const char* value : VALUES)
         Settings::addInstance(*slot, value, current == value, current == value);
     root->publishCapability(slot);
@@ -132,12 +135,12 @@ bool WriteSetPreferredPath::setOwnership(std::uint8_t* block, std::size_t length
 
 Core::OperationReturn WriteSetPreferredPath::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(SN::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(SN::ATTR_NAME_IO_SLOT)) {
-        setArgumentStatus(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, SN::ATTR_NAME_IO_SLOT, result);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Core::ATTR_NAME_IO_SLOT)) {
+        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_IO_SLOT, result);
         return result;
     }
-    const bool slotOne = getArgumentString(SN::ATTR_NAME_IO_SLOT) != "0";
+    const bool slotOne = getArgumentString(Core::ATTR_NAME_IO_SLOT) != "0";
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(device);
     BMICDevice& access = device;
     const std::uint16_t maximum = access.maxLogicalDrives();
@@ -148,7 +151,7 @@ Core::OperationReturn WriteSetPreferredPath::visit(Schema::LogicalDrive& device)
     });
     // An ownership map the block places outside itself is not written into.
     if (!fits && result.isSuccess())
-        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 

@@ -3,43 +3,37 @@
 #include <cstdint>
 
 #include "common/rom_variables.h"
+#include "core/attributes.h"
 #include "operations/operation_texts.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
+#include "reads/controller_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace SN = SettingsNames;
-
-using SettingsNames::OPERATION_WRITE_SET_SPLIT_READCACHE;
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_KRHRAC);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_KRHRAC_DISABLED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_KRHRAC_64MB);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_KRHRAC_128MB);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_HAS_SPLITCACHE_TRUE);
-
 constexpr char VARIABLE[] = "KRHRRAC";
 
 // The sizes in the order offered, by the byte the variable holds.
-const char* const SIZES[] = {ATTR_VALUE_KRHRAC_DISABLED, ATTR_VALUE_KRHRAC_64MB, ATTR_VALUE_KRHRAC_128MB};
+const char* const SIZES[] = {Core::ATTR_VALUE_KRHRAC_DISABLED, Core::ATTR_VALUE_KRHRAC_64MB, Core::ATTR_VALUE_KRHRAC_128MB};
 
 class WriteSetGlobalEVsFilter : public Core::Filter {
 public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasPrivateAttributeWithValue(SN::ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE))
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_HAS_SPLITCACHE, Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE))
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!Common::romVariablesSupported())
-            return result.setUnavailableReason(SN::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         std::uint8_t byte = 0;
         std::size_t length = 1;
         if (!Common::readRomVariable(VARIABLE, &byte, length))
-            return result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_FOUND);
+            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_FOUND);
         return result;
     }
 };
@@ -52,7 +46,7 @@ WriteSetSplitReadCache::~WriteSetSplitReadCache() = default;
 
 Common::string WriteSetSplitReadCache::getName() const
 {
-    return Common::string(OPERATION_WRITE_SET_SPLIT_READCACHE);
+    return Common::string(Core::OPERATION_WRITE_SET_SPLIT_READCACHE);
 }
 
 int WriteSetSplitReadCache::getKind() const
@@ -72,7 +66,7 @@ Common::shared_ptr<Core::Capability> WriteSetSplitReadCache::buildCapabilities(C
     (void)Common::readRomVariable(VARIABLE, &byte, length);
     const Common::string current = byte < std::size(SIZES) ? Common::string(SIZES[byte]) : Common::string();
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->publishCapability(Settings::enumerationClass(ATTR_NAME_KRHRAC, SIZES, std::size(SIZES), ATTR_VALUE_KRHRAC_64MB,
+    root->publishCapability(Settings::enumerationClass(Core::ATTR_NAME_KRHRAC, SIZES, std::size(SIZES), Core::ATTR_VALUE_KRHRAC_64MB,
                                                        current));
     return root;
 }
@@ -81,19 +75,19 @@ Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&)
 {
     // Without the system ROM's variables nothing can be written: that is no success.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-    if (!hasArgument(ATTR_NAME_KRHRAC))
-        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    const Common::string text = getArgumentString(ATTR_NAME_KRHRAC);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    if (!hasArgument(Core::ATTR_NAME_KRHRAC))
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    const Common::string text = getArgumentString(Core::ATTR_NAME_KRHRAC);
     for (std::uint8_t byte = 0; byte < std::size(SIZES); ++byte) {
         if (text != SIZES[byte])
             continue;
         std::size_t length = 1;
         if (!Common::writeRomVariable(VARIABLE, &byte, length))
-            return Core::OperationReturn(SN::ATTR_VALUE_STATUS_FAILURE);
-        return Core::OperationReturn(SN::ATTR_VALUE_STATUS_SUCCESS);
+            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
     }
-    return Core::OperationReturn(SN::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
 }
 
 }  // namespace Operations

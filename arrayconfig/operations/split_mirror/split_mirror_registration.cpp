@@ -6,6 +6,7 @@
 #include "operations/split_mirror/write_join_array.h"
 #include "operations/split_mirror/write_manage_split_mirror_backup.h"
 #include "operations/split_mirror/write_split_array.h"
+#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -18,11 +19,11 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration SPLIT_MIRROR_DECLARATIONS[] = {
-    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_SPLIT_ARRAY, &creatorOf<WriteSplitArray>},
-    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_JOIN_ARRAY, &creatorOf<WriteJoinArray>},
-    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP,
+    {{&Classes::Array}, Core::OPERATION_WRITE_SPLIT_ARRAY, &creatorOf<WriteSplitArray>},
+    {{&Classes::Array}, Core::OPERATION_WRITE_JOIN_ARRAY, &creatorOf<WriteJoinArray>},
+    {{&Classes::Array}, Core::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP,
      &creatorOf<WriteCreateSplitMirrorBackup>},
-    {{&Classes::Array}, SplitMirror::Names::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP,
+    {{&Classes::Array}, Core::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP,
      &creatorOf<WriteManageSplitMirrorBackup>},
 };
 

@@ -1,5 +1,6 @@
 #include "operations/split_mirror/write_create_split_mirror_backup.h"
 
+#include "core/attributes.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
 #include "schema/controller_status_filters.h"
@@ -12,7 +13,6 @@ namespace Operations {
 namespace {
 
 using namespace SplitMirror;
-namespace SMN = SplitMirror::Names;
 using Transformation::applyShared;
 using Transformation::OperationFilter;
 
@@ -37,7 +37,7 @@ WriteCreateSplitMirrorBackup::~WriteCreateSplitMirrorBackup() = default;
 
 Common::string WriteCreateSplitMirrorBackup::getName() const
 {
-    return SMN::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP;
+    return Core::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP;
 }
 
 int WriteCreateSplitMirrorBackup::getKind() const
@@ -57,7 +57,7 @@ Common::shared_ptr<Core::Capability> WriteCreateSplitMirrorBackup::buildCapabili
     auto* array = dynamic_cast<Schema::Array*>(device.get());
     if (array == nullptr || !buildMirrorCapabilities(*array, root))
         root->publishAttribute(Core::AttributePair(
-            SMN::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            Core::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(Core::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
     return root;
 }
 

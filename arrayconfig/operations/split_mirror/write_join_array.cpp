@@ -1,24 +1,31 @@
 #include "operations/split_mirror/write_join_array.h"
 
 #include "commands/bmic_traits.h"
+#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
+#include "operations/operation_texts.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
+#include "reads/read_names.h"
+#include "schema/array.h"
 #include "schema/controller_status_filters.h"
+#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
 
 namespace Operations {
 
 namespace {
 
 using namespace SplitMirror;
-namespace SMN = SplitMirror::Names;
 using Transformation::applyShared;
 using Transformation::OperationFilter;
 
@@ -33,11 +40,11 @@ void joinArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteJo
         return;
     requireArrayStatus(result, *array);
     if (result.isAvailable() && array->getLogicalDriveMap().empty())
-        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     if (result.isAvailable())
         requireJoinableLogicalDrives(result, device, findOwningController(device));
     if (result.isAvailable() && !Transformation::hasChildren(operation.buildCapabilities(device)))
-        result.setUnavailableReason(SMN::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
 }
 
 }  // namespace
@@ -47,7 +54,7 @@ WriteJoinArray::~WriteJoinArray() = default;
 
 Common::string WriteJoinArray::getName() const
 {
-    return SMN::OPERATION_WRITE_JOIN_ARRAY;
+    return Core::OPERATION_WRITE_JOIN_ARRAY;
 }
 
 int WriteJoinArray::getKind() const
@@ -69,16 +76,16 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
 {
     Capability root(new Core::Capability());
     Capability partners =
-        newClass(SMN::ATTR_NAME_UNIQUE_ID, SMN::ATTR_VALUE_INSTANCE_TYPE_DEVICE, SMN::ATTR_VALUE_CARDINALITY_SINGLE);
+        newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE, Core::ATTR_VALUE_CARDINALITY_SINGLE);
     const DevicePtr owner = findOwningController(device);
     const DeviceList own = sortedLogicalDrives(device);
     bool first = true;
-    for (const DevicePtr& candidate : findAll(owner, SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_ARRAY)) {
-        if (!device->hasAttribute(SMN::ATTR_NAME_ARRAY_NUMBER) || !candidate->hasAttribute(SMN::ATTR_NAME_ARRAY_NUMBER) ||
-            device->getValueString(SMN::ATTR_NAME_ARRAY_NUMBER) == candidate->getValueString(SMN::ATTR_NAME_ARRAY_NUMBER))
+    for (const DevicePtr& candidate : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY)) {
+        if (!device->hasAttribute(Core::ATTR_NAME_ARRAY_NUMBER) || !candidate->hasAttribute(Core::ATTR_NAME_ARRAY_NUMBER) ||
+            device->getValueString(Core::ATTR_NAME_ARRAY_NUMBER) == candidate->getValueString(Core::ATTR_NAME_ARRAY_NUMBER))
             continue;
-        if (!device->hasAttribute(SMN::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(SMN::ATTR_NAME_INTERFACE) ||
-            device->getValueString(SMN::ATTR_NAME_INTERFACE) != candidate->getValueString(SMN::ATTR_NAME_INTERFACE))
+        if (!device->hasAttribute(Core::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(Core::ATTR_NAME_INTERFACE) ||
+            device->getValueString(Core::ATTR_NAME_INTERFACE) != candidate->getValueString(Core::ATTR_NAME_INTERFACE))
             continue;
         const DeviceList other = sortedLogicalDrives(candidate);
         if (own.empty() || own.size() != other.size())
@@ -88,13 +95,13 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
             matches = isMatchingPair(owner, *a, *b);
         if (!matches)
             continue;
-        Capability instance = newInstance(candidate->getValueString(SMN::ATTR_NAME_UNIQUE_ID), first);
+        Capability instance = newInstance(candidate->getValueString(Core::ATTR_NAME_UNIQUE_ID), first);
         first = false;
         for (auto a = own.begin(), b = other.begin(); a != own.end(); ++a, ++b) {
             Capability pair =
-                newClass(SMN::ATTR_NAME_UNIQUE_ID, SMN::ATTR_VALUE_INSTANCE_TYPE_DEVICE, SMN::ATTR_VALUE_CARDINALITY_SINGLE);
-            pair->publishCapability(newInstance((*a)->getValueString(SMN::ATTR_NAME_UNIQUE_ID), true));
-            pair->publishCapability(newInstance((*b)->getValueString(SMN::ATTR_NAME_UNIQUE_ID), false));
+                newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE, Core::ATTR_VALUE_CARDINALITY_SINGLE);
+            pair->publishCapability(newInstance((*a)->getValueString(Core::ATTR_NAME_UNIQUE_ID), true));
+            pair->publishCapability(newInstance((*b)->getValueString(Core::ATTR_NAME_UNIQUE_ID), false));
             instance->publishCapability(pair);
         }
         partners->publishCapability(instance);
@@ -102,38 +109,38 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
     if (first)
         return root;
     root->publishCapability(partners);
-    Capability expose = newClass(SMN::ATTR_NAME_EXPOSE_JOIN_VOLUME, SMN::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                 SMN::ATTR_VALUE_CARDINALITY_SINGLE);
-    expose->publishCapability(newInstance(SMN::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
-    expose->publishCapability(newInstance(SMN::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
+    Capability expose = newClass(Core::ATTR_NAME_EXPOSE_JOIN_VOLUME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                 Core::ATTR_VALUE_CARDINALITY_SINGLE);
+    expose->publishCapability(newInstance(Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
+    expose->publishCapability(newInstance(Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
     root->publishCapability(expose);
     return root;
 }
 
 Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(SMN::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const bool exposing = SplitMirror::hasArgument(*this, SMN::ATTR_NAME_EXPOSE_JOIN_VOLUME, SMN::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
+    const bool exposing = SplitMirror::hasArgument(*this, Core::ATTR_NAME_EXPOSE_JOIN_VOLUME, Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
 
     LogicalDriveMap selection(array);
     selection.clear();
     DevicePtr partner;
-    for (const Common::string& id : argumentValues(*this, SMN::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(*this, Core::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
-        if (device && device->hasAttributeWithValue(SMN::ATTR_NAME_TYPE, SMN::ATTR_VALUE_TYPE_ARRAY))
+        if (device && device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
             partner = device;
-        else if (device && device->hasAttribute(SMN::ATTR_NAME_DRIVE_NUMBER))
-            selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(SMN::ATTR_NAME_DRIVE_NUMBER))));
+        else if (device && device->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER))
+            selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(Core::ATTR_NAME_DRIVE_NUMBER))));
         else
-            setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
     }
     auto* other = dynamic_cast<Schema::Array*>(partner.get());
     // An array joined with itself would name each logical drive as its own
     // other half.
     if (other == nullptr || other == &array)
-        setArgumentStatus(result, SMN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, SMN::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
 
@@ -147,7 +154,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); matching && a != own.end(); ++a, ++b)
         matching = signaturesMatch(**a, **b);
     if (!matching)
-        return failed(SMN::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
 
     if (exposing) {
         NoTransferControllerCommand<PauseBackgroundActivityTrait> pause;
@@ -167,7 +174,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, BREAK_UP_JOIN,
                              Schema::LogicalDrive::getDriveNumber(*half))) {
-            result = Core::OperationReturn(SMN::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> join(block, number);

@@ -1,37 +1,33 @@
 #include "operations/transformation/transformation_targets.h"
 
 #include "common/compound_values.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
+#include "operations/creation/creation_names.h"
+#include "operations/operation_names.h"
 #include "operations/operation_texts.h"
 #include "operations/creation/write_create_array.h"
+#include "reads/physical_drive_read_names.h"
 #include "schema/array.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
+#include "schema/unavailable_reasons.h"
 
 namespace Operations::Transformation {
 
 namespace {
 
-using namespace OperationTexts;
-
-namespace TN = Names;
-
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_SIZE_NOT_VALID);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_INTERFACE_SAS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_INTERFACE_SATA);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_ARRAY_NUMBER);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
-
-const char* const TRANSFORMATION_TARGETS_INTERFACES[] = {ATTR_VALUE_INTERFACE_SAS_SSD, ATTR_VALUE_INTERFACE_SAS,
-                                  ATTR_VALUE_INTERFACE_SATA_SSD, ATTR_VALUE_INTERFACE_SATA};
+const char* const TRANSFORMATION_TARGETS_INTERFACES[] = {Core::ATTR_VALUE_INTERFACE_SAS_SSD, Core::ATTR_VALUE_INTERFACE_SAS,
+                                  Core::ATTR_VALUE_INTERFACE_SATA_SSD, Core::ATTR_VALUE_INTERFACE_SATA};
 
 Core::OperationReturn argumentInvalid()
 {
-    Core::OperationReturn result(TN::ATTR_VALUE_STATUS_SUCCESS);
-    setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
     return result;
 }
 
@@ -46,45 +42,45 @@ bool newArrayPossible(const DevicePtr& owner)
     if (creation.isAvailable())
         return true;
     const auto* access = dynamic_cast<const BMICDevice*>(owner.get());
-    if (access == nullptr || !creation.hasAttributeWithValue(TN::ATTR_NAME_UNAVAILABLE_REASON,
-                                                             ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED))
+    if (access == nullptr || !creation.hasAttributeWithValue(Core::ATTR_NAME_UNAVAILABLE_REASON,
+                                                             Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED))
         return false;
-    const std::size_t logicalDrives = findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size();
-    const std::size_t arrays = findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_ARRAY).size();
+    const std::size_t logicalDrives = findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size();
+    const std::size_t arrays = findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY).size();
     return access->maxLogicalDrives() >= logicalDrives && access->maxLogicalDrives() >= arrays;
 }
 
 Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, std::uint64_t count)
 {
     Capability interfaces(new CapabilityClass(
-        Core::AttributeValue(TN::ATTR_NAME_INTERFACE), Core::AttributeValue(TN::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(TN::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Core::AttributeValue(Core::ATTR_NAME_INTERFACE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
+        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     if (!newArrayPossible(owner))
         return interfaces;
     const DevicePtr controller = arrayControllerOf(owner);
     const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              TN::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              TN::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+                                              Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                              Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     Capability classes[std::size(TRANSFORMATION_TARGETS_INTERFACES)];
     std::uint64_t counts[std::size(TRANSFORMATION_TARGETS_INTERFACES)] = {};
     for (Capability& driveClass : classes)
-        driveClass = newClass(TN::ATTR_NAME_UNIQUE_ID, TN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                              TN::ATTR_VALUE_CARDINALITY_MULTIPLE, TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& drive : findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        if (!drive->hasAttributeWithValue(TN::ATTR_NAME_DRIVE_TYPE, TN::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        driveClass = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                              Core::ATTR_VALUE_CARDINALITY_MULTIPLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
         // Failed drives are left out too: they could never take the data.
         if (isUnusableDrive(*drive, predictive) ||
-            drive->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SIZE_NOT_VALID))
+            drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SIZE_NOT_VALID))
             continue;
-        const std::uint64_t total = numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_TOTAL_BLOCKS);
-        const std::uint64_t reserved = numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_RIS_BLOCKS);
+        const std::uint64_t total = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_TOTAL_BLOCKS);
+        const std::uint64_t reserved = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_RIS_BLOCKS);
         if (total < reserved || total - reserved < required)
             continue;
         for (std::size_t i = 0; i < std::size(TRANSFORMATION_TARGETS_INTERFACES); ++i)
-            if (drive->hasAttributeWithValue(TN::ATTR_NAME_INTERFACE, TRANSFORMATION_TARGETS_INTERFACES[i])) {
-                classes[i]->publishCapability(newInstance(drive->getValueString(TN::ATTR_NAME_UNIQUE_ID), false, false));
+            if (drive->hasAttributeWithValue(Core::ATTR_NAME_INTERFACE, TRANSFORMATION_TARGETS_INTERFACES[i])) {
+                classes[i]->publishCapability(newInstance(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID), false, false));
                 ++counts[i];
             }
     }
@@ -93,9 +89,9 @@ Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, st
         if (counts[i] < count || count == 0)
             continue;
         classes[i]->publishAttribute(
-            Core::AttributePair(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(count))));
+            Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(count))));
         classes[i]->publishAttribute(
-            Core::AttributePair(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(count))));
+            Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(count))));
         Capability instance = newInstance(TRANSFORMATION_TARGETS_INTERFACES[i], first, false);
         instance->publishCapability(classes[i]);
         interfaces->publishCapability(instance);
@@ -118,9 +114,9 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr)
             return argumentInvalid();
-        const Common::string type = drive->getValueString(TN::ATTR_NAME_INTERFACE);
+        const Common::string type = drive->getValueString(Core::ATTR_NAME_INTERFACE);
         if (!interface.empty() && !(type == interface))
-            return failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+            return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
         interface = type;
         drives.set(drive->getDriveIndex());
         chosen.push_back(found);
@@ -129,7 +125,7 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
     // data drive, a failed one or one too small would take the data. Only
     // drives the capabilities offer, as many as asked, go on.
     if (interface.empty() ||
-        !drivesOffered(childClass(childInstance(interfaces, TN::ATTR_NAME_INTERFACE, interface), TN::ATTR_NAME_UNIQUE_ID),
+        !drivesOffered(childClass(childInstance(interfaces, Core::ATTR_NAME_INTERFACE, interface), Core::ATTR_NAME_UNIQUE_ID),
                        ids) ||
         drives.count() != ids.size())
         return argumentInvalid();
@@ -139,12 +135,12 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
         return result.isSuccess() ? argumentInvalid() : result;
     for (const DevicePtr& drive : chosen)
         drive->publishAttribute(
-            Core::AttributePair(TN::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA)));
+            Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_DATA)));
     owner->publishDevice(array);
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(TN::ATTR_NAME_TYPE, Core::AttributeValue(TN::ATTR_VALUE_TYPE_ARRAY)));
-    finder.addCriterion(Core::AttributePair(ATTR_NAME_ARRAY_NUMBER,
-                                            Core::AttributeValue(result.getValueString(ATTR_NAME_ARRAY_NUMBER))));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER,
+                                            Core::AttributeValue(result.getValueString(Core::ATTR_NAME_ARRAY_NUMBER))));
     target = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (target) {
         Core::Device::ReenumeratePredicate everything;
@@ -157,8 +153,8 @@ Capability targetChoice(const char* typeName, const char* existingValue, const c
                         const Capability& interfaces, const char* reason)
 {
     Capability root(new Core::Capability());
-    Capability typeClass = newClass(typeName, TN::ATTR_VALUE_INSTANCE_TYPE_STRING, TN::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability typeClass = newClass(typeName, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (hasChildren(targets)) {
         Capability existing = newInstance(existingValue, true, false);
         existing->publishCapability(targets);
@@ -179,31 +175,31 @@ Capability targetChoice(const char* typeName, const char* existingValue, const c
 Core::OperationReturn resolveTarget(const Core::DeviceOperation& operation, const char* typeName, const char* newValue,
                                     const Capability& root, const DevicePtr& owner, DevicePtr& target)
 {
-    Core::OperationReturn result(TN::ATTR_VALUE_STATUS_SUCCESS);
-    if (!operation.hasArgument(TN::ATTR_NAME_UNIQUE_ID))
-        setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, TN::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    if (!operation.hasArgument(Core::ATTR_NAME_UNIQUE_ID))
+        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID);
     if (!operation.hasArgument(typeName))
-        setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_MISSING, typeName);
+        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, typeName);
     if (!result.isSuccess())
         return result;
     const Common::string type = operation.getArgumentString(typeName);
     const Capability choice = childInstance(childClass(root, typeName), typeName, type);
     if (!choice) {
-        setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, typeName);
+        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, typeName);
         return result;
     }
     if (type == newValue) {
-        result = buildTargetArray(argumentValues(operation, TN::ATTR_NAME_UNIQUE_ID),
-                                  childClass(choice, TN::ATTR_NAME_INTERFACE), owner, target);
+        result = buildTargetArray(argumentValues(operation, Core::ATTR_NAME_UNIQUE_ID),
+                                  childClass(choice, Core::ATTR_NAME_INTERFACE), owner, target);
     } else {
-        const Common::string id = operation.getArgumentString(TN::ATTR_NAME_UNIQUE_ID);
+        const Common::string id = operation.getArgumentString(Core::ATTR_NAME_UNIQUE_ID);
         target = findById(owner, id);
-        if (!childInstance(childClass(choice, TN::ATTR_NAME_UNIQUE_ID), TN::ATTR_NAME_UNIQUE_ID, id) ||
+        if (!childInstance(childClass(choice, Core::ATTR_NAME_UNIQUE_ID), Core::ATTR_NAME_UNIQUE_ID, id) ||
             dynamic_cast<Schema::Array*>(target.get()) == nullptr)
             return argumentInvalid();
     }
-    if (result.isSuccess() && !(target && target->hasAttributeWithValue(TN::ATTR_NAME_STATUS, TN::ATTR_VALUE_STATUS_OK)))
-        return failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+    if (result.isSuccess() && !(target && target->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK)))
+        return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
     return result;
 }
 

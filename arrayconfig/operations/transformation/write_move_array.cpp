@@ -3,11 +3,20 @@
 #include <limits>
 
 #include "common/compound_values.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "operations/operation_texts.h"
 #include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
+#include "reads/array_read_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
+#include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
@@ -15,21 +24,17 @@ namespace Operations {
 
 namespace {
 
-using namespace OperationTexts;
-
 using namespace Transformation;
-namespace TN = Transformation::Names;
-
 
 // The end of the highest logical drive on every drive of the array.
 std::uint64_t requiredBlocksPerDrive(const DevicePtr& array)
 {
     std::uint64_t offset = 0, blocks = 0;
-    for (const DevicePtr& drive : findAll(array, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        const std::uint64_t own = numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_DATA_OFFSET);
+    for (const DevicePtr& drive : findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        const std::uint64_t own = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_DATA_OFFSET);
         if (own >= offset) {
             offset = own;
-            blocks = numberOf<std::uint64_t>(*drive, TN::ATTR_NAME_BLOCKS_PER_DRIVE);
+            blocks = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
         }
     }
     return offset + blocks;
@@ -38,7 +43,7 @@ std::uint64_t requiredBlocksPerDrive(const DevicePtr& array)
 void moveArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteMoveArray& operation)
 {
     // A spare too small for the drives does not keep the array from moving.
-    const bool status = !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL);
+    const bool status = !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL);
     arrayTransformationTests(result, array, status, [&] { return operation.buildCapabilities(array); });
 }
 
@@ -49,7 +54,7 @@ WriteMoveArray::~WriteMoveArray() = default;
 
 Common::string WriteMoveArray::getName() const
 {
-    return TransformationNames::OPERATION_WRITE_MOVE_ARRAY;
+    return Core::OPERATION_WRITE_MOVE_ARRAY;
 }
 
 int WriteMoveArray::getKind() const
@@ -72,36 +77,36 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::buildCapabilities(Common::s
         return root;
     const std::uint64_t required = requiredBlocksPerDrive(device);
     const std::uint64_t dataDrives = array->getDataDriveMap().count();
-    Capability driveClass = newClass(TN::ATTR_NAME_UNIQUE_ID, TN::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                     TN::ATTR_VALUE_CARDINALITY_MULTIPLE, TN::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability driveClass = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                     Core::ATTR_VALUE_CARDINALITY_MULTIPLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     driveClass->publishAttribute(
-        Core::AttributePair(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(dataDrives))));
+        Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(dataDrives))));
     driveClass->publishAttribute(
-        Core::AttributePair(TN::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(dataDrives))));
-    const bool predictive = owner->hasPrivateAttributeWithValue(TN::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                TN::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+        Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(dataDrives))));
+    const bool predictive = owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     bool available = false;
-    for (const DevicePtr& device : findAll(owner, TN::ATTR_NAME_TYPE, TN::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+    for (const DevicePtr& device : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get());
         if (drive == nullptr ||
-            !(drive->getValueString(TN::ATTR_NAME_INTERFACE) == array->getValueString(TN::ATTR_NAME_INTERFACE)))
+            !(drive->getValueString(Core::ATTR_NAME_INTERFACE) == array->getValueString(Core::ATTR_NAME_INTERFACE)))
             continue;
         // Failed drives are left out here too: they could never take the data.
         if (isUnusableDrive(*drive, predictive))
             continue;
-        const Common::string id = drive->getValueString(TN::ATTR_NAME_UNIQUE_ID);
+        const Common::string id = drive->getValueString(Core::ATTR_NAME_UNIQUE_ID);
         if (array->getDataDriveMap().isSet(drive->getDriveIndex())) {
             driveClass->publishCapability(newInstance(id, true, true));
             continue;
         }
         if (usableDriveBlocks(*drive) >= required &&
-            drive->hasAttributeWithValue(TN::ATTR_NAME_DRIVE_TYPE, TN::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+            drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
             driveClass->publishCapability(newInstance(id, false, false));
             available = true;
         }
     }
     if (!available)
-        setReason(*root, TN::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
     else
         root->publishCapability(driveClass);
     return root;
@@ -109,7 +114,7 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::buildCapabilities(Common::s
 
 Core::OperationReturn WriteMoveArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(TN::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
     const std::uint64_t required = requiredBlocksPerDrive(self);
@@ -117,12 +122,12 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array)
     PhysicalDriveMap spares(array);
     std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
     std::uint32_t alignment = 512;
-    const Common::list<Common::string> ids = argumentValues(*this, TN::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, Core::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
-            setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
             return result;
         }
         const std::uint64_t usable = usableDriveBlocks(*drive);
@@ -130,19 +135,19 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array)
             smallest = usable;
         const bool own = array.getDataDriveMap().isSet(drive->getDriveIndex());
         if (!own && usable != 0 && usable < required)
-            return failure(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
+            return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
         if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
-            alignment = Common::leastCommonMultiple(numberOf<std::uint32_t>(*drive, TN::ATTR_NAME_NATIVE_BLOCK_SIZE),
+            alignment = Common::leastCommonMultiple(numberOf<std::uint32_t>(*drive, Core::ATTR_NAME_NATIVE_BLOCK_SIZE),
                                                     alignment);
         targets.set(drive->getDriveIndex());
     }
     if (targets.count() != array.getDataDriveMap().count())
-        return failure(TN::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+        return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     // The drives are resolved without regard to their use: a drive of another
     // array, a failed one or one of another interface would take the data.
     // Only drives the capabilities offer go on.
-    if (!drivesOffered(childClass(buildCapabilities(self), TN::ATTR_NAME_UNIQUE_ID), ids)) {
-        setArgumentStatus(result, TN::ATTR_VALUE_STATUS_ARGUMENT_INVALID, TN::ATTR_NAME_UNIQUE_ID);
+    if (!drivesOffered(childClass(buildCapabilities(self), Core::ATTR_NAME_UNIQUE_ID), ids)) {
+        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     return commitChange(self, [&](VirtualArray& staged) { staged.replaceDrives(targets, spares, alignment, smallest); });

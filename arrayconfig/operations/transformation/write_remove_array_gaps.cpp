@@ -1,28 +1,26 @@
 #include "operations/transformation/write_remove_array_gaps.h"
 
+#include "core/attributes.h"
+#include "operations/operation_names.h"
 #include "operations/transformation/transformation_names.h"
 #include "operations/transformation_support.h"
+#include "reads/array_read_names.h"
 
 namespace Operations {
 
 namespace {
 
 using namespace Transformation;
-namespace TN = Transformation::Names;
-
-using TransformationNames::OPERATION_WRITE_REMOVE_ARRAY_GAPS;
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
 
 void removeGapsTests(Core::FilterReturn& result, const DevicePtr& array, WriteRemoveArrayGaps&)
 {
     applyTransformationFilters(result, array, true);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
         requireArrayStatusOk(result, *array, false);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(TN::ATTR_NAME_STATUS, ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
-        result.setUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
+        !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
     requireNoFailedLogicalDrive(result, array);
 }
 
@@ -33,7 +31,7 @@ WriteRemoveArrayGaps::~WriteRemoveArrayGaps() = default;
 
 Common::string WriteRemoveArrayGaps::getName() const
 {
-    return OPERATION_WRITE_REMOVE_ARRAY_GAPS;
+    return Core::OPERATION_WRITE_REMOVE_ARRAY_GAPS;
 }
 
 int WriteRemoveArrayGaps::getKind() const

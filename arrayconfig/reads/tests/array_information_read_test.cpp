@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/attributes.h"
+#include "discovery/devices/enclosure_names.h"
+#include "schema/logical_drive.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "reads/array_information_read.h"
@@ -23,8 +26,6 @@ namespace array_information_read_test {
 namespace {
 
 using StandInTest::ChildChecks;
-namespace Names = Operations::ArrayReadNames;
-namespace AR = Interface::StorageMod::Array;
 
 typedef std::vector<std::pair<std::string, std::string>> Expectations;
 
@@ -126,15 +127,15 @@ protected:
 TEST_F(ArrayInformationRead, ContiguousLogicalDrivesLeaveTheRestFree)
 {
     run({"contiguous", {{0, 0, 1000, 0}, {1, 1000, 500, 0}}, false, 0, false,
-         {{AR::ATTR_NAME_STATUS, AR::ATTR_VALUE_STATUS_OK},
-          {Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "10000"},
-          {Names::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "100"},
-          {Names::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-          {Names::ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {AR::ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
-          {AR::ATTR_NAME_FREE_BLOCKS, "25200"},
-          {Names::ATTR_NAME_ALIGNMENT_SIZE, ""}}});
+         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
+          {Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "10000"},
+          {Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "100"},
+          {Core::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+          {Core::ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {Core::ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
+          {Core::ATTR_NAME_FREE_BLOCKS, "25200"},
+          {Core::ATTR_NAME_ALIGNMENT_SIZE, ""}}});
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x15", "0x15", "0x15", "0x12", "0x50", "0x12", "0x50"}));
 }
 
@@ -142,36 +143,36 @@ TEST_F(ArrayInformationRead, LayoutFindings)
 {
     const Scenario scenarios[] = {
         {"a gap after the first logical drive", {{0, 0, 1000, 0}, {1, 1200, 500, 0}}, false, 0, false,
-         {{AR::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS},
-          {Names::ATTR_NAME_ARRAY_HAS_GAPS, Names::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
-          {AR::ATTR_NAME_NEXT_DATA_OFFSET, "1700"},
-          {AR::ATTR_NAME_FREE_BLOCKS, "24600"}}},
+         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS},
+          {Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
+          {Core::ATTR_NAME_NEXT_DATA_OFFSET, "1700"},
+          {Core::ATTR_NAME_FREE_BLOCKS, "24600"}}},
         {"the only logical drive starts late", {{0, 64, 1000, 0}}, false, 0, false,
-         {{Names::ATTR_NAME_ARRAY_HAS_GAPS, Names::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
-          {AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}}},
+         {{Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
+          {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}}},
         {"a bad data drive", {{0, 0, 1000, 0}}, false, 0, true,
-         {{AR::ATTR_NAME_STATUS, Names::ATTR_VALUE_STATUS_FAILED},
-          {Names::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
-          {Names::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
-          {AR::ATTR_NAME_FREE_BLOCKS, "0"}}},
+         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED},
+          {Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+          {Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+          {Core::ATTR_NAME_FREE_BLOCKS, "0"}}},
         {"no logical drives", {}, false, 0, false,
-         {{AR::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-          {AR::ATTR_NAME_FREE_BLOCKS, "29700"},
-          {AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, ""},
-          {Names::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
+         {{Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+          {Core::ATTR_NAME_FREE_BLOCKS, "29700"},
+          {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, ""},
+          {Core::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
         {"aligned to 4096 bytes", {{0, 0, 1001, 3}, {1, 1001, 500, 3}}, true, 3, false,
-         {{Names::ATTR_NAME_ALIGNMENT_SIZE, "4096"},
-          {Names::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, Names::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE},
-          {Names::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, "4096"},
-          {AR::ATTR_NAME_NEXT_DATA_OFFSET, "1504"},
-          {AR::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "21"},
-          {Names::ATTR_NAME_ARRAY_HAS_GAPS, ""}}},
+         {{Core::ATTR_NAME_ALIGNMENT_SIZE, "4096"},
+          {Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, Core::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE},
+          {Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, "4096"},
+          {Core::ATTR_NAME_NEXT_DATA_OFFSET, "1504"},
+          {Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "21"},
+          {Core::ATTR_NAME_ARRAY_HAS_GAPS, ""}}},
         {"space within the alignment tolerance", {{0, 0, 1000, 0}, {1, 2048, 500, 11}}, true, 0, false,
-         {{Names::ATTR_NAME_ARRAY_HAS_GAPS, ""}, {AR::ATTR_NAME_NEXT_DATA_OFFSET, "2548"}}},
+         {{Core::ATTR_NAME_ARRAY_HAS_GAPS, ""}, {Core::ATTR_NAME_NEXT_DATA_OFFSET, "2548"}}},
         {"two logical drives at one offset", {{0, 0, 1000, 0}, {1, 0, 700, 0}}, false, 0, false,
-         {{AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}, {AR::ATTR_NAME_NEXT_DATA_OFFSET, "700"}}},
+         {{Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}, {Core::ATTR_NAME_NEXT_DATA_OFFSET, "700"}}},
         {"more in use than the drives hold", {{0, 0, 9950, 0}}, false, 0, false,
-         {{AR::ATTR_NAME_NEXT_DATA_OFFSET, "9950"}, {AR::ATTR_NAME_FREE_BLOCKS, "0"}}},
+         {{Core::ATTR_NAME_NEXT_DATA_OFFSET, "9950"}, {Core::ATTR_NAME_FREE_BLOCKS, "0"}}},
     };
     for (const Scenario& scenario : scenarios)
         run(scenario);
@@ -180,7 +181,7 @@ TEST_F(ArrayInformationRead, LayoutFindings)
 TEST_F(ArrayInformationRead, FailedLogicalDriveCommandLeavesTheStatusOut)
 {
     run({"failed configuration", {{0, 0, 1000, 0}, {1, 1000, 500, 0}}, false, 0, false,
-         {{AR::ATTR_NAME_STATUS, ""}, {AR::ATTR_NAME_NEXT_DATA_OFFSET, ""}, {AR::ATTR_NAME_FREE_BLOCKS, ""}}},
+         {{Core::ATTR_NAME_STATUS, ""}, {Core::ATTR_NAME_NEXT_DATA_OFFSET, ""}, {Core::ATTR_NAME_FREE_BLOCKS, ""}}},
         R"([{"code": "0x8001", "opcode": "0x50", "sense_key": 4, "asc": "0x44", "ascq": 0}])", false);
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x15", "0x15", "0x15", "0x12", "0x50"}));
 }

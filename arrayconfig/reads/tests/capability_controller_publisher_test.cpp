@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
+#include "reads/logical_drive_read_names.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "reads/capability_controller_publisher.h"
@@ -18,7 +21,6 @@ namespace {
 
 using namespace Operations;
 using StandInTest::ChildChecks;
-namespace Cap = Interface::QORLMod::Capability;
 
 std::string attribute(const Core::Capability& node, const char* name)
 {
@@ -33,15 +35,15 @@ std::string describe(const Core::Capability& root)
         for (auto level = (*raidClass)->childrenBegin(); level != (*raidClass)->childrenEnd(); ++level) {
             if (!text.empty())
                 text += " ";
-            text += attribute(**level, CapabilityNames::ATTR_NAME_RAID).substr(std::string("ATTR_VALUE_").size()) + ":";
+            text += attribute(**level, Core::ATTR_NAME_RAID).substr(std::string("ATTR_VALUE_").size()) + ":";
             std::string sizes;
             for (auto stripeClass = (*level)->childrenBegin(); stripeClass != (*level)->childrenEnd(); ++stripeClass)
                 for (auto size = (*stripeClass)->childrenBegin(); size != (*stripeClass)->childrenEnd(); ++size) {
                     if (!sizes.empty())
                         sizes += ",";
-                    if (attribute(**size, Cap::ATTR_NAME_DEFAULT_VALUE) == Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                    if (attribute(**size, Core::ATTR_NAME_DEFAULT_VALUE) == Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)
                         sizes += "*";
-                    sizes += attribute(**size, CapabilityNames::ATTR_NAME_STRIPE_SIZE);
+                    sizes += attribute(**size, Core::ATTR_NAME_STRIPE_SIZE);
                 }
             text += sizes;
         }
@@ -82,7 +84,6 @@ struct TreeRow {
     RaidFeatures features;
     const char* tree;
 };
-
 
 const TreeRow TREE_ROWS[] = {
     {"limit256NoRaid5", limits(256, 0, 0), StripeProfile{}, features(false),
@@ -125,10 +126,10 @@ TEST(ControllerCapabilities, RaidClassIsClosedSingleString)
     publishRaidCapabilities(root, limits(0, 0, 0), StripeProfile{}, features(false));
     ASSERT_NE(root.childrenBegin(), root.childrenEnd());
     const Core::Capability& raidClass = **root.childrenBegin();
-    EXPECT_EQ(attribute(raidClass, Cap::ATTR_NAME_ATTRIBUTE_NAME), CapabilityNames::ATTR_NAME_RAID);
-    EXPECT_EQ(attribute(raidClass, Cap::ATTR_NAME_INSTANCE_TYPE), Cap::ATTR_VALUE_INSTANCE_TYPE_STRING);
-    EXPECT_EQ(attribute(raidClass, Cap::ATTR_NAME_CARDINALITY), Cap::ATTR_VALUE_CARDINALITY_SINGLE);
-    EXPECT_EQ(attribute(raidClass, Cap::ATTR_NAME_INSTANCE_RANGE), Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_ATTRIBUTE_NAME), Core::ATTR_NAME_RAID);
+    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_INSTANCE_TYPE), Core::ATTR_VALUE_INSTANCE_TYPE_STRING);
+    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_CARDINALITY), Core::ATTR_VALUE_CARDINALITY_SINGLE);
+    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_INSTANCE_RANGE), Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
 
 struct ProfileRow {

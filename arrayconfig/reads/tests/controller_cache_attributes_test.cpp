@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/attributes.h"
 #include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
@@ -19,8 +20,6 @@ namespace controller_cache_attributes_test {
 namespace {
 
 using Operations::ReadArrayControllerInfo;
-namespace Names = Operations::ControllerReadNames;
-namespace Ctl = Interface::StorageMod::ArrayController;
 
 struct Row {
     const char* name;
@@ -92,8 +91,8 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
          },
          {{STATUS, "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED"},
           {STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR"},
-          {Ctl::ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM"},
-          {Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK}}},
+          {Core::ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM"},
+          {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK}}},
         {"unknown disable code 9",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
              c.dwCacheFlags = 0x2;
@@ -105,13 +104,13 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              c.dwCacheFlags = 0x2;
              c.wCacheDisableCode = 40;
          },
-         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_JMV"}, {Ctl::ATTR_NAME_CONTROLLER_STATE, ""}}},
+         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_JMV"}, {Core::ATTR_NAME_CONTROLLER_STATE, ""}}},
         {"not configured", [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) { c.dwCacheFlags = 0; },
-         {{STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}, {STATE, ""}}},
+         {{STATUS, Core::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}, {STATE, ""}}},
         {"valid data then an incompatible module",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) { c.dwCacheFlags = 1u | (1u << 3) | (1u << 19); },
          {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_INCOMPATIBLE_CACHE_MODULE"},
-          {Ctl::ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED"}}},
+          {Core::ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED"}}},
         {"module at fail-safe speed wins",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER& i, Core::Device&) {
              c.dwCacheFlags = 1u | (1u << 3) | (1u << 19);
@@ -168,7 +167,7 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              c.wBatteryStatus = 1;
              c.wTotalMemorySize = 40000;
          },
-         {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "65535"}}},
+         {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "65535"}}},
         {"large transformation cache allowed",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER& i, Core::Device&) {
              c.wBatteryCount = 1;
@@ -176,14 +175,14 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              c.wTotalMemorySize = 40000;
              i.bControllerFlags = 0x04;
          },
-         {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "80000"}}},
+         {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "80000"}}},
         {"batteries not charged leave no transformation memory",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
              c.wBatteryCount = 2;
              c.wBatteryStatus = 1;
              c.wTotalMemorySize = 400;
          },
-         {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}}},
+         {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}}},
         {"dirty cache of a configured controller",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER& i, Core::Device& d) {
              c.dwCacheFlags = 0x2;
@@ -192,7 +191,7 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              i.pbFeaturesSupported[3] = 0x06;
              d.publishAttribute(Core::AttributePair("ATTR_NAME_LOGICAL_DRIVE_COUNT", Core::AttributeValue("3")));
          },
-         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_PALVIK_CACHE"}, {Ctl::ATTR_NAME_CONTROLLER_STATE, ""}}},
+         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_PALVIK_CACHE"}, {Core::ATTR_NAME_CONTROLLER_STATE, ""}}},
     };
     for (const Row& row : rows)
         check(row);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "discovery/devices/enclosure_names.h"
 #include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
@@ -19,8 +20,6 @@ namespace controller_identity_attributes_test {
 namespace {
 
 using Operations::ReadArrayControllerInfo;
-namespace Names = Operations::ControllerReadNames;
-namespace Ctl = Interface::StorageMod::ArrayController;
 
 struct Row {
     const char* name;
@@ -34,8 +33,8 @@ void check(const Row& row)
     Common::shared_ptr<Core::Device> device(new Schema::ArrayController(nullptr, false, 32, 128, "identity"));
     auto& controller = dynamic_cast<Schema::ArrayController&>(*device);
     device->publishAttribute(
-        Core::AttributePair(Ctl::ATTR_NAME_LOCATION, Core::AttributeValue(Names::ATTR_VALUE_LOCATION_LOCAL)));
-    device->publishPrivateAttribute(Core::PrivateAttributePair(Names::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+        Core::AttributePair(Core::ATTR_NAME_LOCATION, Core::AttributeValue(Core::ATTR_VALUE_LOCATION_LOCAL)));
+    device->publishPrivateAttribute(Core::PrivateAttributePair(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                                                Common::Any(Common::string(row.family))));
     IDENTIFY_CONTROLLER identify;
     std::memset(&identify, 0, sizeof(identify));

@@ -6,6 +6,7 @@
 #include "reads/logical_drive_information_read.h"
 #include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
+#include "schema/logical_drive.h"
 
 namespace logical_drive_caching_attributes_test {
 
@@ -14,8 +15,6 @@ namespace {
 using LogicalDriveTree::Expectations;
 using LogicalDriveTree::Tree;
 using Operations::ReadLogicalDriveInfo;
-namespace Names = Operations::LogicalDriveReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
 
 TEST(LogicalDriveCaching, CachePairsAndTheAcceleratorInUse)
 {
@@ -27,37 +26,37 @@ TEST(LogicalDriveCaching, CachePairsAndTheAcceleratorInUse)
     };
     const Row rows[] = {
         {"no SSD caching on the controller", false, 0x02,
-         {{Names::ATTR_NAME_ARRAY_ACCELERATOR, Names::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
-          {LD::ATTR_NAME_CACHING_ASSOCIATION, "stale"},
-          {Names::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Names::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
+         {{Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
+          {Core::ATTR_NAME_CACHING_ASSOCIATION, "stale"},
+          {Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
         {"not cached", true, 0x00,
-         {{LD::ATTR_NAME_CACHING_ASSOCIATION, Names::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-          {LD::ATTR_NAME_CACHE_LUN, ""},
-          {Names::ATTR_NAME_CACHE_ALGORITHM, ""}}},
+         {{Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+          {Core::ATTR_NAME_CACHE_LUN, ""},
+          {Core::ATTR_NAME_CACHE_ALGORITHM, ""}}},
         {"cache LUN (bit 0 wins)", true, 0x03,
-         {{LD::ATTR_NAME_CACHING_ASSOCIATION, LD::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
-          {LD::ATTR_NAME_PRIMARY_LUN, "9"},
-          {LD::ATTR_NAME_CACHE_LUN, "4"},
-          {Names::ATTR_NAME_CACHE_ALGORITHM, Names::ATTR_VALUE_CACHE_ALGORITHM_ONELINE},
-          {Names::ATTR_NAME_CACHE_WRITE_POLICY, Names::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN},
-          {Names::ATTR_NAME_CACHE_LINE_SIZE, "128"},
-          {Names::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Names::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
+         {{Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+          {Core::ATTR_NAME_PRIMARY_LUN, "9"},
+          {Core::ATTR_NAME_CACHE_LUN, "4"},
+          {Core::ATTR_NAME_CACHE_ALGORITHM, Core::ATTR_VALUE_CACHE_ALGORITHM_ONELINE},
+          {Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN},
+          {Core::ATTR_NAME_CACHE_LINE_SIZE, "128"},
+          {Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
         {"primary LUN with the accelerator off", true, 0x02,
-         {{LD::ATTR_NAME_CACHING_ASSOCIATION, LD::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-          {LD::ATTR_NAME_PRIMARY_LUN, "4"},
-          {LD::ATTR_NAME_CACHE_LUN, "9"},
-          {Names::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Names::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE}}},
+         {{Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+          {Core::ATTR_NAME_PRIMARY_LUN, "4"},
+          {Core::ATTR_NAME_CACHE_LUN, "9"},
+          {Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE}}},
         {"other bits only", true, 0x04,
-         {{LD::ATTR_NAME_CACHING_ASSOCIATION, ""}, {LD::ATTR_NAME_PRIMARY_LUN, ""}, {Names::ATTR_NAME_CACHE_ALGORITHM, ""}}},
+         {{Core::ATTR_NAME_CACHING_ASSOCIATION, ""}, {Core::ATTR_NAME_PRIMARY_LUN, ""}, {Core::ATTR_NAME_CACHE_ALGORITHM, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 4);
         tree.drive->publishAttribute(
-            Core::AttributePair(LD::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
+            Core::AttributePair(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
         if (row.ssdCaching)
             tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
-                Names::ATTR_NAME_SSD_CACHING_SUPPORTED,
-                Common::Any(Common::string(Names::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE))));
+                Core::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                Common::Any(Common::string(Core::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE))));
         Common::copy_ptr<LOGICAL_DRIVE_CONFIG> config(1, false, 512);
         config->bLUCacheBits = row.bits;
         config->wLUCacheOtherUnitNumber = 9;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "reads/logical_drive_information_read.h"
@@ -19,8 +20,6 @@ namespace logical_drive_information_read_run_test {
 namespace {
 
 using StandInTest::ChildChecks;
-namespace Names = Operations::LogicalDriveReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
 
 struct Scenario {
     std::uint16_t number;
@@ -40,23 +39,23 @@ struct Scenario {
         new Schema::LogicalDrive(scenario.number, "", "", "", "", nullptr, false, ""));
     root->publishDevice(controller);
     controller->publishDevice(drive);
-    drive->publishAttribute(Core::AttributePair(Names::ATTR_NAME_ERASE_STATUS, Core::AttributeValue("stale")));
+    drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_ERASE_STATUS, Core::AttributeValue("stale")));
     Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadLogicalDriveInfo());
     read->setContext(Common::shared_ptr<Core::OperationContext>(new Core::OperationContext(scenario.latePass ? 2 : 1)));
     const Core::OperationReturn result = drive->performOperation(read);
     checks.expect(result.isSuccess() == scenario.expectSuccess, "result");
-    checks.expect(std::string(drive->getValueString(LD::ATTR_NAME_STATUS).c_str()) == scenario.status,
-                  std::string("status ") + drive->getValueString(LD::ATTR_NAME_STATUS).c_str());
-    checks.expect(std::string(drive->getValueString(Names::ATTR_NAME_LOGICAL_DRIVE_NAME).c_str()) == scenario.label,
+    checks.expect(std::string(drive->getValueString(Core::ATTR_NAME_STATUS).c_str()) == scenario.status,
+                  std::string("status ") + drive->getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(std::string(drive->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_NAME).c_str()) == scenario.label,
                   "label");
     if (!scenario.latePass && scenario.expectSuccess)
-        checks.expect(drive->getValueString(Names::ATTR_NAME_ARRAY_ACCELERATOR) ==
-                          Names::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
+        checks.expect(drive->getValueString(Core::ATTR_NAME_ARRAY_ACCELERATOR) ==
+                          Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
                       "the controller caches every logical drive");
     if (scenario.latePass)
-        checks.expect(drive->getValueString(LD::ATTR_NAME_LOGICAL_DRIVE_TYPE) == LD::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+        checks.expect(drive->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE) == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
                       "type");
-    checks.expect(drive->hasAttribute(Names::ATTR_NAME_ERASE_STATUS) == scenario.latePass,
+    checks.expect(drive->hasAttribute(Core::ATTR_NAME_ERASE_STATUS) == scenario.latePass,
                   "a first pass drops the stale erase status; the late pass leaves it");
     checks.finish();
 }
@@ -76,14 +75,14 @@ protected:
 TEST_F(LogicalDriveInformationRead, ReadsConfigurationIdentityStatusAndSurface)
 {
     environment("devices_local_controller.json");
-    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, LD::ATTR_VALUE_STATUS_OK, "boot"}));
+    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, Core::ATTR_VALUE_STATUS_OK, "boot"}));
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x50", "0x10", "0xC1", "0x12", "0x70"}));
 }
 
 TEST_F(LogicalDriveInformationRead, ErasingDriveAlsoAsksForEraseProgress)
 {
     environment("reads_r2_erasing_logical_drive.json");
-    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "wipe"}));
+    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "wipe"}));
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x50", "0x10", "0xC1", "0x12", "0xE5", "0x70"}));
 }
 

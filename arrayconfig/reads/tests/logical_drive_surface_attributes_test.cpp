@@ -2,10 +2,13 @@
 // logical drive. Percentages are worked out by hand.
 #include <gtest/gtest.h>
 
+#include "core/attributes.h"
+#include "discovery/discovery_names.h"
 #include "reads/logical_drive_information_read.h"
 #include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/array.h"
+#include "schema/logical_drive.h"
 
 namespace logical_drive_surface_attributes_test {
 
@@ -14,8 +17,6 @@ namespace {
 using LogicalDriveTree::Expectations;
 using LogicalDriveTree::Tree;
 using Operations::ReadLogicalDriveInfo;
-namespace Names = Operations::LogicalDriveReadNames;
-namespace LD = Interface::StorageMod::LogicalDrive;
 
 void set(Core::Device& device, const char* name, const char* value)
 {
@@ -44,34 +45,34 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
     };
     const Row rows[] = {
         {"completed", 0x05,
-         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
-          {Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
-          {Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
-          {Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
-          {Names::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
+         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
+          {Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
+          {Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
+          {Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
+          {Core::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
         {"not started", 0x04,
-         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
+         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
         {"running, no percentages", 0x84,
-         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
-          {Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
         {"failed", 0x06,
-         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
+         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
         {"errors in both passes", 0x31,
-         {{Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Names::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
+         {{Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
         {"error in the current pass", 0x21,
-         {{Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Names::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
+         {{Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
         {"error in the previous pass", 0x11,
-         {{Names::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Names::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
+         {{Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
         {"another drive being initialised", 0x00,
-         {{Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
-          {Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, Names::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_5);
+        set(*tree.drive, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, row.flags));
         tree.expect(row.expected, row.name);
     }
@@ -79,15 +80,15 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
 
 TEST(LogicalDriveSurfaceStatus, MirrorsAndFailedDrivesLoseTheirSurfaceAttributes)
 {
-    for (const char* raid : {LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10, LD::ATTR_VALUE_RAID_5}) {
+    for (const char* raid : {Core::ATTR_VALUE_RAID_1, Core::ATTR_VALUE_RAID_10, Core::ATTR_VALUE_RAID_5}) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, Names::ATTR_NAME_RAID, raid);
-        set(*tree.drive, Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
-        if (std::string(raid) == LD::ATTR_VALUE_RAID_5)
-            set(*tree.drive, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_FAILED);
+        set(*tree.drive, Core::ATTR_NAME_RAID, raid);
+        set(*tree.drive, Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
+        if (std::string(raid) == Core::ATTR_VALUE_RAID_5)
+            set(*tree.drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, 0x05));
-        tree.expect({{Names::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
-                     {Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
+        tree.expect({{Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
+                     {Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
                     raid);
     }
 }
@@ -105,9 +106,9 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
     Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(7, "", "", "", "", nullptr, false, ""));
     tree.controller->publishDevice(array);
     array->publishDevice(drive);
-    set(*drive, Names::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_5);
-    set(*drive, LD::ATTR_NAME_DATA_OFFSET, "1000");
-    set(*drive, Names::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
+    set(*drive, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
+    set(*drive, Core::ATTR_NAME_DATA_OFFSET, "1000");
+    set(*drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
     auto surface = surfaceFor(7, 0x00);
     auto* bytes = reinterpret_cast<unsigned char*>(surface.get());
     const std::uint32_t current[] = {1500, 1250, 5000};  // the last lies outside the extent
@@ -115,11 +116,11 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
         for (unsigned b = 0; b < 4; ++b)
             bytes[718 + 4 * i + b] = static_cast<unsigned char>(current[i] >> (8 * b));
     ReadLogicalDriveInfo::publishSurfaceStatus(dynamic_cast<Schema::LogicalDrive&>(*drive), surface);
-    EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE).c_str()), "40");
-    EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED).c_str()),
+    EXPECT_EQ(std::string(drive->getValueString(Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE).c_str()), "40");
+    EXPECT_EQ(std::string(drive->getValueString(Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED).c_str()),
               "25.000000");
-    EXPECT_EQ(std::string(drive->getValueString(Names::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
-              Names::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
+    EXPECT_EQ(std::string(drive->getValueString(Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
+              Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/controller_commands.h"
+#include "core/attributes.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "reads/raw_command_operations.h"
@@ -23,8 +24,6 @@ namespace raw_command_operations_run_test {
 namespace {
 
 using StandInTest::ChildChecks;
-namespace Names = Operations::RawCommandNames;
-namespace Status = Interface::QORLMod::OperationReturn;
 typedef Common::shared_ptr<Core::Device> Ptr;
 typedef Common::shared_ptr<Core::DeviceOperation> Operation;
 
@@ -41,15 +40,15 @@ struct Scenario {
 };
 
 const Scenario SCENARIOS[] = {
-    {"bmicIdentifyIntoTheCallersPayload", Family::BMIC, "", Status::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr,
+    {"bmicIdentifyIntoTheCallersPayload", Family::BMIC, "", Core::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr,
      "0x11"},
-    {"scsiInquiryIntoTheCallersBuffer", Family::SCSI, "", Status::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr,
+    {"scsiInquiryIntoTheCallersBuffer", Family::SCSI, "", Core::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr,
      "120000005F00"},
     {"bmicNotDelivered", Family::BMIC, R"([{"code": "0x8001", "opcode": "0x11", "status": "0x80000006"}])",
      "ATTR_VALUE_STATUS_COMMUNICATION_ERROR", "-2147483642", nullptr, "0x11"},
     {"scsiIllegalRequest", Family::SCSI,
      R"([{"code": "0x8002", "opcode": "0x12", "sense_key": 5, "asc": "0x24", "ascq": 0}])",
-     Status::ATTR_VALUE_STATUS_FAILURE, nullptr, "5", "120000005F00"},
+     Core::ATTR_VALUE_STATUS_FAILURE, nullptr, "5", "120000005F00"},
 };
 
 std::string text(const Core::AttributeSource& source, const char* name)
@@ -76,23 +75,23 @@ std::string text(const Core::AttributeSource& source, const char* name)
         Operation operation(new Operations::ReadBMICCommand());
         const Core::AttributeValue command(static_cast<BmicCommand*>(&identify));
         operation->setArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::eActionApply, Core::AttributePair(Names::ATTR_NAME_BMIC_COMMAND, command)));
+            Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_BMIC_COMMAND, command)));
         result = controller->performOperation(operation);
     } else {
         Operation operation(new Operations::ReadSCSICommand());
         const Core::AttributeValue command(static_cast<ScsiCommand*>(&inquire));
         operation->setArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::eActionApply, Core::AttributePair(Names::ATTR_NAME_SCSI_COMMAND, command)));
+            Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_SCSI_COMMAND, command)));
         result = drive->performOperation(operation);
     }
-    checks.expect(text(result, Status::ATTR_NAME_STATUS) == scenario.status,
-                  "status " + text(result, Status::ATTR_NAME_STATUS));
-    checks.expect(text(result, Status::ATTR_NAME_LOW_LEVEL_STATUS) ==
+    checks.expect(text(result, Core::ATTR_NAME_STATUS) == scenario.status,
+                  "status " + text(result, Core::ATTR_NAME_STATUS));
+    checks.expect(text(result, Core::ATTR_NAME_LOW_LEVEL_STATUS) ==
                       (scenario.lowLevelStatus ? scenario.lowLevelStatus : "<absent>"),
-                  "low-level status " + text(result, Status::ATTR_NAME_LOW_LEVEL_STATUS));
-    checks.expect(text(result, Status::ATTR_NAME_SCSI_SENSE_KEY) ==
+                  "low-level status " + text(result, Core::ATTR_NAME_LOW_LEVEL_STATUS));
+    checks.expect(text(result, Core::ATTR_NAME_SCSI_SENSE_KEY) ==
                       (scenario.senseKey ? scenario.senseKey : "<absent>"),
-                  "sense key " + text(result, Status::ATTR_NAME_SCSI_SENSE_KEY));
+                  "sense key " + text(result, Core::ATTR_NAME_SCSI_SENSE_KEY));
     if (result.isSuccess()) {
         if (scenario.family == Family::BMIC)
             // Drives 0 to 3 of the fixture.

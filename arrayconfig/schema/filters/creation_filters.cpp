@@ -1,5 +1,7 @@
 #include "schema/filters/creation_filters.h"
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
@@ -10,20 +12,12 @@
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
+#include "schema/physical_drive.h"
 #include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
 
 namespace {
-
-namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
-namespace GeneralReason = Interface::QORLMod::UnavailableOperationReason;
-namespace ArrayAttr = Interface::StorageMod::Array;
-namespace ControllerAttr = Interface::StorageMod::ArrayController;
-namespace DriveAttr = Interface::StorageMod::PhysicalDrive;
-namespace LogicalAttr = Interface::StorageMod::LogicalDrive;
-using Interface::QORLMod::Device::ATTR_NAME_TYPE;
 
 // The room of a new logical drive is measured in whole cylinders of the
 // 63-sector geometry.
@@ -31,13 +25,13 @@ constexpr std::uint32_t SECTORS_PER_TRACK = 63;
 
 bool isRemote(const Common::shared_ptr<Core::Device>& device)
 {
-    return hasValue(device, ControllerAttr::ATTR_NAME_LOCATION, ControllerAttr::ATTR_VALUE_LOCATION_REMOTE);
+    return hasValue(device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
 }
 
 bool isEncryptionLockedOut(const Common::shared_ptr<Core::Device>& device)
 {
-    return hasValue(device, ControllerAttr::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                    ControllerAttr::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+    return hasValue(device, Core::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                    Core::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
 }
 
 // The most logical drives the controller's BMIC access allows; a device
@@ -53,7 +47,7 @@ std::uint64_t maxLogicalDrivesOf(const Common::shared_ptr<Core::Device>& control
 // appended to the list.
 void collectUnassignedDrives(Core::DeviceFinder& finder, const char* status, DeviceList& drives)
 {
-    finder.addCriterion(Core::AttributePair(DriveAttr::ATTR_NAME_STATUS, status));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_STATUS, status));
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -62,13 +56,13 @@ void collectUnassignedDrives(Core::DeviceFinder& finder, const char* status, Dev
 Core::FilterReturn FilterIsDataLogicalDevice::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    if (isOfType(device, ArrayAttr::ATTR_VALUE_TYPE_ARRAY)) {
-        const char* wanted = m_caching ? ArrayAttr::ATTR_VALUE_ARRAY_TYPE_CACHE : ArrayAttr::ATTR_VALUE_ARRAY_TYPE_DATA;
-        if (text(device, ArrayAttr::ATTR_NAME_ARRAY_TYPE) != wanted)
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
-    } else if (isOfType(device, LogicalAttr::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        if (text(device, LogicalAttr::ATTR_NAME_LOGICAL_DRIVE_TYPE) != LogicalAttr::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+    if (isOfType(device, Core::ATTR_VALUE_TYPE_ARRAY)) {
+        const char* wanted = m_caching ? Core::ATTR_VALUE_ARRAY_TYPE_CACHE : Core::ATTR_VALUE_ARRAY_TYPE_DATA;
+        if (text(device, Core::ATTR_NAME_ARRAY_TYPE) != wanted)
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+    } else if (isOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        if (text(device, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE) != Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     }
     return result;
 }
@@ -80,9 +74,9 @@ Core::FilterReturn FilterControllerStatusHBAMode::apply(Common::shared_ptr<Core:
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (hasValue(controller, ControllerAttr::ATTR_NAME_HBA_MODE_ENABLED,
-                     ControllerAttr::ATTR_VALUE_HBA_MODE_ENABLED_TRUE)) {
-            result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE);
+        if (hasValue(controller, Core::ATTR_NAME_HBA_MODE_ENABLED,
+                     Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE)) {
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE);
             break;
         }
     }
@@ -95,7 +89,7 @@ Core::FilterReturn FilterCreateArray::apply(Common::shared_ptr<Core::Device> dev
     FilterControllerStatusHBAMode hbaMode;
     adopt(result, hbaMode, device);
     if (result.isAvailable() && isRemote(device))
-        result.setUnavailableReason(GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     if (result.isAvailable()) {
         FilterControllerStatus controllerStatus;
         adopt(result, controllerStatus, device);
@@ -106,30 +100,30 @@ Core::FilterReturn FilterCreateArray::apply(Common::shared_ptr<Core::Device> dev
         // One limit bounds both: every array carries at least one logical
         // drive, and logical drives are numbered within the same limit.
         const std::uint64_t limit = maxLogicalDrivesOf(owner);
-        if (limit <= countOfType(owner, ArrayAttr::ATTR_VALUE_TYPE_ARRAY) ||
-            limit <= countOfType(owner, LogicalAttr::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED);
+        if (limit <= countOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY) ||
+            limit <= countOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED);
     }
     if (result.isAvailable()) {
         DeviceList drives;
         if (owner) {
             Core::DeviceFinder finder(owner);
-            finder.addCriterion(Core::AttributePair(ATTR_NAME_TYPE, DriveAttr::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+            finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
             finder.addCriterion(
-                Core::AttributePair(DriveAttr::ATTR_NAME_DRIVE_TYPE, DriveAttr::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
-            collectUnassignedDrives(finder, DriveAttr::ATTR_VALUE_STATUS_OK, drives);
+                Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+            collectUnassignedDrives(finder, Core::ATTR_VALUE_STATUS_OK, drives);
             // A drive in predictive failure is building material only while the
             // controller would not rebuild it onto a spare anyway.
-            if (!hasPrivateValue(owner, ControllerAttr::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                 ControllerAttr::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
-                collectUnassignedDrives(finder, DriveAttr::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE, drives);
+            if (!hasPrivateValue(owner, Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                 Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+                collectUnassignedDrives(finder, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE, drives);
         }
         if (drives.empty())
             result.setUnavailableReason(
-                Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE);
+                Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE);
     }
     if (result.isAvailable() && isEncryptionLockedOut(device))
-        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
     return result;
 }
 
@@ -142,15 +136,15 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
 
     const Common::shared_ptr<Core::Device> owner = owningController(array);
     const Common::shared_ptr<Core::Device> controller =
-        findFirstOfType(owner, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool bigDrives =
-        hasPrivateValue(controller, ControllerAttr::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                        ControllerAttr::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
-    const bool rapidParityInit = hasPrivateValue(controller, ControllerAttr::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                                                 ControllerAttr::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE);
+        hasPrivateValue(controller, Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                        Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+    const bool rapidParityInit = hasPrivateValue(controller, Core::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                                                 Core::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE);
 
     if (!owner) {
-        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
         return result;
     }
     FilterControllerStatus controllerStatus;
@@ -161,28 +155,28 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
     }
 
     if (result.isAvailable()) {
-        Common::string status = text(array, ArrayAttr::ATTR_NAME_STATUS);
-        if (!hasAttribute(array, ArrayAttr::ATTR_NAME_STATUS))
-            status = ArrayAttr::ATTR_VALUE_STATUS_OK;
-        if (status == ArrayAttr::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE) {
+        Common::string status = text(array, Core::ATTR_NAME_STATUS);
+        if (!hasAttribute(array, Core::ATTR_NAME_STATUS))
+            status = Core::ATTR_VALUE_STATUS_OK;
+        if (status == Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE) {
             // Enhanced rapid parity initialisation lets new logical drives be
             // carved while another one still initialises.
             if (!rapidParityInit)
-                result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-        } else if (status != ArrayAttr::ATTR_VALUE_STATUS_OK) {
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        } else if (status != Core::ATTR_VALUE_STATUS_OK) {
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         }
     }
-    if (result.isAvailable() && (!hasAttribute(array, ArrayAttr::ATTR_NAME_NEXT_DATA_OFFSET) ||
-                                 !hasAttribute(array, ArrayAttr::ATTR_NAME_FREE_BLOCKS)))
-        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+    if (result.isAvailable() && (!hasAttribute(array, Core::ATTR_NAME_NEXT_DATA_OFFSET) ||
+                                 !hasAttribute(array, Core::ATTR_NAME_FREE_BLOCKS)))
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     if (result.isAvailable() && !m_ignoreLogicalDriveLimit &&
-        countOfType(owner, LogicalAttr::ATTR_VALUE_TYPE_LOGICAL_DRIVE) >= maxLogicalDrivesOf(owner))
-        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+        countOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE) >= maxLogicalDrivesOf(owner))
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     if (result.isAvailable()) {
         const std::uint64_t offsetLimit = bigDrives ? ~0ull : SMALL_DRIVE_OFFSET_LIMIT;
-        if (toUnsigned64(text(array, ArrayAttr::ATTR_NAME_NEXT_DATA_OFFSET)) > offsetLimit)
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED);
+        if (toUnsigned64(text(array, Core::ATTR_NAME_NEXT_DATA_OFFSET)) > offsetLimit)
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED);
     }
     if (result.isAvailable()) {
         const Schema::Array* arrayObject = dynamic_cast<const Schema::Array*>(array.get());
@@ -190,10 +184,10 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
         std::uint64_t usable = 0;
         if (dataDrives != 0) {
             const std::uint16_t stripe = Schema::LogicalDrive::getMaximumRAID6StripeSize(array, DEFAULT_STRIPE_SIZE);
-            std::uint64_t freeBlocks = toUnsigned64(text(array, ArrayAttr::ATTR_NAME_FREE_BLOCKS));
+            std::uint64_t freeBlocks = toUnsigned64(text(array, Core::ATTR_NAME_FREE_BLOCKS));
             if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
                 const std::uint64_t alignment =
-                    toUnsigned64(text(array, ArrayAttr::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+                    toUnsigned64(text(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
                 freeBlocks = alignment >= freeBlocks ? 0 : freeBlocks - alignment;
             }
             // Large-drive support set: neither the logical-drive boundary nor
@@ -203,18 +197,18 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
                                                       static_cast<std::uint16_t>(dataDrives), usable, false);
         }
         if (usable < MIN_CREATABLE_BLOCKS)
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
     }
     if (result.isAvailable() && isEncryptionLockedOut(controller))
-        result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
+        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
     return result;
 }
 
 Core::FilterReturn FilterConfigureUnusedSpace::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
-    for (const Common::shared_ptr<Core::Device>& array : findAllOfType(device, ArrayAttr::ATTR_VALUE_TYPE_ARRAY)) {
+    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
+    for (const Common::shared_ptr<Core::Device>& array : findAllOfType(device, Core::ATTR_VALUE_TYPE_ARRAY)) {
         FilterCreateLogicalDrive createLogicalDrive(false, false);
         adopt(result, createLogicalDrive, array);
         if (result.isAvailable())
@@ -226,7 +220,7 @@ Core::FilterReturn FilterConfigureUnusedSpace::apply(Common::shared_ptr<Core::De
 Core::FilterReturn FilterConfigureUnassignedPhysicalDrive::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     if (isRemote(device))
         return result;
     FilterCreateArray createArray;

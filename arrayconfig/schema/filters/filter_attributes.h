@@ -12,24 +12,24 @@
 #include "schema/storage_system.h"
 
 // The storage-system model whose controllers all keep host modes.
-namespace Interface::StorageMod::StorageSystem {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON);
-}  // namespace Interface::StorageMod::StorageSystem
+}  // namespace Core
 
 // Controller-name values of the models with second-generation selective
 // storage presentation.
-namespace Interface::StorageMod::ArrayController {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_ORVANTE);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_SELKIRN);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_MAREVOLT);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_TAVISHEN);
-}  // namespace Interface::StorageMod::ArrayController
+}  // namespace Core
 
 // The two storage-system controller models with host modes: one always, one
 // from a firmware version on.
-namespace Interface::StorageMod::ArrayController {
+namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_MORROWAY);
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_CONTROLLER_NAME_LINDQUAY);
-}  // namespace Interface::StorageMod::ArrayController
+}  // namespace Core
 
 #endif

@@ -1,5 +1,6 @@
 #include "schema/filters/filter_support.h"
 
+#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
@@ -14,7 +15,7 @@ namespace {
 
 Core::AttributePair typeCriterion(const char* type)
 {
-    return Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
+    return Core::AttributePair(Core::ATTR_NAME_TYPE, type);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ bool hasPrivateValue(const Common::shared_ptr<Core::Device>& device, const char*
 
 bool isOfType(const Common::shared_ptr<Core::Device>& device, const char* type)
 {
-    return hasValue(device, Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
+    return hasValue(device, Core::ATTR_NAME_TYPE, type);
 }
 
 DeviceList findAllOfType(const Common::shared_ptr<Core::Device>& start, const char* type)
@@ -88,7 +89,7 @@ Common::shared_ptr<Core::Device> owningController(const Common::shared_ptr<Core:
 Common::shared_ptr<Core::Device> firstArrayControllerOfOwner(const Common::shared_ptr<Core::Device>& device)
 {
     return findFirstOfType(owningController(device),
-                           Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+                           Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
 void adopt(Core::FilterReturn& result, Core::Filter& subFilter, const Common::shared_ptr<Core::Device>& device)
@@ -99,7 +100,7 @@ void adopt(Core::FilterReturn& result, Core::Filter& subFilter, const Common::sh
 void makeAvailable(Core::FilterReturn& result)
 {
     result.setAvailable(true);
-    result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
+    result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
 }
 
 short toShort(const Common::string& text)

@@ -13,10 +13,6 @@ using namespace FilterSupport;
 
 namespace {
 
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
-namespace ControllerAttr = Interface::StorageMod::ArrayController;
-namespace SystemAttr = Interface::StorageMod::StorageSystem;
-
 // The version text read as a decimal number and held in single precision:
 // the comparison with the first supporting version is made there, so "2.15"
 // passes and "2.14" does not. Trailing text after the number is ignored.
@@ -30,20 +26,20 @@ float firmwareNumber(const Common::string& text)
 Core::FilterReturn FilterIsHostModeController::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED);
+    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED);
     const Common::shared_ptr<Core::Device> owner = owningController(device);
     const Common::shared_ptr<Core::Device> controller = firstArrayControllerOfOwner(device);
-    if (!hasAttribute(owner, SystemAttr::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
-        !hasAttribute(controller, ControllerAttr::ATTR_NAME_FIRMWARE_VERSION) ||
-        !hasAttribute(controller, ControllerAttr::ATTR_NAME_CONTROLLER_NAME))
+    if (!hasAttribute(owner, Core::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
+        !hasAttribute(controller, Core::ATTR_NAME_FIRMWARE_VERSION) ||
+        !hasAttribute(controller, Core::ATTR_NAME_CONTROLLER_NAME))
         return result;
 
-    const Common::string model = text(controller, ControllerAttr::ATTR_NAME_CONTROLLER_NAME);
+    const Common::string model = text(controller, Core::ATTR_NAME_CONTROLLER_NAME);
     const bool supported =
-        model == ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_MORROWAY ||
-        text(owner, SystemAttr::ATTR_NAME_STORAGE_SYSTEM_NAME) == SystemAttr::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON ||
-        (model == ControllerAttr::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY &&
-         firmwareNumber(text(controller, ControllerAttr::ATTR_NAME_FIRMWARE_VERSION)) >= GATED_MODEL_FIRST_FIRMWARE);
+        model == Core::ATTR_VALUE_CONTROLLER_NAME_MORROWAY ||
+        text(owner, Core::ATTR_NAME_STORAGE_SYSTEM_NAME) == Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON ||
+        (model == Core::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY &&
+         firmwareNumber(text(controller, Core::ATTR_NAME_FIRMWARE_VERSION)) >= GATED_MODEL_FIRST_FIRMWARE);
     if (supported)
         makeAvailable(result);
     return result;

@@ -1,5 +1,6 @@
 #include "schema/filters/split_mirror_filters.h"
 
+#include "commands/command_names.h"
 #include "schema/array_controller.h"
 #include "schema/device_types.h"
 #include "schema/filters/filter_support.h"
@@ -10,10 +11,6 @@
 using namespace FilterSupport;
 
 namespace {
-
-namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
-namespace ControllerAttr = Interface::StorageMod::ArrayController;
 
 bool offlineSupport()
 {
@@ -33,17 +30,17 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
     Core::FilterReturn result;
     const Common::shared_ptr<Core::Device> owner = owningController(device);
     const Common::shared_ptr<Core::Device> controller =
-        findFirstOfType(owner, ControllerAttr::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 
-    if (hasPrivateValue(controller, ControllerAttr::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                        ControllerAttr::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
-        if (!hasPrivateValue(controller, ControllerAttr::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-                             ControllerAttr::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
+    if (hasPrivateValue(controller, Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                        Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
+        if (!hasPrivateValue(controller, Core::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+                             Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
         if (result.isAvailable() && !offlineSupport() &&
-            !hasPrivateValue(controller, ControllerAttr::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-                             ControllerAttr::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+            !hasPrivateValue(controller, Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+                             Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
         return result;
     }
 
@@ -52,7 +49,7 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
     const DeviceList controllers = Operations::owningArrayControllers(device, result);
     if (controllers.empty())
         return result;
-    result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
+    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
     for (const Common::shared_ptr<Core::Device>& candidate : controllers) {
         if (result.isAvailable())
             break;
@@ -61,7 +58,7 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
         if (offlineSupport())
             makeAvailable(result);
         else
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
     }
     return result;
 }
@@ -71,9 +68,9 @@ Core::FilterReturn FilterMirrorBackupAndRollbackSupported::apply(Common::shared_
     Core::FilterReturn result;
     // Each controller's answer replaces the last, until one says available.
     for (const Common::shared_ptr<Core::Device>& controller : Operations::owningArrayControllers(device, result)) {
-        if (!hasPrivateValue(controller, ControllerAttr::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-                             ControllerAttr::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
-            result.setUnavailableReason(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
+        if (!hasPrivateValue(controller, Core::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+                             Core::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
+            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
             continue;
         }
         FilterSplitMirrorSupported splitMirror;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "testing/schema_tree.h"
 
 namespace array_controller_test {
@@ -15,7 +17,6 @@ namespace array_controller_test {
 namespace {
 
 using namespace SchemaTree;
-namespace AC = Interface::StorageMod::ArrayController;
 
 Schema::ArrayController& of(const Ptr& device)
 {
@@ -41,7 +42,7 @@ TEST(ArrayController, SameKeyMergesDifferentKeyIsAnotherDevice)
     EXPECT_FALSE(first->hasAttribute("ATTR_NAME_GONE")) << "a merge replaces the whole attribute set";
     EXPECT_TRUE(first->hasAttribute("ATTR_NAME_NEW"));
     EXPECT_EQ(id(first), "AC:slot1");
-    EXPECT_EQ(type(first), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    EXPECT_EQ(type(first), Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 
     Ptr other = controller("slot2");
     publish(other, "ATTR_NAME_NEW", "y");
@@ -135,8 +136,8 @@ TEST(ArrayController, PublishControllerState)
 {
     Ptr device = controller("k");
     of(device).publishControllerState("ATTR_VALUE_CONTROLLER_STATE_X");
-    EXPECT_EQ(std::string(device->getValueString(AC::ATTR_NAME_STATUS).c_str()), AC::ATTR_VALUE_STATUS_NOT_OK);
-    EXPECT_EQ(std::string(device->getValueString(AC::ATTR_NAME_CONTROLLER_STATE).c_str()),
+    EXPECT_EQ(std::string(device->getValueString(Core::ATTR_NAME_STATUS).c_str()), Core::ATTR_VALUE_STATUS_NOT_OK);
+    EXPECT_EQ(std::string(device->getValueString(Core::ATTR_NAME_CONTROLLER_STATE).c_str()),
               "ATTR_VALUE_CONTROLLER_STATE_X");
 }
 

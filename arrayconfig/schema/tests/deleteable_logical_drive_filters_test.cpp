@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
 #include "core/device_finder.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
@@ -13,12 +15,6 @@ namespace deleteable_logical_drive_filters_test {
 namespace {
 
 using namespace FilterTestTree;
-namespace Ctl = Interface::StorageMod::ArrayController;
-namespace Arr = Interface::StorageMod::Array;
-namespace Ld = Interface::StorageMod::LogicalDrive;
-namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
-namespace GeneralReason = Interface::QORLMod::UnavailableOperationReason;
 
 void set(const Ptr& device, const char* name, const char* value)
 {
@@ -30,7 +26,7 @@ void unset(const Ptr& device, const char* name)
     device->unpublishAttribute(name);
 }
 
-const Attributes FREE_OF_HOST = {{Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+const Attributes FREE_OF_HOST = {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
 
 // A controller in order that can move logical drives, with array 0 holding
 // logical drives 0 and 1 (1 being the last deletable one), both free of the
@@ -43,13 +39,13 @@ Scenario scenario(const Ptr& root)
 {
     Scenario tree;
     tree.controller = addController(root, "1",
-                                    {{Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_OK},
-                                     {Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"},
-                                     {Ctl::ATTR_NAME_CACHE_STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_OK}});
-    publishPrivate(*tree.controller, {{Ctl::ATTR_NAME_MOVE_LUN_SUPPORTED, Ctl::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
+                                    {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
+                                     {Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"},
+                                     {Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK}});
+    publishPrivate(*tree.controller, {{Core::ATTR_NAME_MOVE_LUN_SUPPORTED, Core::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
     tree.array = addArray(
         tree.controller, 0, {0, 1},
-        {{Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_OK}, {Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}});
+        {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}, {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}});
     tree.first = addLogicalDrive(tree.array, 0, FREE_OF_HOST);
     tree.last = addLogicalDrive(tree.array, 1, FREE_OF_HOST);
     return tree;
@@ -63,13 +59,13 @@ Scenario cachingScenario(const Ptr& root, const char* cacheNumber)
     Scenario tree = scenario(root);
     const Ptr cacheArray = addArray(
         tree.controller, 1, {2},
-        {{Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_OK}, {Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "6"}});
+        {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}, {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "6"}});
     for (unsigned number : {5u, 6u})
         addLogicalDrive(cacheArray, number,
-                        {{Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
-                         {Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
-    set(tree.last, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-    set(tree.last, Ld::ATTR_NAME_CACHE_LUN, cacheNumber);
+                        {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                         {Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
+    set(tree.last, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    set(tree.last, Core::ATTR_NAME_CACHE_LUN, cacheNumber);
     return tree;
 }
 
@@ -81,36 +77,36 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"no drive number, even when in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.first, Ld::ATTR_NAME_DRIVE_NUMBER);
-             unset(tree.first, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.first, Core::ATTR_NAME_DRIVE_NUMBER);
+             unset(tree.first, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.first;
          },
-         GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"array without a last deletable number",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.array, Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+             unset(tree.array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
              return tree.last;
          },
-         GeneralReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"a primary that is not the last one",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.first, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
         {"a last primary whose cache drive is deletable",
          [](const Ptr& root) { return cachingScenario(root, "6").last; }, ""},
         {"a last primary whose cache drive is neither deletable nor last",
          [](const Ptr& root) { return cachingScenario(root, "5").last; },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"a last primary whose cache drive is last but in use",
          [](const Ptr& root) {
              const Scenario tree = cachingScenario(root, "6");
              Core::DeviceFinder finder(tree.controller);
-             finder.addCriterion(Core::AttributePair(Ld::ATTR_NAME_DRIVE_NUMBER, "6"));
-             unset(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN), Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, "6"));
+             unset(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN), Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
          ""},
@@ -119,13 +115,13 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
              const Ptr otherArray =
-                 addArray(tree.controller, 1, {2}, {{Arr::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
+                 addArray(tree.controller, 1, {2}, {{Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
              addLogicalDrive(otherArray, 5,
-                             {{Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
-                              {Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-                              {Ld::ATTR_NAME_CACHE_LUN, "1"}});
-             set(tree.last, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-             set(tree.last, Ld::ATTR_NAME_CACHE_LUN, "5");
+                             {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                              {Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                              {Core::ATTR_NAME_CACHE_LUN, "1"}});
+             set(tree.last, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.last, Core::ATTR_NAME_CACHE_LUN, "5");
              return tree.last;
          },
          ""},
@@ -136,118 +132,118 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"a cache drive that is not the last one",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Ld::ATTR_NAME_CACHING_ASSOCIATION, Ld::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+             set(tree.first, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"controller status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK);
-             unset(tree.first, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             set(tree.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK);
+             unset(tree.first, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.first;
          },
-         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"array transforming",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+             set(tree.array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"controller cache not in order",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.controller, Ctl::ATTR_NAME_CACHE_STATUS);
+             unset(tree.controller, Core::ATTR_NAME_CACHE_STATUS);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
         {"controller with a cache array",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1");
+             set(tree.controller, Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1");
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
         {"the last drive not configured",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_NOT_CONFIGURED);
+             set(tree.last, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED);
              return tree.last;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"array with an initialising drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Arr::ATTR_NAME_STATUS, Arr::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+             set(tree.array, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"array status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Arr::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array status absent counts as OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.array, Arr::ATTR_NAME_STATUS);
+             unset(tree.array, Core::ATTR_NAME_STATUS);
              return tree.first;
          },
          ""},
         {"controller cannot move logical drives",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             tree.controller->unpublishPrivateAttribute(Ctl::ATTR_NAME_MOVE_LUN_SUPPORTED);
+             tree.controller->unpublishPrivateAttribute(Core::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
         {"the only failed drive is the one to delete",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          ""},
         {"another failed drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
         {"two failed drives, this one among them",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
-             set(tree.last, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
         {"in use by the host",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS, Ld::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
+             set(tree.first, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
              return tree.first;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"in-use attribute absent counts as in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.last, Ld::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.last, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"the last drive is spared the controller, array, move and failure checks",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Ctl::ATTR_NAME_STATUS, Ctl::ATTR_VALUE_STATUS_NOT_OK);
-             set(tree.array, Arr::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
-             set(tree.array, Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
-             set(tree.first, Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_FAILED);
-             tree.controller->unpublishPrivateAttribute(Ctl::ATTR_NAME_MOVE_LUN_SUPPORTED);
+             set(tree.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK);
+             set(tree.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+             set(tree.first, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+             tree.controller->unpublishPrivateAttribute(Core::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.last;
          },
          ""},
@@ -256,28 +252,28 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
 
 TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
 {
-    const std::string refused = Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused = Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     const auto arrayOfType = [](const char* type) {
         return [type](const Ptr& root) {
-            return addArray(addController(root, "1"), 0, {0}, {{Arr::ATTR_NAME_ARRAY_TYPE, type}});
+            return addArray(addController(root, "1"), 0, {0}, {{Core::ATTR_NAME_ARRAY_TYPE, type}});
         };
     };
     const auto driveOfType = [](const char* type) {
         return [type](const Ptr& root) {
             return addLogicalDrive(addArray(addController(root, "1"), 0, {0}), 0,
-                                   {{Ld::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
+                                   {{Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
         };
     };
     checkCases<FilterIsNotBackupLogicalDevice>({
-        {"data array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
-        {"backup array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
-        {"orphaned backup array", arrayOfType(Arr::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN), refused},
-        {"data logical drive", driveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
-        {"backup logical drive", driveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
-        {"orphaned backup logical drive", driveOfType(Ld::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
+        {"data array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
+        {"backup array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
+        {"orphaned backup array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN), refused},
+        {"data logical drive", driveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
+        {"backup logical drive", driveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
+        {"orphaned backup logical drive", driveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
          refused},
         // The array-type values mean nothing on a logical drive.
-        {"logical drive with an array's backup type", driveOfType(Arr::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP),
+        {"logical drive with an array's backup type", driveOfType(Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP),
          ""},
         {"controller", [](const Ptr& root) { return addController(root, "1"); }, ""},
         {"physical drive", [](const Ptr& root) { return addPhysicalDrive(addController(root, "1"), "0"); }, ""},

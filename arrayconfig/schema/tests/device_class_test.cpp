@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "core/attributes.h"
 #include "testing/schema_tree.h"
 
 namespace device_class_test {
@@ -15,7 +16,6 @@ namespace device_class_test {
 namespace {
 
 using namespace SchemaTree;
-namespace OR = Interface::QORLMod::OperationReturn;
 
 // Visits arrays only; counts its visits.
 class ArrayOnlyOperation : public Core::VisitorDevice, public Schema::VisitorArray {
@@ -46,14 +46,14 @@ TEST(DeviceClassDispatch, OnlyTheClassesVisitorReachesIt)
     for (const Ptr& other : {root, ac, ld}) {
         const std::size_t before = other->attributeCount();
         const Core::OperationReturn result = other->accept(&operation);
-        EXPECT_EQ(std::string(result.getValueString(OR::ATTR_NAME_STATUS).c_str()),
-                  OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)
+        EXPECT_EQ(std::string(result.getValueString(Core::ATTR_NAME_STATUS).c_str()),
+                  Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)
             << type(other);
         EXPECT_EQ(other->attributeCount(), before) << type(other);
     }
     EXPECT_EQ(operation.visits, 1);
-    EXPECT_EQ(std::string(a->accept(nullptr).getValueString(OR::ATTR_NAME_STATUS).c_str()),
-              OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_EQ(std::string(a->accept(nullptr).getValueString(Core::ATTR_NAME_STATUS).c_str()),
+              Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
 }
 
 TEST(DeviceClassIds, EveryClassOfATreeGetsItsId)

@@ -14,9 +14,6 @@ namespace host_mode_filter_test {
 namespace {
 
 using namespace FilterTestTree;
-namespace Ctl = Interface::StorageMod::ArrayController;
-namespace Sys = Interface::StorageMod::StorageSystem;
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 const char OTHER_SYSTEM[] = "ATTR_VALUE_STORAGE_SYSTEM_NAME_ISOLDE";
 const char OTHER_MODEL[] = "ATTR_VALUE_CONTROLLER_NAME_KESTRAL";
@@ -29,7 +26,7 @@ std::function<Ptr(const Ptr&)> system(const char* systemName, Attributes control
     return [systemName, controller](const Ptr& root) {
         const Ptr storage = addStorageSystem(root, "CHASSIS1");
         if (systemName != nullptr)
-            publish(*storage, {{Sys::ATTR_NAME_STORAGE_SYSTEM_NAME, systemName}});
+            publish(*storage, {{Core::ATTR_NAME_STORAGE_SYSTEM_NAME, systemName}});
         addController(storage, "1", controller);
         return addStandIn(storage, "ATTR_VALUE_TYPE_INITIATOR", "I:1");
     };
@@ -39,21 +36,21 @@ Attributes controller(const char* model, const char* firmware)
 {
     Attributes attributes;
     if (model != nullptr)
-        attributes.push_back({Ctl::ATTR_NAME_CONTROLLER_NAME, model});
+        attributes.push_back({Core::ATTR_NAME_CONTROLLER_NAME, model});
     if (firmware != nullptr)
-        attributes.push_back({Ctl::ATTR_NAME_FIRMWARE_VERSION, firmware});
+        attributes.push_back({Core::ATTR_NAME_FIRMWARE_VERSION, firmware});
     return attributes;
 }
 
 TEST(FilterIsHostModeControllerTest, GrantsOnlyTheHostModeModels)
 {
-    const std::string refused = StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED;
-    const char* gated = Ctl::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY;
+    const std::string refused = Core::ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED;
+    const char* gated = Core::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY;
     checkCases<FilterIsHostModeController>({
-        {"host-mode controller model", system(OTHER_SYSTEM, controller(Ctl::ATTR_VALUE_CONTROLLER_NAME_MORROWAY, "1.00")),
+        {"host-mode controller model", system(OTHER_SYSTEM, controller(Core::ATTR_VALUE_CONTROLLER_NAME_MORROWAY, "1.00")),
          ""},
         {"host-mode storage-system model",
-         system(Sys::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON, controller(OTHER_MODEL, "1.00")), ""},
+         system(Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON, controller(OTHER_MODEL, "1.00")), ""},
         {"gated model at the first version", system(OTHER_SYSTEM, controller(gated, "2.15")), ""},
         {"gated model above it", system(OTHER_SYSTEM, controller(gated, "3.02")), ""},
         {"gated model with text after the number", system(OTHER_SYSTEM, controller(gated, "2.50 (B)")), ""},
@@ -62,14 +59,14 @@ TEST(FilterIsHostModeControllerTest, GrantsOnlyTheHostModeModels)
         {"another model", system(OTHER_SYSTEM, controller(OTHER_MODEL, "9.99")), refused},
         // Every one of the three attributes must be there, whatever the model.
         {"storage system without a name",
-         system(nullptr, controller(Ctl::ATTR_VALUE_CONTROLLER_NAME_MORROWAY, "1.00")), refused},
+         system(nullptr, controller(Core::ATTR_VALUE_CONTROLLER_NAME_MORROWAY, "1.00")), refused},
         {"controller without a firmware version",
-         system(Sys::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON, controller(OTHER_MODEL, nullptr)), refused},
+         system(Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON, controller(OTHER_MODEL, nullptr)), refused},
         {"controller without a name",
-         system(Sys::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON, controller(nullptr, "1.00")), refused},
+         system(Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON, controller(nullptr, "1.00")), refused},
         {"a local controller of the host-mode model",
          [](const Ptr& root) {
-             return addController(root, "1", controller(Ctl::ATTR_VALUE_CONTROLLER_NAME_MORROWAY, "3.00"));
+             return addController(root, "1", controller(Core::ATTR_VALUE_CONTROLLER_NAME_MORROWAY, "3.00"));
          },
          refused},
         {"no device", [](const Ptr&) { return Ptr(); }, refused},

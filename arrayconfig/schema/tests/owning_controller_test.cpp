@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/attributes.h"
+#include "schema/array_controller.h"
 #include "testing/test_schema.h"
 #include "schema/controller_status_filters.h"
 #include "schema/unavailable_reasons.h"
@@ -16,8 +18,6 @@ namespace owning_controller_test {
 namespace {
 
 using namespace SchemaTree;
-namespace AC = Interface::StorageMod::ArrayController;
-namespace SR = Interface::StorageMod::UnavailableOperationReason;
 
 // A device of a given type value and nothing else: the storage systems and
 // host bus adapters of these trees.
@@ -25,7 +25,7 @@ class Plain : public Common::CloneableInherit<TestSchema::InspectableDevice<Core
 public:
     Plain(const char* type, const char* key) : m_key(key)
     {
-        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type));
+        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, type));
     }
     bool isSameDevice(const Core::Device* other) const override { return other == this; }
     Common::string buildUniqueId() const override { return m_key; }
@@ -85,7 +85,7 @@ TEST(OwningController, AStaleParentHidesTheController)
 
 std::string reason(const Core::FilterReturn& result)
 {
-    return result.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str();
+    return result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str();
 }
 
 TEST(FilterControllerStatus, EveryReason)
@@ -98,16 +98,16 @@ TEST(FilterControllerStatus, EveryReason)
         const char* expected;  // null: available
     };
     const Row rows[] = {
-        {"all OK", AC::ATTR_VALUE_STATUS_OK, nullptr, false, nullptr},
-        {"not OK but not present", AC::ATTR_VALUE_STATUS_NOT_OK, AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT,
+        {"all OK", Core::ATTR_VALUE_STATUS_OK, nullptr, false, nullptr},
+        {"not OK but not present", Core::ATTR_VALUE_STATUS_NOT_OK, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT,
          false, nullptr},
-        {"not OK", AC::ATTR_VALUE_STATUS_NOT_OK, nullptr, false,
-         SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
-        {"not OK in another state", AC::ATTR_VALUE_STATUS_NOT_OK, "ATTR_VALUE_CONTROLLER_STATE_OTHER", false,
-         SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
-        {"status absent", nullptr, nullptr, false, SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"not OK", Core::ATTR_VALUE_STATUS_NOT_OK, nullptr, false,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"not OK in another state", Core::ATTR_VALUE_STATUS_NOT_OK, "ATTR_VALUE_CONTROLLER_STATE_OTHER", false,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"status absent", nullptr, nullptr, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"no array controller", nullptr, nullptr, true,
-         SR::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     };
     for (const Row& row : rows) {
         Ptr root = SchemaTree::root();
@@ -118,12 +118,12 @@ TEST(FilterControllerStatus, EveryReason)
             // Both controllers of one storage system count for a device of either.
             Ptr system = attach(root, plain(STORAGE_SYSTEM, "SS:1"));
             Ptr good = attach(system, controller("a"));
-            publish(good, AC::ATTR_NAME_STATUS, AC::ATTR_VALUE_STATUS_OK);
+            publish(good, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
             Ptr other = attach(system, controller("b"));
             if (row.status != nullptr)
-                publish(other, AC::ATTR_NAME_STATUS, row.status);
+                publish(other, Core::ATTR_NAME_STATUS, row.status);
             if (row.state != nullptr)
-                publish(other, AC::ATTR_NAME_CONTROLLER_STATE, row.state);
+                publish(other, Core::ATTR_NAME_CONTROLLER_STATE, row.state);
             target = attach(attach(good, array(0, {0})), logicalDrive(0));
         }
         FilterControllerStatus filter;

@@ -14,7 +14,6 @@ namespace physical_drive_test {
 namespace {
 
 using namespace TreeBuilders;
-namespace PD = Interface::StorageMod::PhysicalDrive;
 
 TEST(PhysicalDriveClass, PublishesIndexAndDriveType)
 {

@@ -12,9 +12,6 @@ namespace split_mirror_filters_test {
 namespace {
 
 using namespace FilterTestTree;
-namespace Ctl = Interface::StorageMod::ArrayController;
-namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 
 // Bit 4 of bMoreControllerFlags in the IDENTIFY CONTROLLER reply.
@@ -34,15 +31,15 @@ private:
 };
 
 const Attributes SPLIT_MIRROR_READY = {
-    {Ctl::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Ctl::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Ctl::ATTR_NAME_SPLIT_MIRROR_ENABLED, Ctl::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {Ctl::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Ctl::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes OFFLINE_ONLY = {{Ctl::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Ctl::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-                                 {Ctl::ATTR_NAME_SPLIT_MIRROR_ENABLED, Ctl::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
+    {Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {Core::ATTR_NAME_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes OFFLINE_ONLY = {{Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                 {Core::ATTR_NAME_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
 const Attributes NOT_ENABLED = {
-    {Ctl::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Ctl::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Ctl::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Ctl::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes ROLLBACK = {{Ctl::ATTR_NAME_IS_ROLLBACK_SUPPORTED, Ctl::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
+    {Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes ROLLBACK = {{Core::ATTR_NAME_IS_ROLLBACK_SUPPORTED, Core::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
 
 // A controller with the given private values, and mirror-group support when
 // asked; below the parent.
@@ -80,15 +77,15 @@ TEST(FilterSplitMirrorSupportedTest, WithoutOfflineSupport)
         {"supported, enabled and online", arrayOfController(SPLIT_MIRROR_READY), ""},
         {"the controller itself", [](const Ptr& root) { return controllerWith(root, "1", SPLIT_MIRROR_READY); }, ""},
         {"not online", arrayOfController(OFFLINE_ONLY),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
         {"not enabled", arrayOfController(NOT_ENABLED),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"information not read, no mirror groups", arrayOfController({}),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"information not read, mirror groups", arrayOfController({}, true),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"below a storage system only the first controller counts",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -102,7 +99,7 @@ TEST(FilterSplitMirrorSupportedTest, WithoutOfflineSupport)
              controllerWith(system, "1", {});
              return arrayOf(controllerWith(system, "2", {}, true));
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
     });
 }
 
@@ -112,21 +109,21 @@ TEST(FilterSplitMirrorSupportedTest, WithOfflineSupport)
     checkCases<FilterSplitMirrorSupported>({
         {"not online", arrayOfController(OFFLINE_ONLY), ""},
         {"not enabled", arrayOfController(NOT_ENABLED),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"information not read, mirror groups", arrayOfController({}, true), ""},
         {"information not read, no mirror groups", arrayOfController({}),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 
 // Private values of a controller that supports rollback and split mirrors.
 const Attributes ROLLBACK_READY = {
-    {Ctl::ATTR_NAME_IS_ROLLBACK_SUPPORTED, Ctl::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
-    {Ctl::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Ctl::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Ctl::ATTR_NAME_SPLIT_MIRROR_ENABLED, Ctl::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {Ctl::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Ctl::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+    {Core::ATTR_NAME_IS_ROLLBACK_SUPPORTED, Core::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
+    {Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {Core::ATTR_NAME_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
 
 TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
 {
@@ -135,17 +132,17 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
         {"rollback and split mirrors",
          [](const Ptr& root) { return arrayOf(controllerWith(root, "1", ROLLBACK_READY)); }, ""},
         {"no rollback", arrayOfController(SPLIT_MIRROR_READY),
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
         {"rollback but split mirrors not enabled",
          [](const Ptr& root) {
              const Ptr controller = controllerWith(root, "1", ROLLBACK);
              publishPrivate(*controller,
-                            {{Ctl::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Ctl::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
+                            {{Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
              return arrayOf(controller);
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         // The split-mirror test of the second controller starts again from
         // the storage system, so it reads the first controller's values.
         {"second controller with rollback, first ready for split mirrors",
@@ -163,7 +160,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
              controllerWith(system, "2", ROLLBACK);
              return arrayOf(first);
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"the last controller examined decides",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -171,7 +168,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
              controllerWith(system, "2", {});
              return arrayOf(first);
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
     });
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/attributes.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
+#include "schema/device_types.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
@@ -12,11 +14,6 @@ namespace transformation_filters_test {
 namespace {
 
 using namespace FilterTestTree;
-namespace Ctl = Interface::StorageMod::ArrayController;
-namespace Arr = Interface::StorageMod::Array;
-namespace Ld = Interface::StorageMod::LogicalDrive;
-namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 // A logical drive on array 0 of one controller with the given attributes.
 Ptr driveOfController(const Ptr& root, Attributes controllerAttributes, Attributes arrayAttributes = {},
@@ -46,66 +43,66 @@ SystemOfTwo systemOfTwo(const Ptr& root, Attributes firstAttributes, Attributes 
 
 TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 {
-    const std::string hasCache = Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
+    const std::string hasCache = Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
     checkCases<FilterIsNotCaching>({
         {"counts absent", [](const Ptr& root) { return driveOfController(root, {}); }, ""},
         {"both counts 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "0"}, {Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "0"}, {Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          ""},
         {"one cache array",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}, {Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}, {Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          hasCache},
         {"two cache logical drives",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
+             return driveOfController(root, {{Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
          },
          hasCache},
         {"a negative count is not 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
+             return driveOfController(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
          },
          hasCache},
         // 65536 read in 16 bits wraps to 0.
         {"a count that wraps to 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
+             return driveOfController(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
          },
          ""},
         {"a count with blanks and a sign",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
+             return driveOfController(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
          },
          hasCache},
         {"the controller itself",
          [](const Ptr& root) {
-             return addController(root, "1", {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
+             return addController(root, "1", {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
          },
          hasCache},
         {"only the first controller of a storage system answers",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).secondDrive;
+             return systemOfTwo(root, {}, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).secondDrive;
          },
          ""},
         {"the first controller of a storage system refuses for all",
          [](const Ptr& root) {
-             return systemOfTwo(root, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {}).secondDrive;
+             return systemOfTwo(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {}).secondDrive;
          },
          hasCache},
         {"a controller below a storage system examines itself",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{Ctl::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).second;
+             return systemOfTwo(root, {}, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).second;
          },
          hasCache},
         {"no array controller at all",
          [](const Ptr& root) {
              return addStandIn(addHostBusAdapter(root, "3"),
-                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+                               Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
          ""},
     });
@@ -113,8 +110,8 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 
 TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransformationCache)
 {
-    const Attributes withCache = {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
-    const std::string sizeZero = Reason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
+    const Attributes withCache = {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
+    const std::string sizeZero = Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
     checkCases<FilterTransformationCapable>({
         {"all in order", [&](const Ptr& root) { return driveOfController(root, withCache); }, ""},
         {"the array itself in order", [&](const Ptr& root) { return driveOfController(root, withCache)->getParent(); },
@@ -122,37 +119,37 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"array transforming",
          [&](const Ptr& root) {
              return driveOfController(
-                 root, withCache, {{Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
+                 root, withCache, {{Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"array transforming wins over a drive not configured",
          [&](const Ptr& root) {
              return driveOfController(
-                 root, withCache, {{Arr::ATTR_NAME_IS_ARRAY_TRANSFORMING, Arr::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}},
-                 {{Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
+                 root, withCache, {{Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}},
+                 {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"logical drive not configured",
          [&](const Ptr& root) {
              return driveOfController(root, withCache, {},
-                                      {{Ld::ATTR_NAME_STATUS, Ld::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
+                                      {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
          },
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"cache size 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
+             return driveOfController(root, {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
          },
          sizeZero},
         {"cache size absent", [](const Ptr& root) { return driveOfController(root, {}); }, sizeZero},
         // The test is textual: only the exact text "0" means no cache.
         {"cache size 00",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
+             return driveOfController(root, {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
          },
          ""},
         {"cache size blank 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Ctl::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
+             return driveOfController(root, {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
          },
          ""},
         {"every controller of a storage system counts",
@@ -160,7 +157,7 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"no owning controller passes the cache test",
          [](const Ptr& root) {
              return addStandIn(addHostBusAdapter(root, "3"),
-                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+                               Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
          ""},
     });
@@ -168,20 +165,20 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
 
 TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
 {
-    const Attributes cacheOk = {{Ctl::ATTR_NAME_CACHE_STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_OK}};
-    const std::string notOk = Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
+    const Attributes cacheOk = {{Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK}};
+    const std::string notOk = Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
     checkCases<FilterCacheStatus>({
         {"cache OK", [&](const Ptr& root) { return driveOfController(root, cacheOk); }, ""},
         {"cache not configured",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{Ctl::ATTR_NAME_CACHE_STATUS, Ctl::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
+                                      {{Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
          },
          ""},
         {"cache in another state",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{Ctl::ATTR_NAME_CACHE_STATUS, "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
+                                      {{Core::ATTR_NAME_CACHE_STATUS, "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
          },
          notOk},
         {"cache status absent", [](const Ptr& root) { return driveOfController(root, {}); }, notOk},
@@ -189,7 +186,7 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
          [&](const Ptr& root) {
              return systemOfTwo(
                         root,
-                        {{Ctl::ATTR_NAME_CONTROLLER_STATE, Ctl::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
+                        {{Core::ATTR_NAME_CONTROLLER_STATE, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
                         cacheOk)
                  .secondDrive;
          },
@@ -199,9 +196,9 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
         {"no array controller below the adapter",
          [](const Ptr& root) {
              return addStandIn(addHostBusAdapter(root, "3"),
-                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+                               Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
-         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
 #include "core/device_factory.h"
 #include "script/error_collector.h"
 #include "core/device_operation.h"
@@ -174,7 +175,7 @@ public:
     int getKind() const override { return 2; }
     Core::OperationReturn visit(Core::Device&) override
     {
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
     }
 };
 

@@ -171,22 +171,21 @@ protected:
 
 TEST_F(LocationHint, OnlyTheCoveredModelBoxZeroBaysSixAndSeven)
 {
-    namespace P = Interface::PresentationMod::PhysicalDrive;
     const char* covered = "ATTR_VALUE_CONTROLLER_NAME_MAREVOLT";
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(driveBelow(covered, "0", "6"))),
-              P::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY);
+              Core::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(driveBelow(covered, "0", "7"))),
-              P::ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY);
+              Core::ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(driveBelow(covered, "1", "6"))),
-              P::ATTR_VALUE_LOCATION_HINT_NONE);
+              Core::ATTR_VALUE_LOCATION_HINT_NONE);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(
                   driveBelow(covered, "0", "ATTR_VALUE_BAY_UNKNOWN"))),
-              P::ATTR_VALUE_LOCATION_HINT_NONE);
+              Core::ATTR_VALUE_LOCATION_HINT_NONE);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(
                   driveBelow("ATTR_VALUE_CONTROLLER_NAME_ORVANTE", "0", "6"))),
-              P::ATTR_VALUE_LOCATION_HINT_NONE);
+              Core::ATTR_VALUE_LOCATION_HINT_NONE);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(deviceWith({}))),
-              P::ATTR_VALUE_LOCATION_HINT_NONE);
+              Core::ATTR_VALUE_LOCATION_HINT_NONE);
 }
 
 TEST(RegisterPresentationOperations, EnablingMakesTheArrayLabelOperation)
@@ -216,7 +215,7 @@ TEST(ReadArrayPresentation, PublishesTheLabelAndKeepsItWhenTheNumberGoes)
         PhysicalDriveMap(limits), PhysicalDriveMap(limits), Schema::Array::LogicalDriveRecords(), 0, 0));
     root->publishDevice(array);
     Operations::ReadArrayPresentation operation;
-    const char* label = Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL;
+    const char* label = Core::ATTR_NAME_ARRAY_LABEL;
 
     array->publishAttribute(Core::AttributePair("ATTR_NAME_ARRAY_NUMBER", Core::AttributeValue("27")));
     Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*array));

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
+#include "schema/array.h"
 #include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
 
@@ -16,9 +20,6 @@ namespace {
 
 using namespace DeviceDiscoveryWorld;
 using StandInTest::ChildChecks;
-namespace AR = Interface::StorageMod::Array;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Status = Interface::QORLMod::OperationReturn;
 
 // Fixture devices_local_controller.json: array A = drives 0, 1 with spare 6
 // and logical drives 0 and 2; array B = drives 2, 3 with logical drive 1.
@@ -38,7 +39,7 @@ void checkConfiguration(ChildChecks& checks, const World& world)
         auto& array = dynamic_cast<Schema::Array&>(*found[n]);
         std::string which("array ");
         which.append(std::to_string(n)).append(": ");
-        checks.expect(text(found[n], AR::ATTR_NAME_ARRAY_NUMBER) == expected[n].number, which + "number");
+        checks.expect(text(found[n], Core::ATTR_NAME_ARRAY_NUMBER) == expected[n].number, which + "number");
         checks.expect(join(members(array.getDataDriveMap())) == expected[n].data,
                       which + "data " + join(members(array.getDataDriveMap())));
         checks.expect(join(members(array.getSpareDriveMap())) == expected[n].spares, which + "spares");
@@ -46,15 +47,15 @@ void checkConfiguration(ChildChecks& checks, const World& world)
                       which + "logical drives " + join(members(array.getLogicalDriveMap())));
         std::vector<unsigned> numbers;
         for (const Ptr& drive : logicalDrives(found[n]))
-            numbers.push_back(static_cast<unsigned>(std::stoul(text(drive, LD::ATTR_NAME_DRIVE_NUMBER))));
+            numbers.push_back(static_cast<unsigned>(std::stoul(text(drive, Core::ATTR_NAME_DRIVE_NUMBER))));
         checks.expect(join(numbers) == expected[n].logical, which + "children " + join(numbers));
-        const std::string id = text(found[n], Status::ATTR_NAME_UNIQUE_ID);
+        const std::string id = text(found[n], Core::ATTR_NAME_UNIQUE_ID);
         std::string tail(",A:");
         tail.append(expected[n].number);
         checks.expect(id.size() > tail.size() && id.compare(id.size() - tail.size(), tail.size(), tail) == 0,
                       which.substr(0) + id);
     }
-    checks.expect(text(found[0], AR::ATTR_NAME_SPARE_REBUILD_MODE) == AR::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED,
+    checks.expect(text(found[0], Core::ATTR_NAME_SPARE_REBUILD_MODE) == Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED,
                   "dedicated spares");
 }
 
@@ -64,7 +65,7 @@ void checkConfiguration(ChildChecks& checks, const World& world)
     enableDiscovery();
     World world;
     for (const Core::OperationReturn& result : world.pass())
-        checks.expect(result.isSuccess(), std::string("pass result ") + result.getValueString(Status::ATTR_NAME_STATUS).c_str());
+        checks.expect(result.isSuccess(), std::string("pass result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
     checkConfiguration(checks, world);
     checks.finish();
 }
@@ -99,11 +100,11 @@ std::vector<Core::Device*> tree(const World& world)
     // carries the command's details.
     int failures = 0;
     for (const Core::OperationReturn& result : results) {
-        if (result.isSuccess() || result.getValueString(Status::ATTR_NAME_OPERATION_NAME) != "OPERATION_DISCOVER_ARRAYS")
+        if (result.isSuccess() || result.getValueString(Core::ATTR_NAME_OPERATION_NAME) != "OPERATION_DISCOVER_ARRAYS")
             continue;
         ++failures;
-        checks.expect(result.getValueString(Status::ATTR_NAME_SCSI_SENSE_KEY) == "3", "sense key kept in the result");
-        checks.expect(result.getValueString(Status::ATTR_NAME_SCSI_ASC) == "17", "ASC kept in the result");
+        checks.expect(result.getValueString(Core::ATTR_NAME_SCSI_SENSE_KEY) == "3", "sense key kept in the result");
+        checks.expect(result.getValueString(Core::ATTR_NAME_SCSI_ASC) == "17", "ASC kept in the result");
     }
     checks.expect(failures == (failSecondPass ? 1 : 0), "failures " + std::to_string(failures));
     checks.finish();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/attributes.h"
 #include "discovery/devices/discover_array.h"
 #include "discovery/devices/discover_initiator.h"
 #include "discovery/devices/discover_physical_drive.h"
@@ -20,8 +21,6 @@ namespace discover_filters_test {
 
 namespace {
 
-namespace Ctl = Interface::StorageMod::ArrayController;
-namespace Reason = Interface::QORLMod::UnavailableOperationReason;
 typedef Common::shared_ptr<Core::Device> Ptr;
 
 void set(const Ptr& device, const char* name, const char* value)
@@ -38,9 +37,9 @@ Ptr controllerWith(const char* location, const char* status)
     Ptr controller(new Schema::ArrayController(nullptr, false, 32, 128, "filters"));
     root->publishDevice(controller);
     if (location != nullptr)
-        set(controller, Ctl::ATTR_NAME_LOCATION, location);
+        set(controller, Core::ATTR_NAME_LOCATION, location);
     if (status != nullptr)
-        set(controller, Ctl::ATTR_NAME_STATUS, status);
+        set(controller, Core::ATTR_NAME_STATUS, status);
     return controller;
 }
 
@@ -67,31 +66,31 @@ Common::shared_ptr<Core::DeviceOperation> make()
 
 TEST(DiscoverFilters, AvailabilityByDeviceState)
 {
-    const char* local = Operations::DiscoverySupport::ATTR_VALUE_LOCATION_LOCAL;
+    const char* local = Core::ATTR_VALUE_LOCATION_LOCAL;
     const Row rows[] = {
         {"arrays: local controller in order", make<Operations::DiscoverArray>,
-         [=] { return controllerWith(local, Ctl::ATTR_VALUE_STATUS_OK); }, true, ""},
+         [=] { return controllerWith(local, Core::ATTR_VALUE_STATUS_OK); }, true, ""},
         {"arrays: remote controller", make<Operations::DiscoverArray>,
-         [] { return controllerWith(Ctl::ATTR_VALUE_LOCATION_REMOTE, Ctl::ATTR_VALUE_STATUS_OK); }, false,
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] { return controllerWith(Core::ATTR_VALUE_LOCATION_REMOTE, Core::ATTR_VALUE_STATUS_OK); }, false,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"arrays: controller without location", make<Operations::DiscoverArray>,
-         [] { return controllerWith(nullptr, Ctl::ATTR_VALUE_STATUS_OK); }, false,
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] { return controllerWith(nullptr, Core::ATTR_VALUE_STATUS_OK); }, false,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"arrays: storage system on its active path", make<Operations::DiscoverArray>, [] { return storageSystem(true); },
          true, ""},
         {"arrays: storage system on a standby path", make<Operations::DiscoverArray>,
-         [] { return storageSystem(false); }, false, Reason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+         [] { return storageSystem(false); }, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"drives: local controller", make<Operations::DiscoverPhysicalDrive>,
          [=] { return controllerWith(local, nullptr); }, true, ""},
         {"drives: controller without location", make<Operations::DiscoverPhysicalDrive>,
-         [] { return controllerWith(nullptr, nullptr); }, false, Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] { return controllerWith(nullptr, nullptr); }, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"drives: storage system", make<Operations::DiscoverPhysicalDrive>, [] { return storageSystem(false); }, true,
          ""},
         {"enclosures: storage system", make<Operations::DiscoverStorageEnclosure>, [] { return storageSystem(false); },
          true, ""},
         {"enclosures: remote controller", make<Operations::DiscoverStorageEnclosure>,
-         [] { return controllerWith(Ctl::ATTR_VALUE_LOCATION_REMOTE, Ctl::ATTR_VALUE_STATUS_OK); }, false,
-         Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] { return controllerWith(Core::ATTR_VALUE_LOCATION_REMOTE, Core::ATTR_VALUE_STATUS_OK); }, false,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"remote volumes: always", make<Operations::DiscoverRemoteVolumes>,
          [] { return controllerWith(nullptr, nullptr); }, true, ""},
     };
@@ -100,7 +99,7 @@ TEST(DiscoverFilters, AvailabilityByDeviceState)
         const Core::FilterReturn answer = row.operation()->getFilter()->apply(device);
         EXPECT_EQ(answer.isAvailable(), row.available) << row.name;
         if (!row.available) {
-            EXPECT_EQ(answer.getValueString(Reason::ATTR_NAME_UNAVAILABLE_REASON).c_str(), std::string(row.reason))
+            EXPECT_EQ(answer.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str(), std::string(row.reason))
                 << row.name;
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/device_types.h"
 #include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_hba_enclosure.h"
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     const Ptr root = (new Schema::ModRoot())->getSharedThis();
     const Ptr adapter(new Schema::HostBusAdapter(adapterHandle));
     root->publishDevice(adapter);
-    const char* enclosureType = Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
+    const char* enclosureType = Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
 
     Operations::discoverHostBusAdapterEnclosures(*adapter, adapterHandle);
     const std::vector<Ptr> enclosures = childrenOfType(adapter, enclosureType);

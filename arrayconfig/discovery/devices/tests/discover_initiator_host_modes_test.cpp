@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
+#include "schema/device_types.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "discovery/devices/discover_initiator.h"
@@ -22,7 +24,6 @@ namespace discover_initiator_host_modes_test {
 namespace {
 
 using StandInTest::ChildChecks;
-namespace Status = Interface::QORLMod::OperationReturn;
 typedef Common::shared_ptr<Core::Device> Ptr;
 
 std::string text(const Ptr& device, const char* name)
@@ -61,12 +62,12 @@ void publish(const Ptr& device, const char* name, const char* value)
     Common::shared_ptr<Core::DeviceOperation> discover(new Operations::DiscoverInitiator());
     const Core::OperationReturn result = system->performOperation(discover);
     checks.expect(result.isSuccess() != reportFails,
-                  std::string("result ") + result.getValueString(Status::ATTR_NAME_STATUS).c_str());
+                  std::string("result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
 
     // id -> host mode; "-" for no host-mode attribute.
     std::vector<std::pair<std::string, std::string>> found;
     for (auto child = system->childrenBegin(); child != system->childrenEnd(); ++child) {
-        if (text(*child, "ATTR_NAME_TYPE") != Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)
+        if (text(*child, "ATTR_NAME_TYPE") != Core::ATTR_VALUE_TYPE_INITIATOR)
             continue;
         found.emplace_back(text(*child, "ATTR_NAME_INITIATOR_ID"),
                            (*child)->hasAttribute("ATTR_NAME_HOST_MODE") ? text(*child, "ATTR_NAME_HOST_MODE") : "-");

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_names.h"
+#include "schema/device_types.h"
+#include "schema/disk_extent.h"
 #include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
 
@@ -16,19 +19,17 @@ namespace {
 
 using namespace DeviceDiscoveryWorld;
 using StandInTest::ChildChecks;
-namespace LD = Interface::StorageMod::LogicalDrive;
-namespace DE = Interface::StorageMod::DiskExtent;
 
 std::vector<Ptr> extents(const Ptr& drive)
 {
-    return childrenOfType(drive, DE::ATTR_VALUE_TYPE_DISK_EXTENT);
+    return childrenOfType(drive, Core::ATTR_VALUE_TYPE_DISK_EXTENT);
 }
 
 Ptr logicalDrive(const World& world, const char* number)
 {
     for (const Ptr& array : arrays(world.controller))
         for (const Ptr& drive : logicalDrives(array))
-            if (text(drive, LD::ATTR_NAME_DRIVE_NUMBER) == number)
+            if (text(drive, Core::ATTR_NAME_DRIVE_NUMBER) == number)
                 return drive;
     return Ptr();
 }
@@ -58,14 +59,14 @@ Ptr logicalDrive(const World& world, const char* number)
     for (std::size_t n = 0; n < first.size() && n < 2; ++n) {
         std::string which("extent ");
         which.append(expected[n].number);
-        checks.expect(text(first[n], DE::ATTR_NAME_DISK_EXTENT_NUMBER) == expected[n].number, which + " number");
-        checks.expect(text(first[n], DE::ATTR_NAME_DISK_EXTENT_OFFSET) == expected[n].offset, which + " offset");
-        checks.expect(text(first[n], DE::ATTR_NAME_DISK_EXTENT_SIZE) == expected[n].size, which + " size");
-        checks.expect(text(first[n], DE::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == expected[n].mountPoint,
+        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_NUMBER) == expected[n].number, which + " number");
+        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_OFFSET) == expected[n].offset, which + " offset");
+        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_SIZE) == expected[n].size, which + " size");
+        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == expected[n].mountPoint,
                       which + " mount point");
     }
     const std::vector<Ptr> other = extents(one);
-    checks.expect(other.size() == 1 && text(other[0], DE::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == "/mnt/bell",
+    checks.expect(other.size() == 1 && text(other[0], Core::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == "/mnt/bell",
                   "control characters leave the mount point");
     world.pass();
     const std::vector<Ptr> again = extents(logicalDrive(world, "0"));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/device_events.h"
+#include "schema/device_types.h"
 #include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_remote_volume.h"
@@ -16,8 +18,6 @@ namespace {
 
 using namespace DeviceDiscoveryWorld;
 using StandInTest::ChildChecks;
-namespace RV = Interface::StorageMod::RemoteVolume;
-namespace Status = Interface::QORLMod::OperationReturn;
 
 // devices_remote_volumes.json: logical drive 1 is remote and not in use.
 [[noreturn]] void discoverRemoteVolumes()
@@ -27,20 +27,20 @@ namespace Status = Interface::QORLMod::OperationReturn;
         Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverRemoteVolumes()));
     World world;
     world.pass();
-    const std::vector<Ptr> first = childrenOfType(world.controller, RV::ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    const std::vector<Ptr> first = childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME);
     checks.expect(first.size() == 1, "one remote volume, got " + std::to_string(first.size()));
     if (first.size() == 1) {
         const Ptr& volume = first[0];
-        checks.expect(text(volume, Status::ATTR_NAME_UNIQUE_ID) == "RV:600508B1001C5A3F2B8D4E6A7C9E0A01,V:1",
-                      "unique id " + text(volume, Status::ATTR_NAME_UNIQUE_ID));
-        checks.expect(text(volume, RV::ATTR_NAME_VOLUME_NUMBER) == "1", "number");
+        checks.expect(text(volume, Core::ATTR_NAME_UNIQUE_ID) == "RV:600508B1001C5A3F2B8D4E6A7C9E0A01,V:1",
+                      "unique id " + text(volume, Core::ATTR_NAME_UNIQUE_ID));
+        checks.expect(text(volume, Core::ATTR_NAME_VOLUME_NUMBER) == "1", "number");
         checks.expect(text(volume, "ATTR_NAME_VOLUME_IN_USE") == "ATTR_VALUE_VOLUME_IN_USE_FALSE", "not in use");
         checks.expect(text(volume, "ATTR_NAME_VOLUME_ACCESS_NAME") == "vault-data",
                       "access name without control characters");
-        checks.expect(!volume->hasAttribute(RV::ATTR_NAME_VOLUME_BUS_ID), "no bus id from the library");
+        checks.expect(!volume->hasAttribute(Core::ATTR_NAME_VOLUME_BUS_ID), "no bus id from the library");
     }
     world.pass();
-    const std::vector<Ptr> again = childrenOfType(world.controller, RV::ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    const std::vector<Ptr> again = childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME);
     checks.expect(again.size() == 1 && first.size() == 1 && again[0].get() == first[0].get(),
                   "the same object after the second pass");
     checks.finish();

@@ -140,7 +140,7 @@ TEST(DiscoverSEPFilter, EnclosuresNeedABoxIndexUnlessBelowAnAdapter)
     const Ptr loose(new Schema::StorageEnclosure(2, "S2", "E2", 0));
     root->publishDevice(loose);
     EXPECT_FALSE(operation.pFilterImpl()->apply(loose).isAvailable());
-    loose->publishPrivateAttribute(Core::PrivateAttributePair(Operations::EnclosureNames::ATTR_NAME_BOX_INDEX,
+    loose->publishPrivateAttribute(Core::PrivateAttributePair(Core::ATTR_NAME_BOX_INDEX,
                                                               Common::Any(static_cast<std::uint8_t>(2))));
     EXPECT_TRUE(operation.pFilterImpl()->apply(loose).isAvailable());
     EXPECT_EQ(std::string(operation.getName().c_str()), "OPERATION_DISCOVER_SEPS");

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/attributes.h"
+#include "core/device_events.h"
+#include "schema/array_controller.h"
+#include "schema/device_types.h"
+#include "schema/drive_cage.h"
+#include "schema/sep.h"
+#include "schema/storage_enclosure.h"
 #include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
 #include "discovery/devices/enclosure_names.h"
@@ -17,18 +24,15 @@ namespace {
 
 using namespace DeviceDiscoveryWorld;
 using StandInTest::ChildChecks;
-namespace Names = Operations::EnclosureNames;
-namespace SE = Interface::StorageMod::StorageEnclosure;
-namespace Status = Interface::QORLMod::OperationReturn;
 
 std::vector<Ptr> enclosures(const Ptr& parent)
 {
-    return childrenOfType(parent, SE::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
 }
 
 std::vector<Ptr> cages(const Ptr& parent)
 {
-    return childrenOfType(parent, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
 }
 
 std::string identity(const Ptr& enclosure)
@@ -44,7 +48,7 @@ std::string identity(const Ptr& enclosure)
     enableDiscovery(true);
     World world;
     world.pass();
-    const std::string id = text(world.controller, Status::ATTR_NAME_UNIQUE_ID);
+    const std::string id = text(world.controller, Core::ATTR_NAME_UNIQUE_ID);
     const std::vector<Ptr> found = enclosures(world.controller);
     checks.expect(found.size() == 4, "four enclosures, got " + std::to_string(found.size()));
     // (bus, box) in probe order and the box number second x buses + bus + 1.
@@ -56,20 +60,20 @@ std::string identity(const Ptr& enclosure)
         std::string which("enclosure ");
         which.append(expected[n].pair);
         checks.expect(identity(found[n]) == id + expected[n].pair, which + " identity " + identity(found[n]));
-        checks.expect(text(found[n], SE::ATTR_NAME_BOX) == expected[n].box, which + " box");
-        checks.expect(text(found[n], Names::ATTR_NAME_LOCATION) == Names::ATTR_VALUE_LOCATION_INTERNAL, which + " location");
-        checks.expect(text(found[n], Names::ATTR_NAME_BUS_MODE) == Names::ATTR_VALUE_BUS_MODE_DUPLEX, which + " bus mode");
-        checks.expect(!found[n]->hasAttribute(Names::ATTR_NAME_FAN_STATUS), which + " no fan state without alarm data");
-        checks.expect(text(found[n], Names::ATTR_NAME_POWER_SUPPLY_STATUS) ==
-                          Names::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT,
+        checks.expect(text(found[n], Core::ATTR_NAME_BOX) == expected[n].box, which + " box");
+        checks.expect(text(found[n], Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_INTERNAL, which + " location");
+        checks.expect(text(found[n], Core::ATTR_NAME_BUS_MODE) == Core::ATTR_VALUE_BUS_MODE_DUPLEX, which + " bus mode");
+        checks.expect(!found[n]->hasAttribute(Core::ATTR_NAME_FAN_STATUS), which + " no fan state without alarm data");
+        checks.expect(text(found[n], Core::ATTR_NAME_POWER_SUPPLY_STATUS) ==
+                          Core::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT,
                       which + " power supply");
-        checks.expect(text(found[n], Names::ATTR_NAME_STATUS) == Names::ATTR_VALUE_STATUS_OK, which + " status");
+        checks.expect(text(found[n], Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_OK, which + " status");
         const std::vector<Ptr> boxCages = cages(found[n]);
         checks.expect(boxCages.size() == 1, which + " one cage");
         if (boxCages.size() != 1)
             continue;
-        checks.expect(text(boxCages[0], Names::ATTR_NAME_DRIVE_BAYS) == "6", which + " six bays");
-        checks.expect(text(boxCages[0], Names::ATTR_NAME_DUPLEX_LOCATION) == Names::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM,
+        checks.expect(text(boxCages[0], Core::ATTR_NAME_DRIVE_BAYS) == "6", which + " six bays");
+        checks.expect(text(boxCages[0], Core::ATTR_NAME_DUPLEX_LOCATION) == Core::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM,
                       which + " bottom half");
         const std::size_t drives = physicalDrives(boxCages[0]).size();
         checks.expect(drives == (n == 0 ? 8u : 0u), which + " drives " + std::to_string(drives));
@@ -101,22 +105,22 @@ std::string identity(const Ptr& enclosure)
         std::string which("enclosure ");
         which.append(std::to_string(n));
         checks.expect(identity(found[n]) == identities[n], which + " identity " + identity(found[n]));
-        checks.expect(text(found[n], SE::ATTR_NAME_BOX) == "5", which + " box number from the box");
-        checks.expect(text(found[n], SE::ATTR_NAME_SERIAL_NUMBER) == "ABC", which + " serial number");
-        checks.expect(text(found[n], Names::ATTR_NAME_PORT) == "1E", which + " port");
-        checks.expect(text(found[n], Names::ATTR_NAME_PRODUCT_ID) == "D2700 SAS SHELF ", which + " product");
-        checks.expect(text(found[n], Names::ATTR_NAME_LOCATION) == Names::ATTR_VALUE_LOCATION_EXTERNAL, which + " location");
-        checks.expect(!found[n]->hasAttribute(Names::ATTR_NAME_BUS_MODE), which + " no bus mode on SAS");
-        checks.expect(found[n]->getPrivateAttribute(Names::ATTR_NAME_BOX_INDEX).toString() == std::to_string(n).c_str(),
+        checks.expect(text(found[n], Core::ATTR_NAME_BOX) == "5", which + " box number from the box");
+        checks.expect(text(found[n], Core::ATTR_NAME_SERIAL_NUMBER) == "ABC", which + " serial number");
+        checks.expect(text(found[n], Core::ATTR_NAME_PORT) == "1E", which + " port");
+        checks.expect(text(found[n], Core::ATTR_NAME_PRODUCT_ID) == "D2700 SAS SHELF ", which + " product");
+        checks.expect(text(found[n], Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_EXTERNAL, which + " location");
+        checks.expect(!found[n]->hasAttribute(Core::ATTR_NAME_BUS_MODE), which + " no bus mode on SAS");
+        checks.expect(found[n]->getPrivateAttribute(Core::ATTR_NAME_BOX_INDEX).toString() == std::to_string(n).c_str(),
                       which + " box index");
         const std::vector<Ptr> boxCages = cages(found[n]);
-        checks.expect(boxCages.size() == 1 && text(boxCages[0], Names::ATTR_NAME_DRIVE_BAYS) == "12",
+        checks.expect(boxCages.size() == 1 && text(boxCages[0], Core::ATTR_NAME_DRIVE_BAYS) == "12",
                       which + " one cage of twelve bays");
     }
     int failures = 0;
     for (const Core::OperationReturn& result : results)
         if (!result.isSuccess() &&
-            result.getValueString(Status::ATTR_NAME_OPERATION_NAME) == "OPERATION_DISCOVER_STORAGE_ENCLOSURES")
+            result.getValueString(Core::ATTR_NAME_OPERATION_NAME) == "OPERATION_DISCOVER_STORAGE_ENCLOSURES")
             ++failures;
     checks.expect(failures == (failSecondPass ? 1 : 0), "failures " + std::to_string(failures));
     checks.finish();

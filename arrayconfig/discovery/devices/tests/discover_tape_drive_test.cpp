@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "schema/device_types.h"
+#include "schema/physical_drive.h"
 #include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_tape_drive.h"
@@ -17,7 +19,6 @@ namespace {
 
 using namespace DeviceDiscoveryWorld;
 using StandInTest::ChildChecks;
-namespace PD = Interface::StorageMod::PhysicalDrive;
 
 // devices_tape.json: index 8 is a tape drive (object number 8) on a SAS
 // controller.
@@ -30,7 +31,7 @@ namespace PD = Interface::StorageMod::PhysicalDrive;
     World world;
     world.identify();
     world.pass();
-    const std::vector<Ptr> tapes = childrenOfType(world.controller, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
+    const std::vector<Ptr> tapes = childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
     checks.expect(tapes.size() == 1, "one tape drive, got " + std::to_string(tapes.size()));
     if (tapes.size() == 1) {
         const Ptr& tape = tapes[0];
@@ -52,10 +53,10 @@ namespace PD = Interface::StorageMod::PhysicalDrive;
         checks.expect(dynamic_cast<Schema::TapeDrive&>(*tape).ConcreteSCSIDevice::handle() != nullptr, "driver object");
     }
     for (const Ptr& drive : physicalDrives(world.controller))
-        checks.expect(text(drive, PD::ATTR_NAME_DEVICE_NUMBER) != "8", "the tape is no physical drive");
+        checks.expect(text(drive, Core::ATTR_NAME_DEVICE_NUMBER) != "8", "the tape is no physical drive");
     world.pass();
     const std::vector<Ptr> again =
-        childrenOfType(world.controller, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
+        childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
     checks.expect(again.size() == 1 && tapes.size() == 1 && again[0].get() == tapes[0].get(), "the same tape again");
     checks.finish();
 }

@@ -11,6 +11,8 @@
 #include "commands/enclosure_commands.h"
 #include "core/attributes.h"
 #include "core/operation_registry.h"
+#include "schema/device_types.h"
+#include "schema/sep.h"
 #include "testing/test_schema.h"
 #include "operations/maintenance/drive_maintenance_names.h"
 #include "operations/maintenance/write_modify_ris.h"
@@ -30,7 +32,6 @@ namespace device_settings_operations_test {
 
 namespace {
 
-namespace SettingsTestNames = Operations::DriveMaintenanceNames;
 using StandInTest::ChildChecks;
 using SettingsArgument = std::pair<const char*, std::string>;
 using SettingsPtr = Common::shared_ptr<Core::Device>;
@@ -39,7 +40,7 @@ constexpr std::uint32_t TAPE_DRIVE_OBJECT = 0x8007;
 
 std::string settingsStatusOf(const Core::OperationReturn& result)
 {
-    return result.getValueString(SettingsTestNames::ATTR_NAME_STATUS).c_str();
+    return result.getValueString(Core::ATTR_NAME_STATUS).c_str();
 }
 
 Common::shared_ptr<Core::DeviceOperation> withArguments(Core::DeviceOperation* operation,
@@ -94,7 +95,7 @@ public:
     DeviceOperationRegistry<Schema::TapeDrive> registration("ATTR_VALUE_TYPE_TAPE_DRIVE");
     Core::OperationRegistry::registerCreator("ATTR_VALUE_TYPE_TAPE_DRIVE",
                                              new DeviceOperationCreator<Operations::WriteDisableOBDRMode>());
-    Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_TAPE_DRIVE", SettingsTestNames::OPERATION_WRITE_DISABLE_OBDR_MODE);
+    Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_TAPE_DRIVE", Core::OPERATION_WRITE_DISABLE_OBDR_MODE);
     SettingsPtr root = (new Schema::ModRoot())->getSharedThis();
     void* handle = StandInHandles::controller();
     checks.expect(handle != nullptr, "the controller");
@@ -105,7 +106,7 @@ public:
         void* tapeHandle = StandInHandles::child(handle, TAPE_DRIVE_OBJECT, static_cast<std::uint32_t>(i));
         checks.expect(tapeHandle != nullptr, "tape drive " + std::to_string(i));
         SettingsPtr tape(new Schema::TapeDrive(tapeHandle, static_cast<std::uint16_t>(8 + i)));
-        tape->publishAttribute(Core::AttributePair(SettingsTestNames::ATTR_NAME_OBDR_MODE, modes[i]));
+        tape->publishAttribute(Core::AttributePair(Core::ATTR_NAME_OBDR_MODE, modes[i]));
         controller->publishDevice(tape);
         tapes.push_back(tape);
     }
@@ -133,20 +134,20 @@ TEST(ObdrModeFilters, EachOperationOnlyWhereItChangesTheMode)
         const char* mode;  // null: no attribute
         std::string enable, disable;
     };
-    const std::string unsupported = SettingsTestNames::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED;
+    const std::string unsupported = Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED;
     const std::vector<Row> rows = {
         {"no mode published", nullptr, unsupported, unsupported},
-        {"not supported", SettingsTestNames::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED, unsupported, unsupported},
-        {"on", SettingsTestNames::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
-         SettingsTestNames::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED, "available"},
-        {"off", SettingsTestNames::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED, "available",
-         SettingsTestNames::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED},
+        {"not supported", Core::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED, unsupported, unsupported},
+        {"on", Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED, "available"},
+        {"off", Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED, "available",
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED},
     };
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
         FilterTestTree::Attributes attributes;
         if (row.mode != nullptr)
-            attributes.push_back({SettingsTestNames::ATTR_NAME_OBDR_MODE, row.mode});
+            attributes.push_back({Core::ATTR_NAME_OBDR_MODE, row.mode});
         const SettingsPtr tape = FilterTestTree::addStandIn(root.get(), "ATTR_VALUE_TYPE_TAPE_DRIVE", "tape", attributes);
         for (const auto& [operation, expected] :
              {std::pair<Core::DeviceOperation*, std::string>{new Operations::WriteEnableOBDRMode(), row.enable},
@@ -161,9 +162,9 @@ TEST(ObdrModeFilters, EachOperationOnlyWhereItChangesTheMode)
 
 TEST_F(DeviceSettingsRun, ObdrModeIsSwitchedOnOneDriveAtMost)
 {
-    const char* on = SettingsTestNames::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED;
-    const char* off = SettingsTestNames::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
-    const std::string ok = SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS;
+    const char* on = Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED;
+    const char* off = Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
+    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
     // MODE SELECT(6) of an 8-byte list, to tape drive 0, 1 or 2.
     const std::string cdb = " 150000000800";
     const std::string tape0 = "slot2:tape0" + cdb, tape1 = "slot2:tape1" + cdb, tape2 = "slot2:tape2" + cdb;
@@ -185,7 +186,7 @@ TEST_F(DeviceSettingsRun, ObdrModeIsSwitchedOnOneDriveAtMost)
          {tape1, tape2, tape0}, {"true", "false", "false"}},
         {"the first disable fails: nothing else is sent", {off, on, on}, 0, true,
          R"([{"code": "0x8002", "opcode": "0x15", "sense_key": 5, "asc": "0x26", "ascq": 0}])",
-         SettingsTestNames::ATTR_VALUE_STATUS_FAILURE, {tape1}, {"-", "-", "-"}},
+         Core::ATTR_VALUE_STATUS_FAILURE, {tape1}, {"-", "-", "-"}},
     };
     for (const Row& row : rows) {
         start("obdr_tapes.json", row.faults);
@@ -247,16 +248,16 @@ std::string keptMark(const std::string& state)
     return state.substr(mark + 29, 1);
 }
 
-const SettingsArgument RIS_SET{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                               SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
-const SettingsArgument RIS_CLEAR{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
-const SettingsArgument RIS_ERASE{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
-const SettingsArgument RIS_RESET{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 SettingsTestNames::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
-const std::string RIS_OK = SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS;
-const std::string RIS_FAILURE = SettingsTestNames::ATTR_VALUE_STATUS_FAILURE;
+const SettingsArgument RIS_SET{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                               Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
+const SettingsArgument RIS_CLEAR{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
+const SettingsArgument RIS_ERASE{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
+const SettingsArgument RIS_RESET{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
+const std::string RIS_OK = Core::ATTR_VALUE_STATUS_SUCCESS;
+const std::string RIS_FAILURE = Core::ATTR_VALUE_STATUS_FAILURE;
 
 struct RisRow {
     const char* name;
@@ -310,10 +311,10 @@ TEST_F(RisRun, RisActionsRefusedOrFailedSendNothingFurther)
 {
     const std::vector<RisRow> rows = {
         {"no option: nothing sent, no argument named", true, {{}}, "",
-         {SettingsTestNames::ATTR_VALUE_STATUS_ARGUMENT_MISSING}, "", {}, "none"},
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING}, "", {}, "none"},
         {"an option in another letter case: nothing sent", true,
-         {{{SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS, "attr_value_modify_ris_options_erase_mnp_data"}}}, "",
-         {SettingsTestNames::ATTR_VALUE_STATUS_ARGUMENT_INVALID}, SettingsTestNames::ATTR_NAME_MODIFY_RIS_OPTIONS, {},
+         {{{Core::ATTR_NAME_MODIFY_RIS_OPTIONS, "attr_value_modify_ris_options_erase_mnp_data"}}}, "",
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}, Core::ATTR_NAME_MODIFY_RIS_OPTIONS, {},
          "none"},
         {"the second read fails: no write, no second pass", true, {{RIS_SET}},
          R"([{"opcode": "0xA0", "nth": 2, "command_status": 4}])", {RIS_FAILURE}, "",
@@ -374,10 +375,10 @@ void recordEnclosurePause(int milliseconds)
     SettingsPtr system(new Schema::StorageSystem(path, 32, 128, "SGV2040X17Q", "VXW VAULT 2040  ", "ATTR_VALUE_BUS_TYPE_FIBRE"));
     root->publishDevice(system);
     SettingsPtr enclosure(new Schema::StorageEnclosure(1, "", "box1", 1));
-    enclosure->publishAttribute(Core::AttributePair(SettingsTestNames::ATTR_NAME_SERIAL_NUMBER, ""));
+    enclosure->publishAttribute(Core::AttributePair(Core::ATTR_NAME_SERIAL_NUMBER, ""));
     system->publishDevice(enclosure);
-    FilterTestTree::addStandIn(system, SettingsTestNames::ATTR_VALUE_TYPE_DRIVE_CAGE, "cage",
-                               {{SettingsTestNames::ATTR_NAME_PRODUCT_ID, "TERRAVEN 6QRA   "}});
+    FilterTestTree::addStandIn(system, Core::ATTR_VALUE_TYPE_DRIVE_CAGE, "cage",
+                               {{Core::ATTR_NAME_PRODUCT_ID, "TERRAVEN 6QRA   "}});
     Common::shared_ptr<Core::DeviceOperation> operation(new Operations::WriteSetStorageEnclosureSerialNumber());
     if (serial == nullptr) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -387,7 +388,7 @@ void recordEnclosurePause(int milliseconds)
         checks.finish();
     }
     const std::string status = settingsStatusOf(enclosure->performOperation(
-        withArguments(new Operations::WriteSetStorageEnclosureSerialNumber(), {{SettingsTestNames::ATTR_NAME_SERIAL_NUMBER, serial}})));
+        withArguments(new Operations::WriteSetStorageEnclosureSerialNumber(), {{Core::ATTR_NAME_SERIAL_NUMBER, serial}})));
     checks.expect(status == expected, "status " + status + ", expected " + expected);
     checks.expect(recordedEnclosurePauses() == std::vector<int>(expectedPauses, 500),
                   "pauses of 500 ms: " + std::to_string(recordedEnclosurePauses().size()));
@@ -453,18 +454,18 @@ TEST_F(EnclosureSerialRun, TheSerialIsWrittenIntoTheBlockAsRead)
         std::string kept;
     };
     const std::vector<Row> rows = {
-        {"ten characters, upper-cased, zeros behind", "xy12345678", "", SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS,
+        {"ten characters, upper-cased, zeros behind", "xy12345678", "", Core::ATTR_VALUE_STATUS_SUCCESS,
          {read, write, ready, read}, 2, "XYXY12345678..............TAILTL"},
-        {"eleven characters and a space", "ab123456789", "", SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS,
+        {"eleven characters and a space", "ab123456789", "", Core::ATTR_VALUE_STATUS_SUCCESS,
          {read, write, ready, read}, 2, "XYAB123456789 ............TAILTL"},
         {"not ready three times: three more polls", "AB1234567890",
          R"([{"opcode": "0xC5", "nth": 3, "count": 3, "sense_key": 2, "asc": 4, "ascq": 1}])",
-         SettingsTestNames::ATTR_VALUE_STATUS_SUCCESS, {read, write, ready, ready, ready, ready, read}, 5,
+         Core::ATTR_VALUE_STATUS_SUCCESS, {read, write, ready, ready, ready, ready, read}, 5,
          "XYAB1234567890............TAILTL"},
-        {"a hyphen: nothing sent", "AB-1234567", "", SettingsTestNames::ATTR_VALUE_STATUS_ARGUMENT_INVALID, {}, 0,
+        {"a hyphen: nothing sent", "AB-1234567", "", Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, {}, 0,
          "none"},
         {"the read fails: no write", "xy12345678", R"([{"opcode": "0xC5", "command_status": 4}])",
-         SettingsTestNames::ATTR_VALUE_STATUS_FAILURE, {read}, 0, "none"},
+         Core::ATTR_VALUE_STATUS_FAILURE, {read}, 0, "none"},
     };
     for (const Row& row : rows) {
         startWithBlock(row.faults);
@@ -479,7 +480,7 @@ TEST_F(EnclosureSerialRun, AnEnclosureThatNeverGetsReadyIsPolledFiftyNineTimes)
     // Every wrapped command after the write fails: 59 polls, then the read
     // back decides.
     startWithBlock(R"([{"opcode": "0xC5", "nth": 3, "count": 0, "sense_key": 2, "asc": 4, "ascq": 1}])");
-    EXPECT_CHILD_PASSES(enclosureSerial("xy12345678", SettingsTestNames::ATTR_VALUE_STATUS_FAILURE, 61));
+    EXPECT_CHILD_PASSES(enclosureSerial("xy12345678", Core::ATTR_VALUE_STATUS_FAILURE, 61));
     EXPECT_EQ(wrappedCount(), 62u);
     EXPECT_EQ(keptBlock(), "XYXY12345678..............TAILTL");
 }

@@ -13,14 +13,20 @@
 #include "core/attributes.h"
 #include "operations/maintenance/drive_erase_support.h"
 #include "operations/maintenance/drive_maintenance_names.h"
+#include "operations/maintenance/maintenance_names.h"
 #include "operations/maintenance/write_enable_erased_drive.h"
 #include "operations/maintenance/write_erase_drive.h"
 #include "operations/maintenance/write_stop_drive_erase.h"
+#include "reads/controller_read_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
+#include "schema/unavailable_reasons.h"
 #include "testing/test_schema.h"
 #include "testing/filter_test_tree.h"
 #include "testing/stand_in_handles.h"
@@ -30,7 +36,6 @@ namespace drive_erase_operations_test {
 
 namespace {
 
-namespace EraseTestNames = Operations::DriveMaintenanceNames;
 using StandInTest::ChildChecks;
 
 // A 512-byte erase-state block whose words all read 0xFFFF, with the array
@@ -142,7 +147,6 @@ TEST(EraseSpareMaps, ZeroedWhereTheRecordKeepsThem)
 }
 
 using FilterTestTree::Ptr;
-namespace EraseCtl = Interface::StorageMod::ArrayController;
 
 // A controller in order that offers drive erase, with one unassigned
 // physical drive and the last logical drive of an array.
@@ -153,17 +157,17 @@ struct EraseTree {
 EraseTree eraseTree(const Ptr& root, FilterTestTree::Attributes physical = {}, FilterTestTree::Attributes logical = {})
 {
     EraseTree tree;
-    tree.controller = FilterTestTree::addController(root, "1", {{EraseCtl::ATTR_NAME_STATUS, EraseCtl::ATTR_VALUE_STATUS_OK}});
-    FilterTestTree::publishPrivate(*tree.controller, {{EraseTestNames::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
-                                                       EraseTestNames::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE}});
-    tree.array = FilterTestTree::addArray(tree.controller, 0, {0, 1}, {{EraseTestNames::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}});
-    FilterTestTree::Attributes drive = {{EraseTestNames::ATTR_NAME_STATUS, EraseTestNames::ATTR_VALUE_STATUS_OK},
-                                        {EraseTestNames::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                                         EraseTestNames::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+    tree.controller = FilterTestTree::addController(root, "1", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}});
+    FilterTestTree::publishPrivate(*tree.controller, {{Core::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                                       Core::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE}});
+    tree.array = FilterTestTree::addArray(tree.controller, 0, {0, 1}, {{Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}});
+    FilterTestTree::Attributes drive = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
+                                        {Core::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                                         Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
     drive.insert(drive.end(), logical.begin(), logical.end());
     tree.logicalDrive = FilterTestTree::addLogicalDrive(tree.array, 0, drive);
-    FilterTestTree::Attributes disk = {{EraseTestNames::ATTR_NAME_STATUS, EraseTestNames::ATTR_VALUE_STATUS_OK},
-                                       {EraseTestNames::ATTR_NAME_DRIVE_TYPE, EraseTestNames::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
+    FilterTestTree::Attributes disk = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
+                                       {Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
     disk.insert(disk.end(), physical.begin(), physical.end());
     tree.physicalDrive = FilterTestTree::addPhysicalDrive(tree.controller, "5", disk);
     return tree;
@@ -177,7 +181,7 @@ std::string reasonFor(const Core::DeviceOperation& operation, const Ptr& device)
 
 TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
 {
-    const std::string notErasable = EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+    const std::string notErasable = Core::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
     struct Row {
         const char* name;
         FilterTestTree::Attributes attributes;
@@ -185,21 +189,21 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     };
     const std::vector<Row> rows = {
         {"an unassigned drive in order", {}, "available"},
-        {"rebuilding", {{EraseTestNames::ATTR_NAME_STATUS, EraseTestNames::ATTR_VALUE_STATUS_REBUILDING}}, "available"},
+        {"rebuilding", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_REBUILDING}}, "available"},
         {"an aborted erase may start again",
-         {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_ABORTED}}, "available"},
+         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ABORTED}}, "available"},
         {"a failed erase may start again",
-         {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_FAILED}}, "available"},
-        {"erasing", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_ERASING}}, notErasable},
-        {"queued", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
+         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_FAILED}}, "available"},
+        {"erasing", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING}}, notErasable},
+        {"queued", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
          notErasable},
-        {"erased", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+        {"erased", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
          notErasable},
-        {"a failed drive", {{EraseTestNames::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}}, notErasable},
-        {"a data drive of an array", {{EraseTestNames::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"}}, notErasable},
-        {"a spare drive of an array", {{EraseTestNames::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE"}}, notErasable},
-        {"a remote drive", {{EraseTestNames::ATTR_NAME_LOCATION, EraseTestNames::ATTR_VALUE_LOCATION_REMOTE}},
-         EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"a failed drive", {{Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}}, notErasable},
+        {"a data drive of an array", {{Core::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"}}, notErasable},
+        {"a spare drive of an array", {{Core::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE"}}, notErasable},
+        {"a remote drive", {{Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE}},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
     };
     Operations::WriteEraseDrive erase;
     for (const Row& row : rows) {
@@ -209,8 +213,8 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     }
     TestSchema::ScopedRoot root;
     const EraseTree tree = eraseTree(root.get());
-    tree.controller->unpublishPrivateAttribute(EraseTestNames::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
-    EXPECT_EQ(reasonFor(erase, tree.physicalDrive), EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
+    tree.controller->unpublishPrivateAttribute(Core::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
+    EXPECT_EQ(reasonFor(erase, tree.physicalDrive), Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
 }
 
 TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
@@ -223,25 +227,25 @@ TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
     };
     const std::vector<Row> rows = {
         {"the last drive, in order and unused", {}, "0", "available"},
-        {"another drive is the last", {}, "1", EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
-        {"in use by the operating system", {{EraseTestNames::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
-         "0", EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+        {"another drive is the last", {}, "1", Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
+        {"in use by the operating system", {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
+         "0", Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"initialisation queued: the initialising reason replaces the status one",
-         {{EraseTestNames::ATTR_NAME_STATUS, EraseTestNames::ATTR_VALUE_STATUS_RPI_QUEUED}}, "0",
-         EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
-        {"failed", {{EraseTestNames::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}}, "0",
-         EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
-        {"being erased", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_ERASING}}, "0",
-         EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
-        {"a cache drive", {{EraseTestNames::ATTR_NAME_LOGICAL_DRIVE_TYPE, EraseTestNames::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
-         "0", EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_QUEUED}}, "0",
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
+        {"failed", {{Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}}, "0",
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+        {"being erased", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING}}, "0",
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
+        {"a cache drive", {{Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
+         "0", Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
     };
     Operations::WriteEraseDrive erase;
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
         const EraseTree tree = eraseTree(root.get(), {}, row.attributes);
         tree.array->publishAttribute(
-            Core::AttributePair(EraseTestNames::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, row.lastDeletable));
+            Core::AttributePair(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, row.lastDeletable));
         EXPECT_EQ(reasonFor(erase, tree.logicalDrive), row.reason) << row.name;
     }
 }
@@ -253,24 +257,24 @@ TEST(EraseFilters, StopWhileRunningReEnableOnceCompleted)
         FilterTestTree::Attributes attributes;
         std::string stop, enable;
     };
-    const std::string notRunning = EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING;
-    const std::string notYet = EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED;
+    const std::string notRunning = Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING;
+    const std::string notYet = Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED;
     const std::vector<Row> rows = {
         {"no erase", {}, notRunning, notRunning},
-        {"queued", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
+        {"queued", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
          "available", notYet},
-        {"erasing", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_ERASING}}, "available",
+        {"erasing", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING}}, "available",
          notYet},
-        {"failed", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_FAILED}}, "available",
+        {"failed", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_FAILED}}, "available",
          notYet},
-        {"aborted", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_ABORTED}}, "available",
+        {"aborted", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ABORTED}}, "available",
          notYet},
-        {"completed", {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
-         EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED, "available"},
+        {"completed", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED, "available"},
         {"a sanitize erase runs to its end",
-         {{EraseTestNames::ATTR_NAME_ERASE_STATUS, EraseTestNames::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {EraseTestNames::ATTR_NAME_ERASE_PATTERN, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
-         EraseTestNames::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED, notYet},
+         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED, notYet},
     };
     Operations::WriteStopDriveErase stop;
     Operations::WriteEnableErasedDrive enable;
@@ -291,19 +295,19 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
     };
     const std::vector<Row> rows = {
         {"no sanitize support",
-         {{EraseTestNames::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-           EraseTestNames::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
-         {EraseTestNames::ATTR_VALUE_ERASE_PATTERN_2, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_3,
-          EraseTestNames::ATTR_VALUE_ERASE_PATTERN_4}},
+         {{Core::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+           Core::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
+         {Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_3,
+          Core::ATTR_VALUE_ERASE_PATTERN_4}},
         {"sanitize with crypto scramble and overwrite",
-         {{EraseTestNames::ATTR_NAME_SANITIZE_ERASE_SUPPORTED, EraseTestNames::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE},
-          {EraseTestNames::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
-           EraseTestNames::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE},
-          {EraseTestNames::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-           EraseTestNames::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
-         {EraseTestNames::ATTR_VALUE_ERASE_PATTERN_2, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_3,
-          EraseTestNames::ATTR_VALUE_ERASE_PATTERN_4, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE,
-          EraseTestNames::ATTR_VALUE_ERASE_PATTERN_OVERWRITE}},
+         {{Core::ATTR_NAME_SANITIZE_ERASE_SUPPORTED, Core::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE},
+          {Core::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
+           Core::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE},
+          {Core::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+           Core::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
+         {Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_3,
+          Core::ATTR_VALUE_ERASE_PATTERN_4, Core::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE,
+          Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE}},
     };
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
@@ -314,12 +318,12 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
         std::string defaults;
         for (auto argument = capabilities->childrenBegin(); argument != capabilities->childrenEnd(); ++argument)
             for (auto value = (*argument)->childrenBegin(); value != (*argument)->childrenEnd(); ++value) {
-                patterns.push_back((*value)->getValueString(EraseTestNames::ATTR_NAME_ERASE_PATTERN).c_str());
+                patterns.push_back((*value)->getValueString(Core::ATTR_NAME_ERASE_PATTERN).c_str());
                 if ((*value)->hasAttribute("ATTR_NAME_DEFAULT_VALUE"))
                     defaults += patterns.back();
             }
         EXPECT_EQ(patterns, row.patterns) << row.name;
-        EXPECT_EQ(defaults, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_2) << row.name;
+        EXPECT_EQ(defaults, Core::ATTR_VALUE_ERASE_PATTERN_2) << row.name;
     }
 }
 
@@ -368,7 +372,7 @@ struct EraseStep {
         for (const EraseArgument& argument : step.arguments)
             operation->setArgument(
                 {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
-        const std::string status = drive->performOperation(operation).getValueString(EraseTestNames::ATTR_NAME_STATUS).c_str();
+        const std::string status = drive->performOperation(operation).getValueString(Core::ATTR_NAME_STATUS).c_str();
         checks.expect(status == step.status, "status " + status + ", expected " + step.status);
         controller->unpublishDevice(drive);
     }
@@ -454,15 +458,15 @@ protected:
     }
 };
 
-const EraseArgument PATTERN_1{EraseTestNames::ATTR_NAME_ERASE_PATTERN, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_1};
-const EraseArgument PATTERN_3{EraseTestNames::ATTR_NAME_ERASE_PATTERN, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_3};
-const EraseArgument OVERWRITE{EraseTestNames::ATTR_NAME_ERASE_PATTERN, EraseTestNames::ATTR_VALUE_ERASE_PATTERN_OVERWRITE};
+const EraseArgument PATTERN_1{Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_1};
+const EraseArgument PATTERN_3{Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_3};
+const EraseArgument OVERWRITE{Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE};
 const std::string DRIVE_13_ERASED = R"("13":{"state":3,"pattern":32})";
 
 TEST_F(DriveEraseRun, ARequestChangesOnlyTheDrivesWordAndTheControllerKeepsIt)
 {
-    const std::string ok = EraseTestNames::ATTR_VALUE_STATUS_SUCCESS;
-    const std::string failure = EraseTestNames::ATTR_VALUE_STATUS_FAILURE;
+    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
+    const std::string failure = Core::ATTR_VALUE_STATUS_FAILURE;
     // Drive 12's word is bytes 48-49, drive 13's 50-51 (0x23 before any
     // request, so zeroing it changes byte 50); logical drive 3's 350-351.
     // The hidden logical drive's record changes in byte 73 (bit 1) and in
@@ -492,13 +496,13 @@ TEST_F(DriveEraseRun, ARequestChangesOnlyTheDrivesWordAndTheControllerKeepsIt)
 
 TEST_F(DriveEraseRun, ARequestThatCannotBeSoundIsNeverWritten)
 {
-    const std::string failure = EraseTestNames::ATTR_VALUE_STATUS_FAILURE;
+    const std::string failure = Core::ATTR_VALUE_STATUS_FAILURE;
     const std::vector<EraseRunRow> rows = {
         {"no pattern: nothing sent",
-         {{EraseStep::ERASE, false, 12, {}, EraseTestNames::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", 160, {}, "no state"},
+         {{EraseStep::ERASE, false, 12, {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", 160, {}, "no state"},
         {"a pattern outside the table: nothing sent",
-         {{EraseStep::ERASE, false, 12, {{EraseTestNames::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_5"}},
-           EraseTestNames::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
+         {{EraseStep::ERASE, false, 12, {{Core::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_5"}},
+           Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
          "", 160, {}, "no state"},
         {"a data drive of an array: nothing sent",
          {{EraseStep::ERASE, false, 2, {PATTERN_1}, failure}}, "", 160, {}, "no state"},
@@ -513,8 +517,8 @@ TEST_F(DriveEraseRun, ARequestThatCannotBeSoundIsNeverWritten)
 
 TEST_F(DriveEraseRun, AStopAbortsARunningEraseAndGivesAnEndedOneBack)
 {
-    const std::string ok = EraseTestNames::ATTR_VALUE_STATUS_SUCCESS;
-    const std::string failure = EraseTestNames::ATTR_VALUE_STATUS_FAILURE;
+    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
+    const std::string failure = Core::ATTR_VALUE_STATUS_FAILURE;
     const std::vector<EraseRunRow> rows = {
         {"re-enabling the erased drive removes its state",
          {{EraseStep::ENABLE, false, 13, {}, ok}}, "", 160, {"0xE5 in", "0xE4 out changed=50"},
@@ -545,7 +549,7 @@ TEST_F(DriveEraseRun, AStopAbortsARunningEraseAndGivesAnEndedOneBack)
 
 TEST_F(DriveEraseRun, StoppingALogicalDriveShowsItAgain)
 {
-    const std::string ok = EraseTestNames::ATTR_VALUE_STATUS_SUCCESS;
+    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
     start();
     // The stop carries 0x0002 without the logical-drive bit (the running
     // erase reads 0x0042); the record the erase hid is written back with
@@ -562,7 +566,7 @@ TEST_F(DriveEraseRun, StoppingALogicalDriveShowsItAgain)
 TEST_F(DriveEraseRun, AnErasedLogicalDriveStaysHiddenFromTheOperatingSystem)
 {
     start();
-    EXPECT_CHILD_PASSES(runEraseSteps({{EraseStep::ERASE, true, 3, {PATTERN_3}, EraseTestNames::ATTR_VALUE_STATUS_SUCCESS}}, 160));
+    EXPECT_CHILD_PASSES(runEraseSteps({{EraseStep::ERASE, true, 3, {PATTERN_3}, Core::ATTR_VALUE_STATUS_SUCCESS}}, 160));
     EXPECT_EQ(keptRecordFlag("scratch"), "2");
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_names.h"
 #include "core/attributes.h"
+#include "discovery/discovery_names.h"
+#include "operations/creation/creation_names.h"
 #include "operations/maintenance/maintenance_names.h"
 #include "operations/maintenance/sep_configuration_mode.h"
 #include "operations/maintenance/sep_zoning.h"
@@ -20,11 +23,19 @@
 #include "operations/maintenance/write_renumber_logical_drive.h"
 #include "operations/maintenance/write_set_logical_drive_name.h"
 #include "operations/maintenance/write_set_volume_visibility.h"
+#include "operations/split_mirror/split_mirror_support.h"
+#include "reads/array_read_names.h"
+#include "reads/controller_read_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
+#include "schema/filters/filter_attributes.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/sep.h"
+#include "schema/storage_system.h"
+#include "schema/unavailable_reasons.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
@@ -34,7 +45,6 @@ namespace {
 
 using Operations::WriteRenumberLogicalDrive;
 using StandInTest::ChildChecks;
-namespace N = Operations::MaintenanceNames;
 
 std::vector<std::uint8_t> bytesOf(const REORDER_LOGICAL_DRIVES& block)
 {
@@ -164,7 +174,7 @@ template <class Operation>
             {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
     const Core::OperationReturn result =
         (onLogicalDrive ? drive : controller)->performOperation(operation);
-    const std::string status = result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
     checks.finish();
@@ -218,15 +228,15 @@ TEST_F(MaintenanceOperations, FlushOrDisableSendsOneBlockAndTheControllerKeepsTh
         const char* flag;  // the state's bDisableFlag; empty: no state written
     };
     const Row rows[] = {
-        {"disable: the block starts 01 00", {{N::ATTR_NAME_CACHE_FLAG, N::ATTR_VALUE_CACHE_FLAG_DISABLE}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=0"}, "1"},
-        {"flush: an all-zero block", {{N::ATTR_NAME_CACHE_FLAG, N::ATTR_VALUE_CACHE_FLAG_FLUSH}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
-        {"any other text flushes", {{N::ATTR_NAME_CACHE_FLAG, "ATTR_VALUE_CACHE_FLAG_DISABLED"}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
-        {"no flag: nothing sent", {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_CACHE_FLAG}, {}, ""},
-        {"the controller refuses", {{N::ATTR_NAME_CACHE_FLAG, N::ATTR_VALUE_CACHE_FLAG_DISABLE}},
-         R"([{"opcode": "0xC2", "command_status": 4}])", {N::ATTR_VALUE_STATUS_FAILURE, ""},
+        {"disable: the block starts 01 00", {{Core::ATTR_NAME_CACHE_FLAG, Core::ATTR_VALUE_CACHE_FLAG_DISABLE}}, "",
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=0"}, "1"},
+        {"flush: an all-zero block", {{Core::ATTR_NAME_CACHE_FLAG, Core::ATTR_VALUE_CACHE_FLAG_FLUSH}}, "",
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
+        {"any other text flushes", {{Core::ATTR_NAME_CACHE_FLAG, "ATTR_VALUE_CACHE_FLAG_DISABLED"}}, "",
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
+        {"no flag: nothing sent", {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_CACHE_FLAG}, {}, ""},
+        {"the controller refuses", {{Core::ATTR_NAME_CACHE_FLAG, Core::ATTR_VALUE_CACHE_FLAG_DISABLE}},
+         R"([{"opcode": "0xC2", "command_status": 4}])", {Core::ATTR_VALUE_STATUS_FAILURE, ""},
          {"0xC2 dlen=512 changed="}, ""},
     };
     for (const Row& row : rows) {
@@ -271,32 +281,32 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
         std::vector<std::string> sent;
         std::vector<std::string> bootDataArchive;  // numbers after; empty: no state written
     };
-    const char* NUMBER = N::ATTR_NAME_DRIVE_NUMBER;
+    const char* NUMBER = Core::ATTR_NAME_DRIVE_NUMBER;
     const Row rows[] = {
         {"boot and archive exchange", "settings_controller.json", 0, 32, {{NUMBER, "2"}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=0-1,3-31"}, {"2", "1", "0"}},
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=0-1,3-31"}, {"2", "1", "0"}},
         {"the extended table on a controller of 64", "maintenance_controller.json", 1, 64, {{NUMBER, "3"}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=32,34,36,40," + evenOffsets(46, 170)},
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=32,34,36,40," + evenOffsets(46, 170)},
          {"0", "3", "2"}},
         {"its own number: the identity", "settings_controller.json", 1, 32, {{NUMBER, "1"}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "2"}},
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "2"}},
         {"a free number: the drive moves there", "settings_controller.json", 2, 32, {{NUMBER, "9"}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "9"}},
-        {"no target", "settings_controller.json", 2, 32, {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "9"}},
+        {"no target", "settings_controller.json", 2, 32, {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER}, {}, {}},
         {"an empty target", "settings_controller.json", 2, 32, {{NUMBER, ""}}, "",
-         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
         {"a non-numeric target", "settings_controller.json", 2, 32, {{NUMBER, "x1"}}, "",
-         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
         {"a negative target", "settings_controller.json", 2, 32, {{NUMBER, "-1"}}, "",
-         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
         {"a target past the table", "settings_controller.json", 2, 32, {{NUMBER, "32"}}, "",
-         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
         {"a target that wraps a short number", "settings_controller.json", 2, 32, {{NUMBER, "65536"}}, "",
-         {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
         {"a controller of more drives than the record holds", "settings_controller.json", 2, 300, {{NUMBER, "1"}}, "",
-         {N::ATTR_VALUE_STATUS_FAILURE, ""}, {}, {}},
+         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, {}, {}},
         {"the controller refuses", "settings_controller.json", 0, 32, {{NUMBER, "2"}},
-         R"([{"opcode": "0x56", "command_status": 4}])", {N::ATTR_VALUE_STATUS_FAILURE, ""},
+         R"([{"opcode": "0x56", "command_status": 4}])", {Core::ATTR_VALUE_STATUS_FAILURE, ""},
          {"0x56 dlen=512 changed="}, {}},
     };
     for (const Row& row : rows) {
@@ -363,23 +373,23 @@ TEST_F(MaintenanceOperations, ALabelNamesTheVolumeAndIsKeptOrNothingIsSent)
         std::vector<std::string> sent;
         std::string label;  // of drive 1 afterwards; empty: no state written
     };
-    const char* NAME = N::ATTR_NAME_LOGICAL_DRIVE_NAME;
+    const char* NAME = Core::ATTR_NAME_LOGICAL_DRIVE_NAME;
     const std::string longest(64, 'L');
     const Row rows[] = {
-        {"a new label", {{NAME, "Payroll 2026"}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x57 dlen=512 changed=0,2-15"},
+        {"a new label", {{NAME, "Payroll 2026"}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x57 dlen=512 changed=0,2-15"},
          "Payroll 2026"},
-        {"64 characters leave no terminator", {{NAME, longest}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""},
+        {"64 characters leave no terminator", {{NAME, longest}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x57 dlen=512 changed=0,2-67"}, longest},
-        {"an empty label still names the volume", {{NAME, ""}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""},
+        {"an empty label still names the volume", {{NAME, ""}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x57 dlen=512 changed=0,2-3"}, "(empty)"},
-        {"no label", {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
-        {"65 characters", {{NAME, longest + "L"}}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
-        {"a line break", {{NAME, "pay\nroll"}}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
-        {"a byte past ASCII", {{NAME, "caf\xE9"}}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
+        {"no label", {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
+        {"65 characters", {{NAME, longest + "L"}}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
+        {"a line break", {{NAME, "pay\nroll"}}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
+        {"a byte past ASCII", {{NAME, "caf\xE9"}}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
         {"the identify read fails", {{NAME, "Payroll"}}, R"([{"opcode": "0x10", "command_status": 4}])",
-         {N::ATTR_VALUE_STATUS_FAILURE, ""}, {}, ""},
+         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, {}, ""},
         {"the label is refused", {{NAME, "Payroll"}}, R"([{"opcode": "0x57", "command_status": 4}])",
-         {N::ATTR_VALUE_STATUS_FAILURE, ""}, {"0x57 dlen=512 changed="}, ""},
+         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, {"0x57 dlen=512 changed="}, ""},
     };
     for (const Row& row : rows) {
         start("maintenance_controller.json", row.faults);
@@ -426,15 +436,15 @@ template <class Operation>
     root->publishDevice(controller);
     controller->publishDevice(drive);
     const Core::OperationReturn result = drive->performOperation(Common::shared_ptr<Core::DeviceOperation>(new Operation()));
-    const std::string status = result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.finish();
 }
 
 TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
 {
-    const Attributes EXPANSION = {{N::ATTR_NAME_EXPAND_FAILURE, N::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
-    const Attributes MEDIA = {{N::ATTR_NAME_MEDIA_EXCHANGE_READY, N::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
+    const Attributes EXPANSION = {{Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes MEDIA = {{Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
     struct Row {
         const char* name;
         Attributes attributes;
@@ -444,13 +454,13 @@ TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
         bool restored;                  // the drive's unit status set back to OK in the state
     };
     const Row rows[] = {
-        {"after a failed expansion: bypass", EXPANSION, "", N::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
-        {"media exchanged: accept", MEDIA, "", N::ATTR_VALUE_STATUS_SUCCESS, {"0xE0 none 0 unit=0x0001"}, true},
+        {"after a failed expansion: bypass", EXPANSION, "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
+        {"media exchanged: accept", MEDIA, "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0xE0 none 0 unit=0x0001"}, true},
         {"both: the bypass alone",
-         {{N::ATTR_NAME_EXPAND_FAILURE, "stale"}, {N::ATTR_NAME_MEDIA_EXCHANGE_READY, N::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
-         "", N::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
-        {"neither: nothing sent", {}, "", N::ATTR_VALUE_STATUS_SUCCESS, {}, false},
-        {"the controller refuses", EXPANSION, R"([{"opcode": "0x52", "command_status": 4}])", N::ATTR_VALUE_STATUS_FAILURE,
+         {{Core::ATTR_NAME_EXPAND_FAILURE, "stale"}, {Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
+         "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
+        {"neither: nothing sent", {}, "", Core::ATTR_VALUE_STATUS_SUCCESS, {}, false},
+        {"the controller refuses", EXPANSION, R"([{"opcode": "0x52", "command_status": 4}])", Core::ATTR_VALUE_STATUS_FAILURE,
          {"0x52 none 0 unit=0x0001"}, false},
     };
     for (const Row& row : rows) {
@@ -476,22 +486,22 @@ TEST(Reenabling, TheFilterWantsAWorkingArrayAndADisabledDrive)
         Attributes drive;
         const char* reason;
     };
-    const Attributes EXPANSION = {{N::ATTR_NAME_EXPAND_FAILURE, N::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes EXPANSION = {{Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
     const Row rows[] = {
-        {"a split-mirror backup", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK}},
+        {"a split-mirror backup", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}},
          {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP"},
-          {N::ATTR_NAME_EXPAND_FAILURE, N::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
+          {Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
          "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"},
-        {"array without a status", {}, EXPANSION, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
-        {"array initialising a drive", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
-         EXPANSION, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
-        {"spare too small counts as working", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
+        {"array without a status", {}, EXPANSION, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"array initialising a drive", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
+         EXPANSION, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"spare too small counts as working", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
          EXPANSION, "available"},
-        {"media exchange ready", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK}},
-         {{N::ATTR_NAME_MEDIA_EXCHANGE_READY, N::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}}, "available"},
-        {"a drive nothing disabled", {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_OK}},
-         {{N::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
-         N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
+        {"media exchange ready", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}},
+         {{Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}}, "available"},
+        {"a drive nothing disabled", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}},
+         {{Core::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
     };
     for (const Row& row : rows) {
         const PhysicalDriveMap none(access);
@@ -517,8 +527,8 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
         bool disabled;
     };
     const Row rows[] = {
-        {"accepted", "", N::ATTR_VALUE_STATUS_SUCCESS, true},
-        {"refused", R"([{"opcode": "0x89", "command_status": 4}])", N::ATTR_VALUE_STATUS_FAILURE, false},
+        {"accepted", "", Core::ATTR_VALUE_STATUS_SUCCESS, true},
+        {"refused", R"([{"opcode": "0x89", "command_status": 4}])", Core::ATTR_VALUE_STATUS_FAILURE, false},
     };
     for (const Row& row : rows) {
         start("settings_controller.json", row.faults);
@@ -535,10 +545,10 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
 
 TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
 {
-    const char* ACTIVE = N::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
-    const Attributes MAREVOLT = {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-                                 {N::ATTR_NAME_CONTROLLER_NAME, N::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
-                                 {N::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
+    const char* ACTIVE = Core::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    const Attributes MAREVOLT = {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+                                 {Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
+                                 {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
     struct Row {
         const char* name;
         Attributes attributes;
@@ -546,29 +556,29 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         const char* reason;
     };
     const Row rows[] = {
-        {"a local controller", {{N::ATTR_NAME_LOCATION, N::ATTR_VALUE_LOCATION_LOCAL}, {N::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {N::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, N::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
-         nullptr, N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
-        {"no redundancy", {}, nullptr, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
-        {"a standby controller", {{N::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}}, nullptr,
-         N::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
-        {"reports the command", {{N::ATTR_NAME_REDUNDANT_STATE, N::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
-          {N::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, N::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+        {"a local controller", {{Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL}, {Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {Core::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, Core::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         nullptr, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"no redundancy", {}, nullptr, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
+        {"a standby controller", {{Core::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}}, nullptr,
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
+        {"reports the command", {{Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
+          {Core::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, Core::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
          nullptr, "available"},
         {"the model at its firmware", MAREVOLT, "4.42", "available"},
-        {"the model below its firmware", MAREVOLT, "4.41", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
-        {"a firmware text without a number", MAREVOLT, "v5", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"the model below its firmware", MAREVOLT, "4.41", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"a firmware text without a number", MAREVOLT, "v5", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the storage system at its firmware",
-         {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {N::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
-          {N::ATTR_NAME_STORAGE_SYSTEM_NAME, N::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+         {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+          {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
          "4.86", "available"},
         {"the storage system below its firmware",
-         {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {N::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
-          {N::ATTR_NAME_STORAGE_SYSTEM_NAME, N::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
-         "4.85", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+          {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+         "4.85", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the model without a storage-system name",
-         {{N::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {N::ATTR_NAME_CONTROLLER_NAME, N::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
-         "9.99", N::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
+         "9.99", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
     };
     for (const Row& row : rows) {
         // The controller is its own owning device here, so it carries the
@@ -576,7 +586,7 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
         publish(*controller, row.attributes);
         if (row.firmware != nullptr)
-            publish(*controller, {{N::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
+            publish(*controller, {{Core::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
         Common::shared_ptr<Core::Filter> filter = Operations::WriteDisableOtherController().pFilterImpl();
         EXPECT_EQ(reasonOf(*filter, controller), row.reason) << row.name;
     }
@@ -622,7 +632,7 @@ std::string hiddenBitOf(const std::string& state, unsigned number)
         operation->setArgument(
             {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
     const Core::OperationReturn result = (wholeArray ? array : first)->performOperation(operation);
-    const std::string status = result.getValueString(N::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
     checks.finish();
@@ -639,22 +649,22 @@ TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveF
         std::vector<std::string> sent;  // "<opcode> unit=<unit>"
         std::vector<std::string> hidden;  // the bit of drives 1 and 2 in the state; empty: no state
     };
-    const char* VISIBLE = N::ATTR_NAME_VOLUME_VISIBLE;
+    const char* VISIBLE = Core::ATTR_NAME_VOLUME_VISIBLE;
     const std::vector<std::string> bothDrives = {"0x50 unit=0x0001", "0x51 unit=0x0001", "0x50 unit=0x0002",
                                                  "0x51 unit=0x0002"};
     const Row rows[] = {
-        {"hide one drive", false, {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "", {N::ATTR_VALUE_STATUS_SUCCESS, ""},
+        {"hide one drive", false, {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"2", "0"}},
-        {"show a shown drive: read and written all the same", false, {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_TRUE}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"0", "0"}},
-        {"hide the whole array", true, {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "",
-         {N::ATTR_VALUE_STATUS_SUCCESS, ""}, bothDrives, {"2", "2"}},
+        {"show a shown drive: read and written all the same", false, {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE}}, "",
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"0", "0"}},
+        {"hide the whole array", true, {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "",
+         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, bothDrives, {"2", "2"}},
         {"one drive refused: the array fails, the other drive still hidden", true,
-         {{VISIBLE, N::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, R"([{"opcode": "0x51", "command_status": 4}])",
-         {N::ATTR_VALUE_STATUS_FAILURE, ""}, bothDrives, {"0", "2"}},
-        {"no value", true, {}, "", {N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE}, {}, {}},
+         {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, R"([{"opcode": "0x51", "command_status": 4}])",
+         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, bothDrives, {"0", "2"}},
+        {"no value", true, {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE}, {}, {}},
         {"a value in other letter case: nothing sent to any drive", true, {{VISIBLE, "attr_value_volume_visible_true"}},
-         "", {N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE}, {}, {}},
+         "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE}, {}, {}},
     };
     for (const Row& row : rows) {
         start("maintenance_controller.json", row.faults);
@@ -676,28 +686,28 @@ TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveF
 TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
 {
     const ConcreteBMICDevice access(nullptr, false, 32, 128);
-    const Attributes HIDDEN = {{N::ATTR_NAME_IS_VOLUME_HIDDEN, N::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
-    const Attributes SHOWN = {{N::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
+    const Attributes HIDDEN = {{Core::ATTR_NAME_IS_VOLUME_HIDDEN, Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
+    const Attributes SHOWN = {{Core::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
     struct Row {
         const char* name;
         std::vector<Attributes> drives;
         const char* reason;
     };
     const Row rows[] = {
-        {"no logical drive", {}, N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
+        {"no logical drive", {}, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
         {"all hidden", {HIDDEN, HIDDEN}, "available"},
         {"all shown", {SHOWN, SHOWN}, "available"},
-        {"hidden and shown", {SHOWN, HIDDEN}, N::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
-        {"a drive initialising", {SHOWN, {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
-         N::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
-        {"the first bad drive decides", {{{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_FAILED}},
-                                         {{N::ATTR_NAME_STATUS, N::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
-         N::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+        {"hidden and shown", {SHOWN, HIDDEN}, Core::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
+        {"a drive initialising", {SHOWN, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"the first bad drive decides", {{{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED}},
+                                         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
     };
     for (const Row& row : rows) {
         Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
         Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
-        publish(*controller, {{"ATTR_NAME_STATUS", N::ATTR_VALUE_STATUS_OK}});
+        publish(*controller, {{"ATTR_NAME_STATUS", Core::ATTR_VALUE_STATUS_OK}});
         const PhysicalDriveMap none(access);
         Common::shared_ptr<Core::Device> array(new Schema::Array(0, LogicalDriveMap(access), none, none, none, none, none,
                                                                  Schema::Array::LogicalDriveRecords(), 0, 0));
@@ -736,7 +746,7 @@ struct SEPStep {
         for (const Argument& argument : step.arguments)
             step.operation->setArgument(
                 {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
-        const std::string status = sep->performOperation(step.operation).getValueString(N::ATTR_NAME_STATUS).c_str();
+        const std::string status = sep->performOperation(step.operation).getValueString(Core::ATTR_NAME_STATUS).c_str();
         checks.expect(status == step.status, step.operation->getName().c_str() + std::string(": ") + status);
     }
     for (const auto& [name, value] : expected)
@@ -751,9 +761,9 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
     auto setMode = [] { return Op(new Operations::WriteSetSEPConfigurationMode()); };
     auto readZoning = [] { return Op(new Operations::ReadSEPZoning()); };
     auto setZoning = [] { return Op(new Operations::WriteSetSEPZoning()); };
-    const char* MODE = N::ATTR_NAME_CONFIGURATION_MODE;
-    const char* ZONING = N::ATTR_NAME_ENABLE_SEP_ZONING;
-    const char* OK = N::ATTR_VALUE_STATUS_SUCCESS;
+    const char* MODE = Core::ATTR_NAME_CONFIGURATION_MODE;
+    const char* ZONING = Core::ATTR_NAME_ENABLE_SEP_ZONING;
+    const char* OK = Core::ATTR_VALUE_STATUS_SUCCESS;
     struct Row {
         const char* name;
         std::vector<SEPStep> steps;
@@ -764,22 +774,22 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
     const Row rows[] = {
         {"mode 7 saved, 0 still in force",
          {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}}, OK}, {readMode(), {}, OK}}, "",
-         {{N::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
-          {N::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}},
+         {{Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
+          {Core::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}},
          {"27000700000010000000"}},
         {"an unknown mode is refused, not sent as mode 0",
-         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_8"}}, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "", {}, {}},
-        {"no mode", {{setMode(), {}, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", {}, {}},
+         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_8"}}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "", {}, {}},
+        {"no mode", {{setMode(), {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", {}, {}},
         {"zoning on: saved mode 2 reads back as zoning",
-         {{setZoning(), {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, OK}, {readZoning(), {}, OK}}, "",
-         {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, {"27000200000010000000"}},
-        {"zoning off", {{setZoning(), {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, OK}, {readZoning(), {}, OK}},
-         "", {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, {"27000000000010000000"}},
+         {{setZoning(), {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, OK}, {readZoning(), {}, OK}}, "",
+         {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, {"27000200000010000000"}},
+        {"zoning off", {{setZoning(), {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, OK}, {readZoning(), {}, OK}},
+         "", {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, {"27000000000010000000"}},
         {"an unknown zoning text is refused and not published",
-         {{setZoning(), {{ZONING, "ATTR_VALUE_ENABLE_SEP_ZONING_MAYBE"}}, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "",
+         {{setZoning(), {{ZONING, "ATTR_VALUE_ENABLE_SEP_ZONING_MAYBE"}}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "",
          {{ZONING, ""}}, {}},
         {"a refused zoning write leaves the processor's value alone",
-         {{setZoning(), {{ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, N::ATTR_VALUE_STATUS_FAILURE}},
+         {{setZoning(), {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, Core::ATTR_VALUE_STATUS_FAILURE}},
          R"([{"code": "0x8005", "opcode": "0x27", "scsi_status": 2}])", {{ZONING, ""}}, {"27000200000010000000"}},
     };
     for (const Row& row : rows) {
@@ -797,27 +807,27 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
 TEST_F(MaintenanceOperations, TheSavedProcessorModeIsReadByTheNextRun)
 {
     using Op = Common::shared_ptr<Core::DeviceOperation>;
-    const char* OK = N::ATTR_VALUE_STATUS_SUCCESS;
+    const char* OK = Core::ATTR_VALUE_STATUS_SUCCESS;
     // The scratch folder starts empty, and each re-executed child walks this
     // body up to its own step: nothing here may remove the state file.
     environment("scsi_targets.json", "", {{"KRNVXM_STATE", file("state.json")}});
     // One process saves mode 7; each later one is a fresh start of the
     // library on the state file.
     EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::WriteSetSEPConfigurationMode()),
-                                   {{N::ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}},
+                                   {{Core::ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}},
                                    OK}},
                                  {}));
     EXPECT_NE(state().find("\"sep_saved_mode\": 7"), std::string::npos) << state();
     EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::ReadSEPConfigurationMode()), {}, OK}},
-                                 {{N::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
-                                  {N::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}}));
+                                 {{Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
+                                  {Core::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}}));
     // Zoning shares the register: switched on, the next run reads it on.
     EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::WriteSetSEPZoning()),
-                                   {{N::ATTR_NAME_ENABLE_SEP_ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
+                                   {{Core::ATTR_NAME_ENABLE_SEP_ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
                                    OK}},
                                  {}));
     EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::ReadSEPZoning()), {}, OK}},
-                                 {{N::ATTR_NAME_ENABLE_SEP_ZONING, N::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}));
+                                 {{Core::ATTR_NAME_ENABLE_SEP_ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}));
 }
 
 TEST(ProcessorFeatures, OfferedOnlyForTheProductAndFirmwareThatKnowThem)
@@ -939,9 +949,9 @@ TEST_F(MaintenanceOperations, BlinkingTheControllerWritesTheMaintenanceBlockBack
         const char* duration;  // in the state's maintenance page; empty: no state
     };
     const Row rows[] = {
-        {"five seconds", {{N::ATTR_NAME_BLINK_INTERVAL, "5"}}, "", N::ATTR_VALUE_STATUS_SUCCESS, {"0x17", "0x16"}, "51"},
-        {"the write refused", {{N::ATTR_NAME_BLINK_INTERVAL, "5"}}, R"([{"opcode": "0x16", "command_status": 4}])",
-         N::ATTR_VALUE_STATUS_FAILURE, {"0x17", "0x16"}, ""},
+        {"five seconds", {{Core::ATTR_NAME_BLINK_INTERVAL, "5"}}, "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0x17", "0x16"}, "51"},
+        {"the write refused", {{Core::ATTR_NAME_BLINK_INTERVAL, "5"}}, R"([{"opcode": "0x16", "command_status": 4}])",
+         Core::ATTR_VALUE_STATUS_FAILURE, {"0x17", "0x16"}, ""},
     };
     for (const Row& row : rows) {
         start("settings_controller.json", row.faults);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/rom_variables.h"
+#include "core/attributes.h"
 #include "operations/settings/settings_names.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_advanced_controller_parameters.h"
@@ -19,14 +20,17 @@
 #include "operations/settings/write_set_preferred_path.h"
 #include "operations/settings/write_set_spare_mode.h"
 #include "operations/settings/write_set_split_read_cache.h"
+#include "reads/controller_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/read_names.h"
+#include "schema/array_controller.h"
 #include "testing/device_tree_builders.h"
+#include "texts/presentation_names.h"
 
 namespace settings_arguments_test {
 
 namespace {
 
-namespace N = Operations::SettingsNames;
-namespace Cap = Interface::QORLMod::Capability;
 using namespace TreeBuilders;
 
 typedef std::vector<std::pair<std::string, std::string>> Arguments;
@@ -51,7 +55,6 @@ void setArguments(Core::DeviceOperation& operation, const Arguments& arguments)
                                 Core::AttributeValue(Common::string(value.c_str(), value.size())))));
 }
 
-
 // What a command sent to a controller without a driver handle answers.
 const char* const SENT = "ATTR_VALUE_STATUS_COMMUNICATION_ERROR";
 
@@ -64,7 +67,7 @@ struct Refusal {
 
 void expectRefused(const Refusal& row, const Core::OperationReturn& result)
 {
-    EXPECT_EQ(text(result, N::ATTR_NAME_STATUS), row.status);
+    EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.status);
     EXPECT_EQ(text(result, "ATTR_NAME_ARGUMENT_NAME"), row.argument);
 }
 
@@ -87,61 +90,61 @@ void expectRows(const Refusal (&rows)[Count], MakeMachine makeMachine)
 DevicePtr cachedController(Tree& tree)
 {
     const DevicePtr controller = attach(tree.root(), newController("1"));
-    publishPrivate(controller, N::ATTR_NAME_HAS_SPLITCACHE, N::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
-    publish(controller, N::ATTR_NAME_CACHE_BOARD_PRESENT, N::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
-    publish(controller, N::ATTR_NAME_BATTERY_PACK_COUNT, "1");
-    publish(controller, N::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
-    publish(controller, N::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
-    publish(controller, N::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
+    publishPrivate(controller, Core::ATTR_NAME_HAS_SPLITCACHE, Core::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
+    publish(controller, Core::ATTR_NAME_CACHE_BOARD_PRESENT, Core::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
+    publish(controller, Core::ATTR_NAME_BATTERY_PACK_COUNT, "1");
+    publish(controller, Core::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
+    publish(controller, Core::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
+    publish(controller, Core::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
     return controller;
 }
 
 TEST(SettingsArguments, ControllerParametersRefuseReadSharesTheyCannotSplit)
 {
-    const char* const INVALID = N::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
+    const char* const INVALID = Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
-        {"negative", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}}, INVALID, N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"beyond all", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}}, INVALID, N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"below the published minimum", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}}, INVALID,
-         N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"above the published maximum", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}}, INVALID,
-         N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"not a number", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}}, INVALID, N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"empty", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}}, INVALID, N::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"ratio with a write share beyond 100", {{N::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}}, INVALID,
-         N::ATTR_NAME_CACHE_RATIO},
-        {"ratio with a negative read share", {{N::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}}, INVALID,
-         N::ATTR_NAME_CACHE_RATIO},
-        {"a share in range is sent", {{N::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}}, SENT, ""},
+        {"negative", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"beyond all", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"below the published minimum", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}}, INVALID,
+         Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"above the published maximum", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}}, INVALID,
+         Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"not a number", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"empty", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"ratio with a write share beyond 100", {{Core::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}}, INVALID,
+         Core::ATTR_NAME_CACHE_RATIO},
+        {"ratio with a negative read share", {{Core::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}}, INVALID,
+         Core::ATTR_NAME_CACHE_RATIO},
+        {"a share in range is sent", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}}, SENT, ""},
     };
     expectRows<Operations::WriteManageControllerParameters, Schema::ArrayController>(rows, cachedController);
 }
 
 TEST(SettingsArguments, AdvancedParametersAndBoxNameRefuseTextsTheyWouldMisread)
 {
-    const char* const INVALID = N::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
+    const char* const INVALID = Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
-        {"queue depth not offered", {{N::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}}, INVALID,
-         N::ATTR_NAME_QUEUE_DEPTH},
-        {"elevator misspelt", {{N::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}}, INVALID,
-         N::ATTR_NAME_ELEVATOR_SORT},
-        {"delay not a number", {{N::ATTR_NAME_MNP_DELAY, "abc"}}, INVALID, N::ATTR_NAME_MNP_DELAY},
-        {"delay negative", {{N::ATTR_NAME_MNP_DELAY, "-1"}}, INVALID, N::ATTR_NAME_MNP_DELAY},
-        {"delay beyond a day", {{N::ATTR_NAME_MNP_DELAY, "5000"}}, INVALID, N::ATTR_NAME_MNP_DELAY},
-        {"delay with letters", {{N::ATTR_NAME_MNP_DELAY, "30m"}}, INVALID, N::ATTR_NAME_MNP_DELAY},
+        {"queue depth not offered", {{Core::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}}, INVALID,
+         Core::ATTR_NAME_QUEUE_DEPTH},
+        {"elevator misspelt", {{Core::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}}, INVALID,
+         Core::ATTR_NAME_ELEVATOR_SORT},
+        {"delay not a number", {{Core::ATTR_NAME_MNP_DELAY, "abc"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
+        {"delay negative", {{Core::ATTR_NAME_MNP_DELAY, "-1"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
+        {"delay beyond a day", {{Core::ATTR_NAME_MNP_DELAY, "5000"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
+        {"delay with letters", {{Core::ATTR_NAME_MNP_DELAY, "30m"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
         {"valid values are sent",
-         {{N::ATTR_NAME_QUEUE_DEPTH, N::ATTR_VALUE_QUEUE_DEPTH_16}, {N::ATTR_NAME_MNP_DELAY, "1440"}},
+         {{Core::ATTR_NAME_QUEUE_DEPTH, Core::ATTR_VALUE_QUEUE_DEPTH_16}, {Core::ATTR_NAME_MNP_DELAY, "1440"}},
          SENT, ""},
     };
     expectRows<Operations::WriteManageAdvancedControllerParameters, Schema::ArrayController>(rows, cachedController);
 
     const Refusal names[] = {
-        {"line feed", {{N::ATTR_NAME_BOX_NAME, "SHELF\nController= SLOT 9"}}, INVALID, N::ATTR_NAME_BOX_NAME},
-        {"tab", {{N::ATTR_NAME_BOX_NAME, "A\tB"}}, INVALID, N::ATTR_NAME_BOX_NAME},
-        {"INI separator", {{N::ATTR_NAME_BOX_NAME, "A=B"}}, INVALID, N::ATTR_NAME_BOX_NAME},
-        {"XML markup", {{N::ATTR_NAME_BOX_NAME, "<A>"}}, INVALID, N::ATTR_NAME_BOX_NAME},
-        {"byte above ASCII", {{N::ATTR_NAME_BOX_NAME, "SHELF\xC3\xA9"}}, INVALID, N::ATTR_NAME_BOX_NAME},
-        {"printable name is sent", {{N::ATTR_NAME_BOX_NAME, "SHELF 2-A (rack_4)"}}, SENT, ""},
+        {"line feed", {{Core::ATTR_NAME_BOX_NAME, "SHELF\nController= SLOT 9"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
+        {"tab", {{Core::ATTR_NAME_BOX_NAME, "A\tB"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
+        {"INI separator", {{Core::ATTR_NAME_BOX_NAME, "A=B"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
+        {"XML markup", {{Core::ATTR_NAME_BOX_NAME, "<A>"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
+        {"byte above ASCII", {{Core::ATTR_NAME_BOX_NAME, "SHELF\xC3\xA9"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
+        {"printable name is sent", {{Core::ATTR_NAME_BOX_NAME, "SHELF 2-A (rack_4)"}}, SENT, ""},
     };
     expectRows<Operations::WriteManageBoxName, Schema::StorageSystem>(
         names, [](Tree& tree) { return attach(tree.root(), newStorageSystem("SN1")); });
@@ -150,11 +153,11 @@ TEST(SettingsArguments, AdvancedParametersAndBoxNameRefuseTextsTheyWouldMisread)
 TEST(SettingsArguments, SpareModeNeedsOneOfItsTwoModes)
 {
     const Refusal rows[] = {
-        {"missing", {}, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, N::ATTR_NAME_SPARE_MODE},
-        {"unknown", {{N::ATTR_NAME_SPARE_MODE, "ATTR_VALUE_SPARE_MODE_ROAMING"}}, N::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-         N::ATTR_NAME_SPARE_MODE},
+        {"missing", {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_SPARE_MODE},
+        {"unknown", {{Core::ATTR_NAME_SPARE_MODE, "ATTR_VALUE_SPARE_MODE_ROAMING"}}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Core::ATTR_NAME_SPARE_MODE},
         // The tree says legacy; the controller's block is read all the same.
-        {"legacy is read from the controller", {{N::ATTR_NAME_SPARE_MODE, N::ATTR_VALUE_SPARE_MODE_LEGACY}},
+        {"legacy is read from the controller", {{Core::ATTR_NAME_SPARE_MODE, Core::ATTR_VALUE_SPARE_MODE_LEGACY}},
          SENT, ""},
     };
     expectRows<Operations::WriteSetSpareMode, Schema::ArrayController>(rows, cachedController);
@@ -175,11 +178,11 @@ ReadShareClass readShareClass(const DevicePtr& controller)
     const Common::shared_ptr<Core::Capability> root = operation.buildCapabilities(controller);
     ReadShareClass found;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child)
-        if (text(**child, Cap::ATTR_NAME_ATTRIBUTE_NAME) == N::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
+        if (text(**child, Core::ATTR_NAME_ATTRIBUTE_NAME) == Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
             found.present = true;
-            found.minimum = text(**child, Cap::ATTR_NAME_MINIMUM_VALUE);
-            found.maximum = text(**child, Cap::ATTR_NAME_MAXIMUM_VALUE);
-            found.increment = text(**child, N::ATTR_NAME_CACHE_RATIO_INCREMENT);
+            found.minimum = text(**child, Core::ATTR_NAME_MINIMUM_VALUE);
+            found.maximum = text(**child, Core::ATTR_NAME_MAXIMUM_VALUE);
+            found.increment = text(**child, Core::ATTR_NAME_CACHE_RATIO_INCREMENT);
         }
     return found;
 }
@@ -197,12 +200,12 @@ TEST(SettingsCapabilities, TheReadShareIsOfferedOnlyWhereTheCacheCanBeSplit)
     const Row rows[] = {
         {"a quarter not backed", {}, true, "25", "75", "5"},
         {"no-battery write cache backs it all",
-         {{N::ATTR_NAME_NO_BATTERY_WRITE_CACHE, N::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED}}, true, "0", "100", "5"},
-        {"remote controller", {{N::ATTR_NAME_LOCATION, N::ATTR_VALUE_LOCATION_REMOTE}}, true, "25", "75", "10"},
-        {"no battery", {{N::ATTR_NAME_BATTERY_PACK_COUNT, "0"}}, false, "", "", ""},
-        {"no cache board", {{N::ATTR_NAME_CACHE_BOARD_PRESENT, "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"}}, false, "", "", ""},
+         {{Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE, Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED}}, true, "0", "100", "5"},
+        {"remote controller", {{Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE}}, true, "25", "75", "10"},
+        {"no battery", {{Core::ATTR_NAME_BATTERY_PACK_COUNT, "0"}}, false, "", "", ""},
+        {"no cache board", {{Core::ATTR_NAME_CACHE_BOARD_PRESENT, "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"}}, false, "", "", ""},
         // Without a size there is no share to offer, rather than a division by zero.
-        {"no cache size", {{N::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}}, false, "", "", ""},
+        {"no cache size", {{Core::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}}, false, "", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -369,12 +372,12 @@ TEST(SettingsLock, RepliesMoveTheLockStateAndUnlockNeedsOurLock)
         const char* state;  // null: the reply leaves the state alone
     };
     const Row rows[] = {
-        {"lock granted", true, 1, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
-        {"lock already ours", true, 8, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
-        {"lock held by another host", true, 4, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
+        {"lock granted", true, 1, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
+        {"lock already ours", true, 8, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
+        {"lock held by another host", true, 4, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
         {"lock answered 0", true, 0, nullptr},
-        {"unlock done", false, 1, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE},
-        {"unlock of another host's lock", false, 4, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
+        {"unlock done", false, 1, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE},
+        {"unlock of another host's lock", false, 4, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
         {"unlock answered 8", false, 8, nullptr},
     };
     for (const Row& row : rows) {
@@ -388,12 +391,12 @@ TEST(SettingsLock, RepliesMoveTheLockStateAndUnlockNeedsOurLock)
     const DevicePtr box = attach(tree.root(), newStorageSystem("SN1"));
     Operations::WriteUnlockStorageSystem unlock;
     EXPECT_FALSE(unlock.getFilter()->apply(box).isAvailable());
-    publish(box, N::ATTR_NAME_LOCK_STATE, N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
+    publish(box, Core::ATTR_NAME_LOCK_STATE, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
     EXPECT_TRUE(unlock.getFilter()->apply(box).isAvailable());
     // A lock the controller never answered leaves the state as it was.
     Operations::WriteLockStorageSystem lock;
     EXPECT_FALSE(lock.visit(dynamic_cast<Schema::StorageSystem&>(*box)).isSuccess());
-    EXPECT_EQ(text(*box, N::ATTR_NAME_LOCK_STATE), N::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
+    EXPECT_EQ(text(*box, Core::ATTR_NAME_LOCK_STATE), Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
 }
 
 // The system ROM's variables as a map; writes can be made to fail.
@@ -432,13 +435,13 @@ TEST(SettingsSplitReadCache, TheSizeGoesToTheRomVariableOrTheResultSaysWhyNot)
     const Row rows[] = {
         // Without the ROM's variables nothing is written, which is no success.
         {"no variables", false, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}},
-         N::ATTR_VALUE_STATUS_NOT_SUPPORTED, 0},
-        {"64 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, N::ATTR_VALUE_STATUS_SUCCESS, 1},
-        {"128 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_128MB"}}, N::ATTR_VALUE_STATUS_SUCCESS, 2},
+         Core::ATTR_VALUE_STATUS_NOT_SUPPORTED, 0},
+        {"64 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, Core::ATTR_VALUE_STATUS_SUCCESS, 1},
+        {"128 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_128MB"}}, Core::ATTR_VALUE_STATUS_SUCCESS, 2},
         {"a size not offered", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_256MB"}},
-         N::ATTR_VALUE_STATUS_ARGUMENT_INVALID, 0},
-        {"missing", true, false, {}, N::ATTR_VALUE_STATUS_ARGUMENT_MISSING, 0},
-        {"write refused", true, true, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, N::ATTR_VALUE_STATUS_FAILURE, 0},
+         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, 0},
+        {"missing", true, false, {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, 0},
+        {"write refused", true, true, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, Core::ATTR_VALUE_STATUS_FAILURE, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -451,7 +454,7 @@ TEST(SettingsSplitReadCache, TheSizeGoesToTheRomVariableOrTheResultSaysWhyNot)
         setArguments(operation, row.arguments);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
         Common::setRomVariableStore(nullptr);
-        EXPECT_EQ(text(result, N::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.status);
         EXPECT_EQ(rom.variables["KRHRRAC"], row.byte);
     }
 }

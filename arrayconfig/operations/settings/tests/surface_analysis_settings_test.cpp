@@ -13,6 +13,9 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
+#include "core/attributes.h"
+#include "reads/controller_read_names.h"
+#include "schema/array_controller.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "operations/settings/settings_names.h"
@@ -25,7 +28,6 @@ namespace {
 
 using namespace SchemaTree;
 using StandInTest::ChildChecks;
-namespace N = Operations::SettingsNames;
 
 constexpr std::size_t STATUS_BYTES = 1536;
 constexpr std::size_t LAST_FITTING_OFFSET = STATUS_BYTES - sizeof(SURFACE_ANALYSIS_SETTINGS);
@@ -51,11 +53,11 @@ void setHighPriority(const Row& row)
     Operations::WriteManageControllerParameters operation;
     operation.setArgument(Core::DeviceOperation::Argument(
         Core::DeviceOperation::eActionApply,
-        Core::AttributePair(N::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
-                            Core::AttributeValue(N::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH))));
+        Core::AttributePair(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+                            Core::AttributeValue(Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH))));
     const Core::OperationReturn result = operation.visit(access);
     checks.expect(result.isSuccess() == row.success,
-                  std::string("status ") + result.getValueString(N::ATTR_NAME_STATUS).c_str());
+                  std::string("status ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
     if (row.success && row.offset != 0) {
         SenseControllerCommand<SenseSurfaceStatusTrait> sense;
         checks.expect(sense.execute(access), "sense surface status");

@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_names.h"
+#include "core/attributes.h"
+#include "core/device_events.h"
+#include "discovery/associations.h"
+#include "discovery/discovery_names.h"
+#include "reads/array_read_names.h"
+#include "reads/logical_drive_read_names.h"
+#include "reads/physical_drive_read_names.h"
+#include "reads/storage_system_read.h"
+#include "schema/logical_drive.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 #include "core/device_association.h"
@@ -23,49 +33,48 @@ namespace {
 
 using namespace SchemaTree;
 using StandInTest::ChildChecks;
-namespace N = Operations::Transformation::Names;
 
 [[noreturn]] void runHeal(const char* replacement)
 {
     ChildChecks checks;
     Ptr tree = SchemaTree::root();
     Ptr controller = attach(tree, SchemaTree::controller("slot1", StandInHandles::controller()));
-    publish(controller, N::ATTR_NAME_PHYSICAL_DRIVE_COUNT, "17");
+    publish(controller, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT, "17");
     Ptr array = attach(controller, SchemaTree::array(3, {12, 13, 14}));
-    publish(array, N::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
-    publish(array, N::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "4194304");
-    publish(array, N::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "32768");
-    Common::shared_ptr<Core::DeviceAssociation> data(new Core::DeviceAssociation(N::ASSOCIATION_DATA_DRIVE));
+    publish(array, Core::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
+    publish(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "4194304");
+    publish(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "32768");
+    Common::shared_ptr<Core::DeviceAssociation> data(new Core::DeviceAssociation(Core::ASSOCIATION_DATA_DRIVE));
     for (unsigned index : {12u, 13u, 14u, 15u}) {
         Ptr drive(new Schema::PhysicalDrive(nullptr, static_cast<std::uint16_t>(index), 0));
         attach(controller, drive);
-        publish(drive, N::ATTR_NAME_UNIQUE_ID, ("PD-" + std::to_string(index)).c_str());
-        publish(drive, N::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
-        publish(drive, N::ATTR_NAME_TOTAL_BLOCKS, "4194304");
-        publish(drive, N::ATTR_NAME_RIS_BLOCKS, "32768");
-        publish(drive, N::ATTR_NAME_DRIVE_TYPE, index == 15 ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED" : "ATTR_VALUE_DRIVE_TYPE_DATA");
-        publish(drive, N::ATTR_NAME_STATUS, index == 14 ? "ATTR_VALUE_STATUS_FAILED" : "ATTR_VALUE_STATUS_OK");
+        publish(drive, Core::ATTR_NAME_UNIQUE_ID, ("PD-" + std::to_string(index)).c_str());
+        publish(drive, Core::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
+        publish(drive, Core::ATTR_NAME_TOTAL_BLOCKS, "4194304");
+        publish(drive, Core::ATTR_NAME_RIS_BLOCKS, "32768");
+        publish(drive, Core::ATTR_NAME_DRIVE_TYPE, index == 15 ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED" : "ATTR_VALUE_DRIVE_TYPE_DATA");
+        publish(drive, Core::ATTR_NAME_STATUS, index == 14 ? "ATTR_VALUE_STATUS_FAILED" : "ATTR_VALUE_STATUS_OK");
         if (index != 15)
             data->addDevice(drive);
     }
     array->publishAssociation(data);
     Ptr logicalDrive = attach(array, SchemaTree::logicalDrive(4));
     for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-             {N::ATTR_NAME_DRIVE_NUMBER, "4"},
-             {N::ATTR_NAME_RAID, N::ATTR_VALUE_RAID_5},
-             {N::ATTR_NAME_STRIPE_SIZE, "128"},
-             {N::ATTR_NAME_SECTORS, "32"},
-             {N::ATTR_NAME_USEABLE_BLOCKS, "1028160"},
-             {N::ATTR_NAME_BLOCKS_PER_DRIVE, "514112"},
-             {N::ATTR_NAME_DATA_OFFSET, "0"},
-             {N::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, "1"}})
+             {Core::ATTR_NAME_DRIVE_NUMBER, "4"},
+             {Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5},
+             {Core::ATTR_NAME_STRIPE_SIZE, "128"},
+             {Core::ATTR_NAME_SECTORS, "32"},
+             {Core::ATTR_NAME_USEABLE_BLOCKS, "1028160"},
+             {Core::ATTR_NAME_BLOCKS_PER_DRIVE, "514112"},
+             {Core::ATTR_NAME_DATA_OFFSET, "0"},
+             {Core::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, "1"}})
         publish(logicalDrive, name, value);
 
     Operations::WriteHealArray operation;
     operation.setArgument(Core::DeviceOperation::Argument(
-        Core::DeviceOperation::eActionApply, Core::AttributePair(N::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(replacement))));
+        Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(replacement))));
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*array));
-    checks.expect(result.isSuccess(), std::string("result ") + result.getValueString(N::ATTR_NAME_STATUS).c_str());
+    checks.expect(result.isSuccess(), std::string("result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
     checks.finish();
 }
 
