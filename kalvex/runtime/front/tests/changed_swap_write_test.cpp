@@ -19,6 +19,7 @@
 
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/preload_settings.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace changed_swap_write_test {
@@ -87,24 +88,6 @@ const Layout layouts[] = {
     {"Raid3ThreeFoldersCounted", 3, 3, {{nullptr, 256}, {nullptr, 1024, 1}, {nullptr, 256, 2}}},
 };
 
-// The preloaded library's settings for the runs started while it lives.
-class ChangedWriteSettings {
-public:
-    explicit ChangedWriteSettings(std::vector<std::pair<const char*, std::string>> settings)
-        : settings_(std::move(settings)) {
-        settings_.emplace_back("LD_PRELOAD", KALVEX_CHANGED_WRITE);
-        for (const auto& [name, value] : settings_) setenv(name, value.c_str(), 1);
-    }
-    ~ChangedWriteSettings() {
-        for (const auto& setting : settings_) unsetenv(setting.first);
-    }
-    ChangedWriteSettings(const ChangedWriteSettings&) = delete;
-    ChangedWriteSettings& operator=(const ChangedWriteSettings&) = delete;
-
-private:
-    std::vector<std::pair<const char*, std::string>> settings_;
-};
-
 // Entry 3: Pi, the digits, four threads, swap mode, the quick configuration
 // over the folders, the smallest memory cap, start.
 std::string answers(const Layout& layout, const std::vector<fs::path>& folders) {
@@ -155,7 +138,7 @@ TEST_P(ChangedSwapWrite, EndsWithMpfrDigitsOrStopsNamingTheChangedFile) {
                 {"KALVEX_CHANGED_WRITE_FOLDER", folders[static_cast<std::size_t>(write.folder)].string()},
                 {"KALVEX_CHANGED_WRITE_REPORT", report.string()}};
             if (write.name != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_NAME", write.name);
-            const ChangedWriteSettings preload(std::move(settings));
+            const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
             run = kalvex_test::run_program(kalvex_test::sse3_build, answers(layout, folders), work.path(), {},
                                            run_limit);
         }
