@@ -25,6 +25,22 @@ std::string zero_padded_total(std::uint64_t value) {
 
 }  // namespace
 
+std::string kxd_header(const std::string& first_digits, int radix, std::uint64_t digits_per_file,
+                       std::uint64_t file_id, std::uint64_t total, std::uint64_t* total_offset) {
+    std::string header = "#Compressed Digit File\r\n\r\n";
+    header += "FileVersion:\t1.1.0\r\n\r\n";
+    header += "Base:\t" + std::to_string(radix) + "\r\n\r\n";
+    header += "FirstDigits:\t" + first_digits + "\r\n\r\n";
+    header += "TotalDigits:\t";
+    if (total_offset != nullptr) *total_offset = header.size();
+    header += zero_padded_total(total) + "\r\n\r\n";
+    header += "Blocksize:\t" + std::to_string(digits_per_file) + "\r\n";
+    header += "BlockID:\t" + std::to_string(file_id) + "\r\n\r\n";
+    header += "EndHeader\r\n\r\n";
+    header += '\0';
+    return header;
+}
+
 namespace DigitIO {
 
 DigitWriter::~DigitWriter() noexcept(false) {
@@ -71,17 +87,7 @@ KXDOutputFile::KXDOutputFile(std::wstring path, const std::string& first_digits,
         // Checked before the file is created, so a refused radix leaves no file.
         throw km_exception(code_unsupported_radix, "Unsupported Radix");
     }
-    std::string header = "#Compressed Digit File\r\n\r\n";
-    header += "FileVersion:\t1.1.0\r\n\r\n";
-    header += "Base:\t" + std::to_string(radix) + "\r\n\r\n";
-    header += "FirstDigits:\t" + first_digits + "\r\n\r\n";
-    header += "TotalDigits:\t";
-    m_total_field_offset = header.size();
-    header += zero_padded_total(0) + "\r\n\r\n";
-    header += "Blocksize:\t" + std::to_string(digits_per_file) + "\r\n";
-    header += "BlockID:\t" + std::to_string(file_id) + "\r\n\r\n";
-    header += "EndHeader\r\n\r\n";
-    header += '\0';
+    const std::string header = kxd_header(first_digits, radix, digits_per_file, file_id, 0, &m_total_field_offset);
 
     m_file.create(path);
     m_file.write(header.data(), header.size());

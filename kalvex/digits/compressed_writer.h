@@ -54,6 +54,12 @@ protected:
 
 }  // namespace DigitIO
 
+// The header of the ".kxd" file of that id, up to and including its closing
+// zero byte, with total in its TotalDigits field (0: twenty zeros); at
+// total_offset (when given) the offset of that field.
+std::string kxd_header(const std::string& first_digits, int radix, std::uint64_t digits_per_file,
+                       std::uint64_t file_id, std::uint64_t total, std::uint64_t* total_offset = nullptr);
+
 // One ".kxd" file being written, under its unfinished name (unfinished_file.h)
 // until close names it. Owns its file handle; a closed object has none.
 class KXDOutputFile {
