@@ -55,11 +55,13 @@ void warn_and_log(kxr_Computation& computation, const char* message) {
 }
 
 // Every failed attempt is reported; after the last one the output stops
-// with the reason rather than looping on a failure that repeats.
-void note_failure(kxr_Computation& computation, int attempt, const char* retry_message, const char* stop_message) {
+// with the reason rather than looping on a failure that repeats, and says
+// which digit files stay (the hexadecimal ones, checked and named before).
+void note_failure(kxr_Computation& computation, kxr_DigitFiles& files, int attempt, const char* retry_message,
+                  const char* stop_message) {
     if (attempt >= kxr_conversion_attempts) {
         kxr_EventLog::log(&computation.event_log, stop_message);
-        kmb_ERR_fatal(stop_message);
+        kxr_stop_digit_output(files, stop_message);
     }
     warn_and_log(computation, retry_message);
 }
@@ -246,7 +248,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
         const int result = convert(computation.tables, kxr_decimal_radix, output + N, N, nullptr, fraction_end,
                                    fraction_words, block, computation.threads, computation.status);
         if (result == 0) break;
-        note_failure(computation, attempt, "Radix Conversion Failed - Reattempting...",
+        note_failure(computation, files, attempt, "Radix Conversion Failed - Reattempting...",
                      "Radix Conversion Failed: the conversion fails on every attempt.");
     }
     kmb_ALC_free_if(block);
@@ -265,16 +267,26 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     files.last_digits[dec - last_from] = '\0';
     for (km_u64 i = 0; i < dec; i++) files.dec_counts[static_cast<unsigned char>(raw[i])]++;
 
-    kxr_write_digits_reattempting(files, [&](int attempt) {
+    // The extra digits after the written ones: no writer touches them.
+    const km_u64 extra_hash = hash_digits(raw + dec, raw_count - dec);
+    const km_u64 word_hash = kmb_HSH_hash_base_r(kxr_decimal_radix, output, N);
+    // The digits the files must hold, from the words the conversion check
+    // judges below.
+    const kxr_DigitFileContent content{10, first, dec,
+                                       kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, 0)};
+    bool digits_written = false;
+    const auto write_digits = [&](int) {
         // A text writer turns the digits into characters in place.
-        if (attempt != 0) kmh_CVN_u64_to_raw_dec(raw, output, N);
+        if (digits_written) kmh_CVN_u64_to_raw_dec(raw, output, N);
+        digits_written = true;
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 10, first);
         if (dec != 0) writer->write(raw, dec);
         writer->finish();
-    });
-    // The writer may have turned the written digits into characters; the
-    // extra digits after them are untouched.
-    const km_u64 extra_hash = hash_digits(raw + dec, raw_count - dec);
+    };
+    const kxr_HeldDigitFiles::Mark mark = files.held.mark();
+    kxr_write_digits_reattempting(files, write_digits);
+    kxr_check_digit_files(computation, files, mark, content,
+                          [&] { kxr_write_digits_reattempting(files, write_digits); });
     kmb_ALC_free(raw);
     kmb_CON_print_u64_commas(dec, 0);
     kmb_CON_print("  digits written\n\n");
@@ -282,7 +294,6 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     kmb_CON_print("Verifying Base Conversion...");
     kxr_EventLog::log(&computation.event_log, "Verifying Base Conversion");
     kmb_CON_print("\n");
-    const km_u64 word_hash = kmb_HSH_hash_base_r(kxr_decimal_radix, output, N);
     kmb_ALC_free(output);
 
     files.binary_hash = kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, integer);
@@ -295,7 +306,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
         const int result = kxr_CBR_verify_B(computation.tables, kxr_decimal_radix, N, fraction_end, fraction_words,
                                             &check, verify_block, computation.threads, computation.status);
         if (result == 0) break;
-        note_failure(computation, attempt, "Verification Failed - Reattempting...",
+        note_failure(computation, files, attempt, "Verification Failed - Reattempting...",
                      "Verification Failed: the verification fails on every attempt.");
     }
     kmb_ALC_free_if(verify_block);

@@ -17,6 +17,9 @@ namespace {
 // rest: room for the block's guard words and its table entry.
 constexpr km_u64 writer_buffer_reserve = 80;
 constexpr km_u64 hex_digits_per_word = 16;
+// A digit file that differs when read back is written once more; differing
+// again, the disk does not keep what it is given.
+constexpr int digit_file_writings = 2;
 
 void release_to_heap(std::uint64_t* buffer) {
     kmb_ALC_free_if(buffer);
@@ -74,8 +77,53 @@ void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<vo
     }
 }
 
+void kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
+                           const kxr_DigitFileContent& content, const std::function<void()>& write_again) {
+    const std::wstring folder = files.path.empty() ? std::wstring(L"./") : files.path;
+    for (int reading = 1;; reading++) {
+        const std::wstring differing =
+            kxr_differing_digit_file(files.held, mark, files.digits_per_file, folder, content);
+        if (differing.empty()) return;
+        if (reading == digit_file_writings) {
+            kxr_EventLog::log(&computation.event_log, "Digit File Mismatch");
+            kmb_CON_print("\n\n");
+            kmb_CON_red(true);
+            kmb_CON_print("Written again, this digit file still does not hold the digits computed\n"
+                          "when it is read back from the disk:\n");
+            kmb_CON_wprint(differing.c_str());
+            kmb_CON_print("\n");
+            kmb_CON_white();
+            kxr_stop_digit_output(files, "Digit File Mismatch: the disk does not keep the digits written to it.");
+        }
+        files.held.discard_from(mark);
+        kmb_CON_print("\n");
+        kmb_CON_warning("A digit file read back from the disk does not hold the digits computed:\n");
+        kmb_CON_wprint(differing.c_str());
+        kmb_CON_print("\nIt was deleted and is written again.\n\n");
+        kxr_EventLog::log(&computation.event_log, "Digit File Mismatch - Rewriting...");
+        write_again();
+    }
+}
+
+void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message) {
+    const bool deleted = !files.held.files.empty();
+    files.held.discard_all();
+    const std::wstring kept = files.held.kept_note();
+    const kmb_ERR_FatalNote note(deleted ? L"The digit files written by this output were deleted.\n" + kept : kept);
+    kmb_ERR_fatal(message);
+}
+
 void kxr_name_digit_files(kxr_DigitFiles& files) {
     if (!files.caller_names) files.held.name_all();
+}
+
+void kxr_hash_hex_words(kxr_DigitHash& hash, const km_u64* words, km_u64 count, km_u64 digits) {
+    for (km_u64 i = count; i != 0 && digits != 0; i--) {
+        const km_u64 taken = std::min(digits, hex_digits_per_word);
+        const km_u64 word = words[i - 1];
+        hash.add_group(taken == hex_digits_per_word ? word : word >> (4 * (hex_digits_per_word - taken)), taken);
+        digits -= taken;
+    }
 }
 
 void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x) {
@@ -101,12 +149,24 @@ void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const
     }
     const km_u64 count = std::min(computation.hex, hex_digits_per_word * words);
     for (km_u64 i = 0; i < count; i++) files.hex_counts[static_cast<unsigned char>(digits[i])]++;
-    kxr_write_digits_reattempting(files, [&](int attempt) {
-        if (attempt != 0 && words != 0) kmh_CVN_u64_to_raw_hex(digits, fraction, words);
+    kxr_DigitFileContent content{16, first, count, 0};
+    {
+        kxr_DigitHash hash(16);
+        kxr_hash_hex_words(hash, fraction, words, count);
+        content.digit_hash = hash.value();
+    }
+    bool digits_written = false;
+    const auto write_digits = [&](int) {
+        if (digits_written && words != 0) kmh_CVN_u64_to_raw_hex(digits, fraction, words);
+        digits_written = true;
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 16, first);
         if (count != 0) writer->write(digits, count);
         writer->finish();
-    });
+    };
+    const kxr_HeldDigitFiles::Mark mark = files.held.mark();
+    kxr_write_digits_reattempting(files, write_digits);
+    kxr_check_digit_files(computation, files, mark, content,
+                          [&] { kxr_write_digits_reattempting(files, write_digits); });
     kmb_ALC_free_if(digits);
     kmb_ALC_free_if(fraction);
     kxr_name_digit_files(files);

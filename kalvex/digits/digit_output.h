@@ -11,6 +11,7 @@
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/digits/compressed_writer.h"
+#include "kalvex/digits/digit_file_check.h"
 
 // kxr_DigitFiles (output settings, digit statistics, hash) is part of the
 // running computation (kalvex/constants/computation.h).
@@ -34,8 +35,25 @@ std::wstring kxr_digit_file_name(const kxr_Computation& computation, int radix);
 // stopped would lose.
 void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt);
 
+// Reads the files written since mark back from the disk (digit_file_check.h)
+// before anything names them. Files that differ are deleted, said and written
+// once more by write_again (which writes them as the first time did), then
+// read back again; files that differ again are a stop that names them, as a
+// failed conversion check is: this output's files deleted, the earlier ones
+// that stay named.
+void kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
+                           const kxr_DigitFileContent& content, const std::function<void()>& write_again);
+
+// For a stop of a digit output: the held files (unchecked or refused) are
+// deleted; the note of the stop says which files named before stay.
+[[noreturn]] void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message);
+
 // Names the held files unless the caller names them (files.caller_names).
 void kxr_name_digit_files(kxr_DigitFiles& files);
+
+// The first digits hexadecimal digits of count words (least significant
+// first, the digits from the top word down) into hash.
+void kxr_hash_hex_words(kxr_DigitHash& hash, const km_u64* words, km_u64 count, km_u64 digits);
 
 // Hexadecimal digits of a result below 2^64; nothing when computation.hex is 0.
 void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const kob_cdi_GFP& x);

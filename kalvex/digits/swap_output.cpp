@@ -79,16 +79,18 @@ km_u64 hash_digits(const std::string& digits) {
 }
 
 // A repeated failure is not transient; it stops with its reason instead of
-// looping. Too little memory never improves, so it stops at once.
-void note_failure(kxr_Computation& computation, int attempt, bool does_not_fit, const char* retry,
-                  const char* stop) {
+// looping. Too little memory never improves, so it stops at once. Either stop
+// says which digit files stay (the hexadecimal ones, checked and named
+// before).
+void note_failure(kxr_Computation& computation, kxr_DigitFiles& files, int attempt, bool does_not_fit,
+                  const char* retry, const char* stop) {
     if (does_not_fit) {
         kxr_EventLog::log(&computation.event_log, "Radix Conversion: the working memory is too small.");
-        kmb_ERR_fatal("Radix Conversion: the working memory is too small.");
+        kxr_stop_digit_output(files, "Radix Conversion: the working memory is too small.");
     }
     if (attempt >= kxr_conversion_attempts) {
         kxr_EventLog::log(&computation.event_log, stop);
-        kmb_ERR_fatal(stop);
+        kxr_stop_digit_output(files, stop);
     }
     kmb_CON_warning((std::string(retry) + "\n\n").c_str());
     kxr_EventLog::log(&computation.event_log, retry);
@@ -111,8 +113,10 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
     const km_u64 chunk = chunk_words(computation, hex_chunk_bytes);
     char* digits = static_cast<char*>(kmb_ALC_alloc(computation.heap, hex_digits_per_word * chunk, 16));
     km_u64* buffer = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, word_bytes * chunk, 16));
-    kxr_write_digits_reattempting(files, [&](int) {
+    kxr_DigitFileContent content{16, first, total, 0};
+    const auto write_digits = [&](int) {
         std::fill(std::begin(files.hex_counts), std::end(files.hex_counts), 0);
+        kxr_DigitHash hash(16);
         std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 16, first);
         std::int64_t position = 0;
         for (km_u64 left = total; left != 0;) {
@@ -120,13 +124,19 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
             const km_u64 w = (n + hex_digits_per_word - 1) / hex_digits_per_word;
             position -= static_cast<std::int64_t>(w);
             x.read_words(buffer, position, w);
+            kxr_hash_hex_words(hash, buffer, w, n);
             kmh_CVN_u64_to_raw_hex(digits, buffer, w);
             for (km_u64 i = 0; i < n; i++) files.hex_counts[static_cast<unsigned char>(digits[i])]++;
             writer->write(digits, n);
             left -= n;
         }
         writer->finish();
-    });
+        content.digit_hash = hash.value();
+    };
+    const kxr_HeldDigitFiles::Mark mark = files.held.mark();
+    kxr_write_digits_reattempting(files, write_digits);
+    kxr_check_digit_files(computation, files, mark, content,
+                          [&] { kxr_write_digits_reattempting(files, write_digits); });
     kmb_ALC_free(buffer);
     kmb_ALC_free(digits);
     kxr_name_digit_files(files);
@@ -154,7 +164,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
             const int result =
                 kxr_CBR_convert_S(budget.context, kxr_decimal_radix, radix_file, word_bytes * N, N, nullptr, fraction);
             if (result == 0) break;
-            note_failure(computation, attempt, result == kxr_CBR_does_not_fit,
+            note_failure(computation, files, attempt, result == kxr_CBR_does_not_fit,
                          "Radix Conversion Failed - Reattempting...",
                          "Radix Conversion Failed: the conversion fails on every attempt.");
         }
@@ -173,27 +183,33 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     for (km_u64 i = 0; i < last.size(); i++) files.last_digits[i] = static_cast<char>('0' + last[i]);
     files.last_digits[last.size()] = '\0';
 
-    const km_u64 chunk = chunk_words(computation, decimal_chunk_bytes);
-    char* raw = static_cast<char*>(kmb_ALC_alloc(computation.heap, kxr_decimal_digits_per_word * chunk, 16));
-    km_u64* words = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, word_bytes * chunk, 16));
-    kxr_write_digits_reattempting(files, [&](int) {
-        std::fill(std::begin(files.dec_counts), std::end(files.dec_counts), 0);
-        std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 10, first);
-        km_u64 position = N;
-        for (km_u64 left = dec; left != 0;) {
-            const km_u64 n = std::min(kxr_decimal_digits_per_word * chunk, left);
-            const km_u64 w = (n + kxr_decimal_digits_per_word - 1) / kxr_decimal_digits_per_word;
-            position -= w;
-            kof_read_bytes(radix_file, word_bytes * position, word_bytes * w, words);
-            kmh_CVN_u64_to_raw_dec(raw, words, w);
-            for (km_u64 i = 0; i < n; i++) files.dec_counts[static_cast<unsigned char>(raw[i])]++;
-            writer->write(raw, n);
-            left -= n;
-        }
-        writer->finish();
-    });
-    kmb_ALC_free(words);
-    kmb_ALC_free(raw);
+    // Written again after a read-back that differs, from the radix words,
+    // which stay until the files are checked.
+    const auto write_digits = [&] {
+        const km_u64 chunk = chunk_words(computation, decimal_chunk_bytes);
+        char* raw = static_cast<char*>(kmb_ALC_alloc(computation.heap, kxr_decimal_digits_per_word * chunk, 16));
+        km_u64* words = static_cast<km_u64*>(kmb_ALC_alloc(computation.heap, word_bytes * chunk, 16));
+        kxr_write_digits_reattempting(files, [&](int) {
+            std::fill(std::begin(files.dec_counts), std::end(files.dec_counts), 0);
+            std::unique_ptr<DigitIO::DigitWriter> writer = kxr_open_digit_writer(computation, files, 10, first);
+            km_u64 position = N;
+            for (km_u64 left = dec; left != 0;) {
+                const km_u64 n = std::min(kxr_decimal_digits_per_word * chunk, left);
+                const km_u64 w = (n + kxr_decimal_digits_per_word - 1) / kxr_decimal_digits_per_word;
+                position -= w;
+                kof_read_bytes(radix_file, word_bytes * position, word_bytes * w, words);
+                kmh_CVN_u64_to_raw_dec(raw, words, w);
+                for (km_u64 i = 0; i < n; i++) files.dec_counts[static_cast<unsigned char>(raw[i])]++;
+                writer->write(raw, n);
+                left -= n;
+            }
+            writer->finish();
+        });
+        kmb_ALC_free(words);
+        kmb_ALC_free(raw);
+    };
+    const kxr_HeldDigitFiles::Mark mark = files.held.mark();
+    write_digits();
     kmb_CON_print_u64_commas(dec, 0);
     kmb_CON_print("  digits written\n\n");
 
@@ -209,6 +225,9 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     }
     const km_u64 raw_count = kxr_decimal_digits_per_word * N;
     const km_u64 extra_hash = hash_digits(read_raw_digits(radix_file, N, dec, raw_count - dec));
+    const kxr_DigitFileContent content{10, first, dec,
+                                       kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, 0)};
+    kxr_check_digit_files(computation, files, mark, content, write_digits);
     km_SFP_sf_discard(radix_file);
 
     files.binary_hash = kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, integer);
@@ -219,7 +238,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
         for (int attempt = 1;; attempt++) {
             const int result = kxr_CBR_verify_S(budget.context, kxr_decimal_radix, N, fraction, &check);
             if (result == 0) break;
-            note_failure(computation, attempt, result == kxr_CBR_verify_does_not_fit,
+            note_failure(computation, files, attempt, result == kxr_CBR_verify_does_not_fit,
                          "Verification Failed - Reattempting...",
                          "Verification Failed: the verification fails on every attempt.");
         }

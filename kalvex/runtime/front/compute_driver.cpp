@@ -437,7 +437,13 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
         // The report of such a stop is the failing operation's own text
         // ("Convergence Failure", a code): it says nothing of the swap files
         // or of the checkpoint that the next start resumes from.
-        if (settings.mode != 0) kxr_note_after_exception(checkpoint->stopped_run_note());
+        // Digit files completed but not yet checked go; those named before
+        // stay, and the note says so.
+        kxr_HeldDigitFiles& held = computation.files.held;
+        held.discard_all();
+        std::wstring note = settings.mode != 0 ? checkpoint->stopped_run_note() : std::wstring();
+        if (!held.named.empty()) note += (note.empty() ? L"" : L"\n\n") + held.kept_note();
+        if (!note.empty()) kxr_note_after_exception(note);
         throw;
     }
     const double wall = report(settings, computation, last_digits, resumed != nullptr);

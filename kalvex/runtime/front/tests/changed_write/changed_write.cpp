@@ -1,9 +1,12 @@
 // Test-only library preloaded into the executable: it stands between the
-// program and pwrite() and changes one chosen write into a swap file on its
-// way to the disk, as a failing drive, a controller or a stray write could
-// leave it: 28 bytes a third into the buffer stored inverted. The program's
-// own buffer is left as it was.
+// program and pwrite() and fwrite() and changes one chosen write into a swap
+// file or a digit file on its way to the disk, as a failing drive, a
+// controller or a stray write could leave it: 28 bytes a third into the
+// buffer stored inverted, one bit there flipped, or the whole write zeros.
+// The program's own buffer is left as it was.
 //   KALVEX_CHANGED_WRITE=n          the n-th write (from 1) that counts is changed
+//   KALVEX_CHANGED_WRITE_EVERY=1    and every counted write after it
+//   KALVEX_CHANGED_WRITE_KIND=k     "bit" or "zeros"; without it, 28 bytes inverted
 //   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count
 //   KALVEX_CHANGED_WRITE_NAME=s     only writes into member files named s count
 //                                   (without it: every "kxr_*.sf")
@@ -12,6 +15,7 @@
 // Writes of one folder come from one I/O thread at a time, so with a folder
 // given the count is the same in every run.
 #include <dlfcn.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,6 +55,26 @@ bool counts(const std::string& path) {
 
 std::atomic<long> counted{0};
 
+// Whether this counted write is changed.
+bool chosen_now(long chosen) {
+    const long count = ++counted;
+    return std::getenv("KALVEX_CHANGED_WRITE_EVERY") != nullptr ? count >= chosen : count == chosen;
+}
+
+void change(unsigned char* bytes, std::size_t count) {
+    const char* kind = std::getenv("KALVEX_CHANGED_WRITE_KIND");
+    if (kind != nullptr && std::strcmp(kind, "zeros") == 0) {
+        std::memset(bytes, 0, count);
+        return;
+    }
+    unsigned char* changed = bytes + count / 3;
+    if (kind != nullptr && std::strcmp(kind, "bit") == 0) {
+        changed[0] ^= 0x10;
+        return;
+    }
+    for (std::size_t i = 0; i < changed_bytes; i++) changed[i] = static_cast<unsigned char>(~changed[i]);
+}
+
 void report(const std::string& path, std::size_t bytes, off_t offset) {
     const char* report_file = std::getenv("KALVEX_CHANGED_WRITE_REPORT");
     if (report_file == nullptr) return;
@@ -68,14 +92,13 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset
     const long chosen = chosen_write();
     if (chosen <= 0 || bytes < 3 * changed_bytes) return real(fd, buffer, bytes, offset);
     const std::string path = path_of(fd);
-    if (!counts(path) || ++counted != chosen) return real(fd, buffer, bytes, offset);
+    if (!counts(path) || !chosen_now(chosen)) return real(fd, buffer, bytes, offset);
     // Aligned as the program's own buffers are: the file may be open for
     // direct I/O.
     void* copy = nullptr;
     if (posix_memalign(&copy, 4096, bytes) != 0) return real(fd, buffer, bytes, offset);
     std::memcpy(copy, buffer, bytes);
-    auto* changed = static_cast<unsigned char*>(copy) + bytes / 3;
-    for (std::size_t i = 0; i < changed_bytes; i++) changed[i] = static_cast<unsigned char>(~changed[i]);
+    change(static_cast<unsigned char*>(copy), bytes);
     report(path, bytes, offset);
     const ssize_t result = real(fd, copy, bytes, offset);
     std::free(copy);
@@ -83,4 +106,24 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset
 }
 extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offset) {
     return pwrite(fd, buffer, bytes, offset);
+}
+
+// Digit files go through the C library's streams. The offset reported is the
+// stream's position before the write.
+extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+    using fwrite_function = size_t (*)(const void*, size_t, size_t, FILE*);
+    static const auto real = reinterpret_cast<fwrite_function>(dlsym(RTLD_NEXT, "fwrite"));
+    const long chosen = chosen_write();
+    const std::size_t bytes = size * count;
+    if (chosen <= 0 || size == 0 || bytes < 3 * changed_bytes) return real(buffer, size, count, stream);
+    const std::string path = path_of(fileno(stream));
+    if (!counts(path) || !chosen_now(chosen)) return real(buffer, size, count, stream);
+    void* copy = std::malloc(bytes);
+    if (copy == nullptr) return real(buffer, size, count, stream);
+    std::memcpy(copy, buffer, bytes);
+    change(static_cast<unsigned char*>(copy), bytes);
+    report(path, bytes, ftello(stream));
+    const size_t result = real(copy, size, count, stream);
+    std::free(copy);
+    return result;
 }

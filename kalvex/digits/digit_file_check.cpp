@@ -1,0 +1,199 @@
+#include "kalvex/digits/digit_file_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "kalvex/digits/compressed_writer.h"
+#include "kalvex/digits/digit_kernels.h"
+#include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/hash.h"
+
+namespace {
+
+// Read in pieces of this size: the files are as large as the output, the
+// memory the read takes stays small.
+constexpr std::uint64_t read_piece_bytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t word_bytes = sizeof(std::uint64_t);
+constexpr unsigned char not_a_digit = 0xff;
+
+std::uint64_t digits_per_word(int radix) {
+    return radix == 10 ? kmh_CVN_digits_per_word_dec : kmh_CVN_digits_per_word_hex;
+}
+
+std::uint64_t power(std::uint64_t radix, std::uint64_t exponent) {
+    std::uint64_t result = 1;
+    for (std::uint64_t i = 0; i < exponent; i++) result *= radix;
+    return result;
+}
+
+// The value of each character the text writer writes for a digit of the radix;
+// every other character is not_a_digit.
+std::array<unsigned char, 256> character_values(int radix) {
+    std::array<unsigned char, 256> values;
+    values.fill(not_a_digit);
+    for (int digit = 0; digit < radix; digit++) {
+        const char character = static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10);
+        values[static_cast<unsigned char>(character)] = static_cast<unsigned char>(digit);
+    }
+    return values;
+}
+
+// A held file open for reading; closed with the object.
+class ReadBack {
+public:
+    explicit ReadBack(const std::wstring& path) { m_open = kmb_FIL_try_open(nullptr, m_file, path.c_str()) == 0; }
+    ~ReadBack() {
+        if (m_open) kmb_FIL_close(&m_file);
+    }
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+
+    bool is_open() const { return m_open; }
+    // Exactly bytes bytes, or false.
+    bool read(void* buffer, std::uint64_t bytes) { return kmb_FIL_read(m_file, buffer, bytes) == bytes; }
+    // Nothing follows what was read.
+    bool at_end() {
+        char extra;
+        return kmb_FIL_read(m_file, &extra, 1) == 0;
+    }
+
+private:
+    kmb_File m_file;
+    bool m_open = false;
+};
+
+bool text_file_holds(const std::wstring& path, const kxr_DigitFileContent& content, std::vector<char>& buffer) {
+    ReadBack file(path);
+    if (!file.is_open()) return false;
+    const std::string::size_type point = content.first_digits.find('.');
+    const std::string integer_part =
+        point == std::string::npos ? std::string() : content.first_digits.substr(0, point + 1);
+    std::string integer_read(integer_part.size(), '\0');
+    if (!file.read(integer_read.data(), integer_read.size()) || integer_read != integer_part) return false;
+    const std::array<unsigned char, 256> values = character_values(content.radix);
+    kxr_DigitHash hash(content.radix);
+    for (std::uint64_t left = content.digits; left != 0;) {
+        const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
+        if (!file.read(buffer.data(), piece)) return false;
+        unsigned char invalid = 0;
+        for (std::uint64_t i = 0; i < piece; i++) {
+            const unsigned char value = values[static_cast<unsigned char>(buffer[i])];
+            invalid |= static_cast<unsigned char>(value == not_a_digit);
+            buffer[i] = static_cast<char>(value);
+        }
+        if (invalid != 0) return false;
+        hash.add_digits(buffer.data(), piece);
+        left -= piece;
+    }
+    return file.at_end() && hash.value() == content.digit_hash;
+}
+
+// One file of a compressed stream: its header as the writer makes it, then
+// its words, each a word's worth of digits of the radix, the last completed
+// with zero digits. The digits go into hash.
+bool compressed_file_holds(const std::wstring& path, const kxr_DigitFileContent& content,
+                           std::uint64_t digits_per_file, std::uint64_t file_id, std::uint64_t file_digits,
+                           kxr_DigitHash& hash, std::vector<char>& buffer) {
+    ReadBack file(path);
+    if (!file.is_open()) return false;
+    // Only a file closed before it is full records the total.
+    const std::uint64_t total = file_digits != digits_per_file ? file_id * digits_per_file + file_digits : 0;
+    const std::string header = kxd_header(content.first_digits, content.radix, digits_per_file, file_id, total);
+    std::string header_read(header.size(), '\0');
+    if (!file.read(header_read.data(), header_read.size()) || header_read != header) return false;
+
+    const std::uint64_t per_word = digits_per_word(content.radix);
+    // Decimal words hold 19 digits, below 10^19; hexadecimal words any value.
+    const std::uint64_t word_limit = content.radix == 10 ? power(10, per_word) : 0;
+    const std::uint64_t words = (file_digits + per_word - 1) / per_word;
+    const std::uint64_t piece_words = buffer.size() / word_bytes;
+    std::vector<std::uint64_t> piece(piece_words);
+    for (std::uint64_t done = 0; done < words;) {
+        const std::uint64_t n = std::min(piece_words, words - done);
+        if (!file.read(piece.data(), word_bytes * n)) return false;
+        for (std::uint64_t i = 0; i < n; i++) {
+            const std::uint64_t word = piece[i];
+            if (word_limit != 0 && word >= word_limit) return false;
+            const std::uint64_t digits = std::min(per_word, file_digits - (done + i) * per_word);
+            if (digits == per_word) {
+                hash.add_group(word, per_word);
+                continue;
+            }
+            const std::uint64_t padding = power(static_cast<std::uint64_t>(content.radix), per_word - digits);
+            if (word % padding != 0) return false;
+            hash.add_group(word / padding, digits);
+        }
+        done += n;
+    }
+    return file.at_end();
+}
+
+}  // namespace
+
+kxr_DigitHash::kxr_DigitHash(int radix)
+    : m_radix(static_cast<std::uint64_t>(radix)), m_digits_per_word(digits_per_word(radix)) {
+    m_word_power = kmb_HSH_pow(m_radix, static_cast<std::int64_t>(m_digits_per_word));
+}
+
+void kxr_DigitHash::settle() {
+    if (m_pending_count == 0) return;
+    m_hash = kmb_HSH_addmod(kmb_HSH_mulmod(m_hash, kmb_HSH_pow(m_radix, static_cast<std::int64_t>(m_pending_count))),
+                            kmb_HSH_reduce(m_pending));
+    m_pending = 0;
+    m_pending_count = 0;
+}
+
+void kxr_DigitHash::add_group(std::uint64_t value, std::uint64_t count) {
+    settle();
+    const std::uint64_t shift =
+        count == m_digits_per_word ? m_word_power : kmb_HSH_pow(m_radix, static_cast<std::int64_t>(count));
+    m_hash = kmb_HSH_addmod(kmb_HSH_mulmod(m_hash, shift), kmb_HSH_reduce(value));
+}
+
+void kxr_DigitHash::add_digits(const char* digits, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; i++) {
+        m_pending = m_pending * m_radix + static_cast<unsigned char>(digits[i]);
+        if (++m_pending_count == m_digits_per_word) {
+            m_hash = kmb_HSH_addmod(kmb_HSH_mulmod(m_hash, m_word_power), kmb_HSH_reduce(m_pending));
+            m_pending = 0;
+            m_pending_count = 0;
+        }
+    }
+}
+
+std::uint64_t kxr_DigitHash::value() {
+    settle();
+    return m_hash;
+}
+
+std::wstring kxr_differing_digit_file(const kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark from,
+                                      std::int64_t digits_per_file, const std::wstring& folder,
+                                      const kxr_DigitFileContent& content) {
+    const std::vector<kxr_HeldDigitFiles::File> files(held.files.begin() + static_cast<std::ptrdiff_t>(from.files),
+                                                      held.files.end());
+    std::vector<char> buffer(read_piece_bytes);
+    if (digits_per_file == 0) {
+        if (files.size() != 1) return files.empty() ? folder : files.back().final_name;
+        return text_file_holds(files[0].unfinished, content, buffer) ? std::wstring() : files[0].final_name;
+    }
+    const std::uint64_t per_file =
+        digits_per_file < 0 ? DigitIO::kxd_single_file : static_cast<std::uint64_t>(digits_per_file);
+    // No file is started for a stream of no digits.
+    const std::uint64_t expected_files = content.digits == 0 ? 0 : (content.digits - 1) / per_file + 1;
+    if (files.size() != expected_files) return files.empty() ? folder : files.back().final_name;
+    kxr_DigitHash hash(content.radix);
+    for (std::uint64_t id = 0; id < expected_files; id++) {
+        const std::uint64_t file_digits = std::min(per_file, content.digits - id * per_file);
+        if (!compressed_file_holds(files[id].unfinished, content, per_file, id, file_digits, hash, buffer)) {
+            return files[id].final_name;
+        }
+    }
+    if (hash.value() == content.digit_hash) return {};
+    // A difference that only the whole stream's hash shows may lie in any of
+    // its files: the folder that holds them is named.
+    if (expected_files == 1) return files[0].final_name;
+    const std::wstring& first = files[0].final_name;
+    return first.substr(0, first.find_last_of(L"/\\") + 1);
+}

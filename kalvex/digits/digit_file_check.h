@@ -1,0 +1,53 @@
+// A digit file read back from the disk before it takes its name. The
+// checks of the output (the conversion's modular check, the residue of a
+// saved result) stand on the digits in memory; what reaches the disk passes
+// through the C library, the kernel and the drive, and any of them can change
+// it. So every file of an output is read again and its digits hashed modulo
+// 2^61 - 1 against the hash of the digits computed, its layout (integer part,
+// header, size) against what the writer had to produce.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kalvex/constants/computation.h"
+
+// A digit string hash in radix 10 or 16 (Horner, most significant digit
+// first, modulo 2^61 - 1), fed a digit or a group of digits at a time.
+class kxr_DigitHash {
+public:
+    explicit kxr_DigitHash(int radix);
+    // Raw digit values, in reading order.
+    void add_digits(const char* digits, std::uint64_t count);
+    // count (at most one word's worth) digits whose value is value.
+    void add_group(std::uint64_t value, std::uint64_t count);
+    std::uint64_t value();
+
+private:
+    void settle();
+
+    std::uint64_t m_radix;
+    std::uint64_t m_digits_per_word;
+    std::uint64_t m_word_power;  // radix^digits_per_word modulo 2^61 - 1
+    std::uint64_t m_hash = 0;
+    // Digits not yet folded in: fewer than a word's worth.
+    std::uint64_t m_pending = 0;
+    std::uint64_t m_pending_count = 0;
+};
+
+// What the files of one output must hold.
+struct kxr_DigitFileContent {
+    int radix = 10;
+    std::string first_digits;   // the writer's first-digits text
+    std::uint64_t digits = 0;   // digits after the point
+    std::uint64_t digit_hash = 0;  // kxr_DigitHash of those digits
+};
+
+// Reads the held files from `from` on (the files of one output, in the order
+// they were completed) back from the disk. Empty when they hold content in
+// the layout of digits_per_file; else the final name of the first that does
+// not: of a split stream whose files each look right but whose digits
+// differ, its folder; when the files are missing, folder.
+std::wstring kxr_differing_digit_file(const kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark from,
+                                      std::int64_t digits_per_file, const std::wstring& folder,
+                                      const kxr_DigitFileContent& content);
