@@ -64,7 +64,64 @@ private:
     bool m_open = false;
 };
 
-bool text_file_holds(const std::wstring& path, const kxr_DigitFileContent& content, std::vector<char>& buffer) {
+// One buffer of words serves both kinds of file: a text file reads its
+// characters into its bytes.
+using ReadBuffer = std::vector<std::uint64_t>;
+
+// The value of a word's worth of characters, most significant first; any
+// character that is no digit sets the bits above 15 in invalid. Two chains of
+// products, one per half, keep the multiplier busy: the read-back costs little
+// next to the output it checks.
+class TextGroups {
+public:
+    explicit TextGroups(int radix)
+        : m_values(character_values(radix)),
+          m_radix(static_cast<std::uint64_t>(radix)),
+          m_per_word(digits_per_word(radix)),
+          m_half(m_per_word / 2),
+          m_low_power(power(m_radix, m_per_word - m_half)) {}
+
+    std::uint64_t per_word() const { return m_per_word; }
+    std::uint64_t value(const char* text, unsigned& invalid) const {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        unsigned seen = 0;
+        for (std::uint64_t i = 0; i < m_half; i++) {
+            const unsigned a = m_values[static_cast<unsigned char>(text[i])];
+            const unsigned b = m_values[static_cast<unsigned char>(text[m_half + i])];
+            seen |= a | b;
+            high = high * m_radix + a;
+            low = low * m_radix + b;
+        }
+        for (std::uint64_t i = 2 * m_half; i < m_per_word; i++) {
+            const unsigned c = m_values[static_cast<unsigned char>(text[i])];
+            seen |= c;
+            low = low * m_radix + c;
+        }
+        invalid |= seen;
+        return high * m_low_power + low;
+    }
+    // Characters to digit values in place.
+    void to_values(char* text, std::uint64_t count, unsigned& invalid) const {
+        for (std::uint64_t i = 0; i < count; i++) {
+            const unsigned char value = m_values[static_cast<unsigned char>(text[i])];
+            invalid |= value;
+            text[i] = static_cast<char>(value);
+        }
+    }
+
+private:
+    std::array<unsigned char, 256> m_values;
+    std::uint64_t m_radix;
+    std::uint64_t m_per_word;
+    std::uint64_t m_half;
+    std::uint64_t m_low_power;  // radix^(digits of the low half)
+};
+
+// Bits no digit value of radix 10 or 16 has.
+constexpr unsigned not_a_digit_bits = ~unsigned{15};
+
+bool text_file_holds(const std::wstring& path, const kxr_DigitFileContent& content, ReadBuffer& words) {
     ReadBack file(path);
     if (!file.is_open()) return false;
     const std::string::size_type point = content.first_digits.find('.');
@@ -72,19 +129,21 @@ bool text_file_holds(const std::wstring& path, const kxr_DigitFileContent& conte
         point == std::string::npos ? std::string() : content.first_digits.substr(0, point + 1);
     std::string integer_read(integer_part.size(), '\0');
     if (!file.read(integer_read.data(), integer_read.size()) || integer_read != integer_part) return false;
-    const std::array<unsigned char, 256> values = character_values(content.radix);
+    const TextGroups groups(content.radix);
+    const std::uint64_t per_word = groups.per_word();
+    char* const buffer = reinterpret_cast<char*>(words.data());
+    // Whole groups in every piece but the last.
+    const std::uint64_t piece_bytes = word_bytes * words.size() / per_word * per_word;
     kxr_DigitHash hash(content.radix);
+    unsigned invalid = 0;
     for (std::uint64_t left = content.digits; left != 0;) {
-        const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
-        if (!file.read(buffer.data(), piece)) return false;
-        unsigned char invalid = 0;
-        for (std::uint64_t i = 0; i < piece; i++) {
-            const unsigned char value = values[static_cast<unsigned char>(buffer[i])];
-            invalid |= static_cast<unsigned char>(value == not_a_digit);
-            buffer[i] = static_cast<char>(value);
-        }
-        if (invalid != 0) return false;
-        hash.add_digits(buffer.data(), piece);
+        const std::uint64_t piece = std::min(left, piece_bytes);
+        if (!file.read(buffer, piece)) return false;
+        std::uint64_t i = 0;
+        for (; i + per_word <= piece; i += per_word) hash.add_group(groups.value(buffer + i, invalid), per_word);
+        groups.to_values(buffer + i, piece - i, invalid);
+        hash.add_digits(buffer + i, piece - i);
+        if ((invalid & not_a_digit_bits) != 0) return false;
         left -= piece;
     }
     return file.at_end() && hash.value() == content.digit_hash;
@@ -95,7 +154,7 @@ bool text_file_holds(const std::wstring& path, const kxr_DigitFileContent& conte
 // with zero digits. The digits go into hash.
 bool compressed_file_holds(const std::wstring& path, const kxr_DigitFileContent& content,
                            std::uint64_t digits_per_file, std::uint64_t file_id, std::uint64_t file_digits,
-                           kxr_DigitHash& hash, std::vector<char>& buffer) {
+                           kxr_DigitHash& hash, ReadBuffer& piece) {
     ReadBack file(path);
     if (!file.is_open()) return false;
     // Only a file closed before it is full records the total.
@@ -108,8 +167,7 @@ bool compressed_file_holds(const std::wstring& path, const kxr_DigitFileContent&
     // Decimal words hold 19 digits, below 10^19; hexadecimal words any value.
     const std::uint64_t word_limit = content.radix == 10 ? power(10, per_word) : 0;
     const std::uint64_t words = (file_digits + per_word - 1) / per_word;
-    const std::uint64_t piece_words = buffer.size() / word_bytes;
-    std::vector<std::uint64_t> piece(piece_words);
+    const std::uint64_t piece_words = piece.size();
     for (std::uint64_t done = 0; done < words;) {
         const std::uint64_t n = std::min(piece_words, words - done);
         if (!file.read(piece.data(), word_bytes * n)) return false;
@@ -173,7 +231,7 @@ std::wstring kxr_differing_digit_file(const kxr_HeldDigitFiles& held, kxr_HeldDi
                                       const kxr_DigitFileContent& content) {
     const std::vector<kxr_HeldDigitFiles::File> files(held.files.begin() + static_cast<std::ptrdiff_t>(from.files),
                                                       held.files.end());
-    std::vector<char> buffer(read_piece_bytes);
+    ReadBuffer buffer(read_piece_bytes / word_bytes);
     if (digits_per_file == 0) {
         if (files.size() != 1) return files.empty() ? folder : files.back().final_name;
         return text_file_holds(files[0].unfinished, content, buffer) ? std::wstring() : files[0].final_name;
