@@ -285,8 +285,9 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     };
     const kxr_HeldDigitFiles::Mark mark = files.held.mark();
     kxr_write_digits_reattempting(files, write_digits);
-    kxr_check_digit_files(computation, files, mark, content,
-                          [&] { kxr_write_digits_reattempting(files, write_digits); });
+    const std::wstring differing = kxr_check_digit_files(
+        computation, files, mark, content, [&] { kxr_write_digits_reattempting(files, write_digits); });
+    if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
     kmb_ALC_free(raw);
     kmb_CON_print_u64_commas(dec, 0);
     kmb_CON_print("  digits written\n\n");

@@ -77,24 +77,13 @@ void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<vo
     }
 }
 
-void kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
-                           const kxr_DigitFileContent& content, const std::function<void()>& write_again) {
+std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
+                                   const kxr_DigitFileContent& content, const std::function<void()>& write_again) {
     const std::wstring folder = files.path.empty() ? std::wstring(L"./") : files.path;
     for (int reading = 1;; reading++) {
         const std::wstring differing =
             kxr_differing_digit_file(files.held, mark, files.digits_per_file, folder, content);
-        if (differing.empty()) return;
-        if (reading == digit_file_writings) {
-            kxr_EventLog::log(&computation.event_log, "Digit File Mismatch");
-            kmb_CON_print("\n\n");
-            kmb_CON_red(true);
-            kmb_CON_print("Written again, this digit file still does not hold the digits computed\n"
-                          "when it is read back from the disk:\n");
-            kmb_CON_wprint(differing.c_str());
-            kmb_CON_print("\n");
-            kmb_CON_white();
-            kxr_stop_digit_output(files, "Digit File Mismatch: the disk does not keep the digits written to it.");
-        }
+        if (differing.empty() || reading == digit_file_writings) return differing;
         files.held.discard_from(mark);
         kmb_CON_print("\n");
         kmb_CON_warning("A digit file read back from the disk does not hold the digits computed:\n");
@@ -103,6 +92,18 @@ void kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, 
         kxr_EventLog::log(&computation.event_log, "Digit File Mismatch - Rewriting...");
         write_again();
     }
+}
+
+void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, const std::wstring& differing) {
+    kxr_EventLog::log(&computation.event_log, "Digit File Mismatch");
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_print("Written again, this digit file still does not hold the digits computed\n"
+                  "when it is read back from the disk:\n");
+    kmb_CON_wprint(differing.c_str());
+    kmb_CON_print("\n");
+    kmb_CON_white();
+    kxr_stop_digit_output(files, "Digit File Mismatch: the disk does not keep the digits written to it.");
 }
 
 void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message) {
@@ -165,8 +166,9 @@ void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const
     };
     const kxr_HeldDigitFiles::Mark mark = files.held.mark();
     kxr_write_digits_reattempting(files, write_digits);
-    kxr_check_digit_files(computation, files, mark, content,
-                          [&] { kxr_write_digits_reattempting(files, write_digits); });
+    const std::wstring differing = kxr_check_digit_files(
+        computation, files, mark, content, [&] { kxr_write_digits_reattempting(files, write_digits); });
+    if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
     kmb_ALC_free_if(digits);
     kmb_ALC_free_if(fraction);
     kxr_name_digit_files(files);

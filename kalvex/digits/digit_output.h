@@ -38,11 +38,17 @@ void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<vo
 // Reads the files written since mark back from the disk (digit_file_check.h)
 // before anything names them. Files that differ are deleted, said and written
 // once more by write_again (which writes them as the first time did), then
-// read back again; files that differ again are a stop that names them, as a
-// failed conversion check is: this output's files deleted, the earlier ones
-// that stay named.
-void kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
-                           const kxr_DigitFileContent& content, const std::function<void()>& write_again);
+// read back again. Empty when they hold the content; else the file that
+// differed again, for the caller to stop with kxr_refuse_digit_files once it
+// has let go of what the rewrite needed.
+std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
+                                   const kxr_DigitFileContent& content, const std::function<void()>& write_again);
+
+// The stop for a file that differed twice, as for a failed conversion check:
+// the file named, this output's files deleted, the earlier ones that stay
+// named.
+[[noreturn]] void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files,
+                                         const std::wstring& differing);
 
 // For a stop of a digit output: the held files (unchecked or refused) are
 // deleted; the note of the stop says which files named before stay.

@@ -135,8 +135,9 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
     };
     const kxr_HeldDigitFiles::Mark mark = files.held.mark();
     kxr_write_digits_reattempting(files, write_digits);
-    kxr_check_digit_files(computation, files, mark, content,
-                          [&] { kxr_write_digits_reattempting(files, write_digits); });
+    const std::wstring differing = kxr_check_digit_files(
+        computation, files, mark, content, [&] { kxr_write_digits_reattempting(files, write_digits); });
+    if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
     kmb_ALC_free(buffer);
     kmb_ALC_free(digits);
     kxr_name_digit_files(files);
@@ -227,8 +228,10 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     const km_u64 extra_hash = hash_digits(read_raw_digits(radix_file, N, dec, raw_count - dec));
     const kxr_DigitFileContent content{10, first, dec,
                                        kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, 0)};
-    kxr_check_digit_files(computation, files, mark, content, write_digits);
+    const std::wstring differing = kxr_check_digit_files(computation, files, mark, content, write_digits);
+    // The radix words go in either case, as after a failed conversion check.
     km_SFP_sf_discard(radix_file);
+    if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
 
     files.binary_hash = kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, integer);
 

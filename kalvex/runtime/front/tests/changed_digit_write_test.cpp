@@ -224,6 +224,8 @@ TEST_P(ChangedDigitWrite, IsReadBackAndWrittenAgainOrStops) {
         EXPECT_NE(run.shown.find("No digit file is kept under its final name."), std::string::npos) << run.shown;
         return;
     }
+    // The radix words go as after a failed conversion check.
+    EXPECT_FALSE(fs::exists(swap_folder / "kxr_R.sf"));
     ASSERT_EQ(digit_files.size(), 1u) << run.shown;
     EXPECT_EQ(digit_files[0], file_name(row, "Hex", 0));
     EXPECT_NE(run.shown.find("This digit file, whose digits were checked before, stays:\n    " +
