@@ -26,7 +26,7 @@ const std::wstring& member_name(const km_R03_group_part& part, std::size_t path)
 
 // Several drives failed in one batch: nothing can be rebuilt, only read again.
 bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const char* who, std::uint64_t mask) {
-    std::lock_guard<std::mutex> hold(kmd_rf2_menu_lock());
+    std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
     kmb_CON_print(who);
     kmb_CON_print_u64(mask);
     kmb_CON_print("\n");
@@ -55,7 +55,7 @@ bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const c
 // What was found on path p, which is now rebuilt from parity.
 void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::size_t p,
                        const char* found = "An I/O Read Fault has been detected. Recovering from parity.\n\n") {
-    std::lock_guard<std::mutex> hold(kmd_rf2_menu_lock());
+    std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
     kmb_CON_warning(found);
     kmb_CON_print("File: ");
     kmb_CON_yellow(true);
@@ -84,7 +84,7 @@ int first_failed_path(const km_R03_group& group) {
 }
 
 bool parity_mismatch(const km_R03_group_part& part) {
-    std::lock_guard<std::mutex> hold(kmd_rf2_menu_lock());
+    std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
     kmb_CON_red(true);
     kmb_CON_print("\nA parity mismatch has been detected.\n");
     kmb_CON_print("This is a serious error because it has not been detected by hardware CRC.\n\n");
@@ -162,9 +162,9 @@ int failure_menu_locked(const std::wstring& member, std::int32_t tolerance) {
 
 }  // namespace
 
-std::mutex& kmd_rf2_menu_lock() {
+std::recursive_mutex& kmd_rf2_menu_lock() {
     // Never destroyed: "Quit" ends the program while a menu holds the lock.
-    static std::mutex* const lock = new std::mutex;
+    static std::recursive_mutex* const lock = new std::recursive_mutex;
     return *lock;
 }
 
@@ -224,7 +224,7 @@ bool kmd_rf2_verify_parity(const km_R03_group& group, std::uint64_t first, std::
 }
 
 int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance) {
-    std::lock_guard<std::mutex> hold(kmd_rf2_menu_lock());
+    std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
     return failure_menu_locked(member, tolerance);
 }
 

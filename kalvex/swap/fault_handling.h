@@ -48,5 +48,7 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
 
-// Held for every fault menu and its console reads.
-std::mutex& kmd_rf2_menu_lock();
+// Held for every fault menu and its console reads, and by a group task from
+// the report of a failed batch through the menu that answers it: recursive,
+// so that the menus take it again inside.
+std::recursive_mutex& kmd_rf2_menu_lock();

@@ -31,8 +31,7 @@ std::string utf8_of(const std::wstring& path) {
 // a fault: the rest of the buffer would otherwise pass for data.
 [[noreturn]] void transfer_fault(const char* warning, std::int64_t moved, const std::wstring& path) {
     const int error = (moved < 0 && errno != 0) ? errno : EIO;
-    kmb_CON_warning(warning);
-    kmb_ERR_throw_code(error, std::wstring(path));
+    throw kmf_R03_transfer_fault(error, warning, path);
 }
 
 // Blocks are whole multiples of 4,096 bytes in 4,096-aligned buffers.
@@ -41,6 +40,9 @@ std::uint64_t block_residue(const unsigned char* bytes, std::uint64_t block_byte
 }
 
 }  // namespace
+
+kmf_R03_transfer_fault::kmf_R03_transfer_fault(int32_t code, const char* warning, std::wstring path)
+    : km_exception(code, kmb_ERR_code_message(code), {}, std::move(path)), warning(warning) {}
 
 kmf_R03_file::~kmf_R03_file() {
     kmf_IO& io = kmf_IO_current();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -189,6 +191,11 @@ struct PathTransfer {
     Pass pass;
     bool failed;
     bool changed;  // a block read holds other words than were written
+    // The failure this path caught, printed by the group task together with
+    // the menu that answers it: printed here, it would tear another group's
+    // screen.
+    std::optional<km_exception> report;
+    const char* warning;  // the transfer fault's warning, or null
 };
 
 // Reads rows of the member into at; false when they hold other words than
@@ -223,10 +230,15 @@ void run_path(PathTransfer& task) {
             }
             row += chunk.rows;
         }
+    } catch (const kmf_R03_transfer_fault& failure) {
+        task.warning = failure.warning;
+        task.report = failure;
+        task.failed = failure.code != 0;
     } catch (const km_exception& failure) {
-        failure.print();
+        task.report = failure;
         task.failed = failure.code != 0;
     } catch (const std::exception& other) {
+        const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
         kmb_CON_warning(other.what());
         child_failed();
     } catch (...) {
@@ -241,10 +253,34 @@ void path_task(kmb_Thread& thread) {
 // One pass of a batch over every path of the group: bit p of failed is set
 // when path p's transfer failed, of changed when it read other words than
 // were written.
+struct PathReport {
+    const char* warning;  // may be null
+    km_exception failure;
+};
+
 struct PathFaults {
     std::uint64_t failed = 0;
     std::uint64_t changed = 0;
+    std::vector<PathReport> reports;
 };
+
+// Takes the menu lock when the batch has failures to report and prints them
+// under it; the caller keeps the lock through the handler that answers them,
+// so each group's failure and its menu reach the screen whole, one group
+// after the other.
+std::unique_lock<std::recursive_mutex> report_failures(const PathFaults& faults) {
+    std::unique_lock<std::recursive_mutex> hold(kmd_rf2_menu_lock(), std::defer_lock);
+    if (!faults.reports.empty()) {
+        hold.lock();
+        for (const PathReport& report : faults.reports) {
+            if (report.warning != nullptr) {
+                kmb_CON_warning(report.warning);
+            }
+            report.failure.print();
+        }
+    }
+    return hold;
+}
 
 PathFaults run_paths(km_R03_group& group, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& chunks,
                      Pass pass) {
@@ -253,7 +289,8 @@ PathFaults run_paths(km_R03_group& group, km_R03_group_part& part, const std::ve
     std::vector<kmb_Thread> threads(n);
     std::vector<bool> forked(n, false);
     for (std::size_t p = 0; p < n; ++p) {
-        tasks[p] = PathTransfer{&group, part.members[p].get(), group.paths[p].get(), &chunks, pass, false, false};
+        tasks[p] = PathTransfer{&group, part.members[p].get(), group.paths[p].get(), &chunks, pass, false, false, {},
+                                nullptr};
     }
     // The last path runs on the group's own thread.
     for (std::size_t p = 0; p + 1 < n; ++p) {
@@ -275,6 +312,9 @@ PathFaults run_paths(km_R03_group& group, km_R03_group_part& part, const std::ve
         }
         if (tasks[p].changed) {
             faults.changed |= std::uint64_t{1} << p;
+        }
+        if (tasks[p].report) {
+            faults.reports.push_back(PathReport{tasks[p].warning, std::move(*tasks[p].report)});
         }
     }
     return faults;
@@ -336,6 +376,7 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
     km_R03_group& group = *part.group;
     for (;;) {
         const PathFaults faults = run_paths(group, part, batch, pass);
+        const auto hold = report_failures(faults);
         if (faults.changed != 0) {
             const bool repaired = pass == Pass::read
                                       ? kmd_rf2_repair_changed_la(group, part, rows, faults.failed, faults.changed)
@@ -388,7 +429,9 @@ void run_group(GroupTransfer& transfer) {
             if (group.type == km_R03_raid3) {
                 kmd_rf2_make_parity(group, 0, rows);
             }
-            if (kmd_rf2_process_raid_write(group, part, run_paths(group, part, batch, Pass::write).failed)) {
+            const PathFaults faults = run_paths(group, part, batch, Pass::write);
+            const auto hold = report_failures(faults);
+            if (kmd_rf2_process_raid_write(group, part, faults.failed)) {
                 break;
             }
         }

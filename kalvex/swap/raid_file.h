@@ -8,7 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/swap/raid_descriptor.h"
+
+// A member file's transfer moved less than asked. The warning ("Read Fault\n",
+// "Write Fault\n") is not printed where the fault happens, on a path's own
+// thread, but with the report and the menu that answer it.
+class kmf_R03_transfer_fault : public km_exception {
+public:
+    kmf_R03_transfer_fault(int32_t code, const char* warning, std::wstring path);
+    const char* warning;
+};
 
 // One member file. Names reach the system as UTF-8; blocks are the group's.
 // Member files are opened with direct I/O where the file system accepts it,

@@ -31,9 +31,7 @@ void km_exception::print() const {
 
 km_error::km_error(km_exception&& reported, const char* note) : exception(std::move(reported)), note(note) {}
 
-namespace {
-
-const char* message_of_code(int32_t code) {
+const char* kmb_ERR_code_message(int32_t code) {
     switch (code) {
         case 2: return "File Does Not Exist";
         case 5: return "Hardware Error";
@@ -44,12 +42,10 @@ const char* message_of_code(int32_t code) {
     }
 }
 
-}  // namespace
-
 void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text) {
     std::wstring taken;
     taken.swap(wide_text);
-    throw km_exception(code, message_of_code(code), std::string(), std::move(taken));
+    throw km_exception(code, kmb_ERR_code_message(code), std::string(), std::move(taken));
 }
 
 void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text) {

@@ -45,6 +45,8 @@ public:
 // Exist", 5 "Hardware Error", 12 "Not Enough Memory", 13 "Access Denied",
 // 28 "Disk is Full", any other "Unknown C/C++ Error".
 [[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text);
+// The message kmb_ERR_throw_code gives the code.
+const char* kmb_ERR_code_message(int32_t code);
 [[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text);
 
 // Fatal stops, all exit status 1 unless a status is given.

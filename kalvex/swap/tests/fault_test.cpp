@@ -296,6 +296,15 @@ TEST_P(Faults, MenusOfTwoGroupsDoNotInterleave) {
     const std::size_t first_answer = shown.find("option = ", first);
     const std::size_t second = shown.find(failure_menu, first + 1);
     EXPECT_LT(first_answer, second);
+    // Each failure's report comes whole, right before the menu that answers
+    // it: the warning, the exception with its member file, the menu's path.
+    for (int drive : {0, 1}) {
+        const std::string path = member_path(folders, drive, "kxr_i.sf");
+        const std::string screen = "\nWrite Fault\n\n\nException Encountered: Generic Exception\nError Code: 5\n"
+                                   "Hardware Error\n" +
+                                   path + "\n\n\n" + failure_menu + "\n\nPath: " + path + "\n";
+        EXPECT_EQ(count_of(shown, screen.c_str()), 1u) << shown;
+    }
 }
 
 // A block this run wrote that holds other words when it is read back (a
