@@ -63,7 +63,10 @@ void UnfinishedFile::discard() noexcept {
 void UnfinishedFile::fail() {
     const int error = errno;
     discard();
-    throw WriteFailure(error, "Error writing to file.", unfinished_deleted_note, m_path);
+    const char* reason = kmb_ERR_code_reason(error);
+    std::string text = reason != nullptr ? std::string(reason) + "\n" : std::string();
+    text += unfinished_deleted_note;
+    throw WriteFailure(error, "Error writing to file.", std::move(text), m_path);
 }
 
 }  // namespace DigitIO

@@ -1,5 +1,6 @@
 #include "kalvex/runtime/base/exceptions.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "kalvex/runtime/base/console.h"
@@ -42,10 +43,19 @@ const char* kmb_ERR_code_message(int32_t code) {
     }
 }
 
+const char* kmb_ERR_code_reason(int32_t code) {
+    if (code == EFBIG) {
+        return "The file cannot grow: it has reached the largest file size that this process\n"
+               "may write (the limit set by \"ulimit -f\") or that its file system can hold.";
+    }
+    return nullptr;
+}
+
 void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text) {
     std::wstring taken;
     taken.swap(wide_text);
-    throw km_exception(code, kmb_ERR_code_message(code), std::string(), std::move(taken));
+    const char* reason = kmb_ERR_code_reason(code);
+    throw km_exception(code, kmb_ERR_code_message(code), reason != nullptr ? reason : "", std::move(taken));
 }
 
 void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text) {

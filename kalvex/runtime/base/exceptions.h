@@ -47,6 +47,11 @@ public:
 [[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text);
 // The message kmb_ERR_throw_code gives the code.
 const char* kmb_ERR_code_message(int32_t code);
+// Why a file could not be written, where the code's message does not say it
+// (EFBIG, a file that may not grow: "Unknown C/C++ Error" alone would leave
+// the user guessing); null for every other code. kmb_ERR_throw_code gives it
+// as the exception's narrow text.
+const char* kmb_ERR_code_reason(int32_t code);
 [[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text);
 
 // Fatal stops, all exit status 1 unless a status is given.

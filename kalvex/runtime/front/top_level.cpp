@@ -1,6 +1,7 @@
 #include "kalvex/runtime/front/top_level.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
@@ -105,6 +106,11 @@ int kxr_main() {
         // named in it can be typed. Only the character type: numbers are
         // printed and read with a point whatever the user's country.
         std::setlocale(LC_CTYPE, "");
+        // A file that reaches the size limit of the process ("ulimit -f")
+        // would end the program by this signal, without a word and with the
+        // unfinished file left behind; ignored, the write fails with EFBIG
+        // and is reported and answered as a full disk's.
+        std::signal(SIGXFSZ, SIG_IGN);
         // The very first output is wide: it fixes standard output as
         // wide-oriented for the whole run.
         std::wprintf(L"\n");
