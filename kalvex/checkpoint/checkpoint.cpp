@@ -277,6 +277,29 @@ void kxr_Checkpoint::refuse_held_folder(bool resuming) const {
                            : "Another kalvex is computing in this working folder.");
 }
 
+bool kxr_Checkpoint::folder_writable() const {
+    return kmb_FIL_path_writable(nullptr, folder.c_str()) == 0;
+}
+
+void kxr_Checkpoint::refuse_unwritable_folder(bool resuming, int error) const {
+    std::wstring note = L"The working folder\n    ";
+    note += shown_folder();
+    note += L"\ncannot be written (";
+    note += kmb_STR_a_to_w_direct(std::strerror(error));
+    note += L").\nA swap-mode computation keeps its checkpoint, \"";
+    note += kxr_checkpoint_file_name;
+    if (resuming) {
+        note += L"\", there;\nthis one is kept as it is. Nothing has been computed or changed. Start kalvex\n"
+                L"again in this folder once it can be written, to resume the computation from\n"
+                L"its last checkpoint.";
+    } else {
+        note += L"\", there.\nNothing has been computed, and no checkpoint was written. Start kalvex from a\n"
+                L"folder that can be written, or make this one writable.";
+    }
+    const kmb_ERR_FatalNote shown(note, kmb_ERR_FatalNote::alone);
+    kmb_ERR_fatal("Unable to write to the working folder.");
+}
+
 std::wstring kxr_Checkpoint::shown_folder() const {
     std::error_code error;
     // The standard library widens a path as ASCII alone: the folder goes to it
@@ -487,9 +510,14 @@ void kxr_Checkpoint::write() {
     const std::string narrow_new = narrow_path(path_of(kxr_checkpoint_new_file_name));
     while (!kxr_CPT_replace_file(narrow_new, narrow, bytes)) {
         const int error = errno;
+        // Only a checkpoint that is there is kept: before the first one is
+        // written, a stop here has nothing to resume from.
+        std::error_code ignored;
+        const bool previous = std::filesystem::exists(narrow, ignored);
         kmb_CON_print("\n");
         kmb_CON_red(true);
-        kmb_CON_print("Unable to write the checkpoint file. The previous checkpoint is kept.\n\n");
+        kmb_CON_print(previous ? "Unable to write the checkpoint file. The previous checkpoint is kept.\n\n"
+                               : "Unable to write the checkpoint file. No checkpoint has been written yet.\n\n");
         kmb_CON_wprint(path.c_str());
         kmb_CON_print("\n");
         kmb_CON_print(std::strerror(error));

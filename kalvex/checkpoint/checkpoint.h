@@ -102,6 +102,13 @@ public:
     // The fatal stop of a start that hold_folder refused, naming the folder;
     // resuming: the start found the checkpoint and would resume it.
     [[noreturn]] void refuse_held_folder(bool resuming) const;
+    // Whether the folder the file lives in takes a file: a folder that cannot
+    // be written is found before anything is computed, not at the first
+    // checkpoint. false leaves errno telling why.
+    bool folder_writable() const;
+    // The fatal stop of a start whose folder cannot be written (error: why),
+    // naming the folder; resuming: the start found the checkpoint there.
+    [[noreturn]] void refuse_unwritable_folder(bool resuming, int error) const;
 
     // false: a new checkpoint with its header frame. true: reads, splits,
     // checks the version and the seal; every fault is a fatal stop.

@@ -263,6 +263,28 @@ TEST_F(CheckpointFolder, WrittenFileIsSealedAndReadsBackWhole) {
     EXPECT_EQ(std::string(seal_again.begin(), seal_again.end()), oracle_hash(file()));
 }
 
+// A checkpoint that cannot be written (a folder where its new file goes)
+// says that the previous one is kept only where there is one.
+TEST_F(CheckpointFolder, FailedWriteSaysThePreviousCheckpointIsKeptOnlyWhenThereIsOne) {
+    fs::create_directory(work / "kalvex Checkpoint File (new).txt");
+    for (const bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "after a checkpoint" : "before the first");
+        if (previous) write_bytes(file(), {'x'});
+        const auto run = kalvex_test::run_in_child("", [&] {
+            checkpoint.load(false);
+            checkpoint.write();
+            return std::string("written");
+        });
+        const std::string shown = kalvex_test::strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 1) << shown;
+        EXPECT_NE(shown.find(std::string("Unable to write the checkpoint file. ") +
+                             (previous ? "The previous checkpoint is kept." : "No checkpoint has been written yet.") +
+                             "\n\n" + file().string() + "\nIs a directory\nRe-attempting...\n"),
+                  std::string::npos)
+            << shown;
+    }
+}
+
 TEST_F(CheckpointFolder, DamagedFilesAreRefusedAndNothingChanges) {
     checkpoint.load(false);
     std::wstring section;

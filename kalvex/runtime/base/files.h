@@ -57,7 +57,8 @@ void kmb_FIL_rename(const wchar_t* old_path, const wchar_t* new_path);
 // 1 otherwise. The test file is created exclusively, so a file of the user's
 // that happens to carry its name is never truncated or deleted.
 // When a file of that name exists already, numbered names are tried instead
-// ("pathcheck1.ksf" and on).
+// ("pathcheck1.ksf" and on). On 1, errno tells why the test file could not
+// be made.
 int kmb_FIL_path_writable(kmb_Heap* heap, const wchar_t* directory);
 // The name of the test file.
 inline constexpr const wchar_t* kmb_FIL_probe_name = L"pathcheck.ksf";

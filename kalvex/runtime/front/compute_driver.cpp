@@ -379,6 +379,11 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
         settings.swap_descriptor.release_groups();
         fresh.refuse_held_folder(false);
     }
+    if (settings.mode != 0 && resumed == nullptr && !fresh.folder_writable()) {
+        const int error = errno;
+        settings.swap_descriptor.release_groups();
+        fresh.refuse_unwritable_folder(false, error);
+    }
     kof_cdi_GFP::start_computation_warnings();
     kmb_CON_print("\n\n");
     warn_if_memory_short(settings);

@@ -64,6 +64,7 @@ bool kxr_resume_checkpoint() {
     kxr_Checkpoint checkpoint;
     // The kalvex that computes here holds the folder: its file is live.
     if (!checkpoint.hold_folder()) checkpoint.refuse_held_folder(true);
+    if (!checkpoint.folder_writable()) checkpoint.refuse_unwritable_folder(true, errno);
     checkpoint.version = kxr_checkpoint_version();
     kxr_ComputeParameters settings;
     {
