@@ -313,11 +313,14 @@ std::wstring kxr_Checkpoint::shown_folder() const {
     return shown;
 }
 
-std::wstring kxr_Checkpoint::stopped_run_note() const {
+std::wstring kxr_Checkpoint::stopped_run_note(bool member_deleted) const {
     std::wstring note =
-        L"The computation stopped while its numbers were in swap files. A swap file\n"
-        L"changed on disk (by a failing drive or a stray write), whose words no longer\n"
-        L"hold what was written, is one cause of such a stop.\n\n";
+        member_deleted
+            ? L"The computation stopped because the swap file named above was deleted while\n"
+              L"the computation used it, and no parity can stand in for its words.\n\n"
+            : L"The computation stopped while its numbers were in swap files. A swap file\n"
+              L"changed on disk (by a failing drive or a stray write), whose words no longer\n"
+              L"hold what was written, is one cause of such a stop.\n\n";
     std::error_code error;
     if (!std::filesystem::exists(narrow_path(path_of(kxr_checkpoint_file_name)), error)) {
         note += L"No checkpoint had been written yet: the computation has to start over.";

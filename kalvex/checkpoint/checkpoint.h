@@ -138,8 +138,9 @@ public:
     std::wstring refusal_note() const;
     // For a swap-mode run that an exception ends: what the likeliest cause
     // is, and whether the next start resumes (a checkpoint file is there) or
-    // starts over.
-    std::wstring stopped_run_note() const;
+    // starts over. member_deleted: the exception named a swap file that was
+    // deleted while the run used it, which is then the cause.
+    std::wstring stopped_run_note(bool member_deleted = false) const;
     // The residue of a saved number's words, recomputed from its file.
     std::uint64_t residue_of(const kof_cdi_GFP& number) const;
     // The fatal stop when it differs from the recorded one.

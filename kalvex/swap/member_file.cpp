@@ -44,6 +44,10 @@ std::uint64_t block_residue(const unsigned char* bytes, std::uint64_t block_byte
 kmf_R03_transfer_fault::kmf_R03_transfer_fault(int32_t code, const char* warning, std::wstring path)
     : km_exception(code, kmb_ERR_code_message(code), {}, std::move(path)), warning(warning) {}
 
+kmf_R03_missing_member::kmf_R03_missing_member(std::wstring path)
+    : km_exception(ENOENT, kmb_ERR_code_message(ENOENT),
+                   "A swap file of the computation was deleted while the computation used it:", std::move(path)) {}
+
 kmf_R03_file::~kmf_R03_file() {
     kmf_IO& io = kmf_IO_current();
     if (!open) {
@@ -258,6 +262,9 @@ void kmf_R03_file::rename_to(km_R03_path& where, const std::wstring& new_name, b
     kmf_IO& io = kmf_IO_current();
     if (io.rename(narrow.c_str(), new_narrow.c_str()) != 0) {
         const int error = errno;
+        if (error == ENOENT) {
+            throw kmf_R03_missing_member(path);
+        }
         if (error != EEXIST) {
             throw km_exception(error, "Unable to rename file.", "", path);
         }

@@ -33,6 +33,10 @@ constexpr const char* changed_file_text =
     "the file was changed on its way to the disk or on the disk (a failing drive,\n"
     "a controller, a stray write). Its member file:";
 
+constexpr const char* missing_member_found =
+    "A swap file was deleted while the computation used it. Its drive is taken\n"
+    "as failed: this raid group goes on without it, recovering from parity.\n\n";
+
 std::size_t lowest_path(std::uint64_t mask) {
     return static_cast<std::size_t>(__builtin_ctzll(mask));
 }
@@ -146,6 +150,29 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
     return file.release();
 }
 
+namespace {
+
+// The group runs on without path k from here on, as when the user flags a
+// failed drive: its member files are neither read nor written again, and
+// reads rebuild its blocks from parity.
+void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, const std::wstring& full_name,
+                 bool keep, const kmf_R03_missing_member& missing) {
+    {
+        const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
+        kmb_CON_warning(missing_member_found);
+        kmb_CON_print("File: ");
+        kmb_CON_yellow(true);
+        kmb_CON_wprint(missing.wtext.c_str());
+        kmb_CON_white();
+        kmb_CON_print("\n\n");
+    }
+    group.paths[k]->status = km_R03_path_failed;
+    ++group.failed;
+    part.members[k]->name_unopened(full_name, group.block, !keep);
+}
+
+}  // namespace
+
 void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
     if (descriptor == nullptr) {
         throw km_exception(misuse_code, detached_file, "", name);
@@ -157,8 +184,23 @@ void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
             for (std::size_t k = 0; k < part->members.size(); ++k) {
                 km_R03_path& where = *part->group->paths[k];
                 std::wstring folder = where.dir;
-                part->members[k]->rename_to(where, kmb_STR_path_join(folder, name), keep);
+                const std::wstring full_name = kmb_STR_path_join(folder, name);
+                try {
+                    part->members[k]->rename_to(where, full_name, keep);
+                } catch (const kmf_R03_missing_member& missing) {
+                    km_R03_group& group = *part->group;
+                    // Nothing stands in for a member of RAID 0, or of a
+                    // RAID-3 group that already runs without a drive: the
+                    // computation stops, naming the file.
+                    if (group.type != km_R03_raid3 || group.tolerance() <= 0) {
+                        throw;
+                    }
+                    // Parity stands in for it as for a failed drive.
+                    lose_member(group, *part, k, full_name, keep, missing);
+                }
             }
+        } catch (const kmf_R03_missing_member&) {
+            throw;
         } catch (km_exception& failure) {
             throw km_error(std::move(failure), rename_note);
         }

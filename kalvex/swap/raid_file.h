@@ -20,6 +20,14 @@ public:
     const char* warning;
 };
 
+// A member file that is no longer there when it is to take a new name:
+// deleted (by hand, by a program cleaning the folder) while the computation
+// held it open. Its words went with its last handle.
+class kmf_R03_missing_member : public km_exception {
+public:
+    explicit kmf_R03_missing_member(std::wstring path);
+};
+
 // One member file. Names reach the system as UTF-8; blocks are the group's.
 // Member files are opened with direct I/O where the file system accepts it,
 // buffered otherwise.

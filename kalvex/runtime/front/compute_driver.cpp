@@ -21,6 +21,7 @@
 #include "kalvex/runtime/front/information_screens.h"
 #include "kalvex/runtime/front/top_level.h"
 #include "kalvex/runtime/front/validation_file.h"
+#include "kalvex/swap/raid_file.h"
 
 namespace {
 
@@ -438,6 +439,9 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     kmb_StatusLine status(status_width, false, status_interval);
     try {
         run_constant(settings, computation, tables, heap, status, *checkpoint, started);
+    } catch (const kmf_R03_missing_member&) {
+        kxr_note_after_exception(checkpoint->stopped_run_note(true));
+        throw;
     } catch (...) {
         // The report of such a stop is the failing operation's own text
         // ("Convergence Failure", a code): it says nothing of the swap files

@@ -816,6 +816,65 @@ TEST_P(SwapProgress, ShowsBlocksStagesLabelsAndTheConversionTime) {
 INSTANTIATE_TEST_SUITE_P(Constants, SwapProgress, ::testing::ValuesIn(progress_cases),
                          [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.run.label; });
 
+// A working swap file deleted by hand while the run holds it open, found
+// when the run gives it a saved number's name: its words went with its last
+// handle. RAID 3 takes its drive as failed and goes on from parity to MPFR's
+// digits; RAID 0 stops with a report that names the file, and the checkpoint
+// before it is kept (the run once ended in "Uncaught std exception" and a
+// note that blamed a change on disk).
+const SwapCase deleted_cases[] = {
+    {"Raid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2},
+    {"Raid3", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3},
+};
+
+class SwapFileDeleted : public SwapResume, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    // Deletes the first working file of the first data path (on RAID 3 its
+    // blocks must then come from parity) written after the first checkpoint.
+    ProgramRun run_deleting(const SwapCase& c, const SwapFolders& folders) {
+        PreloadSettings remove({{"KALVEX_REMOVE_WRITTEN_FOLDER", folders.paths().front().string()},
+                                {"KALVEX_REMOVE_WRITTEN_SUFFIX", ".sf"},
+                                {"KALVEX_REMOVE_WRITTEN_AFTER", "1"}});
+        return run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+};
+
+TEST_P(SwapFileDeleted, IsNamedAndStopsOnRaid0OrIsRebuiltFromParityOnRaid3) {
+    const SwapCase& c = GetParam();
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    const ProgramRun run = run_deleting(c, folders);
+    const fs::path& deleted_folder = folders.paths().front();
+    const bool raid3 = c.raid == 3;
+    EXPECT_EQ(run.shown.find("Uncaught std exception"), std::string::npos) << run.shown;
+    const std::string heading = raid3 ? "A swap file was deleted while the computation used it. Its drive is taken\n"
+                                              "as failed: this raid group goes on without it, recovering from parity.\n\n"
+                                              "File: "
+                                            : "Error Code: 2\nFile Does Not Exist\n"
+                                              "A swap file of the computation was deleted while the computation used it:\n";
+    const std::size_t at = run.shown.find(heading + deleted_folder.string() + "/kxr_");
+    ASSERT_NE(at, std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.substr(run.shown.find('\n', at + heading.size()) - 3, 3), ".sf") << run.shown.substr(at, 300);
+    if (raid3) {
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        expect_digits_of(c);
+        expect_nothing_left(folders);
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("The computation stopped because the swap file named above was deleted while\n"
+                             "the computation used it, and no parity can stand in for its words.\n\n"
+                             "Its checkpoint is kept:\n"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("changed on disk"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
+    EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingFiles, SwapFileDeleted, ::testing::ValuesIn(deleted_cases),
+                         [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.label; });
+
 }  // namespace
 
 }  // namespace swap_compute_test

@@ -24,6 +24,10 @@
 //   KALVEX_CHANGE_WRITES_SUFFIX=s    every write into a file whose path ends in s is
 //                                    stored inverted
 //   KALVEX_CHANGE_WRITES_AFTER=n     only once n checkpoint files are in place
+// And it deletes a working swap file while the run holds it open, as by hand:
+//   KALVEX_REMOVE_WRITTEN_FOLDER=f,  the first file of folder f written into whose name
+//   KALVEX_REMOVE_WRITTEN_SUFFIX=s   ends in s, right before that write
+//   KALVEX_REMOVE_WRITTEN_AFTER=n    only once n checkpoint files are in place
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -119,14 +123,37 @@ bool fails_to_open(const char* path) {
 
 // A write into the chosen file once the chosen number of checkpoints is in
 // place. Writes come from several I/O threads at once.
+// The path an open file descriptor names; empty when it names none.
+std::string path_of(int fd) {
+    char path[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    if (length <= 0) return {};
+    path[length] = '\0';
+    return path;
+}
+
 bool changes_write(int fd) {
     const char* suffix = std::getenv("KALVEX_CHANGE_WRITES_SUFFIX");
     if (suffix == nullptr || checkpoints.load() < setting("KALVEX_CHANGE_WRITES_AFTER")) return false;
-    char path[4096];
-    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-    if (length <= 0) return false;
-    path[length] = '\0';
-    return ends_with(path, suffix);
+    return ends_with(path_of(fd).c_str(), suffix);
+}
+
+// Writes come from several I/O threads at once: one of them deletes.
+void remove_written_once(int fd) {
+    static std::atomic<bool> removed{false};
+    const char* folder = std::getenv("KALVEX_REMOVE_WRITTEN_FOLDER");
+    const char* suffix = std::getenv("KALVEX_REMOVE_WRITTEN_SUFFIX");
+    if (folder == nullptr || suffix == nullptr || removed.load() ||
+        checkpoints.load() < setting("KALVEX_REMOVE_WRITTEN_AFTER")) {
+        return;
+    }
+    const std::string path = path_of(fd);
+    const std::string prefix = std::string(folder) + "/";
+    if (path.rfind(prefix, 0) != 0 || path.find('/', prefix.size()) != std::string::npos ||
+        !ends_with(path.c_str(), suffix) || removed.exchange(true)) {
+        return;
+    }
+    unlink(path.c_str());
 }
 
 }  // namespace
@@ -170,6 +197,7 @@ extern "C" int rename(const char* old_path, const char* new_path) {
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset) {
     using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
     static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite"));
+    remove_written_once(fd);
     if (!changes_write(fd)) return real(fd, buffer, bytes, offset);
     // Aligned as the program's own buffers are: the file may be open for
     // direct I/O.
