@@ -303,12 +303,12 @@ void kxr_Checkpoint::refuse_unwritable_folder(bool resuming, int error) const {
 std::wstring kxr_Checkpoint::shown_folder() const {
     std::error_code error;
     // The standard library widens a path as ASCII alone: the folder goes to it
-    // as the UTF-8 the C library is given, and comes back the same way.
+    // as the bytes the C library is given, and comes back the same way.
     const std::filesystem::path where(folder.empty() ? std::string(".") : narrow_path(folder));
     std::filesystem::path absolute = std::filesystem::absolute(where, error);
     if (error) absolute = where;
     absolute = absolute.lexically_normal();
-    std::wstring shown = kmb_STR_utf8_to_w(absolute.string());
+    std::wstring shown = kmb_STR_path_to_w(absolute.string());
     if (shown.size() > 1 && shown.back() == L'/') shown.pop_back();
     return shown;
 }

@@ -14,6 +14,7 @@
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
 #include "kalvex/runtime/base/shared_parts.h"
+#include "kalvex/runtime/base/text.h"
 #include "kalvex/runtime/base/threads.h"
 
 void kxr_HeldDigitFiles::name_all() {
@@ -336,6 +337,15 @@ const char* kxr_ComputeParameters::set_mode(std::uint32_t new_mode) {
 }
 
 const char* kxr_ComputeParameters::set_path(const std::wstring& directory) {
+    // Bytes that are no text in the user's character set would reach the file
+    // system as something else than was typed: no permission would help.
+    if (directory.find(kmb_STR_not_text) != std::wstring::npos) {
+        return "Unable to write to path.\n"
+               "The name cannot be read in the current character set, which the language\n"
+               "settings choose (LANG, or LC_ALL where it is set). Start kalvex with the\n"
+               "settings of the character set the name is written in (for instance\n"
+               "LANG=C.UTF-8), or give the path of a folder named in this one.";
+    }
     if (!directory.empty() && kmb_FIL_path_writable(nullptr, directory.c_str()) != 0) {
         return "Unable to write to path.";
     }

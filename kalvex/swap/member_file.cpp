@@ -20,7 +20,7 @@ constexpr std::uint64_t largest_transfer = 1'073'741'824;
 // Member files are private to the run that made them.
 constexpr mode_t member_mode = 0600;
 
-std::string utf8_of(const std::wstring& path) {
+std::string file_system_name(const std::wstring& path) {
     char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
     std::string text = narrow;
     kmb_ALC_free_if(narrow);
@@ -117,7 +117,7 @@ void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::
                         std::uint64_t blocks, bool create) {
     open = false;
     path = full_name;
-    narrow = utf8_of(full_name);
+    narrow = file_system_name(full_name);
     block = block_bytes;
     delete_on_close = true;
     if (block == 0) {
@@ -228,7 +228,7 @@ std::uint64_t kmf_R03_file::first_changed_block(std::uint64_t first_block, std::
 void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {
     open = false;
     path = full_name;
-    narrow = utf8_of(full_name);
+    narrow = file_system_name(full_name);
     block = block_bytes;
     delete_on_close = remove;
 }
@@ -252,7 +252,7 @@ void kmf_R03_file::close_member() {
 void kmf_R03_file::rename_to(km_R03_path& where, const std::wstring& new_name, bool keep) {
     delete_on_close = !keep;
     residues_once = keep;
-    const std::string new_narrow = utf8_of(new_name);
+    const std::string new_narrow = file_system_name(new_name);
     if (!open) {
         path = new_name;
         narrow = new_narrow;

@@ -28,7 +28,8 @@ public:
     explicit kmf_R03_missing_member(std::wstring path);
 };
 
-// One member file. Names reach the system as UTF-8; blocks are the group's.
+// One member file. Names reach the system in the user's character set
+// (kmb_STR_w_to_a_heap); blocks are the group's.
 // Member files are opened with direct I/O where the file system accepts it,
 // buffered otherwise.
 class kmf_R03_file {
@@ -66,7 +67,7 @@ public:
 
     bool open = false;
     std::wstring path;
-    std::string narrow;  // UTF-8 form of path
+    std::string narrow;  // path as the file system is given it
     int fd = -1;
     std::uint64_t block = 0;
     bool delete_on_close = true;

@@ -4,8 +4,8 @@
 // prints a red message and waits for ENTER, then the operation is tried again,
 // for ever; a failure that cannot be repaired from the console is a fatal stop.
 //
-// Paths reach the C library as UTF-8 copies (kmb_STR_w_to_a_heap), freed after
-// the call.
+// Paths reach the C library as copies in the user's character set
+// (kmb_STR_w_to_a_heap), freed after the call.
 #pragma once
 
 #include <cstdint>

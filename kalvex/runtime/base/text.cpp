@@ -1,5 +1,8 @@
 #include "kalvex/runtime/base/text.h"
 
+#include <langinfo.h>
+
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -115,7 +118,41 @@ wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text) {
     return copy;
 }
 
+namespace {
+
+// UTF-8 users, and the C locale (nothing chosen): see kmb_STR_w_to_a_heap.
+bool names_in_utf8() {
+    const char* set = nl_langinfo(CODESET);
+    return std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "ANSI_X3.4-1968") == 0;
+}
+
+char* heap_copy(kmb_Heap* heap, const std::string& bytes) {
+    auto* narrow = static_cast<char*>(kmb_ALC_alloc(heap, bytes.size() + 1, 1));
+    std::memcpy(narrow, bytes.c_str(), bytes.size() + 1);
+    return narrow;
+}
+
+char* to_user_set(kmb_Heap* heap, const wchar_t* text) {
+    std::string bytes;
+    std::mbstate_t state{};
+    char out[MB_LEN_MAX];
+    for (const wchar_t* p = text; *p != 0; p++) {
+        const std::size_t length = std::wcrtomb(out, *p, &state);
+        if (length == static_cast<std::size_t>(-1)) {
+            kmb_ERR_fatal("A file path contains a character that the current character set cannot hold.");
+        }
+        bytes.append(out, length);
+    }
+    // Back to the initial shift state: the terminator's own byte is not kept.
+    const std::size_t length = std::wcrtomb(out, L'\0', &state);
+    if (length != static_cast<std::size_t>(-1) && length > 1) bytes.append(out, length - 1);
+    return heap_copy(heap, bytes);
+}
+
+}  // namespace
+
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
+    if (!names_in_utf8()) return to_user_set(heap, text);
     std::uint64_t bytes = 0;
     for (const wchar_t* p = text; *p != 0; p++) {
         std::uint32_t code = code_of(*p);
@@ -167,6 +204,30 @@ std::wstring kmb_STR_utf8_to_w(const std::string& text) {
         if (whole && length > 1 && (code < least || !has_utf8_form(code))) whole = false;
         wide += whole ? static_cast<wchar_t>(code) : replacement;
         i += taken;
+    }
+    return wide;
+}
+
+std::wstring kmb_STR_path_to_w(const std::string& text) {
+    if (names_in_utf8()) return kmb_STR_utf8_to_w(text);
+    std::wstring wide;
+    std::mbstate_t state{};
+    std::size_t i = 0;
+    while (i < text.size()) {
+        wchar_t character = 0;
+        const std::size_t used = std::mbrtowc(&character, text.data() + i, text.size() - i, &state);
+        if (used == static_cast<std::size_t>(-2)) {
+            wide += kmb_STR_not_text;
+            break;
+        }
+        if (used == static_cast<std::size_t>(-1)) {
+            wide += kmb_STR_not_text;
+            state = std::mbstate_t{};
+            i++;
+            continue;
+        }
+        wide += character;
+        i += used == 0 ? 1 : used;
     }
     return wide;
 }

@@ -27,17 +27,31 @@ std::u16string kmb_STR_w_to_u16(const std::wstring& text);
 // heap); free it with kmb_ALC_free_if.
 wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text);
 
-// The narrow name handed to the C library for a wide path: UTF-8, zero-terminated,
+// File names go to the file system in the user's character set (the locale's
+// LC_CTYPE, which the top level takes from the environment), as the user typed
+// them: a folder named in Latin-1 is the folder of those Latin-1 bytes. Where
+// that set is UTF-8, or where none was chosen (the C locale, whose ASCII holds
+// no other name), names are UTF-8.
+//
+// The narrow name handed to the C library for a wide path, zero-terminated,
 // from kmb_ALC_alloc (alignment 1) on the heap (null = C heap). A character that
-// has no UTF-8 form (a surrogate, or a value above 0x10FFFF) is a fatal stop,
-// because any lossy substitute could name another file.
+// has no form there (in UTF-8 a surrogate, or a value above 0x10FFFF) is a fatal
+// stop, because any lossy substitute could name another file.
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text);
 
 // The wide path for a narrow name the C library gave back (a folder listing, a
-// working directory): the names reach it as UTF-8, so they are read as UTF-8.
-// A byte that starts no character, or a sequence cut short, overlong or naming
-// no character, becomes U+FFFD: such a name is only ever shown, never opened.
+// working directory), read in the same character set as kmb_STR_w_to_a_heap
+// writes. A byte that starts no character, or a sequence cut short (in UTF-8
+// also overlong or naming no character), becomes U+FFFD: such a name is only
+// ever shown, never opened.
+std::wstring kmb_STR_path_to_w(const std::string& text);
+// The same, read as UTF-8 whatever the user's character set.
 std::wstring kmb_STR_utf8_to_w(const std::string& text);
+
+// The character that stands for bytes of the user's input that are no text in
+// the user's character set (the console reader's replacement). A path holding
+// it cannot be told to the file system as typed.
+inline constexpr wchar_t kmb_STR_not_text = 0xFFFD;
 
 // The position just after the next TAB. A line feed or the terminating zero
 // before it is a fatal stop ("Unexpected end of line." / "Unexpected end of

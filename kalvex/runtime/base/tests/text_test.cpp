@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "kalvex/runtime/base/heap.h"
@@ -210,6 +213,40 @@ INSTANTIATE_TEST_SUITE_P(Table, UnencodablePaths,
                                            UnencodableCase{"beyond_unicode", static_cast<wchar_t>(0x110000)},
                                            UnencodableCase{"negative", static_cast<wchar_t>(-2)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A user whose character set is Latin-1: names go to the file system and come
+// back in Latin-1, one byte a letter, and a letter Latin-1 lacks is a fatal
+// stop rather than another file's name. The locale is built for the test from
+// the system's sources into a scratch folder (skipped where it cannot be).
+TEST(PathsInTheUsersCharacterSet, TravelInLatin1ForALatin1User) {
+    kalvex_test::ScratchDirectory locales;
+    const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales.path() / "en_US.ISO-8859-1").string() +
+                              "' >'" + (locales.path() / "localedef.log").string() + "' 2>&1";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no Latin-1 locale can be built here";
+    const auto in_latin1 = [&](const std::function<std::string()>& body) {
+        return run_in_child("", [&] {
+            setenv("LOCPATH", locales.path().c_str(), 1);
+            if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") == nullptr) return std::string("no locale");
+            return body();
+        });
+    };
+    const auto round_trip = in_latin1([] {
+        char* narrow = kmb_STR_w_to_a_heap(nullptr, L"/data/caf\u00E9 \u00FF");
+        std::string result = narrow;
+        kmb_ALC_free_if(narrow);
+        const bool back = kmb_STR_path_to_w("/data/caf\xE9 \xFF") == L"/data/caf\u00E9 \u00FF";
+        return result + (back ? "|read back" : "|read otherwise");
+    });
+    EXPECT_EQ(round_trip.result, "/data/caf\xE9 \xFF|read back");
+    const auto euro = in_latin1([] {
+        kmb_STR_w_to_a_heap(nullptr, L"/data/\u20AC");
+        return std::string("returned");
+    });
+    EXPECT_EQ(euro.exit_status, 1);
+    EXPECT_EQ(count_of(euro.output, "A file path contains a character that the current character set cannot hold."),
+              1u)
+        << euro.output;
+}
 
 TEST(SkipTab, StepsOverOneField) {
     const wchar_t* line = L"a\tb";

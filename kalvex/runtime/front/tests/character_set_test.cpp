@@ -1,11 +1,14 @@
-// Answers typed in the user's character set, through the real executable in a
-// UTF-8 environment: a folder with a letter outside ASCII takes the digits,
+// Answers typed in the user's character set, through the real executable: in
+// a UTF-8 environment a folder with a letter outside ASCII takes the digits,
 // and bytes that are no text at a prompt are refused by that prompt while the
-// program goes on.
+// program goes on; in a Latin-1 environment the folder typed in Latin-1 takes
+// them, under the name the user typed; in the C locale a name outside ASCII
+// is refused with the reason and the settings that choose the character set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +28,14 @@ using kalvex_test::ScratchDirectory;
 using kalvex_test::sse3_build;
 
 constexpr std::uint64_t digits = 10'000;
+
+// A path typed with bytes that are no text in the user's character set.
+constexpr const char* unreadable_name =
+    "Error: Unable to write to path.\n"
+    "The name cannot be read in the current character set, which the language\n"
+    "settings choose (LANG, or LC_ALL where it is set). Start kalvex with the\n"
+    "settings of the character set the name is written in (for instance\n"
+    "LANG=C.UTF-8), or give the path of a folder named in this one.\nPath: ";
 
 // One variable of the environment the program starts with, put back after.
 class EnvironmentVariable {
@@ -66,6 +77,17 @@ protected:
 };
 
 // Entry 3, Pi by its default algorithm, the digits, then the output folder.
+std::string pi_into(const fs::path& folder) {
+    return "3\n3\n" + std::to_string(digits) + "\n6\n" + folder.string() + "\n0\n";
+}
+
+void expect_pi_in(const fs::path& folder, const ProgramRun& run) {
+    const std::string expected = oracle_digits(Oracle::pi, 0, 10, digits);
+    EXPECT_TRUE(read_file(folder / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
+    EXPECT_NE(run.shown.find(expected.substr(expected.size() - 10) + "  :  10,000\n"), std::string::npos) << run.shown;
+}
+
+// Entry 3, Pi by its default algorithm, the digits, then the output folder.
 // A Latin-1 "é" is no text in UTF-8: at the main menu it gets the range, at
 // the path prompt the path's own error, and each question is asked again.
 TEST_F(Utf8User, FolderNamedInUtf8TakesTheDigitsAndBytesThatAreNoTextAreRefused) {
@@ -78,13 +100,66 @@ TEST_F(Utf8User, FolderNamedInUtf8TakesTheDigitsAndBytesThatAreNoTextAreRefused)
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(run.shown.find("Standard input cannot be read."), std::string::npos);
     EXPECT_NE(run.shown.find("Error: Please enter a number from 0 to 7.\noption: "), std::string::npos) << run.shown;
-    EXPECT_EQ(count_of(run.shown, "Error: Unable to write to path.\nPath: "), 1u) << run.shown;
+    EXPECT_EQ(count_of(run.shown, unreadable_name), 1u) << run.shown;
     EXPECT_FALSE(fs::exists(directory_.path() / not_text));
 
     const std::string expected = oracle_digits(Oracle::pi, 0, 10, digits);
     EXPECT_TRUE(read_file(folder / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
     EXPECT_FALSE(fs::exists(directory_.path() / "Pi - Dec - Chudnovsky.txt"));
     EXPECT_NE(run.shown.find(expected.substr(expected.size() - 10) + "  :  10,000\n"), std::string::npos) << run.shown;
+}
+
+// A user whose settings say Latin-1 (ISO-8859-1). No such locale comes with
+// the system here: it is built for the test from the system's own sources
+// into the scratch folder, and found there through LOCPATH.
+class Latin1User : public Utf8User {
+protected:
+    void SetUp() override {
+        const fs::path locales = directory_.path() / "locales";
+        fs::create_directory(locales);
+        const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() +
+                                  "' >'" + (locales / "localedef.log").string() + "' 2>&1";
+        if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no Latin-1 locale can be built here";
+        path_ = std::make_unique<EnvironmentVariable>("LOCPATH", locales.c_str());
+    }
+    EnvironmentVariable latin1_{"LANG", "en_US.ISO-8859-1"};
+    std::unique_ptr<EnvironmentVariable> path_;
+};
+
+// "caf\xe9" is "café" in Latin-1: the folder of those very bytes takes the
+// digits, and no folder of the UTF-8 name appears (the path once went to the
+// file system in UTF-8 whatever the user's character set).
+TEST_F(Latin1User, FolderTypedInLatin1TakesTheDigitsUnderThatName) {
+    const fs::path folder = directory_.path() / "caf\xe9";
+    fs::create_directory(folder);
+    const ProgramRun run = this->run(pi_into(folder));
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
+    expect_pi_in(folder, run);
+    EXPECT_FALSE(fs::exists(directory_.path() / "caf\xc3\xa9"));
+}
+
+// A user whose settings choose no character set: the C locale, ASCII alone.
+class AsciiUser : public Utf8User {
+protected:
+    EnvironmentVariable c_{"LANG", "C"};
+};
+
+// A folder named in UTF-8 cannot be read in ASCII: the refusal says so and
+// names the settings instead of sending the user to the folder's permissions,
+// and a folder named in ASCII then takes the digits.
+TEST_F(AsciiUser, FolderNamedOutsideAsciiIsRefusedWithTheReasonAndTheSettings) {
+    const fs::path named = directory_.path() / "caf\xc3\xa9";
+    fs::create_directory(named);
+    const fs::path plain = directory_.path() / "cafe";
+    fs::create_directory(plain);
+    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + named.string() + "\n" + plain.string() +
+                                "\n0\n";
+    const ProgramRun run = this->run(answers);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(count_of(run.shown, unreadable_name), 1u) << run.shown;
+    EXPECT_FALSE(fs::exists(named / "Pi - Dec - Chudnovsky.txt"));
+    expect_pi_in(plain, run);
 }
 
 }  // namespace
