@@ -307,6 +307,30 @@ TEST_P(Faults, MenusOfTwoGroupsDoNotInterleave) {
     }
 }
 
+// A member file that may not grow (the size limit of the process, EFBIG): the
+// report says why, with the file, right before the menu of a failed write,
+// whose re-attempt goes on once the limit allows it.
+TEST_P(Faults, WriteThatCannotGrowTheFileGivesTheReasonBeforeItsMenu) {
+    Folders folders(GetParam(), 1);
+    const auto run = run_in_child("0\n", [&] {
+        FaultIO io;
+        io.add(FaultRule{.call = Call::pwrite, .path_part = "drive0/", .error = EFBIG});
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}}, folders);
+        std::unique_ptr<km_SFP_sf> file(descriptor->create_file(500'000, L"kxr_g.sf"));
+        return round_trip(*file, 500'000);
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok");
+    const std::string path = member_path(folders, 0, "kxr_g.sf");
+    EXPECT_EQ(count_of(shown, "\nWrite Fault\n\n\nException Encountered: Generic Exception\nError Code: 27\n"
+                              "Unknown C/C++ Error\n"
+                              "The file cannot grow: it has reached the largest file size that this process\n"
+                              "may write (the limit set by \"ulimit -f\") or that its file system can hold.\n" +
+                                  path + "\n\n\n" + failure_menu + "\n\nPath: " + path + "\n"),
+              1u)
+        << shown;
+}
+
 // A block this run wrote that holds other words when it is read back (a
 // byte changed on the disk after the write): the residue kept of each block
 // finds it whether the read wants the block whole or, for a write of a few
