@@ -79,11 +79,12 @@ inline std::string answers_for(const Build& build, const std::string& answers) {
 
 // Starts the build in directory with input as its standard input. With a
 // non-empty stop_text the program is killed as soon as its output holds that
-// text, or when timeout has passed; otherwise the run waits for its end.
+// text. It is killed when timeout has passed (exit status -1); a timeout of
+// zero is 60 seconds with a stop text and none without.
 // started, when given, learns the program's process id as soon as it runs.
 inline ProgramRun run_program(const Build& build, const std::string& input, const std::filesystem::path& directory,
                               const std::string& stop_text = {},
-                              std::chrono::seconds timeout = std::chrono::seconds(60),
+                              std::chrono::seconds timeout = std::chrono::seconds(0),
                               const std::function<void(pid_t)>& started = {}) {
     const std::filesystem::path executable = std::filesystem::path(KALVEX_BIN_DIR) / build.executable;
     ScratchDirectory streams;
@@ -102,10 +103,13 @@ inline ProgramRun run_program(const Build& build, const std::string& input, cons
     if (started && pid > 0) started(pid);
     int status = 0;
     bool reaped = false;
-    if (!stop_text.empty()) {
+    if (!stop_text.empty() && timeout.count() == 0) {
+        timeout = std::chrono::seconds(60);
+    }
+    if (timeout.count() > 0) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!reaped && std::chrono::steady_clock::now() < deadline) {
-            if (strip_colours(read_file(output_path)).find(stop_text) != std::string::npos) {
+            if (!stop_text.empty() && strip_colours(read_file(output_path)).find(stop_text) != std::string::npos) {
                 break;
             }
             reaped = waitpid(pid, &status, WNOHANG) == pid;

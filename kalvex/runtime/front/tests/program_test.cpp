@@ -2,6 +2,9 @@
 // input, the screen and the exit status checked from outside.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <string>
 
 #include "kalvex/testing/child_process.h"
@@ -151,6 +154,22 @@ TEST_F(Program, CheckpointInTheWorkingDirectoryIsNotIgnored) {
     EXPECT_NE(r.shown.find("Resuming...\n"), std::string::npos);
     EXPECT_NE(r.shown.find("Unexpected end of string."), std::string::npos);
     EXPECT_EQ(r.shown.find("Enter your choice:"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that hangs (here stopped as soon as it starts) ends at its time limit
+// without a stop text too: the limit once held only with a stop text, so a
+// hung run waited for the test runner's kill.
+TEST(ProgramRunner, HungRunEndsAtItsTimeLimit) {
+    kalvex_test::ScratchDirectory directory;
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = run_program(kalvex_test::sse3_build, "", directory.path(), {}, std::chrono::seconds(1),
+                                       [](pid_t pid) { kill(pid, SIGSTOP); });
+    EXPECT_EQ(run.exit_status, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace
