@@ -358,8 +358,46 @@ std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
     return kof_hash_c64(number.reader, number.T, number.L, 0, buffer.data(), buffer.size(), nullptr);
 }
 
+bool kxr_Checkpoint::matches(const kxr_SavedObject& number) const {
+    km_SFP_sf* file = number.reader;
+    if (file == nullptr || number.L == 0) return residue_of(number) == number.residue;
+    // A RAID-3 group whose parity is at odds with the words read cannot
+    // tell by itself which member changed; the residue saved with the
+    // number can: the member whose rebuild from the others gives it back.
+    struct Hold {
+        km_SFP_sf* file;
+        ~Hold() { file->hold_parity_mismatches(false); }
+    } hold{file};
+    file->hold_parity_mismatches(true);
+    const std::uint64_t as_read = residue_of(number);
+    const std::size_t suspects = file->parity_suspects();
+    std::size_t found = suspects;
+    std::size_t matching = 0;
+    for (std::size_t k = 0; k < suspects; ++k) {
+        // The last suspect, the parity member, leaves the words as read.
+        std::uint64_t residue = as_read;
+        if (k + 1 < suspects) {
+            file->suspect(k);
+            residue = residue_of(number);
+        }
+        if (residue == number.residue) {
+            found = k;
+            ++matching;
+        }
+    }
+    if (matching == 1) {
+        file->blame(found);
+        return true;
+    }
+    file->hold_parity_mismatches(false);
+    if (suspects == 0 && as_read == number.residue) return true;
+    // Not told apart, or nothing to tell apart: a read that is not held asks
+    // as for any parity mismatch, or gives the words again.
+    return residue_of(number) == number.residue;
+}
+
 void kxr_Checkpoint::verify(const kxr_SavedObject& number) const {
-    if (residue_of(number) == number.residue) return;
+    if (matches(number)) return;
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
     kmb_CON_print("A saved number of the checkpoint is damaged: its words no longer match\n"

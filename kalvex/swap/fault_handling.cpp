@@ -316,13 +316,17 @@ bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
     return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
 }
 
+void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+    announce_recovery(group, part, p, changed_found);
+}
+
 bool kmd_rf2_repair_changed_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
                                std::uint64_t failed, std::uint64_t changed) {
     if (!repairs_changed(group, failed, changed)) {
         return false;
     }
     const std::size_t p = lowest_bit(changed);
-    announce_recovery(group, part, p, changed_found);
+    kmd_rf2_announce_changed(group, part, p);
     kmd_rf2_rebuild_path(group, p, 0, rows);
     return true;
 }
@@ -333,7 +337,7 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
         return false;
     }
     const std::size_t p = lowest_bit(changed);
-    announce_recovery(group, part, p, changed_found);
+    kmd_rf2_announce_changed(group, part, p);
     for_pre_read_rows(chunks, [&](std::uint64_t row) { kmd_rf2_rebuild_path(group, p, row, 1); });
     return true;
 }

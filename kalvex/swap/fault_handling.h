@@ -45,6 +45,9 @@ bool kmd_rf2_repair_changed_la(km_R03_group& group, const km_R03_group_part& par
                                std::uint64_t failed, std::uint64_t changed);
 bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& part,
                                const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t failed, std::uint64_t changed);
+// The warning for path p of the group, found holding other words than were
+// written where parity stands in for it.
+void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part, std::size_t p);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -34,9 +35,24 @@ std::string file_system_name(const std::wstring& path) {
     throw kmf_R03_transfer_fault(error, warning, path);
 }
 
-// Blocks are whole multiples of 4,096 bytes in 4,096-aligned buffers.
-std::uint64_t block_residue(const unsigned char* bytes, std::uint64_t block_bytes) {
-    return kmb_HSH_hash_c64(reinterpret_cast<const std::uint64_t*>(bytes), block_bytes / sizeof(std::uint64_t));
+// A residue guards at most this much of a block: small enough that a write
+// replacing part of a block leaves the residues of the pieces it replaces
+// whole unchecked, and that the words a read does not want lie mostly in
+// pieces of their own; large enough that the residues (4 bytes each) take
+// at most 1/4096 of the data.
+constexpr std::uint64_t residue_piece_target = 16'384;
+// The residue of a piece modulo 2^61 - 1, folded to 32 bits modulo the
+// largest prime below 2^32. One flipped bit moves the residue modulo
+// 2^61 - 1 by a power of two, or by 2^61 - 1 less a power of two, and this
+// prime divides none of them: every flipped bit is caught. Any other change
+// passes with a chance of about 2^-32.
+constexpr std::uint64_t residue_fold = 4'294'967'291;
+
+// Pieces are whole words in 8-aligned buffers.
+std::uint32_t piece_residue(const unsigned char* bytes, std::uint64_t piece_bytes) {
+    const std::uint64_t residue =
+        kmb_HSH_hash_c64(reinterpret_cast<const std::uint64_t*>(bytes), piece_bytes / sizeof(std::uint64_t));
+    return static_cast<std::uint32_t>(residue % residue_fold);
 }
 
 }  // namespace
@@ -125,7 +141,10 @@ void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::
     if (block == 0) {
         return;
     }
-    residues.assign(blocks, unknown_residue);
+    pieces_per_block = std::max<std::uint64_t>(1, block / residue_piece_target);
+    const std::uint64_t words = block / sizeof(std::uint64_t);
+    piece_length = (words + pieces_per_block - 1) / pieces_per_block * sizeof(std::uint64_t);
+    residues.assign(blocks * pieces_per_block, unknown_residue);
     open_member(where, create, create);
     // An empty swap file is allowed; reserving 0 bytes is an error to the system.
     if (!create || blocks == 0) {
@@ -193,8 +212,10 @@ void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, con
     const std::uint64_t start = first_block * block;
     const std::uint64_t total = blocks * block;
     // A write that fails part way leaves blocks of which nothing is known.
-    const std::uint64_t recorded = first_block < residues.size() ? std::min(blocks, residues.size() - first_block) : 0;
-    std::fill_n(residues.begin() + static_cast<std::ptrdiff_t>(first_block), recorded, unknown_residue);
+    const std::uint64_t first_piece = first_block * pieces_per_block;
+    const std::uint64_t recorded =
+        first_piece < residues.size() ? std::min(blocks * pieces_per_block, residues.size() - first_piece) : 0;
+    std::fill_n(residues.begin() + static_cast<std::ptrdiff_t>(first_piece), recorded, unknown_residue);
     for (std::uint64_t done = 0; done < total;) {
         const std::uint64_t piece = std::min(total - done, largest_transfer);
         errno = 0;
@@ -204,27 +225,154 @@ void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, con
         }
         done += piece;
     }
-    for (std::uint64_t b = 0; b < recorded; ++b) {
-        residues[first_block + b] = block_residue(bytes + b * block, block);
+    for (std::uint64_t k = 0; k < recorded; ++k) {
+        const std::uint64_t index = first_piece + k;
+        if (!suspects.empty() || !pending_suspects.empty()) {
+            // What the pre-reads noted is what the block holds now; a piece
+            // they did not note was written whole from memory.
+            const auto noted = pending_suspects.find(index);
+            if (noted != pending_suspects.end() && !noted->second.empty()) {
+                suspects[index] = noted->second;
+            } else {
+                suspects.erase(index);
+            }
+        }
+        const std::uint64_t begin = (k / pieces_per_block) * block + (k % pieces_per_block) * piece_length;
+        residues[index] = residue_now(index, bytes + begin);
     }
+}
+
+std::uint64_t kmf_R03_file::piece_bytes(std::uint64_t k) const {
+    return k + 1 < pieces_per_block ? piece_length : block - k * piece_length;
+}
+
+std::uint32_t kmf_R03_file::residue_now(std::uint64_t index, const unsigned char* bytes) const {
+    const std::uint64_t k = index % pieces_per_block;
+    const std::uint64_t length = piece_bytes(k);
+    const auto suspect = suspects.find(index);
+    if (suspect == suspects.end()) {
+        return piece_residue(bytes, length);
+    }
+    // The words as they are with the suspect bytes taken as zeros.
+    std::vector<std::uint64_t> copy(length / sizeof(std::uint64_t));
+    auto* words = reinterpret_cast<unsigned char*>(copy.data());
+    std::memcpy(words, bytes, length);
+    const std::uint64_t begin = k * piece_length;
+    for (const kmf_R03_span& span : suspect->second) {
+        const std::uint64_t lo = std::max(span.begin, begin);
+        const std::uint64_t hi = std::min(span.end, begin + length);
+        if (lo < hi) {
+            std::memset(words + (lo - begin), 0, hi - lo);
+        }
+    }
+    return piece_residue(words, length);
+}
+
+bool kmf_R03_file::piece_changed(std::uint64_t index, const unsigned char* bytes) {
+    std::uint32_t& written = residues[index];
+    if (written == unknown_residue) {
+        return false;
+    }
+    if (residue_now(index, bytes) != written) {
+        return true;
+    }
+    if (residues_once) {
+        written = unknown_residue;
+    }
+    return false;
+}
+
+bool kmf_R03_file::suspect_within(std::uint64_t index, kmf_R03_span wanted) const {
+    const auto suspect = suspects.find(index);
+    return suspect != suspects.end() &&
+           std::any_of(suspect->second.begin(), suspect->second.end(), [&](const kmf_R03_span& span) {
+               return span.begin < wanted.end && wanted.begin < span.end;
+           });
 }
 
 std::uint64_t kmf_R03_file::first_changed_block(std::uint64_t first_block, std::uint64_t blocks,
                                                 const void* memory) {
     const auto* bytes = static_cast<const unsigned char*>(memory);
-    for (std::uint64_t b = 0; b < blocks && first_block + b < residues.size(); ++b) {
-        std::uint64_t& written = residues[first_block + b];
-        if (written == unknown_residue) {
-            continue;
-        }
-        if (block_residue(bytes + b * block, block) != written) {
-            return first_block + b;
-        }
-        if (residues_once) {
-            written = unknown_residue;
+    for (std::uint64_t b = 0; b < blocks && (first_block + b) * pieces_per_block < residues.size(); ++b) {
+        for (std::uint64_t k = 0; k < pieces_per_block; ++k) {
+            const std::uint64_t index = (first_block + b) * pieces_per_block + k;
+            if (suspect_within(index, {0, block}) || piece_changed(index, bytes + b * block + k * piece_length)) {
+                return first_block + b;
+            }
         }
     }
     return no_block;
+}
+
+bool kmf_R03_file::wanted_words_changed(std::uint64_t block_index, const void* memory, kmf_R03_span wanted) {
+    if ((block_index + 1) * pieces_per_block > residues.size() || wanted.begin >= wanted.end) {
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(memory);
+    const std::uint64_t last = std::min(pieces_per_block, (wanted.end - 1) / piece_length + 1);
+    for (std::uint64_t k = wanted.begin / piece_length; k < last; ++k) {
+        const std::uint64_t index = block_index * pieces_per_block + k;
+        if (suspect_within(index, wanted) || piece_changed(index, bytes + k * piece_length)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The bytes of spans that none of removed (sorted, merged) covers.
+std::vector<kmf_R03_span> without(const std::vector<kmf_R03_span>& spans, const std::vector<kmf_R03_span>& removed) {
+    std::vector<kmf_R03_span> left;
+    for (const kmf_R03_span& span : spans) {
+        std::uint64_t from = span.begin;
+        for (const kmf_R03_span& cut : removed) {
+            if (cut.end <= from || cut.begin >= span.end) {
+                continue;
+            }
+            if (cut.begin > from) {
+                left.push_back({from, cut.begin});
+            }
+            from = std::max(from, cut.end);
+        }
+        if (from < span.end) {
+            left.push_back({from, span.end});
+        }
+    }
+    return left;
+}
+
+}  // namespace
+
+void kmf_R03_file::note_kept_words(std::uint64_t block_index, const void* memory,
+                                   const std::vector<kmf_R03_span>& replaced) {
+    if ((block_index + 1) * pieces_per_block > residues.size()) {
+        return;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(memory);
+    for (std::uint64_t k = 0; k < pieces_per_block; ++k) {
+        const std::uint64_t begin = k * piece_length;
+        const std::uint64_t end = begin + piece_bytes(k);
+        const bool whole = std::any_of(replaced.begin(), replaced.end(), [&](const kmf_R03_span& span) {
+            return span.begin <= begin && end <= span.end;
+        });
+        if (whole) {
+            continue;
+        }
+        const std::uint64_t index = block_index * pieces_per_block + k;
+        const auto suspect = suspects.find(index);
+        // Words that differ from those written may lie anywhere the write
+        // keeps of the piece.
+        std::vector<kmf_R03_span> kept;
+        if (piece_changed(index, bytes + begin)) {
+            kept = without({{begin, end}}, replaced);
+        } else if (suspect != suspects.end()) {
+            kept = without(suspect->second, replaced);
+        } else {
+            continue;
+        }
+        pending_suspects[index] = std::move(kept);
+    }
 }
 
 void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {

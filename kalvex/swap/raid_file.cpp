@@ -1,5 +1,6 @@
 #include "kalvex/swap/raid_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -173,6 +175,50 @@ void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, co
 
 }  // namespace
 
+void km_R03_rf::hold_parity_mismatches(bool hold) {
+    held = hold;
+    for (auto& part : parts) {
+        part->noted_rows.clear();
+        part->suspect = km_R03_group_part::no_path;
+    }
+}
+
+km_R03_group_part* km_R03_rf::noted_part() const {
+    km_R03_group_part* found = nullptr;
+    for (const auto& part : parts) {
+        if (part->noted_rows.empty()) {
+            continue;
+        }
+        if (found != nullptr) {
+            return nullptr;
+        }
+        found = part.get();
+    }
+    return found != nullptr && found->group != nullptr ? found : nullptr;
+}
+
+std::size_t km_R03_rf::parity_suspects() const {
+    const km_R03_group_part* part = noted_part();
+    // A second member of a group already mended is more than parity mends.
+    return part == nullptr || part->mended != km_R03_group_part::no_path ? 0 : part->members.size();
+}
+
+void km_R03_rf::suspect(std::size_t k) {
+    if (km_R03_group_part* part = noted_part()) {
+        part->suspect = k;
+    }
+}
+
+void km_R03_rf::blame(std::size_t k) {
+    km_R03_group_part* part = noted_part();
+    if (part == nullptr || k >= part->members.size()) {
+        return;
+    }
+    kmd_rf2_announce_changed(*part->group, *part, k);
+    part->mended = k;
+    part->mended_rows.insert(part->noted_rows.begin(), part->noted_rows.end());
+}
+
 void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
     if (descriptor == nullptr) {
         throw km_exception(misuse_code, detached_file, "", name);
@@ -225,6 +271,17 @@ struct GroupTransfer {
     const kmf_R03_file* changed = nullptr;
 };
 
+// Per pre-read of a write batch, in the order the path task makes them: the
+// spans of the block that the write replaces.
+using ReplacedSpans = std::vector<std::vector<kmf_R03_span>>;
+// Per chunk of a read batch: the bytes the transfer wants of its first and
+// of its last row (the same row when it has one).
+struct ChunkSpans {
+    kmf_R03_span first;
+    kmf_R03_span last;
+};
+using WantedSpans = std::vector<ChunkSpans>;
+
 struct PathTransfer {
     km_R03_group* group;
     kmf_R03_file* member;
@@ -238,6 +295,9 @@ struct PathTransfer {
     // screen.
     std::optional<km_exception> report;
     const char* warning;  // the transfer fault's warning, or null
+    // Null: every word a read or a pre-read brings is checked.
+    const ReplacedSpans* replaced = nullptr;
+    const WantedSpans* wanted = nullptr;
 };
 
 // Reads rows of the member into at; false when they hold other words than
@@ -247,23 +307,59 @@ bool read_checked(kmf_R03_file& member, std::uint64_t first_row, std::uint64_t r
     return member.first_changed_block(first_row, rows, at) == kmf_R03_file::no_block;
 }
 
+// Reads the rows of a chunk into at; false when the words the transfer
+// wants of them hold other words than were written.
+bool wanted_read_checked(kmf_R03_file& member, const kmd_rf2_chunk& chunk, unsigned char* at,
+                         const ChunkSpans& wanted) {
+    member.read_at(chunk.first_row, chunk.rows, at);
+    const std::uint64_t block = member.block;
+    for (std::uint64_t r = 0; r < chunk.rows; ++r) {
+        const kmf_R03_span span = r == 0 ? wanted.first : r + 1 == chunk.rows ? wanted.last : kmf_R03_span{0, block};
+        if (member.wanted_words_changed(chunk.first_row + r, at + r * block, span)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pre-read of one block: false when it holds other words than were
+// written. Given what the write replaces of it, the words it keeps are only
+// noted (kmf_R03_file::note_kept_words): they are written back as they are,
+// and a read that wants them later finds them.
+bool pre_read_checked(kmf_R03_file& member, std::uint64_t row, unsigned char* at,
+                      const std::vector<kmf_R03_span>* replaced) {
+    if (replaced == nullptr) {
+        return read_checked(member, row, 1, at);
+    }
+    member.read_at(row, 1, at);
+    member.note_kept_words(row, at, *replaced);
+    return true;
+}
+
 void run_path(PathTransfer& task) {
     auto* buffer = static_cast<unsigned char*>(task.path->buffer);
     const std::uint64_t block = task.group->block;
     std::uint64_t row = 0;
+    std::size_t index = 0;
+    std::size_t pre_reads = 0;
+    const auto replaced = [&]() { return task.replaced == nullptr ? nullptr : &(*task.replaced)[pre_reads++]; };
     try {
         for (const kmd_rf2_chunk& chunk : *task.chunks) {
             unsigned char* at = buffer + row * block;
             switch (task.pass) {
-                case Pass::read: task.changed = !read_checked(*task.member, chunk.first_row, chunk.rows, at); break;
+                case Pass::read:
+                    task.changed = task.wanted == nullptr
+                                       ? !read_checked(*task.member, chunk.first_row, chunk.rows, at)
+                                       : !wanted_read_checked(*task.member, chunk, at, (*task.wanted)[index]);
+                    break;
                 case Pass::write: task.member->write_at(chunk.first_row, chunk.rows, at); break;
                 case Pass::pre_read:
                     if (chunk.partial_first) {
-                        task.changed = !read_checked(*task.member, chunk.first_row, 1, at);
+                        task.changed = !pre_read_checked(*task.member, chunk.first_row, at, replaced());
                     }
                     if (!task.changed && chunk.partial_last && (chunk.rows > 1 || !chunk.partial_first)) {
-                        task.changed = !read_checked(*task.member, chunk.first_row + chunk.rows - 1, 1,
-                                                     at + (chunk.rows - 1) * block);
+                        task.changed = !pre_read_checked(*task.member, chunk.first_row + chunk.rows - 1,
+                                                         at + (chunk.rows - 1) * block, replaced());
                     }
                     break;
             }
@@ -271,6 +367,11 @@ void run_path(PathTransfer& task) {
                 return;
             }
             row += chunk.rows;
+            ++index;
+        }
+        if (task.pass == Pass::write) {
+            // Written: what the pre-read noted is in the residues now.
+            task.member->pending_suspects.clear();
         }
     } catch (const kmf_R03_transfer_fault& failure) {
         task.warning = failure.warning;
@@ -325,14 +426,16 @@ std::unique_lock<std::recursive_mutex> report_failures(const PathFaults& faults)
 }
 
 PathFaults run_paths(km_R03_group& group, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& chunks,
-                     Pass pass) {
+                     Pass pass, const std::vector<ReplacedSpans>* replaced = nullptr,
+                     const std::vector<WantedSpans>* wanted = nullptr) {
     const std::size_t n = group.paths.size();
     std::vector<PathTransfer> tasks(n);
     std::vector<kmb_Thread> threads(n);
     std::vector<bool> forked(n, false);
     for (std::size_t p = 0; p < n; ++p) {
         tasks[p] = PathTransfer{&group, part.members[p].get(), group.paths[p].get(), &chunks, pass, false, false, {},
-                                nullptr};
+                                nullptr, replaced == nullptr ? nullptr : &(*replaced)[p],
+                                wanted == nullptr ? nullptr : &(*wanted)[p]};
     }
     // The last path runs on the group's own thread.
     for (std::size_t p = 0; p + 1 < n; ++p) {
@@ -409,6 +512,120 @@ void move_pieces(const GroupTransfer& transfer, const km_R03_group& group, const
     }
 }
 
+// The bytes of data path j's block in row that piece holds (empty when none).
+kmf_R03_span piece_in_block(const GroupTransfer& transfer, const km_R03_group& group, std::uint64_t group_count,
+                            std::uint64_t piece, std::uint64_t row, std::uint64_t j) {
+    const std::uint64_t block = group.block;
+    const std::uint64_t stripe = group.data_paths() * block;
+    const std::uint64_t block_start = row * stripe * group_count + transfer.group_index * stripe + j * block;
+    const std::uint64_t piece_start = transfer.offset + piece * transfer.stride;
+    const std::uint64_t lo = std::max(block_start, piece_start);
+    const std::uint64_t hi = std::min(block_start + block, piece_start + transfer.length);
+    return lo < hi ? kmf_R03_span{lo - block_start, hi - block_start} : kmf_R03_span{};
+}
+
+// What a read batch wants of the first and last row of each chunk, per path.
+// The words a read does not want are checked where their next read wants
+// them. Only where no other path's words stand in for a block (RAID 0): in
+// a RAID-3 group a block may be rebuilt from the others, every word of them
+// included.
+std::vector<WantedSpans> wanted_spans(const GroupTransfer& transfer, const km_R03_group& group,
+                                      const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t group_count) {
+    std::vector<WantedSpans> wanted(group.paths.size());
+    for (std::uint64_t j = 0; j < group.data_paths(); ++j) {
+        for (const kmd_rf2_chunk& chunk : chunks) {
+            const std::uint64_t last = chunk.first_row + chunk.rows - 1;
+            wanted[j].push_back({piece_in_block(transfer, group, group_count, chunk.piece, chunk.first_row, j),
+                                 piece_in_block(transfer, group, group_count, chunk.piece, last, j)});
+        }
+    }
+    return wanted;
+}
+
+// What a write batch replaces of each block its paths pre-read, per path in
+// the order of their pre-reads; RAID 0 only, as for the reads.
+std::vector<ReplacedSpans> replaced_spans(const GroupTransfer& transfer, const km_R03_group& group,
+                                          const std::vector<kmd_rf2_chunk>& chunks, std::uint64_t group_count) {
+    const std::uint64_t block = group.block;
+    const std::uint64_t data = group.data_paths();
+    std::vector<ReplacedSpans> replaced(group.paths.size());
+    const auto add = [&](std::size_t c, std::uint64_t row) {
+        // A row shared with the previous chunk of the batch is written from
+        // that chunk's buffer row: nothing of this read is kept.
+        const bool shared = c > 0 && chunks[c].first_row == row && chunks[c].partial_first &&
+                            chunks[c - 1].partial_last && chunks[c - 1].first_row + chunks[c - 1].rows - 1 == row;
+        for (std::uint64_t j = 0; j < data; ++j) {
+            std::vector<kmf_R03_span> spans;
+            if (shared) {
+                spans.push_back({0, block});
+            }
+            // This chunk's piece, and those of the next chunks that begin in
+            // the same row (their bytes go into this buffer row).
+            for (std::size_t k = c; !shared && k < chunks.size() && (k == c || chunks[k].first_row == row); ++k) {
+                const kmf_R03_span span = piece_in_block(transfer, group, group_count, chunks[k].piece, row, j);
+                if (span.begin >= span.end) {
+                    continue;
+                }
+                if (!spans.empty() && spans.back().end >= span.begin) {
+                    spans.back().end = std::max(spans.back().end, span.end);
+                } else {
+                    spans.push_back(span);
+                }
+            }
+            replaced[j].push_back(std::move(spans));
+        }
+    };
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const kmd_rf2_chunk& chunk = chunks[c];
+        if (chunk.partial_first) {
+            add(c, chunk.first_row);
+        }
+        if (chunk.partial_last && (chunk.rows > 1 || !chunk.partial_first)) {
+            add(c, chunk.first_row + chunk.rows - 1);
+        }
+    }
+    return replaced;
+}
+
+// A read batch of a healthy RAID-3 group of a file held or mended
+// (km_SFP_sf::hold_parity_mismatches, blame): true when parity agrees with
+// every row, or every row at odds is settled: rebuilt in the blamed member
+// where it was mended, else noted for a held file (the suspect rebuilt).
+// False leaves the rows to the parity-mismatch menu.
+bool mismatch_settled(const km_R03_rf& file, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& batch,
+                      std::uint64_t rows) {
+    const km_R03_group& group = *part.group;
+    if (kmd_rf2_verify_parity(group, 0, rows)) {
+        return true;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> odd;  // buffer row, member row
+    std::uint64_t at = 0;
+    for (const kmd_rf2_chunk& chunk : batch) {
+        for (std::uint64_t r = 0; r < chunk.rows; ++r, ++at) {
+            if (!kmd_rf2_verify_parity(group, at, 1)) {
+                odd.emplace_back(at, chunk.first_row + r);
+            }
+        }
+    }
+    const bool mended = part.mended != km_R03_group_part::no_path &&
+                        std::all_of(odd.begin(), odd.end(), [&](const auto& row) {
+                            return part.mended_rows.count(row.second) != 0;
+                        });
+    if (!mended && !file.held) {
+        return false;
+    }
+    const std::size_t rebuilt = mended ? part.mended : part.suspect;
+    for (const auto& [buffer_row, member_row] : odd) {
+        if (!mended) {
+            part.noted_rows.insert(member_row);
+        }
+        if (rebuilt != km_R03_group_part::no_path) {
+            kmd_rf2_rebuild_path(group, rebuilt, buffer_row, 1);
+        }
+    }
+    return true;
+}
+
 // Reads a batch (or pre-reads its partial blocks) until the group's fault
 // handling lets it go on. False when a path read other words than were
 // written and the group could not repair them: the transfer stops, naming
@@ -416,8 +633,18 @@ void move_pieces(const GroupTransfer& transfer, const km_R03_group& group, const
 bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& batch,
                 std::uint64_t rows, Pass pass) {
     km_R03_group& group = *part.group;
+    std::vector<ReplacedSpans> replaced;
+    std::vector<WantedSpans> wanted;
+    if (group.type == km_R03_raid0) {
+        if (pass == Pass::pre_read) {
+            replaced = replaced_spans(transfer, group, batch, transfer.file->parts.size());
+        } else {
+            wanted = wanted_spans(transfer, group, batch, transfer.file->parts.size());
+        }
+    }
     for (;;) {
-        const PathFaults faults = run_paths(group, part, batch, pass);
+        const PathFaults faults = run_paths(group, part, batch, pass, replaced.empty() ? nullptr : &replaced,
+                                            wanted.empty() ? nullptr : &wanted);
         const auto hold = report_failures(faults);
         if (faults.changed != 0) {
             const bool repaired = pass == Pass::read
@@ -427,6 +654,11 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
                 transfer.changed = part.members[lowest_path(faults.changed)].get();
             }
             return repaired;
+        }
+        if (pass == Pass::read && faults.failed == 0 && group.type == km_R03_raid3 && group.failed == 0 &&
+            (transfer.file->held || part.mended != km_R03_group_part::no_path) &&
+            mismatch_settled(*transfer.file, part, batch, rows)) {
+            return true;
         }
         const bool go_on = pass == Pass::read ? kmd_rf2_process_raid_la(group, part, rows, faults.failed)
                                               : kmd_rf2_process_raid_lp(group, part, batch, faults.failed);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,12 @@ public:
 class kmf_R03_missing_member : public km_exception {
 public:
     explicit kmf_R03_missing_member(std::wstring path);
+};
+
+// Bytes [begin, end) of one block.
+struct kmf_R03_span {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
 };
 
 // One member file. Names reach the system in the user's character set
@@ -57,6 +65,26 @@ public:
     // written: nothing is known of their words).
     std::uint64_t first_changed_block(std::uint64_t first_block, std::uint64_t blocks, const void* memory);
     static constexpr std::uint64_t no_block = ~std::uint64_t{0};
+    // A read of a block of which the transfer wants the bytes of one span:
+    // true when the pieces that hold any of them differ from those this
+    // object last wrote there.
+    bool wanted_words_changed(std::uint64_t block_index, const void* memory, kmf_R03_span wanted);
+    // The pre-read of a block that a write replaces in part. The write
+    // keeps the words of the block it does not replace as they are, those
+    // that differ from the ones this object wrote included: where a piece
+    // not wholly inside one of the replaced spans (merged, sorted) differs,
+    // or held suspect bytes already, the bytes it keeps become its suspect
+    // bytes (pending_suspects, taken up by the write). A read that wants a
+    // suspect byte stops there; the piece's other bytes stay checked (its
+    // residue is taken with the suspect bytes as zeros), and once writes
+    // have replaced every suspect byte the piece is whole again. Words that
+    // a write replaces are never read again.
+    void note_kept_words(std::uint64_t block_index, const void* memory, const std::vector<kmf_R03_span>& replaced);
+    // Per residue index, the block's bytes the pre-reads of a write batch
+    // found suspect, until its write is done; and those of the pieces
+    // written so.
+    std::map<std::uint64_t, std::vector<kmf_R03_span>> pending_suspects;
+    std::map<std::uint64_t, std::vector<kmf_R03_span>> suspects;
     // A member of a path flagged failed: named, never opened.
     void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
     // Closes the member as the destructor does, without deleting it.
@@ -71,14 +99,18 @@ public:
     int fd = -1;
     std::uint64_t block = 0;
     bool delete_on_close = true;
-    // The residue modulo 2^61 - 1 (kmb_HSH_hash_c64) of each block as this
-    // object last wrote it, unknown_residue where it wrote none. Members are
-    // moved in whole blocks only (a partial write reads its first and last
-    // blocks and writes them back whole), so each write replaces the residue
-    // of every block it covers. One swap file is transferred by one caller
-    // at a time, and within a transfer each member by one thread: no lock.
-    std::vector<std::uint64_t> residues;
-    static constexpr std::uint64_t unknown_residue = ~std::uint64_t{0};
+    // The residue (kmb_HSH_hash_c64, folded to 32 bits) of each piece of
+    // each block as this object last wrote it (its suspect bytes as zeros),
+    // unknown_residue where it wrote none: pieces_per_block pieces of piece_length bytes, the last of a block
+    // shorter when the block is not a multiple. Members are moved in whole
+    // blocks only (a partial write reads its first and last blocks and
+    // writes them back whole), so each write replaces the residue of every
+    // piece it covers. One swap file is transferred by one caller at a time,
+    // and within a transfer each member by one thread: no lock.
+    std::vector<std::uint32_t> residues;
+    std::uint64_t piece_length = 0;
+    std::uint64_t pieces_per_block = 1;
+    static constexpr std::uint32_t unknown_residue = ~std::uint32_t{0};
     // Kept for good (rename with keep: a checkpoint's saved number, never
     // written again): each block is checked by its next read, the one from
     // which the checkpoint takes the number's own residue, and from then on
@@ -88,6 +120,14 @@ public:
 
 private:
     void open_member(km_R03_path& where, bool writable, bool create);
+    std::uint64_t piece_bytes(std::uint64_t k) const;
+    // The residue of the piece at bytes, its suspect bytes as zeros.
+    std::uint32_t residue_now(std::uint64_t index, const unsigned char* bytes) const;
+    // Some suspect byte of the piece lies in wanted.
+    bool suspect_within(std::uint64_t index, kmf_R03_span wanted) const;
+    // Residue index against the words at bytes (forgotten once checked when
+    // residues_once).
+    bool piece_changed(std::uint64_t index, const unsigned char* bytes);
 };
 
 // One group's part of a swap file.
@@ -95,6 +135,15 @@ struct km_R03_group_part {
     km_R03_group* group;  // null once the descriptor has gone
     std::wstring name;
     std::vector<std::unique_ptr<kmf_R03_file>> members;  // one per path, in path order
+    // Parity mismatches of a held file (km_SFP_sf::hold_parity_mismatches):
+    // the member rows read at odds with parity and the path taken for
+    // changed there (no_path: none); once blamed, the path rebuilt in the
+    // mended rows by every read.
+    std::set<std::uint64_t> noted_rows;
+    std::size_t suspect = no_path;
+    std::set<std::uint64_t> mended_rows;
+    std::size_t mended = no_path;
+    static constexpr std::size_t no_path = ~std::size_t{0};
 };
 
 class km_R03_rf final : public km_SFP_sf {
@@ -109,6 +158,10 @@ public:
     void write(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
                const void* memory) override;
     void set_delete_on_close(bool remove) override;
+    void hold_parity_mismatches(bool hold) override;
+    std::size_t parity_suspects() const override;
+    void suspect(std::size_t k) override;
+    void blame(std::size_t k) override;
 
     // The descriptor is being destroyed: the file keeps its open members but
     // can no longer transfer (km_exception) and no longer unregisters.
@@ -119,6 +172,11 @@ public:
     std::vector<std::unique_ptr<km_R03_group_part>> parts;
     std::uint64_t size;
     std::uint64_t rows = 0;  // blocks of every member file
+    bool held = false;       // hold_parity_mismatches
+
+private:
+    // The one part with mismatches noted; null when none or several have.
+    km_R03_group_part* noted_part() const;
 };
 
 // How often reserving space failed in this process (the warning is given once).

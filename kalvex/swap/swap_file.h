@@ -10,6 +10,7 @@
 // for a rename that cannot be undone).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class km_SFP_sf;
@@ -80,6 +81,26 @@ public:
     virtual void write(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
                        const void* memory) = 0;
     virtual void set_delete_on_close(bool remove) = 0;
+
+    // For a file whose words a residue kept elsewhere can check (a
+    // checkpoint's saved number): while held, a read that finds the parity
+    // of a RAID-3 group at odds with its words neither asks nor repairs, but
+    // notes the rows and passes the words on, as read or with the member
+    // chosen by suspect rebuilt from the others. Letting go forgets what was
+    // noted and chosen.
+    virtual void hold_parity_mismatches(bool /*hold*/) {}
+    // The members a mismatch noted while held may be blamed on (every member
+    // of its group, the parity member last: its rebuild leaves the words as
+    // read); 0 when none was noted, or when mismatches lie in more than one
+    // group, which no one residue can tell apart.
+    virtual std::size_t parity_suspects() const { return 0; }
+    // Reads from now on rebuild suspect k (below parity_suspects()) in the
+    // rows noted.
+    virtual void suspect(std::size_t /*k*/) {}
+    // Suspect k is the member that holds other words than were written: a
+    // warning names its file, and every later read rebuilds it in the rows
+    // noted.
+    virtual void blame(std::size_t /*k*/) {}
 
     // rename, nothing for a null name.
     void rename_w(const wchar_t* name, bool keep) {

@@ -2,6 +2,7 @@
 // disk, answered through standard input as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,20 @@ void flip_byte(const std::string& member_file, std::uint64_t at) {
     member.put(static_cast<char>(~byte));
 }
 
+// kxr_f.sf of 600,000 bytes written, closed, one byte of the member file of
+// path changed on disk, and opened again as by a later run.
+std::unique_ptr<km_SFP_sf> reopened_with_flipped_byte(km_R03_rfd& descriptor, const Folders& folders, int path) {
+    {
+        std::unique_ptr<km_SFP_sf> file(descriptor.create_file(600'000, L"kxr_f.sf"));
+        round_trip(*file, 600'000);
+        file->set_delete_on_close(false);
+    }
+    flip_byte(member_path(folders, path, "kxr_f.sf"), 1000);
+    std::unique_ptr<km_SFP_sf> file(descriptor.open_file(600'000, L"kxr_f.sf"));
+    file->set_delete_on_close(true);
+    return file;
+}
+
 // A file opened from an earlier run (a checkpoint's saved number, which its
 // own residue guards): nothing is known of the words its blocks were written
 // with, so only parity can tell that one changed.
@@ -158,14 +173,7 @@ TEST_P(Faults, FlippedByteInAReopenedFileGivesTheParityMismatchMenu) {
     Folders folders(GetParam(), 3);
     const auto run = run_in_child("1\n\n", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        {
-            std::unique_ptr<km_SFP_sf> file(descriptor->create_file(600'000, L"kxr_f.sf"));
-            round_trip(*file, 600'000);
-            file->set_delete_on_close(false);
-        }
-        flip_byte(member_path(folders, 0, "kxr_f.sf"), 1000);
-        std::unique_ptr<km_SFP_sf> file(descriptor->open_file(600'000, L"kxr_f.sf"));
-        file->set_delete_on_close(true);
+        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 0);
         return read_back(*file, 600'000);
     });
     const std::string shown = strip_colours(run.output);
@@ -175,6 +183,40 @@ TEST_P(Faults, FlippedByteInAReopenedFileGivesTheParityMismatchMenu) {
         EXPECT_NE(shown.find(member_path(folders, p, "kxr_f.sf") + "\n"), std::string::npos) << p;
     }
     EXPECT_NE(shown.find("  1  -  Quit.\n"), std::string::npos);
+}
+
+// The same file held (a checkpoint's saved number, checked against its own
+// residue): the mismatch is noted, not asked about, and each member of the
+// group is a suspect whose rebuild from the others the reads can give. Once
+// the changed member is blamed, a warning names it and every later read
+// mends it from parity without a menu; only its rebuild gives the words
+// written.
+TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
+        file->hold_parity_mismatches(true);
+        std::string result = read_back(*file, 600'000);
+        result += " " + std::to_string(file->parity_suspects());
+        for (std::size_t k = 0; k < 3; ++k) {
+            file->suspect(k);
+            result += " " + read_back(*file, 600'000);
+        }
+        file->blame(1);
+        file->hold_parity_mismatches(false);
+        for (int reads = 0; reads < 2; ++reads) {
+            result += " " + read_back(*file, 600'000);
+        }
+        return result;
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.exit_status, 0) << shown;
+    EXPECT_EQ(run.result, "wrong data 3 wrong data ok wrong data ok ok");
+    EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
+    EXPECT_EQ(count_of(shown, "A swap file holds other words than were written to it. Recovering from parity."), 1u)
+        << shown;
+    EXPECT_NE(shown.find("File: " + member_path(folders, 1, "kxr_f.sf") + "\n"), std::string::npos) << shown;
 }
 
 TEST_P(Faults, Raid0WriteFaultOffersOnlyReattemptAndQuit) {
@@ -332,24 +374,46 @@ TEST_P(Faults, WriteThatCannotGrowTheFileGivesTheReasonBeforeItsMenu) {
 }
 
 // A block this run wrote that holds other words when it is read back (a
-// byte changed on the disk after the write): the residue kept of each block
-// finds it whether the read wants the block whole or, for a write of a few
-// bytes inside it, its other bytes. A healthy RAID-3 group rebuilds it from
-// parity and says so; RAID 0, or a RAID-3 group already without a drive,
-// stops the transfer with an exception that names the member file (the run
-// once took the changed words for data).
+// byte changed on the disk after the write): the residue kept of each piece
+// of a block finds it whether the read wants the block whole or, for a write
+// of a few bytes inside it, its other bytes. A healthy RAID-3 group rebuilds
+// it from parity and says so; RAID 0, or a RAID-3 group already without a
+// drive, stops the transfer with an exception that names the member file
+// (the run once took the changed words for data). On RAID 0 only the words
+// that are read again count: a write that replaces the changed words whole,
+// at once or in turns, or a read that wants none of them goes on (they once
+// stopped all the same).
+enum class Outcome { repaired, stopped, untouched };
+struct Span {
+    std::uint64_t at;
+    std::uint64_t bytes;
+};
 struct ChangedBlockCase {
     const char* name;
     std::int32_t type;
     bool degraded;  // RAID 3 with its parity drive flagged failed
-    bool partial_write;
+    // Spans of the changed block written in turn before the file is read back.
+    std::vector<Span> patches;
+    Outcome outcome;
+    // The span of the changed block read back; the whole file when empty.
+    Span read = {0, 0};
 };
+// The changed byte lies at 777 in its block, in its first 16 KiB.
 const ChangedBlockCase changed_block_cases[] = {
-    {"Raid0Read", km_R03_raid0, false, false},
-    {"Raid0PartialWrite", km_R03_raid0, false, true},
-    {"Raid3Read", km_R03_raid3, false, false},
-    {"Raid3PartialWrite", km_R03_raid3, false, true},
-    {"DegradedRaid3Read", km_R03_raid3, true, false},
+    {"Raid0Read", km_R03_raid0, false, {}, Outcome::stopped},
+    {"Raid0PartialWrite", km_R03_raid0, false, {{5, 3}}, Outcome::stopped},
+    {"Raid0PartialWriteOverTheChangedWords", km_R03_raid0, false, {{0, 40'000}}, Outcome::untouched},
+    {"Raid0PartialWriteEndingNextToTheChangedWords", km_R03_raid0, false, {{800, 90'000}}, Outcome::stopped},
+    {"Raid0PartialWritesOverTheChangedWordsInTurn", km_R03_raid0, false, {{0, 700}, {700, 20'000}},
+     Outcome::untouched},
+    {"Raid0PartialWritesLeavingAChangedWord", km_R03_raid0, false, {{0, 700}, {780, 20'000}}, Outcome::stopped},
+    {"Raid0ReadOfTheWrittenWordsBesideChangedOnes", km_R03_raid0, false, {{0, 700}}, Outcome::untouched, {8, 600}},
+    {"Raid0ReadOfAChangedWordKeptByAPartialWrite", km_R03_raid0, false, {{0, 700}}, Outcome::stopped, {8, 800}},
+    {"Raid0ReadBesideTheChangedWords", km_R03_raid0, false, {}, Outcome::untouched, {20'000, 3'000}},
+    {"Raid3Read", km_R03_raid3, false, {}, Outcome::repaired},
+    {"Raid3PartialWrite", km_R03_raid3, false, {{5, 3}}, Outcome::repaired},
+    {"Raid3PartialWriteOverTheChangedWords", km_R03_raid3, false, {{0, 40'000}}, Outcome::repaired},
+    {"DegradedRaid3Read", km_R03_raid3, true, {}, Outcome::stopped},
 };
 
 class ChangedBlocks : public ::testing::TestWithParam<Medium> {};
@@ -367,37 +431,50 @@ TEST_P(ChangedBlocks, AreRepairedFromParityOrStopTheTransferNamingTheFile) {
                 descriptor->groups[0]->paths[2]->status = km_R03_path_failed;
                 descriptor->groups[0]->failed = 1;
             }
-            // In the second block of the first path, past the bytes patched.
-            flip_byte(member_path(folders, 0, "kxr_c.sf"), descriptor->groups[0]->block + 777);
+            // In the second block of the first path.
+            const std::uint64_t block = descriptor->groups[0]->block;
+            flip_byte(member_path(folders, 0, "kxr_c.sf"), block + 777);
+            // Where path 0's second block lies in the file.
+            const std::uint64_t changed_block = (c.type == km_R03_raid3 ? 2 : 1) * block;
             auto data = pattern(bytes, 3);
             try {
-                if (c.partial_write) {
-                    // Three bytes into the changed block of path 0: the rest
-                    // of the block is read and written back.
-                    const std::uint64_t at = (c.type == km_R03_raid3 ? 2 : 1) * descriptor->groups[0]->block + 5;
-                    const unsigned char patch[3] = {7, 8, 9};
-                    file->write(at, 3, 3, 1, patch);
-                    std::copy(patch, patch + 3, data.begin() + static_cast<std::ptrdiff_t>(at));
+                std::uint32_t seed = 11;
+                for (const Span& patch : c.patches) {
+                    // The rest of the block is read and written back.
+                    const std::uint64_t at = changed_block + patch.at;
+                    const auto words = pattern(patch.bytes, seed++);
+                    file->write(at, patch.bytes, patch.bytes, 1, words.data());
+                    std::copy(words.begin(), words.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
                 }
-                std::vector<unsigned char> back(bytes);
-                file->read(0, bytes, bytes, 1, back.data());
-                return back == data ? "ok" : "wrong data";
+                const std::uint64_t from = c.read.bytes == 0 ? 0 : changed_block + c.read.at;
+                const std::uint64_t length = c.read.bytes == 0 ? bytes : c.read.bytes;
+                std::vector<unsigned char> back(length);
+                file->read(from, length, length, 1, back.data());
+                return std::equal(back.begin(), back.end(), data.begin() + static_cast<std::ptrdiff_t>(from))
+                           ? "ok"
+                           : "wrong data";
             } catch (const km_exception& stop) {
                 return "stopped " + std::to_string(stop.code) + " " + stop.message + " " +
                        std::string(stop.wtext.begin(), stop.wtext.end());
             }
         });
         const std::string shown = strip_colours(run.output);
-        if (c.type == km_R03_raid3 && !c.degraded) {
-            EXPECT_EQ(run.result, "ok");
-            EXPECT_EQ(count_of(shown, "A swap file holds other words than were written to it. Recovering from parity."),
-                      1u)
-                << shown;
-            EXPECT_NE(shown.find("File: " + member_path(folders, 0, "kxr_c.sf")), std::string::npos) << shown;
-            EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
-        } else {
-            EXPECT_EQ(run.result, "stopped 5 A swap file holds other words than were written to it. " +
-                                      member_path(folders, 0, "kxr_c.sf"));
+        constexpr const char* repaired = "A swap file holds other words than were written to it. Recovering from parity.";
+        switch (c.outcome) {
+            case Outcome::repaired:
+                EXPECT_EQ(run.result, "ok");
+                EXPECT_EQ(count_of(shown, repaired), 1u) << shown;
+                EXPECT_NE(shown.find("File: " + member_path(folders, 0, "kxr_c.sf")), std::string::npos) << shown;
+                EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
+                break;
+            case Outcome::stopped:
+                EXPECT_EQ(run.result, "stopped 5 A swap file holds other words than were written to it. " +
+                                          member_path(folders, 0, "kxr_c.sf"));
+                break;
+            case Outcome::untouched:
+                EXPECT_EQ(run.result, "ok");
+                EXPECT_EQ(shown.find("A swap file holds other words"), std::string::npos) << shown;
+                break;
         }
         EXPECT_EQ(shown.find(failure_menu), std::string::npos) << shown;
     }

@@ -1,9 +1,11 @@
 // One write into a working swap file changed on its way to the disk, as a
 // failing drive, a controller or a stray write leaves it, through a library
 // preloaded into the executable (front/tests/changed_write): a sweep of
-// single writes over a swap-mode Pi run at the smallest memory. Each run ends
-// either with MPFR's digits or with a stop that names the changed file and
-// keeps no digit file; on RAID 3 the changed block comes back from parity.
+// single writes over a swap-mode Pi run at the smallest memory. Each row
+// ends as it expects: with a stop that names the changed file and keeps no
+// digit file (RAID 0), with the changed block back from parity and MPFR's
+// digits (RAID 3), or, where a later write replaces the changed words
+// before anything reads them, with MPFR's digits and no word.
 // (The run once passed the changed words on: wrong digits, status 0, "Last
 // Digits" and a validation file.)
 #include <gtest/gtest.h>
@@ -44,12 +46,19 @@ constexpr const char* repaired = "Recovering from parity.";
 constexpr const char* dec_file = "Pi - Dec - Chudnovsky.txt";
 constexpr const char* hex_file = "Pi - Hex - Chudnovsky.txt";
 
+// What a row ends with: a stop that names the changed file (RAID 0), a
+// repair from parity that names it (RAID 3), or, for words that a later
+// write replaces whole before anything reads them, MPFR's digits without a
+// word (such rows once stopped all the same).
+enum class Outcome { stop, repair, untouched };
+
 // The write changed: the index-th (from 1) into a member file in the folder
 // numbered folder, named name or any "kxr_*.sf" when name is null.
 struct ChangedWrite {
     const char* name;
     long index;
-    int folder = 0;
+    int folder;
+    Outcome outcome;
     // After a stop, the next start resumes from the checkpoint to MPFR's
     // digits.
     bool resumes = false;
@@ -64,7 +73,8 @@ struct Layout {
 
 // The run writes its swap files about 2,300 times in each folder: the series
 // to about the 1,700th, the division and the root to the 2,090th, then the
-// final product, the conversion and its check. The writes named first are
+// final product, the conversion and its check. Every row but those left
+// untouched changes words that are read again. The writes named first are
 // those that once ended in wrong digits with status 0.
 // Each layout's writes come in groups of a few runs, so that one test stays
 // well inside the test time limit on a machine of two cores.
@@ -72,20 +82,37 @@ const Layout layouts[] = {
     {"Raid0OneFolderDivision",
      2,
      1,
-     {{"kxr_div_S.sf", 1, 0, true}, {"kxr_div_T.sf", 3}, {"kxr_div_T.sf", 10}, {nullptr, 256}}},
-    {"Raid0OneFolderCounted", 2, 1, {{nullptr, 1024}, {nullptr, 1}, {nullptr, 600}, {nullptr, 1500}}},
+     {{"kxr_div_S.sf", 1, 0, Outcome::stop, true},
+      {"kxr_div_T.sf", 8, 0, Outcome::stop},
+      {"kxr_div_T.sf", 10, 0, Outcome::stop},
+      {nullptr, 255, 0, Outcome::stop}}},
+    {"Raid0OneFolderCounted",
+     2,
+     1,
+     {{nullptr, 1024, 0, Outcome::stop},
+      {nullptr, 1, 0, Outcome::untouched},
+      {nullptr, 601, 0, Outcome::stop},
+      {nullptr, 1499, 0, Outcome::stop}}},
     {"Raid0OneFolderNamed",
      2,
      1,
-     {{"kxr_Series.sf", 1},
-      {"kxr_invsqrt_S.sf", 5},
-      {"kxr_Pi.sf", 7},
-      {"kxr_CBR_scratch.sf", 10},
-      {"kxr_R.sf", 2}}},
+     {{"kxr_Series.sf", 1, 0, Outcome::stop},
+      {"kxr_invsqrt_S.sf", 6, 0, Outcome::stop},
+      {"kxr_Pi.sf", 7, 0, Outcome::untouched},
+      {"kxr_CBR_scratch.sf", 10, 0, Outcome::untouched},
+      {"kxr_R.sf", 2, 0, Outcome::stop}}},
     // Writes counted in one folder come from one I/O thread at a time; the
     // third folder holds the parity.
-    {"Raid3ThreeFoldersDivision", 3, 3, {{"kxr_div_S.sf", 1}, {"kxr_div_T.sf", 3}, {"kxr_div_T.sf", 10, 1}}},
-    {"Raid3ThreeFoldersCounted", 3, 3, {{nullptr, 256}, {nullptr, 1024, 1}, {nullptr, 256, 2}}},
+    {"Raid3ThreeFoldersDivision",
+     3,
+     3,
+     {{"kxr_div_S.sf", 1, 0, Outcome::repair},
+      {"kxr_div_T.sf", 4, 0, Outcome::repair},
+      {"kxr_div_T.sf", 10, 1, Outcome::repair}}},
+    {"Raid3ThreeFoldersCounted",
+     3,
+     3,
+     {{nullptr, 1024, 0, Outcome::repair}, {nullptr, 1024, 1, Outcome::repair}, {nullptr, 1024, 2, Outcome::repair}}},
 };
 
 // Entry 3: Pi, the digits, four threads, swap mode, the quick configuration
@@ -151,15 +178,20 @@ TEST_P(ChangedSwapWrite, EndsWithMpfrDigitsOrStopsNamingTheChangedFile) {
                     run.shown.find(repaired) != std::string::npos ? ", repaired from parity" : "");
         // Before the next run forks: its child would print this again.
         std::fflush(stdout);
-        if (run.exit_status == 0) {
+        EXPECT_EQ(run.shown.find(parity_mismatch), std::string::npos) << run.shown;
+        if (write.outcome != Outcome::stop) {
+            EXPECT_EQ(run.exit_status, 0) << run.shown;
+            if (run.exit_status != 0) continue;
             expect_digits(work.path());
-            // A changed block that was read again came back from parity.
             EXPECT_EQ(run.shown.find(changed_words + std::string("\n")), std::string::npos) << run.shown;
             const std::size_t repair = run.shown.find(repaired);
-            if (repair != std::string::npos) {
-                EXPECT_EQ(layout.raid, 3) << run.shown;
-                EXPECT_NE(run.shown.find("File: " + changed_folder + "kxr_", repair), std::string::npos) << run.shown;
+            if (write.outcome == Outcome::untouched) {
+                EXPECT_EQ(repair, std::string::npos) << run.shown;
+                continue;
             }
+            // The changed block came back from parity, its file named.
+            EXPECT_NE(repair, std::string::npos) << run.shown;
+            EXPECT_NE(run.shown.find("File: " + changed_folder + "kxr_", repair), std::string::npos) << run.shown;
             continue;
         }
         EXPECT_EQ(run.exit_status, 1) << run.shown;
@@ -173,11 +205,6 @@ TEST_P(ChangedSwapWrite, EndsWithMpfrDigitsOrStopsNamingTheChangedFile) {
         if (fs::exists(work.path() / hex_file)) {
             EXPECT_TRUE(read_file(work.path() / hex_file) == oracle_.texts().hex) << "hexadecimal file differs";
         }
-        // Parity stands in for one changed block: no RAID-3 run stops (one
-        // once stopped at the parity-mismatch menu, unable to tell which
-        // file had changed).
-        EXPECT_EQ(layout.raid, 2) << "a RAID-3 run stopped\n" << run.shown;
-        EXPECT_EQ(run.shown.find(parity_mismatch), std::string::npos) << run.shown;
         // The member file, under the name it has now (a working number that a
         // checkpoint saved since the write has the checkpoint's name).
         const std::size_t stop = run.shown.find(changed_words);

@@ -1009,6 +1009,48 @@ TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapDamage, ::testing::ValuesIn(damage_cases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
 
+// One bit of a saved number flipped in one member file of a RAID-3 group
+// between a run killed at the checkpoint that saves it and its resume.
+// Parity shows that the group's words disagree, not which member changed;
+// the residue saved with the number does: the member whose rebuild from the
+// others gives it back. The resume mends that member from parity, names its
+// file and ends with MPFR's digits (it once stopped at the parity-mismatch
+// menu, which lists every member and offers only to read again or quit).
+class SwapBitFlip : public SwapResume, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SwapBitFlip, Raid3ResumeMendsTheMemberTheSavedResidueNames) {
+    const SwapCase c{"Raid3BitFlip", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    const fs::path& changed_folder = folders.paths()[GetParam()];
+    ProgramRun run;
+    {
+        DamagePoint damage(changed_folder, "bit", true);
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("A parity mismatch has been detected."), std::string::npos) << run.shown;
+    const std::size_t mended =
+        run.shown.find("A swap file holds other words than were written to it. Recovering from parity.");
+    ASSERT_NE(mended, std::string::npos) << run.shown;
+    const std::size_t file = run.shown.find("File: ", mended);
+    ASSERT_NE(file, std::string::npos) << run.shown;
+    const std::string named = run.shown.substr(file + 6, run.shown.find('\n', file) - file - 6);
+    EXPECT_EQ(fs::path(named).parent_path(), changed_folder) << run.shown;
+    EXPECT_TRUE(named.ends_with(damaged_number)) << named;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapBitFlip, ::testing::Values(std::size_t{0}, std::size_t{2}),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(info.param == 2 ? "ParityMember" : "DataMember");
+                         });
+
 // The result itself damaged right after the checkpoint that saves it, before
 // the digit output reads it (the output reads it back from its swap files,
 // which hold it alone). The residue check after each output catches it, and

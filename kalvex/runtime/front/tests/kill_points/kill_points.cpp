@@ -12,6 +12,7 @@
 //   KALVEX_DAMAGE_FOLDER=f, KALVEX_DAMAGE_SUFFIX=s  the first file of folder f whose
 //                                    name ends in s
 //   KALVEX_DAMAGE_MODE=flip          28 bytes a third into the file inverted (default)
+//   KALVEX_DAMAGE_MODE=bit           one bit a third into the file inverted
 //   KALVEX_DAMAGE_MODE=truncate      the file cut to nothing
 //   KALVEX_DAMAGE_MODE=remove        the file deleted, as by hand
 //   KALVEX_KILL_AFTER_DAMAGE=1       SIGKILL right after the damage
@@ -92,11 +93,13 @@ bool damage(const std::string& path) {
     struct stat about {};
     bool done = false;
     if (fstat(fd, &about) == 0 && static_cast<std::size_t>(about.st_size) > 3 * damaged_bytes) {
+        const bool bit = mode != nullptr && std::strcmp(mode, "bit") == 0;
         unsigned char bytes[damaged_bytes];
+        const std::size_t count = bit ? 1 : sizeof bytes;
         const off_t at = about.st_size / 3;
-        if (pread(fd, bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes)) {
-            for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(~byte);
-            done = pwrite(fd, bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes) && fsync(fd) == 0;
+        if (pread(fd, bytes, count, at) == static_cast<ssize_t>(count)) {
+            for (std::size_t i = 0; i < count; i++) bytes[i] = static_cast<unsigned char>(bit ? bytes[i] ^ 0x10 : ~bytes[i]);
+            done = pwrite(fd, bytes, count, at) == static_cast<ssize_t>(count) && fsync(fd) == 0;
         }
     }
     close(fd);
