@@ -31,7 +31,7 @@ constexpr const char* rename_note =
 // in for them: the digits would be wrong, so the computation stops.
 constexpr const char* changed_file = "A swap file holds other words than were written to it.";
 constexpr const char* changed_file_text =
-    "The residue kept of each of its blocks no longer matches what was read back:\n"
+    "The residues kept of its blocks no longer match what was read back:\n"
     "the file was changed on its way to the disk or on the disk (a failing drive,\n"
     "a controller, a stray write). Its member file:";
 

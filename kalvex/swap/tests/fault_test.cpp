@@ -459,7 +459,8 @@ TEST_P(ChangedBlocks, AreRepairedFromParityOrStopTheTransferNamingTheFile) {
             }
         });
         const std::string shown = strip_colours(run.output);
-        constexpr const char* repaired = "A swap file holds other words than were written to it. Recovering from parity.";
+        constexpr const char* repaired =
+            "A swap file holds other words than were written to it. Recovering from parity.";
         switch (c.outcome) {
             case Outcome::repaired:
                 EXPECT_EQ(run.result, "ok");

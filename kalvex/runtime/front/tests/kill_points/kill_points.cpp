@@ -98,7 +98,9 @@ bool damage(const std::string& path) {
         const std::size_t count = bit ? 1 : sizeof bytes;
         const off_t at = about.st_size / 3;
         if (pread(fd, bytes, count, at) == static_cast<ssize_t>(count)) {
-            for (std::size_t i = 0; i < count; i++) bytes[i] = static_cast<unsigned char>(bit ? bytes[i] ^ 0x10 : ~bytes[i]);
+            for (std::size_t i = 0; i < count; i++) {
+                bytes[i] = static_cast<unsigned char>(bit ? bytes[i] ^ 0x10 : ~bytes[i]);
+            }
             done = pwrite(fd, bytes, count, at) == static_cast<ssize_t>(count) && fsync(fd) == 0;
         }
     }
