@@ -1,6 +1,9 @@
 #include "script/array_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include "common/size_utils.h"
 #include "core/attributes.h"
@@ -73,7 +76,75 @@ void Array::readDevice(Common::shared_ptr<Core::Device> device)
     }
 }
 
+namespace {
+
+ArraySection wholeArray(const Array& array)
+{
+    ArraySection section;
+    for (size_t i = 0; i < array.m_logicalDrives.size(); ++i)
+        section.drives.push_back(i);
+    return section;
+}
+
+// A drive without a number sorts after every numbered one.
+unsigned long long numberOf(const LogicalDrive& drive)
+{
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(drive.m_number.c_str(), &end, 10);
+    return drive.m_number.empty() || *end != '\0' ? std::numeric_limits<unsigned long long>::max() : number;
+}
+
+}  // namespace
+
+std::vector<ArraySection> captureSections(const std::vector<Array>& arrays)
+{
+    struct Placed {
+        unsigned long long number;
+        size_t array;
+        size_t drive;
+    };
+    std::vector<Placed> drives;
+    for (size_t a = 0; a < arrays.size(); ++a)
+        for (size_t d = 0; d < arrays[a].m_logicalDrives.size(); ++d)
+            drives.push_back(Placed{numberOf(arrays[a].m_logicalDrives[d]), a, d});
+    std::stable_sort(drives.begin(), drives.end(),
+                     [](const Placed& left, const Placed& right) { return left.number < right.number; });
+
+    std::vector<ArraySection> sections;
+    size_t written = 0;  // arrays whose first section is written
+    for (const Placed& drive : drives) {
+        for (; written <= drive.array; ++written) {
+            ArraySection first;
+            first.array = written;
+            sections.push_back(first);
+        }
+        if (sections.back().array != drive.array) {
+            ArraySection again;
+            again.array = drive.array;
+            again.first = false;
+            sections.push_back(again);
+        }
+        sections.back().drives.push_back(drive.drive);
+    }
+    for (; written < arrays.size(); ++written) {
+        ArraySection first;
+        first.array = written;
+        sections.push_back(first);
+    }
+    return sections;
+}
+
 void Array::printIni(std::FILE* file) const
+{
+    printIni(file, wholeArray(*this));
+}
+
+void Array::printXml(std::FILE* file) const
+{
+    printXml(file, wholeArray(*this));
+}
+
+void Array::printIni(std::FILE* file, const ArraySection& section) const
 {
     using CaptureText::iniValue;
     if (isCachingArray()) {
@@ -82,6 +153,11 @@ void Array::printIni(std::FILE* file) const
     } else {
         std::fprintf(file, "\n; Array Specifications\n");
         std::fprintf(file, "Array= %s\n", iniValue(m_id).c_str());
+    }
+    if (!section.first) {
+        for (size_t drive : section.drives)
+            m_logicalDrives[drive].printIni(file);
+        return;
     }
     if (m_status != STATUS_OK_TEXT)
         std::fprintf(file, "; Array Status is %s\n", iniValue(m_status).c_str());
@@ -105,16 +181,22 @@ void Array::printIni(std::FILE* file) const
             std::fprintf(file, "OnlineSpareMode= AutoReplace\n");
         std::fprintf(file, "OnlineSpare= %s\n", iniValue(join(m_spareDrives, ", ")).c_str());
     }
-    for (const LogicalDrive& drive : m_logicalDrives)
-        drive.printIni(file);
+    for (size_t drive : section.drives)
+        m_logicalDrives[drive].printIni(file);
 }
 
-void Array::printXml(std::FILE* file) const
+void Array::printXml(std::FILE* file, const ArraySection& section) const
 {
     using CaptureText::xmlComment;
     using CaptureText::xmlText;
     const bool caching = isCachingArray();
     std::fprintf(file, caching ? "\t<CachingArray ID=\"%s\">\n" : "\t<Array ID=\"%s\">\n", xmlText(m_id).c_str());
+    if (!section.first) {
+        for (size_t drive : section.drives)
+            m_logicalDrives[drive].printXml(file);
+        std::fprintf(file, caching ? "\t</CachingArray>\n" : "\t</Array>\n");
+        return;
+    }
     if (m_status != STATUS_OK_TEXT)
         std::fprintf(file, "\t\t<!-- Array Status is %s -->\n", xmlComment(m_status).c_str());
     std::fprintf(file, "\t\t<!-- Array Drive Type is %s -->\n", xmlComment(m_driveType).c_str());
@@ -133,7 +215,7 @@ void Array::printXml(std::FILE* file) const
             std::fprintf(file, "\t\t<OnlineSpareMode>AutoReplace</OnlineSpareMode>");
         std::fprintf(file, "\t\t<OnlineSpare>%s</OnlineSpare>\n", xmlText(join(m_spareDrives, " ")).c_str());
     }
-    for (const LogicalDrive& drive : m_logicalDrives)
-        drive.printXml(file);
+    for (size_t drive : section.drives)
+        m_logicalDrives[drive].printXml(file);
     std::fprintf(file, caching ? "\t</CachingArray>\n" : "\t</Array>\n");
 }

@@ -11,6 +11,16 @@
 #include "core/device.h"
 #include "script/logical_drive_model.h"
 
+// The part of an array one section of a capture holds: the array's first
+// section names its drives and spares, a later one only the array, so that a
+// restore adds logical drives to the array it made. drives are indices into
+// the array's logical drives.
+struct ArraySection {
+    size_t array = 0;
+    bool first = true;
+    std::vector<size_t> drives;
+};
+
 class Array {
 public:
     explicit Array(Common::shared_ptr<Core::Device> device);
@@ -19,8 +29,11 @@ public:
     // Reads attributes and associations only; sends no command.
     void readDevice(Common::shared_ptr<Core::Device> device);
 
+    // The whole array with all of its logical drives, or one section of it.
     void printIni(std::FILE* file) const;
     void printXml(std::FILE* file) const;
+    void printIni(std::FILE* file, const ArraySection& section) const;
+    void printXml(std::FILE* file, const ArraySection& section) const;
 
     // A caching array holds the drives that cache other logical drives.
     bool isCachingArray() const;
@@ -40,3 +53,12 @@ public:
     std::vector<std::string> m_authenticationWarnings;  // complete comment lines
     std::vector<LogicalDrive> m_logicalDrives;
 };
+
+// The array sections of a controller's capture. A restore creates the
+// logical drives in script order and takes only the next number for each, so
+// the drives are listed in number order: an array is named again where its
+// next drive falls after drives of other arrays, and an array is written in
+// full before any of its drives, in array order, as the arrays are lettered.
+// Arrays whose drives are numbered in array order get one section each, as
+// they always had.
+std::vector<ArraySection> captureSections(const std::vector<Array>& arrays);

@@ -369,8 +369,8 @@ void Controller::writeSettingsIni(std::FILE* file) const
         }
         std::fprintf(file, "\n");
     }
-    for (const Array& array : m_arrays)
-        array.printIni(file);
+    for (const ArraySection& section : captureSections(m_arrays))
+        m_arrays[section.array].printIni(file, section);
     for (const Initiator& initiator : m_initiators)
         initiator.printIni(file);
 }
@@ -440,8 +440,8 @@ void Controller::writeSettingsXml(std::FILE* file) const
             std::fprintf(file, ", %s", xmlComment(m_unassignedDrives[i]).c_str());
         std::fprintf(file, " -->\n");
     }
-    for (const Array& array : m_arrays)
-        array.printXml(file);
+    for (const ArraySection& section : captureSections(m_arrays))
+        m_arrays[section.array].printXml(file, section);
     for (const Initiator& initiator : m_initiators)
         initiator.printXml(file);
 }

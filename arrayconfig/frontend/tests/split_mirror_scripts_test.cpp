@@ -61,13 +61,17 @@ protected:
 
     // The lines of one array's section, from its Array= line up to the next
     // array's; empty when the capture has no such array.
+    // Every section of the array: the capture names an array again for its
+    // drives numbered after those of a later array.
     static std::string arraySection(const std::string& capture, const std::string& label)
     {
-        const std::size_t start = capture.find("\nArray= " + label + "\n");
-        if (start == std::string::npos)
-            return std::string();
-        const std::size_t end = capture.find("; Array Specifications", start);
-        return capture.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        std::string sections;
+        for (std::size_t start = capture.find("\nArray= " + label + "\n"); start != std::string::npos;
+             start = capture.find("\nArray= " + label + "\n", start + 1)) {
+            const std::size_t end = capture.find("; Array Specifications", start);
+            sections += capture.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        }
+        return sections;
     }
 
     // A split's changed bytes with its clock-stamped signature whole.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "script/tests/script_model_devices.h"
 
 namespace array_model_test {
@@ -120,6 +123,87 @@ TEST(ArrayModelTest, DedicatedSpareWritesNoMode)
     EXPECT_EQ(ini(array).find("OnlineSpareMode"), std::string::npos);
     EXPECT_NE(ini(array).find("\nOnlineSpare= 1I:1:9\n"), std::string::npos);
     EXPECT_NE(xml(array).find("\n\t\t<OnlineSpare>1I:1:9</OnlineSpare>\n"), std::string::npos);
+}
+
+// Arrays lettered in turn, each holding the logical drives of the numbers
+// given, in the order the controller lists them.
+std::vector<Array> arraysHolding(const std::vector<std::vector<const char*>>& numbers)
+{
+    std::vector<Array> arrays;
+    for (const std::vector<const char*>& held : numbers) {
+        arrays.emplace_back(Ptr());
+        for (const char* number : held) {
+            arrays.back().m_logicalDrives.emplace_back(Ptr());
+            arrays.back().m_logicalDrives.back().m_number = number;
+        }
+    }
+    return arrays;
+}
+
+// Each section as its array's index, "+" for the array's first section, and
+// the numbers of the drives it holds.
+std::vector<std::string> sectionsOf(const std::vector<Array>& arrays)
+{
+    std::vector<std::string> written;
+    for (const ArraySection& section : captureSections(arrays)) {
+        std::string text = std::to_string(section.array) + (section.first ? "+" : "");
+        for (size_t drive : section.drives)
+            text += " " + arrays[section.array].m_logicalDrives[drive].m_number;
+        written.push_back(text);
+    }
+    return written;
+}
+
+TEST(ArrayModelTest, LogicalDrivesAreWrittenInNumberOrder)
+{
+    const struct {
+        std::vector<std::vector<const char*>> numbers;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {{{"1", "2"}, {"3"}}, {"0+ 1 2", "1+ 3"}},
+        {{{"1", "3"}, {"2"}}, {"0+ 1", "1+ 2", "0 3"}},
+        {{{"1", "3"}, {"2", "4"}}, {"0+ 1", "1+ 2", "0 3", "1 4"}},
+        // The controller's own order within an array does not count.
+        {{{"3", "1"}, {"2"}}, {"0+ 1", "1+ 2", "0 3"}},
+        // An array is written in full before a later one, even with no
+        // drive of its own yet; one without drives comes in its turn.
+        {{{"2"}, {"1"}}, {"0+", "1+ 1", "0 2"}},
+        {{{"1"}, {}, {"2"}}, {"0+ 1", "1+", "2+ 2"}},
+        {{{}, {}}, {"0+", "1+"}},
+        // A drive without a number comes last.
+        {{{"", "2"}, {"1"}}, {"0+", "1+ 1", "0 2 "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.sections));
+        EXPECT_EQ(sectionsOf(arraysHolding(c.numbers)), c.sections);
+    }
+}
+
+// An array named again carries its name alone, so that a restore adds the
+// drives to the array it made.
+TEST(ArrayModelTest, AnArrayNamedAgainCarriesOnlyItsName)
+{
+    DisplayTexts texts(TEXTS);
+    ArrayTree tree(Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_ARRAY_LABEL", "A"}});
+    associate(tree.array, "ASSOCIATION_DATA_DRIVE", {tree.drive("1"), tree.drive("2")});
+    associate(tree.array, "ASSOCIATION_SPARE_DRIVE", {tree.drive("3")});
+    addChild(tree.array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE", {{"ATTR_NAME_DRIVE_NUMBER", "2"}});
+    const Array array(tree.array);
+    ArraySection again;
+    again.first = false;
+    again.drives = {0};
+    const std::string ini = printed([&](std::FILE* f) { array.printIni(f, again); });
+    EXPECT_EQ(ini.substr(0, ini.find("\n\n; Logical Drive")), "\n; Array Specifications\nArray= A");
+    EXPECT_NE(ini.find("\nLogicalDrive= 3\n"), std::string::npos) << ini;
+    const std::string xml = printed([&](std::FILE* f) { array.printXml(f, again); });
+    EXPECT_EQ(xml.substr(0, xml.find("\t\t\t")), "\t<Array ID=\"A\">\n\t\t<LogicalDrive ID=\"3\">\n") << xml;
+    const std::string end = "\t\t</LogicalDrive>\n\t</Array>\n";
+    ASSERT_GE(xml.size(), end.size());
+    EXPECT_EQ(xml.substr(xml.size() - end.size()), end) << xml;
+    for (const char* setting : {"<Drive>", "<OnlineSpare>", "Free space"})
+        EXPECT_EQ(xml.find(setting), std::string::npos) << xml;
+    for (const char* setting : {"\nDrive=", "\nOnlineSpare=", "Drive Type"})
+        EXPECT_EQ(ini.find(setting), std::string::npos) << ini;
 }
 
 }  // namespace
