@@ -114,6 +114,31 @@ unsigned long long computeRequestedBlocks(const std::string& size, const std::st
     return std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
 }
 
+namespace {
+
+// The creation keeps a drive its cylinder table describes in whole
+// cylinders, rounding the request down: SIZE 502 would make a drive of
+// 498 MB, and every restore of a capture, which gives sizes in whole
+// megabytes, would take another cylinder off each drive. A cylinder is
+// larger than a megabyte, so at most one whole number of cylinders still
+// reads as the megabytes asked for; when there is one, and it fits, that is
+// the drive asked for (and the one a capture of that size was taken from).
+unsigned long long sizeInWholeCylinders(unsigned long long requested, const std::string& sectors,
+                                        unsigned long long maximum, unsigned long long volumes)
+{
+    const unsigned long long cylinder = std::strtoull(sectors.c_str(), nullptr, 10) * Schema::LogicalDrive::HEADS;
+    if (cylinder == 0 || requested % cylinder == 0)
+        return requested;
+    const unsigned long long rounded = (requested / cylinder + 1) * cylinder;
+    const bool fits = volumes != 0 && rounded <= maximum / volumes;
+    if (rounded - requested >= SizeUtils::BLOCKS_PER_MB || rounded / cylinder > Schema::LogicalDrive::MAX_CYLINDERS ||
+        !fits)
+        return requested;
+    return rounded;
+}
+
+}  // namespace
+
 std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
                                  unsigned long long maximum, bool whole, unsigned long long repeat)
 {
@@ -476,6 +501,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         else
             getSizeRange(array, op, raid, parityGroups, stripBlocks, sectors, minimum, maximum);
         requested = computeRequestedBlocks(size, sizeBlocks, maximum);
+        if (!whole && sizeBlocks.empty())
+            requested = sizeInWholeCylinders(requested, sectors, SizeUtils::parseBlocks(maximum.c_str()), repeat);
         const std::string outOfRange =
             sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
                                  SizeUtils::parseBlocks(maximum.c_str()), whole, repeat);

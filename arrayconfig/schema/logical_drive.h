@@ -104,6 +104,9 @@ class LogicalDrive : public DeviceBase<LogicalDrive, Core::DeviceComposite>,
                      public PoolMarker<LogicalDrive, 33> {
 public:
     static constexpr std::uint16_t MAX_CYLINDERS = 0xFFFF;
+    // Every geometry the creation gives a drive has this many heads: a
+    // cylinder is that many tracks of the drive's sectors.
+    static constexpr std::uint64_t HEADS = 255;
     static constexpr std::uint64_t MAX_BOOT_BOUNDARY_32 = 32ULL * 255 * 65535;
     static constexpr std::uint64_t MAX_BOOT_BOUNDARY_63 = 63ULL * 255 * 65535;
     static constexpr std::uint64_t MAX_LOGICAL_DRIVE_BOUNDARY = 0xFFFFFFFFULL;

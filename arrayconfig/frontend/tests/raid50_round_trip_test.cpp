@@ -3,12 +3,10 @@
 // blocks): created by a script, captured, the capture applied again with
 // -reset on the same controller and captured once more. The parity groups
 // must come back in both forms of capture, and the second capture must equal
-// the first but for sizes, which creation cuts to whole cylinders.
+// the first.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,8 +57,6 @@ struct RoundTripRow {
     const char* restoreFile;  // the first capture, applied again
     // The lines a logical drive's level, groups and size take in this form.
     std::string (*levelLines)(const char* raid, std::uint64_t blocks);
-    const char* sizeBlocksPattern;  // a line of the size in blocks
-    const char* sizePattern;        // a line of the size in MiB
 };
 
 std::string iniLevelLines(const char* raid, std::uint64_t blocks)
@@ -82,18 +78,9 @@ void PrintTo(const RoundTripRow& row, std::ostream* out)
 }
 
 const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
-    {"Ini", "capture.ini", "restore.ini", iniLevelLines, "^; SizeBlocks= ([0-9]+)$", "^Size= ([0-9]+)$"},
-    {"Xml", "capture.xml", "restore.xml", xmlLevelLines, "^\t*<!--SizeBlocks= ([0-9]+) -->$", "^\t*<Size>([0-9]+)</Size>$"},
+    {"Ini", "capture.ini", "restore.ini", iniLevelLines},
+    {"Xml", "capture.xml", "restore.xml", xmlLevelLines},
 };
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class Raid50RoundTripTest : public program_test::StandInTest, public ::testing::WithParamInterface<RoundTripRow> {
 protected:
@@ -133,34 +120,10 @@ TEST_P(Raid50RoundTripTest, ParityGroupsAreCapturedAndRestored)
     ASSERT_EQ(restored.status, 0) << restored.errors;
     EXPECT_EQ(restored.errors.find("ERROR"), std::string::npos) << restored.errors;
 
-    const std::string second = capture(row.captureFile);
-    const std::vector<std::string> before = linesOf(first);
-    const std::vector<std::string> after = linesOf(second);
-    ASSERT_EQ(before.size(), after.size()) << first << "\n----\n" << second;
-    const std::regex sizeBlocks(row.sizeBlocksPattern);
-    const std::regex size(row.sizePattern);
-    int changedSizes = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        std::smatch was;
-        std::smatch now;
-        if (std::regex_match(before[i], was, sizeBlocks) && std::regex_match(after[i], now, sizeBlocks)) {
-            // The Size= the first capture wrote, cut down to whole cylinders
-            // once more: never more than one cylinder less.
-            const std::uint64_t wasBlocks = std::stoull(was[1].str());
-            const std::uint64_t nowBlocks = std::stoull(now[1].str());
-            EXPECT_EQ(nowBlocks, createdBlocks(wasBlocks / BLOCKS_PER_MIB)) << before[i];
-            EXPECT_LE(wasBlocks - nowBlocks, CYLINDER_BLOCKS) << before[i];
-            ++changedSizes;
-        } else {
-            EXPECT_TRUE(std::regex_match(before[i], was, size) && std::regex_match(after[i], now, size))
-                << "line " << i + 1 << ": " << before[i] << " -> " << after[i];
-        }
-    }
-    // Neither size is a whole number of MiB of whole cylinders, so both
-    // volumes come back a cylinder smaller.
-    EXPECT_EQ(changedSizes, 2) << second;
+    // Neither size is a whole number of MiB of whole cylinders; the
+    // restore makes each volume the whole cylinders its Size= reads as,
+    // which are the ones it had.
+    EXPECT_EQ(capture(row.captureFile), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Raid50RoundTripTest, ::testing::ValuesIn(ROUND_TRIP_ROWS),
