@@ -80,6 +80,7 @@ void CConfigActioneer::run()
         m_cleared = ok && clearsConfiguration(record);
         m_madeDrives.clear();
         m_requestedDrives.clear();
+        m_namedDrives = namedLogicalDriveNumbers(*record->commands);
         if (m_cleared) {
             bool split = true;
             for (const auto& arraySection : splitArraySections(record, split))
@@ -126,7 +127,14 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     const std::string& interfaceType = request.interfaceType;
     const std::string& rebuildMode = request.rebuildMode;
     const bool caching = request.caching;
+    // An array the controller holds takes its new logical drives in its own
+    // free space: that no new array could be made (every drive in use) is no
+    // reason to refuse them. A capture names an array again so, for drives
+    // numbered after those of later arrays.
+    const DevicePtr existing = identifier.empty() ? DevicePtr() : findArrayByLabel(controller, identifier);
     for (const ScriptCommand* command : *arraySection->commands) {
+        if (existing)
+            break;
         if (command->scope != SCOPE_ARRAY ||
             (command->kind != CommandType::ARRAY && command->kind != CommandType::CACHING_ARRAY))
             continue;
@@ -145,7 +153,6 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
         m_error->addError(ERROR_ARRAY_NOT_SPECIFIED, "");
         return false;
     }
-    const DevicePtr existing = findArrayByLabel(controller, identifier);
     if (existing) {
         if (!drives.empty() || !spares.empty()) {
             m_error->addError(ERROR_ARRAY_EXISTS, ", requested Array ID: " + identifier);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ private:
     bool m_cleared = false;
     std::vector<std::string> m_requestedDrives;  // the script's logical-drive numbers, in order
     std::vector<std::string> m_madeDrives;       // those made since the clear
+    std::set<long long> m_namedDrives;           // the numbers the section names
 };
 
 // The number a new array of the controller would get: one above the highest.
@@ -78,9 +80,14 @@ long long maxLogicalDrives(ActioneerDevice controller);
 // array, one above the count, or NEXT). False when one of them is refused,
 // with its entry made. The repeat warnings are given only with warn: a
 // check ahead of the run leaves them to the run.
+// namedNumbers are the numbers the controller's section names (LogicalDrive
+// and CachingLogicalDrive other than NEXT): a number out of turn whose turn
+// the script gives later is refused as out of order, not as a gap.
 bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
                              const std::function<bool(const std::string&)>& numberTaken,
-                             LogicalDriveRequest& request, CError& errors, bool warn);
+                             const std::set<long long>& namedNumbers, LogicalDriveRequest& request, CError& errors,
+                             bool warn);
+std::set<long long> namedLogicalDriveNumbers(const ScriptCommandList& commands);
 // The raw values of an array sub-section's own commands, the last of each
 // kind; the creation and the check ahead of a clear each apply their own
 // rules to them.

@@ -330,6 +330,8 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     long long plannedLogicalDrives = 0;
     const long long maximum = maxLogicalDrives(controller);
 
+    const std::set<long long> namedNumbers = namedLogicalDriveNumbers(*record->commands);
+
     bool ok = true;
     const ScriptSectionList arrays = splitArraySections(record, ok);
     for (size_t a = 0; a < arrays.size() && ok; ++a) {
@@ -449,7 +451,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
             ok = readLogicalDriveRequest(
                 *drives[d]->commands, plannedLogicalDrives, maximum,
                 [&array](const std::string& number) { return array.numbers.count(ScriptModel::decrementNumberText(number)) != 0; },
-                request, errors, false);
+                namedNumbers, request, errors, false);
             if (!ok)
                 break;
             if (plannedLogicalDrives + request.repeat > maximum) {

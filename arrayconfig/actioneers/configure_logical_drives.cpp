@@ -175,9 +175,21 @@ long long maxLogicalDrives(ActioneerDevice controller)
     return DEFAULT_MAX_LOGICAL_DRIVES;
 }
 
+std::set<long long> namedLogicalDriveNumbers(const ScriptCommandList& commands)
+{
+    std::set<long long> numbers;
+    for (const ScriptCommand* command : commands)
+        if (command->scope == SCOPE_LOGICAL_DRIVE &&
+            (command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE) &&
+            !isNext(command->value))
+            numbers.insert(std::strtoll(command->value.c_str(), nullptr, 10));
+    return numbers;
+}
+
 bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
                              const std::function<bool(const std::string&)>& numberTaken,
-                             LogicalDriveRequest& request, CError& errors, bool warn)
+                             const std::set<long long>& namedNumbers, LogicalDriveRequest& request, CError& errors,
+                             bool warn)
 {
     bool ok = true;
     request = LogicalDriveRequest();
@@ -325,8 +337,21 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
         // The number the controller would take is named: a capture of a
         // controller whose drives were numbered with gaps asks for numbers
         // no restore can give, and the user must renumber the script.
-        errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE,
-                        " Requested Logical Drive: " + number + ", next available: " + std::to_string(count + 1LL));
+        const std::string next = std::to_string(count + 1LL);
+        const std::string numbers = " Requested Logical Drive: " + number + ", next available: " + next;
+        if (std::strtoll(number.c_str(), nullptr, 10) < count + 1LL || namedNumbers.count(count + 1LL) == 0) {
+            errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE, numbers);
+            return false;
+        }
+        // A number ahead of its turn, and the script names the turn's
+        // number further on: its numbers
+        // need no change, only their order, and the standard text's advice
+        // on non-consecutive numbers would send the user looking for a gap.
+        const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
+        errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
+                                numbers + "; the script names Logical Drive " + next +
+                                    " later: list the logical drives in number order, naming an array again "
+                                    "(by its Array= line alone) where its next logical drive falls.");
         return false;
     }
     return ok;
@@ -347,7 +372,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         [this, &array](const std::string& number) {
             return static_cast<bool>(findLogicalDriveByNumber(array, ScriptModel::decrementNumberText(number)));
         },
-        request, *m_error, true);
+        m_namedDrives, request, *m_error, true);
     if (!ok)
         return false;
     const std::string& number = request.number;

@@ -90,6 +90,12 @@ void CError::addError(int code, const std::string& detail)
     add(true, code, detail);
 }
 
+void CError::addErrorWithText(int code, const std::string& text, const std::string& detail)
+{
+    add(true, code, detail);
+    m_entries.back().text = text;
+}
+
 void CError::addWarning(int code, const std::string& detail)
 {
     add(false, code, detail);

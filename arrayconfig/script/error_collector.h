@@ -23,6 +23,8 @@ public:
     CError& operator=(const CError&) = delete;
 
     void addError(int code, const std::string& detail);
+    // An error whose standard text does not fit the case: text stands in its place.
+    void addErrorWithText(int code, const std::string& text, const std::string& detail);
     void addWarning(int code, const std::string& detail);
     // The detail becomes " Line = <line>" followed by detail.
     void addWarningAtLine(int code, int line, const std::string& detail);

@@ -143,12 +143,20 @@ TEST(ConfigureTest, ArrayIdentifiers)
          {"ERROR: (2827) New Array ID does not match the next available Array ID" + CONTEXT}},
         {"NextAfterA", true, {"Array= Next", "Drive= 1I:1:1"}, {}, {createB}, {}},
         {"NextLetterAfterA", true, {"Array= B", "Drive= 1I:1:1"}, {}, {createB}, {}},
-        {"CreationUnavailable", true, {"Array= A", "LogicalDrive= 2"},
+        // An array the controller holds takes a new logical drive also when
+        // no new array could be made.
+        {"CreationUnavailableToAnExistingArray", true, {"Array= A", "LogicalDrive= 2"},
          [](World& w) {
              w.on(CREATE_ARRAY).unavailable = true;
              w.on(CREATE_ARRAY).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE";
          },
-         {}, {"ERROR: (2829) Cannot create Array: A,. There are no disks available to assign to this array." + CONTEXT}},
+         {driveOnA}, {}},
+        {"CreationUnavailable", true, {"Array= B", "Drive= 1I:1:1", "LogicalDrive= 2"},
+         [](World& w) {
+             w.on(CREATE_ARRAY).unavailable = true;
+             w.on(CREATE_ARRAY).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE";
+         },
+         {}, {"ERROR: (2829) Cannot create Array: B,. There are no disks available to assign to this array." + CONTEXT}},
         {"CreationNotOffered", false, {"Array= A", "Drive= 1I:1:1"}, [](World& w) { w.on(CREATE_ARRAY).exists = false; },
          {}, {"ERROR: (2829) Cannot create Array: A, Command \"Array= A\" is not available." + CONTEXT}},
         {"CachingArrayNotOffered", false, {"CachingArray= A", "Drive= 1I:1:1"},

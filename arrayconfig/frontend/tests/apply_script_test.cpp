@@ -80,12 +80,11 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
         // it succeeds, with no entry, and changes nothing.
         {"AutoConfiguration", "empty_controller.json",
          {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "SLOT 1"}}, 0, ""},
+        // C is the controller's third array: drives for it are refused,
+        // whether or not a new array could be made.
         {"NewArrayBesideRaidLevels", "raid_levels.json",
-         custom({{"Controller", "SLOT 3"}, {"Array", "C"}, {"Drive", "1"}, {"LogicalDrive", "4"}}), 2829,
-         "ERROR: (2829) Cannot create Array: C," + NO_DISKS + SELKIRN + "\n"},
-        {"LogicalDriveOnAnExistingArray", "raid_levels.json",
-         custom({{"Controller", "SLOT 3"}, {"Array", "A"}, {"LogicalDrive", "4"}, {"Size", "10"}}), 2829,
-         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
+         custom({{"Controller", "SLOT 3"}, {"Array", "C"}, {"Drive", "1"}, {"LogicalDrive", "4"}}), 2828,
+         "ERROR: (2828) New Array ID already exists, requested Array ID: C" + SELKIRN + "\n"},
         {"AutoBesideRaidLevels", "raid_levels.json",
          {{"Action", "Configure"}, {"Method", "Auto"}, {"Controller", "First"}}, 0, ""},
     };
@@ -181,10 +180,11 @@ TEST_F(ApplyScriptTest, ACaptureAppliesToItsOwnMachineWithoutChangingIt)
          "Warning: (4003) One or more controller commands were skipped because the controller is not configured, "
          "Controller= \"SLOT 1\"" +
              ORVANTE + "\n"},
-        {"capture_arrays_and_spares.json", 2829,
-         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + SELKIRN + "\n"},
-        {"capture_storage_system.json", 2829,
-         "ERROR: (2829) Cannot create Array: A," + NO_DISKS + "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n"},
+        {"capture_arrays_and_spares.json", 2828,
+         "ERROR: (2828) New Array ID already exists, requested Array ID: A" + SELKIRN + "\n"},
+        {"capture_storage_system.json", 2828,
+         "ERROR: (2828) New Array ID already exists, requested Array ID: A\tController VXW Brivane Vault Halcyon, WWN "
+         "50014380029A4C00\n"},
     };
     for (const RoundTrip& trip : trips) {
         for (const char* extension : {".ini", ".xml"}) {
