@@ -1,0 +1,301 @@
+// Backups as an administrator keeps them: the program's own capture of a
+// controller, applied back to it with -reset, again and again. Every logical
+// drive comes back with its number, its array and its block count, however
+// often the backup is restored and whatever the order in which its drives
+// were made. The block counts expected are worked out from the fixtures and
+// the scripts: a drive the creation describes by its geometry holds whole
+// cylinders of 255 heads of 32 sectors (8160 blocks), and a megabyte of the
+// script is 2048 blocks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmic_log_lines.h"
+#include "script_process.h"
+
+namespace backup_restore_runs_test {
+
+#ifdef KRNVXM_DIRECTORY
+
+namespace {
+
+using program_test::fixtureOutOfUse;
+using program_test::fixturePath;
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::writeFile;
+
+const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
+const std::string CUSTOM = "Action= Configure\nMethod= Custom\nController= SLOT 1\n";
+
+typedef std::map<unsigned long long, unsigned long long> BlocksByNumber;
+
+// The stand-in's logical drives: zero-based number and block count.
+BlocksByNumber stateBlocks(const std::string& state)
+{
+    static const std::regex DRIVE("\"number\":\\s*([0-9]+),(\\s*\"in_use\":\\s*\\w+,)?\\s*\"raid\":\\s*\"[^\"]*\",\\s*"
+                                  "\"blocks\":\\s*([0-9]+)");
+    BlocksByNumber blocks;
+    for (auto it = std::sregex_iterator(state.begin(), state.end(), DRIVE); it != std::sregex_iterator(); ++it)
+        blocks[std::stoull((*it)[1].str())] = std::stoull((*it)[3].str());
+    return blocks;
+}
+
+// The lines of a capture that say which array holds which logical drive and
+// how large it is, in order; XML elements written as their INI lines.
+std::vector<std::string> layoutLines(const std::string& capture)
+{
+    static const std::regex INI("^(Array|CachingArray|LogicalDrive|CachingLogicalDrive|CachedLogicalDrive|Size)= .*$|"
+                                "^; SizeBlocks= .*$");
+    static const std::regex XML_SECTION("^\\t*<(Array|CachingArray|LogicalDrive|CachingLogicalDrive) ID=\"([^\"]*)\">$");
+    static const std::regex XML_VALUE("^\\t*<(Size|CachedLogicalDrive)>([^<]*)</[A-Za-z]+>$");
+    static const std::regex XML_BLOCKS("^\\t*<!--SizeBlocks= ([0-9]+) -->$");
+    std::vector<std::string> lines;
+    std::istringstream text(capture);
+    for (std::string line; std::getline(text, line);) {
+        std::smatch what;
+        if (std::regex_match(line, INI))
+            lines.push_back(line);
+        else if (std::regex_match(line, what, XML_SECTION) || std::regex_match(line, what, XML_VALUE))
+            lines.push_back(what[1].str() + "= " + what[2].str());
+        else if (std::regex_match(line, what, XML_BLOCKS))
+            lines.push_back("; SizeBlocks= " + what[1].str());
+    }
+    return lines;
+}
+
+class BackupRunsTest : public program_test::ScriptFolderTest {
+protected:
+    BackupRunsTest() : ScriptFolderTest(nullptr) {}
+
+    void useFixtureOutOfUse(const char* name)
+    {
+        writeFile(m_directory.file("fixture.json"), fixtureOutOfUse(name));
+        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    }
+
+    // Applies the script; it must succeed without an error entry.
+    void applyCleanly(const std::string& script, const std::vector<std::string>& extra = {})
+    {
+        writeFile(m_directory.file("script.ini"), script);
+        std::vector<std::string> arguments = {"-i", "script.ini"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const ScriptRun run = runInFolder(m_directory, arguments);
+        EXPECT_EQ(run.status, 0) << script << run.errors;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << script << run.errors;
+    }
+
+    std::string capture(const std::string& name)
+    {
+        const ScriptRun run = runInFolder(m_directory, {"-c", name});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return maskDate(readFile(m_directory.file(name)));
+    }
+
+    // The backup restored with -reset: the program succeeds without an
+    // error entry, and the next capture is the backup.
+    void restore(const std::string& name, const std::string& backup)
+    {
+        const ScriptRun run = runInFolder(m_directory, {"-i", name, "-reset"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+        EXPECT_EQ(capture(name), backup);
+    }
+
+    // The stand-in's drives: its state once a run changed it, else the fixture's.
+    BlocksByNumber blocks() const
+    {
+        const std::string state = m_directory.file("state.json");
+        return stateBlocks(readFile(program_test::fileExists(state) ? state : std::getenv("KRNVXM_FIXTURE")));
+    }
+
+    // Backs the controller up as INI and as XML, then restores the backups
+    // in turn, five times, checking the layout and the block counts after
+    // each restore.
+    void expectFiveCycles(const std::vector<std::string>& layout, const BlocksByNumber& sizes)
+    {
+        const std::string backups[] = {capture("backup.ini"), capture("backup.xml")};
+        for (const std::string& backup : backups)
+            EXPECT_EQ(layoutLines(backup), layout) << backup;
+        EXPECT_EQ(blocks(), sizes);
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            SCOPED_TRACE("restore " + std::to_string(cycle + 1));
+            restore(cycle % 2 == 0 ? "backup.ini" : "backup.xml", backups[cycle % 2]);
+            EXPECT_EQ(blocks(), sizes);
+        }
+    }
+
+};
+
+// transformations_moves.json: four RAID 0 and RAID 5 drives of 126 cylinders
+// (1,028,160 blocks, 502.03 MB), which the capture writes as "Size= 502".
+const std::vector<std::string> MOVES_LAYOUT = {
+    "Array= A",        "LogicalDrive= 1", "Size= 502", "; SizeBlocks= 1028160",
+    "Array= B",        "LogicalDrive= 2", "Size= 502", "; SizeBlocks= 1028160",
+    "LogicalDrive= 3", "Size= 502",       "; SizeBlocks= 1028160",
+    "Array= C",        "LogicalDrive= 4", "Size= 502", "; SizeBlocks= 1028160",
+};
+const BlocksByNumber MOVES_BLOCKS = {{0, 1028160}, {1, 1028160}, {2, 1028160}, {3, 1028160}};
+
+TEST_F(BackupRunsTest, FiveRestoresKeepEveryBlock)
+{
+    useFixtureOutOfUse("transformations_moves.json");
+    expectFiveCycles(MOVES_LAYOUT, MOVES_BLOCKS);
+}
+
+// A data drive of 20480 MB and its SSD cache of 2048 MB, both made by the
+// program. No whole number of cylinders reads as either size: the data drive
+// gets 5140 cylinders (41,942,400 blocks, 20479.69 MB), the cache 514
+// (4,194,240 blocks, 2047.97 MB). The capture gives the cache its size in
+// megabytes only.
+const std::string CACHED_DRIVE_SCRIPT = CUSTOM +
+                                        "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 20480\n"
+                                        "CachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+                                        "CachingLogicalDrive= 2\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 1\n";
+const std::vector<std::string> CACHED_LAYOUT = {
+    "Array= A",        "LogicalDrive= 1",       "Size= 20479", "; SizeBlocks= 41942400",
+    "CachingArray= B", "CachingLogicalDrive= 2", "CachedLogicalDrive= 1", "Size= 2047",
+};
+const BlocksByNumber CACHED_BLOCKS = {{0, 41942400}, {1, 4194240}};
+
+TEST_F(BackupRunsTest, FiveRestoresOfACachedDriveKeepItsCache)
+{
+    useFixtureOutOfUse("creation_ssd_caching.json");
+    applyCleanly(CACHED_DRIVE_SCRIPT, {"-reset"});
+    expectFiveCycles(CACHED_LAYOUT, CACHED_BLOCKS);
+}
+
+// A size the script gives in megabytes is made as the whole cylinders that
+// read as that size, where there are such: 1000 MB as 251 cylinders
+// (2,048,160 blocks), 2000 MB as 502 (4,096,320), 3000 MB as 753
+// (6,144,480). 700 MB has none (175 cylinders read 697 MB, 176 read 701):
+// it is made as 175 (1,428,000 blocks).
+struct GrowthRow {
+    const char* name;
+    const char* fixture;
+    std::vector<std::string> scripts;
+    std::vector<std::string> layout;
+    BlocksByNumber blocks;
+    // The XML backup is restored too; the forms differ only in their text,
+    // so one history stands for the others.
+    bool xml;
+};
+
+void PrintTo(const GrowthRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Drives 1 on A, 2 on B, 3 on A.
+const std::vector<std::string> THIRD_ON_A_LAYOUT = {
+    "Array= A", "LogicalDrive= 1", "Size= 1000", "; SizeBlocks= 2048160", "Array= B", "LogicalDrive= 2",
+    "Size= 2000", "; SizeBlocks= 4096320", "Array= A", "LogicalDrive= 3", "Size= 3000", "; SizeBlocks= 6144480"};
+const BlocksByNumber THIRD_ON_A_BLOCKS = {{0, 2048160}, {1, 4096320}, {2, 6144480}};
+
+const std::vector<GrowthRow> GROWTH_ROWS = {
+    // Array A with drive 1, array B with drive 2, then drive 3 on A: the
+    // backup names A again for drive 3, with no drives or spares.
+    {"ThirdDriveOnTheFirstArray",
+     "creation_controller.json",
+     {CUSTOM + "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
+               "Array= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 2\nRAID= 1\nSize= 2000\n",
+      CUSTOM + "Array= A\nLogicalDrive= 3\nRAID= 1\nSize= 3000\n"},
+     THIRD_ON_A_LAYOUT,
+     THIRD_ON_A_BLOCKS,
+     true},
+    // The same with every drive of the controller in an array: no new
+    // array could be made, and drive 3 still goes into A's free space.
+    {"ThirdDriveOnAFullController",
+     "creation_controller.json",
+     {CUSTOM + "Array= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4\nLogicalDrive= 1\nRAID= 5\nSize= 1000\n"
+               "Array= B\nDrive= 2I:1:5, 2I:1:6, 2I:1:7, 2I:1:8\nLogicalDrive= 2\nRAID= 5\nSize= 2000\n",
+      CUSTOM + "Array= A\nLogicalDrive= 3\nRAID= 5\nSize= 3000\n"},
+     THIRD_ON_A_LAYOUT,
+     THIRD_ON_A_BLOCKS,
+     false},
+    // Drives 1 on A, 2 and 3 on B; the last one deleted, then drive 3 made
+    // on A and drive 4 on B: both arrays are named twice.
+    {"LastDriveDeletedThenTwoMore",
+     "creation_controller.json",
+     {CUSTOM + "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
+               "Array= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 2\nRAID= 1\nSize= 2000\n"
+               "LogicalDrive= 3\nRAID= 1\nSize= 500\n",
+      "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= B\nLogicalDrive= 3\nSize= 0\n",
+      CUSTOM + "Array= A\nLogicalDrive= 3\nRAID= 1\nSize= 3000\nArray= B\nLogicalDrive= 4\nRAID= 1\nSize= 700\n"},
+     {"Array= A", "LogicalDrive= 1", "Size= 1000", "; SizeBlocks= 2048160", "Array= B", "LogicalDrive= 2",
+      "Size= 2000", "; SizeBlocks= 4096320", "Array= A", "LogicalDrive= 3", "Size= 3000", "; SizeBlocks= 6144480",
+      "Array= B", "LogicalDrive= 4", "Size= 697", "; SizeBlocks= 1428000"},
+     {{0, 2048160}, {1, 4096320}, {2, 6144480}, {3, 1428000}},
+     false},
+};
+
+class GrowthHistoryRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<GrowthRow> {};
+
+// The history made, then its backup restored (as INI, and as XML where the
+// row says): each restore gives the same drives back, and its capture is the
+// backup.
+TEST_P(GrowthHistoryRunsTest, TheBackupRestoresInNumberOrder)
+{
+    const GrowthRow& row = GetParam();
+    ::setenv("KRNVXM_FIXTURE", fixturePath(row.fixture).c_str(), 1);
+    for (const std::string& script : row.scripts)
+        applyCleanly(script);
+    const std::string ini = capture("backup.ini");
+    const std::string xml = capture("backup.xml");
+    EXPECT_EQ(layoutLines(ini), row.layout) << ini;
+    EXPECT_EQ(layoutLines(xml), row.layout) << xml;
+    EXPECT_EQ(blocks(), row.blocks);
+    // An array named again carries nothing but its name: the drives and
+    // spares stay with its first section.
+    EXPECT_NE(ini.find("\n; Array Specifications\nArray= A\n\n; Logical Drive Specifications\nLogicalDrive= 3\n"),
+              std::string::npos)
+        << ini;
+    EXPECT_NE(xml.find("\t<Array ID=\"A\">\n\t\t<LogicalDrive ID=\"3\">\n"), std::string::npos) << xml;
+
+    restore("backup.ini", ini);
+    EXPECT_EQ(blocks(), row.blocks);
+    if (!row.xml)
+        return;
+    restore("backup.xml", xml);
+    EXPECT_EQ(blocks(), row.blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, GrowthHistoryRunsTest, ::testing::ValuesIn(GROWTH_ROWS),
+                         [](const ::testing::TestParamInfo<GrowthRow>& info) { return std::string(info.param.name); });
+
+// A script that lists consecutive numbers out of order (a backup of the
+// history above as an older capture wrote it) is refused before the clear,
+// saying that only the order is wrong; the controller keeps its drives.
+TEST_F(BackupRunsTest, NumbersOutOfOrderAreRefusedAsSuch)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    applyCleanly(GROWTH_ROWS[0].scripts[0]);
+    applyCleanly(GROWTH_ROWS[0].scripts[1]);
+    const BlocksByNumber before = blocks();
+    writeFile(m_directory.file("old.ini"),
+              CUSTOM + "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
+                       "LogicalDrive= 3\nRAID= 1\nSize= 3000\n"
+                       "Array= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 2\nRAID= 1\nSize= 2000\n");
+    const ScriptRun run = runInFolder(m_directory, {"-i", "old.ini", "-reset"});
+    EXPECT_EQ(run.status, 2836 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. "
+                          "Requested Logical Drive: 3, next available: 2; the script names Logical Drive 2 later: list "
+                          "the logical drives in number order, naming an array again (by its Array= line alone) "
+                          "where its next logical drive falls." +
+                              ORVANTE);
+    EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
+    EXPECT_EQ(blocks(), before);
+}
+
+}  // namespace
+
+#endif
+
+}  // namespace backup_restore_runs_test
