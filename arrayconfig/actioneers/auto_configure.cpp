@@ -31,8 +31,10 @@ void CAutoconfigActioneer::run()
     if (m_controllerSections.empty())
         return;
     bool ok = true;
+    // The clear is offered only on a controller read with its configuration:
+    // a device not read yet lists no operation at all.
     if (m_reset)
-        ok = clearConfiguration(m_controllerSections.front().get());
+        ok = readController(m_controllerSections.front().get()) && clearConfiguration(m_controllerSections.front().get());
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         ok = readController(record);

@@ -298,6 +298,78 @@ TEST_F(ResetRestoreRunsTest, ASpareForANewRaid0ArrayIsRefusedBeforeAnythingIsMad
     EXPECT_FALSE(run.stateWritten);
 }
 
+// The controller's configuration lines of a capture: every array, its
+// drives and spares, and each logical drive's number, level and block count.
+std::vector<std::string> layoutLines(const std::string& capture)
+{
+    static const char* const KEYS[] = {"Array= ", "Drive= ", "OnlineSpare= ", "LogicalDrive= ", "RAID= ",
+                                       "; SizeBlocks= "};
+    std::vector<std::string> lines;
+    std::istringstream text(capture);
+    for (std::string line; std::getline(text, line);)
+        for (const char* key : KEYS)
+            if (line.rfind(key, 0) == 0)
+                lines.push_back(line);
+    return lines;
+}
+
+// -reset with Method= Auto clears the first controller and then lets it
+// configure every drive; an empty controller says it was cleared already.
+class ResetAutoConfigureRunsTest : public ResetRestoreRunsTest {};
+
+// Fourteen free 2048 MB SAS drives, 32,768 blocks of each reserved: one
+// array of thirteen with the fourteenth as its spare, one RAID 5 drive on
+// twelve data drives: 12 x 4,161,536 blocks down to whole cylinders of
+// 8,160 blocks, 6,119 of them.
+TEST_F(ResetAutoConfigureRunsTest, AConfiguredControllerIsClearedAndConfiguredAgain)
+{
+    writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+    ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\n", {"-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    const std::vector<std::string> expected = {
+        "Array= A",
+        "Drive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 1I:1:5, 1I:1:6, 1I:1:7, 1I:1:8, 2I:1:1, 2I:1:2, 2I:1:3, 2I:1:4, 2I:1:5",
+        "OnlineSpare= 2I:1:6",
+        "LogicalDrive= 1",
+        "RAID= 5",
+        "; SizeBlocks= " + std::to_string(6119ULL * 8160),
+    };
+    EXPECT_EQ(layoutLines(capture()), expected);
+}
+
+// Eight free 1 TB drives (1,953,525,168 blocks, 32,768 reserved): RAID 6 on
+// seven with the eighth as spare, in logical drives of at most 2^32 - 1
+// blocks, the last one taking what is left.
+TEST_F(ResetAutoConfigureRunsTest, AnEmptyControllerIsConfiguredWithTheAlreadyClearedWarning)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\n", {"-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "Warning: (4001) Clear configuration command warning - configuration is already cleared\n");
+    const std::vector<std::string> layout = layoutLines(capture());
+    const std::vector<std::string> expected = {
+        "Array= A",
+        "Drive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 2I:1:5, 2I:1:6, 2I:1:7",
+        "OnlineSpare= 2I:1:8",
+        "LogicalDrive= 1",
+        "RAID= 6",
+        "; SizeBlocks= 4294967295",
+        "LogicalDrive= 2",
+        "RAID= 6",
+        "; SizeBlocks= 4294967295",
+        "LogicalDrive= 3",
+        "RAID= 6",
+    };
+    ASSERT_EQ(layout.size(), expected.size() + 1) << ::testing::PrintToString(layout);
+    EXPECT_EQ(std::vector<std::string>(layout.begin(), layout.end() - 1), expected);
+    // The last one holds no more than the five data drives have left.
+    const unsigned long long last = std::stoull(layout.back().substr(std::string("; SizeBlocks= ").size()));
+    EXPECT_GT(last, 0ULL);
+    EXPECT_LE(last, 5ULL * (1953525168 - 32768) - 2ULL * 4294967295);
+}
+
 #endif
 
 }  // namespace
