@@ -109,6 +109,17 @@ public:
                                 const std::string& rebuildMode);
     bool setArraySpares(ActioneerDevice array, const std::string& driveList,
                         const std::string& spareList, const std::string& rebuildMode);
+    // The data drives a new array of the controller takes for the drive
+    // list, the drive type and the spare list; false, with the entry made,
+    // when there are none to take.
+    bool chooseArrayDrives(ActioneerDevice controller, const std::string& driveList, const std::string& interfaceType,
+                           const std::string& spareList, Common::list<ActioneerDevice>& drives);
+    // The spares the array (label, the interface of its drives, its current
+    // spares) gets for the spare list: none for NO; false, with the entry
+    // made, when they cannot be found.
+    bool chooseSpares(ActioneerDevice controller, const std::string& label, const std::string& driveInterface,
+                      const std::vector<std::string>& current, const std::string& spareList,
+                      Common::list<ActioneerDevice>& spares);
     std::string getArrayDriveInterface(ActioneerDevice array);
 
     // --- Logical-drive presentation and paths. ---

@@ -62,36 +62,9 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         return ActioneerDevice();
     Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(operationName);
 
-    std::vector<std::string> errors;
-    Common::list<DevicePtr> drives = selectDrives(controller, driveList, interfaceType, true, errors);
-    if (StringUtils::trim(driveList).empty()) {
-        m_error->addError(ERROR_NO_DRIVES_SPECIFIED, "");
+    Common::list<DevicePtr> drives;
+    if (!chooseArrayDrives(controller, driveList, interfaceType, spareList, drives))
         return ActioneerDevice();
-    }
-    if (!errors.empty()) {
-        for (const std::string& text : errors)
-            m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
-        return ActioneerDevice();
-    }
-    if (driveList == "*") {
-        if (spareList == "*") {
-            m_error->addWarning(ERROR_INVALID_SPARE, ", cannot specify both drives and spares with wildcards.");
-        } else if (StringUtils::isNumber(spareList)) {
-            const unsigned long long spares = driveCountValue(spareList);
-            const unsigned long long selected = drives.size();
-            if (selected <= spares) {
-                m_error->addError(ERROR_INVALID_SPARE, "");
-                return ActioneerDevice();
-            }
-            // The drive type asked for still holds: the array takes the
-            // largest drives of that type and leaves the rest for spares.
-            drives = selectDrives(controller, std::to_string(selected - spares), interfaceType, true, errors);
-        }
-    }
-    if (drives.empty()) {
-        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", no applicable physical disks found.");
-        return ActioneerDevice();
-    }
 
     addDriveArguments(operation, drives, ~0ULL);
     if (!rebuildMode.empty())
@@ -121,6 +94,43 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     return array;
 }
 
+bool CActioneer::chooseArrayDrives(ActioneerDevice controller, const std::string& driveList,
+                                   const std::string& interfaceType, const std::string& spareList,
+                                   Common::list<ActioneerDevice>& drives)
+{
+    std::vector<std::string> errors;
+    drives = selectDrives(controller, driveList, interfaceType, true, errors);
+    if (StringUtils::trim(driveList).empty()) {
+        m_error->addError(ERROR_NO_DRIVES_SPECIFIED, "");
+        return false;
+    }
+    if (!errors.empty()) {
+        for (const std::string& text : errors)
+            m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
+        return false;
+    }
+    if (driveList == "*") {
+        if (spareList == "*") {
+            m_error->addWarning(ERROR_INVALID_SPARE, ", cannot specify both drives and spares with wildcards.");
+        } else if (StringUtils::isNumber(spareList)) {
+            const unsigned long long spares = driveCountValue(spareList);
+            const unsigned long long selected = drives.size();
+            if (selected <= spares) {
+                m_error->addError(ERROR_INVALID_SPARE, "");
+                return false;
+            }
+            // The drive type asked for still holds: the array takes the
+            // largest drives of that type and leaves the rest for spares.
+            drives = selectDrives(controller, std::to_string(selected - spares), interfaceType, true, errors);
+        }
+    }
+    if (drives.empty()) {
+        m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", no applicable physical disks found.");
+        return false;
+    }
+    return true;
+}
+
 bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driveList*/,
                                 const std::string& spareList, const std::string& rebuildMode)
 {
@@ -129,6 +139,38 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
     std::string label;
     ScriptModel::getAttributeText(array, Core::ATTR_NAME_ARRAY_LABEL, label);
     const DevicePtr controller = array->getParent();
+    const bool modeChange = !rebuildMode.empty() && rebuildMode != Core::attributeText(array, Core::ATTR_NAME_SPARE_REBUILD_MODE);
+    if ((spareList == "NO" || spareList.empty()) && current.empty() && !modeChange)
+        return true;
+
+    if (!array->hasOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+        return false;
+    }
+
+    Common::list<DevicePtr> spares;
+    if (!chooseSpares(controller, label, getArrayDriveInterface(array), current, spareList, spares))
+        return false;
+
+    Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    addDriveArguments(operation, spares, spares.size());
+    if (!rebuildMode.empty())
+        setOperationArgument(operation, Core::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+    const Core::OperationReturn outcome = array->performOperation(operation);
+    if (!outcome.isSuccess()) {
+        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
+        return false;
+    }
+    Core::Device::ReenumeratePredicate everything;
+    array->reenumerate(everything);
+    return true;
+}
+
+bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& label, const std::string& driveInterface,
+                              const std::vector<std::string>& current, const std::string& spareList,
+                              Common::list<ActioneerDevice>& spares)
+{
     std::vector<std::string> candidates = ScriptModel::getUnassignedDriveIds(controller);
     for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
         candidates.push_back(other);
@@ -147,17 +189,8 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         mode = Mode::COUNT;
         wanted = current.size() + candidates.size();
     }
-    const bool modeChange = !rebuildMode.empty() && rebuildMode != Core::attributeText(array, Core::ATTR_NAME_SPARE_REBUILD_MODE);
-    if (mode == Mode::NONE && current.empty() && !modeChange)
-        return true;
 
-    if (!array->hasOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
-        return false;
-    }
-
-    Common::list<DevicePtr> spares;
+    spares.clear();
     if (mode == Mode::COUNT) {
         if (current.size() + candidates.size() < wanted) {
             m_error->addError(ERROR_TOO_FEW_SPARES, "");
@@ -167,7 +200,6 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
                                         current.begin() + static_cast<std::ptrdiff_t>(std::min<unsigned long long>(wanted, current.size())));
         unsigned long long remaining = wanted - chosen.size();
         if (remaining > 0) {
-            const std::string driveInterface = getArrayDriveInterface(array);
             for (const std::string& candidate : candidates) {
                 if (remaining == 0)
                     break;
@@ -207,18 +239,6 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         if (dataDrive)
             return false;
     }
-
-    Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-    addDriveArguments(operation, spares, mode == Mode::COUNT ? wanted : spares.size());
-    if (!rebuildMode.empty())
-        setOperationArgument(operation, Core::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
-    const Core::OperationReturn outcome = array->performOperation(operation);
-    if (!outcome.isSuccess()) {
-        m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
-        return false;
-    }
-    Core::Device::ReenumeratePredicate everything;
-    array->reenumerate(everything);
     return true;
 }
 

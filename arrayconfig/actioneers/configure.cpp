@@ -20,6 +20,7 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
+#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 #include "texts/presentation_names.h"
@@ -132,23 +133,8 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     // reason to refuse them. A capture names an array again so, for drives
     // numbered after those of later arrays.
     const DevicePtr existing = identifier.empty() ? DevicePtr() : findArrayByLabel(controller, identifier);
-    for (const ScriptCommand* command : *arraySection->commands) {
-        if (existing)
-            break;
-        if (command->scope != SCOPE_ARRAY ||
-            (command->kind != CommandType::ARRAY && command->kind != CommandType::CACHING_ARRAY))
-            continue;
-        const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
-        const char* operation = cachingArray ? Core::OPERATION_WRITE_CREATE_CACHING_ARRAY : Core::OPERATION_WRITE_CREATE_ARRAY;
-        if (!controller->hasOperation(operation)) {
-            const std::string reason = getUnavailableReason(controller, operation);
-            m_error->addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
-                              ": " + command->value + "," +
-                                  (reason.empty() ? " Command \"" + command->writtenText() + "\" is not available."
-                                                  : CError::getUnavailableReasonText(reason)));
-            return false;
-        }
-    }
+    if (!existing && !arrayCreationOffered(*arraySection, false, *m_error))
+        return false;
     if (identifier.empty()) {
         m_error->addError(ERROR_ARRAY_NOT_SPECIFIED, "");
         return false;
@@ -174,6 +160,30 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     const size_t before = errorCount(*m_error);
     array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
     return array && errorCount(*m_error) == before;
+}
+
+bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kindOnly, CError& errors)
+{
+    const DevicePtr controller = arraySection.device();
+    for (const ScriptCommand* command : *arraySection.commands) {
+        if (command->scope != SCOPE_ARRAY ||
+            (command->kind != CommandType::ARRAY && command->kind != CommandType::CACHING_ARRAY))
+            continue;
+        const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
+        const char* operation = cachingArray ? Core::OPERATION_WRITE_CREATE_CACHING_ARRAY : Core::OPERATION_WRITE_CREATE_ARRAY;
+        if (controller->hasOperation(operation))
+            continue;
+        const std::string reason = getUnavailableReason(controller, operation);
+        if (kindOnly && controller->hasUnavailableOperation(operation) &&
+            reason != Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED)
+            continue;
+        errors.addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
+                        ": " + command->value + "," +
+                            (reason.empty() ? " Command \"" + command->writtenText() + "\" is not available."
+                                            : CError::getUnavailableReasonText(reason)));
+        return false;
+    }
+    return true;
 }
 
 ActioneerDevice CActioneer::findArrayByLabel(ActioneerDevice controller, const std::string& label)

@@ -106,6 +106,10 @@ ArrayRequest readArrayRequest(const ScriptCommandList& commands);
 // drive is made. False with the entry made.
 bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerDevice owningController,
                          const std::string& identifier, const std::string& spareList, CError& errors);
+// Whether the controller offers the creation of the sub-section's kind of
+// array (data or caching); false with the entry made. kindOnly: only a
+// controller that has no such arrays at all is refused, whatever it holds.
+bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kindOnly, CError& errors);
 // The detail of a level the array cannot take: the drive, the level and,
 // when the drive count is known, the counts the level takes.
 std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount);
