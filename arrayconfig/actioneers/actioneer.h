@@ -11,6 +11,7 @@
 // failure adds the numbered entry to the error collector itself.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,14 @@ public:
     void dumpMatchedControllers() const;
 
     // --- Drive selection. ---
+    // The drive's role as the selection and the spares see it: its drive
+    // type; while a check ahead of a clear plays the script against the
+    // cleared controller, the role the script has given it so far there
+    // (unassigned until an array takes it).
+    std::string driveRole(const ActioneerDevice& drive) const;
+    // The IDs of the controller's drives whose role is unassigned, in search
+    // order.
+    std::vector<std::string> unassignedDriveIds(ActioneerDevice controller) const;
     ActioneerDevice findDriveById(ActioneerDevice start, const std::vector<std::string>& parts, bool unassignedOnly,
                                   std::string& errorText);
     Common::list<ActioneerDevice> selectDrives(ActioneerDevice start, const std::string& driveList,
@@ -163,4 +172,7 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
+    // While a check ahead of a clear runs: the role of each drive the script
+    // has placed on the cleared controller, by unique id; null otherwise.
+    const std::map<std::string, std::string>* m_plannedRoles = nullptr;
 };

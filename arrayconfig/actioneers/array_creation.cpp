@@ -171,9 +171,12 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
                               const std::vector<std::string>& current, const std::string& spareList,
                               Common::list<ActioneerDevice>& spares)
 {
-    std::vector<std::string> candidates = ScriptModel::getUnassignedDriveIds(controller);
-    for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
-        candidates.push_back(other);
+    // Against the cleared controller the arrays still in the tree are gone,
+    // and their spares are unassigned drives.
+    std::vector<std::string> candidates = unassignedDriveIds(controller);
+    if (m_plannedRoles == nullptr)
+        for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
+            candidates.push_back(other);
 
     enum class Mode { NONE, COUNT, LIST } mode = Mode::LIST;
     unsigned long long wanted = 0;
@@ -193,7 +196,7 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
     spares.clear();
     if (mode == Mode::COUNT) {
         if (current.size() + candidates.size() < wanted) {
-            m_error->addError(ERROR_TOO_FEW_SPARES, "");
+            m_error->addError(ERROR_TOO_FEW_SPARES, tooFewSparesDetail(label, spareList, current.size() + candidates.size()));
             return false;
         }
         std::vector<std::string> chosen(current.begin(),
@@ -226,7 +229,7 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
         spares = selectDrives(controller, spareList, "", false, failures);
         bool dataDrive = false;
         for (const DevicePtr& drive : spares) {
-            const std::string type = Core::attributeText(drive, Core::ATTR_NAME_DRIVE_TYPE);
+            const std::string type = driveRole(drive);
             if (type != Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != Core::ATTR_VALUE_DRIVE_TYPE_SPARE) {
                 m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                 dataDrive = true;

@@ -93,6 +93,8 @@ void CConfigActioneer::run()
         bool sspEnabled = false;
         bool automaticPath = true;
         getSspAndPathModeFlags(record, sspEnabled, automaticPath);
+        // Every refusal after the clear says so, and what the run made again.
+        const std::size_t firstEntry = m_error->entries().size();
         if (ok) {
             const ScriptSectionList arrays = splitArraySections(record, ok);
             for (size_t a = 0; a < arrays.size() && ok; ++a) {
@@ -113,6 +115,8 @@ void CConfigActioneer::run()
         }
         if (ok)
             ok = applyControllerSettings(record);
+        if (!ok && m_cleared)
+            m_error->appendToErrorsSince(firstEntry, clearedRunDetail());
     }
     m_error->setControllerContext("", "");
 }

@@ -57,14 +57,6 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 const char CLEAR_CHECK_CLEAR_YES[] = "YES";
 const char NEXT_ARRAY_IDENTIFIER[] = "NEXT";
 
-std::string joinFailures(const std::vector<std::string>& failures)
-{
-    std::string joined;
-    for (const std::string& text : failures)
-        joined += (joined.empty() ? "" : ",") + text;
-    return joined;
-}
-
 bool isMultiGroupLevel(const std::string& raid)
 {
     return Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()));
@@ -103,21 +95,6 @@ bool levelOffered(const CapabilityNode& description, const std::string& raid, un
 unsigned long long driveBlocks(const DevicePtr& drive)
 {
     return std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
-}
-
-// The physical drives of the controller, or of the storage system that
-// holds it: after the clear every one of them is free.
-Common::list<DevicePtr> controllerDrives(const DevicePtr& controller)
-{
-    DevicePtr start = controller;
-    const DevicePtr parent = controller->getParent();
-    if (parent && Core::attributeText(parent, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-        start = parent;
-    Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
-    Common::list<DevicePtr> drives;
-    finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
-    return drives;
 }
 
 // One array of the script as the cleared controller would meet it.
@@ -320,10 +297,16 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                                                                stripeLimitText);
     offer.stripeLimit =
         StringUtils::isNumber(stripeLimitText) ? std::strtoull(stripeLimitText.c_str(), nullptr, 10) : 0;
-    const Common::list<DevicePtr> allDrives = controllerDrives(controller);
     const DevicePtr owner = Operations::findOwningController(controller);
     std::set<std::string> takenDrives;
-    unsigned long long drivesLeft = allDrives.size();
+    // The selection and the spares see the cleared controller: a drive is
+    // free until an array of the script takes it as a data drive or spare.
+    std::map<std::string, std::string> roles;
+    struct PlannedView {
+        const std::map<std::string, std::string>*& slot;
+        ~PlannedView() { slot = nullptr; }
+    } view{m_plannedRoles};
+    m_plannedRoles = &roles;
     // The cleared controller holds no array and no logical drive.
     std::map<int, PlannedArray> planned;
     int nextArray = 0;
@@ -332,9 +315,17 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
 
     const std::set<long long> namedNumbers = namedLogicalDriveNumbers(*record->commands);
 
+    // The grammar and order of the lines, which the run meets only as it
+    // reaches them: host lines need the host they belong to first.
     bool ok = true;
+    groupInitiatorCommands(record, ok);
+    if (!ok)
+        return false;
     const ScriptSectionList arrays = splitArraySections(record, ok);
     for (size_t a = 0; a < arrays.size() && ok; ++a) {
+        // A controller without the kind of array asked for stays so.
+        if (!arrayCreationOffered(*arrays[a], true, errors))
+            return false;
         const ArrayRequest request = readArrayRequest(*arrays[a]->commands);
         const std::string& identifier = request.identifier;
         const std::string& driveList = request.drives;
@@ -375,32 +366,12 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 errors.addError(ERROR_NO_DRIVES_SPECIFIED, "");
                 return false;
             }
-            if (StringUtils::isNumber(trimmedList) || trimmedList == "*") {
-                // Every drive is free after the clear; a drive type leaves those of that type.
-                unsigned long long fitting = 0;
-                for (const DevicePtr& drive : allDrives)
-                    if (interfaceType.empty() || interfaceMatches(Core::attributeText(drive, Core::ATTR_NAME_INTERFACE), interfaceType))
-                        ++fitting;
-                const unsigned long long free = std::min(fitting, drivesLeft);
-                if (trimmedList == "*") {
-                    if (free == 0) {
-                        errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", no applicable physical disks found.");
-                        return false;
-                    }
-                } else {
-                    array.driveCount = driveCountValue(trimmedList);
-                    if (array.driveCount > free) {
-                        errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error:  Too many disks requested");
-                        return false;
-                    }
-                    drivesLeft -= array.driveCount;
-                }
-            } else {
+            if (!StringUtils::isNumber(trimmedList) && trimmedList != "*") {
                 std::vector<std::string> failures;
-                const Common::list<DevicePtr> drives = selectDrives(controller, trimmedList, interfaceType, false, failures);
-                for (const DevicePtr& drive : drives) {
+                const Common::list<DevicePtr> listed = selectDrives(controller, trimmedList, interfaceType, false, failures);
+                for (const DevicePtr& drive : listed) {
                     // A drive an earlier array of the script takes is not free for this one.
-                    if (!takenDrives.insert(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID)).second)
+                    if (takenDrives.count(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID)))
                         failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
                                            "\" is taken by an earlier array of the script");
                     // A failed drive (or one being erased) stays so after the
@@ -410,38 +381,44 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                                            "\" cannot go into a new array, its status is " +
                                            ScriptModel::formatAttributeValueText(
                                                Core::ATTR_NAME_STATUS, Core::attributeText(drive, Core::ATTR_NAME_STATUS)));
-                    const unsigned long long blocks = driveBlocks(drive);
-                    if (array.smallestBlocks == 0 || blocks < array.smallestBlocks) {
-                        array.smallestBlocks = blocks;
-                        array.reservedBlocks =
-                            std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_RIS_BLOCKS).c_str(), nullptr, 10);
-                    }
                 }
                 if (!failures.empty()) {
                     for (const std::string& text : failures)
                         errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
                     return false;
                 }
-                array.driveCount = drives.size();
-                drivesLeft = drivesLeft > drives.size() ? drivesLeft - drives.size() : 0;
             }
+            // The creation's own choice on the cleared controller; both
+            // wildcards leave every free drive to the array, the run warning
+            // of it then.
+            Common::list<DevicePtr> chosen;
+            if (!chooseArrayDrives(controller, driveList, interfaceType, driveList == "*" && spareList == "*" ? "" : spareList,
+                                   chosen))
+                return false;
+            for (const DevicePtr& drive : chosen) {
+                const std::string id = Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID);
+                takenDrives.insert(id);
+                roles[id] = Core::ATTR_VALUE_DRIVE_TYPE_DATA;
+                const unsigned long long blocks = driveBlocks(drive);
+                if (array.smallestBlocks == 0 || blocks < array.smallestBlocks) {
+                    array.smallestBlocks = blocks;
+                    array.reservedBlocks =
+                        std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_RIS_BLOCKS).c_str(), nullptr, 10);
+                }
+            }
+            array.driveCount = chosen.size();
             if (!checkNewArraySpares(*arrays[a], owner, identifier, spareList, errors))
                 return false;
-            // A listed spare is a drive no array of the script takes as data:
-            // once the array is made, its own drives are no spares.
-            const std::string spares = StringUtils::trim(spareList);
-            if (!spares.empty() && spares != "NO" && spares != "YES" && spares != "*" && !StringUtils::isNumber(spares)) {
-                std::vector<std::string> failures;
-                const Common::list<DevicePtr> drives = selectDrives(controller, spares, "", false, failures);
-                if (drives.empty() || !failures.empty()) {
-                    errors.addError(ERROR_INVALID_SPARE, " " + joinFailures(failures));
-                    return false;
-                }
-                for (const DevicePtr& drive : drives)
-                    if (takenDrives.count(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID))) {
-                        errors.addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
-                        return false;
-                    }
+            // The spares the new array then takes, by count, YES, "*" or list:
+            // no later array has them.
+            Common::list<DevicePtr> spares;
+            const std::string driveInterface = Core::attributeText(chosen.front(), Core::ATTR_NAME_INTERFACE);
+            if (!chooseSpares(controller, identifier, driveInterface, {}, spareList, spares))
+                return false;
+            for (const DevicePtr& drive : spares) {
+                const std::string id = Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID);
+                takenDrives.insert(id);
+                roles[id] = Core::ATTR_VALUE_DRIVE_TYPE_SPARE;
             }
         }
 

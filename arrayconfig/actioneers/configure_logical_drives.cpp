@@ -615,7 +615,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     }
     const std::string reason =
         result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ? formatRefusal("," + volume, result) : volume;
-    m_error->addError(code, reason + sense + clearedRunDetail());
+    m_error->addError(code, reason + sense);
     deleteArrayIfEmpty(array);
     return false;
 }

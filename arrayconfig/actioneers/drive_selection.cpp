@@ -17,6 +17,7 @@
 #include "schema/drive_cage.h"
 #include "schema/physical_drive.h"
 #include "schema/storage_enclosure.h"
+#include "script/script_model_readers.h"
 
 namespace {
 
@@ -154,6 +155,29 @@ std::string incrementNumericText(const std::string& text)
     return stepNumericText(text, 1.0);
 }
 
+std::string CActioneer::driveRole(const ActioneerDevice& drive) const
+{
+    if (m_plannedRoles == nullptr)
+        return Core::attributeText(drive, Core::ATTR_NAME_DRIVE_TYPE);
+    const auto planned = m_plannedRoles->find(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID));
+    return planned == m_plannedRoles->end() ? std::string(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) : planned->second;
+}
+
+std::vector<std::string> CActioneer::unassignedDriveIds(ActioneerDevice controller) const
+{
+    std::vector<std::string> ids;
+    if (!controller)
+        return ids;
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    Common::list<DevicePtr> drives;
+    finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+    for (const DevicePtr& drive : drives)
+        if (driveRole(drive) == Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+            ids.push_back(ScriptModel::getDriveId(drive));
+    return ids;
+}
+
 ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vector<std::string>& parts,
                                           bool unassignedOnly, std::string& errorText)
 {
@@ -166,7 +190,7 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     }
     Core::DeviceFinder finder(start);
     finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    if (unassignedOnly)
+    if (unassignedOnly && m_plannedRoles == nullptr)
         finder.addCriterion(criterion(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 
     const size_t n = parts.size();
@@ -188,7 +212,9 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
         finder.addCriterion(criterion(Core::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
         finder.addCriterion(criterion(Core::ATTR_NAME_SCSI_ID, parts[1]));
     }
-    const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    if (drive && unassignedOnly && m_plannedRoles != nullptr && driveRole(drive) != Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+        drive = DevicePtr();
     if (!drive)
         errorText = " Drive \"" + joinDriveIdParts(parts) + "\" is not valid";
     return drive;
@@ -205,10 +231,12 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
     if (count || driveList == "*") {
         Core::DeviceFinder finder(start);
         finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-        finder.addCriterion(criterion(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
         Common::list<DevicePtr> found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
-        std::vector<DevicePtr> drives(found.begin(), found.end());
+        std::vector<DevicePtr> drives;
+        for (const DevicePtr& drive : found)
+            if (driveRole(drive) == Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+                drives.push_back(drive);
 
         // A count of more drives than exist is refused before it is parsed
         // further, so a count of any length reads without overflow.

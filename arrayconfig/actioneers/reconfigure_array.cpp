@@ -6,6 +6,7 @@
 
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/reconfigure.h"
+#include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "discovery/associations.h"
@@ -208,7 +209,9 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
             if (static_cast<long>(unassigned.size() + others.size()) >= needed) {
                 result = setArraySpares(array, driveList, spareList, spareMode);
             } else {
-                m_error->addError(ERROR_TOO_FEW_SPARES, "");
+                m_error->addError(ERROR_TOO_FEW_SPARES,
+                                  tooFewSparesDetail(attributeText(array, Core::ATTR_NAME_ARRAY_LABEL), spareList,
+                                                     current.size() + unassigned.size() + others.size()));
                 result = false;
             }
         } else if (modeChanges) {

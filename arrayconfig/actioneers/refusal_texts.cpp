@@ -206,3 +206,9 @@ std::string refusalReason(const Core::OperationReturn& result)
         return "the controller refused it";
     return valueWords(status, STATUS_PREFIX);
 }
+
+std::string tooFewSparesDetail(const std::string& label, const std::string& spareList, unsigned long long available)
+{
+    return ", Array: " + label + ", OnlineSpare= " + spareList + ": only " + std::to_string(available) +
+           (available == 1 ? " drive can be a spare" : " drives can be spares");
+}

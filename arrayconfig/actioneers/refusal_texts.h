@@ -49,3 +49,8 @@ std::string statusWords(const std::string& status);
 // answered sense key 5, ASC 0x26, ASCQ 0x00") or that the command did not
 // reach it; else "the controller refused it" or the status in words.
 std::string refusalReason(const Core::OperationReturn& result);
+
+// Why the spares asked for cannot be had: the array, the spare list and how
+// many drives could serve (its current spares, unassigned drives and other
+// arrays' spares).
+std::string tooFewSparesDetail(const std::string& label, const std::string& spareList, unsigned long long available);

@@ -85,6 +85,13 @@ void CError::add(bool isError, int code, const std::string& detail)
     }
 }
 
+void CError::appendToErrorsSince(std::size_t first, const std::string& text)
+{
+    for (std::size_t i = first; i < m_entries.size(); ++i)
+        if (m_entries[i].isError)
+            m_entries[i].detail += text;
+}
+
 void CError::addError(int code, const std::string& detail)
 {
     add(true, code, detail);

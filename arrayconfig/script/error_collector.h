@@ -50,6 +50,9 @@ public:
 
     const std::string& fileName() const { return m_fileName; }
     const std::vector<Entry>& entries() const { return m_entries; }
+    // Adds the text to the detail of every error from entry first on: what a
+    // later step learns about the failures of an earlier one.
+    void appendToErrorsSince(std::size_t first, const std::string& text);
 
     bool hasErrors() const { return m_hasErrors; }
     bool hasWarnings() const { return m_hasWarnings; }

@@ -297,7 +297,10 @@ TEST(ArraySpareChanges, SpareSetAndModeChangeOnlyWhenTheyDiffer)
         // Every candidate counts, another array's spare too, but only unassigned
         // drives can be taken: the spare step refuses the request.
         {"WildcardWhileAnotherArrayHasASpare", {"Array= A", "OnlineSpare= *"}, false, {"ERROR: (2833) Invalid Spare "}},
-        {"MoreThanTheControllerHolds", {"Array= A", "OnlineSpare= 1:7,1:8,1:9,1:10"}, false, {"ERROR: (2877) "}},
+        {"MoreThanTheControllerHolds",
+         {"Array= A", "OnlineSpare= 1:7,1:8,1:9,1:10"},
+         false,
+         {"ERROR: (2877) , Array: A, OnlineSpare= 1:7,1:8,1:9,1:10: only 3 drives can be spares"}},
         // A mode without a spare list is not applied; that must not pass unnoticed.
         {"ModeWithoutSpares",
          {"Array= A", "OnlineSpareMode= Dedicated"},

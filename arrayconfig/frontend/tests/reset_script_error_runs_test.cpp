@@ -143,10 +143,50 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (3002) Command Failed, Unable to set the Primary Boot Volume, Invalid target \"99\""},
     {"BootVolumeOnAControllerWithout", replaced("ReadCache= 25\n", "BootVolumePrimary= 1\nReadCache= 25\n"),
      "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: not applicable to this device"},
+    // The controller has no caching arrays, which the creation says before
+    // it looks at the letter.
     {"CachingArrayOutOfTurn", RESTORE + "CachingArray= Q\nDrive= 2I:1:1\n",
-     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+     "ERROR: (2886) Cannot create Caching Array: Q,. Not supported."},
     {"FortyLogicalDrivesOnAThirtyTwoDriveController", fortyLogicalDrives(),
      "ERROR: (2838) Cannot create Logical Drive Volume: 33, the controller takes at most 32 logical drives"},
+    // Every drive is SAS: a listed drive of another type is left out, and
+    // nothing is left.
+    {"DriveListOfAnotherDriveType",
+     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nDriveType= SATA\n"),
+     "ERROR: (2829) Cannot create Array, no applicable physical disks found."},
+    {"CachingArrayOnAControllerWithoutCaching",
+     replaced("Array= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n", "CachingArray= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n"),
+     "ERROR: (2886) Cannot create Caching Array: B,. Not supported."},
+    // A host line needs its host first; the last line of the script is
+    // found all the same.
+    {"HostModeWithoutItsHost", RESTORE + "HostMode= VMWARE\n",
+     "ERROR: (3029) Invalid or out of order Command. Line Number 35, \"HostMode= VMWARE\""},
+    // Array A takes two of the fourteen drives; twelve are left for spares.
+    {"MoreSparesThanFreeDrives",
+     replaced("OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= 13\nLogicalDrive= 1\nRAID= 1\n"),
+     "ERROR: (2877) , Array: A, OnlineSpare= 13: only 12 drives can be spares"},
+    {"SpareCountZero",
+     replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n", "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 0\n"),
+     "ERROR: (2833) Invalid Spare  Drive ID: \"\" is invalid"},
+    // A's one spare is the first free drive, 1I:1:3, which B then names.
+    {"SpareThatALaterArrayNames",
+     replaced("OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= YES\nLogicalDrive= 1\nRAID= 1\n"),
+     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:3\" is taken by an earlier array of the "
+     "script"},
+    // A and B take five drives: nine are left, fewer than the spares.
+    {"AllDrivesWithMoreSpares",
+     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\n", "Drive= *\nOnlineSpare= 14\n"),
+     "ERROR: (2833) Invalid Spare"},
+    // Three drives by count hold RAID 5 on two data drives: 2 x 4,161,536
+    // blocks, 1019 whole cylinders, 4060 MB.
+    {"SizeAboveWhatACountOfDrivesHolds",
+     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
+              "Drive= 3\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 5000\n"),
+     "ERROR: (2843) Invalid Size Volume: 4, Requested: 5000 MB, Maximum: 4060 MB"},
+    // The six drives left hold RAID 5 on five data drives: 2549 whole
+    // cylinders, 10,156 MB.
+    {"SizeAboveWhatAllFreeDrivesHold", RESTORE + "Array= NEXT\nDrive= *\nLogicalDrive= 5\nRAID= 5\nSize= 99999999\n",
+     "ERROR: (2843) Invalid Size Volume: 5, Requested: 99999999 MB, Maximum: 10156 MB"},
 };
 
 class ResetScriptErrorRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<ErrorRow> {
@@ -277,6 +317,26 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
                                   "defaults: RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
                                   ORVANTE);
     }
+}
+
+// A setting the controller refuses after the clear and the creations: the
+// entry says that the clear ran and that every logical drive was made. The
+// cache share is the seventh configuration write of its kind (0xC0).
+TEST_F(ResetRestoreRunsTest, ASettingRefusedAfterTheClearSaysWhatWasMade)
+{
+    writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+    ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    ::setenv("KRNVXM_FAULTS", "[{\"opcode\": \"0xC0\", \"nth\": 7, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]", 1);
+    const ScriptRun run = apply(RESTORE, {"-reset"});
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(run.status, 3002 & 0xFF);
+    EXPECT_EQ(run.errors, "Warning: (4012) Clearing the configuration set these controller settings to their defaults: "
+                          "RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
+                              ORVANTE +
+                              "ERROR: (3002) Command Failed, Command \"ReadCache= 25\" Failed; the configuration was "
+                              "cleared first; made: Logical Drive 1, Logical Drive 2, Logical Drive 3, Logical Drive 4; "
+                              "not made: none" +
+                              ORVANTE);
 }
 
 // A spare beside a RAID 0 drive would be dropped as the drive is made; the
