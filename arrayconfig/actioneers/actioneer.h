@@ -149,6 +149,13 @@ public:
     bool setBootVolume(ActioneerDevice controller, ScriptCommand* command, std::string& failureText);
     bool applyInitiatorCommands(ScriptControllerSection* section);
     std::vector<ScriptCommandList> groupInitiatorCommands(ScriptControllerSection* section, bool& ok);
+    // What the host lines' steps refuse before they send anything, whatever
+    // the configuration: a line before its host's HBA_WW_ID, a connection
+    // name with a character no name takes, a host the controller does not
+    // see. False with the entry made; value: the line's (a connection name).
+    bool hostLineAccepted(ActioneerDevice controller, const std::string& adapterId, CommandType kind,
+                          const std::string& value);
+    bool checkHostLines(ScriptControllerSection* section);
     bool setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& hostMode);
     bool setConnectionName(ActioneerDevice controller, const std::string& adapterId,
                            const std::string& connectionName);

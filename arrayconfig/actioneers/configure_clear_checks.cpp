@@ -215,6 +215,13 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives)
 {
     const DevicePtr controller = record->device();
+    // A controller that has no presentation state cannot switch it on.
+    const ScriptCommand* ssp = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
+    if (ssp != nullptr && ssp->value == Core::ATTR_VALUE_SSP_STATE_ENABLED && !isSSPEnabled(controller) &&
+        !controller->hasAttribute(Core::ATTR_NAME_SSP_STATE)) {
+        m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
+        return false;
+    }
     // What the settings steps refuse whatever the configuration: a cache
     // share out of range or beyond the published limits, a chassis name or
     // SSP access on a controller that has neither, a boot volume on one that
@@ -315,12 +322,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
 
     const std::set<long long> namedNumbers = namedLogicalDriveNumbers(*record->commands);
 
-    // The grammar and order of the lines, which the run meets only as it
-    // reaches them: host lines need the host they belong to first.
     bool ok = true;
-    groupInitiatorCommands(record, ok);
-    if (!ok)
-        return false;
     const ScriptSectionList arrays = splitArraySections(record, ok);
     for (size_t a = 0; a < arrays.size() && ok; ++a) {
         // A controller without the kind of array asked for stays so.
@@ -444,7 +446,9 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 array.numbers.insert(std::to_string(plannedLogicalDrives++));
         }
     }
-    // The settings come after the arrays, as in the run.
-    ok = ok && checkSettingsBeforeClear(record, plannedLogicalDrives);
+    // The settings come after the arrays, as in the run, and the host lines
+    // last: the order of those lines, which the run meets only as it reaches
+    // them, and the hosts they name.
+    ok = ok && checkSettingsBeforeClear(record, plannedLogicalDrives) && checkHostLines(record);
     return ok && ActioneerSupport::errorCount(errors) == before;
 }

@@ -151,13 +151,45 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
     return result;
 }
 
-bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& mode)
+bool CActioneer::hostLineAccepted(ActioneerDevice controller, const std::string& adapterId, CommandType kind,
+                                  const std::string& name)
 {
-    const ActioneerDevice initiator = findInitiator(initiatorScope(controller), adapterId);
-    if (!initiator) {
+    if (kind == CommandType::HOST_MODE && !findInitiator(initiatorScope(controller), adapterId)) {
         m_error->addError(ERROR_INVALID_ADAPTER, ". Adapter: " + adapterId);
         return false;
     }
+    if (kind != CommandType::CONNECTION_NAME)
+        return true;
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (!isNameCharacter(name[at])) {
+            m_error->addError(ERROR_INVALID_CONNECTION_NAME, "Syntax error at '" +
+                                                                 name.substr(at, characterLengthAt(name, at)) +
+                                                                 "' is not a valid connectionname character.");
+            return false;
+        }
+    }
+    if (findInitiatorId(controller, adapterId).empty()) {
+        m_error->addError(ERROR_INVALID_SSP_ADAPTER, ". Adapter not found");
+        return false;
+    }
+    return true;
+}
+
+bool CActioneer::checkHostLines(ScriptControllerSection* section)
+{
+    bool ok = true;
+    for (const ScriptCommandList& group : groupInitiatorCommands(section, ok))
+        for (const ScriptCommand* command : group)
+            if (ok && !hostLineAccepted(section->device(), group.front()->value, command->kind, command->value))
+                ok = false;
+    return ok;
+}
+
+bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& mode)
+{
+    if (!hostLineAccepted(controller, adapterId, CommandType::HOST_MODE, mode))
+        return false;
+    const ActioneerDevice initiator = findInitiator(initiatorScope(controller), adapterId);
     // A controller without host modes is captured with an empty HostMode
     // line: asking for no mode where the host has none changes nothing, so
     // that capture comes back without a refusal.
@@ -199,19 +231,9 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
 
 bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string& adapterId, const std::string& name)
 {
-    for (size_t at = 0; at < name.size(); ++at) {
-        if (!isNameCharacter(name[at])) {
-            m_error->addError(ERROR_INVALID_CONNECTION_NAME, "Syntax error at '" +
-                                                                 name.substr(at, characterLengthAt(name, at)) +
-                                                                 "' is not a valid connectionname character.");
-            return false;
-        }
-    }
-    const std::string initiatorId = findInitiatorId(controller, adapterId);
-    if (initiatorId.empty()) {
-        m_error->addError(ERROR_INVALID_SSP_ADAPTER, ". Adapter not found");
+    if (!hostLineAccepted(controller, adapterId, CommandType::CONNECTION_NAME, name))
         return false;
-    }
+    const std::string initiatorId = findInitiatorId(controller, adapterId);
     if (name.empty() && hasNonDefaultHostMode(controller, initiatorId)) {
         m_error->addError(ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE, "");
         return false;

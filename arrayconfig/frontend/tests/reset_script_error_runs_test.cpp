@@ -161,6 +161,13 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     // found all the same.
     {"HostModeWithoutItsHost", RESTORE + "HostMode= VMWARE\n",
      "ERROR: (3029) Invalid or out of order Command. Line Number 35, \"HostMode= VMWARE\""},
+    // A local controller sees no host adapters.
+    {"HostModeForAHostTheControllerDoesNotSee", RESTORE + "HBA_WW_ID= 50060B0000C26204\nHostMode= VMWARE\n",
+     "ERROR: (3024) Invalid Adapter ID. Adapter: 50060B0000C26204"},
+    {"ConnectionNameForAHostTheControllerDoesNotSee", RESTORE + "HBA_WW_ID= 50060B0000C26204\nConnectionName= Web\n",
+     "ERROR: (2854) Invalid SSP Adapter Id. Adapter not found"},
+    {"PresentationOnAControllerWithout", RESTORE + "SSPState= Enable\n",
+     "ERROR: (2064) Controller does not support SSP"},
     // Array A takes two of the fourteen drives; twelve are left for spares.
     {"MoreSparesThanFreeDrives",
      replaced("OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= 13\nLogicalDrive= 1\nRAID= 1\n"),
