@@ -42,6 +42,7 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
+#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -224,12 +225,19 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
     }
     // What the settings steps refuse whatever the configuration: a cache
     // share out of range or beyond the published limits, a chassis name or
-    // SSP access on a controller that has neither, a boot volume on one that
-    // has none.
+    // SSP access on a controller that has neither, a preferred path on a
+    // controller outside a storage system (it has no second path), a boot
+    // volume on one that has none.
+    const bool local =
+        Core::attributeText(findStorageSystem(controller), Core::ATTR_NAME_TYPE) != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     for (ScriptCommand* command : *record->commands) {
-        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::SSP_ADAPT_ACCESS &&
-            Core::attributeText(findStorageSystem(controller), Core::ATTR_NAME_TYPE) != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::SSP_ADAPT_ACCESS && local) {
             m_error->addError(ERROR_SSP_NOT_ENABLED, "");
+            return false;
+        }
+        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::PREF_PATH && local) {
+            m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS,
+                              CError::getUnavailableReasonText(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE));
             return false;
         }
         if (command->scope != SCOPE_CONTROLLER)

@@ -168,6 +168,9 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (2854) Invalid SSP Adapter Id. Adapter not found"},
     {"PresentationOnAControllerWithout", RESTORE + "SSPState= Enable\n",
      "ERROR: (2064) Controller does not support SSP"},
+    // A controller of its own has one path to its drives.
+    {"PreferredPathOnALocalController", RESTORE + "PreferredPath= 2\n",
+     "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device."},
     // Array A takes two of the fourteen drives; twelve are left for spares.
     {"MoreSparesThanFreeDrives",
      replaced("OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= 13\nLogicalDrive= 1\nRAID= 1\n"),
