@@ -1,10 +1,44 @@
 #!/bin/sh
 # Starts a test program as ctest asks, in a mount namespace of its own with
-# fresh, empty tmpfs on /dev/shm and /run wherever this user may make one
-# (root): whatever scratch files, semaphores and locks a test makes there, the
-# machine's own never see them, and no test run leaves anything behind in
-# them. Where no namespace can be made the program starts as it is.
-if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
-  exec unshare -m sh -c 'mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs -o mode=755 tmpfs /run && exec "$@"' sh "$@"
+# fresh, empty tmpfs on /dev/shm and /run: whatever scratch files, semaphores
+# and locks a test makes there, the machine's own never see them, and no test
+# run leaves anything behind in them.
+#
+# Root makes the namespace as it is. Any other user makes it inside a user
+# namespace of its own, in which it is root and may mount, with no privilege
+# outside: the tests then run as they run for root. With the user's
+# subordinate ids (an entry in /etc/subuid and /etc/subgid, and newuidmap)
+# that namespace maps other users too, among them nobody, whom some tests hand
+# files to or become; without them it maps the user alone, and those tests
+# skip. Where no namespace can be made the program starts as it is.
+#
+# "private_mounts.sh --options" prints the unshare options that work here
+# (nothing where none do); a caller that exports them in
+# PRIVATE_MOUNTS_OPTIONS spares every start the trial.
+namespace_options() {
+  if [ "$(id -u)" -eq 0 ]; then
+    set -- "-m"
+  else
+    set -- "--map-auto --map-root-user -m" "--map-root-user -m"
+  fi
+  for options in "$@"; do
+    # shellcheck disable=SC2086
+    if unshare $options true 2>/dev/null; then
+      echo "$options"
+      return
+    fi
+  done
+}
+
+if [ "${1:-}" = "--options" ]; then
+  namespace_options
+  exit 0
+fi
+if [ -z "${PRIVATE_MOUNTS_OPTIONS+set}" ]; then
+  PRIVATE_MOUNTS_OPTIONS=$(namespace_options)
+fi
+if [ -n "$PRIVATE_MOUNTS_OPTIONS" ]; then
+  # shellcheck disable=SC2086
+  exec unshare $PRIVATE_MOUNTS_OPTIONS sh -c 'mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs -o mode=755 tmpfs /run && exec "$@"' sh "$@"
 fi
 exec "$@"

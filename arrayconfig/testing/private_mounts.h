@@ -8,6 +8,7 @@
 // machine's own devices.
 #pragma once
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -37,6 +38,8 @@ public:
     {
         for (auto point = m_mounted.rbegin(); point != m_mounted.rend(); ++point)
             ::umount2(point->c_str(), MNT_DETACH);
+        if (m_machineDevices >= 0)
+            ::close(m_machineDevices);
     }
     PrivateMounts(const PrivateMounts&) = delete;
     PrivateMounts& operator=(const PrivateMounts&) = delete;
@@ -49,6 +52,10 @@ public:
     // nothing else until the test makes it.
     bool privateDevices()
     {
+        // The machine's /dev stays reachable through this descriptor alone,
+        // for deviceNode() where nodes cannot be made.
+        if (m_failure.empty() && m_machineDevices < 0)
+            m_machineDevices = ::open("/dev", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (!mountTemporary("/dev", 0, "mode=755"))
             return false;
         struct Link {
@@ -93,6 +100,35 @@ public:
         return entries;
     }
 
+    // The character device node /dev/<name> of the private /dev. Root of a user
+    // namespace cannot make device nodes: there the machine's own node of that
+    // name, which must be the same device, is bound onto an empty file in its
+    // place, seen in this namespace alone; the node itself can then be neither
+    // renamed nor removed, as a made one could, only written into.
+    bool deviceNode(const std::string& name, mode_t mode, dev_t device)
+    {
+        const std::string path = "/dev/" + name;
+        if (::mknod(path.c_str(), S_IFCHR | mode, device) == 0)
+            return true;
+        if (errno != EPERM || m_machineDevices < 0)
+            return failed("cannot make " + path);
+        struct stat status {};
+        if (::fstatat(m_machineDevices, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISCHR(status.st_mode) || status.st_rdev != device) {
+            errno = EPERM;
+            return failed("cannot make " + path + " and the machine has no such node to bind");
+        }
+        const int placeholder = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0)
+            return failed("cannot make " + path);
+        ::close(placeholder);
+        const std::string source = "/proc/self/fd/" + std::to_string(m_machineDevices) + "/" + name;
+        if (::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return failed("cannot bind the machine's " + path);
+        m_mounted.push_back(path);
+        return true;
+    }
+
     // An existing folder that nothing can be written into, not even by root.
     bool readOnlyFolder(const std::string& path) { return mountTemporary(path, MS_RDONLY, "mode=755"); }
 
@@ -131,6 +167,7 @@ private:
 
     std::string m_failure;
     std::vector<std::string> m_mounted;
+    int m_machineDevices = -1;  // the machine's /dev, once privateDevices() covers it
 };
 
 }  // namespace program_test

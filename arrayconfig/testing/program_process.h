@@ -50,6 +50,31 @@ inline const std::string TEST_BUILD_PATH = std::string(VXWZRQ_TEST_BUILD_DIR) + 
 constexpr uid_t NOBODY_USER = 65534;
 constexpr gid_t NOBODY_GROUP = 65534;
 
+// Why this process cannot hand a file to nobody or run a child as nobody; empty
+// when it can. Root can, unless it is root of a user namespace that maps no
+// other user (a user who is not root, without subordinate ids: see
+// cmake/private_mounts.sh).
+inline std::string whyNobodyIsOutOfReach()
+{
+    if (::geteuid() != 0)
+        return "handing a file to another user, or becoming one, takes root";
+    const auto maps = [](const char* file, unsigned long id) {
+        std::ifstream map(file);
+        unsigned long inside = 0, outside = 0, count = 0;
+        while (map >> inside >> outside >> count)
+            if (id >= inside && id - inside < count)
+                return true;
+        return false;
+    };
+    std::ifstream groupsFile("/proc/self/setgroups");
+    std::string groups = "allow";
+    if (groupsFile)
+        groupsFile >> groups;
+    if (!maps("/proc/self/uid_map", NOBODY_USER) || !maps("/proc/self/gid_map", NOBODY_GROUP) || groups != "allow")
+        return "this user namespace maps no user but root (the user has no subordinate ids here)";
+    return "";
+}
+
 // How long a test waits for the program to reach a state before it gives up; a
 // guard against a hang, not a measure of speed.
 constexpr std::chrono::seconds STATE_DEADLINE{60};

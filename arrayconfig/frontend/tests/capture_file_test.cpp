@@ -181,9 +181,8 @@ protected:
         m_golden = readFile(goldenPath("capture_local_controllers.ini"));
         if (!m_mounts.privateDevices())
             GTEST_SKIP() << "no private /dev: " << m_mounts.failure();
-        if (::mknod("/dev/null", S_IFCHR | 0666, NULL_DEVICE) != 0 ||
-            ::mknod("/dev/full", S_IFCHR | 0666, FULL_DEVICE) != 0)
-            GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+        if (!m_mounts.deviceNode("null", 0666, NULL_DEVICE) || !m_mounts.deviceNode("full", 0666, FULL_DEVICE))
+            GTEST_SKIP() << "device nodes cannot be made here: " << m_mounts.failure();
         m_devices = program_test::PrivateMounts::deviceEntries();
     }
 
@@ -280,7 +279,12 @@ TEST_F(CaptureOntoSpecialFilesTest, TheProgramsOwnDescriptorsAreWrittenThroughAn
 // over its node would take the disk's name away: the node is refused and stays.
 TEST_F(CaptureOntoSpecialFilesTest, ABlockDeviceIsRefusedAndStaysANode)
 {
-    ASSERT_EQ(::mknod("/dev/blk", S_IFBLK | 0660, BLOCK_DEVICE), 0);
+    // The null and full devices can be the machine's own, bound in place; a
+    // block device cannot.
+    const int made = ::mknod("/dev/blk", S_IFBLK | 0660, BLOCK_DEVICE);
+    if (made != 0 && errno == EPERM)
+        GTEST_SKIP() << "block device nodes cannot be made here: " << std::strerror(errno);
+    ASSERT_EQ(made, 0);
     ASSERT_EQ(::chmod("/dev/blk", 0660), 0);
     ASSERT_EQ(::symlink("/dev/blk", m_directory.file("disk.ini").c_str()), 0);
     std::vector<std::string> devices = m_devices;
@@ -326,6 +330,8 @@ TEST_F(CaptureOntoSpecialFilesTest, ALinkSomebodyElsePlantedIsReplacedNotWritten
     ASSERT_GE(reader, 0);
     const std::string link = m_directory.file("capture.ini");
     ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    if (const std::string why = program_test::whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(::lchown(link.c_str(), program_test::NOBODY_USER, program_test::NOBODY_GROUP), 0);
 
     const program_test::Outcome outcome = program_test::runProgram({"-c", "capture.ini"}, m_directory.path());
@@ -401,6 +407,8 @@ TEST_F(CaptureOntoSpecialFilesTest, AFolderTheCaptureCannotBeMadeInIsNamedWithIt
 // error file it keeps its mode and owner (a capture holds the machine's layout).
 TEST_F(CaptureFileTest, ALinkToAFileKeepsTheLinkAndTheFileKeepsItsModeAndOwner)
 {
+    if (const std::string why = program_test::whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     useFixture("discovery_local.json");
     const std::string golden = readFile(goldenPath("capture_local_controllers.ini"));
     TemporaryDirectory directory;

@@ -107,6 +107,8 @@ TEST_F(ProgramTest, MissingInputFileIsReportedInTheDefaultErrorFile)
 
 TEST_F(ProgramTest, UserOtherThanRootIsRefusedWithoutTouchingTheLock)
 {
+    if (const std::string why = whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     m_directory.openToEverybody();
     const Outcome outcome = runProgram({"-c", "out.ini", "-e", "my.err"}, m_directory.path(), "", true);
     EXPECT_TRUE(outcome.exited);
@@ -162,6 +164,8 @@ TEST_F(ProgramTest, InputRunFindingNoControllersCreatesNoOtherFile)
 
 TEST_F(ProgramTest, ErrorFileThatIsALinkSomebodyElsePlantedIsReplacedNotFollowed)
 {
+    if (const std::string why = whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string victim = m_directory.file("victim");
     writeFile(victim, "precious\n");
     ASSERT_EQ(::symlink(victim.c_str(), m_directory.file("error.ini").c_str()), 0);
@@ -218,6 +222,8 @@ TEST_F(ProgramTest, TimedRunHoldsTheLockUntilTheUserAnswers)
 
 TEST_F(ProgramTest, LockLeftBehindOrMadeByAnotherUserDoesNotBlockTheProgram)
 {
+    if (const std::string why = whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     struct Case {
         const char* name;
         bool unprivilegedCreator;

@@ -113,8 +113,8 @@ TEST_F(ErrorCollectorTest, CollectorWithoutEntriesLeavesAnEarlierFile)
 
 TEST_F(ErrorCollectorTest, ErrorFileThatIsALinkSomebodyElsePlantedIsReplacedNotFollowed)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving the link to somebody else takes root";
+    if (const std::string why = program_test::whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string victim = m_directory.file("victim");
     writeFile(victim, "precious\n");
     ASSERT_EQ(::symlink(victim.c_str(), errorFile().c_str()), 0);

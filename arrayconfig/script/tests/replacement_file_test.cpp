@@ -52,8 +52,8 @@ TEST_F(ReplacementFileTest, UncommittedFileLeavesTheDestinationAlone)
 
 TEST_F(ReplacementFileTest, LinkSomebodyElseOwnsIsReplacedNotFollowed)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving the link to somebody else takes root";
+    if (const std::string why = program_test::whyNobodyIsOutOfReach(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string victim = m_directory.file("victim");
     writeFile(victim, "precious\n");
     ASSERT_EQ(::symlink(victim.c_str(), destination().c_str()), 0);
