@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,8 +43,9 @@ private:
 
 // The scratch directory of a test whose scenarios run in re-executed
 // children (the "threadsafe" death-test style): a child runs the test body
-// again, so the directory is named after the test and the process that
-// started it, and only that process creates and removes it.
+// again, so only the process that started the test makes the directory (a
+// fresh one, named after the test) and removes it, and its children find it
+// through the environment they inherit.
 class SharedScratchDirectory {
 public:
     SharedScratchDirectory() {
@@ -52,13 +55,21 @@ public:
             root = std::getenv("KRNVXM_TEST_ROOT_PID");
         }
         m_owner = std::to_string(getpid()) == root;
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("krnvxm-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + root);
-        if (m_owner) {
-            std::filesystem::remove_all(m_path);
-            std::filesystem::create_directories(m_path);
+        if (!m_owner) {
+            const char* shared = std::getenv(SHARED_VARIABLE);
+            if (shared == nullptr) throw std::runtime_error("no shared scratch directory named");
+            m_path = shared;
+            return;
         }
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A parameterised suite's name holds a slash, which must not make a
+        // folder of its own.
+        std::string name = "krnvxm-" + std::string(test->test_suite_name()) + "-" + test->name() + "-XXXXXX";
+        std::replace(name.begin(), name.end(), '/', '-');
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+        setenv(SHARED_VARIABLE, pattern.c_str(), 1);
     }
     ~SharedScratchDirectory() {
         std::error_code ignored;
@@ -69,6 +80,7 @@ public:
     std::string file(const std::string& name) const { return (m_path / name).string(); }
 
 private:
+    static constexpr const char* SHARED_VARIABLE = "KRNVXM_TEST_SHARED_SCRATCH";
     std::filesystem::path m_path;
     bool m_owner = false;
 };

@@ -186,8 +186,10 @@ protected:
         m_devices = program_test::PrivateMounts::deviceEntries();
     }
 
-    program_test::PrivateMounts m_mounts;
+    // The folder goes after the mounts, since a mount point in it (the
+    // read-only folder) cannot be removed while it is mounted.
     TemporaryDirectory m_directory;
+    program_test::PrivateMounts m_mounts;
     std::string m_golden;
     std::vector<std::string> m_devices;  // the private /dev as the test made it
 };
