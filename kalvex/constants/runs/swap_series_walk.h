@@ -29,7 +29,7 @@
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/runs/swap_stages.h"
 #include "kalvex/constants/series/series_engine.h"
-#include "kalvex/constants/series/series_walk.h"
+#include "kalvex/constants/series/series_row_labels.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
 

@@ -1,5 +1,5 @@
 // The chunk walk and recursion top of the two-number family.
-#include "kalvex/constants/series/series_walk_parts.h"
+#include "kalvex/constants/series/series_chunk_walk.h"
 
 #include "kalvex/constants/series/modular_checks.h"
 

@@ -1,6 +1,6 @@
 // The recursion top of e: its RAM run sums every term through this one top,
 // with no chunk walk.
-#include "kalvex/constants/series/series_walk_parts.h"
+#include "kalvex/constants/series/series_chunk_walk.h"
 
 using namespace kx_BSW_parts;
 

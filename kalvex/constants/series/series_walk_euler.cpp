@@ -1,6 +1,6 @@
 // The chunk walk and recursion top of the four-number family (Brent-McMillan
 // A and B).
-#include "kalvex/constants/series/series_walk_parts.h"
+#include "kalvex/constants/series/series_chunk_walk.h"
 
 #include <cstring>
 

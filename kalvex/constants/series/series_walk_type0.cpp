@@ -1,6 +1,6 @@
 // The chunk walk and recursion tops of the three-number family, exact and
 // truncated.
-#include "kalvex/constants/series/series_walk_parts.h"
+#include "kalvex/constants/series/series_chunk_walk.h"
 
 #include "kalvex/constants/series/fold_products.h"
 #include "kalvex/constants/series/modular_checks.h"

@@ -1,8 +1,8 @@
 // The labels of a chunk walk's row, which the swap-mode sum shows for its
 // blocks too.
-#include "kalvex/constants/series/series_walk.h"
+#include "kalvex/constants/series/series_row_labels.h"
 
-#include "kalvex/constants/series/series_walk_parts.h"
+#include "kalvex/constants/series/series_chunk_walk.h"
 
 using namespace kx_BSW_parts;
 

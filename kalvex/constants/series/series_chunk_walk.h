@@ -23,7 +23,7 @@
 #include "kalvex/bignum/algorithm_tables.h"
 #include "kalvex/bignum/products.h"
 #include "kalvex/constants/series/series_recursion.h"
-#include "kalvex/constants/series/series_walk.h"
+#include "kalvex/constants/series/series_row_labels.h"
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/status_line.h"
