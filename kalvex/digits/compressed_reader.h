@@ -67,6 +67,9 @@ public:
     KXDReader(const std::wstring& path, bool raw, std::uint64_t buffer_bytes);
     ~KXDReader() override;
 
+    // Another folder to look in for the stream's files, after the folder of
+    // the file the reader was opened on. Nothing calls it: every reader is
+    // opened on a stream whose files share one folder.
     void add_search_path(std::wstring path);
     void set_current_file(std::uint64_t id);
     void load_file(std::wstring path, std::uint64_t id);

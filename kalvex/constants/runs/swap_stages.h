@@ -1,6 +1,10 @@
-// What the swap-mode drivers and series recursions share: the console and
-// log line of a stage, the bounded re-attempts of a RAM block, and the
-// "adopt now or load on resume" of a step's saved number.
+// What the swap-mode drivers share: the console and log line of a stage and
+// its labels, the "adopt now or load on resume" of a step's saved number, the
+// division of a series' two numbers and the saving of the result that end a
+// driver, and the RAM block with its bounded re-attempts. Then what one driver
+// hands another: the three-number series summed over swap files and the
+// formulas built on it that other constants take in (an ArcCoth term; Catalan's
+// constant by Huvent's series).
 #pragma once
 
 #include <cstdint>
