@@ -102,7 +102,7 @@ void kxf_Catalan_Huvent_S(kxr_Computation& computation) {
     if (frame.runs(2)) {
         StatusLabels labels(computation.status);
         result = kxr_divide_series_S(computation, frame, labels, L"SeriesP", QP, L"SeriesQ", Qd,
-                                     kxr_SeriesQuotient::P_over_Q, L"kxr_Series.sf", p);
+                                     kxr_SeriesQuotient::first_over_second, L"kxr_Series.sf", p);
         kmb_StatusLine::print_time(computation.status, 'T');
         computation.stopwatch.stop();
         kmb_TIM_print_lap("Catalan", start);

@@ -115,9 +115,10 @@ void kxf_E_Taylor_S(kxr_Computation& computation, bool exp_minus_one) {
     kof_cdi_GFP e;
     if (frame.runs(2)) {
         StatusLabels labels(computation.status);
-        e = kxr_divide_series_S(computation, frame, labels, L"P", P, L"Q", Q,
-                                exp_minus_one ? kxr_SeriesQuotient::Q_over_P : kxr_SeriesQuotient::P_over_Q,
-                                L"kxr_e.sf", p);
+        e = kxr_divide_series_S(
+            computation, frame, labels, L"P", P, L"Q", Q,
+            exp_minus_one ? kxr_SeriesQuotient::second_over_first : kxr_SeriesQuotient::first_over_second,
+            L"kxr_e.sf", p);
         if (!exp_minus_one) {
             // P/Q = e - 2 lies in (1/2, 1): its top word is the first below
             // the point, and the integer word 2 goes right above it.

@@ -193,7 +193,7 @@ kof_cdi_GFP series_c_S(kxr_Computation& computation, std::int32_t shift, const k
     }
     StatusLabels labels(computation.status);
     const kof_cdi_GFP D = kxr_divide_series_S(computation, frame, labels, L"SeriesP", P, L"SeriesQ", Q,
-                                              kxr_SeriesQuotient::P_over_Q, L"kxr_SeriesAB.sf", pc);
+                                              kxr_SeriesQuotient::first_over_second, L"kxr_SeriesAB.sf", pc);
     kmb_StatusLine::print_time(computation.status, 'T');
     kxr_swap_step_label(labels, "Subtracting: ");
     kof_cdi_GFP result = kof_cdi_GFP::sub(AB, context, nullptr, D, static_cast<km_pL>(computation.p));
@@ -234,7 +234,7 @@ kof_cdi_GFP divide_ab(kxr_Computation& computation, kxr_DriverFrame& frame, Seri
                       kof_cdi_GFP*& S, kof_cdi_GFP*& RpS) {
     StatusLabels labels(computation.status);
     kof_cdi_GFP quotient = kxr_divide_series_S(
-        computation, frame, labels, L"SeriesT", ab.T, L"SeriesQ", ab.V, kxr_SeriesQuotient::P_over_Q,
+        computation, frame, labels, L"SeriesT", ab.T, L"SeriesQ", ab.V, kxr_SeriesQuotient::first_over_second,
         L"kxr_SeriesAB.sf", static_cast<km_pL>(computation.p), [&] {
             if (keep_c_inputs) {
                 S = kxr_keep_number(computation, frame, 1, L"S", 0, ab.S);

@@ -58,7 +58,7 @@ void kxf_Pi_S(kxr_Computation& computation, const kx_BSS_P2B3_Type0& series, boo
     if (frame.runs(2)) {
         StatusLabels labels(computation.status);
         quotient = kxr_divide_series_S(computation, frame, labels, L"SeriesP", QP, L"SeriesQ", Qd,
-                                       kxr_SeriesQuotient::Q_over_P, L"kxr_Series.sf", p);
+                                       kxr_SeriesQuotient::second_over_first, L"kxr_Series.sf", p);
         kmb_StatusLine::print_time(computation.status, 'T');
     }
     kof_cdi_GFP invsqrt;

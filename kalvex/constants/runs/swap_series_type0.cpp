@@ -119,7 +119,7 @@ kof_cdi_GFP kxr_P2B3_evaluate_S(const kx_BSS_P2B3_Type0& series, kxr_Computation
     }
     StatusLabels labels(computation.status);
     kof_cdi_GFP result = kxr_divide_series_S(computation, frame, labels, L"SeriesP", P, L"SeriesQ", Q,
-                                             kxr_SeriesQuotient::P_over_Q, L"kxr_Series.sf", p);
+                                             kxr_SeriesQuotient::first_over_second, L"kxr_Series.sf", p);
     kmb_StatusLine::print_time(computation.status, 'T');
     if (result_multiplier != 1) result.mul_sword(result_multiplier, context);
     return result;

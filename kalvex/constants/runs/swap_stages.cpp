@@ -47,19 +47,19 @@ kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& fram
 }
 
 kof_cdi_GFP kxr_divide_series_S(kxr_Computation& computation, kxr_DriverFrame& frame, StatusLabels& labels,
-                                const wchar_t* P_name, kof_cdi_GFP& P, const wchar_t* Q_name, kof_cdi_GFP& Q,
-                                kxr_SeriesQuotient quotient, const wchar_t* quotient_file, km_pL p,
-                                const std::function<void()>& keep_more) {
+                                const wchar_t* first_name, kof_cdi_GFP& first, const wchar_t* second_name,
+                                kof_cdi_GFP& second, kxr_SeriesQuotient quotient, const wchar_t* quotient_file,
+                                km_pL p, const std::function<void()>& keep_more) {
     frame->set_step(1);
-    const kof_cdi_GFP* saved_P = kxr_keep_number(computation, frame, 1, P_name, 0, P);
-    const kof_cdi_GFP* saved_Q = kxr_keep_number(computation, frame, 1, Q_name, 0, Q);
+    const kof_cdi_GFP* saved_first = kxr_keep_number(computation, frame, 1, first_name, 0, first);
+    const kof_cdi_GFP* saved_second = kxr_keep_number(computation, frame, 1, second_name, 0, second);
     if (keep_more) keep_more();
     computation.commit_step(*frame.frame);
     kxr_swap_stage(computation, labels, "Division...\n", "Division", "Iterating: ");
-    if (quotient == kxr_SeriesQuotient::Q_over_P) {
-        return kxm_div_t9_S(computation.swap, quotient_file, *saved_Q, *saved_P, p);
+    if (quotient == kxr_SeriesQuotient::second_over_first) {
+        return kxm_div_t9_S(computation.swap, quotient_file, *saved_second, *saved_first, p);
     }
-    return kxm_div_t9_S(computation.swap, quotient_file, *saved_P, *saved_Q, p);
+    return kxm_div_t9_S(computation.swap, quotient_file, *saved_first, *saved_second, p);
 }
 
 namespace {

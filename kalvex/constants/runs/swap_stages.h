@@ -45,17 +45,18 @@ void kxr_begin_summing(StatusLabels& labels, std::uint64_t terms);
 kof_cdi_GFP* kxr_keep_number(kxr_Computation& computation, kxr_DriverFrame& frame, std::int64_t step,
                              const wchar_t* name, std::int64_t index, kof_cdi_GFP& number);
 
-// Which of a series' two numbers the division puts over the other.
-enum class kxr_SeriesQuotient { P_over_Q, Q_over_P };
+// Which of the two numbers handed to the division it puts over the other.
+enum class kxr_SeriesQuotient { first_over_second, second_over_first };
 
-// Step 1 of a series driver: P and then Q kept under their names (loaded back
-// on resume) and, through keep_more, what the driver keeps beside them; the
-// step committed; then the stage "Division..." with its label in labels and
-// the quotient at precision p in the file quotient_file.
+// Step 1 of a series driver: its two numbers (P and Q of most series, T and V
+// of Euler's A/B) kept under their names, first then second (loaded back on
+// resume) and, through keep_more, what the driver keeps beside them; the step
+// committed; then the stage "Division..." with its label in labels and the
+// quotient at precision p in the file quotient_file.
 kof_cdi_GFP kxr_divide_series_S(kxr_Computation& computation, kxr_DriverFrame& frame, StatusLabels& labels,
-                                const wchar_t* P_name, kof_cdi_GFP& P, const wchar_t* Q_name, kof_cdi_GFP& Q,
-                                kxr_SeriesQuotient quotient, const wchar_t* quotient_file, km_pL p,
-                                const std::function<void()>& keep_more = {});
+                                const wchar_t* first_name, kof_cdi_GFP& first, const wchar_t* second_name,
+                                kof_cdi_GFP& second, kxr_SeriesQuotient quotient, const wchar_t* quotient_file,
+                                km_pL p, const std::function<void()>& keep_more = {});
 
 // The last step of a driver: the result saved (or loaded on resume) and
 // committed, the stopwatch stopped if a resume started it after the
