@@ -80,15 +80,8 @@ const std::string BATTERY_NOT_CHARGED =
     "cache is charged. Without a charged battery, a loss of power or other interruption during extension or "
     "migration would cause data loss. ";
 
-class ActioneerMessageRuns : public program_test::StandInTest {
+class ActioneerMessageRuns : public program_test::StandInFolderTest {
 protected:
-    void SetUp() override
-    {
-        StandInTest::SetUp();
-        if (!IsSkipped())
-            program_test::keepStandInFilesIn(m_directory);
-    }
-
     // A fresh stand-in state on the shipped fixture, or on a variant's text.
     void startOn(const char* shipped, const std::string& variant)
     {
@@ -97,8 +90,7 @@ protected:
             program_test::useFixture(shipped);
             return;
         }
-        program_test::writeFile(m_directory.file("fixture.json"), variant);
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+        useFixtureInFolder(variant);
     }
 
     ScriptRun apply(const std::string& fileName, const std::string& script, const std::string& faults = "")
@@ -110,8 +102,6 @@ protected:
         ::unsetenv("KRNVXM_FAULTS");
         return run;
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)

@@ -23,25 +23,21 @@ using program_test::bmicWritesWithChangedBytes;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
 
-class BootVolumeScriptTest : public program_test::StandInTest {
+class BootVolumeScriptTest : public program_test::StandInFolderTest {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        program_test::keepStandInFilesIn(m_directory);
         // The settings controller with firmware that keeps boot volumes.
         std::string fixture = readFile(program_test::fixturePath("settings_controller.json"));
         const std::string anchor = "\"dwEvenMoreControllerFlags\": \"0x8000\"";
         fixture.replace(fixture.find(anchor), anchor.size(), anchor + ", \"dwYetMoreControllerFlags\": \"0x10000000\"");
-        writeFile(m_directory.file("fixture.json"), fixture);
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+        useFixtureInFolder(fixture);
     }
 
     ScriptRun run(const std::vector<std::string>& arguments) { return program_test::runInFolder(m_directory, arguments); }
-
-    TemporaryDirectory m_directory;
 };
 
 TEST_F(BootVolumeScriptTest, BothChoicesReadBackAndChangeOnlyTheirField)

@@ -100,15 +100,14 @@ const char* const GROUPS_SCRIPT =
     "Array= B\nDrive= 2I:1:7, 2I:1:8\n"
     "LogicalDrive= 4\nRAID= 0\nSizeBlocks= 100000\nStripSize= 256\n";
 
-class CreationConfigureTest : public program_test::StandInTest {
+class CreationConfigureTest : public program_test::StandInFolderTest {
 protected:
     // One folder keeps the stand-in's state across the runs of a test.
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        program_test::keepStandInFilesIn(m_directory);
         useFixture("creation_controller.json");
     }
 
@@ -126,8 +125,6 @@ protected:
         EXPECT_EQ(captured.status, 0) << captured.errors;
         return maskDate(readFile(m_directory.file(name)));
     }
-
-    TemporaryDirectory m_directory;
 };
 
 TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)

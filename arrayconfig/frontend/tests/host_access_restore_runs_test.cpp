@@ -55,17 +55,14 @@ std::string accessLine(const std::string& capture, int number)
 
 // The shipped fixture with both volumes out of use, so that -reset may
 // delete them, in one folder whose state carries from run to run.
-class HostAccessRestoreRunsTest : public program_test::StandInTest {
+class HostAccessRestoreRunsTest : public program_test::StandInFolderTest {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        writeFile(m_directory.file("fixture.json"),
-                  program_test::fixtureWithDrivesOutOfUse("host_access_storage_system.json"));
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
-        program_test::keepStandInFilesIn(m_directory);
+        useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("host_access_storage_system.json"));
     }
 
     std::string capture(const std::string& name)
@@ -76,8 +73,6 @@ protected:
     }
 
     std::string state() const { return readFile(m_directory.file("state.json")); }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_F(HostAccessRestoreRunsTest, AHostGrantedEveryVolumeSeesEachOfThemAfterARestore)

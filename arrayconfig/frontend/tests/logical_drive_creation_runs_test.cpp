@@ -60,14 +60,9 @@ std::vector<std::string> writtenUnits(const std::string& log)
 
 // Runs on a copy of a shipped fixture with its drives out of use, in one
 // folder whose state carries from run to run.
-class OutOfUseFixtureTest : public program_test::StandInTest {
+class OutOfUseFixtureTest : public program_test::StandInFolderTest {
 protected:
-    void startOn(const std::string& fixture)
-    {
-        writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse(fixture));
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
-        program_test::keepStandInFilesIn(m_directory);
-    }
+    void startOn(const std::string& fixture) { useFixtureInFolder(program_test::fixtureOutOfUse(fixture)); }
 
     // Applies the script with the further arguments, then captures the state
     // it left into m_capture.
@@ -83,7 +78,6 @@ protected:
         return applied;
     }
 
-    program_test::TemporaryDirectory m_directory;
     std::string m_capture;
 };
 
@@ -163,7 +157,7 @@ class CreatedLogicalDriveRunsTest : public OutOfUseFixtureTest, public ::testing
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (!IsSkipped())
             startOn(GetParam().fixture);
     }
@@ -196,7 +190,7 @@ class HostAccessResetRunsTest : public OutOfUseFixtureTest {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (!IsSkipped())
             startOn("host_access_storage_system.json");
     }

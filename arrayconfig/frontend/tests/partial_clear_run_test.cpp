@@ -90,19 +90,15 @@ const std::vector<ClearRow> CLEAR_ROWS = {
      {"Array= A", "LogicalDrive= 1", "Array= B", "LogicalDrive= 2"}},
 };
 
-class PartialClearRunTest : public program_test::StandInTest, public ::testing::WithParamInterface<ClearRow> {
+class PartialClearRunTest : public program_test::StandInFolderTest, public ::testing::WithParamInterface<ClearRow> {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        writeFile(m_directory.file("fixture.json"), fixtureWithDrivesOutOfUse());
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
-        program_test::keepStandInFilesIn(m_directory);
+        useFixtureInFolder(fixtureWithDrivesOutOfUse());
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_P(PartialClearRunTest, TheEntryNamesWhatTheClearDeletedAndWhatItDidNot)

@@ -82,15 +82,15 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     {"Xml", "capture.xml", "restore.xml", xmlLevelLines},
 };
 
-class Raid50RoundTripTest : public program_test::StandInTest, public ::testing::WithParamInterface<RoundTripRow> {
+class Raid50RoundTripTest : public program_test::StandInFolderTest,
+                            public ::testing::WithParamInterface<RoundTripRow> {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
         program_test::useFixture("creation_18_drives.json");
-        program_test::keepStandInFilesIn(m_directory);
     }
 
     std::string capture(const char* file)
@@ -99,8 +99,6 @@ protected:
         EXPECT_EQ(captured.status, 0) << captured.errors;
         return maskDate(readFile(m_directory.file(file)));
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_P(Raid50RoundTripTest, ParityGroupsAreCapturedAndRestored)

@@ -140,17 +140,15 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
      "is Failed"},
 };
 
-class ResetRoundTripRunsTest : public program_test::StandInTest,
+class ResetRoundTripRunsTest : public program_test::StandInFolderTest,
                                public ::testing::WithParamInterface<RoundTripRow> {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        writeFile(m_directory.file("fixture.json"), fixtureOutOfUse(GetParam().fixture));
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
-        program_test::keepStandInFilesIn(m_directory);
+        useFixtureInFolder(fixtureOutOfUse(GetParam().fixture));
     }
 
     std::string capture(const std::string& name)
@@ -178,8 +176,6 @@ protected:
         EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(applied.log).empty())
             << "refused, yet written to:\n" << applied.log;
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 // Applied as INI, captured as XML and INI; that XML applied, captured as INI:

@@ -199,19 +199,16 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (2843) Invalid Size Volume: 5, Requested: 99999999 MB, Maximum: 10156 MB"},
 };
 
-class ResetScriptErrorRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<ErrorRow> {
+class ResetScriptErrorRunsTest : public program_test::StandInFolderTest,
+                                 public ::testing::WithParamInterface<ErrorRow> {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
-        program_test::keepStandInFilesIn(m_directory);
+        useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_P(ResetScriptErrorRunsTest, TheScriptIsRefusedBeforeTheClear)
@@ -242,16 +239,8 @@ std::vector<std::string> configurationLines(const std::string& capture)
     return lines;
 }
 
-class ResetRestoreRunsTest : public program_test::StandInTest {
+class ResetRestoreRunsTest : public program_test::StandInFolderTest {
 protected:
-    void SetUp() override
-    {
-        StandInTest::SetUp();
-        if (IsSkipped())
-            return;
-        program_test::keepStandInFilesIn(m_directory);
-    }
-
     ScriptRun apply(const std::string& script, std::vector<std::string> arguments)
     {
         writeFile(m_directory.file("script.ini"), script);
@@ -265,8 +254,6 @@ protected:
         EXPECT_EQ(run.status, 0) << run.errors;
         return readFile(m_directory.file("capture.ini"));
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 // A middle logical drive deleted leaves a capture numbered 1 and 3, which no

@@ -252,14 +252,13 @@ TEST_F(RomVariableSettingsTest, WithoutRomVariablesNeitherIsOfferedAndNothingIsW
 // The split read cache by script: the write cache of a controller whose cache
 // is split (flag bit 13) is the size of the ROM's read cache, set in offline
 // runs only.
-class SplitReadCacheScriptTest : public program_test::StandInTest {
+class SplitReadCacheScriptTest : public program_test::StandInFolderTest {
 protected:
     void SetUp() override
     {
-        program_test::StandInTest::SetUp();
+        program_test::StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        program_test::keepStandInFilesIn(m_directory);
         ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     }
 
@@ -273,8 +272,6 @@ protected:
         return program_test::runInFolder(m_directory, {"-i", "script.ini", "-offline"},
                                          program_test::TEST_BUILD_PATH);
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_F(SplitReadCacheScriptTest, TheSizeIsTheOneByteVariable)

@@ -256,19 +256,40 @@ private:
     std::vector<std::optional<std::string>> m_saved;
 };
 
+// A stand-in test whose runs share one folder of its own, where the stand-in
+// keeps its state file and command log: the state carries from run to run.
+class StandInFolderTest : public StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        if (!IsSkipped())
+            keepStandInFilesIn(m_directory);
+    }
+
+    // Points the stand-in at a fixture of the test's own, written into the
+    // folder.
+    void useFixtureInFolder(const std::string& fixture)
+    {
+        writeFile(m_directory.file("fixture.json"), fixture);
+        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
+    }
+
+    TemporaryDirectory m_directory;
+};
+
 // A stand-in test that applies scripts to one fixture and captures it again,
 // every run in one folder whose state file carries the changes from run to
 // run.
-class ScriptFolderTest : public StandInTest {
+class ScriptFolderTest : public StandInFolderTest {
 protected:
     explicit ScriptFolderTest(const char* fixture) : m_fixture(fixture) {}
 
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        keepStandInFilesIn(m_directory);
         useFixture(m_fixture);
     }
 
@@ -287,7 +308,6 @@ protected:
         return maskDate(readFile(m_directory.file("capture.ini")));
     }
 
-    TemporaryDirectory m_directory;
     std::string m_lastCaptureLog;
 
 private:

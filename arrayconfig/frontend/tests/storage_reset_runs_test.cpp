@@ -59,19 +59,15 @@ const std::vector<ResetRow> RESET_ROWS = {
     {"ClearConfigurationWithDataLoss", "ClearConfigurationWithDataLoss= YES\n", {"-i", "new.ini"}},
 };
 
-class StorageResetRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<ResetRow> {
+class StorageResetRunsTest : public program_test::StandInFolderTest, public ::testing::WithParamInterface<ResetRow> {
 protected:
     void SetUp() override
     {
-        StandInTest::SetUp();
+        StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        writeFile(m_directory.file("fixture.json"), fixtureWithVolumesOutOfUse());
-        ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
-        program_test::keepStandInFilesIn(m_directory);
+        useFixtureInFolder(fixtureWithVolumesOutOfUse());
     }
-
-    program_test::TemporaryDirectory m_directory;
 };
 
 TEST_P(StorageResetRunsTest, TheClearedSystemGetsTheNewArray)
