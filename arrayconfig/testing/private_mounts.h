@@ -8,6 +8,7 @@
 // machine's own devices.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -118,15 +119,39 @@ public:
             errno = EPERM;
             return failed("cannot make " + path + " and the machine has no such node to bind");
         }
-        const int placeholder = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (placeholder < 0)
-            return failed("cannot make " + path);
-        ::close(placeholder);
-        const std::string source = "/proc/self/fd/" + std::to_string(m_machineDevices) + "/" + name;
-        if (::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return failed("cannot bind the machine's " + path);
-        m_mounted.push_back(path);
-        return true;
+        return bindMachineNode(name, path);
+    }
+
+    // A block device node at /dev/<name> where root of a user namespace cannot
+    // make one: a block device of the machine's own that this process can
+    // neither read nor write (the machine's root owns it), bound in its place,
+    // so that a run that slipped could not reach the disk either.
+    bool machineBlockDevice(const std::string& name)
+    {
+        const std::string path = "/dev/" + name;
+        if (m_machineDevices < 0) {
+            errno = ENOENT;
+            return failed("no machine /dev to take a block device from");
+        }
+        DIR* folder = ::opendir(machineFolder().c_str());
+        if (folder == nullptr)
+            return failed("cannot read the machine's /dev");
+        std::string found;
+        while (const dirent* entry = ::readdir(folder)) {
+            struct stat status {};
+            if (::fstatat(m_machineDevices, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISBLK(status.st_mode) && ::faccessat(m_machineDevices, entry->d_name, R_OK, AT_EACCESS) != 0 &&
+                ::faccessat(m_machineDevices, entry->d_name, W_OK, AT_EACCESS) != 0) {
+                found = entry->d_name;
+                break;
+            }
+        }
+        ::closedir(folder);
+        if (found.empty()) {
+            errno = ENOENT;
+            return failed("the machine has no block device out of this process's reach");
+        }
+        return bindMachineNode(found, path);
     }
 
     // An existing folder that nothing can be written into, not even by root.
@@ -147,6 +172,22 @@ private:
         static const bool entered = ::unshare(CLONE_NEWNS) == 0 &&
                                     ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return entered;
+    }
+
+    std::string machineFolder() const { return "/proc/self/fd/" + std::to_string(m_machineDevices); }
+
+    // Binds the machine's node of that name onto an empty file at path.
+    bool bindMachineNode(const std::string& machineName, const std::string& path)
+    {
+        const int placeholder = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0)
+            return failed("cannot make " + path);
+        ::close(placeholder);
+        const std::string source = machineFolder() + "/" + machineName;
+        if (::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return failed("cannot bind the machine's " + source + " onto " + path);
+        m_mounted.push_back(path);
+        return true;
     }
 
     bool mountTemporary(const std::string& path, unsigned long flags, const char* options)

@@ -281,17 +281,21 @@ TEST_F(CaptureOntoSpecialFilesTest, TheProgramsOwnDescriptorsAreWrittenThroughAn
 // over its node would take the disk's name away: the node is refused and stays.
 TEST_F(CaptureOntoSpecialFilesTest, ABlockDeviceIsRefusedAndStaysANode)
 {
-    // The null and full devices can be the machine's own, bound in place; a
-    // block device cannot.
-    const int made = ::mknod("/dev/blk", S_IFBLK | 0660, BLOCK_DEVICE);
-    if (made != 0 && errno == EPERM)
-        GTEST_SKIP() << "block device nodes cannot be made here: " << std::strerror(errno);
-    ASSERT_EQ(made, 0);
-    ASSERT_EQ(::chmod("/dev/blk", 0660), 0);
-    ASSERT_EQ(::symlink("/dev/blk", m_directory.file("disk.ini").c_str()), 0);
     std::vector<std::string> devices = m_devices;
-    devices.push_back("blk b 7:200 0660");
-    std::sort(devices.begin(), devices.end());
+    if (::mknod("/dev/blk", S_IFBLK | 0660, BLOCK_DEVICE) == 0) {
+        ASSERT_EQ(::chmod("/dev/blk", 0660), 0);
+        devices.push_back("blk b 7:200 0660");
+        std::sort(devices.begin(), devices.end());
+    } else {
+        // Root of a user namespace makes no device node: one of the machine's
+        // disks stands in, out of its reach.
+        ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+        if (!m_mounts.machineBlockDevice("blk"))
+            GTEST_SKIP() << "no block device node here: " << m_mounts.failure();
+        devices = program_test::PrivateMounts::deviceEntries();
+        ASSERT_EQ(devices.size(), m_devices.size() + 1);
+    }
+    ASSERT_EQ(::symlink("/dev/blk", m_directory.file("disk.ini").c_str()), 0);
     struct Row {
         std::vector<std::string> arguments;
         std::string output;  // standard output and error together
