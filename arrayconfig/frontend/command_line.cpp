@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "common/error_catalogue.h"
 #include "script/error_collector.h"
@@ -54,6 +55,52 @@ bool inputFileOpens(const std::string& name)
     return true;
 }
 
+// The folder part of a name ("." for a bare name) and its last part.
+std::pair<std::string, std::string> folderAndLeaf(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return {".", name};
+    return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
+}
+
+// Whether a file written under the name written would take the place of the
+// file kept: both lead to one regular file (links, "./s.ini" and hard links
+// included: the same device and inode), or neither exists yet and both are the
+// same last part in the same folder. A device, FIFO or descriptor is written
+// into, not replaced, so two names for one terminal lose nothing.
+bool replacesFile(const std::string& written, const std::string& kept)
+{
+    struct stat writtenStatus {};
+    struct stat keptStatus {};
+    const bool writtenExists = ::stat(written.c_str(), &writtenStatus) == 0;
+    const bool keptExists = ::stat(kept.c_str(), &keptStatus) == 0;
+    if (writtenExists || keptExists)
+        return writtenExists && keptExists && S_ISREG(keptStatus.st_mode) &&
+               writtenStatus.st_dev == keptStatus.st_dev && writtenStatus.st_ino == keptStatus.st_ino;
+    const auto [writtenFolder, writtenLeaf] = folderAndLeaf(written);
+    const auto [keptFolder, keptLeaf] = folderAndLeaf(kept);
+    return writtenLeaf == keptLeaf && ::stat(writtenFolder.c_str(), &writtenStatus) == 0 &&
+           ::stat(keptFolder.c_str(), &keptStatus) == 0 && writtenStatus.st_dev == keptStatus.st_dev &&
+           writtenStatus.st_ino == keptStatus.st_ino;
+}
+
+// The error file is written over whatever file it names when the run ends: named
+// as the script, it would take the script's place, and as the capture file, the
+// capture's. Refused before anything runs, with the entry that a file which
+// cannot take the errors has; the start-up collector keeps out of the file too.
+bool errorFileIsApart(const CommandLineSettings& settings, CError& startupErrors)
+{
+    const std::string& kept = settings.capture ? settings.captureFileName : settings.inputFileName;
+    if (!replacesFile(settings.errorFileName, kept))
+        return true;
+    if (replacesFile(DEFAULT_ERROR_FILE_NAME, kept))
+        startupErrors.keepOutOfFile();
+    startupErrors.addError(ERROR_ERROR_FILE_OPEN, ", File: " + settings.errorFileName + ": the same file as the " +
+                                                      (settings.capture ? "capture file " : "input script ") + kept);
+    return false;
+}
+
 }  // namespace
 
 CommandLineCheck checkCommandLine(int argc, const char* const* argv, CommandLineSettings& settings,
@@ -99,12 +146,12 @@ CommandLineCheck checkCommandLine(int argc, const char* const* argv, CommandLine
     if (inputSeen == captureSeen || (settings.internalOnly && settings.externalOnly) ||
         settings.inputFileName.empty() == settings.captureFileName.empty())
         return CommandLineCheck::SHOW_USAGE;
-    if (settings.capture)
-        return CommandLineCheck::VALID;
-    if (!inputFileOpens(settings.inputFileName)) {
+    if (!settings.capture && !inputFileOpens(settings.inputFileName)) {
         startupErrors.addError(ERROR_INPUT_FILE_OPEN, ", File: " + settings.inputFileName);
         return CommandLineCheck::INPUT_FILE_MISSING;
     }
+    if (!errorFileIsApart(settings, startupErrors))
+        return CommandLineCheck::ERROR_FILE_REFUSED;
     return CommandLineCheck::VALID;
 }
 

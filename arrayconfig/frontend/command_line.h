@@ -26,11 +26,14 @@ enum class CommandLineCheck {
     VALID,
     SHOW_USAGE,          // incomplete, contradictory or unknown options
     INPUT_FILE_MISSING,  // error 2867 has been added
+    ERROR_FILE_REFUSED,  // error 2868 has been added: the error file is the script or the capture
 };
 
 // Reads and checks the arguments after the program name into settings, without
 // printing anything; may set DOTIMER and OFFLINE. An input file that does not open
-// for reading is reported into startupErrors.
+// for reading is reported into startupErrors, and so is an error file that is the
+// input script or the capture file under any name (the error file would replace
+// it); then the start-up collector too keeps out of a file that is one of them.
 CommandLineCheck checkCommandLine(int argc, const char* const* argv, CommandLineSettings& settings,
                                   CError& startupErrors);
 

@@ -147,6 +147,11 @@ void CError::writeErrorFile() const
 {
     if (!m_hasErrors && !m_hasWarnings)
         return;
+    if (m_keepOutOfFile) {
+        for (const Entry& entry : m_entries)
+            std::fputs(formatEntry(entry).c_str(), stderr);
+        return;
+    }
     ReplacementFile file(m_fileName);
     if (file.open()) {
         for (const Entry& entry : m_entries)

@@ -47,6 +47,9 @@ public:
     // written into); when it cannot be written a 2868 line with the reason and then
     // the lines go to standard error.
     void writeErrorFile() const;
+    // The entries go to standard error, never to the collector's file: for a
+    // name that leads to a file the run must keep (its own input script).
+    void keepOutOfFile() { m_keepOutOfFile = true; }
 
     const std::string& fileName() const { return m_fileName; }
     const std::vector<Entry>& entries() const { return m_entries; }
@@ -65,6 +68,7 @@ private:
     std::string m_fileName;
     bool m_hasErrors = false;
     bool m_hasWarnings = false;
+    bool m_keepOutOfFile = false;
     int m_lastErrorCode = 0;
     std::string m_context;
     std::string m_controllerIdentifier;

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -160,6 +162,71 @@ TEST_F(ProgramTest, InputRunFindingNoControllersCreatesNoOtherFile)
     EXPECT_EQ(outcome.status, STATUS_2821);
     EXPECT_EQ(readFile(m_directory.file("error.ini")), LINE_2821);
     EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"error.ini", "zrqinput.ini"}));
+}
+
+// The error file would be written over the script (or the capture) it names
+// under any of its names: the run is refused before anything is written, and
+// the entry goes to error.ini, or to standard error where error.ini is that
+// file too.
+TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKept)
+{
+    // The script's own error (an unknown keyword) would fill the error file.
+    const std::string script = "Action= Configure\nMethod= Custom\nBogus= 1\n";
+    const std::string capture = "; earlier capture\n";
+    const std::string sameScript = "ERROR: (2868) Failure opening error file, File: ";
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string errorFile;      // what error.ini holds afterwards
+        std::string standardError;  // what the run wrote there
+    };
+    // Nothing is added or taken away.
+    const std::vector<std::string> files = {"capture.ini", "error.ini", "hard.ini", "link.ini", "s.ini"};
+    const Row rows[] = {
+        {"the same name", {"-i", "s.ini", "-e", "s.ini"},
+         sameScript + "s.ini: the same file as the input script s.ini\n", ""},
+        {"another spelling", {"-i", "s.ini", "-e", "./s.ini"},
+         sameScript + "./s.ini: the same file as the input script s.ini\n", ""},
+        {"a symbolic link", {"-i", "s.ini", "-e", "link.ini"},
+         sameScript + "link.ini: the same file as the input script s.ini\n", ""},
+        {"a hard link", {"-i", "hard.ini", "-e", "s.ini"},
+         sameScript + "s.ini: the same file as the input script hard.ini\n", ""},
+        {"the default error file as the script", {"-i", "./error.ini"}, script,
+         sameScript + "error.ini: the same file as the input script ./error.ini\n"},
+        {"an earlier capture", {"-c", "capture.ini", "-e", "./capture.ini"},
+         sameScript + "./capture.ini: the same file as the capture file capture.ini\n", ""},
+        {"a capture yet to be made", {"-c", "new.ini", "-e", "../run/new.ini"},
+         sameScript + "../run/new.ini: the same file as the capture file new.ini\n", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The run's folder, made afresh for each row; its standard error is
+        // kept beside it.
+        const std::string folder = m_directory.file("run");
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        writeFile(folder + "/s.ini", script);
+        writeFile(folder + "/error.ini", script);
+        writeFile(folder + "/capture.ini", capture);
+        ASSERT_EQ(::symlink("s.ini", (folder + "/link.ini").c_str()), 0);
+        ASSERT_EQ(::link((folder + "/s.ini").c_str(), (folder + "/hard.ini").c_str()), 0);
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>../stderr.txt", PROGRAM_PATH};
+        shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
+        const Outcome outcome = runProgram(shell, folder, "", false, "/bin/sh");
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, 2868 & 0xFF);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(readFile(folder + "/s.ini"), script);
+        EXPECT_EQ(readFile(folder + "/capture.ini"), capture);
+        EXPECT_EQ(readFile(folder + "/error.ini"), row.errorFile);
+        EXPECT_EQ(readFile(m_directory.file("stderr.txt")), row.standardError);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, files);
+        EXPECT_FALSE(semaphoreExists(APP_LOCK_NAME));
+    }
 }
 
 TEST_F(ProgramTest, ErrorFileThatIsALinkSomebodyElsePlantedIsReplacedNotFollowed)
