@@ -104,23 +104,9 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
 std::string flashRefusalDetail(const std::string& fileName, const Core::OperationReturn& result)
 {
     std::string detail = formatRefusal(", Filename = " + quoted(fileName) + ", the controller refused it", result);
-    const auto number = [&result](const char* name) {
-        return static_cast<unsigned>(std::strtoul(result.getValueString(name).c_str(), nullptr, 10));
-    };
-    char text[96];
-    if (result.hasAttribute(Core::ATTR_NAME_SCSI_SENSE_KEY)) {
-        std::snprintf(text, sizeof text, ", sense key %u (%s), ASC 0x%02X, ASCQ 0x%02X",
-                      number(Core::ATTR_NAME_SCSI_SENSE_KEY), senseKeyWords(number(Core::ATTR_NAME_SCSI_SENSE_KEY)),
-                      number(Core::ATTR_NAME_SCSI_ASC), number(Core::ATTR_NAME_SCSI_ASCQ));
-        detail += text;
-    } else if (result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS)) {
-        // Published as a signed number; the driver's statuses read in hex.
-        const auto status = static_cast<std::uint32_t>(
-            std::strtol(result.getValueString(Core::ATTR_NAME_LOW_LEVEL_STATUS).c_str(), nullptr, 10));
-        std::snprintf(text, sizeof text, ", the request did not reach the controller (driver status 0x%08X)",
-                      static_cast<unsigned>(status));
-        detail += text;
-    }
+    const std::string answer = controllerAnswer(result);
+    if (!answer.empty())
+        detail += ", " + answer;
     return detail;
 }
 

@@ -604,15 +604,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     }
     // Named by the drive and the controller's answer, whatever the reason
     // text: "unknown error" alone tells the user neither.
-    std::string sense;
-    if (result.hasAttribute(Core::ATTR_NAME_SCSI_SENSE_KEY)) {
-        char text[96];
-        std::snprintf(text, sizeof text, ", the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX",
-                      std::strtoul(result.getValueString(Core::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10),
-                      std::strtoul(result.getValueString(Core::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
-                      std::strtoul(result.getValueString(Core::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
-        sense = text;
-    }
+    const std::string answer = controllerAnswer(result);
+    const std::string sense = answer.empty() ? std::string() : ", " + answer;
     const std::string reason =
         result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ? formatRefusal("," + volume, result) : volume;
     m_error->addError(code, reason + sense);

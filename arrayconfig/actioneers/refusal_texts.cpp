@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@
 #include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
+#include "texts/reason_words.h"
 
 namespace {
 
@@ -183,21 +185,37 @@ std::string statusWords(const std::string& status)
     return valueWords(status, STATUS_PREFIX);
 }
 
+std::string controllerAnswer(const Core::OperationReturn& result)
+{
+    const auto number = [&result](const char* name) {
+        return std::strtoul(runValueText(result, name).c_str(), nullptr, 10);
+    };
+    char text[128];
+    if (result.hasAttribute(Core::ATTR_NAME_SCSI_SENSE_KEY) && number(Core::ATTR_NAME_SCSI_SENSE_KEY) != 0) {
+        const unsigned long senseKey = number(Core::ATTR_NAME_SCSI_SENSE_KEY);
+        std::snprintf(text, sizeof text, "the controller answered sense key %lu (%s), ASC 0x%02lX, ASCQ 0x%02lX",
+                      senseKey, senseKeyWords(static_cast<unsigned>(senseKey)), number(Core::ATTR_NAME_SCSI_ASC),
+                      number(Core::ATTR_NAME_SCSI_ASCQ));
+        return text;
+    }
+    if (result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS)) {
+        // Published as a signed number; the driver's statuses read in hexadecimal.
+        const auto status = static_cast<std::uint32_t>(
+            std::strtol(runValueText(result, Core::ATTR_NAME_LOW_LEVEL_STATUS).c_str(), nullptr, 10));
+        std::snprintf(text, sizeof text, "the request did not reach the controller (driver status 0x%08X)",
+                      static_cast<unsigned>(status));
+        return text;
+    }
+    return std::string();
+}
+
 std::string refusalReason(const Core::OperationReturn& result)
 {
     if (result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
         return valueWords(runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
-    if (result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS))
-        return "the command did not reach the controller, status " +
-               runValueText(result, Core::ATTR_NAME_LOW_LEVEL_STATUS);
-    const unsigned long senseKey = std::strtoul(runValueText(result, Core::ATTR_NAME_SCSI_SENSE_KEY).c_str(), nullptr, 10);
-    if (senseKey != 0) {
-        char text[80];
-        std::snprintf(text, sizeof text, "the controller answered sense key %lu, ASC 0x%02lX, ASCQ 0x%02lX", senseKey,
-                      std::strtoul(runValueText(result, Core::ATTR_NAME_SCSI_ASC).c_str(), nullptr, 10),
-                      std::strtoul(runValueText(result, Core::ATTR_NAME_SCSI_ASCQ).c_str(), nullptr, 10));
-        return text;
-    }
+    const std::string answer = controllerAnswer(result);
+    if (!answer.empty())
+        return answer;
     if (result.hasAttribute(Core::ATTR_NAME_SCSI_COMMAND_STATUS) &&
         runValueText(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
         return "the controller answered command status " + runValueText(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS);

@@ -44,10 +44,16 @@ std::string formatRefusal(const std::string& subject, const Core::OperationRetur
 // a value of another form is shown as it is.
 std::string statusWords(const std::string& status);
 
+// What the controller answered a command it refused, in the one wording every
+// entry uses: "the controller answered sense key 5 (illegal request), ASC
+// 0x26, ASCQ 0x00", or for a request the driver did not deliver "the request
+// did not reach the controller (driver status 0x80000001)"; empty when the
+// result carries neither.
+std::string controllerAnswer(const Core::OperationReturn& result);
+
 // Why an operation failed, in words: its failure reason ("no online host");
-// else what the controller answered a command it refused ("the controller
-// answered sense key 5, ASC 0x26, ASCQ 0x00") or that the command did not
-// reach it; else "the controller refused it" or the status in words.
+// else the controller's answer (controllerAnswer); else "the controller
+// refused it" or the status in words.
 std::string refusalReason(const Core::OperationReturn& result);
 
 // Why the spares asked for cannot be had: the array, the spare list and how

@@ -2,6 +2,9 @@
 // and the letter and number texts of scripts.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "actioneers/array_letters.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
@@ -120,6 +123,40 @@ TEST(FailureReasonWordsTest, ReasonValuesReadAsWords)
         EXPECT_EQ(formatFailureReasonWords("<", ">", "none", failed), row.second) << row.first;
     }
     EXPECT_EQ(formatFailureReasonWords("<", ">", "none", Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE")), "none");
+}
+
+// The controller's answer reads the same in every entry that gives it: the
+// sense with its key in words and the codes in hexadecimal, the driver's
+// status (published as a signed decimal) as its 32 bits in hexadecimal.
+TEST(ControllerAnswerTest, SenseAndDriverStatusHaveOneWording)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> attributes;
+        const char* answer;
+        const char* reason;  // refusalReason of the same result
+    };
+    const Row rows[] = {
+        {"a sense", {{"ATTR_NAME_SCSI_SENSE_KEY", "5"}, {"ATTR_NAME_SCSI_ASC", "38"}, {"ATTR_NAME_SCSI_ASCQ", "1"}},
+         "the controller answered sense key 5 (illegal request), ASC 0x26, ASCQ 0x01",
+         "the controller answered sense key 5 (illegal request), ASC 0x26, ASCQ 0x01"},
+        {"a driver status", {{"ATTR_NAME_LOW_LEVEL_STATUS", "-2147483647"}},
+         "the request did not reach the controller (driver status 0x80000001)",
+         "the request did not reach the controller (driver status 0x80000001)"},
+        {"a failure reason before the sense",
+         {{"ATTR_NAME_OPERATION_FAILURE_REASON", "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"},
+          {"ATTR_NAME_SCSI_SENSE_KEY", "3"}, {"ATTR_NAME_SCSI_ASC", "17"}, {"ATTR_NAME_SCSI_ASCQ", "0"}},
+         "the controller answered sense key 3 (medium error), ASC 0x11, ASCQ 0x00", "unknown error"},
+        {"neither", {}, "", "the controller refused it"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Core::OperationReturn failed("ATTR_VALUE_STATUS_FAILURE");
+        for (const auto& attribute : row.attributes)
+            failed.publishAttribute(Core::AttributePair(attribute.first, attribute.second));
+        EXPECT_EQ(controllerAnswer(failed), row.answer);
+        EXPECT_EQ(refusalReason(failed), row.reason);
+    }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(run.status, 2838 & 0xFF);
     EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive, Volume: 1, unknown error, the controller answered "
-                          "sense key 5, ASC 0x24, ASCQ 0x00" +
+                          "sense key 5 (illegal request), ASC 0x24, ASCQ 0x00" +
                               ORVANTE + "\n");
 
     // The array made for it is taken back with it.

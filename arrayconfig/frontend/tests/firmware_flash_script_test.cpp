@@ -206,8 +206,8 @@ TEST_F(FirmwareFlashScript, ImagesTheControllerRefusesFailAndLeaveTheOldFirmware
         // The one entry names the file, the controller's refusal in words and
         // the sense it answered with.
         EXPECT_EQ(run.errors, std::string("ERROR: (3032) Firmware Update Failed, Filename = \"") + row.file +
-                                  "\", the controller refused it, status: device flash error, sense key 5 (illegal "
-                                  "request), ASC 0x2C, ASCQ " +
+                                  "\", the controller refused it, status: device flash error, the controller "
+                                  "answered sense key 5 (illegal request), ASC 0x2C, ASCQ " +
                                   row.qualifier + CONTEXT + "\n")
             << row.name;
         std::vector<std::string> opcodes;

@@ -126,11 +126,11 @@ TEST_F(HostAccessFailureRunsTest, ARefusedChangeNamesWhatWasAskedAndTheControlle
         {"connection name the controller does not take", TABLE_WRITE_REFUSED,
          HEADER + "HBA_WW_ID= 5001438001A2B3E8\nConnectionName= app01\n",
          "ERROR: (3002) Command Failed, Set Connection Name, Adapter: 5001438001A2B3E8, ConnectionName= app01, the "
-         "controller answered sense key 5, ASC 0x24, ASCQ 0x00" +
+         "controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00" +
              HALCYON + "\n"},
         {"presentation the controller does not switch off", ACCESS_CONTROL_REFUSED, HEADER + "SSPState= Disabled\n",
          "ERROR: (2853) Cannot change SSP settings, presentation could not be switched off: the controller answered "
-         "sense key 5, ASC 0x26, ASCQ 0x00" +
+         "sense key 5 (illegal request), ASC 0x26, ASCQ 0x00" +
              HALCYON + "\n"},
     };
     for (const Row& row : rows) {

@@ -297,7 +297,7 @@ TEST_F(HostAccessScriptsTest, AnAccessListRefusedUnderBothKeysIsReportedAndChang
     const ScriptRun applied = apply(HEADER + "Array= A\nLogicalDrive= 2\nSSPAdaptersWithAccess= 5001438001A2B3D6\n");
     EXPECT_NE(applied.status, 0);
     EXPECT_EQ(applied.errors, "ERROR: (2853) Cannot change SSP settings, Logical Drive 2, access not granted to "
-                              "5001438001A2B3D6: the controller answered sense key 5, ASC 0x26, ASCQ 0x00" +
+                              "5001438001A2B3D6: the controller answered sense key 5 (illegal request), ASC 0x26, ASCQ 0x00" +
                                   HALCYON + "\n");
     // The management key, then the empty key: two tries, no third.
     EXPECT_EQ(accessControlWrites(applied.log).size(), 2u) << applied.log;

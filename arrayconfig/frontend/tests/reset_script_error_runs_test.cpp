@@ -294,10 +294,10 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
         int refusedWrite;
         std::string detail;
     } rows[] = {
-        {5, ", Volume: 1, unknown error, the controller answered sense key 5, ASC 0x24, ASCQ 0x00; the configuration "
+        {5, ", Volume: 1, unknown error, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
             "was cleared first; made: none; not made: Logical Drive 1, Logical Drive 2, Logical Drive 3, Logical "
             "Drive 4"},
-        {6, ", Volume: 2, unknown error, the controller answered sense key 5, ASC 0x24, ASCQ 0x00; the configuration "
+        {6, ", Volume: 2, unknown error, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
             "was cleared first; made: Logical Drive 1; not made: Logical Drive 2, Logical Drive 3, Logical Drive 4"},
     };
     for (const auto& row : rows) {
