@@ -7,6 +7,7 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/first_drive_settings.h"
+#include "actioneers/refusal_texts.h"
 #include "actioneers/array_letters.h"
 #include "commands/command_names.h"
 #include "common/error_catalogue.h"
@@ -181,10 +182,13 @@ bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kind
         if (kindOnly && controller->hasUnavailableOperation(operation) &&
             reason != Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED)
             continue;
+        // The reason texts are sentences that begin with their own ". ".
+        const std::string text = reason.empty() ? std::string() : deviceReasonText(controller, reason);
         errors.addError(cachingArray ? ERROR_CANNOT_CREATE_CACHING_ARRAY : ERROR_CANNOT_CREATE_ARRAY,
-                        ": " + command->value + "," +
-                            (reason.empty() ? " Command \"" + command->writtenText() + "\" is not available."
-                                            : CError::getUnavailableReasonText(reason)));
+                        ": " + command->value +
+                            (text.empty() || text == " "
+                                 ? ", Command \"" + command->writtenText() + "\" is not available."
+                                 : (text.front() == '.' ? text : "," + text)));
         return false;
     }
     return true;

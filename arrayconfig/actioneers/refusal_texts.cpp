@@ -9,6 +9,7 @@
 #include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "commands/command_names.h"
+#include "commands/device_access.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "reads/read_names.h"
@@ -80,10 +81,44 @@ std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
     return std::string();
 }
 
+// The devices of the type at or below the controller.
+std::size_t countBelow(const Common::shared_ptr<Core::Device>& controller, const char* type)
+{
+    Common::list<Common::shared_ptr<Core::Device>> found;
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
+    return found.size();
+}
+
+// The controller gives one reason for two limits, its logical drives and its
+// arrays, both bounded by the logical-drive count it takes; the collector's
+// "maximum array count" text would send a user with one array to look for
+// arrays. Every array carries a logical drive, so the logical drives reach the
+// bound first unless an array stands empty.
+std::string creationLimitText(const Common::shared_ptr<Core::Device>& controller)
+{
+    const BMICDevice* access = dynamic_cast<const BMICDevice*>(controller.get());
+    if (access == nullptr)
+        return std::string();
+    const std::size_t logicalDrives = countBelow(controller, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const std::size_t arrays = countBelow(controller, Core::ATTR_VALUE_TYPE_ARRAY);
+    const std::string maximum = std::to_string(access->maxLogicalDrives());
+    if (logicalDrives >= access->maxLogicalDrives())
+        return ". The controller holds " + std::to_string(logicalDrives) + " logical drives, the most it takes (" +
+               maximum + "); a new array needs a logical drive of its own.";
+    return ". The controller holds " + std::to_string(arrays) + " arrays, the most it takes (" + maximum + ").";
+}
+
 }  // namespace
 
 std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
 {
+    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED) {
+        const std::string limit = creationLimitText(device);
+        if (!limit.empty())
+            return limit;
+    }
     if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
         const std::string battery = batteryStatusAbove(device);
         if (battery == Core::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)

@@ -156,7 +156,7 @@ TEST(ConfigureTest, ArrayIdentifiers)
              w.on(CREATE_ARRAY).unavailable = true;
              w.on(CREATE_ARRAY).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE";
          },
-         {}, {"ERROR: (2829) Cannot create Array: B,. There are no disks available to assign to this array." + CONTEXT}},
+         {}, {"ERROR: (2829) Cannot create Array: B. There are no disks available to assign to this array." + CONTEXT}},
         {"CreationNotOffered", false, {"Array= A", "Drive= 1I:1:1"}, [](World& w) { w.on(CREATE_ARRAY).exists = false; },
          {}, {"ERROR: (2829) Cannot create Array: A, Command \"Array= A\" is not available." + CONTEXT}},
         {"CachingArrayNotOffered", false, {"CachingArray= A", "Drive= 1I:1:1"},

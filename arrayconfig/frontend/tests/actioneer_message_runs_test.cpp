@@ -75,6 +75,14 @@ std::string unnamedHostInTheHostTable()
         {{named, named + ", \"00000000000000005001438001A2B3E8000000000000000000000000000000000000000000000000\""}});
 }
 
+// creation_controller.json on a controller that takes two logical drives.
+std::string twoLogicalDrivesAtMost()
+{
+    return fixtureVariant("creation_controller.json",
+                          {{"\"sROMFirmwareRev\": \"7.00\"",
+                            "\"sROMFirmwareRev\": \"7.00\", \"wMaximumLogicalDevicesSupported\": 2"}});
+}
+
 const std::string BATTERY_NOT_CHARGED =
     ". You cannot extend or migrate logical drives on this controller until the battery of its battery backed "
     "cache is charged. Without a charged battery, a loss of power or other interruption during extension or "
@@ -164,6 +172,19 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
          create + "Size= 1000\nStripSize= 512\n", 2844,
          "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 512, Allowed: 8, 16, 32, 64, 128, 256" + ORVANTE +
              "\n"},
+        // One array holds both logical drives the controller takes: the
+        // limit the new array meets is the logical drives', and the reason
+        // text's own full stop follows the array's name.
+        {"a new array past the logical-drive limit", "", twoLogicalDrivesAtMost(), "", "script.ini",
+         create + "Size= 16\nLogicalDrive= 2\nRAID= 1\nSize= 16\nArray= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 3\n"
+                  "RAID= 1\nSize= 16\n",
+         2829,
+         "ERROR: (2829) Cannot create Array: B. The controller holds 2 logical drives, the most it takes (2); a new "
+         "array needs a logical drive of its own." +
+             ORVANTE +
+             "\nWarning: (4011) The first logical drive of the controller set these controller settings to their "
+             "defaults: SurfaceScanMode, SurfaceScanDelay" +
+             ORVANTE + "\n"},
         {"a host mode for a host without a name", "host_access_storage_system.json", "", "", "script.ini",
          "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nHBA_WW_ID= 5001438001A2B3E8\n"
          "HostMode= LINUX\n",
