@@ -311,13 +311,39 @@ bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerD
     return true;
 }
 
-std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount)
+namespace {
+
+// Why drives enough for a level of parity groups still do not lay it out:
+// they must split into equal groups of the level's least group size. Empty
+// for another level, or for fewer drives than the level's least count, which
+// the count alone explains.
+std::string parityGroupReason(const std::string& raid, unsigned long long driveCount, const std::string& parityGroups)
+{
+    const bool raid60 = raid == Core::ATTR_VALUE_RAID_60;
+    if (!raid60 && raid != Core::ATTR_VALUE_RAID_50)
+        return std::string();
+    // The least group and the least count of two groups, as the layout takes them.
+    const unsigned long long leastGroup = raid60 ? 4 : 3;
+    if (driveCount < 2 * leastGroup)
+        return std::string();
+    const unsigned long long groups = std::strtoull(parityGroups.c_str(), nullptr, 10);
+    if (groups < 2)
+        return ", which divide into no equal parity groups of at least " + std::to_string(leastGroup);
+    if (driveCount % groups != 0)
+        return ", which do not divide into " + std::to_string(groups) + " equal parity groups";
+    return ", too few for " + std::to_string(groups) + " parity groups of at least " + std::to_string(leastGroup);
+}
+
+}  // namespace
+
+std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount,
+                              const std::string& parityGroups)
 {
     std::string detail = ", Volume: " + number + ", Requested: RAID" + ScriptModel::stripRaidValuePrefix(raid);
     const Common::string counts = Schema::LogicalDrive::layoutDriveCountText(Common::string(raid.c_str()));
     if (driveCount != 0 && !counts.empty() && !Schema::LogicalDrive::laysOutOn(Common::string(raid.c_str()), driveCount))
         detail += ", which takes " + std::string(counts.c_str()) + "; the array has " + std::to_string(driveCount) +
-                  (driveCount == 1 ? " drive" : " drives");
+                  (driveCount == 1 ? " drive" : " drives") + parityGroupReason(raid, driveCount, parityGroups);
     return detail;
 }
 

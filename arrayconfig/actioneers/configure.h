@@ -111,8 +111,11 @@ bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerD
 // controller that has no such arrays at all is refused, whatever it holds.
 bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kindOnly, CError& errors);
 // The detail of a level the array cannot take: the drive, the level and,
-// when the drive count is known, the counts the level takes.
-std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount);
+// when the drive count is known, the counts the level takes; for a level of
+// parity groups whose least count the drives meet, why they do not divide
+// (into the script's count of groups, parityGroups, when it gives one).
+std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount,
+                              const std::string& parityGroups = "");
 // The detail of a size outside the range from minimum to maximum blocks
 // (the maximum for all repeat drives together unless whole); empty for one
 // within it.

@@ -493,7 +493,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         if (!isRaidSupported(array, op, raid)) {
             m_error->addError(ERROR_INVALID_RAID,
                               invalidRaidDetail(number, raid,
-                                                ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false).size()));
+                                                ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false).size(),
+                                                parityGroups));
             failed = true;
         } else if (!isParityGroupCountSupported(array, op, raid, parityGroups)) {
             m_error->addError(ERROR_INVALID_PARITY_GROUPS, ", Volume: " + number + ", Requested: " + parityGroups);

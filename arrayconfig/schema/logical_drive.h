@@ -155,7 +155,7 @@ public:
     static bool computeDataDrives(const Common::string& raidLevel, std::uint16_t driveCount,
                                   std::uint8_t parityGroups, std::uint16_t& dataDrives);
     // The drive counts computeDataDrives takes for the level, as a user
-    // reads them ("at least 8 drives, at least 4 in each parity group");
+    // reads them ("at least 8 drives in equal parity groups of at least 4");
     // empty for a level it never lays out.
     static Common::string layoutDriveCountText(const Common::string& raidLevel);
     // Whether the level lays out on driveCount drives, in some parity-group

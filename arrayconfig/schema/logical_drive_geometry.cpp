@@ -164,10 +164,10 @@ Common::string LogicalDrive::layoutDriveCountText(const Common::string& raidLeve
     // As computeDataDrives above lays the levels out.
     static const Rule RULES[] = {
         {Core::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
-        {Core::ATTR_VALUE_RAID_60, "at least 8 drives, at least 4 in each parity group"},
+        {Core::ATTR_VALUE_RAID_60, "at least 8 drives in equal parity groups of at least 4"},
         {Core::ATTR_VALUE_RAID_6, "at least 4 drives"},
         {Core::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
-        {Core::ATTR_VALUE_RAID_50, "at least 6 drives, at least 3 in each parity group"},
+        {Core::ATTR_VALUE_RAID_50, "at least 6 drives in equal parity groups of at least 3"},
         {Core::ATTR_VALUE_RAID_5, "at least 3 drives"},
         {Core::ATTR_VALUE_RAID_4, "at least 3 drives"},
         {Core::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},

@@ -218,8 +218,21 @@ const Refusal REFUSALS[] = {
     {"RAID 60 on six drives", "creation_controller.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
      "Drive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 2I:1:5, 2I:1:6\nLogicalDrive= 1\nRAID= 60\nNPG= 2\nSize= 1000\n",
-     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID60, which takes at least 8 drives, at least 4 in each "
-     "parity group; the array has 6 drives"},
+     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID60, which takes at least 8 drives in equal parity groups "
+     "of at least 4; the array has 6 drives"},
+    // Enough drives for the level, which do not split into its equal groups.
+    {"RAID 60 in two groups on nine drives", "creation_18_drives.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+     "Drive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 2I:1:5, 2I:1:6, 2I:1:7, 2I:1:8, 3I:2:1\nLogicalDrive= 1\nRAID= 60\n"
+     "NPG= 2\nSize= 1000\n",
+     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID60, which takes at least 8 drives in equal parity groups "
+     "of at least 4; the array has 9 drives, which do not divide into 2 equal parity groups"},
+    {"RAID 60 in three groups on nine drives", "creation_18_drives.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+     "Drive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 2I:1:5, 2I:1:6, 2I:1:7, 2I:1:8, 3I:2:1\nLogicalDrive= 1\nRAID= 60\n"
+     "NPG= 3\nSize= 1000\n",
+     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID60, which takes at least 8 drives in equal parity groups "
+     "of at least 4; the array has 9 drives, too few for 3 parity groups of at least 4"},
     {"RAID 6 on a controller without it", "creation_controller_no_raid6.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4\n"
      "LogicalDrive= 1\nRAID= 6\nSize= 1000\n",
