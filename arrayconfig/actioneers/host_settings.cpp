@@ -285,8 +285,10 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
     }
     const std::string quoted = ", \"" + name + "\"";
     bool send = true;
-    if (!std::all_of(name.begin(), name.end(), isNameCharacter)) {
-        m_error->addError(ERROR_INVALID_CHASSIS_NAME, "");
+    const auto invalid = std::find_if_not(name.begin(), name.end(), isNameCharacter);
+    if (invalid != name.end()) {
+        // Held back until the length is known: a value gets one entry, which
+        // gives every reason it is refused.
         send = false;
     } else if (name == attributeText(device, Core::ATTR_NAME_BOX_NAME)) {
         m_error->addWarning(WARNING_CHASSIS_NAME_UNCHANGED, quoted);
@@ -312,15 +314,27 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
 
     // The length test comes after every outcome above. A tree that does not describe
     // the argument gives no limit to test; the operation then judges the name itself.
+    // The box's field counts bytes, which a name of letters beyond ASCII has
+    // more of than characters.
     const CapabilityPtr limit = findOperationArgumentClass(device, Core::OPERATION_WRITE_MANAGE_BOX_NAME, Core::ATTR_NAME_BOX_NAME);
+    std::string tooLong;
     if (limit) {
         const int64_t maximum = leadingSignedNumber(capabilityText(limit, Core::ATTR_NAME_MAXIMUM_VALUE));
-        if (static_cast<int64_t>(name.size()) > maximum) {
-            m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted + " has " + std::to_string(name.size()) +
-                                                               " characters; a chassis name holds at most " +
-                                                               std::to_string(maximum) + ".");
-            return false;
-        }
+        if (static_cast<int64_t>(name.size()) > maximum)
+            tooLong = " has " + std::to_string(name.size()) + " bytes; a chassis name holds at most " +
+                      std::to_string(maximum) + " bytes.";
+    }
+    if (invalid != name.end()) {
+        const auto at = static_cast<std::size_t>(invalid - name.begin());
+        m_error->addError(ERROR_INVALID_CHASSIS_NAME,
+                          quoted + ": '" + name.substr(at, characterLengthAt(name, at)) +
+                              "' is not a valid chassis name character" +
+                              (tooLong.empty() ? std::string(".") : "; the name" + tooLong));
+        return tooLong.empty();
+    }
+    if (!tooLong.empty()) {
+        m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted + tooLong);
+        return false;
     }
     if (!send)
         return true;

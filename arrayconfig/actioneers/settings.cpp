@@ -174,7 +174,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     result = setChassisName(controller, value);
                     // A name too long for the box's field has its own entry,
                     // which says the limit: a bare failure after it says nothing.
-                    reported = !result && m_error->lastErrorCode() == ERROR_CHASSIS_NAME_TOO_LONG;
+                    reported = !result && (m_error->lastErrorCode() == ERROR_CHASSIS_NAME_TOO_LONG ||
+                                           m_error->lastErrorCode() == ERROR_INVALID_CHASSIS_NAME);
                     break;
                 case CommandType::READ_CACHE:
                 case CommandType::WRITE_CACHE: {

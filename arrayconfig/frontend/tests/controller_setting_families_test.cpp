@@ -27,6 +27,9 @@ const std::string SELKIRN = "\tController VXW Brivane RC Selkirn, SLOT 3";
 const std::string VAULT = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00";
 const std::string SLOT3 = "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\n";
 const std::string VAULT_HEADER = "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n";
+// Letters of two bytes each in UTF-8.
+const std::string A_UMLAUT = "\xC3\xA4";
+const std::string OMEGA = "\xCE\xA9";
 
 // The state file without white space, so that a field reads "name":value.
 std::string compactState(const std::string& path)
@@ -164,6 +167,9 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
         int code;  // the last error's, of which the exit status is the low byte
         std::string errors;
     };
+    std::string elevenLetters;
+    for (int letter = 0; letter < 11; ++letter)
+        elevenLetters += A_UMLAUT;
     const Row rows[] = {
         // The published limit is a day in minutes.
         {"MNP delay beyond a day", "settings_advanced_controller.json", SLOT3 + "MNPDelay= 5000\n", 2882,
@@ -174,9 +180,19 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
          "ERROR: (3000) Invalid Option, line 4: \"SURFACESCANDELAY= 31\"\n"},
         {"chassis name longer than its field", "redundant_pair.json",
          VAULT_HEADER + "ChassisName= ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 3007,
-         "ERROR: (3007) Chassis name is too long, \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" has 26 characters; a chassis name "
-         "holds at most 20." +
+         "ERROR: (3007) Chassis name is too long, \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" has 26 bytes; a chassis name "
+         "holds at most 20 bytes." +
              VAULT + "\n"},
+        // Eleven letters of two bytes each: one entry, with both reasons.
+        {"chassis name of letters beyond ASCII", "redundant_pair.json", VAULT_HEADER + "ChassisName= " + elevenLetters + "\n",
+         2851,
+         "ERROR: (2851) Invalid Chassis Name, \"" + elevenLetters + "\": '" + A_UMLAUT +
+             "' is not a valid chassis name character; the name has 22 bytes; a chassis name holds at most 20 bytes." +
+             VAULT + "\n"},
+        {"chassis name with a letter beyond ASCII", "redundant_pair.json",
+         VAULT_HEADER + "ChassisName= R" + A_UMLAUT + "ck-" + OMEGA + "\n", 2851,
+         "ERROR: (2851) Invalid Chassis Name, \"R" + A_UMLAUT + "ck-" + OMEGA + "\": '" + A_UMLAUT +
+             "' is not a valid chassis name character." + VAULT + "\n"},
         {"preferred path on a single controller", "settings_controller.json",
          SLOT3 + "Array= A\nLogicalDrive= 1\nPreferredPath= 2\n", 2861,
          "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device." + SELKIRN + "\n"},
