@@ -137,10 +137,36 @@ std::string CError::getUnavailableReasonText(const std::string& value)
     return ". " + words + ".";
 }
 
+namespace {
+
+// The line's text with each control character but the tab and the line break
+// the entries use themselves written as \xHH: a value that carries an escape
+// sequence or a carriage return would otherwise act on the terminal that
+// shows the file, or hide the rest of the line.
+std::string withControlCharactersEscaped(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+            static const char HEX_DIGITS[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += HEX_DIGITS[byte >> 4];
+            shown += HEX_DIGITS[byte & 0x0F];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string CError::formatEntry(const Entry& entry)
 {
     return std::string(entry.isError ? "ERROR" : "Warning") + ": (" + std::to_string(entry.code) + ") " +
-           entry.text + entry.detail + entry.context + "\n";
+           withControlCharactersEscaped(entry.text + entry.detail + entry.context) + "\n";
 }
 
 void CError::writeErrorFile() const

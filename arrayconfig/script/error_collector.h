@@ -39,7 +39,8 @@ public:
     // sentence (". Array is erasing.").
     static std::string getUnavailableReasonText(const std::string& value);
 
-    // "ERROR: (code) text detail context\n" or the same with "Warning".
+    // "ERROR: (code) text detail context\n" or the same with "Warning"; a
+    // control character other than a tab or a line break reads \xHH (ESC as \x1B).
     static std::string formatEntry(const Entry& entry);
 
     // Nothing when the collector holds no entry, so an earlier run's file survives.

@@ -193,6 +193,11 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
          VAULT_HEADER + "ChassisName= R" + A_UMLAUT + "ck-" + OMEGA + "\n", 2851,
          "ERROR: (2851) Invalid Chassis Name, \"R" + A_UMLAUT + "ck-" + OMEGA + "\": '" + A_UMLAUT +
              "' is not a valid chassis name character." + VAULT + "\n"},
+        // The escape sequence would clear the terminal that shows the file.
+        {"chassis name with an escape sequence", "redundant_pair.json", VAULT_HEADER + "ChassisName= Shelf\x1B[2J\n",
+         2851,
+         "ERROR: (2851) Invalid Chassis Name, \"Shelf\\x1B[2J\": '\\x1B' is not a valid chassis name character." +
+             VAULT + "\n"},
         {"preferred path on a single controller", "settings_controller.json",
          SLOT3 + "Array= A\nLogicalDrive= 1\nPreferredPath= 2\n", 2861,
          "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device." + SELKIRN + "\n"},

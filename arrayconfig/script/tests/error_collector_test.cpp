@@ -53,6 +53,20 @@ TEST_F(ErrorCollectorTest, EntryLinesJoinTextDetailAndContextWithoutSeparator)
               "ERROR: (3026) " + TEXT_3026 + "\n");
 }
 
+// A value's escape sequence or carriage return would act on the terminal
+// that shows the file; the tab and the line break of the entries' own lists
+// stay as they are.
+TEST_F(ErrorCollectorTest, ControlCharactersOfADetailAreWrittenEscaped)
+{
+    const std::string text = written([](CError& errors) {
+        errors.addError(3001, ", \"Shelf\x1B[2J\", \"A\rB\", \"\x7F\x01\"");
+        errors.addError(3023, ". Available options: \n\tDefault\n\tLinux");
+    });
+    EXPECT_EQ(text,
+              "ERROR: (3001) Invalid Command, \"Shelf\\x1B[2J\", \"A\\x0DB\", \"\\x7F\\x01\"\n"
+              "ERROR: (3023) Invalid Host Mode. Available options: \n\tDefault\n\tLinux\n");
+}
+
 TEST_F(ErrorCollectorTest, EntryKeepsTheContextOfWhenItWasAdded)
 {
     CError errors(errorFile());
