@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -119,10 +121,33 @@ std::uint32_t VexmarLibrary::enumObject(void* parent, std::uint32_t childType, s
     return g_entries.enumObject(parent, childType, index, child, reserved1, reserved2);
 }
 
+namespace {
+
+// The class and status of the first refused request for information, class in
+// the high half; 0 while none was refused. Event threads ask for information
+// too, so the first one is taken by exchange.
+std::atomic<std::uint64_t> g_firstInformationFailure{0};
+
+}  // namespace
+
+std::string VexmarLibrary::firstInformationFailure() {
+    const std::uint64_t failure = g_firstInformationFailure.load();
+    if (failure == 0) return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "information class 0x%02X, status 0x%08X", static_cast<unsigned>(failure >> 32),
+                  static_cast<unsigned>(failure & 0xFFFFFFFFu));
+    return text;
+}
+
 std::uint32_t VexmarLibrary::getObjectInfo(void* handle, std::uint32_t infoClass, std::uint32_t reserved,
                                            void* buffer, std::uint32_t* length) {
     if (!isBound()) return STATUS_NOT_BOUND;
-    return g_entries.getObjectInfo(handle, infoClass, reserved, buffer, length);
+    const std::uint32_t status = g_entries.getObjectInfo(handle, infoClass, reserved, buffer, length);
+    if (status != STATUS_SUCCESS) {
+        std::uint64_t none = 0;
+        g_firstInformationFailure.compare_exchange_strong(none, (std::uint64_t{infoClass} << 32) | status);
+    }
+    return status;
 }
 
 std::uint32_t VexmarLibrary::setObjectInfo(void* handle, std::uint32_t infoClass, std::uint32_t reserved,

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The binding of the maker's driver-information library, which the program
 // never links: it opens "libkrnvxm-x86_64.so" at run time and binds its entry
@@ -33,6 +34,13 @@ public:
     // not found or not loadable, or the first required entry it lacks); empty once
     // bound, and before the first load.
     static const char* loadFailure();
+
+    // The first request for information that the library refused in this
+    // process, as "information class 0x01, status 0x00000007"; empty when none
+    // was. A discovery that finds no controller because the library would not
+    // describe them says so with it, where the user would otherwise read of an
+    // empty machine.
+    static std::string firstInformationFailure();
 
     static std::uint32_t openObject(void* parent, std::uint32_t type, void** handle, std::uint32_t reserved1,
                                     std::uint32_t reserved2);

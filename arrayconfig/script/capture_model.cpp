@@ -90,8 +90,13 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
         sortControllers();
     }
     if (m_controllers.empty()) {
+        // A library that would not describe what it found leaves the same empty
+        // list as a machine without controllers; its answer tells them apart.
+        const std::string refused = VexmarLibrary::firstInformationFailure();
         m_errors->addError(ERROR_NO_CONTROLLERS,
-                           canCapture ? std::string() : ", none was looked for: the capture file could not be opened");
+                           !canCapture       ? ", none was looked for: the capture file could not be opened"
+                           : refused.empty() ? std::string()
+                                             : ", the driver library refused a request for information: " + refused);
         m_error = true;
         return;
     }
