@@ -23,15 +23,22 @@ AccessControlSettings& accessControlSettings();
 
 // Runs an access-control command as the operations do: with the management
 // key and, when that fails, once more with the empty key (a storage system
-// whose access control was never set up has no key).
+// whose access control was never set up has no key). Refused both times, the
+// command keeps the answer to the management key: the retry asks under a key
+// the system was never meant to hold, and its answer would hide why the
+// system refused the key it does hold.
 template <class Command>
 bool executeWithManagementKey(Command& command, SCSIDevice& device)
 {
     command.setRequesterKey(accessControlSettings().managementKey);
     if (command.execute(device))
         return true;
+    const SCSIStatus firstAnswer = command;
     command.setRequesterKey(Common::string());
-    return command.execute(device);
+    if (command.execute(device))
+        return true;
+    static_cast<SCSIStatus&>(command) = firstAnswer;
+    return false;
 }
 
 struct AccessControlEntry {

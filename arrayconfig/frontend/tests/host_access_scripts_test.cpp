@@ -293,7 +293,12 @@ TEST_F(HostAccessScriptsTest, RefusedScriptsSendNothingAndKeepTheState)
 
 TEST_F(HostAccessScriptsTest, AnAccessListRefusedUnderBothKeysIsReportedAndChangesNothing)
 {
-    ::setenv("KRNVXM_FAULTS", R"([{"opcode": "0x87", "count": 0, "sense_key": 5, "asc": 38, "ascq": 0}])", 1);
+    // Each key gets its own answer; the entry quotes the one to the
+    // management key, which the system is meant to hold.
+    ::setenv("KRNVXM_FAULTS",
+             R"([{"opcode": "0x87", "nth": 1, "count": 1, "sense_key": 5, "asc": 38, "ascq": 0},
+                 {"opcode": "0x87", "nth": 2, "count": 1, "sense_key": 5, "asc": 36, "ascq": 0}])",
+             1);
     const ScriptRun applied = apply(HEADER + "Array= A\nLogicalDrive= 2\nSSPAdaptersWithAccess= 5001438001A2B3D6\n");
     EXPECT_NE(applied.status, 0);
     EXPECT_EQ(applied.errors, "ERROR: (2853) Cannot change SSP settings, Logical Drive 2, access not granted to "
