@@ -17,7 +17,9 @@
 #include "core/operation_registry.h"
 #include "reads/logical_drive_read_names.h"
 #include "reads/read_names.h"
+#include "schema/logical_drive.h"
 #include "script/error_collector.h"
+#include "script/script_model_readers.h"
 #include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
@@ -83,6 +85,27 @@ bool classRunsOperation(const ActioneerDevice& device, const char* name)
         if ((*operation)->getName() == name)
             return true;
     return false;
+}
+
+// The logical drive of the 0-based number below the controller; empty when
+// there is none.
+ActioneerDevice logicalDriveNumbered(const ActioneerDevice& controller, const std::string& number)
+{
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(
+        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(number.c_str())));
+    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+// The caching logical drive of a cached one, by the number the cached drive
+// names; empty for a drive no cache serves.
+ActioneerDevice cachingDriveOf(const ActioneerDevice& controller, const ActioneerDevice& logicalDrive)
+{
+    if (!controller || !logicalDrive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION,
+                                                            Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+        return ActioneerDevice();
+    return logicalDriveNumbered(controller, attributeText(logicalDrive, Core::ATTR_NAME_CACHE_LUN));
 }
 
 }  // namespace
@@ -305,19 +328,39 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
 {
     const int drivesBefore = countLogicalDrives(array);
     const std::string label = attributeText(array, Core::ATTR_NAME_ARRAY_LABEL);
+    const ActioneerDevice controller = array->getParent();
+    // A cached drive takes its caching drive with it, and the caching array
+    // with its last drive; the entry names them, as it names the drive's own
+    // array, or a user reads of one volume deleted where two went.
+    const ActioneerDevice cachingDrive = cachingDriveOf(controller, logicalDrive);
+    std::string cachingNumber;
+    std::string cachingArrayLabel;
+    bool lastOfCachingArray = false;
+    if (cachingDrive) {
+        cachingNumber = attributeText(cachingDrive, Core::ATTR_NAME_DRIVE_NUMBER);
+        if (cachingDrive->hasParent()) {
+            cachingArrayLabel = attributeText(cachingDrive->getParent(), Core::ATTR_NAME_ARRAY_LABEL);
+            lastOfCachingArray = countLogicalDrives(cachingDrive->getParent()) == 1;
+        }
+    }
     if (!deleteLogicalDrive(logicalDrive))
         return false;
     bool arrayDeleted = false;
-    if (drivesBefore == 1) {
-        const ActioneerDevice controller = array->getParent();
+    if (drivesBefore == 1 || cachingDrive) {
         if (controller)
             reenumerate(controller);
-        arrayDeleted = deleteArray(array);
     }
+    if (drivesBefore == 1)
+        arrayDeleted = deleteArray(array);
+    std::string cachingGone;
+    if (cachingDrive && controller && !logicalDriveNumbered(controller, cachingNumber))
+        cachingGone = "; with it went its caching Logical Drive " + ScriptModel::incrementNumberText(cachingNumber) +
+                      (lastOfCachingArray ? " and Caching Array " + cachingArrayLabel : std::string());
     // SIZE=0 destroys data; the error file names what went, so that a script that
     // asked for it by mistake is noticed.
     m_error->addWarning(ERROR_INVALID_SIZE, ", SIZE=0 deleted Logical Drive " + number +
-                                                (arrayDeleted ? " and Array " + label : std::string()) + ".");
+                                                (arrayDeleted ? " and Array " + label : std::string()) + cachingGone +
+                                                ".");
 
     // The drive is gone: whatever else the section asked of it cannot be made, and
     // each such request is reported rather than run on a deleted device.

@@ -466,6 +466,23 @@ std::vector<std::string> bmicWrites(const std::string& log)
     return writes;
 }
 
+// The cached drive is array A's one drive; its caching drive is the caching
+// array's one drive: deleting it takes all four, and the warning names them.
+TEST_F(CreationConfigureTest, DeletingACachedDriveNamesTheCachingDriveAndArrayThatGoWithIt)
+{
+    useFixture("creation_ssd_caching.json");
+    ASSERT_EQ(apply(CACHING_SCRIPT).status, 0);
+    const ScriptRun deleted =
+        apply("Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= A\nLogicalDrive= 1\nSize= 0\n");
+    EXPECT_EQ(deleted.status, 0) << deleted.errors;
+    EXPECT_EQ(deleted.errors, "Warning: (2843) Invalid Size, SIZE=0 deleted Logical Drive 1 and Array A; with it went "
+                              "its caching Logical Drive 2 and Caching Array B." +
+                                  ORVANTE);
+    const std::string ini = capture();
+    EXPECT_EQ(ini.find("Array= "), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("LogicalDrive= "), std::string::npos) << ini;
+}
+
 TEST_F(CreationConfigureTest, ALinkedCacheDriveReadsBackWithItsPrimary)
 {
     useFixture("creation_ssd_caching.json");
