@@ -75,7 +75,7 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
         {"NewArrayOnAnEmptyController", "empty_controller.json",
          custom({{"Controller", "SLOT 1"}, {"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2"}, {"LogicalDrive", "1"},
                  {"RAID", "1"}}),
-         2829, "ERROR: (2829) Cannot create Array: A," + NO_DISKS + ORVANTE + "\n"},
+         2829, "ERROR: (2829) Cannot create Array: A" + NO_DISKS + ORVANTE + "\n"},
         // Auto-configuration with no drive it could use has nothing to do:
         // it succeeds, with no entry, and changes nothing.
         {"AutoConfiguration", "empty_controller.json",
