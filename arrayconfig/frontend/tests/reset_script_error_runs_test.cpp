@@ -146,7 +146,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     // The controller has no caching arrays, which the creation says before
     // it looks at the letter.
     {"CachingArrayOutOfTurn", RESTORE + "CachingArray= Q\nDrive= 2I:1:1\n",
-     "ERROR: (2886) Cannot create Caching Array: Q,. Not supported."},
+     "ERROR: (2886) Cannot create Caching Array: Q. Not supported."},
     {"FortyLogicalDrivesOnAThirtyTwoDriveController", fortyLogicalDrives(),
      "ERROR: (2838) Cannot create Logical Drive Volume: 33, the controller takes at most 32 logical drives"},
     // Every drive is SAS: a listed drive of another type is left out, and
@@ -156,7 +156,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (2829) Cannot create Array, no applicable physical disks found."},
     {"CachingArrayOnAControllerWithoutCaching",
      replaced("Array= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n", "CachingArray= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n"),
-     "ERROR: (2886) Cannot create Caching Array: B,. Not supported."},
+     "ERROR: (2886) Cannot create Caching Array: B. Not supported."},
     // A host line needs its host first; the last line of the script is
     // found all the same.
     {"HostModeWithoutItsHost", RESTORE + "HostMode= VMWARE\n",
