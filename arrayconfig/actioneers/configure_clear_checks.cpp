@@ -140,7 +140,7 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
         levelOffered(offer.description, Core::ATTR_VALUE_RAID_10, array.driveCount))
         raid = Core::ATTR_VALUE_RAID_10;
     if (!levelOffered(offer.description, raid, array.driveCount)) {
-        errors.addError(ERROR_INVALID_RAID, invalidRaidDetail(number, raid, array.driveCount));
+        errors.addError(ERROR_INVALID_RAID, invalidRaidDetail(number, raid, array.driveCount, parityGroups));
         return false;
     }
 

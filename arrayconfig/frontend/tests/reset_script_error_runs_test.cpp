@@ -193,6 +193,13 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
               "Drive= 3\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 5000\n"),
      "ERROR: (2843) Invalid Size Volume: 4, Requested: 5000 MB, Maximum: 4060 MB"},
+    // Nine drives by count meet RAID 60's least count but do not split
+    // into the two equal groups the script asks for.
+    {"ParityGroupsThatACountOfDrivesDoesNotDivideInto",
+     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
+              "Drive= 9\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 60\nNPG= 2\nSize= 502\n"),
+     "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID60, which takes at least 8 drives in equal parity groups "
+     "of at least 4; the array has 9 drives, which do not divide into 2 equal parity groups"},
     // The six drives left hold RAID 5 on five data drives: 2549 whole
     // cylinders, 10,156 MB.
     {"SizeAboveWhatAllFreeDrivesHold", RESTORE + "Array= NEXT\nDrive= *\nLogicalDrive= 5\nRAID= 5\nSize= 99999999\n",
