@@ -16,6 +16,8 @@
 // strip size in blocks, the cached drive as the script numbers it.
 struct LogicalDriveRequest {
     std::string number, raid, parityGroups, size, sizeBlocks, sectors, stripBlocks, accelerator, rpi, cachedDrive;
+    // The block count of the capture's comment after SIZE, if any.
+    std::string capturedBlocks;
     bool caching = false;
     unsigned short repeat = 1;
 };
@@ -33,7 +35,7 @@ public:
     bool createLogicalDrive(ActioneerDevice array, unsigned short repeat, std::string number, std::string raid,
                             std::string parityGroups, std::string stripBlocks, std::string sectors, std::string size,
                             std::string sizeBlocks, std::string accelerator, std::string rpi, bool caching,
-                            std::string cachedDriveId);
+                            std::string cachedDriveId, const std::string& capturedBlocks = std::string());
 
     // Whether the run clears the section's controller first: the reset flag,
     // or ClearConfigurationWithDataLoss= YES.
@@ -71,6 +73,15 @@ std::string blocksToStripSizeKilobytes(const std::string& text);
 // has checked that SIZE is a number whose block count fits.
 unsigned long long computeRequestedBlocks(const std::string& size, const std::string& sizeBlocks,
                                           const std::string& maxBlocks);
+// The blocks each of `volumes` drives asked for as `requested` blocks, a
+// SIZE in megabytes, is made with, where `maximum` blocks are free for them
+// all. A capture's exact block count that reads as the same megabytes (its
+// comment after SIZE; empty without one) and that the creation keeps as it
+// is; else the whole cylinders that read as those megabytes; else the
+// request itself. The pre-check before a clear judges what the run asks for.
+unsigned long long megabyteRequestBlocks(unsigned long long requested, const std::string& capturedBlocks,
+                                         const std::string& sectors, unsigned long long maximum,
+                                         unsigned long long volumes);
 // The logical drives a controller takes: its published maximum, else 32.
 long long maxLogicalDrives(ActioneerDevice controller);
 // A logical-drive sub-section read as the creation reads it, with every

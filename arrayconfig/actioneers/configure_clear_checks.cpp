@@ -183,23 +183,27 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     if (array.smallestBlocks == 0 || (wholeSize && sizeBlocks.empty()) ||
         !layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives))
         return true;
-    const unsigned long long each = !sizeBlocks.empty() ? std::strtoull(sizeBlocks.c_str(), nullptr, 10)
-                                                        : std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
+    unsigned long long each = !sizeBlocks.empty() ? std::strtoull(sizeBlocks.c_str(), nullptr, 10)
+                                                  : std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
+    const std::uint32_t sectors =
+        request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
     std::string outOfRange;
     if (array.plannedBlocks == 0) {
-        const std::uint32_t sectors =
-            request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
         const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
             offer.controller, false,
             Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks, 0), sectors,
             static_cast<std::uint16_t>(std::strtoul(request.stripBlocks.c_str(), nullptr, 10)),
             static_cast<std::uint16_t>(array.driveCount), dataDrives);
+        if (sizeBlocks.empty())
+            each = megabyteRequestBlocks(each, request.capturedBlocks, std::to_string(sectors), maximum, count);
         outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors), maximum,
                                           wholeSize, count);
     } else {
         const unsigned long long capacity = array.smallestBlocks * dataDrives;
         const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
+        if (sizeBlocks.empty())
+            each = megabyteRequestBlocks(each, request.capturedBlocks, std::to_string(sectors), room, count);
         if (each > room || (each != 0 && count > room / each))
             outOfRange = sizeOutOfRangeDetail(number, each, 0, room, wholeSize, count);
     }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 #include "actioneers/actioneer_names.h"
@@ -139,6 +140,27 @@ unsigned long long sizeInWholeCylinders(unsigned long long requested, const std:
 
 }  // namespace
 
+unsigned long long megabyteRequestBlocks(unsigned long long requested, const std::string& capturedBlocks,
+                                         const std::string& sectors, unsigned long long maximum,
+                                         unsigned long long volumes)
+{
+    // A capture writes its sizes rounded down to megabytes: a drive beyond
+    // the cylinder table, which the creation keeps to the block, would come
+    // back up to a megabyte short, the end of the volume lost. The comment
+    // holds the count it had; one that no longer reads as SIZE is stale (the
+    // user changed SIZE) and SIZE holds.
+    const unsigned long long cylinder = std::strtoull(sectors.c_str(), nullptr, 10) * Schema::LogicalDrive::HEADS;
+    unsigned long long exact = 0;
+    if (!capturedBlocks.empty() && capturedBlocks.size() <= std::numeric_limits<unsigned long long>::digits10)
+        exact = std::strtoull(capturedBlocks.c_str(), nullptr, 10);
+    const bool sameSize = exact != 0 && exact / SizeUtils::BLOCKS_PER_MB == requested / SizeUtils::BLOCKS_PER_MB;
+    // Within the cylinder table the creation keeps whole cylinders only.
+    const bool kept = cylinder != 0 && (exact / cylinder > Schema::LogicalDrive::MAX_CYLINDERS || exact % cylinder == 0);
+    if (sameSize && kept && volumes != 0 && exact <= maximum / volumes)
+        return exact;
+    return sizeInWholeCylinders(requested, sectors, maximum, volumes);
+}
+
 std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
                                  unsigned long long maximum, bool whole, unsigned long long repeat)
 {
@@ -255,6 +277,7 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
             break;
         case CommandType::SIZE:
             request.size = command->value;
+            request.capturedBlocks = command->capturedBlocks;
             break;
         case CommandType::SIZEBLOCKS:
             request.sizeBlocks = command->value;
@@ -395,7 +418,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     const std::set<std::string> before = logicalDriveIds(array);
     if (!createLogicalDrive(array, request.repeat, number, request.raid, request.parityGroups, request.stripBlocks,
                             request.sectors, request.size, request.sizeBlocks, request.accelerator, request.rpi,
-                            request.caching, cachedDriveId))
+                            request.caching, cachedDriveId, request.capturedBlocks))
         return false;
 
     if (sspEnabled) {
@@ -445,7 +468,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
                                           std::string raid, std::string parityGroups, std::string stripBlocks,
                                           std::string sectors, std::string size, std::string sizeBlocks,
                                           std::string accelerator, std::string rpi, bool caching,
-                                          std::string cachedDriveId)
+                                          std::string cachedDriveId, const std::string& capturedBlocks)
 {
     const char* operationName =
         caching ? Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE : Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
@@ -528,7 +551,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             getSizeRange(array, op, raid, parityGroups, stripBlocks, sectors, minimum, maximum);
         requested = computeRequestedBlocks(size, sizeBlocks, maximum);
         if (!whole && sizeBlocks.empty())
-            requested = sizeInWholeCylinders(requested, sectors, SizeUtils::parseBlocks(maximum.c_str()), repeat);
+            requested = megabyteRequestBlocks(requested, capturedBlocks, sectors,
+                                              SizeUtils::parseBlocks(maximum.c_str()), repeat);
         const std::string outOfRange =
             sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
                                  SizeUtils::parseBlocks(maximum.c_str()), whole, repeat);

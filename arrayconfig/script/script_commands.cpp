@@ -119,11 +119,18 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
     const size_t index = findKeyword(key);
     if (index == NO_KEYWORD) {
         const std::string trimmed = StringUtils::trim(key);
-        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '/')
+        if (!trimmed.empty() && (trimmed[0] == ';' || trimmed[0] == '/')) {
+            const size_t text = trimmed.find_first_not_of(";/");
+            addComment(text == std::string::npos ? std::string() : trimmed.substr(text), value);
+            return true;
+        }
+        m_openSize = nullptr;
+        if (trimmed.empty())
             return true;
         errors.addError(ErrorCatalogue::ERROR_INVALID_COMMAND, lineDetail(lineNumber, key, value));
         return false;
     }
+    m_openSize = nullptr;
 
     const ScriptCommand* definition = &keywords[index];
     if (!valueAccepted(*definition, value)) {
@@ -156,7 +163,18 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
     command.rawKey = rawKey;
     commands.push_back(command);
     sections.back().push_back(&commands.back());
+    if (command.kind == CommandType::SIZE)
+        m_openSize = &commands.back();
     return true;
+}
+
+void ScriptCommandTable::addComment(const std::string& key, const std::string& value)
+{
+    ScriptCommand* size = m_openSize;
+    m_openSize = nullptr;
+    const std::string blocks = StringUtils::trim(value);
+    if (size != nullptr && upperCaseAscii(StringUtils::trim(key)) == "SIZEBLOCKS" && StringUtils::isNumber(blocks))
+        size->capturedBlocks = blocks;
 }
 
 unsigned ScriptCommandTable::getSectionCount() const

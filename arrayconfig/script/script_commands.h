@@ -34,6 +34,11 @@ public:
     const char* keyword = "";
     // Command only: the key trimmed, in the case in which it was written.
     std::string rawKey;
+    // SIZE command only: the digits of the capture's own SizeBlocks comment
+    // written right after it (before any other setting); empty without one.
+    // The megabytes of a capture are rounded down, the comment holds the
+    // drive's exact block count.
+    std::string capturedBlocks;
 
     // The kind's display name, " = ", the value as written.
     std::string toString() const;
@@ -60,6 +65,12 @@ public:
     // false when it was rejected and an error was added.
     bool addLine(const std::string& key, std::string& value, const std::string& rawValue, int lineNumber,
                  CError& errors, const std::string& rawKey = std::string());
+    // A comment of the form "SizeBlocks= N" (key and value as the comment
+    // holds them, the comment marks dropped): N is kept with the SIZE command
+    // added last when no other line came between. Any other comment is
+    // ignored. The INI form passes its comment lines through addLine, which
+    // calls this; the XML reader calls it for the comment after a Size element.
+    void addComment(const std::string& key, const std::string& value);
 
     // True when addLine would accept key= value as a setting; adds nothing and
     // reports nothing. The capture asks before it writes a setting line.
@@ -93,4 +104,7 @@ private:
     std::deque<ScriptCommand> keywords;
     std::deque<ScriptCommand> commands;
     std::deque<ScriptSection> sections;
+    // The SIZE command just added, until the next line: the one a
+    // SizeBlocks comment belongs to.
+    ScriptCommand* m_openSize = nullptr;
 };

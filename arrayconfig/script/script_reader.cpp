@@ -34,6 +34,8 @@ const char* const ID_ATTRIBUTE = "ID";
 // The capture groups an initiator's lines in an element of this name; it carries no
 // setting of its own.
 const char* const INITIATOR_CONTAINER = "INITIATOR";
+// The upper-cased element a capture follows with its SizeBlocks comment.
+const char* const SIZE_ELEMENT = "SIZE";
 
 // Editors that save UTF-8 may put this mark in front of the first line; it is no part
 // of the script.
@@ -123,6 +125,32 @@ std::string joinXmlLines(const Common::string& whole, std::vector<size_t>& lineS
 int lineOfOffset(const std::vector<size_t>& lineStarts, size_t offset)
 {
     return 1 + static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) - lineStarts.begin());
+}
+
+// The comment that directly follows the element starting at start (a Size
+// element of the capture, "<Size>502</Size><!--SizeBlocks= 1028160 -->"), given to
+// the table as a key and a value; nothing when another element or text comes first.
+void addCommentAfter(ScriptCommandTable& table, const std::string& text, size_t start)
+{
+    static const char OPEN[] = "<!--";
+    static const char CLOSE[] = "-->";
+    if (start >= text.size())
+        return;
+    const size_t endTag = text.find('<', start + 1);
+    if (endTag == std::string::npos || text.compare(endTag, 2, "</") != 0)
+        return;
+    const size_t afterEndTag = text.find('>', endTag);
+    if (afterEndTag == std::string::npos)
+        return;
+    const size_t comment = text.find_first_not_of(" \t", afterEndTag + 1);
+    if (comment == std::string::npos || text.compare(comment, sizeof OPEN - 1, OPEN) != 0)
+        return;
+    const size_t body = comment + sizeof OPEN - 1;
+    const size_t close = text.find(CLOSE, body);
+    const size_t equals = text.find('=', body);
+    if (close == std::string::npos || equals == std::string::npos || equals > close)
+        return;
+    table.addComment(text.substr(body, equals - body), text.substr(equals + 1, close - equals - 1));
 }
 
 }  // namespace
@@ -263,14 +291,14 @@ bool InputFileReader::readXmlFile(const std::string& path)
     }
 
     bool failed = false;
-    addXmlElements(document, lineStarts, failed);
+    addXmlElements(document, lineStarts, failed, joined);
     if (!checkRepeatedSettings(m_commandTable, *m_errors))
         failed = true;
     return !failed;
 }
 
 void InputFileReader::addXmlElements(Common::shared_ptr<Common::XmlElement> element,
-                                     const std::vector<size_t>& lineStarts, bool& failed)
+                                     const std::vector<size_t>& lineStarts, bool& failed, const std::string& text)
 {
     // Depth first, each element before its children, with a stack of its own: the
     // nesting is the file's, not ours.
@@ -297,6 +325,8 @@ void InputFileReader::addXmlElements(Common::shared_ptr<Common::XmlElement> elem
             const int line = lineOfOffset(lineStarts, child->getStartOffset());
             if (!m_commandTable.addLine(key, value, rawValue, line, *m_errors, rawKey))
                 failed = true;
+            else if (key == SIZE_ELEMENT)
+                addCommentAfter(m_commandTable, text, child->getStartOffset());
         }
         pending.emplace_back(child->childrenBegin(), child->childrenEnd());
     }

@@ -36,9 +36,11 @@ public:
     bool readXmlFile(const std::string& path);
     // Adds a line for every descendant of element, depth first, each with the line its
     // start tag is on; lineStarts holds where each line after the first began in the
-    // text the tree was parsed from. failed is set when a line is rejected.
+    // text the tree was parsed from. failed is set when a line is rejected. text is
+    // the text the tree was parsed from: the comment a capture writes after a
+    // Size element is read from it.
     void addXmlElements(Common::shared_ptr<Common::XmlElement> element, const std::vector<size_t>& lineStarts,
-                        bool& failed);
+                        bool& failed, const std::string& text = std::string());
 
 private:
     ScriptCommandTable m_commandTable;

@@ -172,6 +172,70 @@ TEST_F(BackupRunsTest, FiveRestoresOfACachedDriveKeepItsCache)
     expectFiveCycles(CACHED_LAYOUT, CACHED_BLOCKS);
 }
 
+// creation_controller.json: eight drives of 1,953,525,168 blocks. Drives of
+// more than 65,535 cylinders (534,765,600 blocks at 32 sectors) are beyond the
+// cylinder table and hold exactly the blocks asked for, most often not a
+// whole number of megabytes: 600,000,001 blocks read as 292968 MB, and
+// 1,234,567,891 as 602816 MB. The restore asks for the capture's own block
+// count, so the end of no volume is lost and a drive after a large one
+// starts where it did (1000 MB as 251 cylinders, 2,048,160 blocks).
+const std::string LARGE_DRIVES_SCRIPT =
+    CUSTOM +
+    "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSizeBlocks= 600000001\n"
+    "LogicalDrive= 2\nRAID= 1\nSize= 1000\n"
+    "Array= B\nDrive= 1I:1:3, 1I:1:4, 2I:1:5\nLogicalDrive= 3\nRAID= 5\nSizeBlocks= 1234567891\n";
+const BlocksByNumber LARGE_BLOCKS = {{0, 600000001}, {1, 2048160}, {2, 1234567891}};
+
+// Most large volumes are made of all the free space of their array
+// (Size= MAX), the last drive of each array here; they come back to the
+// block too. Each drive keeps 32,768 blocks for the controller, so A's
+// mirror holds 1,953,492,400 blocks and drive 4 the 1,351,444,239 left. B's
+// RAID 5 has two data drives; drive 3 takes 617,283,945.5 blocks of each,
+// rounded up to whole strips of 128 blocks (617,283,968), which leaves
+// 1,336,208,432 on each: drive 5 is 1,336,208,384 whole strips times two
+// plus the 48-block part strip, 2,672,416,816 blocks.
+TEST_F(BackupRunsTest, FiveRestoresKeepEveryBlockOfDrivesBeyondTheCylinderTable)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    applyCleanly(LARGE_DRIVES_SCRIPT + "Array= A\nLogicalDrive= 4\nRAID= 1\nSize= MAX\n"
+                                       "Array= B\nLogicalDrive= 5\nRAID= 5\nSize= MAX\n");
+    BlocksByNumber sizes = LARGE_BLOCKS;
+    sizes[3] = 1351444239;
+    sizes[4] = 2672416816;
+    expectFiveCycles({"Array= A",     "LogicalDrive= 1",          "Size= 292968", "; SizeBlocks= 600000001",
+                      "LogicalDrive= 2", "Size= 1000",            "; SizeBlocks= 2048160", "Array= B",
+                      "LogicalDrive= 3", "Size= 602816",          "; SizeBlocks= 1234567891", "Array= A",
+                      "LogicalDrive= 4", "Size= 659884",          "; SizeBlocks= 1351444239", "Array= B",
+                      "LogicalDrive= 5", "Size= 1304891",         "; SizeBlocks= 2672416816"},
+                     sizes);
+}
+
+// A backup whose Size= the user changed asks for that size: the capture's
+// block count after it no longer reads as the size and is not taken. 292000
+// MB is 598,016,000 blocks, beyond the cylinder table and kept as asked.
+TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveIsWhatTheRestoreMakes)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    applyCleanly(LARGE_DRIVES_SCRIPT);
+    const std::string forms[] = {"backup.ini", "backup.xml"};
+    const std::string written[] = {"Size= 292968\n", "<Size>292968</Size>"};
+    const std::string changed[] = {"Size= 292000\n", "<Size>292000</Size>"};
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(forms[form]);
+        capture(forms[form]);
+        std::string backup = readFile(m_directory.file(forms[form]));
+        ASSERT_NE(backup.find(written[form]), std::string::npos) << backup;
+        backup.replace(backup.find(written[form]), written[form].size(), changed[form]);
+        writeFile(m_directory.file(forms[form]), backup);
+        const ScriptRun run = runInFolder(m_directory, {"-i", forms[form], "-reset"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+        EXPECT_EQ(blocks(), (BlocksByNumber{{0, 598016000}, {1, 2048160}, {2, 1234567891}}));
+        // Back to the original for the other form.
+        applyCleanly(LARGE_DRIVES_SCRIPT, {"-reset"});
+    }
+}
+
 // A size the script gives in megabytes is made as the whole cylinders that
 // read as that size, where there are such: 1000 MB as 251 cylinders
 // (2,048,160 blocks), 2000 MB as 502 (4,096,320), 3000 MB as 753

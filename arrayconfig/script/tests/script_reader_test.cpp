@@ -256,6 +256,51 @@ TEST_F(InputFileReaderTest, ArrayAndLogicalDriveSettingsRepeatOnlyForANewOne)
     }
 }
 
+// The capture follows each Size with the drive's exact block count as a
+// comment; the reader keeps it with that Size, in both forms, and only when
+// it comes right after it: a comment after another setting, another comment
+// or one without a number is no block count of that Size.
+TEST_F(InputFileReaderTest, TheCapturesBlockCountStaysWithItsSize)
+{
+    struct Row {
+        const char* name;
+        const char* fileName;
+        std::string content;
+        std::string blocks;
+    };
+    const std::string ini = "Controller= Slot 1\nArray= A\nLogicalDrive= 1\n";
+    const std::string xml = "<Config.document><Controller ID=\"Slot 1\"><Array ID=\"A\"><LogicalDrive ID=\"1\">\n";
+    const std::string xmlEnd = "</LogicalDrive></Array></Controller></Config.document>\n";
+    const std::vector<Row> rows = {
+        {"IniComment", "a.ini", ini + "Size= 292968\n; SizeBlocks= 600000001\nSectors= 32\n", "600000001"},
+        {"IniCommentAfterBlankAndOtherComment", "b.ini", ini + "Size= 292968\n\n; note\n;SIZEBLOCKS=600000001\n",
+         "600000001"},
+        {"IniCommentAfterAnotherSetting", "c.ini", ini + "Size= 292968\nSectors= 32\n; SizeBlocks= 600000001\n", ""},
+        {"IniCommentWithoutANumber", "d.ini", ini + "Size= 292968\n; SizeBlocks= 6e8\n", ""},
+        {"IniOtherComment", "e.ini", ini + "Size= 292968\n; Blocks= 600000001\n", ""},
+        {"XmlComment", "f.xml", xml + "\t<Size>292968</Size>\n\t\t<!--SizeBlocks= 600000001 -->\n" + xmlEnd,
+         "600000001"},
+        {"XmlCommentAfterAnotherElement", "g.xml",
+         xml + "<Size>292968</Size><Sectors>32</Sectors><!--SizeBlocks= 600000001 -->" + xmlEnd, ""},
+        {"XmlOtherComment", "h.xml", xml + "<Size>292968</Size><!-- 600000001 -->" + xmlEnd, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CError errors(m_directory + "/error.ini");
+        InputFileReader reader(write(row.fileName, row.content), false, errors);
+        EXPECT_TRUE(reader.m_readOk);
+        ASSERT_EQ(reader.getCommandTable().getSectionCount(), 1u);
+        const ScriptSection& section = *reader.getCommandTable().getSection(0);
+        const ScriptCommand* size = nullptr;
+        for (const ScriptCommand* command : section)
+            if (command->kind == K::SIZE)
+                size = command;
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->value, "292968");
+        EXPECT_EQ(size->capturedBlocks, row.blocks);
+    }
+}
+
 // A script that is not well formed is refused before any element is read, with
 // the line of the faulty tag.
 TEST_F(InputFileReaderTest, XmlThatIsNotWellFormedIsRefusedWithItsLine)
