@@ -200,7 +200,11 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
         outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors), maximum,
                                           wholeSize, count);
     } else {
-        const unsigned long long capacity = array.smallestBlocks * dataDrives;
+        // The blocks the controller keeps on every drive hold no logical
+        // drive: counted in, a later drive that cannot fit would pass here
+        // and be refused only after the clear.
+        const unsigned long long capacity =
+            Schema::Array::freeBlocks(dataDrives, array.smallestBlocks, array.reservedBlocks, 0);
         const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
         if (sizeBlocks.empty())
             each = megabyteRequestBlocks(each, request.capturedBlocks, std::to_string(sectors), room, count);

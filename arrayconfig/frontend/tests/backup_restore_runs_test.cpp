@@ -236,6 +236,30 @@ TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveIsWhatTheRestoreMakes)
     }
 }
 
+// The check before the clear judges the size the run will ask for. A backup
+// edited to fill A's mirror (1,953,492,400 blocks) after a drive of 292968 MB
+// (599,998,464 blocks) with 1,353,493,936 more: with the capture's count
+// after that size the first drive is 600,000,001 blocks, 1,537 more, and the
+// second no longer fits; it is refused before the clear, and the controller
+// keeps its drives. Without the count the same script fills the mirror.
+TEST_F(BackupRunsTest, TheCheckBeforeTheClearJudgesTheCapturesBlockCount)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    applyCleanly(LARGE_DRIVES_SCRIPT);
+    const std::string first = CUSTOM + "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 292968\n";
+    const std::string second = "LogicalDrive= 2\nRAID= 1\nSizeBlocks= 1353493936\n";
+    writeFile(m_directory.file("edited.ini"), first + "; SizeBlocks= 600000001\n" + second);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "edited.ini", "-reset"});
+    EXPECT_EQ(run.status, 2843 & 0xFF) << run.errors;
+    EXPECT_EQ(run.errors.rfind("ERROR: (2843) ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(" Volume: 2, Requested: 660885 MB, Maximum: 660884 MB"), std::string::npos) << run.errors;
+    EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
+    EXPECT_EQ(blocks(), LARGE_BLOCKS);
+
+    applyCleanly(first + second, {"-reset"});
+    EXPECT_EQ(blocks(), (BlocksByNumber{{0, 599998464}, {1, 1353493936}}));
+}
+
 // A size the script gives in megabytes is made as the whole cylinders that
 // read as that size, where there are such: 1000 MB as 251 cylinders
 // (2,048,160 blocks), 2000 MB as 502 (4,096,320), 3000 MB as 753
