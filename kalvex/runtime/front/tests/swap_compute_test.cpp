@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +20,14 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1228,6 +1232,28 @@ bool process_stopped(pid_t pid) {
     return name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'T';
 }
 
+// Whether the process holds its lock on the folder, as the kernel's table of
+// locks shows it. Only the table is read: a lock tried by the test itself
+// would, for its moment, refuse the program the folder.
+bool folder_held_by(pid_t pid, const fs::path& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return false;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    std::istringstream table(read_file("/proc/locks"));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, holder, locked;
+        // A waiter's line ("->") holds nothing.
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (fields >> mode >> access >> holder >> locked && holder == std::to_string(pid) && locked == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A second computation started, with swap folders of its own, in the working
 // folder of one that computes and has no checkpoint yet (a Newton iteration
 // writes its first only at its end): it went ahead, both kept their
@@ -1256,9 +1282,14 @@ TEST_F(SwapResume, SecondComputationInTheWorkingFolderOfARunningOneIsRefused) {
             finished = run_program(kalvex_test::sse3_build, answers(c, folders), working, {}, run_limit,
                                    [&](pid_t pid) { first.store(pid); });
         });
-        // Held still as soon as it computes: its first swap file is there.
+        // Held still as soon as it computes: it holds the working folder and
+        // has begun to fill its swap folders. A file in its swap folders alone says
+        // nothing: the test file of each folder's writability comes and goes
+        // while the folders are asked for, before the computation holds its
+        // working folder.
         const auto deadline = std::chrono::steady_clock::now() + run_limit;
         auto computing = [&] {
+            if (!folder_held_by(first.load(), working)) return false;
             for (const fs::path& path : folders.paths()) {
                 for (const std::string& name : names_in(path)) {
                     if (name != "kxr_SwapPathID.txt") return true;
