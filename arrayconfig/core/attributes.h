@@ -11,6 +11,7 @@
 #include "common/any.h"
 #include "common/containers.h"
 #include "common/string.h"
+#include "interface/constant.h"
 
 // An attribute constant is a text equal to its own identifier, so the text
 // can never drift from the name: CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_STATUS)
@@ -20,7 +21,7 @@
 // layer that uses it (here for the names every layer shares, in a device
 // class's or a family's names header for its own), and every user
 // includes that header.
-#define CORE_ATTRIBUTE_CONSTANT(identifier) inline constexpr char identifier[] = #identifier
+#define CORE_ATTRIBUTE_CONSTANT(identifier) INTERFACE_CONSTANT(identifier)
 
 namespace Core {
 CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_TYPE_MOD_ROOT);
