@@ -10,29 +10,32 @@
 #include <sstream>
 #include <vector>
 
-#include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/operation_buffers.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
-#include "schema/device_types.h"
-#include "schema/unavailable_reasons.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
+#include "schema/global_capability_mask.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
 #include "script/misplaced_drive_maps.h"
 #include "script/run_switches.h"
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
-#include "schema/global_capability_mask.h"
-#include "texts/presentation_names.h"
 #include "texts/reason_words.h"
 
 namespace {
@@ -62,12 +65,15 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
 {
     std::vector<ClearedArray> arrays;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (!(*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
+        if (!(*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        ClearedArray array{Core::attributeText(*child, Core::ATTR_NAME_ARRAY_LABEL), {}};
+        ClearedArray array{Core::attributeText(*child, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL), {}};
         for (auto drive = (*child)->childrenBegin(); drive != (*child)->childrenEnd(); ++drive)
-            if ((*drive)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-                array.logicalDrives.push_back(Core::attributeText(*drive, Core::ATTR_NAME_DRIVE_NUMBER));
+            if ((*drive)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+                array.logicalDrives.push_back(
+                    Core::attributeText(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
         arrays.push_back(array);
     }
     return arrays;
@@ -78,10 +84,11 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
 // arrays that went with their last logical drive and those still there.
 std::string clearFailureDetail(const Core::OperationReturn& result, const std::vector<ClearedArray>& arrays)
 {
-    if (!result.hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+    if (!result.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result);
     std::vector<std::string> deleted;
-    std::istringstream numbers(result.getValueString(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::istringstream numbers(
+        result.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
     for (std::string number; numbers >> number;)
         deleted.push_back(number);
     std::vector<std::string> gone;
@@ -243,9 +250,10 @@ bool CActioneer::readController(ScriptControllerSection* section)
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 {
     ActioneerDevice device = section->device();
-    if (device->hasOperation(Core::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
-        Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(Core::OPERATION_WRITE_CLEAR_CONFIGURATION);
-        setOperationArgument(operation, Core::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
+    if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        Common::shared_ptr<Core::DeviceOperation> operation =
+            device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
+        setOperationArgument(operation, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
         const std::vector<ClearedArray> arrays = arraysBeforeClear(device);
         const Core::OperationReturn result = device->performOperation(operation);
         Core::Device::ReenumeratePredicate everything;
@@ -260,13 +268,16 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
         }
         return true;
     }
-    if (device->hasUnavailableOperation(Core::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
-        const std::string reason = getUnavailableReason(device, Core::OPERATION_WRITE_CLEAR_CONFIGURATION);
-        if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
+    if (device->hasUnavailableOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        const std::string reason =
+            getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
+        if (reason == Interface::StorageMod::UnavailableOperationReason::
+                          ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
             m_error->addWarning(WARNING_ALREADY_CLEARED, "");
             return true;
         }
-        if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
+        if (reason == Interface::ConfigMod::UnavailableOperationReason::
+                          ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
             m_error->addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
             return false;
         }
@@ -286,7 +297,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         m_error->addError(ERROR_FIRMWARE_UPDATE, "");
         return false;
     }
-    if (device->hasOperation(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+    if (device->hasOperation(Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
         // Only a regular file holds an image: a directory or a device opens
         // but has no length of its own to read.
         struct stat kind {};
@@ -314,11 +325,12 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         }
 
         Common::shared_ptr<Core::DeviceOperation> operation =
-            device->getOperation(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
+            device->getOperation(Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
         char address[32];
         std::snprintf(address, sizeof address, "%lu", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(buffer.data())));
-        setOperationArgument(operation, Core::ATTR_NAME_BUFFER_ADDRESS, address);
-        setOperationArgument(operation, Core::ATTR_NAME_BUFFER_SIZE, std::to_string(static_cast<unsigned>(read)));
+        setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS, address);
+        setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE,
+                             std::to_string(static_cast<unsigned>(read)));
         // The operation reads only a block registered for the call.
         const Core::OperationBuffers::Registration image(buffer.data(), static_cast<std::uint64_t>(read));
         const Core::OperationReturn result = device->performOperation(operation);
@@ -329,11 +341,13 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         m_error->addError(ERROR_FIRMWARE_UPDATE, flashRefusalDetail(name, result));
         return false;
     }
-    if (device->hasUnavailableOperation(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
-        m_error->addError(ERROR_FIRMWARE_UPDATE,
-                          " Firmware Flash not available because: " +
-                              unavailableReasonWords(
-                                  getUnavailableReason(device, Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)));
+    if (device->hasUnavailableOperation(
+            Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+        m_error->addError(
+            ERROR_FIRMWARE_UPDATE,
+            " Firmware Flash not available because: " +
+                unavailableReasonWords(getUnavailableReason(
+                    device, Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)));
         return false;
     }
     m_error->addError(ERROR_FIRMWARE_UPDATE, "");
@@ -343,9 +357,11 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
 void CActioneer::getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath)
 {
     const ScriptCommand* ssp = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
-    sspEnabled = ssp != nullptr && ssp->value == Core::ATTR_VALUE_SSP_STATE_ENABLED;
+    sspEnabled = ssp != nullptr && ssp->value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    automaticPath = !(mode != nullptr && mode->value == Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
+    automaticPath =
+        !(mode != nullptr &&
+          mode->value == Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT);
 }
 
 bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
@@ -359,8 +375,11 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
         std::string text;
         // A refused path mode ends the section's settings; it must say so, or
         // the run would stop without a word.
-        if (!performOperationByName(section->device(), Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                                    Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode, text)) {
+        if (!performOperationByName(
+                section->device(),
+                Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode,
+                text)) {
             m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
             return false;
         }
@@ -417,7 +436,7 @@ void CActioneer::dumpMatchedControllers() const
 bool CActioneer::createdThisRun(const ActioneerDevice& array) const
 {
     std::string id;
-    ScriptModel::getAttributeText(array, Core::ATTR_NAME_UNIQUE_ID, id);
+    ScriptModel::getAttributeText(array, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id);
     for (const std::string& created : m_createdArrays)
         if (created == id)
             return true;

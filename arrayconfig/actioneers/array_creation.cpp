@@ -1,7 +1,6 @@
 // Array creation and spare assignment: a new data or caching array from a
 // drive list, and the spare set and rebuild mode of an array.
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
@@ -9,16 +8,18 @@
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/physical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 namespace {
 
@@ -44,9 +45,10 @@ void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operatio
     for (const DevicePtr& drive : drives) {
         if (limit == 0)
             break;
-        if (!drive->hasAttribute(Core::ATTR_NAME_UNIQUE_ID))
+        if (!drive->hasAttribute(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
             continue;
-        setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                             Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
         --limit;
     }
 }
@@ -57,7 +59,8 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
                                         const std::string& interfaceType, const std::string& spareList,
                                         const std::string& rebuildMode)
 {
-    const char* operationName = caching ? Core::OPERATION_WRITE_CREATE_CACHING_ARRAY : Core::OPERATION_WRITE_CREATE_ARRAY;
+    const char* operationName = caching ? Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_CACHING_ARRAY
+                                        : Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY;
     if (!controller->hasOperation(operationName))
         return ActioneerDevice();
     Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(operationName);
@@ -68,7 +71,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
 
     addDriveArguments(operation, drives, ~0ULL);
     if (!rebuildMode.empty())
-        setOperationArgument(operation, Core::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+        setOperationArgument(operation, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (!result.isSuccess()) {
         // Named by its drives, as the script wrote them, and with the
@@ -78,9 +81,11 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     }
 
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(result.getValueString(Core::ATTR_NAME_ARRAY_NUMBER))));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
+        Core::AttributeValue(result.getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))));
     const DevicePtr array = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     // A creation that reports success but leaves no array behind cannot take
     // the script's logical drives; going on silently would end the run clean.
@@ -89,7 +94,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         return ActioneerDevice();
     }
     array->Refresh();
-    m_createdArrays.push_back(Core::attributeText(array, Core::ATTR_NAME_UNIQUE_ID));
+    m_createdArrays.push_back(Core::attributeText(array, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
 }
@@ -135,16 +140,19 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
                                 const std::string& spareList, const std::string& rebuildMode)
 {
     const std::vector<std::string> current =
-        ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_SPARE_DRIVE, false);
+        ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, false);
     std::string label;
-    ScriptModel::getAttributeText(array, Core::ATTR_NAME_ARRAY_LABEL, label);
+    ScriptModel::getAttributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL, label);
     const DevicePtr controller = array->getParent();
-    const bool modeChange = !rebuildMode.empty() && rebuildMode != Core::attributeText(array, Core::ATTR_NAME_SPARE_REBUILD_MODE);
+    const bool modeChange =
+        !rebuildMode.empty() &&
+        rebuildMode != Core::attributeText(array, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE);
     if ((spareList == "NO" || spareList.empty()) && current.empty() && !modeChange)
         return true;
 
-    if (!array->hasOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        const std::string reason =
+            getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
         m_error->addError(ERROR_CANNOT_CHANGE_SPARE, reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
         return false;
     }
@@ -153,10 +161,11 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
     if (!chooseSpares(controller, label, getArrayDriveInterface(array), current, spareList, spares))
         return false;
 
-    Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    Common::shared_ptr<Core::DeviceOperation> operation =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     addDriveArguments(operation, spares, spares.size());
     if (!rebuildMode.empty())
-        setOperationArgument(operation, Core::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
+        setOperationArgument(operation, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
     const Core::OperationReturn outcome = array->performOperation(operation);
     if (!outcome.isSuccess()) {
         m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
@@ -230,7 +239,8 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
         bool dataDrive = false;
         for (const DevicePtr& drive : spares) {
             const std::string type = driveRole(drive);
-            if (type != Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED && type != Core::ATTR_VALUE_DRIVE_TYPE_SPARE) {
+            if (type != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED &&
+                type != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE) {
                 m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
                 dataDrive = true;
             }
@@ -247,10 +257,11 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
 
 std::string CActioneer::getArrayDriveInterface(ActioneerDevice array)
 {
-    if (!array->hasAssociation(Core::ASSOCIATION_DATA_DRIVE))
+    if (!array->hasAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE))
         return std::string();
-    Common::shared_ptr<Core::DeviceAssociation> association = array->getAssociation(Core::ASSOCIATION_DATA_DRIVE);
+    Common::shared_ptr<Core::DeviceAssociation> association =
+        array->getAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
     if (!association || association->devicesBegin() == association->devicesEnd() || !*association->devicesBegin())
         return std::string();
-    return Core::attributeText(*association->devicesBegin(), Core::ATTR_NAME_INTERFACE);
+    return Core::attributeText(*association->devicesBegin(), Interface::StorageMod::Array::ATTR_NAME_INTERFACE);
 }

@@ -12,19 +12,21 @@
 #include "actioneers/reconfigure.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "discovery/associations.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "schema/device_types.h"
+#include "interface/config_mod/array.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
 
@@ -34,7 +36,7 @@ using namespace ErrorCatalogue;
 
 std::vector<std::string> arrayTransformDataDriveIds(const ActioneerDevice& array)
 {
-    return ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false);
+    return ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false);
 }
 
 // " Error = " and the raw reason when the result names one, then the logical
@@ -54,18 +56,20 @@ std::string expandFailureDetail(const Core::OperationReturn& result)
 // and why rather than leave the user to find it.
 std::string drivesOfOtherArrays(const ActioneerDevice& array, const std::vector<std::string>& listed)
 {
-    const std::string own = attributeText(array, Core::ATTR_NAME_ARRAY_LABEL);
+    const std::string own = attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
     std::string detail;
     const ActioneerDevice controller = array->getParent();
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
         const ActioneerDevice& other = *child;
-        if (!other->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
+        if (!other->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        const std::string label = attributeText(other, Core::ATTR_NAME_ARRAY_LABEL);
+        const std::string label = attributeText(other, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
         if (label == own)
             continue;
-        for (const auto& [association, role] : {std::pair<const char*, const char*>{Core::ASSOCIATION_DATA_DRIVE, "data"},
-                                                std::pair<const char*, const char*>{Core::ASSOCIATION_SPARE_DRIVE, "spare"}})
+        for (const auto& [association, role] :
+             {std::pair<const char*, const char*>{Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, "data"},
+              std::pair<const char*, const char*>{Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, "spare"}})
             for (const std::string& id : ScriptModel::getAssociatedDriveIds(other, association, false))
                 if (std::find(listed.begin(), listed.end(), id) != listed.end())
                     detail += ", Drive " + id + " is a " + role + " drive of Array " + label;
@@ -89,10 +93,10 @@ unsigned CActioneer::getDriveCountIncrement(ActioneerDevice array, const std::st
                 if ((*child)->hasAttributeWithValue(toCommon(typeAttributeName), toCommon(typeValue)))
                     type = *child;
         }
-        const CapabilityPtr drives = findArgumentClass(type, Core::ATTR_NAME_UNIQUE_ID);
+        const CapabilityPtr drives = findArgumentClass(type, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         if (drives)
             increment =
-                capabilityText(drives, Core::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+                capabilityText(drives, Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
     }
     // A step that reads as 0 or less (absent, malformed, negative) would stop every
     // count test from dividing; one drive at a time is the operation's own rule then.
@@ -123,8 +127,9 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
                                                        const char* typeAttribute, const char* typeValue)
 {
     for (const ActioneerDevice& drive : drives)
-        if (drive->hasAttribute(Core::ATTR_NAME_UNIQUE_ID))
-            setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, attributeText(drive, Core::ATTR_NAME_UNIQUE_ID));
+        if (drive->hasAttribute(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
+            setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                 attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     if (typeAttribute != nullptr)
         setOperationArgument(operation, typeAttribute, typeValue);
     const Core::OperationReturn result = array->performOperation(operation);
@@ -136,12 +141,13 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
 
 bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& driveList)
 {
-    if (!array->hasOperation(Core::OPERATION_WRITE_MOVE_ARRAY)) {
-        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_MOVE_ARRAY);
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY)) {
+        const std::string reason = getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY);
         m_error->addError(ERROR_CANNOT_MOVE, reason.empty() ? std::string() : deviceReasonText(array, reason));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_MOVE_ARRAY);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY);
     Common::list<ActioneerDevice> drives;
     std::vector<std::string> problems;
     if (!resolveTransformDrives(array, driveList, drives, problems)) {
@@ -160,13 +166,16 @@ bool CReconfigActioneer::moveArray(ActioneerDevice array, const std::string& dri
 
 bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& driveList)
 {
-    if (!array->hasOperation(Core::OPERATION_WRITE_SHRINK_ARRAY)) {
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_SHRINK_ARRAY)) {
         m_error->addError(ERROR_CANNOT_SHRINK, "");
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_SHRINK_ARRAY);
-    const unsigned increment = getDriveCountIncrement(array, Core::OPERATION_WRITE_SHRINK_ARRAY, Core::ATTR_NAME_SHRINK_TYPE,
-                                                      Core::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_SHRINK_ARRAY);
+    const unsigned increment =
+        getDriveCountIncrement(array, Interface::ConfigMod::Array::OPERATION_WRITE_SHRINK_ARRAY,
+                               Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE,
+                               Interface::StorageMod::ArrayController::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
     const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
     const std::vector<std::string> removed = StringUtils::subtract(requested, current);
@@ -185,7 +194,9 @@ bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& d
         reportUnresolvedDrives(problems);
         return false;
     }
-    if (!runTransform(array, operation, drives, Core::ATTR_NAME_SHRINK_TYPE, Core::ATTR_VALUE_SHRINK_TYPE_ORIGINAL).isSuccess()) {
+    if (!runTransform(array, operation, drives, Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_SHRINK_TYPE_ORIGINAL)
+             .isSuccess()) {
         m_error->addError(ERROR_CANNOT_SHRINK, "");
         return false;
     }
@@ -194,15 +205,19 @@ bool CReconfigActioneer::shrinkArray(ActioneerDevice array, const std::string& d
 
 bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& driveList)
 {
-    if (!array->hasOperation(Core::OPERATION_WRITE_EXPAND_ARRAY)) {
-        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_EXPAND_ARRAY);
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY)) {
+        const std::string reason =
+            getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY);
         m_error->addError(ERROR_CANNOT_EXPAND,
                           reason.empty() ? std::string() : deviceReasonText(array, reason));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_EXPAND_ARRAY);
-    const unsigned increment = getDriveCountIncrement(array, Core::OPERATION_WRITE_EXPAND_ARRAY, Core::ATTR_NAME_EXPAND_TYPE,
-                                                      Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY);
+    const unsigned increment =
+        getDriveCountIncrement(array, Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY,
+                               Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                               Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
     const std::vector<std::string> added = StringUtils::subtract(current, requested);
@@ -224,7 +239,8 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
         return false;
     }
     const Core::OperationReturn result =
-        runTransform(array, operation, drives, Core::ATTR_NAME_EXPAND_TYPE, Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+        runTransform(array, operation, drives, Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result) + drivesOfOtherArrays(array, added));
         return false;
@@ -241,12 +257,17 @@ std::vector<std::string> CReconfigActioneer::logicalDrivesBehindArrayDrives(Acti
     std::vector<std::string> behind;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child) {
         const ActioneerDevice& drive = *child;
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             continue;
-        const std::uint64_t perDrive = std::strtoull(attributeText(drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE).c_str(), nullptr, 10);
-        const std::uint64_t total = std::strtoull(attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+        const std::uint64_t perDrive = std::strtoull(
+            attributeText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE).c_str(), nullptr, 10);
+        const std::uint64_t total = std::strtoull(
+            attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
         if (perDrive != 0 && total / perDrive < arrayDrives)
-            behind.push_back("Logical Drive " + incrementNumericText(attributeText(drive, Core::ATTR_NAME_DRIVE_NUMBER)));
+            behind.push_back("Logical Drive " +
+                             incrementNumericText(
+                                 attributeText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     }
     return behind;
 }
@@ -264,8 +285,9 @@ bool CReconfigActioneer::finishExpansion(ActioneerDevice array, const std::strin
                                                    StringUtils::join(current, ", ") + " finishes it");
         return false;
     }
-    if (!array->hasOperation(Core::OPERATION_WRITE_EXPAND_ARRAY)) {
-        const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_EXPAND_ARRAY);
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY)) {
+        const std::string reason =
+            getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY);
         m_error->addError(ERROR_CANNOT_EXPAND,
                           reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
         return false;
@@ -273,8 +295,9 @@ bool CReconfigActioneer::finishExpansion(ActioneerDevice array, const std::strin
     // No new drive: the operation moves the logical drives left behind onto
     // the drives the others already hold.
     const Core::OperationReturn result =
-        runTransform(array, array->getOperation(Core::OPERATION_WRITE_EXPAND_ARRAY), Common::list<ActioneerDevice>(),
-                     Core::ATTR_NAME_EXPAND_TYPE, Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+        runTransform(array, array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY),
+                     Common::list<ActioneerDevice>(), Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result));
         return false;

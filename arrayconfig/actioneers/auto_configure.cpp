@@ -1,16 +1,17 @@
 #include "actioneers/auto_configure.h"
 
-#include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
 #include "core/capability.h"
-#include "discovery/discovery_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
-#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 
 namespace {
@@ -53,14 +54,19 @@ bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
     controller->reenumerate(everything);
     std::vector<std::string> errors;
     const size_t drives = selectDrives(controller, "*", "", true, errors).size();
-    if (controller->hasOperation(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
+    if (controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
         return runAutoConfigureOperation(controller, drives >= MIN_DRIVES_FOR_SPARE);
-    if (controller->hasUnavailableOperation(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
-        if (getUnavailableReason(controller, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE) ==
-            Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
+    if (controller->hasUnavailableOperation(
+            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
+        if (getUnavailableReason(controller,
+                                 Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE) ==
+            Interface::ConfigMod::UnavailableOperationReason::
+                ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
             return true;
-        m_error->addError(ERROR_AUTO_CONFIGURE_FAILED,
-                          formatUnavailableReason(", ", "", "", controller, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
+        m_error->addError(
+            ERROR_AUTO_CONFIGURE_FAILED,
+            formatUnavailableReason(", ", "", "", controller,
+                                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
         return false;
     }
     m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
@@ -72,26 +78,30 @@ bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
 bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller, bool assignSpare)
 {
     Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->getOperation(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+        controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
     const Common::shared_ptr<Core::Capability> tree = operation->buildCapabilities(controller->getSharedThis());
     Core::CapabilityFinder raidFinder(tree);
-    raidFinder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(Core::ATTR_NAME_RAID)));
+    raidFinder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)));
     const Common::shared_ptr<Core::Capability> raidClass = tree ? raidFinder.findFirst() : Common::shared_ptr<Core::Capability>();
     if (!raidClass) {
         m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, ", the controller offers no RAID level to configure.");
         return false;
     }
-    std::string raid = Core::ATTR_VALUE_RAID_0;
+    std::string raid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0;
     Core::CapabilityFinder defaultFinder(raidClass);
     defaultFinder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
     if (const Common::shared_ptr<Core::Capability> proposed = defaultFinder.findFirst()) {
-        const Common::string text = proposed->getValueString(Core::ATTR_NAME_RAID);
+        const Common::string text = proposed->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
         raid = std::string(text.c_str(), text.length());
     }
-    setOperationArgument(operation, Core::ATTR_NAME_RAID, raid);
-    setOperationArgument(operation, Core::ATTR_NAME_ASSIGN_SPARE,
-                         assignSpare ? Core::ATTR_VALUE_ASSIGN_SPARE_TRUE : Core::ATTR_VALUE_ASSIGN_SPARE_FALSE);
+    setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+    setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
+                         assignSpare ? Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE
+                                     : Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (result.isSuccess())
         return true;

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 
-#include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/storage_mod/array_controller.h"
 #include "script/error_collector.h"
 
 using namespace ActioneerSupport;
@@ -58,14 +59,16 @@ std::string cacheRatioReadPercent(CError* errors, ActioneerDevice controller, co
     const int64_t readShare = readForm ? typed : FULL_SHARE - typed;
     const std::string result = std::to_string(readShare);
 
-    if (controller && controller->hasOperation(Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS)) {
+    if (controller &&
+        controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS)) {
         const CapabilityPtr limits = findOperationArgumentClass(
-            controller, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
+            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
         if (!limits)
             return result;
-        int64_t step = publishedLimit(limits, Core::ATTR_NAME_CACHE_RATIO_INCREMENT);
-        const int64_t maximum = publishedLimit(limits, Core::ATTR_NAME_MAXIMUM_VALUE);
-        const int64_t minimum = publishedLimit(limits, Core::ATTR_NAME_MINIMUM_VALUE);
+        int64_t step = publishedLimit(limits, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT);
+        const int64_t maximum = publishedLimit(limits, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
+        const int64_t minimum = publishedLimit(limits, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE);
         // A controller that publishes no step (or 0) allows every whole percentage.
         if (step == 0)
             step = 1;
@@ -97,7 +100,9 @@ std::string cacheRatioReadPercent(CError* errors, ActioneerDevice controller, co
     // Not offered: the reason the controller gives, else the plain not-available form
     // of a command that the controller does not know at all.
     const std::string raw =
-        controller ? getUnavailableReason(controller, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS) : std::string();
+        controller ? getUnavailableReason(
+                         controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS)
+                   : std::string();
     const std::string reason = raw.empty() ? std::string(".") : CError::getUnavailableReasonText(raw);
     errors->addError(ERROR_INVALID_COMMAND,
                      std::string(" Command \"") + keyword + "=" + value + "\" is not available" + reason);
@@ -110,10 +115,10 @@ std::string splitReadCacheValue(CError* errors, const std::string& value)
         const char* megabytes;
         const char* attributeValue;
     } SIZES[] = {
-        {"0", Core::ATTR_VALUE_KRHRAC_DISABLED},
-        {"64", Core::ATTR_VALUE_KRHRAC_64MB},
-        {"128", Core::ATTR_VALUE_KRHRAC_128MB},
-        {"256", Core::ATTR_VALUE_KRHRAC_256MB},
+        {"0", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_DISABLED},
+        {"64", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_64MB},
+        {"128", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_128MB},
+        {"256", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_256MB},
     };
     for (const auto& size : SIZES)
         if (value == size.megabytes)

@@ -1,12 +1,10 @@
 #include "actioneers/capability_queries.h"
 
-#include "actioneers/actioneer_names.h"
 #include "actioneers/configure.h"
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
 
 namespace {
@@ -42,7 +40,8 @@ CapabilityNode buildTree(const QueriedDevice& device, const OperationPointer& op
 
 bool isParityGroupLevel(const std::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 // The strip-size node below the parity-group node when one matches, else
@@ -50,8 +49,10 @@ bool isParityGroupLevel(const std::string& raid)
 CapabilityNode stripeNodeOf(const CapabilityNode& raidNode, const std::string& parityGroups,
                             const std::string& stripeSize)
 {
-    const CapabilityNode parityNode = findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    return findCapabilityValue(parityNode ? parityNode : raidNode, Core::ATTR_NAME_STRIPE_SIZE, stripeSize);
+    const CapabilityNode parityNode =
+        findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return findCapabilityValue(parityNode ? parityNode : raidNode,
+                               Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeSize);
 }
 
 std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std::string& parityGroups)
@@ -59,14 +60,17 @@ std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std
     std::vector<std::string> sizes;
     if (!raidNode)
         return sizes;
-    const CapabilityNode parityNode = findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    const CapabilityNode parityNode =
+        findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     const CapabilityNode argument =
-        firstMatch(parityNode ? parityNode : raidNode, Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_STRIPE_SIZE);
+        firstMatch(parityNode ? parityNode : raidNode, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                   Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (!argument)
         return sizes;
     for (auto child = argument->childrenBegin(); child != argument->childrenEnd(); ++child)
-        if ((*child)->hasAttribute(Core::ATTR_NAME_STRIPE_SIZE))
-            sizes.push_back(capabilityQueriesValueText(**child, Core::ATTR_NAME_STRIPE_SIZE));
+        if ((*child)->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE))
+            sizes.push_back(
+                capabilityQueriesValueText(**child, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE));
     return sizes;
 }
 
@@ -74,8 +78,8 @@ void readRange(const CapabilityNode& node, std::string& minimum, std::string& ma
 {
     if (!node)
         return;
-    maximum = capabilityQueriesValueText(*node, Core::ATTR_NAME_MAXIMUM_VALUE);
-    minimum = capabilityQueriesValueText(*node, Core::ATTR_NAME_MINIMUM_VALUE);
+    maximum = capabilityQueriesValueText(*node, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
+    minimum = capabilityQueriesValueText(*node, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE);
 }
 
 }  // namespace
@@ -83,13 +87,14 @@ void readRange(const CapabilityNode& node, std::string& minimum, std::string& ma
 CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string& attributeName,
                                    const std::string& value)
 {
-    const CapabilityNode argument = firstMatch(root, Core::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
+    const CapabilityNode argument =
+        firstMatch(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
     return argument ? firstMatch(argument, attributeName, value) : CapabilityNode();
 }
 
 CapabilityNode getRaidCapability(QueriedDevice device, OperationPointer op, const std::string& raid)
 {
-    return findCapabilityValue(buildTree(device, op), Core::ATTR_NAME_RAID, raid);
+    return findCapabilityValue(buildTree(device, op), Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
 }
 
 bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
@@ -99,10 +104,11 @@ bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::strin
 
 void substituteRaid10ForRaid1(QueriedDevice device, OperationPointer op, std::string& raid)
 {
-    if (raid != Core::ATTR_VALUE_RAID_1 || !op)
+    if (raid != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 || !op)
         return;
-    if (!getRaidCapability(device, op, raid) && getRaidCapability(device, op, Core::ATTR_VALUE_RAID_10))
-        raid = Core::ATTR_VALUE_RAID_10;
+    if (!getRaidCapability(device, op, raid) &&
+        getRaidCapability(device, op, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10))
+        raid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
 }
 
 bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -111,7 +117,8 @@ bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, cons
     if (!isParityGroupLevel(raid))
         return parityGroups == "1";
     const CapabilityNode raidNode = op ? getRaidCapability(device, op, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return raidNode && findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+                                           parityGroups);
 }
 
 CapabilityNode getStripeSizeCapability(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -149,20 +156,26 @@ bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::st
     if (!isRaidSupported(device, op, raid))
         return false;
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
-    return stripeNode && findCapabilityValue(stripeNode, Core::ATTR_NAME_SECTORS, sectors);
+    return stripeNode &&
+           findCapabilityValue(stripeNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
 }
 
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
 {
-    const CapabilityNode raidClass = firstMatch(buildTree(device, op), Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_RAID);
-    const CapabilityNode proposed = firstMatch(raidClass, Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-    return proposed ? capabilityQueriesValueText(*proposed, Core::ATTR_NAME_RAID) : std::string();
+    const CapabilityNode raidClass =
+        firstMatch(buildTree(device, op), Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                   Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const CapabilityNode proposed = firstMatch(raidClass, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                               Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    return proposed ? capabilityQueriesValueText(*proposed, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)
+                    : std::string();
 }
 
 std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string& attributeName)
 {
     const CapabilityNode proposed =
-        firstMatch(firstChild(node), Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+        firstMatch(firstChild(node), Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                   Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     if (!proposed || !proposed->hasAttribute(attributeName.c_str()))
         return std::string();
     return capabilityQueriesValueText(*proposed, attributeName);
@@ -174,15 +187,18 @@ std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, cons
     const CapabilityNode raidNode = getRaidCapability(device, op, raid);
     if (!raidNode)
         return std::string();
-    const CapabilityNode parityNode = findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode, Core::ATTR_NAME_STRIPE_SIZE);
+    const CapabilityNode parityNode =
+        findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode,
+                                  Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
 }
 
 std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const std::string& raid,
                               const std::string& parityGroups, const std::string& stripeSize)
 {
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
-    return stripeNode ? getDefaultOfFirstChild(stripeNode, Core::ATTR_NAME_SECTORS) : std::string();
+    return stripeNode ? getDefaultOfFirstChild(stripeNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS)
+                      : std::string();
 }
 
 void getRaidSizeRange(QueriedDevice device, OperationPointer op, const std::string& raid, std::string& minimum,
@@ -200,16 +216,19 @@ void getSizeRange(QueriedDevice device, OperationPointer op, const std::string& 
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
     if (!stripeNode)
         return;
-    const CapabilityNode sectorsNode = findCapabilityValue(stripeNode, Core::ATTR_NAME_SECTORS, sectors);
+    const CapabilityNode sectorsNode =
+        findCapabilityValue(stripeNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
     readRange(firstChild(sectorsNode ? sectorsNode : stripeNode), minimum, maximum);
 }
 
 CapabilityNode getMigrateRaidCapability(QueriedDevice device, const std::string& raid)
 {
-    if (!device || !device->hasOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE))
+    if (!device || !device->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE))
         return CapabilityNode();
-    return findCapabilityValue(buildTree(device, device->getOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)),
-                               Core::ATTR_NAME_RAID, raid);
+    return findCapabilityValue(
+        buildTree(device,
+                  device->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)),
+        Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
 }
 
 bool isMigrateRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
@@ -225,7 +244,8 @@ bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, c
     if (parityGroups.empty())
         parityGroups.assign(1, '2');
     const CapabilityNode raidNode = op ? getMigrateRaidCapability(device, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    return raidNode && findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+                                           parityGroups);
 }
 
 bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -249,12 +269,15 @@ std::vector<std::string> getMigrateStripeSizes(QueriedDevice device, const std::
 
 std::string getMaxExtendBlocks(QueriedDevice logicalDrive)
 {
-    if (!logicalDrive || !logicalDrive->hasOperation(Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE))
+    if (!logicalDrive ||
+        !logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE))
         return std::string();
     const CapabilityNode tree =
-        buildTree(logicalDrive, logicalDrive->getOperation(Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
-    const CapabilityNode range = firstMatch(tree, Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_USEABLE_BLOCKS);
-    if (!range || !range->hasAttribute(Core::ATTR_NAME_MAXIMUM_VALUE))
+        buildTree(logicalDrive,
+                  logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
+    const CapabilityNode range = firstMatch(tree, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                            Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    if (!range || !range->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE))
         return std::string();
-    return capabilityQueriesValueText(*range, Core::ATTR_NAME_MAXIMUM_VALUE);
+    return capabilityQueriesValueText(*range, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
 }

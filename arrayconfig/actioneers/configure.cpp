@@ -3,28 +3,30 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "actioneers/actioneer_names.h"
+#include "actioneers/array_letters.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/refusal_texts.h"
-#include "actioneers/array_letters.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name,
     if (!parent)
         return DevicePtr();
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == type && Core::attributeText(*child, name) == text)
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) == type &&
+            Core::attributeText(*child, name) == text)
             return *child;
     return DevicePtr();
 }
@@ -175,12 +178,14 @@ bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kind
             (command->kind != CommandType::ARRAY && command->kind != CommandType::CACHING_ARRAY))
             continue;
         const bool cachingArray = command->kind == CommandType::CACHING_ARRAY;
-        const char* operation = cachingArray ? Core::OPERATION_WRITE_CREATE_CACHING_ARRAY : Core::OPERATION_WRITE_CREATE_ARRAY;
+        const char* operation = cachingArray
+                                    ? Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_CACHING_ARRAY
+                                    : Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY;
         if (controller->hasOperation(operation))
             continue;
         const std::string reason = getUnavailableReason(controller, operation);
         if (kindOnly && controller->hasUnavailableOperation(operation) &&
-            reason != Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED)
+            reason != Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED)
             continue;
         // The reason texts are sentences that begin with their own ". ".
         const std::string text = reason.empty() ? std::string() : deviceReasonText(controller, reason);
@@ -196,40 +201,50 @@ bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kind
 
 ActioneerDevice CActioneer::findArrayByLabel(ActioneerDevice controller, const std::string& label)
 {
-    return findChild(controller, Core::ATTR_VALUE_TYPE_ARRAY, Core::ATTR_NAME_ARRAY_LABEL, label);
+    return findChild(controller, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
+                     Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL, label);
 }
 
 ActioneerDevice CActioneer::findArrayByNumber(ActioneerDevice controller, const std::string& number)
 {
-    return findChild(controller, Core::ATTR_VALUE_TYPE_ARRAY, Core::ATTR_NAME_ARRAY_NUMBER, number);
+    return findChild(controller, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
+                     Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER, number);
 }
 
 ActioneerDevice CActioneer::findLogicalDriveByNumber(ActioneerDevice array, const std::string& number)
 {
-    return findChild(array, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE, Core::ATTR_NAME_DRIVE_NUMBER, number);
+    return findChild(array, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                     Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, number);
 }
 
 int getNextArrayNumber(ActioneerDevice controller)
 {
     long long highest = -1;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_ARRAY)
-            highest = std::max(highest, std::strtoll(Core::attributeText(*child, Core::ATTR_NAME_ARRAY_NUMBER).c_str(), nullptr, 10));
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+            Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
+            highest = std::max(
+                highest,
+                std::strtoll(Core::attributeText(*child, Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER).c_str(),
+                             nullptr, 10));
     return static_cast<int>(highest + 1);
 }
 
 int getParentLogicalDriveCount(ActioneerDevice device)
 {
     const DevicePtr parent = device ? device->getParent() : DevicePtr();
-    const std::string count = parent ? Core::attributeText(parent, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT) : std::string();
+    const std::string count =
+        parent ? Core::attributeText(parent, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT)
+               : std::string();
     return count.empty() ? 0 : static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
 }
 
 bool CActioneer::deleteArray(ActioneerDevice array)
 {
-    if (!array->hasOperation(Core::OPERATION_WRITE_DELETE_ARRAY))
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY))
         return false;
-    const Core::OperationReturn result = array->performOperation(array->getOperation(Core::OPERATION_WRITE_DELETE_ARRAY));
+    const Core::OperationReturn result =
+        array->performOperation(array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY));
     if (result.isSuccess()) {
         // The deleted array's controller is read again, so the array leaves
         // the tree rather than stay behind as a device without hardware.
@@ -238,7 +253,9 @@ bool CActioneer::deleteArray(ActioneerDevice array)
         (controller ? controller : array)->reenumerate(everything);
         return true;
     }
-    m_error->addError(ERROR_CANNOT_DELETE_ARRAY, ", Array: " + Core::attributeText(array, Core::ATTR_NAME_ARRAY_LABEL));
+    m_error->addError(
+        ERROR_CANNOT_DELETE_ARRAY,
+        ", Array: " + Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL));
     return false;
 }
 
@@ -249,7 +266,9 @@ void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
     if (!array || !createdThisRun(array))
         return;
     Core::DeviceFinder finder(array);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         deleteArray(array);
 }
@@ -319,8 +338,8 @@ namespace {
 // the count alone explains.
 std::string parityGroupReason(const std::string& raid, unsigned long long driveCount, const std::string& parityGroups)
 {
-    const bool raid60 = raid == Core::ATTR_VALUE_RAID_60;
-    if (!raid60 && raid != Core::ATTR_VALUE_RAID_50)
+    const bool raid60 = raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
+    if (!raid60 && raid != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50)
         return std::string();
     // The least group and the least count of two groups, as the layout takes them.
     const unsigned long long leastGroup = raid60 ? 4 : 3;

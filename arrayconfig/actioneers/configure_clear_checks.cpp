@@ -15,15 +15,12 @@
 #include <set>
 #include <vector>
 
-#include "actioneers/actioneer_names.h"
-#include "actioneers/controller_settings_names.h"
+#include "actioneers/array_letters.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/array_letters.h"
 #include "actioneers/settings.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
@@ -31,18 +28,18 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -65,9 +62,10 @@ bool isMultiGroupLevel(const std::string& raid)
 
 CapabilityNode controllerDescription(const DevicePtr& controller)
 {
-    const char* operation = Core::attributeText(controller, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER
-                                ? Core::OPERATION_READ_ARRAY_CONTROLLER_INFO
-                                : Core::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* operation = Core::attributeText(controller, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                                    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER
+                                ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+                                : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     if (!controller->hasOperation(operation))
         return CapabilityNode();
     return controller->getOperation(operation)->buildCapabilities(controller->getSharedThis());
@@ -88,14 +86,15 @@ bool layoutDataDrives(const std::string& raid, unsigned long long driveCount, un
 // driveCount drives (0: not known, the description alone decides).
 bool levelOffered(const CapabilityNode& description, const std::string& raid, unsigned long long driveCount)
 {
-    if (!findCapabilityValue(description, Core::ATTR_NAME_RAID, raid))
+    if (!findCapabilityValue(description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid))
         return false;
     return driveCount == 0 || Schema::LogicalDrive::laysOutOn(Common::string(raid.c_str()), driveCount);
 }
 
 unsigned long long driveBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(
+        Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // One array of the script as the cleared controller would meet it.
@@ -136,9 +135,10 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     const std::string volume = ", Volume: " + number;
 
     // The creation asks for RAID 10 where the array does not take RAID 1.
-    if (raid == Core::ATTR_VALUE_RAID_1 && !levelOffered(offer.description, raid, array.driveCount) &&
-        levelOffered(offer.description, Core::ATTR_VALUE_RAID_10, array.driveCount))
-        raid = Core::ATTR_VALUE_RAID_10;
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 &&
+        !levelOffered(offer.description, raid, array.driveCount) &&
+        levelOffered(offer.description, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, array.driveCount))
+        raid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
     if (!levelOffered(offer.description, raid, array.driveCount)) {
         errors.addError(ERROR_INVALID_RAID, invalidRaidDetail(number, raid, array.driveCount, parityGroups));
         return false;
@@ -162,8 +162,10 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 
     if (!request.stripBlocks.empty()) {
         const std::string& stripBlocks = request.stripBlocks;
-        const CapabilityNode level = findCapabilityValue(offer.description, Core::ATTR_NAME_RAID, raid);
-        bool offered = static_cast<bool>(findCapabilityValue(level, Core::ATTR_NAME_STRIPE_SIZE, stripBlocks));
+        const CapabilityNode level =
+            findCapabilityValue(offer.description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        bool offered = static_cast<bool>(
+            findCapabilityValue(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripBlocks));
         if (offered && offer.stripeLimited && array.driveCount != 0)
             offered = Schema::LogicalDrive::fullStripeWithinLimit(Common::string(raid.c_str()), array.driveCount,
                                                                   std::strtoull(stripBlocks.c_str(), nullptr, 10),
@@ -226,8 +228,9 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
     const DevicePtr controller = record->device();
     // A controller that has no presentation state cannot switch it on.
     const ScriptCommand* ssp = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
-    if (ssp != nullptr && ssp->value == Core::ATTR_VALUE_SSP_STATE_ENABLED && !isSSPEnabled(controller) &&
-        !controller->hasAttribute(Core::ATTR_NAME_SSP_STATE)) {
+    if (ssp != nullptr && ssp->value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED &&
+        !isSSPEnabled(controller) &&
+        !controller->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
@@ -236,16 +239,18 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
     // SSP access on a controller that has neither, a preferred path on a
     // controller outside a storage system (it has no second path), a boot
     // volume on one that has none.
-    const bool local =
-        Core::attributeText(findStorageSystem(controller), Core::ATTR_NAME_TYPE) != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+    const bool local = Core::attributeText(findStorageSystem(controller), Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
+                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     for (ScriptCommand* command : *record->commands) {
         if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::SSP_ADAPT_ACCESS && local) {
             m_error->addError(ERROR_SSP_NOT_ENABLED, "");
             return false;
         }
         if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::PREF_PATH && local) {
-            m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS,
-                              CError::getUnavailableReasonText(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE));
+            m_error->addError(
+                ERROR_NO_REDUNDANCY_SETTINGS,
+                CError::getUnavailableReasonText(
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE));
             return false;
         }
         if (command->scope != SCOPE_CONTROLLER)
@@ -254,9 +259,11 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
         case CommandType::READ_CACHE:
         case CommandType::WRITE_CACHE: {
             std::string split;
-            ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_HAS_SPLITCACHE, split);
-            if (split == Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE ||
-                !controller->hasOperation(Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS))
+            ScriptModel::getPrivateAttributeText(
+                controller, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE, split);
+            if (split == Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE ||
+                !controller->hasOperation(
+                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS))
                 break;
             const size_t before = ActioneerSupport::errorCount(*m_error);
             cacheRatioReadPercent(m_error, controller, command->value, command->kind == CommandType::READ_CACHE);
@@ -282,9 +289,10 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
             }
             // A controller without boot volumes says so whatever it holds;
             // its other reasons are the configuration's, which the run changes.
-            if (!controller->hasOperation(Core::OPERATION_WRITE_SET_BOOT_VOLUME) &&
-                getUnavailableReason(controller, Core::OPERATION_WRITE_SET_BOOT_VOLUME) ==
-                    Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
+            if (!controller->hasOperation(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME) &&
+                getUnavailableReason(controller,
+                                     Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME) ==
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
                 std::string failureText;
                 setBootVolume(controller, command, failureText);
                 m_error->addError(ERROR_COMMAND_FAILED, failureText);
@@ -316,8 +324,8 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     offer.controller = controller;
     offer.description = controllerDescription(controller);
     std::string stripeLimitText;
-    offer.stripeLimited = ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
-                                                               stripeLimitText);
+    offer.stripeLimited = ScriptModel::getPrivateAttributeText(
+        controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, stripeLimitText);
     offer.stripeLimit =
         StringUtils::isNumber(stripeLimitText) ? std::strtoull(stripeLimitText.c_str(), nullptr, 10) : 0;
     const DevicePtr owner = Operations::findOwningController(controller);
@@ -389,16 +397,18 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 const Common::list<DevicePtr> listed = selectDrives(controller, trimmedList, interfaceType, false, failures);
                 for (const DevicePtr& drive : listed) {
                     // A drive an earlier array of the script takes is not free for this one.
-                    if (takenDrives.count(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID)))
+                    if (takenDrives.count(Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
                         failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
                                            "\" is taken by an earlier array of the script");
                     // A failed drive (or one being erased) stays so after the
                     // clear, and the array creation does not take it.
                     if (owner && !Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
-                        failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
-                                           "\" cannot go into a new array, its status is " +
-                                           ScriptModel::formatAttributeValueText(
-                                               Core::ATTR_NAME_STATUS, Core::attributeText(drive, Core::ATTR_NAME_STATUS)));
+                        failures.push_back(
+                            " Drive \"" + ScriptModel::getDriveId(drive) +
+                            "\" cannot go into a new array, its status is " +
+                            ScriptModel::formatAttributeValueText(
+                                Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                Core::attributeText(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)));
                 }
                 if (!failures.empty()) {
                     for (const std::string& text : failures)
@@ -414,14 +424,15 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                                    chosen))
                 return false;
             for (const DevicePtr& drive : chosen) {
-                const std::string id = Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID);
+                const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
                 takenDrives.insert(id);
-                roles[id] = Core::ATTR_VALUE_DRIVE_TYPE_DATA;
+                roles[id] = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
                 const unsigned long long blocks = driveBlocks(drive);
                 if (array.smallestBlocks == 0 || blocks < array.smallestBlocks) {
                     array.smallestBlocks = blocks;
-                    array.reservedBlocks =
-                        std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_RIS_BLOCKS).c_str(), nullptr, 10);
+                    array.reservedBlocks = std::strtoull(
+                        Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS).c_str(),
+                        nullptr, 10);
                 }
             }
             array.driveCount = chosen.size();
@@ -430,13 +441,14 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
             // The spares the new array then takes, by count, YES, "*" or list:
             // no later array has them.
             Common::list<DevicePtr> spares;
-            const std::string driveInterface = Core::attributeText(chosen.front(), Core::ATTR_NAME_INTERFACE);
+            const std::string driveInterface =
+                Core::attributeText(chosen.front(), Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
             if (!chooseSpares(controller, identifier, driveInterface, {}, spareList, spares))
                 return false;
             for (const DevicePtr& drive : spares) {
-                const std::string id = Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID);
+                const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
                 takenDrives.insert(id);
-                roles[id] = Core::ATTR_VALUE_DRIVE_TYPE_SPARE;
+                roles[id] = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE;
             }
         }
 

@@ -9,13 +9,11 @@
 #include <limits>
 #include <set>
 
-#include "actioneers/actioneer_names.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
@@ -24,14 +22,17 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
-#include "schema/device_types.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
+#include "schema/logical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
-#include "schema/logical_drive.h"
 #include "script/script_model_readers.h"
 
 namespace {
@@ -81,8 +82,9 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
 {
     std::set<std::string> ids;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-            ids.insert(Core::attributeText(*child, Core::ATTR_NAME_UNIQUE_ID));
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            ids.insert(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -191,7 +193,9 @@ bool isValidSizeValue(const std::string& size, unsigned long long repeat)
 long long maxLogicalDrives(ActioneerDevice controller)
 {
     std::string text;
-    if (controller && ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_MAX_LOGICAL_VOLUMES, text) &&
+    if (controller &&
+        ScriptModel::getPrivateAttributeText(
+            controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES, text) &&
         !text.empty())
         return std::strtoll(text.c_str(), nullptr, 10);
     return DEFAULT_MAX_LOGICAL_DRIVES;
@@ -404,13 +408,15 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     if (!request.cachedDrive.empty()) {
         cachedDriveId = ScriptModel::decrementNumberText(request.cachedDrive);
         Core::DeviceFinder finder(sectionController);
-        finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         Common::list<DevicePtr> drives;
         finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : drives)
-            if (drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
-                cachedDriveId = Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID);
+            if (drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                             cachedDriveId.c_str())) {
+                cachedDriveId = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
                 break;
             }
     }
@@ -424,14 +430,19 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     if (sspEnabled) {
         Core::Device::ReenumeratePredicate everything;
         arrayController->reenumerate(everything);
-        const bool alreadyOn = sectionController->hasOperation(Core::OPERATION_WRITE_MANAGE_SSP_STATE) &&
-                               Core::attributeText(sectionController, Core::ATTR_NAME_SSP_STATE) == Core::ATTR_VALUE_SSP_STATE_ENABLED;
+        const bool alreadyOn =
+            sectionController->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE) &&
+            Core::attributeText(sectionController, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
+                Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
-            bool result = setSSPState(sectionController, Core::ATTR_VALUE_SSP_STATE_ENABLED);
+            bool result =
+                setSSPState(sectionController, Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED);
             // The path submode exists only in asymmetric active-active mode: a
             // box in any other redundancy mode does not offer it and has no
             // path to choose, which is no failure of the drive's creation.
-            if (result && sectionController->hasOperation(Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
+            if (result &&
+                sectionController->hasOperation(
+                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
                 std::string text;
                 // Named as the script line that asks for this path mode would
                 // be, not by the attribute names the user never wrote.
@@ -439,10 +450,12 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                 pathMode.rawKey = "PreferredPathMode";
                 pathMode.rawValue = automaticPath ? "Auto" : "Manual";
                 result = performOperationByName(
-                    sectionController, Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                    Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                    automaticPath ? Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT
-                                  : Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
+                    sectionController,
+                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                    Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                    automaticPath
+                        ? Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT
+                        : Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
                     &pathMode, text);
                 // The run stops here: the refusal is its entry.
                 if (!result)
@@ -458,8 +471,9 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // numbered one.
     bool result = true;
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(Core::attributeText(*child, Core::ATTR_NAME_UNIQUE_ID)))
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
 }
@@ -470,8 +484,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
                                           std::string accelerator, std::string rpi, bool caching,
                                           std::string cachedDriveId, const std::string& capturedBlocks)
 {
-    const char* operationName =
-        caching ? Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE : Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
+    const char* operationName = caching ? Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE
+                                        : Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
     const int code = caching ? ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE : ERROR_CANNOT_CREATE_LOGICAL_DRIVE;
     const std::string volume = " Volume: " + number;
     if (!array->hasOperation(operationName)) {
@@ -483,14 +497,17 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     DevicePtr primary;
     if (caching) {
         Core::DeviceFinder up(array);
-        up.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        up.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const DevicePtr controller = up.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (controller) {
             Core::Device::ReenumeratePredicate everything;
             controller->reenumerate(everything);
             Core::DeviceFinder down(controller);
-            down.addCriterion(Core::AttributePair(
-                Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(Common::string(cachedDriveId.c_str(), cachedDriveId.size()))));
+            down.addCriterion(
+                Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                    Core::AttributeValue(Common::string(cachedDriveId.c_str(), cachedDriveId.size()))));
             primary = down.findFirst(Core::DeviceFinder::SEARCH_DOWN);
             if (primary && primary->hasOperation(operationName))
                 op = primary->getOperation(operationName);
@@ -516,7 +533,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         if (!isRaidSupported(array, op, raid)) {
             m_error->addError(ERROR_INVALID_RAID,
                               invalidRaidDetail(number, raid,
-                                                ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false).size(),
+                                                ScriptModel::getAssociatedDriveIds(
+                                                    array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false)
+                                                    .size(),
                                                 parityGroups));
             failed = true;
         } else if (!isParityGroupCountSupported(array, op, raid, parityGroups)) {
@@ -567,64 +586,74 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     }
 
     const CapabilityNode caps = op->buildCapabilities(array->getSharedThis());
-    const bool arrayAccelerator =
-        static_cast<bool>(findCapabilityValue(caps, Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
+    const bool arrayAccelerator = static_cast<bool>(
+        findCapabilityValue(caps, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
     const bool driveAccelerator = static_cast<bool>(findCapabilityValue(
-        caps, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE));
+        caps, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE));
     if (!arrayAccelerator && driveAccelerator && !accelerator.empty()) {
-        if (accelerator == Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)
-            accelerator = Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-        else if (accelerator == Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
-            accelerator = Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED;
+        if (accelerator == Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)
+            accelerator = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
+        else if (accelerator == Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
+            accelerator = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED;
     }
-    if (accelerator == Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS && !driveAccelerator)
+    if (accelerator == Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS &&
+        !driveAccelerator)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", IOBypass not supported on Logical Drive = " + number);
     else if (!accelerator.empty() && !arrayAccelerator && !driveAccelerator)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", Logical Drive = " + number);
     if (accelerator.empty())
-        accelerator = arrayAccelerator   ? Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
-                      : driveAccelerator ? Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
-                                         : "";
+        accelerator = arrayAccelerator ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
+                      : driveAccelerator
+                          ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
+                          : "";
 
     bool sendRpi = false;
     if (!rpi.empty()) {
-        const CapabilityNode raidNode = findCapabilityValue(caps, Core::ATTR_NAME_RAID, raid);
-        if (findCapabilityValue(raidNode, Core::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
-                                Core::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
+        const CapabilityNode raidNode =
+            findCapabilityValue(caps, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        if (findCapabilityValue(raidNode,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                                Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
             sendRpi = true;
         else
             m_error->addWarning(WARNING_NO_RAPID_PARITY_INITIALIZATION, ", Logical Drive = " + number);
     }
 
-    setOperationArgument(op, Core::ATTR_NAME_RAID, raid);
-    setOperationArgument(op, Core::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    setOperationArgument(op, Core::ATTR_NAME_STRIPE_SIZE, stripBlocks);
-    setOperationArgument(op, Core::ATTR_NAME_SECTORS, sectors);
+    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripBlocks);
+    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
     char requestedText[32];
     std::snprintf(requestedText, sizeof requestedText, "%llu", requested);
-    setOperationArgument(op, Core::ATTR_NAME_USEABLE_BLOCKS, requestedText);
+    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, requestedText);
     op->setArgument(Core::DeviceOperation::Argument(
         static_cast<Core::DeviceOperation::EnAction>(ACTION_VALUE),
-        Core::AttributePair(Core::ATTR_NAME_VOLUMES_TO_CREATE, Core::AttributeValue(repeat))));
-    setOperationArgument(op, Core::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
+        Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE,
+                            Core::AttributeValue(repeat))));
+    setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
     if (arrayAccelerator)
-        setOperationArgument(op, Core::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
+        setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
     else if (driveAccelerator)
-        setOperationArgument(op, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
+        setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
     if (sendRpi)
-        setOperationArgument(op, Core::ATTR_NAME_PARITY_INITIALIZATION_METHOD, rpi);
-    setOperationArgument(op, Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
-                         whole ? Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL : Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
+        setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD, rpi);
+    setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+                         whole ? Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL
+                               : Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
     if (caching)
-        setOperationArgument(op, Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
+        setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
     const Core::OperationReturn result = array->performOperation(op);
     if (result.isSuccess()) {
         for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-            if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-                !before.count(Core::attributeText(*child, Core::ATTR_NAME_UNIQUE_ID)))
-                m_madeDrives.push_back(ScriptModel::incrementNumberText(Core::attributeText(*child, Core::ATTR_NAME_DRIVE_NUMBER)));
+            if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
+                m_madeDrives.push_back(ScriptModel::incrementNumberText(
+                    Core::attributeText(*child, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
         return true;
     }
     // Named by the drive and the controller's answer, whatever the reason
@@ -632,7 +661,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const std::string answer = controllerAnswer(result);
     const std::string sense = answer.empty() ? std::string() : ", " + answer;
     const std::string reason =
-        result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ? formatRefusal("," + volume, result) : volume;
+        result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON)
+            ? formatRefusal("," + volume, result)
+            : volume;
     m_error->addError(code, reason + sense);
     deleteArrayIfEmpty(array);
     return false;

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <climits>
 
-#include "actioneers/actioneer_names.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/storage_mod/storage_system.h"
 #include "script/error_collector.h"
-#include "texts/presentation_names.h"
 
 namespace ActioneerSupport {
 
@@ -15,8 +15,8 @@ CapabilityPtr findArgumentClass(const CapabilityPtr& node, const std::string& at
     if (!node)
         return CapabilityPtr();
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(toCommon(attributeName))));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                            Core::AttributeValue(toCommon(attributeName))));
     return finder.findFirst();
 }
 
@@ -83,7 +83,7 @@ std::string invalidBootVolumeTarget(bool primary, const std::string& value)
 
 bool carriesChassisName(const DevicePtr& device)
 {
-    return device && device->hasAttribute(Core::ATTR_NAME_BOX_NAME);
+    return device && device->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME);
 }
 
 std::size_t errorCount(const CError& errors)

@@ -6,17 +6,17 @@
 #include <cstdlib>
 
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_names.h"
-#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/device_types.h"
-#include "schema/drive_cage.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/physical_drive.h"
-#include "schema/storage_enclosure.h"
 #include "script/script_model_readers.h"
 
 namespace {
@@ -33,13 +33,15 @@ DevicePtr firstPhysicalDrive(const DevicePtr& device)
     if (!device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 unsigned long long totalBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(Core::attributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(
+        Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // Cut at every ":"; an item without one is one part.
@@ -75,20 +77,23 @@ std::vector<std::string> listItems(const std::string& driveList)
 bool hasPortAddressing(Common::shared_ptr<Core::Device> device)
 {
     const DevicePtr drive = firstPhysicalDrive(device);
-    return drive && drive->hasAttribute(Core::ATTR_NAME_PORT);
+    return drive && drive->hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_PORT);
 }
 
 bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device)
 {
     const DevicePtr drive = firstPhysicalDrive(device);
-    return drive && drive->hasAttribute(Core::ATTR_NAME_BOX) && drive->hasAttribute(Core::ATTR_NAME_BAY);
+    return drive && drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX) &&
+           drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY);
 }
 
 bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
 {
     return driveInterface == wanted ||
-           (driveInterface == Core::ATTR_VALUE_INTERFACE_SAS_LOGICAL && wanted == Core::ATTR_VALUE_INTERFACE_SAS) ||
-           (driveInterface == Core::ATTR_VALUE_INTERFACE_SATA_LOGICAL && wanted == Core::ATTR_VALUE_INTERFACE_SATA);
+           (driveInterface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL &&
+            wanted == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS) ||
+           (driveInterface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL &&
+            wanted == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA);
 }
 
 unsigned long long driveCountValue(const std::string& digits)
@@ -121,7 +126,8 @@ std::string getUnavailableReason(Common::shared_ptr<Core::Device> device, const 
     Common::shared_ptr<Core::AttributeSource> record = device->getUnavailableOperation(operationName.c_str());
     if (!record)
         return std::string();
-    const Common::string text = record->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON);
+    const Common::string text =
+        record->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
     return std::string(text.c_str(), text.length());
 }
 
@@ -158,9 +164,12 @@ std::string incrementNumericText(const std::string& text)
 std::string CActioneer::driveRole(const ActioneerDevice& drive) const
 {
     if (m_plannedRoles == nullptr)
-        return Core::attributeText(drive, Core::ATTR_NAME_DRIVE_TYPE);
-    const auto planned = m_plannedRoles->find(Core::attributeText(drive, Core::ATTR_NAME_UNIQUE_ID));
-    return planned == m_plannedRoles->end() ? std::string(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) : planned->second;
+        return Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
+    const auto planned =
+        m_plannedRoles->find(Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+    return planned == m_plannedRoles->end()
+               ? std::string(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+               : planned->second;
 }
 
 std::vector<std::string> CActioneer::unassignedDriveIds(ActioneerDevice controller) const
@@ -169,11 +178,12 @@ std::vector<std::string> CActioneer::unassignedDriveIds(ActioneerDevice controll
     if (!controller)
         return ids;
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives)
-        if (driveRole(drive) == Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+        if (driveRole(drive) == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
             ids.push_back(ScriptModel::getDriveId(drive));
     return ids;
 }
@@ -183,15 +193,19 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
 {
     if (!start)
         return ActioneerDevice();
-    if (Core::attributeText(start, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+    if (Core::attributeText(start, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         const DevicePtr parent = start->getParent();
-        if (parent && Core::attributeText(parent, Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+        if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             start = parent;
     }
     Core::DeviceFinder finder(start);
-    finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     if (unassignedOnly && m_plannedRoles == nullptr)
-        finder.addCriterion(criterion(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 
     const size_t n = parts.size();
     const bool portStyle = hasPortAddressing(start);
@@ -201,19 +215,21 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     }
     if (hasBoxBayAddressing(start)) {
         if (n == 3) {
-            finder.addCriterion(criterion(Core::ATTR_NAME_PORT, parts[0]));
-            finder.addCriterion(criterion(Core::ATTR_NAME_BOX, parts[1]));
-            finder.addCriterion(criterion(Core::ATTR_NAME_BAY, parts[2]));
+            finder.addCriterion(criterion(Interface::StorageMod::Expander::ATTR_NAME_PORT, parts[0]));
+            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX, parts[1]));
+            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY, parts[2]));
         } else {
-            finder.addCriterion(criterion(Core::ATTR_NAME_BOX, parts[0]));
-            finder.addCriterion(criterion(Core::ATTR_NAME_BAY, parts[1]));
+            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX, parts[0]));
+            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY, parts[1]));
         }
     } else {
-        finder.addCriterion(criterion(Core::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
-        finder.addCriterion(criterion(Core::ATTR_NAME_SCSI_ID, parts[1]));
+        finder.addCriterion(
+            criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
+        finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID, parts[1]));
     }
     DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    if (drive && unassignedOnly && m_plannedRoles != nullptr && driveRole(drive) != Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+    if (drive && unassignedOnly && m_plannedRoles != nullptr &&
+        driveRole(drive) != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
         drive = DevicePtr();
     if (!drive)
         errorText = " Drive \"" + joinDriveIdParts(parts) + "\" is not valid";
@@ -230,12 +246,13 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
     const bool count = StringUtils::isNumber(driveList);
     if (count || driveList == "*") {
         Core::DeviceFinder finder(start);
-        finder.addCriterion(criterion(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         Common::list<DevicePtr> found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
         std::vector<DevicePtr> drives;
         for (const DevicePtr& drive : found)
-            if (driveRole(drive) == Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+            if (driveRole(drive) == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
                 drives.push_back(drive);
 
         // A count of more drives than exist is refused before it is parsed
@@ -260,7 +277,8 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         for (const DevicePtr& drive : drives) {
             if (count && wanted == 0)
                 break;
-            const std::string driveInterface = Core::attributeText(drive, Core::ATTR_NAME_INTERFACE);
+            const std::string driveInterface =
+                Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
             bool take = false;
             if (interfaceType.empty()) {
                 if (recorded.empty())
@@ -290,7 +308,8 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             errors.push_back(error);
             continue;
         }
-        const std::string driveInterface = Core::attributeText(drive, Core::ATTR_NAME_INTERFACE);
+        const std::string driveInterface =
+            Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
         if (!recorded.empty() && driveInterface != recorded) {
             errors.push_back("Can not mix drive types, drive: " + item);
             return selected;
@@ -299,7 +318,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             recorded = driveInterface;
         if (!interfaceType.empty() && driveInterface != interfaceType)
             continue;
-        const std::string number = Core::attributeText(drive, Core::ATTR_NAME_DEVICE_NUMBER);
+        const std::string number = Core::attributeText(drive, Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER);
         for (const std::string& previous : taken)
             if (previous == number) {
                 errors.push_back("Duplicate drive");
@@ -315,5 +334,6 @@ std::string CActioneer::getDriveInterfaceById(ActioneerDevice controller, const 
 {
     std::string error;
     const DevicePtr drive = findDriveById(controller, driveIdParts(driveId), false, error);
-    return drive ? Core::attributeText(drive, Core::ATTR_NAME_INTERFACE) : std::string();
+    return drive ? Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE)
+                 : std::string();
 }

@@ -2,13 +2,9 @@
 
 #include <initializer_list>
 
-#include "actioneers/actioneer_names.h"
-#include "actioneers/controller_settings_names.h"
 #include "common/error_catalogue.h"
-#include "discovery/discovery_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
-#include "schema/array_controller.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/storage_system.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
@@ -37,21 +33,54 @@ struct FirstDriveResetSetting {
 // host sees the volumes made after it: it is named like the others, also when
 // the clear is all the run does.
 const FirstDriveResetSetting FIRST_DRIVE_RESET_SETTINGS[] = {
-    {"SSPState", Core::ATTR_NAME_SSP_STATE, false, {CommandType::SSP_STATE}, true, Core::ATTR_VALUE_SSP_STATE_DISABLED},
-    {"ReadCache, WriteCache", Core::ATTR_NAME_CACHE_RATIO, false, {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
-    {"RebuildPriority", Core::ATTR_NAME_REBUILD_PRIORITY, false, {CommandType::REBUILD_PRIORITY}},
-    {"ExpandPriority", Core::ATTR_NAME_EXPAND_PRIORITY, false, {CommandType::EXPAND_PRIORITY}},
-    {"SurfaceScanMode", Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, false,
+    {"SSPState",
+     Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+     false,
+     {CommandType::SSP_STATE},
+     true,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED},
+    {"ReadCache, WriteCache",
+     Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO,
+     false,
+     {CommandType::READ_CACHE, CommandType::WRITE_CACHE}},
+    {"RebuildPriority",
+     Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY,
+     false,
+     {CommandType::REBUILD_PRIORITY}},
+    {"ExpandPriority",
+     Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY,
+     false,
+     {CommandType::EXPAND_PRIORITY}},
+    {"SurfaceScanMode",
+     Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
+     false,
      {CommandType::SURFACE_SCAN_MODE, CommandType::SURFACE_SCAN_DELAY}},
-    {"SurfaceScanDelay", Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, false,
+    {"SurfaceScanDelay",
+     Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+     false,
      {CommandType::SURFACE_SCAN_MODE, CommandType::SURFACE_SCAN_DELAY}},
-    {"DriveWriteCache", Core::ATTR_NAME_DRIVE_WRITE_CACHE, false, {CommandType::DRIVE_CACHE}},
-    {"MNPDelay", Core::ATTR_NAME_MNP_DELAY, false, {CommandType::MNP_DELAY}},
-    {"IRPEnable", Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, false, {CommandType::IRP_ENABLE}},
-    {"DPOEnable", Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, false, {CommandType::DPO_ENABLE}},
-    {"ElevatorSortEnable", Core::ATTR_NAME_ELEVATOR_SORT, false, {CommandType::ELEV_SORT_ENABLE}},
-    {"QueueDepth", Core::ATTR_NAME_QUEUE_DEPTH, false, {CommandType::QUEUE_DEPTH}},
-    {"PredictiveSpareActivation", Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD, true, {CommandType::PREDICTIVE_SPARE_ACTIVATION}},
+    {"DriveWriteCache",
+     Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE,
+     false,
+     {CommandType::DRIVE_CACHE}},
+    {"MNPDelay", Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, false, {CommandType::MNP_DELAY}},
+    {"IRPEnable",
+     Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+     false,
+     {CommandType::IRP_ENABLE}},
+    {"DPOEnable",
+     Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+     false,
+     {CommandType::DPO_ENABLE}},
+    {"ElevatorSortEnable",
+     Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT,
+     false,
+     {CommandType::ELEV_SORT_ENABLE}},
+    {"QueueDepth", Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, false, {CommandType::QUEUE_DEPTH}},
+    {"PredictiveSpareActivation",
+     Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+     true,
+     {CommandType::PREDICTIVE_SPARE_ACTIVATION}},
 };
 
 std::vector<std::string> readFirstDriveSettings(const ActioneerDevice& controller)
@@ -71,7 +100,8 @@ std::vector<std::string> readFirstDriveSettings(const ActioneerDevice& controlle
 bool firstDriveControllerIsEmpty(const ActioneerDevice& controller)
 {
     std::string count;
-    ScriptModel::getAttributeText(controller, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
+    ScriptModel::getAttributeText(controller, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
+                                  count);
     return count == "0";
 }
 

@@ -11,24 +11,26 @@
 #include <cctype>
 #include <cstring>
 
-#include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
-#include "schema/device_types.h"
+#include "interface/config_mod/initiator.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/initiator.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 #include "texts/text_helpers.h"
 
 using namespace ActioneerSupport;
@@ -47,8 +49,11 @@ ActioneerDevice findInitiator(ActioneerDevice scope, const std::string& initiato
     if (!scope)
         return ActioneerDevice();
     Core::DeviceFinder finder(scope);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_INITIATOR)));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_INITIATOR_ID, Core::AttributeValue(toCommon(initiatorId))));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID,
+                                            Core::AttributeValue(toCommon(initiatorId))));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -58,7 +63,9 @@ Common::list<ActioneerDevice> findInitiators(ActioneerDevice scope)
     if (!scope)
         return found;
     Core::DeviceFinder finder(scope);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
 }
@@ -193,33 +200,41 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
     // A controller without host modes is captured with an empty HostMode
     // line: asking for no mode where the host has none changes nothing, so
     // that capture comes back without a refusal.
-    if (mode.empty() && attributeText(initiator, Core::ATTR_NAME_HOST_MODE).empty())
+    if (mode.empty() && attributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE).empty())
         return true;
-    if (!initiator->hasOperation(Core::OPERATION_WRITE_MANAGE_HOST_MODE)) {
+    if (!initiator->hasOperation(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE)) {
         // The controller may well have the capability and refuse it for this
         // host only; the entry says which host and why.
-        const std::string reason = getUnavailableReason(initiator, Core::OPERATION_WRITE_MANAGE_HOST_MODE);
-        m_error->addError(ERROR_NO_HOST_MODE,
-                          reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
-                              ? ". Adapter: " + adapterId + " has no ConnectionName; a host takes a HostMode once it is named."
-                              : formatUnavailableReason(". Adapter: " + adapterId, "", "", initiator,
-                                                        Core::OPERATION_WRITE_MANAGE_HOST_MODE));
+        const std::string reason =
+            getUnavailableReason(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
+        m_error->addError(
+            ERROR_NO_HOST_MODE,
+            reason == Interface::ConfigMod::UnavailableOperationReason::
+                          ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
+                ? ". Adapter: " + adapterId + " has no ConnectionName; a host takes a HostMode once it is named."
+                : formatUnavailableReason(". Adapter: " + adapterId, "", "", initiator,
+                                          Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE));
         return false;
     }
-    const OperationPtr operation = initiator->getOperation(Core::OPERATION_WRITE_MANAGE_HOST_MODE);
-    const bool listed = isListedArgumentValue(initiator, operation, Core::ATTR_NAME_HOST_MODE, mode);
+    const OperationPtr operation =
+        initiator->getOperation(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
+    const bool listed =
+        isListedArgumentValue(initiator, operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, mode);
     // "Default" is what the capture writes for a host the controller keeps no
     // mode for; the controller offers no mode of that name, so the capture
     // of such a host comes back only when asking for what it already has
     // changes nothing.
-    if (!listed && mode == HOST_MODE_NONE_KEPT && attributeText(initiator, Core::ATTR_NAME_HOST_MODE) == HOST_MODE_NONE_KEPT)
+    if (!listed && mode == HOST_MODE_NONE_KEPT &&
+        attributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE) == HOST_MODE_NONE_KEPT)
         return true;
     if (!listed) {
-        m_error->addError(ERROR_INVALID_HOST_MODE,
-                          ". Available options: " + listArgumentOptions(initiator, operation, Core::ATTR_NAME_HOST_MODE));
+        m_error->addError(
+            ERROR_INVALID_HOST_MODE,
+            ". Available options: " +
+                listArgumentOptions(initiator, operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE));
         return false;
     }
-    setOperationArgument(operation, Core::ATTR_NAME_HOST_MODE, mode);
+    setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, mode);
     const Core::OperationReturn result = initiator->performOperation(operation);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Host Mode, Adapter: " + adapterId + ", HostMode= " + mode +
@@ -242,24 +257,32 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
     const std::string label = "CONNECTIONNAME=" + name;
     // The name reaches no initiator that cannot take it: that is a failure of the
     // command, not a silent success.
-    if (!initiator || !initiator->hasOperation(Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME)) {
-        m_error->addError(ERROR_COMMAND_FAILED,
-                          notAvailableText(initiator, Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME, label));
+    if (!initiator ||
+        !initiator->hasOperation(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME)) {
+        m_error->addError(
+            ERROR_COMMAND_FAILED,
+            notAvailableText(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+                             label));
         return false;
     }
-    const OperationPtr operation = initiator->getOperation(Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME);
+    const OperationPtr operation =
+        initiator->getOperation(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME);
     if (!operation) {
-        m_error->addError(ERROR_COMMAND_FAILED,
-                          notAvailableText(initiator, Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME, label));
+        m_error->addError(
+            ERROR_COMMAND_FAILED,
+            notAvailableText(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+                             label));
         return false;
     }
     // The controller keeps a name in a field of fixed size: a longer one would be cut
     // and captured as another name than the script gave, so it is refused, as an
     // over-long chassis name is.
     const CapabilityPtr limit =
-        findOperationArgumentClass(initiator, Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME, Core::ATTR_NAME_CONNECTION_NAME);
+        findOperationArgumentClass(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+                                   Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
     if (limit) {
-        const int64_t maximum = leadingSignedNumber(capabilityText(limit, Core::ATTR_NAME_MAXIMUM_VALUE));
+        const int64_t maximum =
+            leadingSignedNumber(capabilityText(limit, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE));
         if (static_cast<int64_t>(name.size()) > maximum) {
             m_error->addError(ERROR_INVALID_CONNECTION_NAME, "\"" + name + "\" is longer than the " +
                                                                  std::to_string(maximum) +
@@ -267,7 +290,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
             return false;
         }
     }
-    setOperationArgument(operation, Core::ATTR_NAME_CONNECTION_NAME, name);
+    setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, name);
     const Core::OperationReturn result = initiator->performOperation(operation);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name, Adapter: " + initiatorId +
@@ -279,7 +302,8 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
 
 bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
 {
-    if (!carriesChassisName(device) || !device->hasOperation(Core::OPERATION_WRITE_MANAGE_BOX_NAME)) {
+    if (!carriesChassisName(device) ||
+        !device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME)) {
         m_error->addError(ERROR_NO_CHASSIS_NAME, "");
         return false;
     }
@@ -290,21 +314,23 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
         // Held back until the length is known: a value gets one entry, which
         // gives every reason it is refused.
         send = false;
-    } else if (name == attributeText(device, Core::ATTR_NAME_BOX_NAME)) {
+    } else if (name == attributeText(device, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         m_error->addWarning(WARNING_CHASSIS_NAME_UNCHANGED, quoted);
         send = false;
     } else if (!name.empty()) {
         // Box names must differ between the storage systems the program sees.
         Common::list<ActioneerDevice> controllers;
         Core::DeviceFinder finder(device->hasParent() ? device->getParent() : device);
-        finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
         for (ActioneerDevice controller : controllers) {
             if (!controller->hasParent())
                 continue;
             const ActioneerDevice box = controller->getParent();
-            if (box->hasAttribute(Core::ATTR_NAME_BOX_NAME) && attributeText(box, Core::ATTR_NAME_BOX_NAME) == name) {
+            if (box->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME) &&
+                attributeText(box, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME) == name) {
                 m_error->addError(ERROR_CHASSIS_NAME_IN_USE, quoted);
                 send = false;
                 break;
@@ -316,10 +342,13 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
     // the argument gives no limit to test; the operation then judges the name itself.
     // The box's field counts bytes, which a name of letters beyond ASCII has
     // more of than characters.
-    const CapabilityPtr limit = findOperationArgumentClass(device, Core::OPERATION_WRITE_MANAGE_BOX_NAME, Core::ATTR_NAME_BOX_NAME);
+    const CapabilityPtr limit =
+        findOperationArgumentClass(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME,
+                                   Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME);
     std::string tooLong;
     if (limit) {
-        const int64_t maximum = leadingSignedNumber(capabilityText(limit, Core::ATTR_NAME_MAXIMUM_VALUE));
+        const int64_t maximum =
+            leadingSignedNumber(capabilityText(limit, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE));
         if (static_cast<int64_t>(name.size()) > maximum)
             tooLong = " has " + std::to_string(name.size()) + " bytes; a chassis name holds at most " +
                       std::to_string(maximum) + " bytes.";
@@ -338,12 +367,13 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
     }
     if (!send)
         return true;
-    const OperationPtr operation = device->getOperation(Core::OPERATION_WRITE_MANAGE_BOX_NAME);
+    const OperationPtr operation =
+        device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME);
     if (!operation) {
         m_error->addError(ERROR_NO_CHASSIS_NAME, "");
         return false;
     }
-    setOperationArgument(operation, Core::ATTR_NAME_BOX_NAME, name);
+    setOperationArgument(operation, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, name);
     if (!device->performOperation(operation).isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Chassis Name");
         return false;
@@ -359,13 +389,13 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
         operation ? findArgumentClass(operation->buildCapabilities(device), attributeName) : CapabilityPtr();
     if (options) {
         const std::string sizeName = "ATTR_NAME_USEABLE_BLOCKS";
-        if (capabilityText(options, Core::ATTR_NAME_INSTANCE_RANGE) ==
-                Core::ATTR_VALUE_INSTANCE_RANGE_OPEN &&
-            capabilityText(options, Core::ATTR_NAME_ATTRIBUTE_NAME) == sizeName) {
-            const int64_t maximum = static_cast<int64_t>(
-                SizeUtils::parseBlocks(toCommon(capabilityText(options, Core::ATTR_NAME_MAXIMUM_VALUE))));
-            const int64_t minimum = static_cast<int64_t>(
-                SizeUtils::parseBlocks(toCommon(capabilityText(options, Core::ATTR_NAME_MINIMUM_VALUE))));
+        if (capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE) ==
+                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN &&
+            capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) == sizeName) {
+            const int64_t maximum = static_cast<int64_t>(SizeUtils::parseBlocks(
+                toCommon(capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE))));
+            const int64_t minimum = static_cast<int64_t>(SizeUtils::parseBlocks(
+                toCommon(capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE))));
             // A signed divisor, as the bounds are signed: an unsigned one would print a
             // bound past INT64_MAX as a huge count instead of a negative one.
             const int64_t blocksPerMegabyte = static_cast<int64_t>(SizeUtils::BLOCKS_PER_MB);
@@ -379,7 +409,7 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
                         ScriptModel::formatAttributeValueText(attributeName, capabilityText(*option, attributeName));
                     // Host modes are names as the controller spells them; other
                     // values read as script words.
-                    if (attributeName != Core::ATTR_NAME_HOST_MODE) {
+                    if (attributeName != Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE) {
                         shown = lowerCase(shown);
                         if (shown == "disabled")
                             shown = "disable";
@@ -388,11 +418,11 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
                     }
                     text += shown;
                 }
-                if (capabilityText(*option, Core::ATTR_NAME_CURRENT_VALUE) ==
-                    Core::ATTR_VALUE_CURRENT_VALUE_TRUE)
+                if (capabilityText(*option, Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE) ==
+                    Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE)
                     text += " (current value)";
-                if (capabilityText(*option, Core::ATTR_NAME_DEFAULT_VALUE) ==
-                    Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                if (capabilityText(*option, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE) ==
+                    Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)
                     text += " (default value)";
             }
         }
@@ -419,7 +449,7 @@ std::set<std::string> collectInitiatorIds(ActioneerDevice device)
 {
     std::set<std::string> ids;
     for (ActioneerDevice initiator : findInitiators(device))
-        ids.insert(attributeText(initiator, Core::ATTR_NAME_INITIATOR_ID));
+        ids.insert(attributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID));
     return ids;
 }
 
@@ -435,10 +465,10 @@ std::string findInitiatorId(ActioneerDevice controller, const std::string& adapt
 bool hasNonDefaultHostMode(ActioneerDevice controller, const std::string& initiatorId)
 {
     for (ActioneerDevice initiator : findInitiators(initiatorScope(controller))) {
-        if (attributeText(initiator, Core::ATTR_NAME_INITIATOR_ID) != initiatorId ||
-            !initiator->hasAttribute(Core::ATTR_NAME_HOST_MODE))
+        if (attributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID) != initiatorId ||
+            !initiator->hasAttribute(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE))
             continue;
-        const std::string mode = attributeText(initiator, Core::ATTR_NAME_HOST_MODE);
+        const std::string mode = attributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE);
         return !mode.empty() && mode != HOST_MODE_NONE_KEPT;
     }
     return false;

@@ -3,24 +3,25 @@
 // CActioneer::setArrayAccelerator, the drive's array-accelerator switch.
 #include <cstdint>
 
-#include "actioneers/controller_settings_support.h"
 #include "actioneers/configure.h"
+#include "actioneers/controller_settings_support.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "core/operation_registry.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
 
@@ -93,8 +94,10 @@ ActioneerDevice logicalDriveNumbered(const ActioneerDevice& controller, const st
 {
     Core::DeviceFinder finder(controller);
     finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(number.c_str())));
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                            Core::AttributeValue(number.c_str())));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -102,10 +105,12 @@ ActioneerDevice logicalDriveNumbered(const ActioneerDevice& controller, const st
 // names; empty for a drive no cache serves.
 ActioneerDevice cachingDriveOf(const ActioneerDevice& controller, const ActioneerDevice& logicalDrive)
 {
-    if (!controller || !logicalDrive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION,
-                                                            Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+    if (!controller || !logicalDrive->hasAttributeWithValue(
+                           Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
         return ActioneerDevice();
-    return logicalDriveNumbered(controller, attributeText(logicalDrive, Core::ATTR_NAME_CACHE_LUN));
+    return logicalDriveNumbered(controller,
+                                attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN));
 }
 
 }  // namespace
@@ -263,7 +268,9 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
         // storage system's section names the system, which carries none, and
         // every number would be refused there.
         Core::DeviceFinder below(controller);
-        below.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        below.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const ActioneerDevice arrayController = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         const bool renumbered =
             renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error);
@@ -327,7 +334,7 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
                                                  ActioneerDevice array, const std::string& number)
 {
     const int drivesBefore = countLogicalDrives(array);
-    const std::string label = attributeText(array, Core::ATTR_NAME_ARRAY_LABEL);
+    const std::string label = attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
     const ActioneerDevice controller = array->getParent();
     // A cached drive takes its caching drive with it, and the caching array
     // with its last drive; the entry names them, as it names the drive's own
@@ -337,9 +344,10 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
     std::string cachingArrayLabel;
     bool lastOfCachingArray = false;
     if (cachingDrive) {
-        cachingNumber = attributeText(cachingDrive, Core::ATTR_NAME_DRIVE_NUMBER);
+        cachingNumber = attributeText(cachingDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
         if (cachingDrive->hasParent()) {
-            cachingArrayLabel = attributeText(cachingDrive->getParent(), Core::ATTR_NAME_ARRAY_LABEL);
+            cachingArrayLabel =
+                attributeText(cachingDrive->getParent(), Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
             lastOfCachingArray = countLogicalDrives(cachingDrive->getParent()) == 1;
         }
     }
@@ -393,23 +401,28 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
 
 bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& value)
 {
-    const bool offered = controller->hasOperation(Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
-    const bool readable = classRunsOperation(logicalDrive, Core::OPERATION_READ_LOGICAL_DRIVE_INFO);
-    const bool numbered = logicalDrive->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER);
-    const std::string number = numbered ? attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER) : std::string("Unknown");
+    const bool offered =
+        controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
+    const bool readable =
+        classRunsOperation(logicalDrive, Interface::StorageMod::LogicalDrive::OPERATION_READ_LOGICAL_DRIVE_INFO);
+    const bool numbered = logicalDrive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    const std::string number =
+        numbered ? attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)
+                 : std::string("Unknown");
     if (offered && readable && numbered) {
         int action = 0;
-        if (value == Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED) {
+        if (value == Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED) {
             action = ACTION_GRANT;
-        } else if (value == Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED) {
+        } else if (value == Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED) {
             action = ACTION_WITHDRAW;
         } else {
             m_error->addError(ERROR_INVALID_OPTION, ", Invalid array accelerator argument.");
             return false;
         }
         const Common::shared_ptr<Core::DeviceOperation> operation =
-            controller->getOperation(Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
-        setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, attributeText(logicalDrive, Core::ATTR_NAME_UNIQUE_ID), action);
+            controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
+        setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                             attributeText(logicalDrive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), action);
         const Core::OperationReturn result = controller->performOperation(operation);
         if (!result.isSuccess()) {
             // The run ends on this failure; it must say why.
@@ -420,7 +433,7 @@ bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice
         controller->Refresh();
         return true;
     }
-    if (offered || value != Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
+    if (offered || value != Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", Logical Drive = " + number);
     return true;
 }

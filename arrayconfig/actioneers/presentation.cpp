@@ -4,28 +4,28 @@
 #include <algorithm>
 
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/initiator.h"
 #include "schema/storage_system.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 namespace {
 
@@ -35,22 +35,27 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 
 bool hasTypeOtherThan(const DevicePtr& device, const char* type)
 {
-    return device->hasAttribute(Core::ATTR_NAME_TYPE) && Core::attributeText(device, Core::ATTR_NAME_TYPE) != type;
+    return device->hasAttribute(Interface::QORLMod::Device::ATTR_NAME_TYPE) &&
+           Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE) != type;
 }
 
 DevicePtr presentationFindInitiator(const DevicePtr& scope, const std::string& initiatorId)
 {
     Core::DeviceFinder finder(scope);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_INITIATOR)));
-    finder.addCriterion(Core::AttributePair(
-        Core::ATTR_NAME_INITIATOR_ID, Core::AttributeValue(Common::string(initiatorId.c_str(), initiatorId.size()))));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID,
+                            Core::AttributeValue(Common::string(initiatorId.c_str(), initiatorId.size()))));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 // The number a script gives the drive (counted from 1).
 std::string logicalDriveNumber(const DevicePtr& logicalDrive)
 {
-    return ScriptModel::incrementNumberText(Core::attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER));
+    return ScriptModel::incrementNumberText(
+        Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
 }
 
 }  // namespace
@@ -74,9 +79,10 @@ bool CActioneer::applyLogicalDriveSettings(ScriptControllerSection* section, Act
 ActioneerDevice CActioneer::findStorageSystem(ActioneerDevice device)
 {
     DevicePtr current = device;
-    while (current->hasParent() && hasTypeOtherThan(current, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+    while (current->hasParent() &&
+           hasTypeOtherThan(current, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         current = current->getParent();
-    if (hasTypeOtherThan(current, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+    if (hasTypeOtherThan(current, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         return device;
     return current;
 }
@@ -84,32 +90,34 @@ ActioneerDevice CActioneer::findStorageSystem(ActioneerDevice device)
 bool CActioneer::isSSPEnabled(ActioneerDevice device)
 {
     DevicePtr target = device;
-    if (!device->hasAttribute(Core::ATTR_NAME_SSP_STATE))
+    if (!device->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE))
         target = findStorageSystem(device);
-    if (!target->hasOperation(Core::OPERATION_WRITE_MANAGE_SSP_STATE))
+    if (!target->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE))
         return false;
-    return Core::attributeText(target, Core::ATTR_NAME_SSP_STATE) == Core::ATTR_VALUE_SSP_STATE_ENABLED;
+    return Core::attributeText(target, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
+           Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
 }
 
 bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& value)
 {
-    const bool wanted = value == Core::ATTR_VALUE_SSP_STATE_ENABLED;
+    const bool wanted = value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
     const DevicePtr system = findStorageSystem(controller);
     std::string count;
-    ScriptModel::getAttributeText(system, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
+    ScriptModel::getAttributeText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
     if (count == "0") {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, ", Controller is not configured - no logical drives found.");
         return false;
     }
     if (isSSPEnabled(controller) == wanted)
         return true;
-    if (!controller->hasAttribute(Core::ATTR_NAME_SSP_STATE) ||
-        !controller->hasOperation(Core::OPERATION_WRITE_MANAGE_SSP_STATE)) {
+    if (!controller->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
+        !controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
-    Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(Core::OPERATION_WRITE_MANAGE_SSP_STATE);
-    setOperationArgument(operation, Core::ATTR_NAME_SSP_STATE, value);
+    Common::shared_ptr<Core::DeviceOperation> operation =
+        controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE);
+    setOperationArgument(operation, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE, value);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_SSP_CHANGE_FAILED, std::string(", presentation could not be switched ") +
@@ -124,13 +132,15 @@ bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& valu
 ActioneerDevice CActioneer::findController(ActioneerDevice device)
 {
     DevicePtr current = device;
-    while (current->hasParent() && !current->hasAttribute(Core::ATTR_NAME_CONTROLLER_NAME) &&
-           !current->hasAttribute(Core::ATTR_NAME_BOX_NAME))
+    while (current->hasParent() &&
+           !current->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) &&
+           !current->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME))
         current = current->getParent();
-    if (current->hasAttribute(Core::ATTR_NAME_BOX_NAME)) {
+    if (current->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         Core::DeviceFinder finder(current);
-        finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     return current;
@@ -153,20 +163,21 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         m_error->addError(ERROR_SSP_NOT_ENABLED, "");
         return false;
     }
-    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_MANAGE_SSP_ACL)) {
+    if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
 
     std::vector<std::string> current;
     Common::shared_ptr<Core::DeviceAssociation> association =
-        logicalDrive->hasAssociation(Core::ASSOCIATION_INITIATOR_WITH_ACCESS)
-            ? logicalDrive->getAssociation(Core::ASSOCIATION_INITIATOR_WITH_ACCESS)
+        logicalDrive->hasAssociation(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS)
+            ? logicalDrive->getAssociation(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS)
             : Common::shared_ptr<Core::DeviceAssociation>();
     if (association)
         for (auto device = association->devicesBegin(); device != association->devicesEnd(); ++device)
             if (*device)
-                current.push_back(Core::attributeText(*device, Core::ATTR_NAME_INITIATOR_ID));
+                current.push_back(
+                    Core::attributeText(*device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID));
 
     std::vector<std::string> wanted;
     std::vector<std::string> grants;
@@ -183,7 +194,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         }
         wanted.push_back(piece);
         if (std::find(current.begin(), current.end(), piece) == current.end()) {
-            grants.push_back(Core::attributeText(initiator, Core::ATTR_NAME_UNIQUE_ID));
+            grants.push_back(Core::attributeText(initiator, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
             granted.push_back(piece);
         }
     }
@@ -195,7 +206,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
             continue;
         if (const DevicePtr initiator = presentationFindInitiator(scope, id)) {
-            withdrawals.push_back(Core::attributeText(initiator, Core::ATTR_NAME_UNIQUE_ID));
+            withdrawals.push_back(Core::attributeText(initiator, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
             withdrawn.push_back(id);
         }
     }
@@ -211,9 +222,10 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     for (const Change& change : changes) {
         if (change.uniqueIds->empty())
             continue;
-        Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(Core::OPERATION_WRITE_MANAGE_SSP_ACL);
+        Common::shared_ptr<Core::DeviceOperation> operation =
+            logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL);
         for (const std::string& uniqueId : *change.uniqueIds)
-            setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, uniqueId, change.action);
+            setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, uniqueId, change.action);
         const Core::OperationReturn result = logicalDrive->performOperation(operation);
         if (!result.isSuccess()) {
             // Which drive, which hosts and why: the grants are sent first, so
@@ -231,21 +243,25 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
 bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::string& slotText)
 {
     const DevicePtr system = findStorageSystem(logicalDrive);
-    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_SET_PREFERRED_PATH)) {
-        const std::string reason = getUnavailableReason(logicalDrive, Core::OPERATION_WRITE_SET_PREFERRED_PATH);
+    if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH)) {
+        const std::string reason =
+            getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
         m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS,
                           reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
         return false;
     }
-    if (!system->hasAttribute(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
+    if (!system->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
         return true;
-    if (Core::attributeText(system, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
-        Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT) {
+    if (Core::attributeText(system,
+                            Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT) {
         m_error->addWarning(ERROR_INVALID_PREFERRED_PATH, ", Unable to set preferred path when mode is Auto.");
         return true;
     }
-    Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(Core::OPERATION_WRITE_SET_PREFERRED_PATH);
-    setOperationArgument(operation, Core::ATTR_NAME_IO_SLOT, ScriptModel::decrementNumberText(slotText));
+    Common::shared_ptr<Core::DeviceOperation> operation =
+        logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
+    setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT,
+                         ScriptModel::decrementNumberText(slotText));
     if (!logicalDrive->performOperation(operation).isSuccess()) {
         m_error->addError(ERROR_INVALID_PREFERRED_PATH, "");
         return false;

@@ -7,26 +7,29 @@
 #include <cstdlib>
 
 #include "actioneers/capability_queries.h"
+#include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/configure.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
 
@@ -36,19 +39,21 @@ using namespace ErrorCatalogue;
 
 bool isArrayTransforming(const ActioneerDevice& array)
 {
-    return attributeText(array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING) == Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+    return attributeText(array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING) ==
+           Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
 }
 
 std::string arrayLabel(const ActioneerDevice& array)
 {
     std::string label;
-    ScriptModel::getAttributeText(array, Core::ATTR_NAME_ARRAY_LABEL, label);
+    ScriptModel::getAttributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL, label);
     return label;
 }
 
 bool reconfigureIsParityGroupLevel(const std::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 }  // namespace
@@ -71,14 +76,15 @@ int countLogicalDrives(const ActioneerDevice& device)
     if (!device)
         return count;
     for (auto child = device->childrenBegin(); child != device->childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             ++count;
     return count;
 }
 
 std::string getFailureReasonText(const Core::OperationReturn& result)
 {
-    return toStd(result.getValueString(Core::ATTR_NAME_OPERATION_FAILURE_REASON));
+    return toStd(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON));
 }
 
 bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
@@ -88,27 +94,34 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
     // device's numbers cannot wrap into the allowed range.
     const int64_t wanted = leadingSignedNumber(target);
     std::string maximumText;
-    ScriptModel::getPrivateAttributeText(controller, Core::ATTR_NAME_MAX_LOGICAL_VOLUMES, maximumText);
+    ScriptModel::getPrivateAttributeText(
+        controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES, maximumText);
     const int64_t maximum = leadingSignedNumber(maximumText);
     if (wanted < 1 || maximum < wanted) {
         error.addError(ERROR_INVALID_LOGICAL_DRIVE,
                        ". The target volume ID must be in the range 1..Max Number of Supported Volumes");
         return false;
     }
-    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE)) {
-        error.addError(ERROR_RENUMBER_UNAVAILABLE,
-                       formatUnavailableReason("", "", "", logicalDrive, Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE));
+    if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REORDER_LOGICAL_DRIVE)) {
+        error.addError(
+            ERROR_RENUMBER_UNAVAILABLE,
+            formatUnavailableReason("", "", "", logicalDrive,
+                                    Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REORDER_LOGICAL_DRIVE));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        logicalDrive->getOperation(Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
-    setOperationArgument(operation, Core::ATTR_NAME_DRIVE_NUMBER, std::to_string(wanted - 1));
+        logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
+    setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                         std::to_string(wanted - 1));
     const Core::OperationReturn result = logicalDrive->performOperation(operation);
     if (!result.isSuccess()) {
-        error.addError(ERROR_RENUMBER_FAILED,
-                       formatRefusal(", Volume = " + incrementNumericText(Core::attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER)) +
-                                         ", Renumber = " + std::to_string(wanted),
-                                     result));
+        error.addError(
+            ERROR_RENUMBER_FAILED,
+            formatRefusal(", Volume = " +
+                              incrementNumericText(Core::attributeText(
+                                  logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)) +
+                              ", Renumber = " + std::to_string(wanted),
+                          result));
         return false;
     }
     return true;
@@ -216,22 +229,27 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
 
 bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
 {
-    const std::string number = incrementNumericText(Core::attributeText(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER));
-    if (logicalDrive->hasOperation(Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
-        const Core::OperationReturn result =
-            logicalDrive->performOperation(logicalDrive->getOperation(Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+    const std::string number = incrementNumericText(
+        Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
+    if (logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
+        const Core::OperationReturn result = logicalDrive->performOperation(
+            logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
         if (result.isSuccess())
             return true;
         m_error->addError(ERROR_CANNOT_DELETE, formatRefusal(", Volume = " + number, result));
         return false;
     }
-    const std::string reason = getUnavailableReason(logicalDrive, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
-    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
+    const std::string reason =
+        getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    if (reason ==
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
         m_error->addError(ERROR_CANNOT_DELETE,
                           ", Volume = " + number + ", Can only delete the last logical drive in an array.");
     else
-        m_error->addError(ERROR_CANNOT_DELETE, formatUnavailableReason(", Volume = " + number, "", ", Volume = " + number,
-                                                                       logicalDrive, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+        m_error->addError(
+            ERROR_CANNOT_DELETE,
+            formatUnavailableReason(", Volume = " + number, "", ", Volume = " + number, logicalDrive,
+                                    Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
     return false;
 }
 
@@ -239,32 +257,36 @@ void CReconfigActioneer::fillMigrationDefaults(ActioneerDevice logicalDrive, std
                                                std::string& parityGroups)
 {
     if (raid.empty())
-        raid = Core::attributeText(logicalDrive, Core::ATTR_NAME_RAID);
+        raid = Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     if (stripeSize.empty())
-        stripeSize = Core::attributeText(logicalDrive, Core::ATTR_NAME_STRIPE_SIZE);
+        stripeSize = Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (parityGroups.empty() && reconfigureIsParityGroupLevel(raid))
-        parityGroups = Core::attributeText(logicalDrive, Core::ATTR_NAME_PARITY_GROUP_COUNT);
+        parityGroups =
+            Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
 }
 
 bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, ActioneerDevice array, std::string raid,
                                              std::string stripeSize, std::string parityGroups)
 {
-    if (Core::attributeText(logicalDrive, Core::ATTR_NAME_RAID) == raid &&
-        Core::attributeText(logicalDrive, Core::ATTR_NAME_STRIPE_SIZE) == stripeSize &&
-        Core::attributeText(logicalDrive, Core::ATTR_NAME_PARITY_GROUP_COUNT) == parityGroups)
+    if (Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID) == raid &&
+        Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE) == stripeSize &&
+        Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT) ==
+            parityGroups)
         return true;
     if (isArrayTransforming(array)) {
         m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
         return false;
     }
-    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)) {
+    if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)) {
         // Extension and expansion say why the controller refuses; so does this.
-        m_error->addError(ERROR_CANNOT_MIGRATE, formatUnavailableReason("", "", "", logicalDrive,
-                                                                        Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE));
+        m_error->addError(
+            ERROR_CANNOT_MIGRATE,
+            formatUnavailableReason("", "", "", logicalDrive,
+                                    Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE));
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        logicalDrive->getOperation(Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
+        logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE);
     // The queries may fill in a parity-group count; each works on its own copy.
     std::string raidCopy = raid;
     std::string groupsCopy = parityGroups;
@@ -285,9 +307,9 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
         return false;
     }
     const std::string count = parityGroups.empty() && reconfigureIsParityGroupLevel(raid) ? std::string("2") : parityGroups;
-    setOperationArgument(operation, Core::ATTR_NAME_RAID, raid);
-    setOperationArgument(operation, Core::ATTR_NAME_STRIPE_SIZE, stripeSize);
-    setOperationArgument(operation, Core::ATTR_NAME_PARITY_GROUP_COUNT, count);
+    setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+    setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeSize);
+    setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, count);
     const Core::OperationReturn outcome = logicalDrive->performOperation(operation);
     if (!outcome.isSuccess()) {
         m_error->addError(ERROR_CANNOT_MIGRATE, partlyWrittenDetail(outcome));
@@ -304,13 +326,14 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
     int64_t maximum = 0;
     StringUtils::toInt64(maximum, toCommon(maximumText));
     int64_t current = 0;
-    StringUtils::toInt64(current, toCommon(Core::attributeText(logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS)));
+    StringUtils::toInt64(current, toCommon(Core::attributeText(
+                                      logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS)));
     const uint64_t requested = computeRequestedBlocks(size, sizeBlocks, maximumText);
 
     // Sizes within one megabyte count as equal.
     if (requested / SizeUtils::BLOCKS_PER_MB == static_cast<uint64_t>(current) / SizeUtils::BLOCKS_PER_MB)
         return true;
-    if (logicalDrive->hasOperation(Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE)) {
+    if (logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE)) {
         if (isArrayTransforming(array)) {
             m_error->addError(ERROR_ARRAY_TRANSFORMING, " Array: " + arrayLabel(array));
             return false;
@@ -324,18 +347,21 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
             return false;
         }
         std::string text;
-        const bool extended =
-            performOperationByName(logicalDrive, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, Core::ATTR_NAME_USEABLE_BLOCKS,
-                                   std::to_string(requested), sizeCommand, text);
+        const bool extended = performOperationByName(
+            logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
+            Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, std::to_string(requested), sizeCommand,
+            text);
         if (!extended)
             m_error->addError(ERROR_CANNOT_EXTEND, text);
         return extended;
     }
     // The space reason has no text in the collector's table; it is told apart by its
     // raw value (the table's fallback fragment would never equal the raw value).
-    std::string text = formatUnavailableReason("", "", "", logicalDrive, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
-    if (getUnavailableReason(logicalDrive, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE) ==
-        Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
+    std::string text = formatUnavailableReason(
+        "", "", "", logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
+    if (getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE) ==
+        Interface::ConfigMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
         text = ", no space available.";
     m_error->addError(ERROR_CANNOT_EXTEND, text);
     return false;
@@ -343,14 +369,17 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
 
 bool CReconfigActioneer::setCachingWritePolicy(ActioneerDevice logicalDrive, const std::string& writePolicy)
 {
-    if (!logicalDrive->hasOperation(Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS)) {
-        m_error->addError(ERROR_CACHING_VOLUME, formatUnavailableReason("", "", "", logicalDrive,
-                                                                        Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS));
+    if (!logicalDrive->hasOperation(
+            Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS)) {
+        m_error->addError(ERROR_CACHING_VOLUME,
+                          formatUnavailableReason(
+                              "", "", "", logicalDrive,
+                              Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation =
-        logicalDrive->getOperation(Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
-    setOperationArgument(operation, Core::ATTR_NAME_CACHE_WRITE_POLICY, writePolicy);
+    const Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(
+        Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
+    setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, writePolicy);
     const Core::OperationReturn result = logicalDrive->performOperation(operation);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CACHING_VOLUME, formatFailureReason("", "", "", result));

@@ -10,10 +10,11 @@
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "discovery/associations.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/storage_mod/array.h"
 #include "schema/array.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
 
@@ -23,7 +24,7 @@ using namespace ErrorCatalogue;
 
 std::vector<std::string> dataDriveIds(const ActioneerDevice& array)
 {
-    return ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_DATA_DRIVE, false);
+    return ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false);
 }
 
 }  // namespace
@@ -184,11 +185,11 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
     if (!spareList.empty()) {
         const ActioneerDevice controller = array->getParent();
         const std::vector<std::string> current =
-            ScriptModel::getAssociatedDriveIds(array, Core::ASSOCIATION_SPARE_DRIVE, false);
+            ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, false);
         const std::vector<std::string> unassigned = ScriptModel::getUnassignedDriveIds(controller);
         const std::vector<std::string> requested = StringUtils::split(spareList, ",");
-        const std::vector<std::string> others =
-            ScriptModel::getSpareDriveIds(controller, attributeText(array, Core::ATTR_NAME_ARRAY_LABEL));
+        const std::vector<std::string> others = ScriptModel::getSpareDriveIds(
+            controller, attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL));
 
         bool setChanges = false;
         long needed = 0;
@@ -204,14 +205,17 @@ bool CReconfigActioneer::changeArrayDrives(ActioneerDevice array, const std::str
             setChanges = !StringUtils::sameElements(current, requested);
             needed = static_cast<long>(requested.size()) - static_cast<long>(current.size());
         }
-        const bool modeChanges = !spareMode.empty() && spareMode != attributeText(array, Core::ATTR_NAME_SPARE_REBUILD_MODE);
+        const bool modeChanges =
+            !spareMode.empty() &&
+            spareMode != attributeText(array, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE);
         if (setChanges) {
             if (static_cast<long>(unassigned.size() + others.size()) >= needed) {
                 result = setArraySpares(array, driveList, spareList, spareMode);
             } else {
-                m_error->addError(ERROR_TOO_FEW_SPARES,
-                                  tooFewSparesDetail(attributeText(array, Core::ATTR_NAME_ARRAY_LABEL), spareList,
-                                                     current.size() + unassigned.size() + others.size()));
+                m_error->addError(
+                    ERROR_TOO_FEW_SPARES,
+                    tooFewSparesDetail(attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL),
+                                       spareList, current.size() + unassigned.size() + others.size()));
                 result = false;
             }
         } else if (modeChanges) {

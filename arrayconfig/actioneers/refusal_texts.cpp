@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
-#include "commands/command_names.h"
 #include "commands/device_access.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "reads/read_names.h"
-#include "schema/device_types.h"
-#include "schema/unavailable_reasons.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 #include "texts/reason_words.h"
@@ -63,18 +65,21 @@ std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Device> current = device;
     while (current) {
-        const std::string type = runValueText(*current, Core::ATTR_NAME_TYPE);
-        if (type == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+        const std::string type = runValueText(*current, Interface::QORLMod::Device::ATTR_NAME_TYPE);
+        if (type == Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
+            type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             break;
         current = current->hasParent() ? current->getParent() : Common::shared_ptr<Core::Device>();
     }
     if (!current)
         return std::string();
-    for (const char* status : {Core::ATTR_VALUE_BATTERY_STATUS_FAILED, Core::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
-        if (runValueText(*current, Core::ATTR_NAME_BATTERY_STATUS) == status)
+    for (const char* status : {Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED,
+                               Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
+        if (runValueText(*current, Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_STATUS) == status)
             return status;
         Core::DeviceFinder finder(current);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_BATTERY_STATUS, Core::AttributeValue(status)));
+        finder.addCriterion(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_STATUS,
+                                                Core::AttributeValue(status)));
         if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
             return status;
     }
@@ -86,7 +91,7 @@ std::size_t countBelow(const Common::shared_ptr<Core::Device>& controller, const
 {
     Common::list<Common::shared_ptr<Core::Device>> found;
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found.size();
 }
@@ -101,8 +106,9 @@ std::string creationLimitText(const Common::shared_ptr<Core::Device>& controller
     const BMICDevice* access = dynamic_cast<const BMICDevice*>(controller.get());
     if (access == nullptr)
         return std::string();
-    const std::size_t logicalDrives = countBelow(controller, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    const std::size_t arrays = countBelow(controller, Core::ATTR_VALUE_TYPE_ARRAY);
+    const std::size_t logicalDrives =
+        countBelow(controller, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const std::size_t arrays = countBelow(controller, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
     const std::string maximum = std::to_string(access->maxLogicalDrives());
     if (logicalDrives >= access->maxLogicalDrives())
         return ". The controller holds " + std::to_string(logicalDrives) + " logical drives, the most it takes (" +
@@ -114,16 +120,18 @@ std::string creationLimitText(const Common::shared_ptr<Core::Device>& controller
 
 std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
 {
-    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED) {
+    if (reason ==
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED) {
         const std::string limit = creationLimitText(device);
         if (!limit.empty())
             return limit;
     }
-    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
+    if (reason ==
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
         const std::string battery = batteryStatusAbove(device);
-        if (battery == Core::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+        if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
             return BATTERY_NOT_CHARGED_TEXT;
-        if (battery == Core::ATTR_VALUE_BATTERY_STATUS_FAILED)
+        if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
             return BATTERY_FAILED_TEXT;
     }
     return CError::getUnavailableReasonText(reason);
@@ -158,11 +166,12 @@ std::string logicalDriveNumberList(const std::string& numbers)
 std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged,
                                 const std::vector<std::string>& alsoNotChanged)
 {
-    if (!outcome.hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+    if (!outcome.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return std::string();
-    std::string written = logicalDriveNumberList(outcome.getValueString(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
-    std::string notWritten =
-        logicalDriveNumberList(outcome.getValueString(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+    std::string written = logicalDriveNumberList(
+        outcome.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::string notWritten = logicalDriveNumberList(
+        outcome.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
     for (const std::string& item : alsoChanged)
         written += (written.empty() ? "" : ", ") + item;
     for (const std::string& item : alsoNotChanged)
@@ -193,25 +202,28 @@ std::string formatUnavailableReason(const std::string& prefix, const std::string
 std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
                                 const Core::OperationReturn& result)
 {
-    if (!result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (!result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
+    return prefix + runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) +
+           suffix;
 }
 
 std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
                                      const std::string& fallback, const Core::OperationReturn& result)
 {
-    if (!result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (!result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + valueWords(runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX) +
+    return prefix +
+           valueWords(runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
+                      FAILURE_REASON_PREFIX) +
            suffix;
 }
 
 std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result)
 {
-    if (result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return formatFailureReasonWords(subject + ", ", "", subject, result);
-    const std::string status = runValueText(result, Core::ATTR_NAME_STATUS);
+    const std::string status = runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
     return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
 }
 
@@ -226,17 +238,20 @@ std::string controllerAnswer(const Core::OperationReturn& result)
         return std::strtoul(runValueText(result, name).c_str(), nullptr, 10);
     };
     char text[128];
-    if (result.hasAttribute(Core::ATTR_NAME_SCSI_SENSE_KEY) && number(Core::ATTR_NAME_SCSI_SENSE_KEY) != 0) {
-        const unsigned long senseKey = number(Core::ATTR_NAME_SCSI_SENSE_KEY);
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY) &&
+        number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY) != 0) {
+        const unsigned long senseKey = number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY);
         std::snprintf(text, sizeof text, "the controller answered sense key %lu (%s), ASC 0x%02lX, ASCQ 0x%02lX",
-                      senseKey, senseKeyWords(static_cast<unsigned>(senseKey)), number(Core::ATTR_NAME_SCSI_ASC),
-                      number(Core::ATTR_NAME_SCSI_ASCQ));
+                      senseKey, senseKeyWords(static_cast<unsigned>(senseKey)),
+                      number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC),
+                      number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ));
         return text;
     }
-    if (result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS)) {
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS)) {
         // Published as a signed number; the driver's statuses read in hexadecimal.
         const auto status = static_cast<std::uint32_t>(
-            std::strtol(runValueText(result, Core::ATTR_NAME_LOW_LEVEL_STATUS).c_str(), nullptr, 10));
+            std::strtol(runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS).c_str(),
+                        nullptr, 10));
         std::snprintf(text, sizeof text, "the request did not reach the controller (driver status 0x%08X)",
                       static_cast<unsigned>(status));
         return text;
@@ -246,16 +261,18 @@ std::string controllerAnswer(const Core::OperationReturn& result)
 
 std::string refusalReason(const Core::OperationReturn& result)
 {
-    if (result.hasAttribute(Core::ATTR_NAME_OPERATION_FAILURE_REASON))
-        return valueWords(runValueText(result, Core::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return valueWords(runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
+                          FAILURE_REASON_PREFIX);
     const std::string answer = controllerAnswer(result);
     if (!answer.empty())
         return answer;
-    if (result.hasAttribute(Core::ATTR_NAME_SCSI_COMMAND_STATUS) &&
-        runValueText(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
-        return "the controller answered command status " + runValueText(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS);
-    const std::string status = runValueText(result, Core::ATTR_NAME_STATUS);
-    if (status.empty() || status == Core::ATTR_VALUE_STATUS_FAILURE)
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) &&
+        runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
+        return "the controller answered command status " +
+               runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS);
+    const std::string status = runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
+    if (status.empty() || status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)
         return "the controller refused it";
     return valueWords(status, STATUS_PREFIX);
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "actioneers/actioneer_names.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "core/device_finder.h"

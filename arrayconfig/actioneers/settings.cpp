@@ -5,18 +5,21 @@
 #include <cstdint>
 
 #include "actioneers/actioneer.h"
-#include "actioneers/controller_settings_names.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/run_operation.h"
 #include "actioneers/settings.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/enclosure_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/storage_system.h"
 #include "script/error_collector.h"
 #include "script/run_switches.h"
@@ -33,11 +36,14 @@ using namespace ErrorCatalogue;
 // array controller below it that takes the flush (the active one).
 ActioneerDevice settingsFlushTarget(const ActioneerDevice& controller)
 {
-    if (!controller || controller->hasOperation(Core::OPERATION_WRITE_FLUSH_DISABLE_CACHE))
+    if (!controller ||
+        controller->hasOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE))
         return controller;
     Core::DeviceFinder below(controller);
-    below.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
-    below.addRequiredOperation(Core::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
+    below.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    below.addRequiredOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
     const ActioneerDevice found = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     return found ? found : controller;
 }
@@ -75,16 +81,26 @@ struct PlainSetting {
     const char* attribute;
 };
 const PlainSetting PLAIN_SETTINGS[] = {
-    {CommandType::EXPAND_PRIORITY, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, Core::ATTR_NAME_EXPAND_PRIORITY},
-    {CommandType::REBUILD_PRIORITY, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, Core::ATTR_NAME_REBUILD_PRIORITY},
-    {CommandType::IRP_ENABLE, Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
-    {CommandType::DPO_ENABLE, Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
-    {CommandType::ELEV_SORT_ENABLE, Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, Core::ATTR_NAME_ELEVATOR_SORT},
-    {CommandType::QUEUE_DEPTH, Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, Core::ATTR_NAME_QUEUE_DEPTH},
-    {CommandType::DRIVE_CACHE, Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE, Core::ATTR_NAME_DRIVE_WRITE_CACHE},
-    {CommandType::PREDICTIVE_SPARE_ACTIVATION, Core::OPERATION_WRITE_SET_SPARE_MODE, Core::ATTR_NAME_SPARE_MODE},
+    {CommandType::EXPAND_PRIORITY, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+     Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY},
+    {CommandType::REBUILD_PRIORITY, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+     Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY},
+    {CommandType::IRP_ENABLE,
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
+    {CommandType::DPO_ENABLE,
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
+    {CommandType::ELEV_SORT_ENABLE,
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT},
+    {CommandType::QUEUE_DEPTH,
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH},
+    {CommandType::DRIVE_CACHE, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+     Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE},
+    {CommandType::PREDICTIVE_SPARE_ACTIVATION, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE,
+     Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE},
 };
 
 const PlainSetting* findPlainSetting(int kind)
@@ -118,11 +134,11 @@ bool isArgumentInRange(ActioneerDevice device, const std::string& operationName,
     if (!limits)
         return true;
     const int64_t number = leadingSignedNumber(value);
-    if (limits->hasAttribute(Core::ATTR_NAME_MAXIMUM_VALUE) &&
-        leadingSignedNumber(capabilityText(limits, Core::ATTR_NAME_MAXIMUM_VALUE)) < number)
+    if (limits->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE) &&
+        leadingSignedNumber(capabilityText(limits, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE)) < number)
         return false;
-    if (limits->hasAttribute(Core::ATTR_NAME_MINIMUM_VALUE) &&
-        number < leadingSignedNumber(capabilityText(limits, Core::ATTR_NAME_MINIMUM_VALUE)))
+    if (limits->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE) &&
+        number < leadingSignedNumber(capabilityText(limits, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE)))
         return false;
     return true;
 }
@@ -148,7 +164,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     std::string failureText;
 
     std::string driveCount;
-    ScriptModel::getAttributeText(controller, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, driveCount);
+    ScriptModel::getAttributeText(controller, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
+                                  driveCount);
     if (driveCount == "0") {
         // Only the cache flush may run on a controller without a logical drive.
         const bool flushOnly = commands.size() == 2 &&
@@ -181,7 +198,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::WRITE_CACHE: {
                     const bool readForm = command->kind == CommandType::READ_CACHE;
                     const bool splitCache =
-                        privateValueIs(controller, Core::ATTR_NAME_HAS_SPLITCACHE, Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE);
+                        privateValueIs(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE);
                     if (readForm && splitCache) {
                         m_error->addWarning(ERROR_INVALID_SIZE, ", Read Cache cannot be set on this controller");
                     } else if (!splitCache) {
@@ -190,14 +208,17 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         // run must not set a ratio the script never asked for alone.
                         const std::string percent = cacheRatioReadPercent(m_error, controller, value, readForm);
                         if (!m_error->hasErrors())
-                            result = performOperationByName(controller, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                                                            Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent, command,
-                                                            failureText);
+                            result = performOperationByName(
+                                controller,
+                                Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent,
+                                command, failureText);
                     } else if (OFFLINE) {
                         const std::string size = splitReadCacheValue(m_error, value);
                         if (!m_error->hasErrors())
-                            result = performOperationByName(controller, Core::OPERATION_WRITE_SET_SPLIT_READCACHE,
-                                                            Core::ATTR_NAME_KRHRAC, size, command, failureText);
+                            result = performOperationByName(
+                                controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,
+                                Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, size, command, failureText);
                     } else {
                         result = false;
                         m_error->addError(ERROR_OFFLINE_ONLY,
@@ -208,9 +229,13 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::SURFACE_SCAN_DELAY:
                 case CommandType::MNP_DELAY: {
                     const bool surface = command->kind == CommandType::SURFACE_SCAN_DELAY;
-                    const char* operation = surface ? Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS
-                                                    : Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
-                    const char* attribute = surface ? Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY : Core::ATTR_NAME_MNP_DELAY;
+                    const char* operation =
+                        surface ? Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS
+                                : Interface::ConfigMod::StorageSystem::
+                                      OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
+                    const char* attribute =
+                        surface ? Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY
+                                : Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY;
                     // A delay too long to read would wrap past the published bounds.
                     result = delayFits(value) && isArgumentInRange(controller, operation, attribute, value);
                     if (result) {
@@ -222,15 +247,24 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     break;
                 }
                 case CommandType::NO_BATTERY_WRITE_CACHE:
-                    if (!privateValueIs(controller, Core::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-                                        Core::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
+                    if (!privateValueIs(
+                            controller,
+                            Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                            Interface::StorageMod::ArrayController::
+                                ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
                         result = false;
                         m_error->addError(ERROR_INVALID_COMMAND, ". NoBatteryWriteCache is not supported.");
-                    } else if (controller->hasOperation(Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
-                        result = performOperationByName(controller, Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
-                                                        Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE, value, command, failureText);
-                    } else if (getUnavailableReason(controller, Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==
-                               Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
+                    } else if (controller->hasOperation(
+                                   Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
+                        result = performOperationByName(
+                            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+                            Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE, value, command,
+                            failureText);
+                    } else if (getUnavailableReason(
+                                   controller,
+                                   Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==
+                               Interface::QORLMod::UnavailableOperationReason::
+                                   ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
                         m_error->addWarning(ERROR_INVALID_COMMAND,
                                             " NoBatteryWriteCache, Line = " + std::to_string(command->lineNumber) +
                                                 ". Caching is not turned on for any volumes.");
@@ -261,9 +295,10 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     m_error->addError(ERROR_SURFACE_SCAN_DELAY, "Command missing");
                 }
                 if (!extended.empty())
-                    result =
-                        performOperationByName(controller, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                                               Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended, mode, failureText);
+                    result = performOperationByName(
+                        controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                        Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
+                        mode, failureText);
             }
         }
         if (!result && !reported)
@@ -275,8 +310,10 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     // and its initiators are left alone.
     if (const ScriptCommand* flush = findCommand(commands, SCOPE_CONTROLLER, CommandType::FLUSH_MODIFY_CACHE)) {
         std::string flushText;
-        if (!performOperationByName(settingsFlushTarget(controller), Core::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
-                                    Core::ATTR_NAME_CACHE_FLAG, flush->value, flush, flushText)) {
+        if (!performOperationByName(settingsFlushTarget(controller),
+                                    Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
+                                    Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG, flush->value, flush,
+                                    flushText)) {
             result = false;
             m_error->addError(ERROR_COMMAND_FAILED, ", Flush Cache Failed.");
         }
@@ -284,11 +321,13 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     if (const ScriptCommand* split = findCommand(commands, SCOPE_CONTROLLER, CommandType::SET_SPLIT_CACHE)) {
         if (!OFFLINE) {
             m_error->addWarning(ERROR_OFFLINE_ONLY, " Unable to execute the SplitReadCache command online.");
-        } else if (privateValueIs(controller, Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                  Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
+        } else if (privateValueIs(
+                       controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
             std::string splitText;
-            if (!performOperationByName(controller, Core::OPERATION_WRITE_SET_SPLIT_READCACHE, Core::ATTR_NAME_KRHRAC, split->value,
-                                        split, splitText)) {
+            if (!performOperationByName(
+                    controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,
+                    Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, split->value, split, splitText)) {
                 result = false;
                 m_error->addError(ERROR_COMMAND_FAILED, ", SplitReadCache failed.");
             }

@@ -8,18 +8,21 @@
 #include "actioneers/reconfigure.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
-#include "commands/command_names.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "script/error_collector.h"
 #include "script/run_switches.h"
-#include "texts/presentation_names.h"
 
 using namespace ActioneerSupport;
 
@@ -33,7 +36,8 @@ DriveList logicalDrivesOf(const ActioneerDevice& array)
 {
     DriveList drives;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             drives.push_back(*child);
     return drives;
 }
@@ -41,14 +45,17 @@ DriveList logicalDrivesOf(const ActioneerDevice& array)
 // a names b as its other half, and b names a.
 bool arePartners(const ActioneerDevice& a, const ActioneerDevice& b)
 {
-    const std::string other = attributeText(a, Core::ATTR_NAME_SIGNATURE_OTHER);
-    return a.get() != b.get() && !other.empty() && other != "0" && other == attributeText(b, Core::ATTR_NAME_SIGNATURE) &&
-           attributeText(b, Core::ATTR_NAME_SIGNATURE_OTHER) == attributeText(a, Core::ATTR_NAME_SIGNATURE);
+    const std::string other = attributeText(a, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+    return a.get() != b.get() && !other.empty() && other != "0" &&
+           other == attributeText(b, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE) &&
+           attributeText(b, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ==
+               attributeText(a, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE);
 }
 
 std::string logicalDriveName(const ActioneerDevice& drive)
 {
-    return "Logical Drive " + incrementNumericText(attributeText(drive, Core::ATTR_NAME_DRIVE_NUMBER));
+    return "Logical Drive " +
+           incrementNumericText(attributeText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
 }
 
 // A split that the controller cut short leaves both halves of the logical
@@ -77,15 +84,16 @@ std::string notReadyHalf(const ActioneerDevice& array, const ActioneerDevice& pa
 {
     const DriveList partners = partnerOf ? logicalDrivesOf(partnerOf) : DriveList();
     for (const ActioneerDevice& drive : logicalDrivesOf(array)) {
-        const std::string status = attributeText(drive, Core::ATTR_NAME_STATUS);
-        if (status == Core::ATTR_VALUE_STATUS_OK)
+        const std::string status = attributeText(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
+        if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
             continue;
         bool half = !partnerOf;
         for (const ActioneerDevice& other : partners)
             half = half || arePartners(drive, other);
         if (half)
-            return " " + logicalDriveName(drive) + " of Array " + attributeText(array, Core::ATTR_NAME_ARRAY_LABEL) +
-                   " is not OK (" + statusWords(status) + ").";
+            return " " + logicalDriveName(drive) + " of Array " +
+                   attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) + " is not OK (" +
+                   statusWords(status) + ").";
     }
     return std::string();
 }
@@ -98,11 +106,13 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
     for (const ActioneerDevice& half : {array, target}) {
         const std::string mirrored = unsplitPartOfHalfSplit(half);
         if (!mirrored.empty())
-            return " The split of Array " + attributeText(half, Core::ATTR_NAME_ARRAY_LABEL) + " stopped part way, with " +
-                   mirrored + " still mirrored. The same split again finishes it.";
+            return " The split of Array " +
+                   attributeText(half, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) +
+                   " stopped part way, with " + mirrored + " still mirrored. The same split again finishes it.";
     }
-    const std::string reason = getUnavailableReason(array, Core::OPERATION_WRITE_JOIN_ARRAY);
-    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK) {
+    const std::string reason = getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY);
+    if (reason ==
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK) {
         const std::string busy = notReadyHalf(array, ActioneerDevice());
         if (!busy.empty())
             return busy;
@@ -112,34 +122,42 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
     // drives that no longer match (one was extended, migrated or renumbered
     // after the split). The split's reason would blame the RAID level of the
     // halves, which every split leaves at RAID 0.
-    if (reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
+    if (reason ==
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
         const std::string busy = notReadyHalf(target, array);
         if (!busy.empty())
             return busy;
-        return " Array " + attributeText(array, Core::ATTR_NAME_ARRAY_LABEL) + " and Array " +
-               attributeText(target, Core::ATTR_NAME_ARRAY_LABEL) +
+        return " Array " + attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) +
+               " and Array " + attributeText(target, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) +
                " are not the two halves of one mirror: their logical drives do not match in number, size, strip "
                "size or place.";
     }
     // Logical drives of levels that cannot be joined: the split's reason
     // tells why the array has nothing to join.
-    if (reason.empty() || reason == Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0)
-        return getUnavailableReason(array, Core::OPERATION_WRITE_SPLIT_ARRAY) ==
-                       Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
+    if (reason.empty() ||
+        reason ==
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0)
+        return getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY) ==
+                       Interface::ConfigMod::UnavailableOperationReason::
+                           ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
                    ? std::string(" Array has no RAID1 or RAID10 volumes.")
-                   : formatUnavailableReason("", "", "", array, Core::OPERATION_WRITE_SPLIT_ARRAY);
-    return formatUnavailableReason("", "", "", array, Core::OPERATION_WRITE_JOIN_ARRAY);
+                   : formatUnavailableReason("", "", "", array,
+                                             Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY);
+    return formatUnavailableReason("", "", "", array, Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY);
 }
 
 }  // namespace
 
 bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error)
 {
-    if (!array->hasOperation(Core::OPERATION_WRITE_SPLIT_ARRAY)) {
-        error.addError(ERROR_CANNOT_SPLIT, formatUnavailableReason("", "", "", array, Core::OPERATION_WRITE_SPLIT_ARRAY));
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY)) {
+        error.addError(
+            ERROR_CANNOT_SPLIT,
+            formatUnavailableReason("", "", "", array, Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_SPLIT_ARRAY);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY);
     // A tree without the drive class proposes no device, like one whose class marks
     // none as default. Each mirror pair or group is a class of its own: the
     // proposals of all of them together keep one half of every mirror, where
@@ -147,11 +165,12 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     Core::CapabilityList proposed;
     if (const CapabilityPtr root = operation->buildCapabilities(array))
         for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
-            if (capabilityText(*child, "ATTR_NAME_ATTRIBUTE_NAME") != Core::ATTR_NAME_UNIQUE_ID)
+            if (capabilityText(*child, "ATTR_NAME_ATTRIBUTE_NAME") != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
                 continue;
             Core::CapabilityFinder finder(*child);
-            finder.addCriterion(
-                Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+            finder.addCriterion(Core::AttributePair(
+                Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
             finder.findChildren(proposed);
         }
     if (proposed.empty()) {
@@ -159,9 +178,11 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
         return false;
     }
     for (const CapabilityPtr& device : proposed)
-        setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, capabilityText(device, Core::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                             capabilityText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     if (splitValue == "HIDDEN")
-        setOperationArgument(operation, Core::ATTR_NAME_HIDE_BACKUP_VOLUME, Core::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
+        setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_HIDE_BACKUP_VOLUME,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     const Core::OperationReturn result = array->performOperation(operation);
     if (!result.isSuccess()) {
         // A split that did not happen ends the run; it must say why. One cut
@@ -181,21 +202,27 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
         error.addError(ERROR_OFFLINE_ONLY, " - JOIN must be run offline.");
         return false;
     }
-    if (!array->hasOperation(Core::OPERATION_WRITE_JOIN_ARRAY)) {
+    if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY)) {
         error.addError(ERROR_NO_JOIN, joinRefusalDetail(array, target));
         return false;
     }
-    const Common::shared_ptr<Core::DeviceOperation> operation = array->getOperation(Core::OPERATION_WRITE_JOIN_ARRAY);
-    setOperationArgument(operation, Core::ATTR_NAME_UNIQUE_ID, attributeText(target, Core::ATTR_NAME_UNIQUE_ID));
-    setOperationArgument(operation, Core::ATTR_NAME_EXPOSE_JOIN_VOLUME, Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY);
+    setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                         attributeText(target, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+    setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
     const Core::OperationReturn result = array->performOperation(operation);
     if (result.isSuccess())
         return true;
     // A refusal names the array and says why, never an empty entry.
     const std::string detail =
-        formatFailureReason("", "", "", result) == Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH
+        formatFailureReason("", "", "", result) ==
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH
             ? std::string(" The logical volume signatures do not match.")
-            : formatRefusal(", Array = " + attributeText(array, Core::ATTR_NAME_ARRAY_LABEL), result);
+            : formatRefusal(
+                  ", Array = " + attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL),
+                  result);
     error.addError(ERROR_JOIN_FAILED, detail);
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "core/attributes.h"
 #include "core/storage_registration.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace {
 
@@ -192,23 +193,27 @@ namespace Operations {
 bool publishCommandStatus(const SCSIStatus& command, Core::OperationReturn& result)
 {
     if (command.lowLevelStatus() != 0) {
-        publishSigned(result, Core::ATTR_NAME_LOW_LEVEL_STATUS, command.lowLevelStatus());
+        publishSigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS,
+                      command.lowLevelStatus());
     } else {
-        publishUnsigned(result, Core::ATTR_NAME_SCSI_COMMAND_STATUS, command.commandStatus());
-        publishUnsigned(result, Core::ATTR_NAME_SCSI_STATUS, command.scsiStatus());
-        publishUnsigned(result, Core::ATTR_NAME_SCSI_SENSE_KEY, command.senseKey());
-        publishUnsigned(result, Core::ATTR_NAME_SCSI_ASC, command.additionalSenseCode());
-        publishUnsigned(result, Core::ATTR_NAME_SCSI_ASCQ, command.additionalSenseCodeQualifier());
+        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+                        command.commandStatus());
+        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS, command.scsiStatus());
+        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY, command.senseKey());
+        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC, command.additionalSenseCode());
+        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
+                        command.additionalSenseCodeQualifier());
     }
-    Common::string status = Core::ATTR_VALUE_STATUS_FAILURE;
+    Common::string status = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
     if (SCSIStatus::hasStatusMapping(command))
         status = SCSIStatus::statusValue(command);
     // The command itself said it failed; a mapping to success here only means
     // its statuses were never filled in, which is no proof of success.
-    if (status == Core::ATTR_VALUE_STATUS_SUCCESS)
-        status = Core::ATTR_VALUE_STATUS_FAILURE;
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    return status == Core::ATTR_VALUE_STATUS_SUCCESS;
+    if (status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS)
+        status = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
+    result.publishAttribute(
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    return status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 }
 
 }  // namespace Operations
@@ -218,9 +223,14 @@ namespace Operations {
 void setArgumentStatus(const char* status, const char* argumentName, Core::OperationReturn& result)
 {
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Common::string(status))), false);
+        result,
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                            Core::AttributeValue(Common::string(status))),
+        false);
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(Common::string(argumentName))),
+        result,
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+                            Core::AttributeValue(Common::string(argumentName))),
         false);
 }
 

@@ -3,11 +3,15 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 
 namespace {
 
@@ -28,15 +32,16 @@ constexpr std::uint32_t STORAGE_SYSTEM_EXTRA_WORD = 1;
 
 bool isOfType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 // The nearest ancestor (the start included) of the first type found, tried
 // in the order storage system, array controller, host bus adapter.
 Common::shared_ptr<Core::Device> findOwningController(const Common::shared_ptr<Core::Device>& start)
 {
-    for (const char* type :
-         {Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::ATTR_VALUE_TYPE_HOST_BUS_ADAPTER}) {
+    for (const char* type : {Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                             Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HOST_BUS_ADAPTER}) {
         for (Common::shared_ptr<Core::Device> device = start; device; device = device->getParent())
             if (isOfType(*device, type))
                 return device;
@@ -47,7 +52,8 @@ Common::shared_ptr<Core::Device> findOwningController(const Common::shared_ptr<C
 std::uint16_t driveNumber(const Core::Device& logicalDrive)
 {
     std::int32_t number = 0;
-    StringUtils::toInt32(number, logicalDrive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER));
+    StringUtils::toInt32(number,
+                         logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
     return static_cast<std::uint16_t>(number);
 }
 
@@ -56,7 +62,9 @@ std::uint32_t extraWord(const Core::Device& logicalDrive)
     if (!logicalDrive.hasParent())
         return 0;
     const auto owner = findOwningController(logicalDrive.getParent());
-    return owner && isOfType(*owner, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) ? STORAGE_SYSTEM_EXTRA_WORD : 0;
+    return owner && isOfType(*owner, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+               ? STORAGE_SYSTEM_EXTRA_WORD
+               : 0;
 }
 
 }  // namespace
@@ -69,7 +77,9 @@ std::uint32_t SWVRLogicalDrive::usableBlocks() const
     // 32-bit range all read as 0, which yields no capacity candidates.
     std::int32_t blocks = 0;
     if (m_logicalDrive == nullptr ||
-        !StringUtils::toInt32(blocks, m_logicalDrive->getValueString(Core::ATTR_NAME_USEABLE_BLOCKS)) || blocks < 0)
+        !StringUtils::toInt32(
+            blocks, m_logicalDrive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS)) ||
+        blocks < 0)
         return 0;
     return static_cast<std::uint32_t>(blocks);
 }

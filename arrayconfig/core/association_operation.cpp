@@ -2,13 +2,15 @@
 
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
 
 namespace Core {
 
 namespace {
 
 // The text of Interface::QORLMod::ModRoot's type, ATTR_VALUE_TYPE_MOD_ROOT.
-constexpr auto& MOD_ROOT_TYPE = Core::ATTR_VALUE_TYPE_MOD_ROOT;
+constexpr auto& MOD_ROOT_TYPE = Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
 
 // The mask every association operation is built with. Only its bit 4
 // matters: the association pass is the only pass that runs them.
@@ -43,7 +45,7 @@ bool DeviceAssociationOperation::findSearchRoot(const Common::shared_ptr<Device>
     if (root)
         return true;
     DeviceFinder finder(device);
-    finder.addCriterion(AttributePair(Core::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
+    finder.addCriterion(AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
     root = finder.findFirst(DeviceFinder::SEARCH_UP);
     return !root.isNull();
 }
@@ -55,7 +57,7 @@ int DeviceAssociationOperation::associateByPredicate(const Common::shared_ptr<De
         return 0;
 
     DeviceFinder finder(root);
-    finder.addCriterion(AttributePair(Core::ATTR_NAME_TYPE, m_partnerType));
+    finder.addCriterion(AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, m_partnerType));
     Common::list<Common::shared_ptr<Device> > candidates;
     finder.findAll(candidates, DeviceFinder::SEARCH_DOWN);
 

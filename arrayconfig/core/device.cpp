@@ -1,5 +1,5 @@
 #include "core/device.h"
-#include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
 
 namespace Core {
 
@@ -185,8 +185,8 @@ bool Device::publishDevice(Common::shared_ptr<Device> child)
         child->m_parent = this;
         // The identifier of a contained device starts with its parent's, so
         // it can be built only now.
-        AttributePublisher::publishAttribute(
-            *child, AttributePair(Core::ATTR_NAME_UNIQUE_ID, AttributeValue(child->getUniqueId())));
+        AttributePublisher::publishAttribute(*child, AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                                                   AttributeValue(child->getUniqueId())));
         return added;
     }
 
@@ -200,7 +200,7 @@ bool Device::publishDevice(Common::shared_ptr<Device> child)
         child->publishAllPrivateAttributes(*twin);
     }
     AttributePublisher::publishAttribute(
-        *twin, AttributePair(Core::ATTR_NAME_UNIQUE_ID, AttributeValue(twin->getUniqueId())));
+        *twin, AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, AttributeValue(twin->getUniqueId())));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,10 +215,11 @@ void EventDelta::publishDeviceDelta(const Common::shared_ptr<Core::EventSubscrib
 {
     const Core::AttributeValue nothing((Common::string()));
     if (!before)
-        publishEvent(subscriber, after, Core::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(), nothing, nothing);
+        publishEvent(subscriber, after, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE,
+                     Common::string(), nothing, nothing);
     else if (!after)
-        publishEvent(subscriber, before, Core::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(), nothing,
-                     nothing);
+        publishEvent(subscriber, before, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE,
+                     Common::string(), nothing, nothing);
 }
 
 void EventDelta::publishAttributeDelta(const Common::shared_ptr<Core::EventSubscriber>& subscriber,
@@ -234,19 +237,19 @@ void EventDelta::publishAttributeDelta(const Common::shared_ptr<Core::EventSubsc
          ++entry) {
         Core::AttributeMap::iterator counterpart = remaining.find(entry->first);
         if (counterpart == remaining.end()) {
-            publishEvent(subscriber, before, Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, entry->second,
-                         nothing);
+            publishEvent(subscriber, before, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
+                         entry->first, entry->second, nothing);
             continue;
         }
         if (!sameValue(entry->second, counterpart->second))
-            publishEvent(subscriber, before, Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, entry->second,
-                         counterpart->second);
+            publishEvent(subscriber, before, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
+                         entry->first, entry->second, counterpart->second);
         remaining.erase(entry->first);
     }
 
     for (Core::AttributeMap::const_iterator entry = remaining.begin(); entry != remaining.end(); ++entry)
-        publishEvent(subscriber, after, Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, entry->first, nothing,
-                     entry->second);
+        publishEvent(subscriber, after, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
+                     entry->first, nothing, entry->second);
 }
 
 void EventDelta::publishEvent(const Common::shared_ptr<Core::EventSubscriber>& subscriber,
@@ -260,14 +263,17 @@ void EventDelta::publishEvent(const Common::shared_ptr<Core::EventSubscriber>& s
              entry != device->attributesEnd(); ++entry)
             publishAttribute(event, Core::AttributePair(entry->first, entry->second));
 
-    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
-    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_TYPE, device->getValueString(Core::ATTR_NAME_TYPE)));
-    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_EVENT_QUALIFIER, qualifier));
+    publishAttribute(
+        event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
+    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE)));
+    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_EVENT_QUALIFIER, qualifier));
     publishAttribute(event,
-                     Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, device->getValueString(Core::ATTR_NAME_UNIQUE_ID)));
-    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_ATTR_NAME, attributeName));
-    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_OLD_VALUE, oldValue));
-    publishAttribute(event, Core::AttributePair(Core::ATTR_NAME_NEW_VALUE, newValue));
+                     Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                         device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)));
+    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME, attributeName));
+    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_OLD_VALUE, oldValue));
+    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_NEW_VALUE, newValue));
 
     subscriber->publishEvent(event);
 }

@@ -1,5 +1,8 @@
 #include "core/attributes.h"
 #include "core/device_operation.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 
 #include <cstddef>
 #include <limits>
@@ -31,7 +34,8 @@ FilterReturn::FilterReturn() : m_available(true) {}
 FilterReturn& FilterReturn::setUnavailableReason(const char* reason)
 {
     m_available = false;
-    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(reason)));
+    AttributeSource::publishAttribute(AttributePair(
+        Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(reason)));
     return *this;
 }
 
@@ -172,22 +176,22 @@ bool parseDecimal(const Common::string& text, long long& value)
 // does not limit that side.
 bool admittedByOpenRange(const Capability& argumentClass, const Common::string& value)
 {
-    if (!argumentClass.hasAttributeWithValue(Core::ATTR_NAME_INSTANCE_RANGE,
-                                             Core::ATTR_VALUE_INSTANCE_RANGE_OPEN))
+    if (!argumentClass.hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE,
+                                             Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN))
         return false;
 
     long long minimum = std::numeric_limits<long long>::min();
     long long maximum = std::numeric_limits<long long>::max();
     long long bound = 0;
-    if (parseDecimal(argumentClass.getValueString(Core::ATTR_NAME_MINIMUM_VALUE), bound))
+    if (parseDecimal(argumentClass.getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), bound))
         minimum = bound;
-    if (parseDecimal(argumentClass.getValueString(Core::ATTR_NAME_MAXIMUM_VALUE), bound))
+    if (parseDecimal(argumentClass.getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), bound))
         maximum = bound;
 
-    Common::string instanceType = argumentClass.getValueString(Core::ATTR_NAME_INSTANCE_TYPE);
-    bool numeric = instanceType == Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC ||
-                   instanceType == Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK ||
-                   instanceType == Core::ATTR_VALUE_INSTANCE_TYPE_TIME;
+    Common::string instanceType = argumentClass.getValueString(Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_TYPE);
+    bool numeric = instanceType == Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC ||
+                   instanceType == Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK ||
+                   instanceType == Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME;
     long long measure = 0;
     if (numeric) {
         if (!parseDecimal(value, measure))
@@ -200,7 +204,8 @@ bool admittedByOpenRange(const Capability& argumentClass, const Common::string& 
 
 bool isDefaultInstance(const Capability& instance)
 {
-    return instance.hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    return instance.hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
 }
 
 }  // namespace
@@ -228,8 +233,9 @@ public:
 private:
     void checkClass(const Common::shared_ptr<Capability>& argumentClass)
     {
-        Common::string argumentName = argumentClass->getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME);
-        Common::string action = argumentClass->getValueString(Core::ATTR_NAME_ACTION);
+        Common::string argumentName =
+            argumentClass->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string action = argumentClass->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ACTION);
 
         if (m_operation.hasArgument(argumentName)) {
             // Filling in the defaults of nested classes appends arguments, so
@@ -252,7 +258,8 @@ private:
             return;
         }
 
-        if (action == Core::ATTR_VALUE_ACTION_ABSOLUTE || action == Core::ATTR_VALUE_ACTION_BOTH) {
+        if (action == Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE ||
+            action == Interface::QORLMod::Capability::ATTR_VALUE_ACTION_BOTH) {
             CapabilityList defaults;
             defaultInstances(argumentClass, defaults);
             if (defaults.empty()) {
@@ -263,7 +270,7 @@ private:
                 addArgument(DeviceOperation::eActionApply, argumentName, *instance);
                 checkNode(*instance);
             }
-        } else if (action == Core::ATTR_VALUE_ACTION_RELATIVE) {
+        } else if (action == Interface::QORLMod::Capability::ATTR_VALUE_ACTION_RELATIVE) {
             for (CapabilityList::const_iterator instance = argumentClass->childrenBegin();
                  instance != argumentClass->childrenEnd(); ++instance) {
                 if (!*instance)
@@ -284,7 +291,8 @@ private:
     static void defaultInstances(const Common::shared_ptr<Capability>& argumentClass, CapabilityList& defaults)
     {
         CapabilityFinder finder(argumentClass);
-        finder.addCriterion(AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+        finder.addCriterion(AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
         finder.findChildren(defaults);
     }
 
@@ -331,9 +339,11 @@ OperationReturn DeviceOperation::checkArguments(const Common::shared_ptr<Device>
     int code = validateArguments(device, offendingArgument);
     if (code == ARGUMENTS_VALID)
         return OperationReturn();
-    OperationReturn result(code == ARGUMENT_INVALID ? Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID
-                                                    : Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    AttributePublisher::publishAttribute(result, AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, offendingArgument));
+    OperationReturn result(code == ARGUMENT_INVALID
+                               ? Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID
+                               : Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    AttributePublisher::publishAttribute(
+        result, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME, offendingArgument));
     return result;
 }
 

@@ -5,11 +5,12 @@
 #include "common/synchronization.h"
 #include "core/attributes.h"
 #include "core/device.h"
-#include "core/device_events.h"
 #include "core/device_operation.h"
 #include "core/module_switches.h"
 #include "core/operation_availability.h"
 #include "core/operation_registry.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace Core {
 
@@ -110,7 +111,7 @@ Common::shared_ptr<AttributeSource> Device::getUnavailableOperation(const Common
     ScopedDeviceLock lock(*this);
     buildPendingOperationLists();
     for (const Common::shared_ptr<AttributeSource>& record : m_unavailableOperations)
-        if (record->getValueString(Core::ATTR_NAME_OPERATION_NAME) == name)
+        if (record->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) == name)
             return record;
     return Common::shared_ptr<AttributeSource>();
 }
@@ -151,8 +152,8 @@ OperationReturn Device::performOperation(Common::shared_ptr<DeviceOperation> ope
 
     // A caller that looked up a name nobody offers holds an empty pointer;
     // there is nothing that could reach this device.
-    OperationReturn result(operation ? Core::ATTR_VALUE_STATUS_DEVICE_DELETED
-                                     : Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    OperationReturn result(operation ? Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_DELETED
+                                     : Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     Common::string operationName;
     if (operation) {
         ArgumentsClearedOnExit clearedOnExit(*operation);
@@ -166,15 +167,18 @@ OperationReturn Device::performOperation(Common::shared_ptr<DeviceOperation> ope
     // Identifiers of contained devices are built from their parent's; a device
     // that has lost its parent reports the identifier it had when attached.
     const Common::string uniqueId =
-        (m_parent == nullptr && hasAttribute(Core::ATTR_NAME_UNIQUE_ID))
-            ? getValueString(Core::ATTR_NAME_UNIQUE_ID)
+        (m_parent == nullptr && hasAttribute(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
+            ? getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
             : getUniqueId();
-    AttributePublisher::publishAttribute(result, AttributePair(Core::ATTR_NAME_UNIQUE_ID, uniqueId));
-    AttributePublisher::publishAttribute(result, AttributePair(Core::ATTR_NAME_OPERATION_NAME, operationName));
+    AttributePublisher::publishAttribute(result,
+                                         AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, uniqueId));
+    AttributePublisher::publishAttribute(
+        result, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME, operationName));
     const bool profiling = Interface::QORLMod::isProfilingEnabled();
     if (profiling)
-        AttributePublisher::publishAttribute(
-            result, AttributePair(Core::ATTR_NAME_PERFORM_TIME, formatSeconds(timer.elapsedSeconds())));
+        AttributePublisher::publishAttribute(result,
+                                             AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME,
+                                                           formatSeconds(timer.elapsedSeconds())));
 
     if (!result.isSuccess() || profiling) {
         for (AttributeSource::const_iterator it = result.attributesBegin(); it != result.attributesEnd(); ++it) {

@@ -5,6 +5,11 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "core/operation_return.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event_source_tree_delta.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/event_source_vexmar.h"
 
 namespace {
 
@@ -21,7 +26,7 @@ constexpr std::uint32_t INFO_CLASS_UNREGISTER_EVENTS = 0x6004;
 // Each record goes to the library twice, with these kinds, in this order.
 constexpr std::uint32_t RECORD_KINDS[] = {1, 2};
 
-constexpr auto& MOD_ROOT_TYPE = Core::ATTR_VALUE_TYPE_MOD_ROOT;
+constexpr auto& MOD_ROOT_TYPE = Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
 
 // Little-endian, natural alignment, as the driver library reads them.
 struct EventRegisterRecord {
@@ -69,7 +74,7 @@ void sendToDriver(std::uint32_t infoClass, void* record, std::uint32_t length)
 
 bool isModRoot(const Core::Device& device)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, MOD_ROOT_TYPE);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE);
 }
 
 // The driver threads alive now, guarded by the callback lock: the callback
@@ -91,7 +96,7 @@ public:
     Common::shared_ptr<Core::Device> clone() const override { return Common::shared_ptr<Core::Device>(); }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 };
 
@@ -127,9 +132,12 @@ EventWatchThread::EventWatchThread(Common::Synchronization::RecursiveProcessMute
                                    const std::atomic<std::uint32_t>* interval,
                                    const Common::shared_ptr<Core::Device>& device,
                                    const Common::shared_ptr<Core::EventSubscriberList>& subscribers)
-    : m_running(running), m_interval(interval), m_device(device), m_subscribers(subscribers),
+    : m_running(running),
+      m_interval(interval),
+      m_device(device),
+      m_subscribers(subscribers),
       m_sourceLock(sourceLock),
-      m_watchedUniqueId(device->getValueString(Core::ATTR_NAME_UNIQUE_ID)),
+      m_watchedUniqueId(device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)),
       m_watchedIsRoot(isModRoot(*device))
 {
 }
@@ -143,7 +151,7 @@ void EventWatchThread::operator()()
     Common::shared_ptr<Core::Device> root = m_device;
     if (!m_watchedIsRoot) {
         Core::DeviceFinder upwards(m_device);
-        upwards.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
+        upwards.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
         root = upwards.findFirst(Core::DeviceFinder::SEARCH_UP);
     }
     Common::shared_ptr<Core::Device> holder(new SnapshotHolder());
@@ -152,7 +160,7 @@ void EventWatchThread::operator()()
     if (snapshotTop) {
         holder->publishDevice(snapshotTop);
         Core::DeviceFinder downwards(snapshotTop);
-        downwards.addCriterion(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, m_watchedUniqueId));
+        downwards.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, m_watchedUniqueId));
         watchedCopy = downwards.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
 
@@ -394,7 +402,7 @@ void EventThreadSource::stopAllThreads()
 }
 
 EventSourceVexmar::EventSourceVexmar()
-    : EventThreadSource(sourceLock(), Core::ATTR_NAME_DELAY_TOLERANCE),
+    : EventThreadSource(sourceLock(), Interface::StorageMod::EventSourceVexmar::ATTR_NAME_DELAY_TOLERANCE),
       m_delayTolerance(INTERVAL_UNSET)
 {
 }
@@ -419,7 +427,7 @@ EventWatchThread* EventSourceVexmar::makeThread(const Common::shared_ptr<std::at
 }
 
 EventSourceQORLModTreeDelta::EventSourceQORLModTreeDelta()
-    : EventThreadSource(sourceLock(), Core::ATTR_NAME_POLL_INTERVAL_DELAY),
+    : EventThreadSource(sourceLock(), Interface::QORLMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY),
       m_pollInterval(INTERVAL_UNSET)
 {
 }

@@ -22,13 +22,8 @@
 #include "core/device_events.h"
 
 namespace Core {
-CORE_ATTRIBUTE_CONSTANT(EVENT_SOURCE_VEXMAR);
 // The delay tolerance; the driver library receives a thousandth of it.
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DELAY_TOLERANCE);
-
-CORE_ATTRIBUTE_CONSTANT(EVENT_SOURCE_QORLMOD_TREE_DELTA);
 // The poll interval in milliseconds.
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_POLL_INTERVAL_DELAY);
 
 // The driver library's set-object-info entry as the driver event thread
 // reaches it. The command layer, which binds the library, sits above the

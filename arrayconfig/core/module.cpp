@@ -6,6 +6,8 @@
 #include "core/device_operation.h"
 #include "core/event_threads.h"
 #include "core/module_switches.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event_source_tree_delta.h"
 
 namespace Interface::QORLMod {
 
@@ -25,8 +27,9 @@ void initialize(const bool& enableDebugXMLFile, const bool& enableProfiling)
     m_enableProfiling = enableProfiling;
     // The registry keeps the first creator of a name, so a second start-up
     // leaves the registration as it was.
-    Core::EventSourceRegistry::registerCreator(Core::EVENT_SOURCE_QORLMOD_TREE_DELTA,
-                                               new EventSourceCreator<EventSourceQORLModTreeDelta>());
+    Core::EventSourceRegistry::registerCreator(
+        Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA,
+        new EventSourceCreator<EventSourceQORLModTreeDelta>());
 }
 
 int getMajorVersion()
@@ -69,7 +72,7 @@ void VisitorDebugXML::write(const Common::string& text)
 
 Core::OperationReturn VisitorDebugXML::visit(Core::Device& device)
 {
-    const Common::string type = device.getValueString(Core::ATTR_NAME_TYPE);
+    const Common::string type = device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
     write("<" + type + ">");
 
     for (Core::AttributeSource::const_iterator it = device.attributesBegin(); it != device.attributesEnd(); ++it)
@@ -97,8 +100,8 @@ Core::OperationReturn VisitorDebugXML::visit(Core::Device& device)
     for (Core::AssociationList::iterator it = device.associationsBegin(); it != device.associationsEnd(); ++it) {
         write("<Association name=" + Common::string(QUOTE) + (*it)->getName() + QUOTE + ">");
         for (Core::DeviceList::iterator linked = (*it)->devicesBegin(); linked != (*it)->devicesEnd(); ++linked)
-            write(Common::string("<device ") + Core::ATTR_NAME_UNIQUE_ID + "=" + QUOTE +
-                  (*linked)->getValueString(Core::ATTR_NAME_UNIQUE_ID) + QUOTE + " />");
+            write(Common::string("<device ") + Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID + "=" + QUOTE +
+                  (*linked)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) + QUOTE + " />");
         write("</Association>");
     }
 

@@ -13,7 +13,6 @@
 
 namespace Core {
 // The module version the root publishes, "6.2.25.0".
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_QORLMOD_VERSION);
 }  // namespace Core
 
 namespace Interface::QORLMod {

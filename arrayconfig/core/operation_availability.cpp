@@ -1,5 +1,6 @@
 #include "core/attributes.h"
 #include "core/operation_availability.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace Core {
 
@@ -14,7 +15,7 @@ FilterReturn applyOperationFilter(const DeviceOperation& operation, const Common
 Common::shared_ptr<AttributeSource> makeUnavailableRecord(FilterReturn refusal, const Common::string& operationName)
 {
     AttributePublisher::publishAttribute(
-        refusal, AttributePair(Core::ATTR_NAME_OPERATION_NAME, operationName));
+        refusal, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME, operationName));
     return Common::shared_ptr<AttributeSource>(new AttributeSource(refusal));
 }
 

@@ -1,26 +1,31 @@
 #include "core/attributes.h"
 #include "core/operation_return.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace Core {
 
 OperationReturn::OperationReturn()
 {
-    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS));
+    AttributeSource::publishAttribute(AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                                    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS));
 }
 
 OperationReturn::OperationReturn(const Common::string& status)
 {
-    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, AttributeValue(status)));
+    AttributeSource::publishAttribute(
+        AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, AttributeValue(status)));
 }
 
 OperationReturn::OperationReturn(const char* status)
 {
-    AttributeSource::publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, AttributeValue(status)));
+    AttributeSource::publishAttribute(
+        AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, AttributeValue(status)));
 }
 
 bool OperationReturn::isSuccess() const
 {
-    return getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_SUCCESS;
+    return getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 }
 
 }  // namespace Core

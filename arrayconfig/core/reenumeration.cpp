@@ -14,6 +14,9 @@
 #include "core/module_switches.h"
 #include "core/operation_availability.h"
 #include "core/operation_registry.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace Core {
 
@@ -69,7 +72,7 @@ Common::shared_ptr<DeviceEventPublisher> Device::sm_beforeReenumerateSubscribers
 
 bool Device::subscribeDeviceEvent(const Common::string& eventType, Common::shared_ptr<DeviceEventSubscriber> subscriber)
 {
-    if (eventType != Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE)
+    if (eventType != Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE)
         return false;
     if (!subscriber)
         return false;
@@ -377,12 +380,13 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
         void reportRefusedDiscovery(const Common::shared_ptr<Device>& device, const Common::string& name,
                                     const FilterReturn& answer)
         {
-            OperationReturn refused(Core::ATTR_VALUE_STATUS_FAILURE);
+            OperationReturn refused(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             for (AttributeSource::const_iterator it = answer.attributesBegin(); it != answer.attributesEnd(); ++it)
                 refused.publishAttribute(AttributePair(it->first, it->second));
-            AttributePublisher::publishAttribute(refused,
-                                                 AttributePair(Core::ATTR_NAME_UNIQUE_ID, device->getUniqueId()));
-            AttributePublisher::publishAttribute(refused, AttributePair(Core::ATTR_NAME_OPERATION_NAME, name));
+            AttributePublisher::publishAttribute(
+                refused, AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, device->getUniqueId()));
+            AttributePublisher::publishAttribute(
+                refused, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME, name));
             m_results.push_back(refused);
             m_discoveryIncomplete = true;
         }
@@ -400,7 +404,7 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
 
     Common::shared_ptr<OperationContext> context(new OperationContext(CONTEXT_PHASE_FIRST));
     context->setValue(OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
-                      getValueString(Core::ATTR_NAME_UNIQUE_ID));
+                      getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
 
     Run run(predicate, results, context);
     // A device that neither hangs in a tree nor is the root has no shared
@@ -420,14 +424,17 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
     // The run's own entry is a failure when a discovery came back incomplete:
     // the children it would have reported are kept as last seen, and the
     // caller must not take the tree for a faithful picture.
-    OperationReturn own(run.discoveryIncomplete() ? Core::ATTR_VALUE_STATUS_FAILURE
-                                                  : Core::ATTR_VALUE_STATUS_SUCCESS);
-    AttributePublisher::publishAttribute(own, AttributePair(Core::ATTR_NAME_UNIQUE_ID, getUniqueId()));
-    AttributePublisher::publishAttribute(
-        own, AttributePair(Core::ATTR_NAME_OPERATION_NAME, Core::OPERATION_DEVICE_INTERFACE));
+    OperationReturn own(run.discoveryIncomplete() ? Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE
+                                                  : Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    AttributePublisher::publishAttribute(own,
+                                         AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, getUniqueId()));
+    AttributePublisher::publishAttribute(own,
+                                         AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME,
+                                                       Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE));
     if (Interface::QORLMod::isProfilingEnabled())
-        AttributePublisher::publishAttribute(
-            own, AttributePair(Core::ATTR_NAME_PERFORM_TIME, formatSeconds(timer.elapsedSeconds())));
+        AttributePublisher::publishAttribute(own,
+                                             AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME,
+                                                           formatSeconds(timer.elapsedSeconds())));
     results.push_back(own);
     return results;
 }

@@ -4,6 +4,7 @@
 
 #include "core/device_events.h"
 #include "core/event_threads.h"
+#include "interface/storage_mod/event_source_vexmar.h"
 
 namespace Interface::StorageMod {
 
@@ -31,7 +32,7 @@ void setStatusMappingTarget(StatusMappingTarget* target)
 
 void registerOperations()
 {
-    Core::EventSourceRegistry::registerCreator(Core::EVENT_SOURCE_VEXMAR,
+    Core::EventSourceRegistry::registerCreator(Interface::StorageMod::EventSourceVexmar::EVENT_SOURCE_VEXMAR,
                                                new EventSourceCreator< ::EventSourceVexmar>());
 
     if (g_statusMappingTarget == nullptr)

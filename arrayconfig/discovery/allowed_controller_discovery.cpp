@@ -2,8 +2,12 @@
 
 #include "core/attributes.h"
 #include "discovery/capability_mask.h"
-#include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/storage_system.h"
 
@@ -13,10 +17,12 @@ namespace {
 
 Common::shared_ptr<Core::Capability> stringClass(const char* attributeName, const char* cardinality)
 {
-    return Common::shared_ptr<Core::Capability>(new CapabilityClass(
-        Core::AttributeValue(attributeName), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(cardinality), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Common::shared_ptr<Core::Capability>(
+        new CapabilityClass(Core::AttributeValue(attributeName),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(cardinality),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Common::shared_ptr<Core::Capability> instance(const Common::string& value, bool isDefault, bool isCurrent)
@@ -27,7 +33,8 @@ Common::shared_ptr<Core::Capability> instance(const Common::string& value, bool 
 
 } // namespace
 
-Common::string WriteAllowedControllerDiscovery::sm_maskType = Core::ATTR_VALUE_MASK_TYPE_DISABLED;
+Common::string WriteAllowedControllerDiscovery::sm_maskType =
+    Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED;
 Common::CompoundAttributeValue WriteAllowedControllerDiscovery::sm_controllerNames(false);
 Common::CompoundAttributeValue WriteAllowedControllerDiscovery::sm_storageSystemNames(false);
 Common::map<Common::string, Common::string> WriteAllowedControllerDiscovery::sm_controllerNameByBoardId;
@@ -44,7 +51,7 @@ Core::OperationReturn WriteAllowedControllerDiscovery::visit(Schema::ModRoot& ro
     (void)root;
     // The mask is taken as given: an unknown text refuses every name until
     // the next perform, which is safer than guessing what was meant.
-    sm_maskType = getArgumentString(Core::ATTR_NAME_MASK_TYPE);
+    sm_maskType = getArgumentString(Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE);
     sm_controllerNames.clear();
     sm_storageSystemNames.clear();
     for (auto entry = argumentsBegin(); entry != argumentsEnd(); ++entry) {
@@ -52,12 +59,12 @@ Core::OperationReturn WriteAllowedControllerDiscovery::visit(Schema::ModRoot& ro
             continue;
         const Common::string& name = entry->second.first;
         const Common::string value = entry->second.second.getValue().toString();
-        if (name == Core::ATTR_NAME_STORAGE_SYSTEM_NAME)
+        if (name == Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME)
             sm_storageSystemNames.add(value);
-        else if (name == Core::ATTR_NAME_CONTROLLER_NAME)
+        else if (name == Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME)
             sm_controllerNames.add(value);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability>
@@ -69,18 +76,23 @@ WriteAllowedControllerDiscovery::buildCapabilities(Common::shared_ptr<Core::Devi
 
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> maskClass =
-        stringClass(Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_CARDINALITY_SINGLE);
-    publishCapability(*maskClass, instance(Core::ATTR_VALUE_MASK_TYPE_DISABLED, true,
-                                           sm_maskType != Core::ATTR_VALUE_MASK_TYPE_ENABLED));
-    publishCapability(*maskClass, instance(Core::ATTR_VALUE_MASK_TYPE_ENABLED, false,
-                                           sm_maskType == Core::ATTR_VALUE_MASK_TYPE_ENABLED));
+        stringClass(Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+    publishCapability(*maskClass,
+                      instance(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED, true,
+                               sm_maskType != Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED));
+    publishCapability(*maskClass,
+                      instance(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED, false,
+                               sm_maskType == Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED));
     publishCapability(*root, maskClass);
 
     Common::shared_ptr<Core::Capability> systemClass =
-        stringClass(Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        stringClass(Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE);
     publishCapability(*root, systemClass);
     Common::shared_ptr<Core::Capability> controllerClass =
-        stringClass(Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        stringClass(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE);
     publishCapability(*root, controllerClass);
 
     for (auto entry = sm_storageSystemNameByProductId.begin(); entry != sm_storageSystemNameByProductId.end(); ++entry)
@@ -92,7 +104,7 @@ WriteAllowedControllerDiscovery::buildCapabilities(Common::shared_ptr<Core::Devi
 
 Common::string WriteAllowedControllerDiscovery::getName() const
 {
-    return Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY;
+    return Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY;
 }
 
 int WriteAllowedControllerDiscovery::getKind() const
@@ -103,9 +115,9 @@ int WriteAllowedControllerDiscovery::getKind() const
 bool WriteAllowedControllerDiscovery::passesMask(const Common::CompoundAttributeValue& names,
                                                  const Common::string& name)
 {
-    if (sm_maskType == Core::ATTR_VALUE_MASK_TYPE_ENABLED)
+    if (sm_maskType == Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED)
         return names.contains(name);
-    if (sm_maskType == Core::ATTR_VALUE_MASK_TYPE_DISABLED)
+    if (sm_maskType == Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED)
         return !names.contains(name);
     return false;
 }
@@ -158,11 +170,11 @@ Common::string WriteAllowedControllerDiscovery::storageSystemNameForProductId(co
 Common::string WriteAllowedControllerDiscovery::busTypeName(unsigned int busType)
 {
     if (sm_busTypeNames.empty()) {
-        sm_busTypeNames[0] = Core::ATTR_VALUE_BUS_TYPE_ISA;
-        sm_busTypeNames[1] = Core::ATTR_VALUE_BUS_TYPE_EISA;
-        sm_busTypeNames[2] = Core::ATTR_VALUE_BUS_TYPE_PCI;
-        sm_busTypeNames[3] = Core::ATTR_VALUE_BUS_TYPE_SCSI;
-        sm_busTypeNames[4] = Core::ATTR_VALUE_BUS_TYPE_FIBRE;
+        sm_busTypeNames[0] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_ISA;
+        sm_busTypeNames[1] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_EISA;
+        sm_busTypeNames[2] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_PCI;
+        sm_busTypeNames[3] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_SCSI;
+        sm_busTypeNames[4] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE;
     }
     auto found = sm_busTypeNames.find(busType);
     return found == sm_busTypeNames.end() ? Common::string() : found->second;

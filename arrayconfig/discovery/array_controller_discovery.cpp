@@ -11,10 +11,13 @@
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
-#include "discovery/discovery_names.h"
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 
 namespace Operations {
@@ -80,7 +83,8 @@ void publishLibraryVersion(Schema::ModRoot& root)
     char buffer[VERSION_BUFFER_SIZE] = {};
     if (!VexmarLibrary::getVersion(buffer, VERSION_BUFFER_SIZE))
         return;
-    publish(root, Core::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, VERSION_BUFFER_SIZE));
+    publish(root, Interface::StorageMod::ModRoot::ATTR_NAME_VEXMAR_VERSION,
+            DeviceText::field(buffer, VERSION_BUFFER_SIZE));
 }
 
 } // namespace
@@ -91,7 +95,7 @@ DiscoverArrayController::~DiscoverArrayController() = default;
 
 Common::string DiscoverArrayController::getName() const
 {
-    return Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS;
+    return Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS;
 }
 
 int DiscoverArrayController::getKind() const
@@ -111,7 +115,7 @@ std::uint32_t DiscoverArrayController::boardId(const _VEXMAR_HOST_DEVICE_INFO& r
 Common::string DiscoverArrayController::localControllerName(BMICDevice& access, void* handle,
                                                             const _VEXMAR_HOST_DEVICE_INFO& record)
 {
-    Core::OperationReturn ignored(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn ignored(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     return localControllerName(access, handle, record, ignored);
 }
 
@@ -153,8 +157,10 @@ Common::string DiscoverArrayController::localControllerName(BMICDevice& access, 
 
 void DiscoverArrayController::publishLocalAttributes(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
-    publish(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL);
-    publish(controller, Core::ATTR_NAME_BUS_TYPE, WriteAllowedControllerDiscovery::busTypeName(record.busType));
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL);
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
+            WriteAllowedControllerDiscovery::busTypeName(record.busType));
     HostDeviceLocation::publishControllerLocation(controller, record);
     HostDeviceLocation::publishSubsystemId(controller, boardId(record));
 }
@@ -175,28 +181,28 @@ Common::string DiscoverArrayController::dottedRevision(const Common::string& ver
 
 Core::OperationReturn DiscoverArrayController::readFirmwareVersion(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, controller, result))
         return result;
     Common::string version = DeviceText::field(identify.payload()->sRAMFirmwareRev);
     const Common::string family = WriteAllowedControllerDiscovery::firmwareFamilyForControllerName(
-        controller.getValueString(Core::ATTR_NAME_CONTROLLER_NAME));
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME));
     if (family == Discovery::ProductTable::DOTTED_REVISION_FAMILY)
         version = dottedRevision(version);
-    publish(controller, Core::ATTR_NAME_FIRMWARE_VERSION, version);
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, version);
     return result;
 }
 
 Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     ArrayControllerIterator controllers;
     publishLibraryVersion(root);
     for (void* handle : controllers) {
         const _VEXMAR_HOST_DEVICE_INFO record = controllers.hostDeviceInfo(handle);
         ConcreteBMICDevice access(handle, false, DEFAULT_LOGICAL_DRIVES, DEFAULT_PHYSICAL_DRIVES);
-        Core::OperationReturn naming(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn naming(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         Common::string name = localControllerName(access, handle, record, naming);
         if (!naming.isSuccess()) {
             // A controller that answered before and fails now only for the
@@ -221,10 +227,10 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
         adoptTransferSizes(access, controller);
         publishLocalAttributes(controller, record);
         const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
-            controller.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
+            controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
         if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-            publish(controller, Core::ATTR_NAME_CONTROLLER_NAME, model);
-        if (!controller.hasAttribute(Core::ATTR_NAME_CONTROLLER_NAME))
+            publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, model);
+        if (!controller.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
             continue;
         keepFirstFailure(result, readFirmwareVersion(controller));
         root.publishDevice(device);
@@ -234,7 +240,7 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
 
 Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& system)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(system.getProductId());
     // The list is copied: publishing a controller may not change the paths,
     // but nothing here should depend on that.
@@ -244,9 +250,9 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
     // That is no proof that they are gone: the run says it could not look,
     // and the controllers the tree holds stay.
     if (paths.empty()) {
-        Core::OperationReturn unreachable(Core::ATTR_VALUE_STATUS_FAILURE);
-        publish(unreachable, Core::ATTR_NAME_OPERATION_FAILURE_REASON,
-                Core::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
+        Core::OperationReturn unreachable(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        publish(unreachable, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
         return unreachable;
     }
     for (const Schema::StorageSystem::ControllerPath& path : paths) {
@@ -260,15 +266,16 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
         Schema::ArrayController& controller = static_cast<Schema::ArrayController&>(*device);
         controller.updateIdentifyFlags(*identify.payload());
         adoptTransferSizes(system, controller);
-        publish(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
-        publish(controller, Core::ATTR_NAME_BUS_TYPE, system.getBusType());
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE, system.getBusType());
         if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-            publish(controller, Core::ATTR_NAME_CONTROLLER_NAME, model);
-        if (!controller.hasAttribute(Core::ATTR_NAME_CONTROLLER_NAME))
+            publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, model);
+        if (!controller.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
             continue;
         keepFirstFailure(result, readFirmwareVersion(controller));
         if (path.port != Schema::StorageSystem::HBA_PORT_NOT_APPLICABLE)
-            publish(controller, Core::ATTR_NAME_HBA_PORT, decimal(path.port));
+            publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_PORT, decimal(path.port));
         system.publishDevice(device);
     }
     return result;

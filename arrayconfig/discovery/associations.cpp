@@ -1,17 +1,28 @@
 #include "discovery/associations.h"
 
-#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/mirror_group.h"
+#include "interface/storage_mod/parity_group.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/drive_groups.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/initiator.h"
@@ -19,7 +30,6 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -28,14 +38,14 @@ namespace {
 using Predicate = Core::DeviceAssociationOperation::AssociationPredicate;
 using Ptr = Common::shared_ptr<Core::Device>;
 
-const auto& TYPE_ATTRIBUTE = Core::ATTR_NAME_TYPE;
-const auto& TYPE_MOD_ROOT = Core::ATTR_VALUE_TYPE_MOD_ROOT;
-const auto& TYPE_HBA = Core::ATTR_VALUE_TYPE_HBA;
-const auto& TYPE_LOGICAL_DRIVE = Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
-const auto& TYPE_PHYSICAL_DRIVE = Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
-const auto& TYPE_INITIATOR = Core::ATTR_VALUE_TYPE_INITIATOR;
-const auto& TYPE_ARRAY_CONTROLLER = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
-const auto& ASSOCIATIONS_TYPE_STORAGE_SYSTEM = Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+const auto& TYPE_ATTRIBUTE = Interface::QORLMod::Device::ATTR_NAME_TYPE;
+const auto& TYPE_MOD_ROOT = Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
+const auto& TYPE_HBA = Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA;
+const auto& TYPE_LOGICAL_DRIVE = Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
+const auto& TYPE_PHYSICAL_DRIVE = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+const auto& TYPE_INITIATOR = Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR;
+const auto& TYPE_ARRAY_CONTROLLER = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+const auto& ASSOCIATIONS_TYPE_STORAGE_SYSTEM = Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
 
 // The number with which an access-list entry grants a whole storage system.
 constexpr unsigned short WHOLE_STORAGE_SYSTEM = 0xFFFF;
@@ -49,19 +59,21 @@ Ptr modRootAbove(const Ptr& device)
 
 Core::OperationReturn success()
 {
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 class InterconnectPathPredicate : public Predicate {
 public:
-    InterconnectPathPredicate() : Predicate(Core::ASSOCIATION_INTERCONNECT_PATH, 3) {}
+    InterconnectPathPredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH, 3) {}
     bool test(Ptr controller, Ptr candidate) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(findOwningController(controller).get());
         auto* adapter = dynamic_cast<Schema::HostBusAdapter*>(candidate.get());
-        if (system == nullptr || adapter == nullptr || !controller->hasAttribute(Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+        if (system == nullptr || adapter == nullptr ||
+            !controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
             return false;
-        const Common::string serial = controller->getValueString(Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
+        const Common::string serial =
+            controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
         for (const Schema::StorageSystem::ControllerPath& path : system->getControllerPaths())
             if (path.controllerSerialNumber == serial && path.hostHandle == adapter->handle())
                 return true;
@@ -71,11 +83,12 @@ public:
 
 class UnassignedDrivePredicate : public Predicate {
 public:
-    UnassignedDrivePredicate() : Predicate(Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
+    UnassignedDrivePredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
     bool test(Ptr, Ptr drive) override
     {
-        return drive->hasAttribute(Core::ATTR_NAME_DRIVE_TYPE) &&
-               drive->getValueString(Core::ATTR_NAME_DRIVE_TYPE) == Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+        return drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) &&
+               drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) ==
+                   Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
     }
 };
 
@@ -105,32 +118,35 @@ bool grantsAccess(Schema::StorageSystem& system, unsigned short number, const Co
 
 class LunInitiatorWithAccessPredicate : public Predicate {
 public:
-    LunInitiatorWithAccessPredicate() : Predicate(Core::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
+    LunInitiatorWithAccessPredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS, 2)
+    {
+    }
     bool test(Ptr logicalDrive, Ptr initiator) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(findOwningController(logicalDrive).get());
         if (system == nullptr)
             return false;
         return grantsAccess(*system, Schema::LogicalDrive::getDriveNumber(*logicalDrive),
-                            initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID));
+                            initiator->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID));
     }
 };
 
 class InitiatorWithAccessPredicate : public Predicate {
 public:
-    InitiatorWithAccessPredicate() : Predicate(Core::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
+    InitiatorWithAccessPredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
     bool test(Ptr storageSystem, Ptr initiator) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(storageSystem.get());
         return system != nullptr &&
-               grantsAccess(*system, WHOLE_STORAGE_SYSTEM, initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID));
+               grantsAccess(*system, WHOLE_STORAGE_SYSTEM,
+                            initiator->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID));
     }
 };
 
 template <class Group>
 class GroupDrivePredicate : public Predicate {
 public:
-    GroupDrivePredicate() : Predicate(Core::ASSOCIATION_DATA_DRIVE, 2) {}
+    GroupDrivePredicate() : Predicate(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, 2) {}
     bool test(Ptr group, Ptr candidate) override
     {
         auto* owner = dynamic_cast<Group*>(group.get());
@@ -149,9 +165,11 @@ public:
     Core::FilterReturn apply(Ptr controller) override
     {
         Core::FilterReturn result;
-        if (controller->hasAttribute(Core::ATTR_NAME_LOCATION) &&
-            controller->getValueString(Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_LOCAL)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) &&
+            controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) ==
+                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -163,10 +181,12 @@ public:
         Core::FilterReturn result;
         const Ptr owner = findOwningController(controller);
         std::int32_t count = 0;
-        if (!owner.isNull() && owner->hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT))
-            StringUtils::toInt32(count, owner->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT));
+        if (!owner.isNull() && owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+            StringUtils::toInt32(
+                count, owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT));
         if (count == 0)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         return result;
     }
 };
@@ -186,40 +206,47 @@ public:
 
 bool hasDriveType(const Ptr& drive, const char* driveType)
 {
-    return drive->hasAttribute(Core::ATTR_NAME_DRIVE_TYPE) && drive->getValueString(Core::ATTR_NAME_DRIVE_TYPE) == driveType;
+    return drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) &&
+           drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) == driveType;
 }
 
 bool ownerHasLogicalDrives(const Ptr& device)
 {
     const Ptr owner = findOwningController(device);
     std::int32_t count = 0;
-    if (!owner.isNull() && owner->hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT))
-        StringUtils::toInt32(count, owner->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT));
+    if (!owner.isNull() && owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+        StringUtils::toInt32(
+            count, owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT));
     return count != 0;
 }
 
 class ActiveSparePredicate : public Predicate {
 public:
-    ActiveSparePredicate() : Predicate(Core::ASSOCIATION_ACTIVE_SPARE, 3) {}
+    ActiveSparePredicate() : Predicate(Interface::StorageMod::PhysicalDrive::ASSOCIATION_ACTIVE_SPARE, 3) {}
     bool test(Ptr spare, Ptr candidate) override
     {
-        if (spare.get() == candidate.get() || !hasDriveType(spare, Core::ATTR_VALUE_DRIVE_TYPE_SPARE) ||
-            !hasDriveType(candidate, Core::ATTR_VALUE_DRIVE_TYPE_DATA))
+        if (spare.get() == candidate.get() ||
+            !hasDriveType(spare, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE) ||
+            !hasDriveType(candidate, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA))
             return false;
         const Ptr owner = findOwningController(spare);
-        if (owner.isNull() || !spare->hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER) ||
-            !candidate->hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER))
+        if (owner.isNull() || !spare->hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER) ||
+            !candidate->hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER))
             return false;
-        const unsigned short spareNumber = deviceNumber8(spare->getValueString(Core::ATTR_NAME_DEVICE_NUMBER));
-        const unsigned short dataNumber = deviceNumber8(candidate->getValueString(Core::ATTR_NAME_DEVICE_NUMBER));
+        const unsigned short spareNumber =
+            deviceNumber8(spare->getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER));
+        const unsigned short dataNumber =
+            deviceNumber8(candidate->getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER));
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(TYPE_ATTRIBUTE, Core::AttributeValue(TYPE_LOGICAL_DRIVE)));
         Common::list<Ptr> logicalDrives;
         finder.findAll(logicalDrives, Core::DeviceFinder::SEARCH_DOWN);
         for (const Ptr& logicalDrive : logicalDrives) {
-            if (!logicalDrive->hasPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST))
+            if (!logicalDrive->hasPrivateAttribute(
+                    Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST))
                 continue;
-            const Common::Any value = logicalDrive->getPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+            const Common::Any value = logicalDrive->getPrivateAttribute(
+                Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
             const auto* pairs = value.get<Common::map<unsigned short, unsigned short>>();
             if (pairs == nullptr)
                 continue;
@@ -237,10 +264,12 @@ public:
     {
         Core::FilterReturn result;
         if (!ownerHasLogicalDrives(drive))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         else if (drive->getValueString(TYPE_ATTRIBUTE) != TYPE_PHYSICAL_DRIVE ||
-                 !hasDriveType(drive, Core::ATTR_VALUE_DRIVE_TYPE_SPARE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                 !hasDriveType(drive, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -288,20 +317,24 @@ bool PreferredPathPredicate::test(Ptr controller, Ptr logicalDrive)
         return true;
     if (ownerType != ASSOCIATIONS_TYPE_STORAGE_SYSTEM)
         return false;
-    if (!m_owner->hasAttribute(Core::ATTR_NAME_REDUNDANCY_MODE))
+    if (!m_owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE))
         return true;
-    const Common::string mode = m_owner->getValueString(Core::ATTR_NAME_REDUNDANCY_MODE);
-    if (mode == Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE) {
+    const Common::string mode =
+        m_owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE);
+    if (mode == Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE) {
         auto* system = dynamic_cast<Schema::StorageSystem*>(m_owner.get());
-        if (system == nullptr || !controller->hasAttribute(Core::ATTR_NAME_IO_SLOT) || system->getPreferredPathMode() == 0)
+        if (system == nullptr || !controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT) ||
+            system->getPreferredPathMode() == 0)
             return false;
         const bool slotOne =
             driveMapBit(system->getPreferredPathMap(), Schema::LogicalDrive::getDriveNumber(*logicalDrive));
-        return controller->getValueString(Core::ATTR_NAME_IO_SLOT) == (slotOne ? "1" : "0");
+        return controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT) ==
+               (slotOne ? "1" : "0");
     }
-    if (mode == Core::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY)
-        return controller->hasAttribute(Core::ATTR_NAME_REDUNDANT_STATE) &&
-               controller->getValueString(Core::ATTR_NAME_REDUNDANT_STATE) == Core::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    if (mode == Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY)
+        return controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE) &&
+               controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE) ==
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
     return false;
 }
 
@@ -313,7 +346,7 @@ AssociationArrayControllerHostBusAdapter::AssociationArrayControllerHostBusAdapt
 }
 Common::string AssociationArrayControllerHostBusAdapter::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
+    return Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerHostBusAdapter::pFilterImpl() const
 {
@@ -334,7 +367,7 @@ AssociationArrayControllerLogicalDrive::AssociationArrayControllerLogicalDrive()
 }
 Common::string AssociationArrayControllerLogicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
+    return Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerLogicalDrive::pFilterImpl() const
 {
@@ -344,7 +377,7 @@ Core::OperationReturn AssociationArrayControllerLogicalDrive::visit(Core::Device
 {
     const Ptr self = device.getSharedThis();
     Ptr owner = findOwningController(self);
-    PreferredPathPredicate predicate(Core::ASSOCIATION_PREFERRED_PATH, 3, owner);
+    PreferredPathPredicate predicate(Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH, 3, owner);
     associateByPredicate(self, predicate, owner);
     return success();
 }
@@ -355,7 +388,7 @@ AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive
 }
 Common::string AssociationArrayControllerPhysicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
+    return Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerPhysicalDrive::pFilterImpl() const
 {
@@ -375,7 +408,7 @@ AssociationArrayPhysicalDrive::AssociationArrayPhysicalDrive() : Core::DeviceAss
 }
 Common::string AssociationArrayPhysicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE;
+    return Interface::StorageMod::Array::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayPhysicalDrive::pFilterImpl() const
 {
@@ -385,9 +418,10 @@ Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device& device)
 {
     const Ptr self = device.getSharedThis();
     Ptr owner = findOwningController(self);
-    ArrayMapPredicate data(Core::ASSOCIATION_DATA_DRIVE, &Schema::Array::getDataDriveMap);
-    ArrayMapPredicate spare(Core::ASSOCIATION_SPARE_DRIVE, &Schema::Array::getSpareDriveMap);
-    ArrayMapPredicate transient(Core::ASSOCIATION_TRANSIENT_DATA_DRIVE, &Schema::Array::getTransientDataDriveMap);
+    ArrayMapPredicate data(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, &Schema::Array::getDataDriveMap);
+    ArrayMapPredicate spare(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, &Schema::Array::getSpareDriveMap);
+    ArrayMapPredicate transient(Interface::StorageMod::Device::ASSOCIATION_TRANSIENT_DATA_DRIVE,
+                                &Schema::Array::getTransientDataDriveMap);
     PredicateList predicates;
     predicates.push_back(&data);
     predicates.push_back(&spare);
@@ -401,7 +435,7 @@ AssociationLogicalDriveInitiator::AssociationLogicalDriveInitiator() : Core::Dev
 }
 Common::string AssociationLogicalDriveInitiator::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR;
+    return Interface::StorageMod::LogicalDrive::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR;
 }
 Common::shared_ptr<Core::Filter> AssociationLogicalDriveInitiator::pFilterImpl() const
 {
@@ -422,7 +456,7 @@ AssociationMirrorGroupPhysicalDrive::AssociationMirrorGroupPhysicalDrive()
 }
 Common::string AssociationMirrorGroupPhysicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE;
+    return Interface::StorageMod::MirrorGroup::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationMirrorGroupPhysicalDrive::pFilterImpl() const
 {
@@ -445,7 +479,7 @@ AssociationParityGroupPhysicalDrive::AssociationParityGroupPhysicalDrive()
 }
 Common::string AssociationParityGroupPhysicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE;
+    return Interface::StorageMod::ParityGroup::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationParityGroupPhysicalDrive::pFilterImpl() const
 {
@@ -468,7 +502,7 @@ AssociationPhysicalDrivePhysicalDrive::AssociationPhysicalDrivePhysicalDrive()
 }
 Common::string AssociationPhysicalDrivePhysicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE;
+    return Interface::StorageMod::PhysicalDrive::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationPhysicalDrivePhysicalDrive::pFilterImpl() const
 {
@@ -491,7 +525,7 @@ AssociationStorageSystemInitiator::AssociationStorageSystemInitiator()
 }
 Common::string AssociationStorageSystemInitiator::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR;
+    return Interface::StorageMod::StorageSystem::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR;
 }
 Common::shared_ptr<Core::Filter> AssociationStorageSystemInitiator::pFilterImpl() const
 {
@@ -511,7 +545,7 @@ AssociationStorageSystemPhysicalDrive::AssociationStorageSystemPhysicalDrive()
 }
 Common::string AssociationStorageSystemPhysicalDrive::getName() const
 {
-    return Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE;
+    return Interface::StorageMod::StorageSystem::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationStorageSystemPhysicalDrive::pFilterImpl() const
 {

@@ -4,8 +4,9 @@
 
 #include "commands/vexmar_library.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/mod_root.h"
 #include "schema/global_capability_mask.h"
 
 namespace Operations {
@@ -26,16 +27,17 @@ struct RescanType {
 
 // In the order the run compares them.
 const RescanType RESCAN_TYPES[] = {
-    {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, true},
-    {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, false},
-    {Core::ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, true, false},
+    {Interface::StorageMod::ModRoot::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, true},
+    {Interface::StorageMod::ModRoot::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, false},
+    {Interface::StorageMod::ModRoot::ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, true, false},
 };
 
 Core::OperationReturn argumentFault(const char* status)
 {
     Core::OperationReturn result(status);
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(Core::ATTR_NAME_BUS_RESCAN_TYPE)));
+        result, Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+                                    Core::AttributeValue(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE)));
     return result;
 }
 
@@ -47,7 +49,7 @@ WriteBusRescanTypeOperation::~WriteBusRescanTypeOperation() = default;
 
 Common::string WriteBusRescanTypeOperation::getName() const
 {
-    return Core::OPERATION_WRITE_BUS_RESCAN_TYPE;
+    return Interface::StorageMod::ModRoot::OPERATION_WRITE_BUS_RESCAN_TYPE;
 }
 
 int WriteBusRescanTypeOperation::getKind() const
@@ -70,20 +72,20 @@ bool WriteBusRescanTypeOperation::setDriverBusRescan(bool enabled)
 Core::OperationReturn WriteBusRescanTypeOperation::visit(Schema::ModRoot& root)
 {
     (void)root;
-    if (!hasArgument(Core::ATTR_NAME_BUS_RESCAN_TYPE))
-        return argumentFault(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    const Common::string value = getArgumentString(Core::ATTR_NAME_BUS_RESCAN_TYPE);
+    if (!hasArgument(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE))
+        return argumentFault(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    const Common::string value = getArgumentString(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE);
     const RescanType* chosen = nullptr;
     for (const RescanType& type : RESCAN_TYPES)
         if (chosen == nullptr && value == type.value)
             chosen = &type;
     if (chosen == nullptr)
-        return argumentFault(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        return argumentFault(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
     WriteBusRescanType::setBusRescanType(chosen->setting);
     const bool libraryOn = isDriverBusRescanEnabled();
     if (chosen->library != libraryOn)
         setDriverBusRescan(chosen->library);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability>
@@ -93,18 +95,20 @@ WriteBusRescanTypeOperation::buildCapabilities(Common::shared_ptr<Core::Device> 
     const bool libraryOn = isDriverBusRescanEnabled();
     const bool setting = WriteBusRescanType::getBusRescanType();
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> typeClass(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_BUS_RESCAN_TYPE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Common::shared_ptr<Core::Capability> typeClass(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const struct {
         const char* value;
         bool isDefault;
         bool isCurrent;
     } instances[] = {
-        {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, !setting && !libraryOn},
-        {Core::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, setting && libraryOn},
-        {Core::ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, false, setting && !libraryOn},
+        {Interface::StorageMod::ModRoot::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED, false, !setting && !libraryOn},
+        {Interface::StorageMod::ModRoot::ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, true, setting && libraryOn},
+        {Interface::StorageMod::ModRoot::ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED, false, setting && !libraryOn},
     };
     for (const auto& instance : instances)
         publishCapability(*typeClass,

@@ -2,8 +2,9 @@
 
 #include "common/allocator.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/mod_root.h"
 
 namespace Operations {
 
@@ -74,17 +75,17 @@ Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot& root)
     // Entries before a refused one keep their effect; the rest are not read.
     for (auto entry = argumentsBegin(); entry != argumentsEnd(); ++entry) {
         if (entry->first != eActionApply)
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         const Mask* mask = findMask(entry->second.first);
         if (mask == nullptr)
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         const Common::string value = entry->second.second.getValue().toString();
         if (value == mask->enableValue)
             setSwitches(*mask, true);
         else if (value == mask->disableValue)
             setSwitches(*mask, false);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(Common::shared_ptr<Core::Device> device)
@@ -93,10 +94,11 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     for (const Mask& mask : MASKS) {
         Common::shared_ptr<Core::Capability> maskClass(new CapabilityClass(
-            Core::AttributeValue(mask.argumentName), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-            Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+            Core::AttributeValue(mask.argumentName),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         const bool on = *mask.primarySwitch;
         publishCapability(*maskClass, Common::shared_ptr<Core::Capability>(
                                           new CapabilityInstance(Core::AttributeValue(mask.enableValue), false, on)));
@@ -109,7 +111,7 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
 
 Common::string WriteSetCapabilityMask::getName() const
 {
-    return Core::OPERATION_WRITE_SET_CAPABILITY_MASK;
+    return Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK;
 }
 
 int WriteSetCapabilityMask::getKind() const

@@ -1,6 +1,5 @@
 #include "discovery/discovery_registration.h"
 
-#include "core/attributes.h"
 #include "core/operation_declarations.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/array_controller_discovery.h"
@@ -19,8 +18,6 @@
 #include "discovery/devices/discover_sep.h"
 #include "discovery/devices/discover_storage_enclosure.h"
 #include "discovery/devices/discover_tape_drive.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
 #include "discovery/external_controller_discovery.h"
 #include "discovery/failed_controller_discovery.h"
 #include "discovery/host_bus_adapter_discovery.h"
@@ -28,6 +25,17 @@
 #include "discovery/paired_controller_discovery.h"
 #include "discovery/storage_reenumerate.h"
 #include "discovery/storage_system_discovery.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/mirror_group.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/non_brivane_controller.h"
+#include "interface/storage_mod/parity_group.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/global_capability_mask.h"
 #include "schema/storage_system.h"
 
@@ -43,72 +51,112 @@ using Core::creatorOf;
 // choose what runs, and in which order.
 const Core::OperationDeclaration DISCOVERY_DECLARATIONS[] = {
     {{&Classes::ArrayController},
-     Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER,
+     Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER,
      &creatorOf<AssociationArrayControllerHostBusAdapter>},
     {{&Classes::ArrayController},
-     Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE,
+     Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE,
      &creatorOf<AssociationArrayControllerLogicalDrive>},
     {{&Classes::ArrayController},
-     Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE,
+     Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE,
      &creatorOf<AssociationArrayControllerPhysicalDrive>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_DISCOVER_DISK_EXTENTS, &creatorOf<DiscoverDiskExtent>},
     {{&Classes::LogicalDrive},
-     Core::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR, &creatorOf<AssociationLogicalDriveInitiator>},
+     Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_DISK_EXTENTS,
+     &creatorOf<DiscoverDiskExtent>},
+    {{&Classes::LogicalDrive},
+     Interface::StorageMod::LogicalDrive::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR,
+     &creatorOf<AssociationLogicalDriveInitiator>},
     {{&Classes::ModRoot, &Classes::StorageSystem},
-     Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS, &creatorOf<DiscoverArrayController>},
+     Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS,
+     &creatorOf<DiscoverArrayController>},
     {{&Classes::ModRoot},
-     Core::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS, &creatorOf<DiscoverFailedArrayController>},
+     Interface::StorageMod::ModRoot::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS,
+     &creatorOf<DiscoverFailedArrayController>},
     {{&Classes::ModRoot},
-     Core::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS, &creatorOf<DiscoverNonBrivaneController>},
-    {{&Classes::ModRoot}, Core::OPERATION_DISCOVER_HOST_BUS_ADAPTERS, &creatorOf<DiscoverHostBusAdapter>},
+     Interface::StorageMod::ModRoot::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS,
+     &creatorOf<DiscoverNonBrivaneController>},
     {{&Classes::ModRoot},
-     Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY, &creatorOf<WriteAllowedControllerDiscovery>},
-    {{&Classes::ModRoot}, Core::OPERATION_WRITE_BUS_RESCAN_TYPE, &creatorOf<WriteBusRescanTypeOperation>},
-    {{&Classes::ModRoot}, Core::OPERATION_WRITE_SET_CAPABILITY_MASK, &creatorOf<WriteSetCapabilityMask>},
+     Interface::StorageMod::ModRoot::OPERATION_DISCOVER_HOST_BUS_ADAPTERS,
+     &creatorOf<DiscoverHostBusAdapter>},
+    {{&Classes::ModRoot},
+     Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY,
+     &creatorOf<WriteAllowedControllerDiscovery>},
+    {{&Classes::ModRoot},
+     Interface::StorageMod::ModRoot::OPERATION_WRITE_BUS_RESCAN_TYPE,
+     &creatorOf<WriteBusRescanTypeOperation>},
+    {{&Classes::ModRoot},
+     Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK,
+     &creatorOf<WriteSetCapabilityMask>},
     {{&Classes::StorageSystem},
-     Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR, &creatorOf<AssociationStorageSystemInitiator>},
-    {{&Classes::StorageSystem}, Core::OPERATION_DISCOVER_INITIATORS, &creatorOf<DiscoverInitiator>},
+     Interface::StorageMod::StorageSystem::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR,
+     &creatorOf<AssociationStorageSystemInitiator>},
+    {{&Classes::StorageSystem},
+     Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
+     &creatorOf<DiscoverInitiator>},
     {{&Classes::Array},
-     Core::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE, &creatorOf<AssociationArrayPhysicalDrive>},
-    {{&Classes::Array}, Core::OPERATION_DISCOVER_LOGICAL_DRIVES, &creatorOf<DiscoverLogicalDrive>},
-    {{&Classes::ArrayController}, Core::OPERATION_DISCOVER_REMOTE_VOLUMES, &creatorOf<DiscoverRemoteVolumes>},
+     Interface::StorageMod::Array::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE,
+     &creatorOf<AssociationArrayPhysicalDrive>},
+    {{&Classes::Array},
+     Interface::StorageMod::Array::OPERATION_DISCOVER_LOGICAL_DRIVES,
+     &creatorOf<DiscoverLogicalDrive>},
+    {{&Classes::ArrayController},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_REMOTE_VOLUMES,
+     &creatorOf<DiscoverRemoteVolumes>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     Core::OPERATION_DISCOVER_ARRAYS, &creatorOf<DiscoverArray>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_ARRAYS,
+     &creatorOf<DiscoverArray>},
     {{&Classes::ArrayController, &Classes::StorageEnclosure},
-     Core::OPERATION_DISCOVER_EXPANDERS, &creatorOf<DiscoverExpander>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_EXPANDERS,
+     &creatorOf<DiscoverExpander>},
     {{&Classes::ArrayController, &Classes::DriveCage, &Classes::StorageSystem},
-     Core::OPERATION_DISCOVER_PHYSICAL_DRIVES, &creatorOf<DiscoverPhysicalDrive>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PHYSICAL_DRIVES,
+     &creatorOf<DiscoverPhysicalDrive>},
     {{&Classes::ArrayController, &Classes::StorageEnclosure},
-     Core::OPERATION_DISCOVER_SEPS, &creatorOf<DiscoverSEP>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_SEPS,
+     &creatorOf<DiscoverSEP>},
     {{&Classes::ArrayController, &Classes::StorageSystem, &Classes::HostBusAdapter},
-     Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES, &creatorOf<DiscoverStorageEnclosure>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES,
+     &creatorOf<DiscoverStorageEnclosure>},
     {{&Classes::ArrayController, &Classes::DriveCage, &Classes::StorageSystem},
-     Core::OPERATION_DISCOVER_TAPE_DRIVES, &creatorOf<DiscoverTapeDrive>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_TAPE_DRIVES,
+     &creatorOf<DiscoverTapeDrive>},
     {{&Classes::ArrayController},
-     Core::OPERATION_DISCOVER_PAIRED_CONTROLLERS, &creatorOf<DiscoverPairedController>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PAIRED_CONTROLLERS,
+     &creatorOf<DiscoverPairedController>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     Core::OPERATION_WRITE_REENUMERATE, &creatorOf<WriteStorageReenumerate>},
+     Interface::QORLMod::Device::OPERATION_WRITE_REENUMERATE,
+     &creatorOf<WriteStorageReenumerate>},
     {{&Classes::ArrayController},
-     Core::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS, &creatorOf<DiscoverExternalArrayController>},
+     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS,
+     &creatorOf<DiscoverExternalArrayController>},
     {{&Classes::NonBrivaneController},
-     Core::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES, &creatorOf<DiscoverNonBrivanePhysicalDrive>},
+     Interface::StorageMod::NonBrivaneController::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES,
+     &creatorOf<DiscoverNonBrivanePhysicalDrive>},
     {{&Classes::Expander, &Classes::PhysicalDrive, &Classes::SEP},
-     Core::OPERATION_DISCOVER_PHYS, &creatorOf<DiscoverPhy>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_DISCOVER_MIRROR_GROUPS, &creatorOf<DiscoverMirrorGroup>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_DISCOVER_PARITY_GROUPS, &creatorOf<DiscoverParityGroup>},
+     Interface::StorageMod::PhysicalDrive::OPERATION_DISCOVER_PHYS,
+     &creatorOf<DiscoverPhy>},
+    {{&Classes::LogicalDrive},
+     Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_MIRROR_GROUPS,
+     &creatorOf<DiscoverMirrorGroup>},
+    {{&Classes::LogicalDrive},
+     Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_PARITY_GROUPS,
+     &creatorOf<DiscoverParityGroup>},
     {{&Classes::MirrorGroup},
-     Core::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE,
+     Interface::StorageMod::MirrorGroup::OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE,
      &creatorOf<AssociationMirrorGroupPhysicalDrive>},
-    {{&Classes::ModRoot}, Core::OPERATION_DISCOVER_STORAGE_SYSTEMS, &creatorOf<DiscoverStorageSystem>},
+    {{&Classes::ModRoot},
+     Interface::StorageMod::ModRoot::OPERATION_DISCOVER_STORAGE_SYSTEMS,
+     &creatorOf<DiscoverStorageSystem>},
     {{&Classes::ParityGroup},
-     Core::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE,
+     Interface::StorageMod::ParityGroup::OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE,
      &creatorOf<AssociationParityGroupPhysicalDrive>},
     {{&Classes::PhysicalDrive},
-     Core::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
+     Interface::StorageMod::PhysicalDrive::OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
      &creatorOf<AssociationPhysicalDrivePhysicalDrive>},
-    {{&Classes::StorageEnclosure}, Core::OPERATION_DISCOVER_DRIVE_CAGES, &creatorOf<DiscoverDriveCage>},
+    {{&Classes::StorageEnclosure},
+     Interface::StorageMod::StorageEnclosure::OPERATION_DISCOVER_DRIVE_CAGES,
+     &creatorOf<DiscoverDriveCage>},
     {{&Classes::StorageSystem},
-     Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE,
+     Interface::StorageMod::StorageSystem::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE,
      &creatorOf<AssociationStorageSystemPhysicalDrive>},
 };
 

@@ -8,9 +8,12 @@
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -24,11 +27,12 @@ namespace {
 using AttributeText::hexBytes;
 using AttributeText::publish;
 
-const auto& EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID = Core::ATTR_NAME_VENDOR_ID;
-const auto& EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID = Core::ATTR_NAME_PRODUCT_ID;
-const auto& EXTERNAL_CONTROLLER_ATTR_NAME_WWID = Core::ATTR_NAME_WWID;
-const auto& EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION = Core::ATTR_NAME_LOCATION;
-const auto& EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL = Core::ATTR_VALUE_LOCATION_LOCAL;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID = Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID = Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_WWID = Interface::StorageMod::Expander::ATTR_NAME_WWID;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION = Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION;
+const auto& EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
 
 // REPORT PHYSICAL LUNS entries: the LUN address and the device type that
 // marks an external array controller.
@@ -72,7 +76,8 @@ public:
         Core::FilterReturn result;
         if (!controller->hasAttribute(EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION) ||
             controller->getValueString(EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION) != EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return result;
         }
         FilterSASControllerFeatures features;
@@ -100,7 +105,7 @@ DiscoverExternalArrayController::~DiscoverExternalArrayController() = default;
 
 Common::string DiscoverExternalArrayController::getName() const
 {
-    return Core::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
+    return Interface::StorageMod::ArrayController::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
 }
 
 int DiscoverExternalArrayController::getKind() const
@@ -118,18 +123,21 @@ void DiscoverExternalArrayController::publishIdentity(Core::Device& external, co
 {
     publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID, replyText(reply, length, VENDOR_OFFSET, VENDOR_WIDTH));
     publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID, replyText(reply, length, PRODUCT_OFFSET, PRODUCT_WIDTH));
-    publish(external, Core::ATTR_NAME_FIRMWARE_REVISION, replyText(reply, length, REVISION_OFFSET, REVISION_WIDTH));
+    publish(external, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
+            replyText(reply, length, REVISION_OFFSET, REVISION_WIDTH));
     const Common::string port = replyText(reply, length, PORT_OFFSET, PORT_WIDTH);
     if (port == "??")
-        publish(external, Core::ATTR_NAME_CONTROLLER_PORT, Core::ATTR_VALUE_CONTROLLER_PORT_UNKNOWN);
+        publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_PORT,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_PORT_UNKNOWN);
     else if (!port.empty() && port != "  ")
-        publish(external, Core::ATTR_NAME_CONTROLLER_PORT, port);
+        publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_PORT, port);
     if (WWID_OFFSET + WWID_SIZE <= length)
         publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_WWID, hexBytes(reply + WWID_OFFSET, WWID_SIZE));
     if (PATH_PORTS_OFFSET + 2 * EXTERNAL_CONTROLLER_PATH_COUNT <= length) {
         const std::uint8_t activePath = reply[ACTIVE_PATH_OFFSET];
         if (activePath < EXTERNAL_CONTROLLER_PATH_COUNT && (reply[PATH_FLAGS_OFFSET] & (1u << activePath)) != 0)
-            publish(external, Core::ATTR_NAME_ACTIVE_PORT, replyText(reply, length, PATH_PORTS_OFFSET + 2u * activePath, 2));
+            publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_PORT,
+                    replyText(reply, length, PATH_PORTS_OFFSET + 2u * activePath, 2));
     }
 }
 
@@ -144,19 +152,20 @@ void DiscoverExternalArrayController::publishAddresses(Core::Device& external,
         if (descriptor.identifierType == VENDOR_SPECIFIC && length > TBM_ADDRESS_OFFSET + TBM_ADDRESS_SIZE - 1) {
             char text[16];
             std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[16], bytes[17], bytes[18], bytes[19]);
-            publish(external, Core::ATTR_NAME_TBM_ADDRESS, text);
+            publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_TBM_ADDRESS, text);
         } else if (descriptor.identifierType == NAA && length == NAA_SIZE) {
             if (firstNaaToCome)
                 firstNaaToCome = false;
             else
-                publish(external, Core::ATTR_NAME_ENCLOSURE_ADDRESS, hexBytes(bytes, NAA_SIZE));
+                publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_ENCLOSURE_ADDRESS,
+                        hexBytes(bytes, NAA_SIZE));
         }
     }
 }
 
 Core::OperationReturn DiscoverExternalArrayController::visit(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = controller.getSharedThis();
     const Common::shared_ptr<Core::Device> commandPath = commandPathDevice(self);
     ReportPhysicalLunsType2 report;

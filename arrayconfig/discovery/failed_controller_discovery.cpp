@@ -10,11 +10,13 @@
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/failed_array_controller.h"
+#include "interface/storage_mod/mod_root.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 
@@ -40,7 +42,7 @@ DiscoverFailedArrayController::~DiscoverFailedArrayController() = default;
 
 Common::string DiscoverFailedArrayController::getName() const
 {
-    return Core::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS;
+    return Interface::StorageMod::ModRoot::OPERATION_DISCOVER_FAILED_ARRAY_CONTROLLERS;
 }
 
 int DiscoverFailedArrayController::getKind() const
@@ -58,18 +60,20 @@ void DiscoverFailedArrayController::discoverFailedController(Core::Device& root,
     HostDeviceLocation::publishControllerLocation(controller, record);
     if (record.locationForm == LOCATION_FORM_PLAIN_SLOT && Common::romVariablesSupported()) {
         const bool boot = Common::BootUtils::isFirstRecord(static_cast<std::uint8_t>(record.slot & 0xFF), board);
-        publish(controller, Core::ATTR_NAME_IS_BOOT_CONTROLLER,
-                boot ? Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : Core::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE
+                     : Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
     }
     HostDeviceLocation::publishSubsystemId(controller, board);
     const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
-        controller.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
     if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-        publish(controller, Core::ATTR_NAME_CONTROLLER_NAME, model);
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, model);
     std::uint16_t lockup = 0;
     std::memcpy(&lockup, reinterpret_cast<const unsigned char*>(&record) + LOCKUP_CODE_OFFSET, sizeof lockup);
     if (lockup != 0)
-        publish(controller, Core::ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE, decimal(lockup));
+        publish(controller, Interface::StorageMod::FailedArrayController::ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE,
+                decimal(lockup));
     root.publishDevice(device);
 }
 
@@ -81,7 +85,7 @@ Core::OperationReturn DiscoverFailedArrayController::visit(Schema::ModRoot& root
         if (CacheMod::getObjectInfo(child, HOST_DEVICE_INFO_CLASS, 0, &record, &length) == 0)
             discoverFailedController(root, record, child);
     });
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 } // namespace Operations

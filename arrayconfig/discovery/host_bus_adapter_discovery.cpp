@@ -10,16 +10,20 @@
 #include "core/attributes.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
 #include "discovery/host_device_location.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
-#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -72,7 +76,7 @@ DiscoverHostBusAdapter::~DiscoverHostBusAdapter() = default;
 
 Common::string DiscoverHostBusAdapter::getName() const
 {
-    return Core::OPERATION_DISCOVER_HOST_BUS_ADAPTERS;
+    return Interface::StorageMod::ModRoot::OPERATION_DISCOVER_HOST_BUS_ADAPTERS;
 }
 
 int DiscoverHostBusAdapter::getKind() const
@@ -83,28 +87,29 @@ int DiscoverHostBusAdapter::getKind() const
 void DiscoverHostBusAdapter::publishHostDeviceAttributes(Core::Device& adapter, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (sm_busTypeNames.empty()) {
-        sm_busTypeNames[0] = Core::ATTR_VALUE_BUS_TYPE_ISA;
-        sm_busTypeNames[1] = Core::ATTR_VALUE_BUS_TYPE_EISA;
-        sm_busTypeNames[2] = Core::ATTR_VALUE_BUS_TYPE_PCI;
+        sm_busTypeNames[0] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_ISA;
+        sm_busTypeNames[1] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_EISA;
+        sm_busTypeNames[2] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_PCI;
     }
     auto bus = sm_busTypeNames.find(record.busType);
     if (bus != sm_busTypeNames.end())
-        publish(adapter, Core::ATTR_NAME_BUS_TYPE, bus->second);
+        publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE, bus->second);
     HostDeviceLocation::publishPciAddress(adapter, record);
     HostDeviceLocation::publishSlot(adapter, record);
     const std::uint32_t board = record.busType == BUS_TYPE_PCI    ? record.pciSubsystemId
                                 : record.busType == BUS_TYPE_EISA ? record.eisaBoardId
                                                                   : 0;
-    publish(adapter, Core::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08" PRIX32, board);
-    publish(adapter, Core::ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
+    publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
     if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID) {
-        const Common::string slot = adapter.getValueString(Core::ATTR_NAME_SLOT);
-        if (slot != Core::ATTR_VALUE_SLOT_UNKNOWN)
-            publish(adapter, Core::ATTR_NAME_SLOT, slot + "b");
+        const Common::string slot = adapter.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+        if (slot != Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN)
+            publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, slot + "b");
     }
-    publish(adapter, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
+    publish(adapter, Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
+            Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
 }
 
 Common::list<Core::AttributeValue> DiscoverHostBusAdapter::sasAddresses(const unsigned char* reply, std::size_t length)
@@ -133,16 +138,19 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
     HostDeviceIterator hostDevices;
     char version[HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE] = {};
     if (VexmarLibrary::getVersion(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE))
-        publish(root, Core::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE - 1));
+        publish(root, Interface::StorageMod::ModRoot::ATTR_NAME_VEXMAR_VERSION,
+                DeviceText::field(version, HOST_BUS_ADAPTER_VERSION_BUFFER_SIZE - 1));
 
     for (void* handle : hostDevices) {
         const _VEXMAR_FIBRE_DEVICE_INFO fibre = hostDevices.fibreDeviceInfo(handle);
         const _VEXMAR_HOST_DEVICE_INFO record = hostDevices.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
-        publish(*adapter, Core::ATTR_NAME_WWN_NODE, hexBytes(fibre.nodeWorldWideName, sizeof fibre.nodeWorldWideName));
-        publish(*adapter, Core::ATTR_NAME_WWN_PORT, hexBytes(fibre.portWorldWideName, sizeof fibre.portWorldWideName));
+        publish(*adapter, Interface::StorageMod::ArrayController::ATTR_NAME_WWN_NODE,
+                hexBytes(fibre.nodeWorldWideName, sizeof fibre.nodeWorldWideName));
+        publish(*adapter, Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT,
+                hexBytes(fibre.portWorldWideName, sizeof fibre.portWorldWideName));
         publishHostDeviceAttributes(*adapter, record);
-        if (adapter->hasAttribute(Core::ATTR_NAME_WWN_PORT))
+        if (adapter->hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT))
             root.publishDevice(adapter);
     }
 
@@ -151,11 +159,12 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
         const _VEXMAR_HOST_DEVICE_INFO record = listed.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
         publishHostDeviceAttributes(*adapter, record);
-        publish(*adapter, Core::ATTR_NAME_FIRMWARE_VERSION,
+        publish(*adapter, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION,
                 recordText(record, FIRMWARE_VERSION_OFFSET, VERSION_TEXT_WIDTH));
-        publish(*adapter, Core::ATTR_NAME_OPTION_ROM_VERSION,
+        publish(*adapter, Interface::StorageMod::ArrayController::ATTR_NAME_OPTION_ROM_VERSION,
                 recordText(record, OPTION_ROM_VERSION_OFFSET, VERSION_TEXT_WIDTH));
-        publish(*adapter, Core::ATTR_NAME_SERIAL_NUMBER, recordText(record, SERIAL_NUMBER_OFFSET, SERIAL_NUMBER_WIDTH));
+        publish(*adapter, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
+                recordText(record, SERIAL_NUMBER_OFFSET, SERIAL_NUMBER_WIDTH));
         root.publishDevice(adapter);
     }
 
@@ -175,19 +184,22 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
                     reinterpret_cast<const unsigned char*>(subsystem.payload()), subsystem.m_payload.size());
                 if (!addresses.empty())
                     Core::AttributePublisher::publishAttribute(
-                        *adapter, Core::AttributePair(Core::ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(addresses)));
+                        *adapter, Core::AttributePair(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS,
+                                                      Core::AttributeValue(addresses)));
             }
-            if (!adapter->hasAttribute(Core::ATTR_NAME_SAS_ADDRESS))
-                publish(*adapter, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
+            if (!adapter->hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS))
+                publish(*adapter, Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
         } else {
-            publish(*adapter, Core::ATTR_NAME_ACCESS_ID,
+            publish(*adapter, Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID,
                     DeviceText::field(controllers.accessID(handle).c_str(), controllers.accessID(handle).length()));
-            if (!adapter->hasAttribute(Core::ATTR_NAME_ACCESS_ID))
-                publish(*adapter, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
+            if (!adapter->hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID))
+                publish(*adapter, Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
         }
         root.publishDevice(adapter);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 } // namespace Operations

@@ -1,11 +1,11 @@
 #include "discovery/host_device_location.h"
 
 #include "discovery/attribute_text.h"
-#include "discovery/discovery_names.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
-#include "schema/controller_devices.h"
-#include "texts/presentation_names.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
 
 namespace Operations::HostDeviceLocation {
 
@@ -23,44 +23,46 @@ void publishPciAddress(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& rec
     if (record.busType != BUS_TYPE_PCI)
         return;
     if (record.pciDomain != NO_PCI_DOMAIN)
-        publish(device, Core::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
+        publish(device, Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
     if (record.pciBus != NO_PCI_PART)
-        publish(device, Core::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
     if (record.pciDevice != NO_PCI_PART)
-        publish(device, Core::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
     if (record.pciFunction != NO_PCI_PART)
-        publish(device, Core::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
 }
 
 void publishSlot(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(device, Core::ATTR_NAME_SLOT, decimal(record.slot));
-        publish(device, Core::ATTR_NAME_CABINET, decimal(record.cabinet));
-        publish(device, Core::ATTR_NAME_CELL, decimal(record.cell));
-        publish(device, Core::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
-        publish(device, Core::ATTR_NAME_IO_BAY, decimal(record.ioBay));
-        publish(device, Core::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, decimal(record.slot));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_CABINET, decimal(record.cabinet));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_CELL, decimal(record.cell));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_BAY, decimal(record.ioBay));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
     } else if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
-        publish(device, Core::ATTR_NAME_SLOT,
-                record.slot == NO_SLOT ? Common::string(Core::ATTR_VALUE_SLOT_UNKNOWN) : decimal(record.slot));
+        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
+                record.slot == NO_SLOT ? Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN)
+                                       : decimal(record.slot));
     }
 }
 
 void publishControllerLocation(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.bladeSlot != NOT_A_BLADE)
-        publish(controller, Core::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
+        publish(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
     publishPciAddress(controller, record);
     publishSlot(controller, record);
 }
 
 void publishSubsystemId(Core::Device& controller, std::uint32_t board)
 {
-    publish(controller, Core::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
-    const Common::string slot = controller.getValueString(Core::ATTR_NAME_SLOT);
-    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot != Core::ATTR_VALUE_SLOT_UNKNOWN)
-        publish(controller, Core::ATTR_NAME_SLOT, slot + "b");
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    const Common::string slot = controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID &&
+        slot != Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN)
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, slot + "b");
 }
 
 } // namespace Operations::HostDeviceLocation

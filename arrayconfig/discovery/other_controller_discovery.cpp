@@ -8,8 +8,10 @@
 #include "discovery/attribute_text.h"
 #include "discovery/bounded_enumeration.h"
 #include "discovery/device_text.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/non_brivane_controller.h"
 #include "schema/controller_devices.h"
 
 namespace Operations {
@@ -40,7 +42,7 @@ DiscoverNonBrivaneController::~DiscoverNonBrivaneController() = default;
 
 Common::string DiscoverNonBrivaneController::getName() const
 {
-    return Core::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS;
+    return Interface::StorageMod::ModRoot::OPERATION_DISCOVER_NON_BRIVANE_CONTROLLERS;
 }
 
 int DiscoverNonBrivaneController::getKind() const
@@ -71,13 +73,15 @@ void DiscoverNonBrivaneController::discoverController(Core::Device& root, const 
         name = location;
     }
     Common::shared_ptr<Core::Device> device(new Schema::NonBrivaneController(handle, name));
-    otherControllerPublishText(*device, Core::ATTR_NAME_CONTROLLER_DESCRIPTION, description);
-    otherControllerPublishText(*device, Core::ATTR_NAME_CONTROLLER_DEVICE_NAME, deviceName);
-    publish(*device, Core::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
-    publish(*device, Core::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
-    publish(*device, Core::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+    otherControllerPublishText(*device, Interface::StorageMod::NonBrivaneController::ATTR_NAME_CONTROLLER_DESCRIPTION,
+                               description);
+    otherControllerPublishText(*device, Interface::StorageMod::NonBrivaneController::ATTR_NAME_CONTROLLER_DEVICE_NAME,
+                               deviceName);
+    publish(*device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+    publish(*device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+    publish(*device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
     if (record.subsystemId != 0)
-        publish(*device, Core::ATTR_NAME_SUBSYSTEM_ID, decimal(record.subsystemId));
+        publish(*device, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(record.subsystemId));
     root.publishDevice(device);
 }
 
@@ -89,7 +93,7 @@ Core::OperationReturn DiscoverNonBrivaneController::visit(Schema::ModRoot& root)
         if (CacheMod::getObjectInfo(child, CONTROLLER_INFO_CLASS, 0, &record, &length) == 0 && record.listed != 0)
             discoverController(root, record, child);
     });
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 } // namespace Operations

@@ -1,21 +1,23 @@
 #include "discovery/paired_controller_discovery.h"
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "discovery/device_text.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/paired_controller.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 
 namespace {
 
-const auto& PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY = Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY;
-const auto& PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+const auto& PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY =
+    Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY;
+const auto& PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 
 // bControllerStatus: a partner is reported; with the second bit, the pair is
 // formed.
@@ -29,7 +31,7 @@ const char* const FAILURE_STATUSES[] = {
     "ATTR_VALUE_PAIRING_STATUS_FAIL_ICL_NOT_ESTABLISHED",
     "ATTR_VALUE_PAIRING_STATUS_FAIL_FIRMWARE_MISMATCH",
 };
-const auto& FAIL_UNKNOWN_REASON = Core::ATTR_VALUE_PAIRING_STATUS_FAIL_UNKNOWN_REASON;
+const auto& FAIL_UNKNOWN_REASON = Interface::StorageMod::ArrayController::ATTR_VALUE_PAIRING_STATUS_FAIL_UNKNOWN_REASON;
 
 } // namespace
 
@@ -40,9 +42,11 @@ Core::FilterReturn FilterIsPairableController::apply(Common::shared_ptr<Core::De
         device->getValueString("ATTR_NAME_TYPE") == PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER &&
         device->getPrivateAttribute(PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
             Discovery::ProductTable::PAIRABLE_FIRMWARE_FAMILY &&
-        device->getValueString(Core::ATTR_NAME_CONTROLLER_NAME) != Discovery::ProductTable::UNPAIRABLE_CONTROLLER_NAME;
+        device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) !=
+            Discovery::ProductTable::UNPAIRABLE_CONTROLLER_NAME;
     if (!passes)
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        result.setUnavailableReason(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     return result;
 }
 
@@ -54,7 +58,7 @@ DiscoverPairedController::~DiscoverPairedController() = default;
 
 Common::string DiscoverPairedController::getName() const
 {
-    return Core::OPERATION_DISCOVER_PAIRED_CONTROLLERS;
+    return Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PAIRED_CONTROLLERS;
 }
 
 int DiscoverPairedController::getKind() const
@@ -70,7 +74,7 @@ Common::shared_ptr<Core::Filter> DiscoverPairedController::pFilterImpl() const
 const char* DiscoverPairedController::pairingStatus(std::uint8_t controllerStatus, std::uint8_t failureReason)
 {
     if ((controllerStatus & PAIR_FORMED) == PAIR_FORMED)
-        return Core::ATTR_VALUE_PAIRING_STATUS_PAIRED;
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_PAIRING_STATUS_PAIRED;
     if (failureReason >= 1 && failureReason <= std::size(FAILURE_STATUSES))
         return FAILURE_STATUSES[failureReason - 1];
     return FAIL_UNKNOWN_REASON;
@@ -78,7 +82,7 @@ const char* DiscoverPairedController::pairingStatus(std::uint8_t controllerStatu
 
 Core::OperationReturn DiscoverPairedController::visit(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseRedundantParameterTrait> redundant;
     if (!sendCommandPublishStatus(redundant, controller, result))
         return result;
@@ -87,13 +91,14 @@ Core::OperationReturn DiscoverPairedController::visit(Schema::ArrayController& c
         return result;
     Common::shared_ptr<Core::Device> device(new Schema::PairedController());
     const char* status = pairingStatus(parameters.bControllerStatus, parameters.bRedundantFailureReason);
-    if (Common::string(status) == Core::ATTR_VALUE_PAIRING_STATUS_PAIRED)
+    if (Common::string(status) == Interface::StorageMod::ArrayController::ATTR_VALUE_PAIRING_STATUS_PAIRED)
         Core::AttributePublisher::publishAttribute(
             *device,
-            Core::AttributePair(Core::ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER,
+            Core::AttributePair(Interface::StorageMod::PairedController::ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER,
                                 Core::AttributeValue(DeviceText::field(parameters.sLinkedControllerIdentifier))));
     Core::AttributePublisher::publishAttribute(
-        *device, Core::AttributePair(Core::ATTR_NAME_PAIRING_STATUS, Core::AttributeValue(status)));
+        *device, Core::AttributePair(Interface::StorageMod::PairedController::ATTR_NAME_PAIRING_STATUS,
+                                     Core::AttributeValue(status)));
     controller.publishDevice(device);
     return result;
 }

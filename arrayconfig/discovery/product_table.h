@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "discovery/discovery_names.h"
+#include "interface/storage_mod/array_controller.h"
 
 namespace Discovery::ProductTable {
 
@@ -50,17 +50,22 @@ extern const char* const ALLOWED_STORAGE_SYSTEM_NAMES[ALLOWED_STORAGE_SYSTEM_NAM
 
 // The name of a controller whose board id has no row, while generic
 // controller support is switched on, and its family.
-inline constexpr auto& CONTROLLER_NAME_GENERIC = Core::ATTR_VALUE_CONTROLLER_NAME_GENERIC;
-inline constexpr auto& FIRMWARE_FAMILY_UNKNOWN = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN;
+inline constexpr auto& CONTROLLER_NAME_GENERIC =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_GENERIC;
+inline constexpr auto& FIRMWARE_FAMILY_UNKNOWN =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN;
 
 // The family of the controllers inside the modular storage systems: their
 // 4-character revision is shown with a dot ("0150" as "1.50").
-inline constexpr auto& DOTTED_REVISION_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
+inline constexpr auto& DOTTED_REVISION_FAMILY =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
 
 // The controllers that can form a redundant pair: those of one family, but
 // for one model of it that has no partner link.
-inline constexpr auto& PAIRABLE_FIRMWARE_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN;
-inline constexpr auto& UNPAIRABLE_CONTROLLER_NAME = Core::ATTR_VALUE_CONTROLLER_NAME_EASTMERE;
+inline constexpr auto& PAIRABLE_FIRMWARE_FAMILY =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN;
+inline constexpr auto& UNPAIRABLE_CONTROLLER_NAME =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE;
 
 // The one board whose slot numbers carry the suffix "b": a second board that
 // shares its slot with another controller.
@@ -98,8 +103,10 @@ extern const SEPProductRow SEP_PRODUCT_ROWS[SEP_PRODUCT_ROW_COUNT];
 // A product text with an expander prefix names the expander board only below
 // a storage-system controller of this family, but for this one model, whose
 // boxes carry processors of their own under the same prefixes.
-inline constexpr auto& EXPANDER_BOARD_FIRMWARE_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
-inline constexpr auto& EXPANDER_BOARD_EXCLUDED_CONTROLLER_NAME = Core::ATTR_VALUE_CONTROLLER_NAME_STANHOPE;
+inline constexpr auto& EXPANDER_BOARD_FIRMWARE_FAMILY =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
+inline constexpr auto& EXPANDER_BOARD_EXCLUDED_CONTROLLER_NAME =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_STANHOPE;
 
 // Enclosure models whose subcomponent versions discovery reads, by the
 // trimmed product id: the first group answers the vendor version buffer, the

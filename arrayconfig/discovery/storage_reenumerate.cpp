@@ -1,26 +1,33 @@
 #include "discovery/storage_reenumerate.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/storage_system.h"
 
 namespace {
 
-const auto& STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
-const auto& TYPE_STORAGE_SYSTEM = Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
-const auto& TYPE_ARRAY = Core::ATTR_VALUE_TYPE_ARRAY;
-const auto& STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE = Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
-const auto& TYPE_STORAGE_ENCLOSURE = Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
+const auto& STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+const auto& TYPE_STORAGE_SYSTEM = Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+const auto& TYPE_ARRAY = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
+const auto& STORAGE_REENUMERATE_TYPE_LOGICAL_DRIVE = Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
+const auto& TYPE_STORAGE_ENCLOSURE = Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
 
 Common::string typeOf(const Core::Device& device)
 {
-    return device.getValueString(Core::ATTR_NAME_TYPE);
+    return device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
 }
 
 bool isControllerOrSystem(const Common::string& type)
@@ -39,15 +46,16 @@ public:
     {
         Core::FilterReturn result;
         bool available = typeOf(*device) == TYPE_STORAGE_SYSTEM;
-        if (!available && device->getValueString(Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_LOCAL) {
+        if (!available && device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) ==
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL) {
             FilterControllerStatus status;
             available = status.apply(device).isAvailable();
         }
         if (available)
-            result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+            result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         else
             result.setUnavailableReason(
-                Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
         return result;
     }
 };
@@ -59,7 +67,8 @@ bool LogicalReenumeratePredicate::includeDiscoverOperation(Common::shared_ptr<Co
 {
     const Common::string type = typeOf(*device);
     if (isControllerOrSystem(type))
-        return operationName == Core::OPERATION_DISCOVER_ARRAYS || operationName == Core::OPERATION_DISCOVER_INITIATORS;
+        return operationName == Interface::StorageMod::ArrayController::OPERATION_DISCOVER_ARRAYS ||
+               operationName == Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS;
     return isArrayOrLogicalDrive(type);
 }
 
@@ -89,7 +98,7 @@ WriteStorageReenumerate::~WriteStorageReenumerate() = default;
 
 Common::string WriteStorageReenumerate::getName() const
 {
-    return Core::OPERATION_WRITE_REENUMERATE;
+    return Interface::QORLMod::Device::OPERATION_WRITE_REENUMERATE;
 }
 
 int WriteStorageReenumerate::getKind() const
@@ -105,17 +114,19 @@ Common::shared_ptr<Core::Filter> WriteStorageReenumerate::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteStorageReenumerate::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> typeClass(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_REENUMERATE_TYPE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    publishCapability(*typeClass,
-                      Common::shared_ptr<Core::Capability>(new CapabilityInstance(
-                          Core::AttributeValue(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT), true, false)));
+    Common::shared_ptr<Core::Capability> typeClass(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_TYPE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    publishCapability(
+        *typeClass,
+        Common::shared_ptr<Core::Capability>(new CapabilityInstance(
+            Core::AttributeValue(Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT), true, false)));
     if (!device.isNull() && isControllerOrSystem(typeOf(*device))) {
-        for (const char* value :
-             {Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL, Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL})
+        for (const char* value : {Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+                                  Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL})
             publishCapability(*typeClass, Common::shared_ptr<Core::Capability>(
                                               new CapabilityInstance(Core::AttributeValue(value), false, false)));
     }
@@ -142,7 +153,7 @@ bool WriteStorageReenumerate::rediscoverChildrenOfType(const Common::shared_ptr<
             return false;
     }
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     Common::list<Common::shared_ptr<Core::Device>> found;
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     for (const Common::shared_ptr<Core::Device>& child : found) {
@@ -154,36 +165,40 @@ bool WriteStorageReenumerate::rediscoverChildrenOfType(const Common::shared_ptr<
 
 Core::OperationReturn WriteStorageReenumerate::visit(Core::Device& target)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     bool success = true;
     // Held for the whole run: the re-enumerations below may rebuild the tree
     // around the device.
     const Common::shared_ptr<Core::Device> device = target.getSharedThis();
-    const Common::string reenumerateType = hasArgument(Core::ATTR_NAME_REENUMERATE_TYPE)
-                                               ? getArgumentString(Core::ATTR_NAME_REENUMERATE_TYPE)
-                                               : Common::string(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT);
-    if (reenumerateType == Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL) {
+    const Common::string reenumerateType =
+        hasArgument(Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_TYPE)
+            ? getArgumentString(Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_TYPE)
+            : Common::string(Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT);
+    if (reenumerateType == Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL) {
         LogicalReenumeratePredicate predicate;
         const Common::list<Core::OperationReturn> results = device->reenumerate(predicate);
         for (auto item = results.begin(); success && item != results.end(); ++item)
             success = item->isSuccess();
-    } else if (reenumerateType == Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL) {
+    } else if (reenumerateType == Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL) {
         success = allSucceeded(device->Refresh());
         if (typeOf(*device) == TYPE_STORAGE_SYSTEM) {
             Schema::StorageSystem& system = static_cast<Schema::StorageSystem&>(*device);
             success = Schema::StorageSystem::rediscoverControllerPaths(system).isSuccess() && success;
             success =
-                rediscoverChildrenOfType(device, STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS) &&
+                rediscoverChildrenOfType(device, STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER,
+                                         Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS) &&
                 success;
         }
         success =
-            rediscoverChildrenOfType(device, TYPE_STORAGE_ENCLOSURE, Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES) && success;
+            rediscoverChildrenOfType(device, TYPE_STORAGE_ENCLOSURE,
+                                     Interface::StorageMod::ArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES) &&
+            success;
     } else {
         Core::Device::ReenumeratePredicate everything;
         success = allSucceeded(device->reenumerate(everything));
     }
     if (!success)
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 

@@ -10,13 +10,6 @@
 #include "core/device.h"
 #include "core/device_operation.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_REENUMERATE_TYPE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REENUMERATE_TYPE_LOGICAL);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL);
-}  // namespace Core
-
 // Rediscovers only the logical configuration below a controller or storage
 // system: arrays and initiators below the device, everything below arrays
 // and logical drives. Children of the device itself are never dropped for not

@@ -10,8 +10,11 @@
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
-#include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/storage_system.h"
 
 namespace Operations {
@@ -99,16 +102,17 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
             // empty key and one box's commands could reach another's
             // controller. Such a device is left out and the run reports it.
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
-            Core::OperationReturn sent(Core::ATTR_VALUE_STATUS_SUCCESS);
+            Core::OperationReturn sent(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
             const bool answered = sendCommandPublishStatus(subsystem, access, sent);
             const SUBSYSTEM_PARAMETERS& parameters = *subsystem.payload();
             const Common::string serial = DeviceText::field(parameters.sChassisSerialNumber);
             if (!answered || Common::trim(serial).empty()) {
                 if (report != nullptr && report->isSuccess()) {
                     if (answered)
-                        publish(sent, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILURE);
-                    publish(sent, Core::ATTR_NAME_OPERATION_FAILURE_REASON,
-                            Core::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER);
+                        publish(sent, Interface::StorageMod::StorageSystem::ATTR_NAME_STATUS,
+                                Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+                    publish(sent, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                            Interface::StorageMod::ArrayController::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER);
                     *report = sent;
                 }
                 continue;
@@ -130,7 +134,7 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
                 static_cast<std::int16_t>(
                     storageSystemOrDefault(identified.wMaximumPhysicalDevicesSupported, STORAGE_SYSTEM_DEFAULT_PHYSICAL_DRIVES)),
                 serial, productId, busText);
-            publish(*system, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
+            publish(*system, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
             systems[serial] = system;
         }
     }
@@ -144,7 +148,7 @@ DiscoverStorageSystem::~DiscoverStorageSystem() = default;
 
 Common::string DiscoverStorageSystem::getName() const
 {
-    return Core::OPERATION_DISCOVER_STORAGE_SYSTEMS;
+    return Interface::StorageMod::ModRoot::OPERATION_DISCOVER_STORAGE_SYSTEMS;
 }
 
 int DiscoverStorageSystem::getKind() const
@@ -183,13 +187,14 @@ void DiscoverStorageSystem::discoverStorageSystems(Common::map<Common::string, S
 
 Core::OperationReturn DiscoverStorageSystem::visit(Schema::ModRoot& root)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::map<Common::string, Schema::StorageSystem*> systems;
     discoverStorageSystems(systems, result);
 
     char buffer[STORAGE_SYSTEM_VERSION_BUFFER_SIZE] = {};
     if (VexmarLibrary::getVersion(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE))
-        publish(root, Core::ATTR_NAME_VEXMAR_VERSION, DeviceText::field(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE));
+        publish(root, Interface::StorageMod::ModRoot::ATTR_NAME_VEXMAR_VERSION,
+                DeviceText::field(buffer, STORAGE_SYSTEM_VERSION_BUFFER_SIZE));
 
     for (auto& entry : systems)
         root.publishDevice(Common::shared_ptr<Core::Device>(entry.second));

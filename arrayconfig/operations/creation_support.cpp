@@ -2,26 +2,30 @@
 
 #include <cstdio>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "operations/creation/creation_names.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/owning_controller.h"
 
 namespace Operations::Creation {
 
 Core::OperationReturn failureResult(const char* reason)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     if (reason != nullptr)
-        result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+        result.publishAttribute(Core::AttributePair(
+            Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
     return result;
 }
 
 Core::OperationReturn argumentInvalid(const char* argumentName)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argumentName)));
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+                                                Core::AttributeValue(argumentName)));
     return result;
 }
 
@@ -31,7 +35,7 @@ DeviceList findAllOfType(const DevicePtr& start, const char* type)
     if (!start)
         return found;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
 }
@@ -41,13 +45,13 @@ DevicePtr findFirstOfType(const DevicePtr& start, const char* type)
     if (!start)
         return start;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 DevicePtr arrayControllerOf(const DevicePtr& owner)
 {
-    return findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    return findFirstOfType(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
 Common::shared_ptr<Core::Capability> firstChildNamed(const Common::shared_ptr<Core::Capability>& node,
@@ -56,7 +60,8 @@ Common::shared_ptr<Core::Capability> firstChildNamed(const Common::shared_ptr<Co
     if (!node)
         return node;
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                            Core::AttributeValue(attributeName)));
     return finder.findFirst();
 }
 

@@ -1,12 +1,17 @@
 #include "operations/flash_support.h"
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "core/operation_buffers.h"
-#include "operations/flash/flash_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
@@ -43,7 +48,8 @@ bool parseUnsigned(const Common::string& text, std::uint64_t& value)
 Core::OperationReturn argumentResult(const char* status, const char* argumentName)
 {
     Core::OperationReturn result(status);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argumentName)));
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+                                                Core::AttributeValue(argumentName)));
     return result;
 }
 
@@ -51,26 +57,32 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
                                   std::uint32_t& size)
 {
     std::uint64_t length = 0;
-    if (!operation.hasArgument(Core::ATTR_NAME_BUFFER_SIZE)) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BUFFER_SIZE);
+    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE)) {
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
     // An empty image would be reported as flashed though nothing was sent.
-    if (!parseUnsigned(operation.getArgumentString(Core::ATTR_NAME_BUFFER_SIZE), length) || length == 0 ||
-        length > Core::OperationBuffers::MAX_IMAGE_BYTES) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BUFFER_SIZE);
+    if (!parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE),
+                       length) ||
+        length == 0 || length > Core::OperationBuffers::MAX_IMAGE_BYTES) {
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
-    if (!operation.hasArgument(Core::ATTR_NAME_BUFFER_ADDRESS)) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BUFFER_ADDRESS);
+    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
     std::uint64_t address = 0;
     const std::uint8_t* image = nullptr;
-    if (parseUnsigned(operation.getArgumentString(Core::ATTR_NAME_BUFFER_ADDRESS), address))
+    if (parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS),
+                      address))
         image = Core::OperationBuffers::find(address, length);
     if (image == nullptr) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BUFFER_ADDRESS);
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
     size = static_cast<std::uint32_t>(length);
@@ -81,34 +93,42 @@ std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::Operat
                             std::uint32_t required)
 {
     // Both missing names the size, as every operation of the family does.
-    if (!operation.hasArgument(Core::ATTR_NAME_BUFFER_SIZE)) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BUFFER_SIZE);
+    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE)) {
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
-    if (!operation.hasArgument(Core::ATTR_NAME_BUFFER_ADDRESS)) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BUFFER_ADDRESS);
+    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
     std::uint64_t length = 0;
-    if (!parseUnsigned(operation.getArgumentString(Core::ATTR_NAME_BUFFER_SIZE), length) || length != required) {
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BUFFER_SIZE);
+    if (!parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE),
+                       length) ||
+        length != required) {
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
     std::uint64_t address = 0;
     std::uint8_t* buffer = nullptr;
-    if (parseUnsigned(operation.getArgumentString(Core::ATTR_NAME_BUFFER_ADDRESS), address))
+    if (parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS),
+                      address))
         buffer = Core::OperationBuffers::findWritable(address, length);
     if (buffer == nullptr)
-        result = argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BUFFER_ADDRESS);
+        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
     return buffer;
 }
 
 bool deviceNumber(const Core::Device& drive, std::uint16_t& number)
 {
-    if (!drive.hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER))
+    if (!drive.hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER))
         return false;
     std::uint64_t value = 0;
-    if (!parseUnsigned(drive.getValueString(Core::ATTR_NAME_DEVICE_NUMBER), value) || value > 0xFFFF)
+    if (!parseUnsigned(drive.getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER), value) ||
+        value > 0xFFFF)
         return false;
     number = static_cast<std::uint16_t>(value);
     return true;
@@ -127,7 +147,8 @@ Common::shared_ptr<Core::Device> firstArrayController(const Common::shared_ptr<C
     if (!owner)
         return owner;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -146,13 +167,15 @@ std::vector<std::uint8_t> nvramDeviceIds(BMICDevice& controller)
 Common::shared_ptr<Core::Capability> argumentClass(const char* name, const char* instanceType, const char* range)
 {
     return Common::shared_ptr<Core::Capability>(new CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(instanceType), Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+        Core::AttributeValue(name), Core::AttributeValue(instanceType),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 Common::shared_ptr<Core::Capability> openArgumentClass(const char* name, const char* instanceType)
 {
-    Common::shared_ptr<Core::Capability> open = argumentClass(name, instanceType, Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Common::shared_ptr<Core::Capability> open =
+        argumentClass(name, instanceType, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     open->publishCapability(Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue(""), true, false)));
     return open;
 }
@@ -160,7 +183,8 @@ Common::shared_ptr<Core::Capability> openArgumentClass(const char* name, const c
 Common::shared_ptr<Core::Capability> imageFileCapabilities()
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->publishCapability(openArgumentClass(Core::ATTR_NAME_FIRMWARE_FILE_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_FILE));
+    root->publishCapability(openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FIRMWARE_FILE_NAME,
+                                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE));
     return root;
 }
 
@@ -170,12 +194,16 @@ Common::shared_ptr<Core::Capability> nvramCapabilities(BMICDevice& controller,
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const std::vector<std::uint8_t> ids = nvramDeviceIds(controller);
     if (ids.empty()) {
-        root->publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNAVAILABLE_REASON,
-                                                   Core::AttributeValue(Core::ATTR_VALUE_UNAVAILABLE_REASON_NVRAM_NOT_FOUND)));
+        root->publishAttribute(Core::AttributePair(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
+            Core::AttributeValue(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NVRAM_NOT_FOUND)));
         return root;
     }
     Common::shared_ptr<Core::Capability> idClass =
-        argumentClass(Core::ATTR_NAME_BMIC_I2C_ID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID,
+                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const std::uint8_t id : ids)
         idClass->publishCapability(Common::shared_ptr<Core::Capability>(
             new CapabilityInstance(Core::AttributeValue(static_cast<int>(id)), false, false)));

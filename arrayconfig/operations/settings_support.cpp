@@ -9,8 +9,12 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "operations/operation_texts.h"
-#include "schema/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/logical_drive.h"
@@ -32,8 +36,10 @@ CapabilityPtr argumentClass(const char* attributeName, const char* instanceType,
 {
     return CapabilityPtr(new CapabilityClass(
         Core::AttributeValue(attributeName), Core::AttributeValue(instanceType),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(closed ? Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED : Core::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(closed ? Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED
+                                    : Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
 }
 
 CapabilityPtr addInstance(Core::Capability& parent, const Common::string& value, bool isDefault, bool isCurrent)
@@ -45,14 +51,17 @@ CapabilityPtr addInstance(Core::Capability& parent, const Common::string& value,
 
 void publishLimits(Core::Capability& argumentClass, std::uint64_t minimum, std::uint64_t maximum)
 {
-    argumentClass.publishAttribute(Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(decimal(maximum))));
-    argumentClass.publishAttribute(Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(decimal(minimum))));
+    argumentClass.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                                                       Core::AttributeValue(decimal(maximum))));
+    argumentClass.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+                                                       Core::AttributeValue(decimal(minimum))));
 }
 
 CapabilityPtr enumerationClass(const char* attributeName, const char* const* values, std::size_t count,
                                const char* defaultValue, const Common::string& current)
 {
-    CapabilityPtr result = argumentClass(attributeName, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    CapabilityPtr result =
+        argumentClass(attributeName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (std::size_t i = 0; i < count; ++i) {
         const Common::string value(values[i]);
         addInstance(*result, value, defaultValue != nullptr && value == defaultValue, value == current);
@@ -74,9 +83,11 @@ void addCurrentAndDefault(Core::Capability& argumentClass, const Common::string&
 Core::FilterReturn controllerSettingsFilter(const DevicePtr& device, bool refuseRemote)
 {
     Core::FilterReturn result;
-    if (refuseRemote && device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
+    if (refuseRemote &&
+        device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
         return result.setUnavailableReason(
-            Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     result = FilterControllerStatus().apply(device);
     if (!result.isAvailable())
         return result;
@@ -119,15 +130,16 @@ DevicePtr arrayControllerAtOrBelow(const DevicePtr& device)
     if (!device)
         return device;
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
                                             Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER")));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 Core::OperationReturn failedWithReason(const char* reason)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILED);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+    Core::OperationReturn result(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                                Core::AttributeValue(reason)));
     return result;
 }
 

@@ -3,20 +3,23 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "commands/command_names.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "operations/operation_texts.h"
-#include "reads/array_read_names.h"
-#include "reads/physical_drive_read_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/global_capability_mask.h"
@@ -24,7 +27,6 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations::Transformation {
 
@@ -44,7 +46,8 @@ DevicePtr arrayAbove(const DevicePtr& device)
     if (!device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -54,8 +57,9 @@ DevicePtr arrayControllerOf(const DevicePtr& device)
     if (!owner)
         return DevicePtr();
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -99,33 +103,43 @@ void requireLogicalDrives(Core::FilterReturn& result, Core::Device& array)
         return;
     auto* device = dynamic_cast<Schema::Array*>(&array);
     if (device == nullptr || device->getLogicalDriveMap().empty())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.setUnavailableReason(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
 }
 
 void requireArrayStatusOk(Core::FilterReturn& result, const Core::Device& array, bool missingIsOk)
 {
     if (!result.isAvailable())
         return;
-    if (!array.hasAttribute(Core::ATTR_NAME_STATUS)) {
+    if (!array.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)) {
         if (!missingIsOk)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return;
     }
-    if (array.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK))
+    if (array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                    Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
         return;
-    if (missingIsOk && array.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+    if (missingIsOk &&
+        array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                    Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
     else
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
 }
 
 void requireNoFailedLogicalDrive(Core::FilterReturn& result, const DevicePtr& array)
 {
     if (!result.isAvailable())
         return;
-    for (const DevicePtr& drive : findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
+    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
             return;
         }
 }
@@ -135,27 +149,36 @@ void requireNothingErasing(Core::FilterReturn& result, const DevicePtr& array, c
     if (!result.isAvailable() || !array)
         return;
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
-        array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                                     Core::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        array->hasAttributeWithValue(
+            Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+            Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
         return;
     }
-    for (const char* association : {Core::ASSOCIATION_DATA_DRIVE, Core::ASSOCIATION_SPARE_DRIVE})
+    for (const char* association :
+         {Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE})
         for (const DevicePtr& drive : associated(*array, association))
-            if (drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
-                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+            if (drive->hasAttributeWithValue(
+                    Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
+                result.setUnavailableReason(
+                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
                 return;
             }
-    if (logicalDrive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+    if (logicalDrive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
 }
 
 void requireCapabilities(Core::FilterReturn& result, const Capability& root)
 {
     if (!result.isAvailable() || !root)
         return;
-    if (root->hasAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON))
-        result.setUnavailableReason(root->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+    if (root->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
+        result.setUnavailableReason(
+            root->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str());
 }
 
 void arrayTransformationTests(Core::FilterReturn& result, const DevicePtr& array, bool status,
@@ -190,14 +213,17 @@ Common::list<Common::string> argumentValues(const Core::DeviceOperation& operati
 
 void setArgumentStatus(Core::OperationReturn& result, const char* status, const char* argumentName)
 {
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argumentName)));
+    result.publishAttribute(
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+                                                Core::AttributeValue(argumentName)));
 }
 
 Core::OperationReturn failure(const char* reason)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                                Core::AttributeValue(reason)));
     return result;
 }
 
@@ -231,39 +257,46 @@ DevicePtr findById(const DevicePtr& owner, const Common::string& id)
     if (!owner)
         return DevicePtr();
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 bool isUnusableDrive(const Core::Device& drive, bool predictiveRebuild)
 {
     static const char* const UNUSABLE[] = {
-        Core::ATTR_VALUE_STATUS_NOT_SUPPORTED,     Core::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-        Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, Core::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        Core::ATTR_VALUE_STATUS_ERASE_FAILED,      Core::ATTR_VALUE_STATUS_ERASE_ABORTED,
-        Core::ATTR_VALUE_STATUS_FAILED,
+        Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
     };
     for (const char* status : UNUSABLE)
-        if (drive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, status))
+        if (drive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status))
             return true;
-    return predictiveRebuild && drive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+    return predictiveRebuild &&
+           drive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
 }
 
 std::uint64_t usableDriveBlocks(const Core::Device& drive)
 {
-    if (!drive.hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS) || !drive.hasAttribute(Core::ATTR_NAME_RIS_BLOCKS))
+    if (!drive.hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) ||
+        !drive.hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS))
         return 0;
-    const std::uint64_t total = numberOf<std::uint64_t>(drive, Core::ATTR_NAME_TOTAL_BLOCKS);
-    const std::uint64_t reserved = numberOf<std::uint64_t>(drive, Core::ATTR_NAME_RIS_BLOCKS);
+    const std::uint64_t total =
+        numberOf<std::uint64_t>(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
+    const std::uint64_t reserved =
+        numberOf<std::uint64_t>(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS);
     return total > reserved ? total - reserved : 0;
 }
 
 Capability newClass(const char* name, const char* instanceType, const char* cardinality, const char* range)
 {
-    return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
-                                          Core::AttributeValue(cardinality),
-                                          Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-                                          Core::AttributeValue(range)));
+    return Capability(new CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(instanceType), Core::AttributeValue(cardinality),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 Capability newInstance(const Common::string& value, bool isDefault, bool isCurrent)
@@ -276,7 +309,8 @@ Capability childClass(const Capability& node, const char* attributeName)
     if (!node)
         return Capability();
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                            Core::AttributeValue(attributeName)));
     return finder.findFirst();
 }
 
@@ -296,12 +330,14 @@ bool hasChildren(const Capability& node)
 
 void setReason(Core::Capability& root, const char* reason)
 {
-    root.publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(reason)));
+    root.publishAttribute(Core::AttributePair(
+        Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(reason)));
 }
 
 Capability driveClassOf(const Capability& root, const char* typeName, const Common::string& type)
 {
-    return childClass(childInstance(childClass(root, typeName), typeName, type), Core::ATTR_NAME_UNIQUE_ID);
+    return childClass(childInstance(childClass(root, typeName), typeName, type),
+                      Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
 }
 
 bool drivesOffered(const Capability& driveClass, const Common::list<Common::string>& ids)
@@ -309,15 +345,16 @@ bool drivesOffered(const Capability& driveClass, const Common::list<Common::stri
     if (!driveClass)
         return false;
     for (const Common::string& id : ids)
-        if (!childInstance(driveClass, Core::ATTR_NAME_UNIQUE_ID, id))
+        if (!childInstance(driveClass, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id))
             return false;
     const auto limit = [&](const char* name) {
         return Schema::parseLeadingNumber<std::uint64_t>(driveClass->getValueString(name));
     };
     const std::uint64_t count = ids.size();
-    const std::uint64_t increment = limit(Core::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
-    return count >= limit(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM) &&
-           count <= limit(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM) && (increment == 0 || count % increment == 0);
+    const std::uint64_t increment = limit(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+    return count >= limit(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM) &&
+           count <= limit(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM) &&
+           (increment == 0 || count % increment == 0);
 }
 
 Core::OperationReturn commitChange(const DevicePtr& array, const std::function<void(VirtualArray&)>& change, bool heal)

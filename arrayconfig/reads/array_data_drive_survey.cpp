@@ -1,17 +1,16 @@
 // The geometry an array's data drives share: the smallest drive's size,
 // reserved blocks and block size, the drives' interface, an alignment that
 // suits every drive, and the acceleration mode.
-#include "commands/command_names.h"
 #include "commands/payloads/physical_drive_payloads.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/discovery_support.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/array_information_read.h"
-#include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -45,13 +44,15 @@ bool ReadArrayInfo::surveyDataDrives(Schema::Array& array, bool& erasing)
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE,
-            Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     const bool largeDrives =
-        controller && hasPrivateText(*controller, Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                     Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+        controller &&
+        hasPrivateText(
+            *controller, Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
 
     bool drivesGood = true;
@@ -111,17 +112,18 @@ bool ReadArrayInfo::surveyDataDrives(Schema::Array& array, bool& erasing)
         }
     }
 
-    publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, smallest);
-    publishNumber(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, ris);
-    publishNumber(array, Core::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize);
-    publishText(array, Core::ATTR_NAME_INTERFACE, interface);
+    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, smallest);
+    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, ris);
+    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize);
+    publishText(array, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface);
     if (alignmentOn)
-        publishNumber(array, Core::ATTR_NAME_ALIGNMENT_SIZE, alignment);
-    if (controller &&
-        hasPrivateText(*controller, Core::ATTR_NAME_IO_BYPASS_SUPPORTED, Core::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
-        publishText(array, Core::ATTR_NAME_ACCELERATION_MODE,
-                    array.getAccelerationMode() ? Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH
-                                                : Core::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
+        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, alignment);
+    if (controller && hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED,
+                                     Interface::StorageMod::ArrayController::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
+        publishText(array, Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE,
+                    array.getAccelerationMode()
+                        ? Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH
+                        : Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT);
     return drivesGood;
 }
 

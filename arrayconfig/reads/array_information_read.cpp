@@ -3,15 +3,16 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "reads/array_read_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/read_passes.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
@@ -33,9 +34,11 @@ Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array
     if (!owner)
         return drives;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                            Core::AttributeValue(driveType)));
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     return drives;
 }
@@ -43,28 +46,30 @@ Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array
 const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool sparesLargeEnough, bool initializing)
 {
     if (!array.getFailedDriveMap().empty())
-        return Core::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
+        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
     if (!drivesGood)
-        return Core::ATTR_VALUE_STATUS_FAILED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED;
     if (erasing)
-        return Core::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
-    if (hasText(array, Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
-        return Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
+        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
+    if (hasText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
+        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
     if (!sparesLargeEnough)
-        return Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
+        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
     if (initializing)
-        return Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
-    return Core::ATTR_VALUE_STATUS_OK;
+        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
+    return Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
 }
 
 const char* splitMirrorArrayType(const Common::string& logicalDriveType)
 {
-    if (logicalDriveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
-        return Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
-    if (logicalDriveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
-        return Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
-    if (logicalDriveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
-        return Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
+    if (logicalDriveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
+        return Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
+    if (logicalDriveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
+        return Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
+    if (logicalDriveType ==
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
+        return Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
     return nullptr;
 }
 
@@ -76,7 +81,7 @@ ReadArrayInfo::~ReadArrayInfo() = default;
 
 Common::string ReadArrayInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_ARRAY_INFO);
+    return Common::string(Interface::StorageMod::Array::OPERATION_READ_ARRAY_INFO);
 }
 
 int ReadArrayInfo::getKind() const
@@ -86,7 +91,7 @@ int ReadArrayInfo::getKind() const
 
 Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     // Run by name, outside a re-enumeration, the read counts as a first pass.
     const Common::shared_ptr<Core::OperationContext> context = getContext();
     if (context && context->isLatePass()) {
@@ -99,28 +104,32 @@ Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
     publishLogicalDriveLayout(array, !drivesGood, erasing, initializing, result);
     const bool sparesLargeEnough = areSparesLargeEnough(array);
     if (result.isSuccess())
-        publishText(array, Core::ATTR_NAME_STATUS, statusOf(array, drivesGood, erasing, sparesLargeEnough, initializing));
+        publishText(array, Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                    statusOf(array, drivesGood, erasing, sparesLargeEnough, initializing));
 
     const Common::shared_ptr<Core::Device> self = array.getSharedThis();
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    if (owner && hasPrivateText(*owner, Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
-        publishText(array, Core::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
-                    hasDrivesFailedByPredictiveSpare(array)
-                        ? Core::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
-                        : Core::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
+    if (owner && hasPrivateText(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+        publishText(
+            array, Interface::StorageMod::Array::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
+            hasDrivesFailedByPredictiveSpare(array)
+                ? Interface::StorageMod::Array::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
+                : Interface::StorageMod::Array::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
     return result;
 }
 
 bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 {
-    const std::uint64_t needed = parsedNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, Core::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
+    const std::uint64_t needed =
+        parsedNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    for (const Common::shared_ptr<Core::Device>& device :
+         drivesOfType(array, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
         if (drive == nullptr || !array.getSpareDriveMap().isSet(drive->getDriveIndex()) ||
-            !device->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS))
+            !device->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
             continue;
-        if (parsedNumber(*device, Core::ATTR_NAME_TOTAL_BLOCKS) < needed)
+        if (parsedNumber(*device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) < needed)
             return false;
     }
     return true;
@@ -128,9 +137,12 @@ bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 
 bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 {
-    for (const Common::shared_ptr<Core::Device>& device : drivesOfType(array, Core::ATTR_VALUE_DRIVE_TYPE_DATA)) {
+    for (const Common::shared_ptr<Core::Device>& device :
+         drivesOfType(array, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
-        if (drive != nullptr && hasText(*device, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
+        if (drive != nullptr &&
+            hasText(*device, Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
             array.getDataDriveMap().isSet(drive->getDriveIndex()))
             return true;
     }
@@ -139,19 +151,22 @@ bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 
 void ReadArrayInfo::publishArrayType(Schema::Array& array)
 {
-    if (hasText(array, Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (hasText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE))
         return;
-    remove(array, Core::ATTR_NAME_ARRAY_TYPE);
-    const char* type = Core::ATTR_VALUE_ARRAY_TYPE_DATA;
+    remove(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE);
+    const char* type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
     bool first = true;
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
         Core::Device& drive = **child;
-        if (!hasText(drive, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!hasText(drive, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             continue;
-        const Common::string driveType = drive.getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE);
-        if (!drive.hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE) ||
-            driveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
-            type = Core::ATTR_VALUE_ARRAY_TYPE_DATA;
+        const Common::string driveType =
+            drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE);
+        if (!drive.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE) ||
+            driveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
+            type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
             break;
         }
         const char* splitMirror = splitMirrorArrayType(driveType);
@@ -159,16 +174,16 @@ void ReadArrayInfo::publishArrayType(Schema::Array& array)
             first = false;
             if (splitMirror != nullptr)
                 type = splitMirror;
-            else if (driveType == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
-                type = Core::ATTR_VALUE_ARRAY_TYPE_CACHE;
+            else if (driveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
+                type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE;
             continue;
         }
         if (splitMirror != nullptr && Common::string(type) != splitMirror) {
-            type = Core::ATTR_VALUE_ARRAY_TYPE_DATA;
+            type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
             break;
         }
     }
-    publishText(array, Core::ATTR_NAME_ARRAY_TYPE, type);
+    publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, type);
 }
 
 }  // namespace Operations

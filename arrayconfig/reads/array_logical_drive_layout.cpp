@@ -3,19 +3,20 @@
 // placed last, and (with logical-drive alignment on) the alignment findings.
 #include <algorithm>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "reads/array_information_read.h"
-#include "reads/array_read_names.h"
 #include "reads/attribute_publishing.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -48,9 +49,10 @@ std::uint64_t roundUp(std::uint64_t blocks, std::uint64_t unit)
 // use than the drives hold leaves no free space rather than a wrapped count.
 std::uint64_t freeBlocks(Schema::Array& array, std::uint64_t used)
 {
-    const std::uint64_t total = parsedNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-    const std::uint64_t ris =
-        static_cast<std::uint32_t>(parsedNumber(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
+    const std::uint64_t total =
+        parsedNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t ris = static_cast<std::uint32_t>(
+        parsedNumber(array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
     return Schema::Array::freeBlocks(array.getDataDriveMap().count(), total, ris, used);
 }
 
@@ -62,11 +64,12 @@ bool controllerSupportsMultiplePaths(Schema::Array& array)
         return false;
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Core::AttributePair(
-        Core::ATTR_NAME_TYPE,
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    return controller && hasPrivateText(*controller, Core::ATTR_NAME_MULTI_PATH_SUPPORTED,
-                                        Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+    return controller &&
+           hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
 }
 
 }  // namespace
@@ -75,27 +78,27 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                                               Core::OperationReturn& result)
 {
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
-    remove(array, Core::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
-    remove(array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING);
-    remove(array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
-    remove(array, Core::ATTR_NAME_ARRAY_HAS_GAPS);
+    remove(array, Interface::StorageMod::Array::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
+    remove(array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING);
+    remove(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+    remove(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS);
     std::uint64_t arrayAlignment = 0;
     if (alignmentOn) {
-        remove(array, Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
-        remove(array, Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
+        remove(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        remove(array, Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
         std::int32_t value = 0;
-        StringUtils::toInt32(value, array.getValueString(Core::ATTR_NAME_ALIGNMENT_SIZE));
+        StringUtils::toInt32(value, array.getValueString(Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE));
         arrayAlignment = static_cast<std::uint32_t>(value);
     }
     const bool multiPath = controllerSupportsMultiplePaths(array);
     const LogicalDriveMap& logicalDrives = array.getLogicalDriveMap();
 
     if (logicalDrives.empty()) {
-        if (array.hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
-            publishNumber(array, Core::ATTR_NAME_NEXT_DATA_OFFSET, 0);
-            publishNumber(array, Core::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
+        if (array.hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
+            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, 0);
+            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
             if (alignmentOn)
-                publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
+                publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
         }
         return;
     }
@@ -119,13 +122,16 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
         if (!sendCommandPublishStatus(sense, array, result))
             continue;
         const Common::string status = Schema::LogicalDrive::statusText(*sense.payload());
-        if (status == Core::ATTR_VALUE_STATUS_INTERIM_RECOVERY || status == Core::ATTR_VALUE_STATUS_READY_FOR_RECOVERY ||
-            status == Core::ATTR_VALUE_STATUS_RECOVERING || status == Core::ATTR_VALUE_STATUS_EXPANDING ||
-            status == Core::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-            transforming = Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
-        else if (status == Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)
+        if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_INTERIM_RECOVERY ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+            transforming = Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+        else if (status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)
             erasing = true;
-        else if (status == Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS || status == Core::ATTR_VALUE_STATUS_RPI_QUEUED)
+        else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS ||
+                 status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED)
             initializing = true;
         if (multiPath && (sense.payload()->bRedundantCablingFlags & CABLING_PATH_FAILED))
             pathFailure = true;
@@ -135,7 +141,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
             continue;
         const LOGICAL_DRIVE_CONFIG& config = *configuration.payload();
         if (config.wFaultToleranceMode != 0)
-            faultTolerant = Core::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+            faultTolerant = Interface::StorageMod::Array::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
         std::uint64_t offset = config.dwDataOffset;
         std::uint64_t blocks = config.dwBlocksPerDrive;
         if (self)
@@ -162,9 +168,9 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
     }
 
     if (multiPath)
-        publishText(array, Core::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    pathFailure ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        publishText(array, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    pathFailure ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
     if (!result.isSuccess())
         return;
 
@@ -177,12 +183,14 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                 spaceBetween = true;
                 const std::uint64_t tolerance = entry->second.alignment / BLOCK_BYTES - 1;
                 if (entry->first < expected || entry->first - expected > tolerance) {
-                    publishText(array, Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                    publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
+                                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                     gaps = true;
                 }
                 expected = entry->first;
             } else {
-                publishText(array, Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
+                            Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                 gaps = true;
             }
         }
@@ -198,36 +206,39 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
         }
     }
 
-    publishText(array, Core::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
-    publishText(array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
-    publishNumber(array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
+    publishText(array, Interface::StorageMod::Array::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
+    publishText(array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
+    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
 
     const std::uint64_t rawNext = largestOffset + largestBlocks;
     const std::uint64_t next = alignmentOn ? roundUp(rawNext, arrayAlignment / BLOCK_BYTES) : rawNext;
     if (alignmentOn) {
         if (unaligned)
-            publishText(array, Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                        Core::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
+            publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
         if (largestAlignment != 0)
-            publishNumber(array, Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, largestAlignment);
+            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE,
+                          largestAlignment);
         if (spaceBetween)
-            publishPrivate(array, Core::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
-                           Common::Any(Core::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
+            publishPrivate(
+                array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
+                Common::Any(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
         if (next != rawNext)
-            publishPrivate(array, Core::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
-                           Common::Any(Core::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
+            publishPrivate(
+                array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
+                Common::Any(Interface::StorageMod::Array::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
     }
-    publishNumber(array, Core::ATTR_NAME_NEXT_DATA_OFFSET, next);
+    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, next);
 
     if (drivesBad) {
-        publishNumber(array, Core::ATTR_NAME_FREE_BLOCKS, 0);
+        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, 0);
         if (alignmentOn)
-            publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
+            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
         return;
     }
-    publishNumber(array, Core::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, next));
+    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, next));
     if (alignmentOn)
-        publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT,
+        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT,
                       gaps || alignedEnd < rawNext ? 0 : array.getDataDriveMap().count() * (alignedEnd - rawNext));
 }
 

@@ -2,17 +2,15 @@
 
 #include <vector>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
@@ -31,20 +29,20 @@ constexpr std::uint32_t FIXED_PARITY_LIMIT = 128;
 
 // The maker's product data: which models and families take which stripe
 // defaults. Row order decides: the first matching row wins.
-constexpr auto& ROW1_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_ABERLY;
-constexpr auto& ROW2_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK;
-constexpr auto& ROW3_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_CALDRESS;
-constexpr auto& ROW4_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_DRAVELON;
-constexpr auto& ROW5_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
-constexpr auto& ROW6_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWICK;
-constexpr auto& ROW6_WIDE_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GARROW;
+constexpr auto& ROW1_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_ABERLY;
+constexpr auto& ROW2_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK;
+constexpr auto& ROW3_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS;
+constexpr auto& ROW4_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_DRAVELON;
+constexpr auto& ROW5_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
+constexpr auto& ROW6_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWICK;
+constexpr auto& ROW6_WIDE_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GARROW;
 constexpr const char* ROW7_FAMILIES[] = {"ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALVERN",
                                          "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN",
                                          "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CORVEN"};
 constexpr const char* ROW7_MODELS[] = {"ATTR_VALUE_CONTROLLER_NAME_CROSSLY", "ATTR_VALUE_CONTROLLER_NAME_DUNMERE"};
 constexpr const char* ROW8_MODELS[] = {"ATTR_VALUE_CONTROLLER_NAME_EASTMERE", "ATTR_VALUE_CONTROLLER_NAME_ELDERWYN",
                                        "ATTR_VALUE_CONTROLLER_NAME_FARRISH", "ATTR_VALUE_CONTROLLER_NAME_GLENHOLT"};
-constexpr auto& ROW9_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
+constexpr auto& ROW9_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
 
 template <std::size_t N>
 bool oneOf(const Common::string& text, const char* const (&names)[N])
@@ -74,10 +72,11 @@ std::vector<std::uint32_t> sizesUpTo(std::uint32_t limit, std::uint32_t field)
 Common::shared_ptr<Core::Capability> closedClass(const char* attributeName)
 {
     return Common::shared_ptr<Core::Capability>(
-        new CapabilityClass(Core::AttributeValue(attributeName), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
-                            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        new CapabilityClass(Core::AttributeValue(attributeName),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 void publishLevel(Core::Capability& raidClass, const char* level, const std::vector<std::uint32_t>& sizes,
@@ -85,7 +84,8 @@ void publishLevel(Core::Capability& raidClass, const char* level, const std::vec
 {
     Common::shared_ptr<Core::Capability> instance(new CapabilityInstance(Core::AttributeValue(level), false, false));
     raidClass.publishCapability(instance);
-    Common::shared_ptr<Core::Capability> stripeClass = closedClass(Core::ATTR_NAME_STRIPE_SIZE);
+    Common::shared_ptr<Core::Capability> stripeClass =
+        closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
     instance->publishCapability(stripeClass);
     for (std::uint32_t size : sizes) {
         const Common::string text = decimal(size);
@@ -97,7 +97,7 @@ void publishLevel(Core::Capability& raidClass, const char* level, const std::vec
 Common::shared_ptr<Core::Device> firstOfType(const Common::shared_ptr<Core::Device>& start, const char* type, int direction)
 {
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     return finder.findFirst(direction);
 }
 
@@ -141,7 +141,7 @@ StripeProfile chooseStripeProfile(const Common::string& name, const Common::stri
 void publishRaidCapabilities(Core::Capability& root, const IDENTIFY_CONTROLLER& identify, const StripeProfile& p,
                              const RaidFeatures& f)
 {
-    Common::shared_ptr<Core::Capability> raidClass = closedClass(Core::ATTR_NAME_RAID);
+    Common::shared_ptr<Core::Capability> raidClass = closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     root.publishCapability(raidClass);
     Core::Capability& raid = *raidClass;
     if (identify.wMaximumRAID01StripeSize != 0) {
@@ -149,38 +149,38 @@ void publishRaidCapabilities(Core::Capability& root, const IDENTIFY_CONTROLLER& 
         const auto mirror = sizesUpTo(mirrorLimit, identify.wMaximumRAID01StripeSize);
         const auto parity = sizesUpTo(LARGEST_STRIPE, identify.wMaximumRAID45StripeSize);
         const auto dual = sizesUpTo(LARGEST_STRIPE, identify.wMaximumRAID6StripeSize);
-        publishLevel(raid, Core::ATTR_VALUE_RAID_0, mirror, p.raid0);
-        publishLevel(raid, Core::ATTR_VALUE_RAID_1, mirror, p.raid1);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, mirror, p.raid0);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, mirror, p.raid1);
         if (f.raid1ADMAllowed)
-            publishLevel(raid, Core::ATTR_VALUE_RAID_1ADM, mirror, p.raid1);
-        publishLevel(raid, Core::ATTR_VALUE_RAID_10, mirror, p.raid10);
+            publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, mirror, p.raid1);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, mirror, p.raid10);
         if (f.raid1ADMAllowed)
-            publishLevel(raid, Core::ATTR_VALUE_RAID_10ADM, mirror, p.raid10);
+            publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, mirror, p.raid10);
         if (!f.raid5Allowed)
             return;
-        publishLevel(raid, Core::ATTR_VALUE_RAID_5, parity, p.raid5);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, parity, p.raid5);
         if (f.adg)
-            publishLevel(raid, Core::ATTR_VALUE_RAID_6, dual, p.raid6);
+            publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, dual, p.raid6);
         if (f.raid50Enabled)
-            publishLevel(raid, Core::ATTR_VALUE_RAID_50, parity, p.raid50);
+            publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, parity, p.raid50);
         if (f.raid60Enabled)
-            publishLevel(raid, Core::ATTR_VALUE_RAID_60, dual, p.raid60);
+            publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, dual, p.raid60);
         return;
     }
     const auto fixed = sizesUpTo(FIXED_LIMIT, FIXED_LIMIT);
     const auto parity = sizesUpTo(p.parity512 ? FIXED_LIMIT : FIXED_PARITY_LIMIT, FIXED_LIMIT);
     const auto dual = sizesUpTo(p.dualParity512 ? FIXED_LIMIT : FIXED_PARITY_LIMIT, FIXED_LIMIT);
-    publishLevel(raid, Core::ATTR_VALUE_RAID_0, fixed, p.raid0);
-    publishLevel(raid, Core::ATTR_VALUE_RAID_1, fixed, p.raid1);
-    publishLevel(raid, Core::ATTR_VALUE_RAID_10, fixed, p.raid10);
+    publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, fixed, p.raid0);
+    publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, fixed, p.raid1);
+    publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, fixed, p.raid10);
     if (!f.raid5Allowed)
         return;
-    publishLevel(raid, Core::ATTR_VALUE_RAID_5, parity, p.raid5);
+    publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, parity, p.raid5);
     if (f.adg)
-        publishLevel(raid, Core::ATTR_VALUE_RAID_6, dual, p.raid6);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, dual, p.raid6);
     if (f.multipleParityGroups) {
-        publishLevel(raid, Core::ATTR_VALUE_RAID_50, parity, p.raid50);
-        publishLevel(raid, Core::ATTR_VALUE_RAID_60, dual, p.raid60);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, parity, p.raid50);
+        publishLevel(raid, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, dual, p.raid60);
     }
 }
 
@@ -190,27 +190,33 @@ Common::shared_ptr<Core::Capability> buildControllerCapabilities(Common::shared_
     const Common::shared_ptr<Core::Device> owner = device ? findOwningController(device) : device;
     if (!owner)
         return root;
-    const Common::shared_ptr<Core::Device> found = firstOfType(
-        owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::DeviceFinder::SEARCH_DOWN);
+    const Common::shared_ptr<Core::Device> found =
+        firstOfType(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                    Core::DeviceFinder::SEARCH_DOWN);
     auto* controller = found ? dynamic_cast<Schema::ArrayController*>(found.get()) : nullptr;
     if (controller == nullptr)
         return root;
     const StripeProfile profile = chooseStripeProfile(
-        controller->getValueString(Core::ATTR_NAME_CONTROLLER_NAME),
-        controller->getPrivateAttribute(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString());
+        controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME),
+        controller->getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+            .toString());
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!identify.execute(*controller))
         return root;
     RaidFeatures features;
     features.raid5Allowed = controller->isRAID5Allowed();
     features.raid1ADMAllowed = controller->isRAID1ADMSupported();
-    features.adg = hasText(*controller, Core::ATTR_NAME_IS_ADG_SUPPORTED, Core::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
+    features.adg = hasText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_IS_ADG_SUPPORTED,
+                           Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
     features.raid50Enabled =
-        hasPrivateText(*controller, Core::ATTR_NAME_RAID_50_ENABLED, Core::ATTR_VALUE_RAID_50_ENABLED_TRUE);
+        hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_RAID_50_ENABLED,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_RAID_50_ENABLED_TRUE);
     features.raid60Enabled =
-        hasPrivateText(*controller, Core::ATTR_NAME_RAID_60_ENABLED, Core::ATTR_VALUE_RAID_60_ENABLED_TRUE);
+        hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_RAID_60_ENABLED,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_RAID_60_ENABLED_TRUE);
     features.multipleParityGroups =
-        hasPrivateText(*controller, Core::ATTR_NAME_MPG_SUPPORTED, Core::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+        hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MPG_SUPPORTED,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_MPG_SUPPORTED_TRUE);
     publishRaidCapabilities(*root, *identify.payload(), profile, features);
     return root;
 }

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "commands/controller_commands.h"
+#include "interface/storage_mod/array_controller.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"
-#include "reads/read_names.h"
 #include "schema/array_controller.h"
 
 namespace Operations {
@@ -46,7 +45,7 @@ constexpr SurfaceMinimum SURFACE_ANALYSIS_MINIMUMS[] = {
     {"ATTR_VALUE_CONTROLLER_NAME_LOWENBY", 2.76f},
     {"ATTR_VALUE_CONTROLLER_NAME_MIREFORD", 2.84f},
 };
-constexpr auto& LARGE_CACHE_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_MIREFORD;
+constexpr auto& LARGE_CACHE_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MIREFORD;
 constexpr float LARGE_CACHE_MINIMUM_FIRMWARE = 1.22f;
 constexpr const char* CACHE_RATIO_EXCLUSIONS[] = {"ATTR_VALUE_CONTROLLER_NAME_FOXLEY"};
 
@@ -87,19 +86,20 @@ const char* const DISABLE_STATES[] = {
 constexpr std::uint16_t DISABLE_CODE_WRONG_BOARD = 0;
 constexpr std::uint16_t DISABLE_CODE_READ_ERROR = 17;
 constexpr std::uint16_t DISABLE_CODE_WRITE_ERROR = 18;
-constexpr auto& CACHE_PROBLEM = Core::ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM;
+constexpr auto& CACHE_PROBLEM = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM;
 
 bool isModel(const Core::Device& device, const char* const* models, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (hasText(device, Core::ATTR_NAME_CONTROLLER_NAME, models[i]))
+        if (hasText(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, models[i]))
             return true;
     return false;
 }
 
 float firmwareVersion(const Core::Device& device)
 {
-    return std::strtof(device.getValueString(Core::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr);
+    return std::strtof(
+        device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr);
 }
 
 const char* batteryStatus(const CACHE_CONFIG_STATUS& cache)
@@ -173,19 +173,20 @@ void publishCacheSizeAttributes(Schema::ArrayController& controller, const CACHE
         if (expansionReported || isModel(controller, EXPANSION_MEMORY_MODELS, std::size(EXPANSION_MEMORY_MODELS)))
             transformation = expansionMemory(controller);
     } else if (hasText(controller, "ATTR_NAME_BATTERY_STATUS", "ATTR_VALUE_BATTERY_STATUS_OK")) {
-        const bool partnerFails =
-            hasText(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE) && partnerBatteriesFail(controller);
+        const bool partnerFails = hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE) &&
+                                  partnerBatteriesFail(controller);
         if (!partnerFails)
             transformation = expansionReported ? expansionMemory(controller) : protectedSize;
     }
     bool largeCache = bit(identify.bControllerFlags, 2) &&
                       hasText(controller, "ATTR_NAME_CACHE_BOARD_PRESENT", "ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE");
-    if (hasText(controller, Core::ATTR_NAME_CONTROLLER_NAME, LARGE_CACHE_MODEL) &&
+    if (hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, LARGE_CACHE_MODEL) &&
         firmwareVersion(controller) < LARGE_CACHE_MINIMUM_FIRMWARE)
         largeCache = false;
     bool needsUpdate = false;
     for (const SurfaceMinimum& row : SURFACE_ANALYSIS_MINIMUMS)
-        if (hasText(controller, Core::ATTR_NAME_CONTROLLER_NAME, row.model))
+        if (hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, row.model))
             needsUpdate = firmwareVersion(controller) < row.firmware;
     publishPrivateText(controller, "ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE",
                        needsUpdate ? "ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE"
@@ -193,10 +194,12 @@ void publishCacheSizeAttributes(Schema::ArrayController& controller, const CACHE
     transformation = static_cast<std::uint32_t>(2u * transformation);
     if (transformation > TRANSFORMATION_CACHE_LIMIT && !largeCache)
         transformation = TRANSFORMATION_CACHE_LIMIT;
-    publishNumber(controller, Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, transformation);
+    publishNumber(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE,
+                  transformation);
     publishText(controller, "ATTR_NAME_CACHE_HAS_BBWC",
                 protectedSize != 0 ? "ATTR_VALUE_CACHE_HAS_BBWC_TRUE" : "ATTR_VALUE_CACHE_HAS_BBWC_FALSE");
-    if (hasText(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL) &&
+    if (hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL) &&
         !isModel(controller, CACHE_RATIO_EXCLUSIONS, std::size(CACHE_RATIO_EXCLUSIONS)))
         ReadArrayControllerInfo::publishCacheRatio(controller, identify, cache);
 }
@@ -207,10 +210,10 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
                                                                const CACHE_CONFIG_STATUS& cache,
                                                                const IDENTIFY_CONTROLLER& identify)
 {
-    remove(controller, Core::ATTR_NAME_CACHE_STATUS);
+    remove(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS);
     remove(controller, "ATTR_NAME_CACHE_STATE");
     remove(controller, "ATTR_NAME_WAIT_FOR_CACHE_ROOM");
-    const char* status = Core::ATTR_VALUE_CACHE_STATUS_OK;
+    const char* status = Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK;
     const char* state = "";
     bool dirty = false;
     const std::uint32_t flags = cache.dwCacheFlags;
@@ -221,7 +224,7 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
                 std::strtoll(controller.getValueString("ATTR_NAME_LOGICAL_DRIVE_COUNT").c_str(), nullptr, 10) != 0;
     }
     if (!bit(flags, CACHE_CONFIGURED)) {
-        status = Core::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED;
+        status = Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED;
         if (bit(flags, CACHE_TEMPORARILY_DISABLED) || bit(flags, CACHE_PERMANENTLY_DISABLED)) {
             status = bit(flags, CACHE_PERMANENTLY_DISABLED) ? "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED"
                                                             : "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED";
@@ -266,7 +269,7 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
         state = "ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_PALVIK_CACHE";
     if (bit(identify.dwEvenMoreControllerFlags, 27))
         state = "ATTR_VALUE_CACHE_STATE_DEGRADED_MODULE_RUNNING_AT_FAILSAFE_SPEED";
-    publishText(controller, Core::ATTR_NAME_CACHE_STATUS, status);
+    publishText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS, status);
     publishText(controller, "ATTR_NAME_CACHE_STATE", state);
 
     for (const char* name : {"ATTR_NAME_CACHE_SIZE_READ", "ATTR_NAME_CACHE_SIZE_WRITE", "ATTR_NAME_CACHE_SIZE_TOTAL",
@@ -276,7 +279,7 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
         remove(controller, name);
     if (cache.bBoardPresent == 0) {
         publishText(controller, "ATTR_NAME_CACHE_BOARD_PRESENT", "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE");
-        remove(controller, Core::ATTR_NAME_CACHE_STATUS);
+        remove(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS);
         if (bit(identify.dwEvenMoreControllerFlags, 13))
             publishCacheSizeAttributes(controller, cache, identify);
         return;

@@ -7,19 +7,18 @@
 #include <set>
 #include <string>
 
-#include "common/size_utils.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
+#include "common/size_utils.h"
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
+#include "discovery/capability_mask.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"
-#include "reads/read_names.h"
 #include "schema/array_controller.h"
 #include "schema/owning_controller.h"
-#include "discovery/capability_mask.h"
 
 namespace Operations {
 
@@ -27,12 +26,13 @@ namespace {
 
 using namespace AttributePublishing;
 
-constexpr auto& DRAVELON_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON;
-constexpr auto& PALVIK_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
+constexpr auto& DRAVELON_FAMILY =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON;
+constexpr auto& PALVIK_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
 // The maker's product data: the model that always offers video on demand
 // and the model with an ADG enabler module.
-constexpr auto& VOD_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
-constexpr auto& ADG_ENABLER_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_DUNMERE;
+constexpr auto& VOD_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
+constexpr auto& ADG_ENABLER_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_DUNMERE;
 constexpr std::uint8_t ADG_ENABLER_OK = 7;
 constexpr std::uint8_t ADG_SUPPORT_FIRST = 0xC0;
 constexpr std::uint8_t ADG_SUPPORT_LAST = 0xC9;
@@ -102,7 +102,8 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     publishValue(controller, "ATTR_NAME_CONTROLLER_MEMORY_SIZE",
                  Common::Any(static_cast<unsigned int>(identify.wTotalAvailableMemorySize * MEMORY_UNIT)));
 
-    if (hasText(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
+    if (hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
         publishNumber(controller, "ATTR_NAME_LOGICAL_DRIVE_COUNT",
                       identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                 : identify.bConfiguredLogicalDrives);
@@ -119,8 +120,11 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     }
     privateFlag(controller, "ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE", bit(yetMore, 27));
 
-    const bool familyBranch = hasPrivateText(controller, Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, DRAVELON_FAMILY) ||
-                              hasPrivateText(controller, Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, PALVIK_FAMILY);
+    const bool familyBranch =
+        hasPrivateText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       DRAVELON_FAMILY) ||
+        hasPrivateText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       PALVIK_FAMILY);
     bool hotplug = true;
     if (familyBranch) {
         privateFlag(controller, "ATTR_NAME_FIRMWARE_SUPPORTS_DRAVELON_HOTPLUG", feature(identify, 2, 0));
@@ -172,7 +176,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
         privateFlag(controller, "ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED", debug && feature(identify, 6, 3));
         // A failed read leaves the sizes out; it is no failure of the read.
         SenseControllerCacheRamInfo ramInfo;
-        Core::OperationReturn local(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn local(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(ramInfo, controller, local)) {
             LU_CACHE_RAM_INFO info;
             std::memcpy(&info, ramInfo.payload(), std::min(sizeof(info), ramInfo.m_payload.size()));
@@ -199,28 +203,29 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     publicFlag(controller, "ATTR_NAME_HBA_MODE_SUPPORTED", bit(yetMore, 25));
     if (bit(yetMore, 25)) {
         SenseControllerCommand<SenseControllerParametersTrait> parameters;
-        Core::OperationReturn local(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn local(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(parameters, controller, local))
-            publicFlag(controller, Core::ATTR_NAME_HBA_MODE_ENABLED, (parameters.payload()->bNVRAMFlags & HBA_MODE_FLAGS) != 0);
+            publicFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                       (parameters.payload()->bNVRAMFlags & HBA_MODE_FLAGS) != 0);
     }
     privateFlag(controller, "ATTR_NAME_DRIVE_ERASE_SUPPORTED", feature(identify, 0, 0));
-    privateFlag(controller, Core::ATTR_NAME_VOD_SUPPORTED, feature(identify, 0, 2));
+    privateFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_VOD_SUPPORTED, feature(identify, 0, 2));
     privateFlag(controller, "ATTR_NAME_ACE_SUPPORTED", feature(identify, 0, 4));
     privateFlag(controller, "ATTR_NAME_SPLIT_MIRROR_SUPPORTED", !familyBranch && feature(identify, 0, 6));
     privateFlag(controller, "ATTR_NAME_ONLINE_SPLIT_MIRROR_SUPPORTED", !familyBranch && feature(identify, 4, 6));
     // Surface analysis is configurable exactly where it is supported.
-    privateFlag(controller, Core::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
+    privateFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
     privateFlag(controller, "ATTR_NAME_SAE_SUPPORTED", feature(identify, 1, 0));
     privateFlag(controller, "ATTR_NAME_RAID_50_SUPPORTED", feature(identify, 1, 2));
     privateFlag(controller, "ATTR_NAME_RAID_60_SUPPORTED", feature(identify, 1, 4));
     privateFlag(controller, "ATTR_NAME_DUAL_DOMAIN_SUPPORTED", feature(identify, 1, 6));
     privateFlag(controller, "ATTR_NAME_MOVE_LUN_SUPPORTED", feature(identify, 4, 2));
     privateFlag(controller, "ATTR_NAME_LUN_PROFILING_SUPPORTED", feature(identify, 4, 4));
-    if (hasText(controller, Core::ATTR_NAME_CONTROLLER_NAME, VOD_MODEL))
-        privateFlag(controller, Core::ATTR_NAME_VOD_SUPPORTED, true);
+    if (hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, VOD_MODEL))
+        privateFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_VOD_SUPPORTED, true);
 
     if (!sas)
-        publishNumber(controller, Core::ATTR_NAME_PORTS, identify.bProtocolChipCount);
+        publishNumber(controller, Interface::StorageMod::ArrayController::ATTR_NAME_PORTS, identify.bProtocolChipCount);
     publishPrivate(controller, "ATTR_NAME_MAX_DRIVES_PER_ARRAY",
                    Common::Any(static_cast<unsigned short>(identify.wMaximumPhysicalDrivesPerLogicalUnit != 0
                                                                ? identify.wMaximumPhysicalDrivesPerLogicalUnit
@@ -263,7 +268,8 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
 
     publicFlag(controller, "ATTR_NAME_IS_ADG_SUPPORTED",
                identify.bADGSupport >= ADG_SUPPORT_FIRST && identify.bADGSupport <= ADG_SUPPORT_LAST);
-    if (hasText(controller, Core::ATTR_NAME_CONTROLLER_NAME, ADG_ENABLER_MODEL) && identify.bAccessModuleStatus != 0)
+    if (hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ADG_ENABLER_MODEL) &&
+        identify.bAccessModuleStatus != 0)
         publishText(controller, "ATTR_NAME_ADG_ENABLER_STATUS",
                     identify.bAccessModuleStatus == ADG_ENABLER_OK ? "ATTR_VALUE_ADG_ENABLER_STATUS_OK"
                                                                    : "ATTR_VALUE_ADG_ENABLER_STATUS_FAILED");

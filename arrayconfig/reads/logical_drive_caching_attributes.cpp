@@ -1,14 +1,14 @@
 // How a logical drive is cached: by the controller's array accelerator, or
 // as one half of an SSD cache pair.
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
@@ -26,15 +26,15 @@ const char* algorithmText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Core::ATTR_VALUE_CACHE_ALGORITHM_HASHING;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING;
     case 2:
-        return Core::ATTR_VALUE_CACHE_ALGORITHM_ONELINE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE;
     case 3:
-        return Core::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
     case 4:
-        return Core::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
     default:
-        return Core::ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
     }
 }
 
@@ -42,15 +42,15 @@ const char* writePolicyText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
     case 2:
-        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
     case 3:
-        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
     case 4:
-        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
     default:
-        return Core::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
     }
 }
 
@@ -59,21 +59,21 @@ const char* cacheStateText(std::uint8_t state)
 {
     switch (state) {
     case 1:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_GOOD;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_GOOD;
     case 2:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_LIMITED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_LIMITED;
     case 4:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
     case 8:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
     case 16:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
     case 32:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
     case 64:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
     default:
-        return Core::ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
     }
 }
 
@@ -81,14 +81,16 @@ bool ssdCachingSupported(Schema::LogicalDrive& logicalDrive)
 {
     const Common::shared_ptr<Core::Device> self = logicalDrive.getSharedThis();
     Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    if (owner && !hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (owner && !hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                                Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         owner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
-    return owner &&
-           hasPrivateText(*owner, Core::ATTR_NAME_SSD_CACHING_SUPPORTED, Core::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE);
+    return owner && hasPrivateText(*owner, Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE);
 }
 
 }  // namespace
@@ -103,55 +105,60 @@ void ReadLogicalDriveInfo::publishCaching(Schema::LogicalDrive& logicalDrive,
         DriveMaps::CacheDisabledLogicalDrives disabled(logicalDrive);
         acceleratorOn = disabled.readFrom(cache.m_payload) && !disabled.isSet(number);
     }
-    publishText(
-        logicalDrive, Core::ATTR_NAME_ARRAY_ACCELERATOR,
-        acceleratorOn ? Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED : Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                acceleratorOn ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
+                              : Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
 
     bool primary = false;
     if (ssdCachingSupported(logicalDrive)) {
         const LOGICAL_DRIVE_CONFIG& config = *configuration;
-        remove(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION);
-        remove(logicalDrive, Core::ATTR_NAME_PRIMARY_LUN);
-        remove(logicalDrive, Core::ATTR_NAME_CACHE_LUN);
+        remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION);
+        remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN);
+        remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN);
         const std::uint8_t bits = config.bLUCacheBits;
         if (bits == 0) {
-            publishText(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE);
+            publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE);
         } else {
             const auto other = static_cast<unsigned short>(config.wLUCacheOtherUnitNumber);
             const auto self = static_cast<unsigned short>(number);
             bool paired = true;
             if (bits & CACHE_LUN) {
-                publishText(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION,
-                            Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-                publishValue(logicalDrive, Core::ATTR_NAME_PRIMARY_LUN, Common::Any(other));
-                publishValue(logicalDrive, Core::ATTR_NAME_CACHE_LUN, Common::Any(self));
+                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN,
+                             Common::Any(other));
+                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, Common::Any(self));
             } else if (bits & PRIMARY_LUN) {
                 primary = true;
-                publishText(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION,
-                            Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-                publishValue(logicalDrive, Core::ATTR_NAME_CACHE_LUN, Common::Any(other));
-                publishValue(logicalDrive, Core::ATTR_NAME_PRIMARY_LUN, Common::Any(self));
+                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN,
+                             Common::Any(other));
+                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN,
+                             Common::Any(self));
             } else {
                 paired = false;
             }
             if (paired) {
-                publishText(logicalDrive, Core::ATTR_NAME_CACHE_ALGORITHM,
+                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
                             algorithmText(config.bLUCacheCachingAlgorithm));
-                publishText(logicalDrive, Core::ATTR_NAME_CACHE_WRITE_POLICY,
+                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
                             writePolicyText(config.bLUCacheWritePolicy));
-                publishValue(logicalDrive, Core::ATTR_NAME_CACHE_LINE_SIZE,
+                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
                              Common::Any(static_cast<unsigned int>(config.dwCacheLineSizeBlocks)));
             }
             SenseControllerCacheConfigStatistics statistics(LU_CACHE_SENSE{}, number);
             if (statistics.execute(logicalDrive))
-                publishText(logicalDrive, Core::ATTR_NAME_LU_CACHE_STATE,
+                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LU_CACHE_STATE,
                             cacheStateText(reinterpret_cast<const LU_CACHE_STATS*>(statistics.payload())->bCacheState));
         }
     }
-    publishText(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                primary         ? Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE
-                : acceleratorOn ? Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
-                                : Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED);
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                primary ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE
+                : acceleratorOn
+                    ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
+                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED);
 }
 
 }  // namespace Operations

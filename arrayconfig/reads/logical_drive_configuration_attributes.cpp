@@ -6,12 +6,11 @@
 
 #include "commands/controller_commands.h"
 #include "commands/scsi_command.h"
-#include "discovery/discovery_names.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/remote_volume.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/logical_drive.h"
-#include "schema/remote_volume.h"
 
 namespace Operations {
 
@@ -33,13 +32,13 @@ const char* parityShiftText(std::uint8_t shift)
 {
     switch (shift) {
     case 0:
-        return Core::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE;
     case 4:
-        return Core::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES;
     case 0x40:
-        return Core::ATTR_VALUE_PARITY_SHIFT_NEVER;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER;
     default:
-        return Core::ATTR_VALUE_PARITY_SHIFT_UNKNOWN;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_UNKNOWN;
     }
 }
 
@@ -47,13 +46,13 @@ const char* parityDistributionText(std::uint8_t mode)
 {
     switch (mode & PARITY_DISTRIBUTION_MASK) {
     case 0:
-        return Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC;
     case 1:
-        return Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC;
     case 2:
-        return Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC;
     default:
-        return Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC;
     }
 }
 
@@ -68,30 +67,34 @@ bool allZero(const std::uint8_t* bytes, std::size_t count)
 // Mirroring levels carry no parity.
 bool hasParity(const Common::string& raid)
 {
-    return !(raid == Core::ATTR_VALUE_RAID_0 || raid == Core::ATTR_VALUE_RAID_1 || raid == Core::ATTR_VALUE_RAID_10 ||
-             raid == Core::ATTR_VALUE_RAID_1E);
+    return !(raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+             raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+             raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+             raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E);
 }
 
 void publishIdentity(Schema::LogicalDrive& logicalDrive)
 {
-    remove(logicalDrive, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    remove(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     if (identify.execute(logicalDrive)) {
         const IDENTIFY_LOGICAL_DRIVE& answer = *identify.payload();
         // Blanks are part of a label; only the zero byte ends it.
         char label[sizeof(answer.sVolumeLabel) + 1] = {};
         std::memcpy(label, answer.sVolumeLabel, sizeof(answer.sVolumeLabel));
-        publishText(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_NAME, Common::string(label));
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME,
+                    Common::string(label));
         if (!allZero(answer.bPage83Identifier, IDENTIFIER_BYTES))
-            publishText(logicalDrive, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+            publishText(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
                         hexBytes(answer.bPage83Identifier, IDENTIFIER_BYTES));
     }
-    if (logicalDrive.hasAttribute(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
+    if (logicalDrive.hasAttribute(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
         return;
     std::uint8_t identifier[32] = {};
     VolumeIdentification page(identifier);
     if (page.execute(logicalDrive) && !allZero(identifier, IDENTIFIER_BYTES))
-        publishText(logicalDrive, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, hexBytes(identifier, IDENTIFIER_BYTES));
+        publishText(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                    hexBytes(identifier, IDENTIFIER_BYTES));
 }
 
 }  // namespace
@@ -108,22 +111,24 @@ void ReadLogicalDriveInfo::publishConfiguration(Schema::LogicalDrive& logicalDri
                                                 const Common::copy_ptr<LOGICAL_DRIVE_CONFIG>& configuration)
 {
     const LOGICAL_DRIVE_CONFIG& config = *configuration;
-    publishNumber(logicalDrive, Core::ATTR_NAME_SIGNATURE, config.dwSignature);
-    publishNumber(logicalDrive, Core::ATTR_NAME_SIGNATURE_OTHER, config.dwOtherVolumeSignature);
-    publishText(logicalDrive, Core::ATTR_NAME_IS_VOLUME_HIDDEN,
-                (config.bBIOSDisableFlag & BIOS_VOLUME_HIDDEN) ? Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
-                                                               : Core::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, config.dwSignature);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER,
+                  config.dwOtherVolumeSignature);
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+                (config.bBIOSDisableFlag & BIOS_VOLUME_HIDDEN)
+                    ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
+                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
 
     const Common::string raid =
         Schema::LogicalDrive::raidLevelText(static_cast<std::uint8_t>(config.wFaultToleranceMode & 0xFF),
                                             config.bDataDistributionMode, config.wDrivesConsumedForFaultTolerance);
-    publishText(logicalDrive, Core::ATTR_NAME_RAID, raid);
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
 
-    remove(logicalDrive, Core::ATTR_NAME_PARITY_GROUP_COUNT);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
     if (config.bDataDistributionMode == DISTRIBUTION_PARITY_GROUPS)
-        publishValue(logicalDrive, Core::ATTR_NAME_PARITY_GROUP_COUNT,
+        publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
                      Common::Any(static_cast<unsigned char>(config.bNumberOfParityGroups)));
-    publishNumber(logicalDrive, Core::ATTR_NAME_STRIPE_SIZE, config.wDistribution);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, config.wDistribution);
 
     std::uint64_t offset = 0;
     std::uint64_t blocksPerDrive = 0;
@@ -133,27 +138,32 @@ void ReadLogicalDriveInfo::publishConfiguration(Schema::LogicalDrive& logicalDri
     } else {
         offset = config.dwDataOffset;
     }
-    publishNumber(logicalDrive, Core::ATTR_NAME_DATA_OFFSET, offset);
-    publishNumber(logicalDrive, Core::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, config.wDrivesConsumedForFaultTolerance);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, offset);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE,
+                  config.wDrivesConsumedForFaultTolerance);
 
-    remove(logicalDrive, Core::ATTR_NAME_PARITY_SHIFT);
-    remove(logicalDrive, Core::ATTR_NAME_PARITY_DISTRIBUTION);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
     if (hasParity(raid)) {
-        publishText(logicalDrive, Core::ATTR_NAME_PARITY_SHIFT, parityShiftText(config.bParityShiftFactor));
-        publishText(logicalDrive, Core::ATTR_NAME_PARITY_DISTRIBUTION,
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
+                    parityShiftText(config.bParityShiftFactor));
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
                     parityDistributionText(config.bParityDistributionMode));
     }
-    publishText(logicalDrive, Core::ATTR_NAME_BOOT_SUPPORT,
-                (config.bBIOSDisableFlag & BIOS_BOOT_DISABLED) ? Core::ATTR_VALUE_BOOT_SUPPORT_DISABLED
-                                                               : Core::ATTR_VALUE_BOOT_SUPPORT_ENABLED);
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BOOT_SUPPORT,
+                (config.bBIOSDisableFlag & BIOS_BOOT_DISABLED)
+                    ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_BOOT_SUPPORT_DISABLED
+                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_BOOT_SUPPORT_ENABLED);
     if (config.bConfigurationFlags & CONFIG_STRIPE_SIZE_LOCK_UP)
-        Schema::LogicalDrive::publishStateList(logicalDrive,
-                                               Common::string(Core::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP));
+        Schema::LogicalDrive::publishStateList(
+            logicalDrive,
+            Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP));
 
     publishIdentity(logicalDrive);
 
     if (config.dwBackupTimestamp != 0)
-        publishText(logicalDrive, Core::ATTR_NAME_BACKUP_TIMESTAMP, backupTimeText(config.dwBackupTimestamp));
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP,
+                    backupTimeText(config.dwBackupTimestamp));
 }
 
 }  // namespace Operations

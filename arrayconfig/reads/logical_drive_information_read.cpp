@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "reads/array_read_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/read_passes.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/global_capability_mask.h"
@@ -45,15 +45,15 @@ const char* eraseStatusText(std::uint16_t status)
 {
     switch (status) {
     case 1:
-        return Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
     case 3:
-        return Core::ATTR_VALUE_ERASE_STATUS_COMPLETED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED;
     case 4:
-        return Core::ATTR_VALUE_ERASE_STATUS_FAILED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED;
     case 5:
-        return Core::ATTR_VALUE_ERASE_STATUS_ABORTED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED;
     default:
-        return Core::ATTR_VALUE_ERASE_STATUS_ERASING;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING;
     }
 }
 
@@ -61,13 +61,13 @@ const char* erasePatternText(std::uint16_t pattern)
 {
     switch (pattern) {
     case 0:
-        return Core::ATTR_VALUE_ERASE_PATTERN_1;
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1;
     case 2:
-        return Core::ATTR_VALUE_ERASE_PATTERN_3;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3;
     case 3:
-        return Core::ATTR_VALUE_ERASE_PATTERN_4;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4;
     default:
-        return Core::ATTR_VALUE_ERASE_PATTERN_2;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2;
     }
 }
 
@@ -113,7 +113,7 @@ ReadLogicalDriveInfo::~ReadLogicalDriveInfo() = default;
 
 Common::string ReadLogicalDriveInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_LOGICAL_DRIVE_INFO);
+    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_READ_LOGICAL_DRIVE_INFO);
 }
 
 int ReadLogicalDriveInfo::getKind() const
@@ -123,7 +123,7 @@ int ReadLogicalDriveInfo::getKind() const
 
 Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalDrive)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     // Run by name, outside a re-enumeration, the read counts as a first pass.
     const Common::shared_ptr<Core::OperationContext> context = getContext();
     if (context && context->isLatePass()) {
@@ -131,11 +131,11 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalD
         return result;
     }
 
-    remove(logicalDrive, Core::ATTR_NAME_STATE);
-    remove(logicalDrive, Core::ATTR_NAME_ERASE_STATUS);
-    remove(logicalDrive, Core::ATTR_NAME_ERASE_PATTERN);
-    remove(logicalDrive, Core::ATTR_NAME_ERASE_PERCENT_COMPLETE);
-    remove(logicalDrive, Core::ATTR_NAME_BACKUP_TIMESTAMP);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATE);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP);
 
     const std::uint16_t base = driveIndexBase(logicalDrive);
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(logicalDrive);
@@ -154,7 +154,8 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalD
         publishSpareStatus(logicalDrive, status.m_payload);
     }
 
-    if (result.isSuccess() && hasText(logicalDrive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
+    if (result.isSuccess() && hasText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
         SenseControllerCommand<SenseDriveEraseProgressTrait> erase;
         if (erase.execute(logicalDrive))
             publishEraseProgress(logicalDrive, erase.m_payload);
@@ -175,18 +176,23 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
     std::uint64_t blocksPerDrive = 0;
     dataExtent(logicalDrive, config, offset, blocksPerDrive);
 
-    publishNumber(logicalDrive, Core::ATTR_NAME_HEADS, config.logicalDriveParamTable.bMaxHeads);
-    publishNumber(logicalDrive, Core::ATTR_NAME_SECTORS, config.logicalDriveParamTable.bSectorsPerTrack);
-    publishNumber(logicalDrive, Core::ATTR_NAME_CYLINDERS, config.logicalDriveParamTable.wMaxCylinders);
-    publishNumber(logicalDrive, Core::ATTR_NAME_TOTAL_BLOCKS, blocksPerDrive * config.wAssignedDrives);
-    publishNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
-    publishNumber(
-        logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS,
-        config.dwBlocksOnVolume == LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL ? config.qwBigBlocksInLogicalDrive : config.dwBlocksOnVolume);
-    publishNumber(logicalDrive, Core::ATTR_NAME_BLOCK_SIZE,
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_HEADS,
+                  config.logicalDriveParamTable.bMaxHeads);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS,
+                  config.logicalDriveParamTable.bSectorsPerTrack);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CYLINDERS,
+                  config.logicalDriveParamTable.wMaxCylinders);
+    publishNumber(logicalDrive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
+                  blocksPerDrive * config.wAssignedDrives);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
+                  config.dwBlocksOnVolume == LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL ? config.qwBigBlocksInLogicalDrive
+                                                                                     : config.dwBlocksOnVolume);
+    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE,
                   config.wBlockSize == 0 ? DEFAULT_BLOCK_SIZE : config.wBlockSize);
     if (config.qwBigBlocksInLogicalDrive != 0 || (config.bLogicalDriveProperty & PROPERTY_BIG_LOGICAL_DRIVE))
-        publishText(logicalDrive, Core::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, Core::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE);
 
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
         // The alignment is 2^a blocks; an exponent so large that the size
@@ -198,7 +204,7 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
             if (offset % unit == 0)
                 alignment = ALIGNMENT_BLOCK_BYTES * unit;
         }
-        publishNumber(logicalDrive, Core::ATTR_NAME_ALIGNMENT_SIZE, alignment);
+        publishNumber(logicalDrive, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, alignment);
     }
 }
 
@@ -219,9 +225,10 @@ void ReadLogicalDriveInfo::publishActiveSpares(Schema::LogicalDrive& logicalDriv
             spares[static_cast<unsigned short>(index)] = drive;
         }
     }
-    logicalDrive.unpublishPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+    logicalDrive.unpublishPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     if (!spares.empty())
-        publishPrivate(logicalDrive, Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST, Common::Any(spares));
+        publishPrivate(logicalDrive, Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
+                       Common::Any(spares));
 }
 
 void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDrive,
@@ -235,12 +242,12 @@ void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDri
         return;
     const auto word = static_cast<std::uint16_t>(element(words, number, 2));
     const std::uint16_t state = word & ERASE_STATUS_MASK;
-    publishText(logicalDrive, Core::ATTR_NAME_ERASE_STATUS, eraseStatusText(state));
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, eraseStatusText(state));
     if (state != ERASE_QUEUED && state != ERASE_ERASING)
         return;
-    publishText(logicalDrive, Core::ATTR_NAME_ERASE_PATTERN,
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
                 erasePatternText((word >> ERASE_PATTERN_SHIFT) & ERASE_PATTERN_MASK));
-    publishValue(logicalDrive, Core::ATTR_NAME_ERASE_PERCENT_COMPLETE,
+    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
                  Common::Any(static_cast<unsigned char>((word >> ERASE_PERCENT_SHIFT) & ERASE_PERCENT_MASK)));
 }
 

@@ -2,10 +2,10 @@
 // drive, from bSpareStatus of its status block: six volume spare-status flags,
 // shown only while the experimental switch is on, and the two predictive
 // spare-rebuild flags, shown when the owning controller rebuilds predictively.
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
-#include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
 
@@ -31,29 +31,38 @@ struct SpareFlag {
 
 // In publication order.
 constexpr SpareFlag EXPERIMENTAL_FLAGS[] = {
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_DESIGNATED, Core::ATTR_VALUE_VOLUME_SPARE_STATUS_DESIGNATED_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_DESIGNATED_FALSE, EXPERIMENTAL_SPARE_STATUS},
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_REBUILDING, Core::ATTR_VALUE_VOLUME_SPARE_STATUS_REBUILDING_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_REBUILDING_FALSE, EXPERIMENTAL_SPARE_STATUS},
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_SPARE_REBUILT, Core::ATTR_VALUE_VOLUME_SPARE_STATUS_SPARE_REBUILT_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_SPARE_REBUILT_FALSE, EXPERIMENTAL_SPARE_STATUS},
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_ONLINE_SPARE_FAILED,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_ONLINE_SPARE_FAILED_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_ONLINE_SPARE_FAILED_FALSE, EXPERIMENTAL_SPARE_STATUS},
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_ACTIVATED, Core::ATTR_VALUE_VOLUME_SPARE_STATUS_ACTIVATED_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_ACTIVATED_FALSE, EXPERIMENTAL_SPARE_STATUS},
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_AVAILABLE_FOR_ACTIVATION,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_AVAILABLE_FOR_ACTIVATION_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_AVAILABLE_FOR_ACTIVATION_FALSE, EXPERIMENTAL_SPARE_STATUS},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_DESIGNATED,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_DESIGNATED_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_DESIGNATED_FALSE, EXPERIMENTAL_SPARE_STATUS},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_REBUILDING,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_REBUILDING_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_REBUILDING_FALSE, EXPERIMENTAL_SPARE_STATUS},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_SPARE_REBUILT,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_SPARE_REBUILT_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_SPARE_REBUILT_FALSE,
+     EXPERIMENTAL_SPARE_STATUS},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_ONLINE_SPARE_FAILED,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_ONLINE_SPARE_FAILED_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_ONLINE_SPARE_FAILED_FALSE,
+     EXPERIMENTAL_SPARE_STATUS},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_ACTIVATED,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_ACTIVATED_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_ACTIVATED_FALSE, EXPERIMENTAL_SPARE_STATUS},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_AVAILABLE_FOR_ACTIVATION,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_AVAILABLE_FOR_ACTIVATION_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_AVAILABLE_FOR_ACTIVATION_FALSE,
+     EXPERIMENTAL_SPARE_STATUS},
 };
 
 constexpr SpareFlag PREDICTIVE_FLAGS[] = {
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_FALSE, PREDICTIVE_REBUILD_ACTIVE},
-    {Core::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_TRUE,
-     Core::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_FALSE, PREDICTIVE_REBUILD_COMPLETE},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_ACTIVE_FALSE,
+     PREDICTIVE_REBUILD_ACTIVE},
+    {Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_TRUE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_VOLUME_SPARE_STATUS_PREDICTIVE_REBUILD_COMPLETE_FALSE,
+     PREDICTIVE_REBUILD_COMPLETE},
 };
 
 template <std::size_t N>
@@ -76,8 +85,8 @@ void ReadLogicalDriveInfo::publishSpareStatus(Schema::LogicalDrive& logicalDrive
 
     const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
-    if (owner && hasPrivateText(*owner, Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+    if (owner && hasPrivateText(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
         publishFlags(logicalDrive, PREDICTIVE_FLAGS, spareStatus);
 }
 

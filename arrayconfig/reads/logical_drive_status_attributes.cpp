@@ -3,17 +3,18 @@
 // are marked.
 #include <cstdio>
 
-#include "commands/command_names.h"
 #include "commands/drive_map_instances.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -40,7 +41,7 @@ Common::shared_ptr<Core::Device> findDown(const Common::shared_ptr<Core::Device>
                                           const char* name = nullptr, const Common::string& value = Common::string())
 {
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     if (name != nullptr)
         finder.addCriterion(Core::AttributePair(name, Core::AttributeValue(value)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
@@ -50,7 +51,7 @@ Common::shared_ptr<Core::Device> arrayControllerOf(const Core::Device& logicalDr
 {
     const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
-    return owner ? findDown(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) : owner;
+    return owner ? findDown(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) : owner;
 }
 
 void flag(Core::Device& device, const char* name, bool set, const char* whenSet, const char* otherwise)
@@ -96,10 +97,12 @@ void markRebuilding(Schema::LogicalDrive& logicalDrive, const Common::copy_ptr<L
     }
     for (const std::uint16_t index : indexes) {
         const Common::shared_ptr<Core::Device> drive =
-            findDown(owner, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, Core::ATTR_NAME_DEVICE_NUMBER,
+            findDown(owner, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                     Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER,
                      decimal(static_cast<std::uint16_t>(index - base)));
         if (drive)
-            publishText(*drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_REBUILDING);
+            publishText(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING);
     }
 }
 
@@ -120,65 +123,81 @@ void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logica
 {
     const LOGICAL_DRIVE_STATUS& status = *payload;
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(logicalDrive);
-    publishText(logicalDrive, Core::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(status));
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                Schema::LogicalDrive::statusText(status));
 
-    if (controller &&
-        hasText(*controller, Core::ATTR_NAME_ENCRYPTION_ENABLED, Core::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
+    if (controller && hasText(*controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED,
+                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
         const std::uint8_t bits = status.bEncryptionFlags;
-        flag(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, bits & ENCRYPTED,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON, Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
-        flag(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT, bits & WAITING_FOR_KEY,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE);
-        flag(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT, bits & WAITING_TO_REKEY,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_FALSE);
-        flag(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING, bits & REKEYING,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_TRUE,
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE);
+        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, bits & ENCRYPTED,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
+        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+             bits & WAITING_FOR_KEY,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE);
+        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
+             bits & WAITING_TO_REKEY,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_FALSE);
+        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
+             bits & REKEYING,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_TRUE,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE);
     }
     if (controller &&
-        hasPrivateText(*controller, Core::ATTR_NAME_MULTI_PATH_SUPPORTED, Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))
-        flag(logicalDrive, Core::ATTR_NAME_MULTI_DOMAIN_STATUS, status.bRedundantCablingFlags & LOGICAL_DRIVE_STATUS_CABLING_PATH_FAILED,
-             Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE, Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))
+        flag(logicalDrive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+             status.bRedundantCablingFlags & LOGICAL_DRIVE_STATUS_CABLING_PATH_FAILED,
+             Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
+             Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
 
     std::uint64_t left = status.dwBlocksLeftToRecover;
     if (status.dwBlocksLeftToRecover == LOGICAL_DRIVE_STATUS_FIELD_32_FULL && status.qwBigBlocksLeftToRecover != 0)
         left = status.qwBigBlocksLeftToRecover;
 
-    remove(logicalDrive, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
-    remove(logicalDrive, Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
-    remove(logicalDrive, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE);
-    remove(logicalDrive, Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE);
-    remove(logicalDrive, Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED);
 
-    const Common::string now = logicalDrive.getValueString(Core::ATTR_NAME_STATUS);
-    if (now == Core::ATTR_VALUE_STATUS_RECOVERING) {
+    const Common::string now = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS);
+    if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING) {
         markRebuilding(logicalDrive, payload);
-        publishNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
-        publishText(logicalDrive, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
-                    fixed6(percentDone(attributeNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
-    } else if (now == Core::ATTR_VALUE_STATUS_READY_FOR_RECOVERY) {
-        publishNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
-        publishText(logicalDrive, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, fixed6(0.0));
-    } else if (now == Core::ATTR_VALUE_STATUS_EXPANDING) {
-        publishNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
-        publishText(logicalDrive, Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
-                    fixed6(percentDone(attributeNumber(logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS), left)));
-    } else if (now == Core::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION) {
-        publishNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
-        publishText(logicalDrive, Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, fixed6(0.0));
-    } else if (now == Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) {
-        publishValue(logicalDrive, Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
-                     Common::Any(percentDone(attributeNumber(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
+        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
+        publishText(
+            logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+            fixed6(percentDone(
+                attributeNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
+    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY) {
+        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, fixed6(0.0));
+    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING) {
+        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
+        publishText(
+            logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+            fixed6(percentDone(
+                attributeNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left)));
+    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION) {
+        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, fixed6(0.0));
+    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) {
+        publishValue(
+            logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
+            Common::Any(percentDone(
+                attributeNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
     }
 
-    remove(logicalDrive, Core::ATTR_NAME_MEDIA_EXCHANGE_READY);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY);
     if (status.bMediaExchanged != 0)
-        publishText(logicalDrive, Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
-    remove(logicalDrive, Core::ATTR_NAME_EXPAND_FAILURE);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE);
     if (status.bExpandFailure != 0)
-        publishText(logicalDrive, Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE);
 }
 
 }  // namespace Operations

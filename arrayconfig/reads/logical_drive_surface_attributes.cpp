@@ -6,12 +6,12 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
@@ -31,8 +31,12 @@ constexpr std::uint8_t PARITY_RUNNING = 0x80;
 
 bool withoutParity(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_0 || raid == Core::ATTR_VALUE_RAID_1 || raid == Core::ATTR_VALUE_RAID_10 ||
-           raid == Core::ATTR_VALUE_RAID_1E || raid == Core::ATTR_VALUE_RAID_1ADM || raid == Core::ATTR_VALUE_RAID_10ADM;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM;
 }
 
 // Little-endian entry `index` of `width` bytes; 0 when the map holds none.
@@ -57,15 +61,15 @@ const char* parityStatus(std::uint8_t flags, bool& percentages)
 {
     percentages = false;
     if (flags & PARITY_FAILED)
-        return Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED;
     if ((flags & PARITY_PENDING) && (flags & PARITY_DONE))
-        return Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
     if ((flags & PARITY_PENDING) && !(flags & PARITY_RUNNING))
-        return Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED;
     if ((flags & PARITY_DONE) && !(flags & PARITY_RUNNING))
-        return Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
     percentages = !(flags & PARITY_RUNNING);
-    return Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS;
+    return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS;
 }
 
 // How far the slowest data drive has got through the drive's extent.
@@ -75,14 +79,15 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
     if (!self)
         return;
     Core::DeviceFinder finder(self);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     const Common::shared_ptr<Core::Device> found = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
     auto* array = dynamic_cast<Schema::Array*>(found.get());
     if (array == nullptr)
         return;
-    const std::uint64_t start = number(logicalDrive, Core::ATTR_NAME_DATA_OFFSET);
-    const std::uint64_t end = start + number(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
+    const std::uint64_t start = number(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
+    const std::uint64_t end =
+        start + number(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
     std::uint64_t low = end;
     DriveMaps::SurfaceAnalysisCurrentBlock current(logicalDrive);
     const bool readable = current.readFrom(surface);
@@ -101,7 +106,8 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
     // An extent of no blocks has nothing left to initialise.
     const double percent =
         end == start ? 100.0 : static_cast<double>(low - start) / static_cast<double>(end - start) * 100.0;
-    publishValue(logicalDrive, Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, Common::Any(percent));
+    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
+                 Common::Any(percent));
 }
 
 }  // namespace
@@ -109,13 +115,14 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
 void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDrive,
                                                 const Common::copy_ptr<SURFACE_STATUS>& surface)
 {
-    remove(logicalDrive, Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS);
-    remove(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME);
-    remove(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT);
-    remove(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED);
-    remove(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR);
-    if (withoutParity(logicalDrive.getValueString(Core::ATTR_NAME_RAID)) ||
-        hasText(logicalDrive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED))
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR);
+    if (withoutParity(logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)) ||
+        hasText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
         return;
 
     const std::uint16_t drive = Schema::LogicalDrive::getDriveNumber(logicalDrive);
@@ -124,23 +131,23 @@ void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDri
     const auto flags = static_cast<std::uint8_t>(readable ? entry(statuses, drive, statuses.isExtended() ? 2 : 1) : 0);
 
     if ((flags & ERROR_CURRENT_PASS) && (flags & ERROR_PREVIOUS_PASS))
-        publishText(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-                    Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES);
     else if (flags & ERROR_CURRENT_PASS)
-        publishText(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-                    Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS);
     else if (flags & ERROR_PREVIOUS_PASS)
-        publishText(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-                    Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS);
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS);
 
     bool percentages = false;
     const char* status = parityStatus(flags, percentages);
     if (percentages && drive == surface->wCurrentVolume) {
-        publishValue(logicalDrive, Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE,
+        publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE,
                      Common::Any(static_cast<unsigned char>(surface->bInitializationPercentageComplete)));
         publishExtendedPercentage(logicalDrive, surface);
     }
-    publishText(logicalDrive, Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, status);
+    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, status);
 
     DriveMaps::SurfaceAnalysisPassTime passTime(logicalDrive);
     DriveMaps::SurfaceAnalysisPassCount passCount(logicalDrive);
@@ -148,11 +155,11 @@ void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDri
     passTime.readFrom(surface);
     passCount.readFrom(surface);
     reassigned.readFrom(surface);
-    publishValue(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME,
+    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME,
                  Common::Any(static_cast<unsigned int>(entry(passTime, drive, 4))));
-    publishValue(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT,
+    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT,
                  Common::Any(static_cast<unsigned int>(entry(passCount, drive, 4))));
-    publishValue(logicalDrive, Core::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED,
+    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED,
                  Common::Any(static_cast<unsigned int>(entry(reassigned, drive, 4))));
 }
 

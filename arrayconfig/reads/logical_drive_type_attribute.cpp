@@ -4,13 +4,12 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
@@ -27,7 +26,7 @@ constexpr std::uint8_t PROPERTY_CACHE = 0x04;
 Common::string parentId(const Core::Device& device)
 {
     const Common::shared_ptr<Core::Device> parent = device.getParent();
-    return parent ? parent->getValueString(Core::ATTR_NAME_UNIQUE_ID) : Common::string();
+    return parent ? parent->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) : Common::string();
 }
 
 bool sameText(const Core::Device& one, const Core::Device& other, const char* name)
@@ -37,13 +36,16 @@ bool sameText(const Core::Device& one, const Core::Device& other, const char* na
 
 bool hidden(const Core::Device& device)
 {
-    return hasText(device, Core::ATTR_NAME_IS_VOLUME_HIDDEN, Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
+    return hasText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
 }
 
 const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t property)
 {
-    const Common::string signature = logicalDrive.getValueString(Core::ATTR_NAME_SIGNATURE);
-    const Common::string other = logicalDrive.getValueString(Core::ATTR_NAME_SIGNATURE_OTHER);
+    const Common::string signature =
+        logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE);
+    const Common::string other =
+        logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
     const bool backupMark = (property & PROPERTY_SPLIT_MIRROR_BACKUP) != 0;
 
     const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
@@ -51,57 +53,63 @@ const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t pro
     Common::shared_ptr<Core::Device> partner;
     if (owner) {
         Core::DeviceFinder finder(owner);
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
+            Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
         partner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     if (!partner)
-        return backupMark ? Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
-                          : Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+        return backupMark
+                   ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
+                   : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 
     const Core::Device& pair = *partner;
     if (Schema::LogicalDrive::getDriveNumber(pair) == Schema::LogicalDrive::getDriveNumber(logicalDrive) ||
-        parentId(pair) == parentId(logicalDrive) || !pair.hasAttribute(Core::ATTR_NAME_SIGNATURE_OTHER) ||
-        pair.getValueString(Core::ATTR_NAME_SIGNATURE_OTHER) != signature)
-        return Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
-    for (const char* name :
-         {static_cast<const char*>(Core::ATTR_NAME_STRIPE_SIZE), static_cast<const char*>(Core::ATTR_NAME_SECTORS),
-          static_cast<const char*>(Core::ATTR_NAME_ARRAY_ACCELERATOR),
-          static_cast<const char*>(Core::ATTR_NAME_DATA_OFFSET)})
+        parentId(pair) == parentId(logicalDrive) ||
+        !pair.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ||
+        pair.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) != signature)
+        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+    for (const char* name : {static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE),
+                             static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS),
+                             static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR),
+                             static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET)})
         if (!sameText(logicalDrive, pair, name))
-            return Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+            return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 
     if (hidden(logicalDrive))
-        return hidden(pair) ? Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
-                            : Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP;
-    return hidden(pair) ? Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY
-                        : Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+        return hidden(pair)
+                   ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
+                   : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP;
+    return hidden(pair) ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY
+                        : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 }
 
 }  // namespace
 
 void ReadLogicalDriveInfo::publishLogicalDriveType(Schema::LogicalDrive& logicalDrive)
 {
-    remove(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE);
+    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE);
     // A failed read leaves the block zero: no flag is set.
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(
         Schema::LogicalDrive::getDriveNumber(logicalDrive));
-    Core::OperationReturn ignored(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn ignored(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     sendCommandPublishStatus(configuration, logicalDrive, ignored);
     const std::uint8_t property = configuration.payload()->bLogicalDriveProperty;
 
-    const char* type = Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+    const char* type = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
     if (property & PROPERTY_CACHE)
-        type = Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
-    else if (logicalDrive.hasAttribute(Core::ATTR_NAME_SIGNATURE) &&
-             logicalDrive.hasAttribute(Core::ATTR_NAME_SIGNATURE_OTHER))
+        type = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
+    else if (logicalDrive.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE) &&
+             logicalDrive.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER))
         type = splitMirrorType(logicalDrive, property);
 
-    if (type == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
-        publishText(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
+    if (type == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
+        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
     else
-        publishValue(logicalDrive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Common::Any(type));
+        publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                     Common::Any(type));
 }
 
 }  // namespace Operations

@@ -2,27 +2,28 @@
 
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/read_passes.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
-#include "schema/drive_cage.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "schema/sep.h"
-#include "schema/storage_enclosure.h"
 
 namespace Operations {
 
@@ -100,8 +101,9 @@ Common::shared_ptr<Core::Device> governingArrayController(const Common::shared_p
     if (!owner)
         return owner;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -117,18 +119,30 @@ struct TransferRow {
 };
 
 constexpr TransferRow TRANSFER_ROWS[] = {
-    {0, Core::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
-    {1, Core::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
-    {2, Core::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
-    {3, Core::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
-    {6, Core::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
-    {7, Core::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
-    {14, Core::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
-    {15, Core::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
-    {30, Core::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
-    {31, Core::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
-    {62, Core::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
-    {63, Core::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
+    {0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
+    {1, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
+    {2, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
+    {3, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
+    {6, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
+    {7, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
+    {14, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
+    {15, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
+    {30, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
+    {31, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
+    {62, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
+    {63, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
 };
 
 std::uint8_t physicalDriveBit(unsigned value, unsigned position)
@@ -157,7 +171,7 @@ ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
 
 Common::string ReadPhysicalDriveInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_PHYSICAL_DRIVE_INFO);
+    return Common::string(Interface::StorageMod::PhysicalDrive::OPERATION_READ_PHYSICAL_DRIVE_INFO);
 }
 
 int ReadPhysicalDriveInfo::getKind() const
@@ -178,19 +192,22 @@ void ReadPhysicalDriveInfo::publishLocation(Core::Device& drive, const PHYSICAL_
     if (facts.sasFeatures) {
         const Common::string port = fieldText(reply.sPhysicalPort);
         if (port == "??")
-            publishText(drive, Core::ATTR_NAME_PORT, Core::ATTR_VALUE_PORT_UNKNOWN);
+            publishText(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT,
+                        Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN);
         else if (!(port == "  "))
-            publishText(drive, Core::ATTR_NAME_PORT, port);
+            publishText(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT, port);
     }
     if (facts.sasFeatures || facts.ownerIsStorageSystem) {
-        publishText(drive, Core::ATTR_NAME_BOX, byteOrUnknown(reply.bPhysicalBox, Core::ATTR_VALUE_BOX_UNKNOWN));
-        publishText(drive, Core::ATTR_NAME_BAY, byteOrUnknown(reply.bPhysicalBay, Core::ATTR_VALUE_BAY_UNKNOWN));
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX,
+                    byteOrUnknown(reply.bPhysicalBox, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN));
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY,
+                    byteOrUnknown(reply.bPhysicalBay, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN));
         if (facts.multiPathSupported)
             publishMultiDomainPaths(drive, reply);
     }
     if (!facts.sasFeatures) {
-        publishNumber(drive, Core::ATTR_NAME_SCSI_BUS, reply.bSCSIBus);
-        publishNumber(drive, Core::ATTR_NAME_SCSI_ID, reply.bSCSIID);
+        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS, reply.bSCSIBus);
+        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID, reply.bSCSIID);
     }
 }
 
@@ -208,22 +225,30 @@ void ReadPhysicalDriveInfo::publishMultiDomainPaths(Core::Device& drive, const P
         if (!physicalDriveBit(paths, n))
             continue;
         Core::AttributeMap path;
-        path[Core::ATTR_NAME_PORT] = Core::AttributeValue(fieldText(ports[n], sizeof(reply.sMultiPathPort1)));
-        path[Core::ATTR_NAME_BOX] = Core::AttributeValue(decimal(boxes[n]));
-        path[Core::ATTR_NAME_BAY] = Core::AttributeValue(decimal(reply.bPhysicalBay));
-        const char* status = physicalDriveBit(reply.bRedundantPathFailureMap, n) ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                                     : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK;
-        const char* active = reply.bActivePathNumber == n ? Core::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
-                                                          : Core::ATTR_VALUE_IS_PATH_ACTIVE_FALSE;
-        path[Core::ATTR_NAME_MULTI_DOMAIN_STATUS] = Core::AttributeValue(Common::Any(status));
-        path[Core::ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(Common::Any(active));
+        path[Interface::StorageMod::Expander::ATTR_NAME_PORT] =
+            Core::AttributeValue(fieldText(ports[n], sizeof(reply.sMultiPathPort1)));
+        path[Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX] = Core::AttributeValue(decimal(boxes[n]));
+        path[Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY] = Core::AttributeValue(decimal(reply.bPhysicalBay));
+        const char* status = physicalDriveBit(reply.bRedundantPathFailureMap, n)
+                                 ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                 : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK;
+        const char* active = reply.bActivePathNumber == n
+                                 ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
+                                 : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_FALSE;
+        path[Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS] =
+            Core::AttributeValue(Common::Any(status));
+        path[Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE] =
+            Core::AttributeValue(Common::Any(active));
         list.push_back(Core::AttributeValue(path));
     }
     // A list's text is blanks between its elements, so a one-path list has
     // the empty text: publish by emptiness of the list, not of its text.
     if (!list.empty())
         Core::AttributePublisher::publishAttribute(
-            drive, Core::AttributePair(Core::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(list)), true);
+            drive,
+            Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS,
+                                Core::AttributeValue(list)),
+            true);
 }
 
 bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply,
@@ -232,36 +257,40 @@ bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const 
     const char* status = nullptr;
     const std::uint16_t extra = reply.wExtraDeviceFlags;
     if ((reply.bDeviceFlags & DEVICE_FLAG_WORKING) == 0) {
-        status = reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR ? Core::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
-                                                                         : Core::ATTR_VALUE_STATUS_FAILED;
+        status = reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR
+                     ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+                     : Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED;
     } else if ((extra & EXTRA_WEAR_OUT_TRIP) && (extra & EXTRA_SSD_INFORMATION)) {
-        status = Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
     } else if (reply.bQMASupport != 0) {
-        publishText(drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-        publishText(drive, Core::ATTR_NAME_QMA_SUPPORT,
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_QMA_SUPPORT,
                     Schema::ArrayController::driveSupportStatusText(reply.bQMASupport));
         return false;
-    } else if (hasPrivateText(drive, Core::ATTR_NAME_TRANSIENT_DATA_DRIVE, Core::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
-        status = Core::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
+    } else if (hasPrivateText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
     } else if (extra & EXTRA_ERASE_REPORTED) {
         return true;
     } else if ((reply.bMoreDeviceFlags & PREDICTIVE_REQUIRED) == PREDICTIVE_REQUIRED &&
                (reply.bMoreDeviceFlags & PREDICTIVE_EITHER) != 0) {
-        status = Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
     } else if (driveSize(reply, bigDriveSupport) != 0) {
-        status = Core::ATTR_VALUE_STATUS_OK;
+        status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
     } else {
-        status = Core::ATTR_VALUE_STATUS_SIZE_NOT_VALID;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID;
     }
-    publishText(drive, Core::ATTR_NAME_STATUS, status);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, status);
     return false;
 }
 
 void ReadPhysicalDriveInfo::publishFailedIdentifyStatus(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
-    publishText(drive, Core::ATTR_NAME_STATUS,
-                reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR ? Core::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
-                                                                       : Core::ATTR_VALUE_STATUS_FAILED);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR
+                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
 }
 
 bool ReadPhysicalDriveInfo::eraseWordOf(const std::uint8_t* reply, std::size_t received, std::uint16_t driveIndex,
@@ -283,101 +312,119 @@ bool ReadPhysicalDriveInfo::eraseWordOf(const std::uint8_t* reply, std::size_t r
 void ReadPhysicalDriveInfo::publishEraseProgress(Core::Device& drive, bool received, std::uint16_t eraseWord)
 {
     if (!received) {
-        publishText(drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
         return;
     }
     const unsigned state = eraseWord & ERASE_STATE_MASK;
-    const char* status = Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
-    const char* eraseStatus = Core::ATTR_VALUE_ERASE_STATUS_ERASING;
+    const char* status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
+    const char* eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING;
     switch (state) {
     case 1:
-        status = Core::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE;
-        eraseStatus = Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE;
+        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
         break;
     case 3:
-        status = Core::ATTR_VALUE_STATUS_ERASE_COMPLETED;
-        eraseStatus = Core::ATTR_VALUE_ERASE_STATUS_COMPLETED;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED;
+        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED;
         break;
     case 4:
-        status = Core::ATTR_VALUE_STATUS_ERASE_FAILED;
-        eraseStatus = Core::ATTR_VALUE_ERASE_STATUS_FAILED;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED;
+        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED;
         break;
     case 5:
-        status = Core::ATTR_VALUE_STATUS_ERASE_ABORTED;
-        eraseStatus = Core::ATTR_VALUE_ERASE_STATUS_ABORTED;
+        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED;
+        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED;
         break;
     default:
         break;
     }
-    publishText(drive, Core::ATTR_NAME_STATUS, status);
-    publishText(drive, Core::ATTR_NAME_ERASE_STATUS, eraseStatus);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, status);
+    publishText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, eraseStatus);
     if (state != 1 && state != 2)
         return;
-    static constexpr const char* PATTERNS[] = {
-        Core::ATTR_VALUE_ERASE_PATTERN_1, Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_3,
-        Core::ATTR_VALUE_ERASE_PATTERN_4, Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_2,
-        Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_2};
-    publishText(drive, Core::ATTR_NAME_ERASE_PATTERN, PATTERNS[(eraseWord >> PHYSICAL_DRIVE_ERASE_PATTERN_SHIFT) & PHYSICAL_DRIVE_ERASE_PATTERN_MASK]);
+    static constexpr const char* PATTERNS[] = {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2};
+    publishText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                PATTERNS[(eraseWord >> PHYSICAL_DRIVE_ERASE_PATTERN_SHIFT) & PHYSICAL_DRIVE_ERASE_PATTERN_MASK]);
     const auto percent = static_cast<unsigned char>((eraseWord >> PHYSICAL_DRIVE_ERASE_PERCENT_SHIFT) & PHYSICAL_DRIVE_ERASE_PERCENT_MASK);
-    publishValue(drive, Core::ATTR_NAME_ERASE_PERCENT_COMPLETE, Common::Any(percent));
+    publishValue(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, Common::Any(percent));
 }
 
 void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply,
                                                    const ControllerFacts& facts)
 {
-    publishNumber(drive, Core::ATTR_NAME_TOTAL_BLOCKS, driveSize(reply, facts.bigDriveSupport));
-    publishNumber(drive, Core::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
-    publishNumber(drive, Core::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
+                  driveSize(reply, facts.bigDriveSupport));
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
+    publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
     const std::uint32_t nativeBlockSize = static_cast<std::uint32_t>(reply.wBlockSize)
                                           << (reply.bLogicalBlocksPerPhysicalBlock % 32u);
-    publishNumber(drive, Core::ATTR_NAME_NATIVE_BLOCK_SIZE, nativeBlockSize);
-    publishText(drive, Core::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
-    publishText(drive, Core::ATTR_NAME_SERIAL_NUMBER, fieldText(reply.sDriveSerialNumber));
-    publishText(drive, Core::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
-                requiresFirmwareUpdate(reply) ? Core::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
-                                              : Core::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE, nativeBlockSize);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
+    publishText(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
+                fieldText(reply.sDriveSerialNumber));
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+                requiresFirmwareUpdate(reply)
+                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
+                    : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
     constexpr std::size_t WWID_BYTES_USED = 8;
-    publishText(drive, Core::ATTR_NAME_WWID, hexBytes(reply.bWWID, WWID_BYTES_USED));
-    publishText(drive, Core::ATTR_NAME_FIRMWARE_REVISION, fieldText(reply.sDriveFirmwareRevision));
-    publishText(drive, Core::ATTR_NAME_STAMPED,
-                reply.bKorrinDriveStamped != 0 ? Core::ATTR_VALUE_STAMPED_YES : Core::ATTR_VALUE_STAMPED_NO);
-    publishText(drive, Core::ATTR_NAME_LAST_FAILURE_REASON,
+    publishText(drive, Interface::StorageMod::Expander::ATTR_NAME_WWID, hexBytes(reply.bWWID, WWID_BYTES_USED));
+    publishText(drive, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
+                fieldText(reply.sDriveFirmwareRevision));
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STAMPED,
+                reply.bKorrinDriveStamped != 0 ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STAMPED_YES
+                                               : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STAMPED_NO);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_LAST_FAILURE_REASON,
                 Schema::PhysicalDrive::lastFailureReasonText(reply.bLastFailureReason));
     if (facts.sasFeatures)
-        publishNumber(drive, Core::ATTR_NAME_PHY_COUNT, reply.wPHYCount);
+        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_PHY_COUNT, reply.wPHYCount);
     if (reply.dwRPM > Schema::PhysicalDrive::RPM_SOLID_STATE && reply.bDeviceType <= DEVICE_TYPE_SAS) {
         const std::uint32_t rounded = (reply.dwRPM + RPM_ROUNDING / 2) / RPM_ROUNDING * RPM_ROUNDING;
-        publishNumber(drive, Core::ATTR_NAME_ROTATIONAL_SPEED, rounded);
+        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, rounded);
     }
     if (reply.bDeviceType == DEVICE_TYPE_PARALLEL_SCSI) {
         publishTransferRateAndMode(drive, reply);
     } else if (reply.bDeviceType == DEVICE_TYPE_SATA) {
         const bool capable = (reply.bEvenMoreDeviceFlags & NCQ_CAPABLE) != 0;
-        publishText(drive, Core::ATTR_NAME_NCQ_CAPABLE,
-                    capable ? Core::ATTR_VALUE_NCQ_CAPABLE_TRUE : Core::ATTR_VALUE_NCQ_CAPABLE_FALSE);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_CAPABLE,
+                    capable ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE
+                            : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_FALSE);
         if (capable)
-            publishText(drive, Core::ATTR_NAME_NCQ_ENABLED,
-                        (reply.bEvenMoreDeviceFlags & NCQ_ENABLED) ? Core::ATTR_VALUE_NCQ_ENABLED_TRUE
-                                                                   : Core::ATTR_VALUE_NCQ_ENABLED_FALSE);
+            publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_ENABLED,
+                        (reply.bEvenMoreDeviceFlags & NCQ_ENABLED)
+                            ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_ENABLED_TRUE
+                            : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
     }
     if (reply.bRedundantPathPresentMap != 0)
-        publishText(drive, Core::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    reply.bRedundantPathFailureMap != 0 ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                        : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-    publishText(drive, Core::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
+        publishText(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    reply.bRedundantPathFailureMap != 0
+                        ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                        : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
                 (reply.wExtraDeviceFlags & EXTRA_UNSUPPORTED_CONFIG_MEMBER)
-                    ? Core::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
-                    : Core::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE);
+                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
+                    : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE);
     if (reply.bCurrentTemperature != 0 && reply.bCurrentTemperature != NOT_REPORTED_BYTE)
-        publishValue(drive, Core::ATTR_NAME_CURRENT_TEMPERATURE, Common::Any(reply.bCurrentTemperature));
+        publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
+                     Common::Any(reply.bCurrentTemperature));
     if (reply.bTemperatureThreshold != 0)
-        publishValue(drive, Core::ATTR_NAME_TEMPERATURE_THRESHOLD, Common::Any(reply.bTemperatureThreshold));
+        publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
+                     Common::Any(reply.bTemperatureThreshold));
     if (reply.bMaximumTemperature != 0)
-        publishValue(drive, Core::ATTR_NAME_MAXIMUM_TEMPERATURE, Common::Any(reply.bMaximumTemperature));
+        publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE,
+                     Common::Any(reply.bMaximumTemperature));
     if (facts.rapidParityInitializationSupported)
-        publishText(drive, Core::ATTR_NAME_RPI_CAPABLE,
-                    (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE) ? Core::ATTR_VALUE_RPI_CAPABLE_TRUE
-                                                                  : Core::ATTR_VALUE_RPI_CAPABLE_FALSE);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE,
+                    (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE)
+                        ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE
+                        : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_FALSE);
 }
 
 void ReadPhysicalDriveInfo::publishTransferRateAndMode(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
@@ -388,38 +435,46 @@ void ReadPhysicalDriveInfo::publishTransferRateAndMode(Core::Device& drive, cons
     for (const TransferRow& row : TRANSFER_ROWS) {
         if (row.key != key)
             continue;
-        publishText(drive, Core::ATTR_NAME_TRANSFER_RATE, row.rate);
-        publishText(drive, Core::ATTR_NAME_TRANSFER_MODE, row.mode);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_RATE, row.rate);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_MODE, row.mode);
         return;
     }
 }
 
 void ReadPhysicalDriveInfo::publishStatistics(Core::Device& drive, const SENSE_MNP_STATISTICS& s)
 {
-    publishNumber(drive, Core::ATTR_NAME_MNP_SERVICE_HOURS, s.dwReferenceTime / MINUTES_PER_HOUR);
-    publishNumber(drive, Core::ATTR_NAME_MNP_PREDICTIVE_FAILURES, s.dwPredictiveFailureErrors);
-    publishCounter(drive, Core::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
-    publishCounter(drive, Core::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
-    publishCounter(drive, Core::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
-    publishCounter(drive, Core::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, s.dwReadErrorsRetryRecovered);
-    publishCounter(drive, Core::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, s.qwReadErrorsECCCorrected);
-    publishCounter(drive, Core::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
-    publishCounter(drive, Core::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, s.dwWriteErrorsRetryRecovered);
-    publishCounter(drive, Core::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
-    publishCounter(drive, Core::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
-    publishCounter(drive, Core::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
-    publishCounter(drive, Core::ATTR_NAME_MNP_FAILED_READ_RECOVERS, s.wRecoversFailedRead);
-    publishCounter(drive, Core::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
-    publishCounter(drive, Core::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
-    publishCounter(drive, Core::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
-    publishCounter(drive, Core::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
-    publishCounter(drive, Core::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
-    publishCounter(drive, Core::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
-    publishCounter(drive, Core::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, s.wRecoversFailedWrite);
-    publishCounter(drive, Core::ATTR_NAME_MNP_ABORTED_COMMANDS, s.wAbortedCommandFailures);
-    publishCounter(drive, Core::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
-    publishCounter(drive, Core::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
-    publishCounter(drive, Core::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS,
+                  s.dwReferenceTime / MINUTES_PER_HOUR);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES,
+                  s.dwPredictiveFailureErrors);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS,
+                   s.dwReadErrorsRetryRecovered);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS,
+                   s.qwReadErrorsECCCorrected);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS,
+                   s.dwWriteErrorsRetryRecovered);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FAILED_READ_RECOVERS,
+                   s.wRecoversFailedRead);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS,
+                   s.wRecoversFailedWrite);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_ABORTED_COMMANDS,
+                   s.wAbortedCommandFailures);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
+    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);
 }
 
 void ReadPhysicalDriveInfo::publishDriveStatistics(Common::shared_ptr<Core::Device>, Schema::PhysicalDrive& drive,
@@ -435,12 +490,15 @@ void ReadPhysicalDriveInfo::publishDriveStatistics(Common::shared_ptr<Core::Devi
 
 Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
 {
-    for (const char* name : {Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_NAME_ERASE_PATTERN,
-                             Core::ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::ATTR_NAME_QMA_SUPPORT,
-                             Core::ATTR_NAME_CURRENT_TEMPERATURE, Core::ATTR_NAME_TEMPERATURE_THRESHOLD,
-                             Core::ATTR_NAME_MAXIMUM_TEMPERATURE})
+    for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
+                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_QMA_SUPPORT,
+                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
+                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
+                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE})
         remove(drive, name);
-    drive.unpublishPrivateAttribute(Core::ATTR_NAME_IDENTIFY_FAILED);
+    drive.unpublishPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_IDENTIFY_FAILED);
 
     // Without an owning controller, or without an array controller at or
     // below it, no capability holds and the drive counts as lacking the SAS
@@ -449,8 +507,9 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
     const Common::shared_ptr<Core::Device> governing = governingArrayController(owner);
     ControllerFacts facts;
-    facts.bigDriveSupport = capability(governing, Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                       Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+    facts.bigDriveSupport = capability(
+        governing, Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 
     Common::copy_ptr<PHYSICAL_DRIVE_STATUS> response(1, false, sizeof(PHYSICAL_DRIVE_STATUS));
     const bool identified =
@@ -458,35 +517,40 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     const PHYSICAL_DRIVE_STATUS& reply = *response;
 
     const Common::string interface = Schema::PhysicalDrive::interfaceText(response);
-    publishText(drive, Core::ATTR_NAME_INTERFACE, interface);
-    if (capability(governing, Core::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
-                   Core::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface);
+    if (capability(governing,
+                   Interface::StorageMod::ArrayController::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
         publishAuthentication(drive, reply);
-    if (capability(governing, Core::ATTR_NAME_GASGAUGE_SUPPORTED, Core::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
-        (interface == Core::ATTR_VALUE_INTERFACE_SATA_SSD || interface == Core::ATTR_VALUE_INTERFACE_SAS_SSD))
+    if (capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_GASGAUGE_SUPPORTED,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
+        (interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD ||
+         interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
         publishSSDWear(drive, reply);
-    if (governing && hasText(*governing, Core::ATTR_NAME_ENCRYPTION_ENABLED, Core::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
+    if (governing && hasText(*governing, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED,
+                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
         publishEncryption(drive, reply);
 
     if (owner) {
         Core::FilterReturn sas = FilterSASControllerFeatures().apply(owner);
         facts.sasFeatures = sas.isAvailable();
-        facts.ownerIsStorageSystem = hasText(*owner, Core::ATTR_NAME_TYPE,
-                                             Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+        facts.ownerIsStorageSystem = hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                             Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     }
     facts.multiPathSupported =
-        capability(governing, Core::ATTR_NAME_MULTI_PATH_SUPPORTED, Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+        capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
     facts.rapidParityInitializationSupported =
-        capability(governing, Core::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                   Core::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+        capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
     publishLocation(drive, reply, facts);
 
     publishDriveStatistics(owner, drive, facts.sasFeatures);
 
     if (!identified) {
         publishFailedIdentifyStatus(drive, reply);
-        drive.publishPrivateAttribute(
-            Core::PrivateAttributePair(Core::ATTR_NAME_IDENTIFY_FAILED, Common::Any(true)));
+        drive.publishPrivateAttribute(Core::PrivateAttributePair(
+            Interface::StorageMod::PhysicalDrive::ATTR_NAME_IDENTIFY_FAILED, Common::Any(true)));
     } else {
         if (publishStatusBeforeErase(drive, reply, facts.bigDriveSupport)) {
             SenseControllerCommand<SenseDriveEraseProgressTrait> erase;
@@ -498,7 +562,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
         }
         publishIdentityDetails(drive, reply, facts);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

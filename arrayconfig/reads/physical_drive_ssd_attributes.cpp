@@ -3,9 +3,9 @@
 // wear and drive encryption.
 #include <cstdio>
 
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
 #include "reads/physical_drive_read.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/ssd_wear_projection.h"
 
 namespace Operations {
@@ -39,50 +39,58 @@ const char* physicalDriveSsdFlag(bool set, const char* whenTrue, const char* whe
 void ReadPhysicalDriveInfo::publishAuthentication(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
     if (reply.bPellhornAuthentication == CARRIER_NOT_APPLICABLE) {
-        publishText(drive, Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                    Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
-        publishText(drive, Core::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
-                    Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
     } else {
-        const char* driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL;
+        const char* driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL;
         if (reply.bDriveAuthentication == DRIVE_RESULT0)
-            driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0;
+            driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0;
         else if (reply.bDriveAuthentication == DRIVE_RESULT1)
-            driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1;
+            driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1;
         else if (reply.bDriveAuthentication == DRIVE_AUTHENTICATED)
-            driveStatus = Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK;
-        publishText(drive, Core::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, driveStatus);
-        const char* carrierStatus = Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL;
+            driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK;
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, driveStatus);
+        const char* carrierStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL;
         if (reply.bPellhornAuthentication == CARRIER_OK)
-            carrierStatus = Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
+            carrierStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
         else if (reply.bPellhornAuthentication == CARRIER_NO_COMMUNICATION)
-            carrierStatus = Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
-        publishText(drive, Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, carrierStatus);
+            carrierStatus =
+                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
+        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                    carrierStatus);
     }
-    publishNumber(drive, Core::ATTR_NAME_CARRIER_APPLICATION_VERSION, reply.bPellhornApplicationVersion);
-    publishNumber(drive, Core::ATTR_NAME_CARRIER_BOOTLOADER_VERSION, reply.bPellhornBootloaderVersion);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION,
+                  reply.bPellhornApplicationVersion);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION,
+                  reply.bPellhornBootloaderVersion);
 }
 
 void ReadPhysicalDriveInfo::publishSSDWear(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
     const bool extended = (reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_SSD_INFORMATION) != 0;
-    publishValue(drive, Core::ATTR_NAME_EXINFO_SUPPORTED,
-                 Common::Any(physicalDriveSsdFlag(extended, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
-                                  Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
+    publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+                 Common::Any(physicalDriveSsdFlag(
+                     extended, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
     if (!extended)
         return;
-    publishNumber(drive, Core::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
     const double used = (reply.wPercentEnduranceUsed & ENDURANCE_MASK) / HUNDREDTHS;
     char text[32];
     std::snprintf(text, sizeof(text), "%f", used);
-    publishText(drive, Core::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
     publishWearProjection(drive, reply.wPowerOnHours, used);
-    publishText(drive, Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-                physicalDriveSsdFlag(reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_WEAR_OUT_TRIP, Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
-                     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));
-    publishText(drive, Core::ATTR_NAME_EXINFO_LOG_FULL,
-                physicalDriveSsdFlag(reply.wPercentEnduranceUsed & ENDURANCE_LOG_FULL, Core::ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
-                     Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE));
+    publishText(
+        drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+        physicalDriveSsdFlag(reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_WEAR_OUT_TRIP,
+                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
+                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+                physicalDriveSsdFlag(reply.wPercentEnduranceUsed & ENDURANCE_LOG_FULL,
+                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
+                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE));
 }
 
 void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
@@ -93,24 +101,27 @@ void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICA
         const char* whenClear;
     };
     static constexpr Row ROWS[] = {
-        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY, Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_TRUE,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE},
-        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY, Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_FALSE},
-        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_TRUE,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE},
-        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_TRUE,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE},
-        {Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE,
-         Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_FALSE},
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_TRUE,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE},
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_FALSE},
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_TRUE,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE},
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_TRUE,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE},
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_FALSE},
     };
     unsigned bit = 0;
     for (const Row& row : ROWS)
         publishText(drive, row.name, physicalDriveSsdFlag((reply.bEncryptionFlags >> bit++) & 1u, row.whenSet, row.whenClear));
-    publishText(drive, Core::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME, fieldText(reply.sEncryptionKeyName));
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME,
+                fieldText(reply.sEncryptionKeyName));
 }
 
 }  // namespace Operations

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/logical_drive_read_names.h"
 #include "reads/read_passes.h"
 #include "schema/logical_drive.h"
 
@@ -26,13 +27,15 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        const bool ready = device->hasAttribute(Core::ATTR_NAME_STATUS) &&
-                           device->hasAttribute(Core::ATTR_NAME_BLOCKS_PER_DRIVE) &&
-                           device->hasAttribute(Core::ATTR_NAME_USEABLE_BLOCKS) &&
-                           (device->hasAttribute(Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
-                            device->hasAttribute(Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
+        const bool ready =
+            device->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) &&
+            device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE) &&
+            device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
+            (device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
+             device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
         if (!ready)
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -77,7 +80,7 @@ ReadExpandRebuildInfo::~ReadExpandRebuildInfo() = default;
 
 Common::string ReadExpandRebuildInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_EXPAND_REBUILD_INFO);
+    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_READ_EXPAND_REBUILD_INFO);
 }
 
 int ReadExpandRebuildInfo::getKind() const
@@ -100,31 +103,40 @@ std::uint64_t ReadExpandRebuildInfo::blocksLeft(const LOGICAL_DRIVE_STATUS& stat
 void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uint64_t left,
                                             Core::OperationReturn& result)
 {
-    const Common::string status = logicalDrive.getValueString(Core::ATTR_NAME_STATUS);
-    if (status == Core::ATTR_VALUE_STATUS_RECOVERING)
-        publishRunning(logicalDrive, result, numberOf(logicalDrive, Core::ATTR_NAME_BLOCKS_PER_DRIVE), left,
-                       Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
-    else if (status == Core::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
-        publishBoth(logicalDrive, result, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
-    else if (status == Core::ATTR_VALUE_STATUS_EXPANDING)
-        publishRunning(logicalDrive, result, numberOf(logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS), left,
-                       Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
-    else if (status == Core::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-        publishBoth(logicalDrive, result, Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
+    const Common::string status = logicalDrive.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
+    if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING)
+        publishRunning(logicalDrive, result,
+                       numberOf(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left,
+                       Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+                       Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
+        publishBoth(logicalDrive, result, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+                    percentText(0.0));
+    else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING)
+        publishRunning(logicalDrive, result,
+                       numberOf(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left,
+                       Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                       Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+        publishBoth(logicalDrive, result, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                    percentText(0.0));
 }
 
 Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logicalDrive)
 {
-    for (const char* name : {Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
-                             Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
+    for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
         remove(logicalDrive, name);
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     command.setBypassCacheLookup(true);
     command.setMergeIntoCache(true);
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!sendCommandPublishStatus(command, logicalDrive, result))
         return result;
-    publishText(logicalDrive, Core::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(*command.payload()));
+    publishText(logicalDrive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Schema::LogicalDrive::statusText(*command.payload()));
     publishProgress(logicalDrive, blocksLeft(*command.payload()), result);
     return result;
 }

@@ -11,10 +11,6 @@
 #include "core/attributes.h"
 #include "schema/logical_drive.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_EXPAND_REBUILD_INFO);
-}  // namespace Core
-
 namespace Operations {
 
 class ReadExpandRebuildInfo : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {

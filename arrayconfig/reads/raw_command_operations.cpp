@@ -2,6 +2,8 @@
 
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/device.h"
 #include "reads/read_passes.h"
 
 namespace Operations {
@@ -17,8 +19,10 @@ constexpr int WRITE_KIND = Core::DeviceOperation::KIND_WRITE;
 
 void publishArgumentFault(Core::OperationReturn& result, const char* status, const char* argument)
 {
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argument)));
+    result.publishAttribute(
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+                                                Core::AttributeValue(argument)));
 }
 
 }  // namespace
@@ -26,9 +30,10 @@ void publishArgumentFault(Core::OperationReturn& result, const char* status, con
 template <class Family>
 Core::OperationReturn RawCommandOperation<Family>::visit(Core::Device& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Family::ARGUMENT))
-        publishArgumentFault(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Family::ARGUMENT);
+        publishArgumentFault(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                             Family::ARGUMENT);
     typename Family::Access* access = dynamic_cast<typename Family::Access*>(&device);
     if (!result.isSuccess() || access == nullptr)
         return result;
@@ -39,7 +44,8 @@ Core::OperationReturn RawCommandOperation<Family>::visit(Core::Device& device)
     if (command != nullptr && *command != nullptr)
         sendCommandPublishStatus(**command, *access, result);
     else
-        publishArgumentFault(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Family::ARGUMENT);
+        publishArgumentFault(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                             Family::ARGUMENT);
     return result;
 }
 
@@ -61,7 +67,7 @@ ReadBMICCommand::ReadBMICCommand() : RawCommandOperation(NO_PASS) {}
 
 Common::string ReadBMICCommand::getName() const
 {
-    return Common::string(Core::OPERATION_READ_BMIC_COMMAND);
+    return Common::string(Interface::StorageMod::Device::OPERATION_READ_BMIC_COMMAND);
 }
 
 int ReadBMICCommand::getKind() const
@@ -78,7 +84,7 @@ WriteBMICCommand::WriteBMICCommand() : RawCommandOperation(DISCOVER_AND_READ_PAS
 
 Common::string WriteBMICCommand::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_BMIC_COMMAND);
+    return Common::string(Interface::StorageMod::Device::OPERATION_WRITE_BMIC_COMMAND);
 }
 
 int WriteBMICCommand::getKind() const
@@ -95,7 +101,7 @@ ReadSCSICommand::ReadSCSICommand() : RawCommandOperation(NO_PASS) {}
 
 Common::string ReadSCSICommand::getName() const
 {
-    return Common::string(Core::OPERATION_READ_SCSI_COMMAND);
+    return Common::string(Interface::StorageMod::Device::OPERATION_READ_SCSI_COMMAND);
 }
 
 int ReadSCSICommand::getKind() const
@@ -112,7 +118,7 @@ WriteSCSICommand::WriteSCSICommand() : RawCommandOperation(DISCOVER_AND_READ_PAS
 
 Common::string WriteSCSICommand::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SCSI_COMMAND);
+    return Common::string(Interface::StorageMod::Device::OPERATION_WRITE_SCSI_COMMAND);
 }
 
 int WriteSCSICommand::getKind() const

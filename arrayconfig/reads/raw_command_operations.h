@@ -11,19 +11,13 @@
 #include "commands/scsi_command.h"
 #include "core/attributes.h"
 #include "core/device_operation.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/device.h"
 
 namespace Core {
-CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_BMIC_COMMAND);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_BMIC_COMMAND);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_READ_SCSI_COMMAND);
-CORE_ATTRIBUTE_CONSTANT(OPERATION_WRITE_SCSI_COMMAND);
 // The arguments: a Common::Any holding exactly a BmicCommand* or a
 // ScsiCommand* (a pointer to a derived class must be stored as the base
 // pointer type), not null.
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BMIC_COMMAND);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SCSI_COMMAND);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE);
 }  // namespace Core
 
 namespace Operations {
@@ -32,15 +26,17 @@ namespace Operations {
 struct BmicCommandFamily {
     typedef BmicCommand Command;
     typedef BMICDevice Access;
-    static constexpr const char* ARGUMENT = Core::ATTR_NAME_BMIC_COMMAND;
-    static constexpr const char* UNAVAILABLE_REASON = Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE;
+    static constexpr const char* ARGUMENT = Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND;
+    static constexpr const char* UNAVAILABLE_REASON =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE;
 };
 
 struct ScsiCommandFamily {
     typedef ScsiCommand Command;
     typedef SCSIDevice Access;
-    static constexpr const char* ARGUMENT = Core::ATTR_NAME_SCSI_COMMAND;
-    static constexpr const char* UNAVAILABLE_REASON = Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE;
+    static constexpr const char* ARGUMENT = Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND;
+    static constexpr const char* UNAVAILABLE_REASON =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE;
 };
 
 // The visit shared by the family: accepts any device, sends the caller's

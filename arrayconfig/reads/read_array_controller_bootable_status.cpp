@@ -2,13 +2,13 @@
 
 #include "common/rom_variables.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
 #include "reads/read_passes.h"
-#include "schema/controller_devices.h"
-#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -23,13 +23,17 @@ public:
     {
         Core::FilterReturn answer;
         if (!Common::romVariablesSupported()) {
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
+            answer.setUnavailableReason(
+                Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
             return answer;
         }
-        if (!device->hasAttribute(Core::ATTR_NAME_SLOT) || !device->hasAttribute(Core::ATTR_NAME_SUBSYSTEM_ID) ||
-            hasText(*device, Core::ATTR_NAME_SLOT, Core::ATTR_VALUE_SLOT_UNKNOWN) ||
-            device->hasAttribute(Core::ATTR_NAME_CABINET))
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) ||
+            !device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID) ||
+            hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) ||
+            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CABINET))
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -56,7 +60,7 @@ ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = defaul
 
 Common::string ReadArrayControllerBootableStatus::getName() const
 {
-    return Common::string(Core::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
 }
 
 int ReadArrayControllerBootableStatus::getKind() const
@@ -71,16 +75,18 @@ Common::shared_ptr<Core::Filter> ReadArrayControllerBootableStatus::pFilterImpl(
 
 Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayController& controller)
 {
-    Common::string slot = controller.getValueString(Core::ATTR_NAME_SLOT);
-    const std::uint32_t id = decimalNumber(controller.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
+    Common::string slot = controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    const std::uint32_t id =
+        decimalNumber(controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
     // That board reports its slot with a trailing letter.
     if (id == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot.length() > 1)
         slot = Common::string(slot, 0, slot.length() - 1);
     const auto slotNumber = static_cast<std::uint8_t>(decimalNumber(slot));
     const bool boot = Common::BootUtils::isFirstRecord(slotNumber, id);
-    publishText(controller, Core::ATTR_NAME_IS_BOOT_CONTROLLER,
-                boot ? Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE : Core::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    publishText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE
+                     : Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

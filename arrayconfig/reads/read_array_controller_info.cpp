@@ -1,16 +1,16 @@
 #include "reads/read_array_controller_info.h"
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "discovery/allowed_controller_discovery.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "reads/capability_controller_publisher.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
 #include "reads/attribute_publishing.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
+#include "reads/capability_controller_publisher.h"
 #include "reads/read_passes.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
@@ -38,10 +38,10 @@ FirmwareFamilyLookup g_familyLookup = &WriteAllowedControllerDiscovery::firmware
 // The maker's product data, consistent with the family table of discovery.
 constexpr const char* UPGRADE_MODELS[] = {"ATTR_VALUE_CONTROLLER_NAME_ABERLY", "ATTR_VALUE_CONTROLLER_NAME_BRAMWICK",
                                           "ATTR_VALUE_CONTROLLER_NAME_CALDRESS"};
-constexpr auto& ENCRYPTION_LOCKOUT_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_PELLINOR;
+constexpr auto& ENCRYPTION_LOCKOUT_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_PELLINOR;
 // The family of the controllers inside the QMA storage systems: they have no
 // MNP status.
-constexpr auto& NO_MNP_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
+constexpr auto& NO_MNP_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
 // wEncryptionStatus bit 0: the encryption configuration is open.
 constexpr std::uint16_t ENCRYPTION_CONFIGURATION_OPEN = 0x0001;
 
@@ -95,8 +95,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Core::ATTR_NAME_CONTROLLER_STATE, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -114,7 +116,7 @@ ReadArrayControllerInfo::~ReadArrayControllerInfo() = default;
 
 Common::string ReadArrayControllerInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_ARRAY_CONTROLLER_INFO);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO);
 }
 
 int ReadArrayControllerInfo::getKind() const
@@ -125,7 +127,8 @@ int ReadArrayControllerInfo::getKind() const
 Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     const Common::shared_ptr<Core::Device> owner = device ? findOwningController(device) : device;
-    if (owner && hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    if (owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return buildControllerCapabilities(device);
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
@@ -137,7 +140,7 @@ Common::shared_ptr<Core::Filter> ReadArrayControllerInfo::pFilterImpl() const
 
 Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::OperationContext> context = getContext();
     if (context && context->isLatePass()) {
         publishLogicalDriveCounts(controller);
@@ -146,39 +149,49 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     if (WriteBusRescanType::getBusRescanType())
         controller.rescan();
 
-    publishText(controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
-    remove(controller, Core::ATTR_NAME_CONTROLLER_STATE);
+    publishText(controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
+    remove(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE);
 
-    const Common::string name = controller.getValueString(Core::ATTR_NAME_CONTROLLER_NAME);
-    const Common::string version = controller.getValueString(Core::ATTR_NAME_FIRMWARE_VERSION);
+    const Common::string name =
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
+    const Common::string version =
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION);
     const Common::string family = g_familyLookup != nullptr ? g_familyLookup(name) : Common::string();
-    publishPrivate(controller, Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Common::Any(family));
+    publishPrivate(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                   Common::Any(family));
 
     if (isUpgradeModel(name) && version == UPGRADE_FIRMWARE_VERSION)
-        controller.publishControllerState(Core::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
-    else if (name == Core::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
-        controller.publishControllerState(Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
+        controller.publishControllerState(
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
+    else if (name == Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
+        controller.publishControllerState(
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
-    if (family != Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
+    if (family != Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
         sendCommandPublishStatus(identifyCommand, controller, result)) {
         const IDENTIFY_CONTROLLER& identify = *identifyCommand.payload();
         if (name == ENCRYPTION_LOCKOUT_MODEL) {
-            remove(controller, Core::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT);
+            remove(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT);
             if ((identify.wEncryptionStatus & ENCRYPTION_CONFIGURATION_OPEN) == 0)
-                publishText(controller, Core::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                            Core::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+                publishText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                            Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
         }
         if (identify.dwEvenMoreControllerFlags & EVEN_MORE_FLAGS_ZMR_MODE)
-            controller.publishControllerState(Core::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
+            controller.publishControllerState(
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
         publishDisabledConfigStatus(controller, identify);
 
         const std::uint16_t count = identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                              : identify.bConfiguredLogicalDrives;
-        const bool local = hasText(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL);
-        const bool remote = hasText(controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
+        const bool local = hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                   Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL);
+        const bool remote = hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                    Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
         if (!configurationLayoutsReadable(controller, count)) {
-            controller.publishControllerState(Core::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
+            controller.publishControllerState(
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
         } else {
             publishIdentifyAttributes(controller, identify);
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
@@ -203,12 +216,15 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
             }
         }
         if (!controller.isSASFeaturesSupported() &&
-            hasText(controller, Core::ATTR_NAME_BUS_TYPE, Core::ATTR_VALUE_BUS_TYPE_SCSI) &&
+            hasText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_SCSI) &&
             !accessIdsPresent(controller))
-            controller.publishControllerState(Core::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
+            controller.publishControllerState(
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
     }
     if (!result.isSuccess())
-        controller.publishControllerState(Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
+        controller.publishControllerState(
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
     return result;
 }
 

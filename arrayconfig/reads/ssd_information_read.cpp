@@ -7,10 +7,11 @@
 #include "commands/ata_command.h"
 #include "commands/ciss_commands.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/read_passes.h"
-#include "reads/ssd_read_names.h"
 #include "reads/ssd_wear_projection.h"
 #include "schema/physical_drive.h"
 
@@ -45,12 +46,14 @@ constexpr std::uint16_t WEAR_LOG_FULL = 0xFFFF;
 
 bool isSasSsd(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_INTERFACE, Core::ATTR_VALUE_INTERFACE_SAS_SSD);
+    return drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD);
 }
 
 bool isSataSsd(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_INTERFACE, Core::ATTR_VALUE_INTERFACE_SATA_SSD);
+    return drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD);
 }
 
 class ReadSSDInfoFilter : public Core::Filter {
@@ -59,7 +62,8 @@ public:
     {
         Core::FilterReturn answer;
         if (!device || (!isSasSsd(*device) && !isSataSsd(*device)))
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -83,14 +87,15 @@ bool pageListed(const std::uint8_t* pageMap, std::uint8_t page)
 
 void publishSupported(Core::Device& drive, bool supported)
 {
-    publishValue(drive, Core::ATTR_NAME_EXINFO_SUPPORTED,
-                 Common::Any(static_cast<const char*>(supported ? Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE
-                                                                : Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
+    publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+                 Common::Any(static_cast<const char*>(
+                     supported ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE
+                               : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
 }
 
 void publishPageList(Core::Device& drive, const std::uint8_t* pageMap)
 {
-    publishPrivate(drive, Core::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST,
+    publishPrivate(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST,
                    Common::Any(ReadSSDInfo::pageListText(pageMap)));
 }
 
@@ -128,7 +133,7 @@ ReadSSDInfo::~ReadSSDInfo() = default;
 
 Common::string ReadSSDInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_EXTENDED_INFO);
+    return Common::string(Interface::StorageMod::PhysicalDrive::OPERATION_READ_EXTENDED_INFO);
 }
 
 int ReadSSDInfo::getKind() const
@@ -147,7 +152,7 @@ Core::OperationReturn ReadSSDInfo::visit(Schema::PhysicalDrive& drive)
         readSasInfo(drive.getSharedThis());
     else if (isSataSsd(drive))
         readSataInfo(drive.getSharedThis(), false);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Core::OperationReturn ReadSSDInfo::visit(Schema::NonBrivanePhysicalDrive& drive)
@@ -156,7 +161,7 @@ Core::OperationReturn ReadSSDInfo::visit(Schema::NonBrivanePhysicalDrive& drive)
         readSasInfo(drive.getSharedThis());
     else if (isSataSsd(drive))
         readSataInfo(drive.getSharedThis(), true);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 void ReadSSDInfo::readSataInfo(Common::shared_ptr<Core::Device> drive, bool direct)
@@ -211,14 +216,14 @@ void ReadSSDInfo::readSasInfo(Common::shared_ptr<Core::Device> drive)
     if (sendLogSense(*scsi, exceptionParameter)) {
         const bool tripped = exception[EXCEPTION_ASC_BYTE] == ASC_FAILURE_PREDICTION &&
                              exception[EXCEPTION_ASCQ_BYTE] == ASCQ_ENDURANCE_LIMIT_MET;
-        publishText(*drive, Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-                    tripped ? Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE
-                            : Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE);
+        publishText(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+                    tripped ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE
+                            : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE);
     }
     std::uint8_t cycles[ReadWLLSmartPageParam4::LENGTH] = {};
     ReadWLLSmartPageParam4 cyclesParameter(cycles);
     if (sendLogSense(*scsi, cyclesParameter))
-        publishNumber(*drive, Core::ATTR_NAME_EXINFO_POWER_CYCLES,
+        publishNumber(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES,
                       ScsiBytes::loadBigEndian32(cycles + POWER_CYCLES_BYTE));
 }
 
@@ -246,12 +251,13 @@ void ReadSSDInfo::publishWearFigures(Core::Device& drive, const std::uint8_t* re
 {
     const unsigned hours = bigEndian16(record + WEAR_HOURS_OFFSET);
     const double used = bigEndian16(record + WEAR_USED_OFFSET) / 100.0;
-    publishNumber(drive, Core::ATTR_NAME_EXINFO_POWER_ON_HOURS, hours);
-    publishText(drive, Core::ATTR_NAME_EXINFO_SSD_UTILIZATION, formatted("%f", used));
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, hours);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, formatted("%f", used));
     publishWearProjection(drive, hours, used);
-    publishText(drive, Core::ATTR_NAME_EXINFO_LOG_FULL,
-                bigEndian16(record + WEAR_LOG_FULL_OFFSET) == WEAR_LOG_FULL ? Core::ATTR_VALUE_EXINFO_LOG_FULL_TRUE
-                                                                             : Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE);
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+                bigEndian16(record + WEAR_LOG_FULL_OFFSET) == WEAR_LOG_FULL
+                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE
+                    : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE);
 }
 
 }  // namespace Operations

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
-#include "reads/physical_drive_read_names.h"
 
 namespace Operations {
 
@@ -28,17 +28,18 @@ void publishWearProjection(Core::Device& drive, std::uint64_t powerOnHours, doub
     const double remainingDays = (FULL_ENDURANCE - used) / ((used / static_cast<double>(powerOnHours)) * HOURS_PER_DAY);
     // Through 64 bits: a barely worn drive projects more days than 32 bits
     // hold, and converting such a double straight to 32 bits is undefined.
-    publishNumber(drive, Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
+    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(remainingDays)));
-    publishText(drive, Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-                remainingDays <= WARNING_DAYS ? Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE
-                                              : Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE);
-    const char* warning = Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE;
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+                remainingDays <= WARNING_DAYS
+                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE
+                    : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE);
+    const char* warning = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE;
     if (used >= WARNING_2_PERCENT_LEFT)
-        warning = Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT;
+        warning = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT;
     else if (used >= WARNING_5_PERCENT_LEFT)
-        warning = Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT;
-    publishText(drive, Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, warning);
+        warning = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT;
+    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, warning);
 }
 
 }  // namespace Operations

@@ -2,9 +2,12 @@
 // of its first array controller and, on models that keep a host table, the
 // host modes the storage system reports, each with its number.
 #include "commands/access_control_commands.h"
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
 #include "reads/attribute_publishing.h"
 #include "reads/capability_controller_publisher.h"
 #include "reads/storage_system_read.h"
@@ -18,18 +21,20 @@ using namespace AttributePublishing;
 
 Common::shared_ptr<Core::Capability> storageSystemCapabilitiesClosedClass(const char* attributeName, const char* action)
 {
-    return Common::shared_ptr<Core::Capability>(new CapabilityClass(
-        Core::AttributeValue(attributeName), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(action),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Common::shared_ptr<Core::Capability>(
+        new CapabilityClass(Core::AttributeValue(attributeName),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(action),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 bool hasArrayController(const Common::shared_ptr<Core::Device>& system)
 {
     Core::DeviceFinder finder(system);
     finder.addCriterion(Core::AttributePair(
-        Core::ATTR_NAME_TYPE,
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return static_cast<bool>(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN));
 }
 
@@ -38,7 +43,9 @@ bool hasArrayController(const Common::shared_ptr<Core::Device>& system)
 void ReadStorageSystemInfo::publishHostModes(Core::Capability& root,
                                              const Common::map<unsigned char, Common::string>& modes)
 {
-    Common::shared_ptr<Core::Capability> hostModeClass = storageSystemCapabilitiesClosedClass(Core::ATTR_NAME_HOST_MODE, Core::ATTR_VALUE_ACTION_ABSOLUTE);
+    Common::shared_ptr<Core::Capability> hostModeClass =
+        storageSystemCapabilitiesClosedClass(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE,
+                                             Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE);
     // The map is in ascending number order, so its first entry names the
     // default; a later mode of the same name replaces the earlier instance.
     const Common::string defaultName = modes.empty() ? Common::string() : modes.begin()->second;
@@ -47,7 +54,8 @@ void ReadStorageSystemInfo::publishHostModes(Core::Capability& root,
             new CapabilityInstance(Core::AttributeValue(name), name == defaultName, false));
         hostModeClass->publishCapability(instance);
         Common::shared_ptr<Core::Capability> numberClass =
-            storageSystemCapabilitiesClosedClass(Core::ATTR_NAME_HOST_MODE_NUMBER, Core::ATTR_VALUE_ACTION_NONE);
+            storageSystemCapabilitiesClosedClass(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE_NUMBER,
+                                                 Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE);
         numberClass->publishCapability(Common::shared_ptr<Core::Capability>(
             new CapabilityInstance(Core::AttributeValue(decimal(number)), false, false)));
         instance->publishCapability(numberClass);

@@ -4,13 +4,14 @@
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "reads/attribute_publishing.h"
 #include "reads/read_array_controller_info.h"
 #include "reads/read_passes.h"
 #include "schema/array_controller.h"
 #include "schema/storage_system.h"
-#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -36,13 +37,14 @@ struct RedundancyRow {
 
 // In order of precedence for the current mode and of the supported list.
 constexpr RedundancyRow REDUNDANCY_ROWS[] = {
-    {0x08, Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
-     Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
-    {0x10, Core::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
-     Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
-    {0x01, Core::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY, Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
-    {0x02, Core::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
-     Core::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
+    {0x08, Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
+    {0x10, Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
+    {0x01, Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
+    {0x02, Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
 };
 
 }  // namespace
@@ -53,7 +55,7 @@ ReadStorageSystemInfo::~ReadStorageSystemInfo() = default;
 
 Common::string ReadStorageSystemInfo::getName() const
 {
-    return Common::string(Core::OPERATION_READ_STORAGE_SYSTEM_INFO);
+    return Common::string(Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO);
 }
 
 int ReadStorageSystemInfo::getKind() const
@@ -67,7 +69,7 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     const std::uint16_t logical = identify->bConfiguredLogicalDrives == EXTENDED_COUNT
                                       ? identify->wExtendedLogicalUnitCount
                                       : identify->bConfiguredLogicalDrives;
-    publishNumber(system, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
+    publishNumber(system, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
     // A map whose extended offset points outside the reply stays empty: it is
     // never read beyond the bytes received.
     DriveMaps::DrivesPresent present(system);
@@ -75,23 +77,26 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     DriveMaps::ExternalDrives external(system);
     external.readFrom(identify);
     present |= external;
-    publishNumber(system, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT, static_cast<std::uint16_t>(present.count()));
+    publishNumber(system, Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT,
+                  static_cast<std::uint16_t>(present.count()));
 }
 
 void ReadStorageSystemInfo::publishBoxName(Core::Device& system, const CONTROLLER_PARAMETERS& parameters)
 {
     Common::string box = fieldText(parameters.sHardwareName);
-    if (box.empty() && system.hasAttribute(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
-        box = system.getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    if (box.empty() && system.hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
+        box = system.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     Core::AttributePublisher::publishAttribute(
-        system, Core::AttributePair(Core::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
+        system,
+        Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
 }
 
 void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, const IDENTIFY_CONTROLLER& identify,
                                               const Common::copy_ptr<REDUNDANT_CONTROLLER_PARAMETERS>& redundant)
 {
-    for (const char* name : {Core::ATTR_NAME_REDUNDANCY_MODE, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                             Core::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
+    for (const char* name : {Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
+                             Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                             Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
         remove(system, name);
     DriveMaps::CurrentLunOwnership none(system);
     none.clear();
@@ -105,13 +110,15 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
                 mode = row.mode;
                 break;
             }
-        publishText(system, Core::ATTR_NAME_REDUNDANCY_MODE, mode);
-        if (Common::string(mode) == Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
+        publishText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE, mode);
+        if (Common::string(mode) ==
+                Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
             (identify.dwYetMoreControllerFlags & ALTERNATE_PREFERRED_PATH) == 0) {
-            publishText(system, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                        (redundant->wMoreSlotControlFlags & SUBMODE_EXPLICIT)
-                            ? Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
-                            : Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
+            publishText(
+                system, Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                (redundant->wMoreSlotControlFlags & SUBMODE_EXPLICIT)
+                    ? Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
+                    : Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
             // An extended map whose offset runs past the reply stays empty.
             DriveMaps::CurrentLunOwnership ownership(system);
             ownership.readFrom(redundant);
@@ -126,7 +133,9 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
     if (!supported.empty())
         Core::AttributePublisher::publishAttribute(
             system,
-            Core::AttributePair(Core::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED, Core::AttributeValue(supported)), true);
+            Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
+                                Core::AttributeValue(supported)),
+            true);
 }
 
 void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTEM_PARAMETERS& subsystem)
@@ -137,13 +146,15 @@ void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTE
     for (std::size_t i = 0; i < NODE_NAME_BYTES; ++i)
         anySet = anySet || bytes[i] != 0;
     if (anySet)
-        publishText(system, Core::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
+        publishText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_NODE_NAME,
+                    hexBytes(bytes, NODE_NAME_BYTES));
 }
 
 Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& system)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    publishText(system, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    publishText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_STATUS,
+                Interface::StorageMod::StorageSystem::ATTR_VALUE_STATUS_OK);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, system, result))

@@ -1,5 +1,6 @@
 #include "schema/array.h"
-#include "schema/device_types.h"
+
+#include "interface/storage_mod/array.h"
 
 #include <cstring>
 
@@ -32,14 +33,17 @@ Array::Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDrives, co
       m_accelerationMode(accelerationMode),
       m_deleted(0)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_ARRAY);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER, decimalText(arrayNumber)));
+    publishType(*this, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER, decimalText(arrayNumber)));
     if (spareRebuildMode == SPARE_REBUILD_MODE_DEDICATED)
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_SPARE_REBUILD_MODE,
-                                             Core::AttributeValue(Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)));
+        publishAttribute(Core::AttributePair(
+            Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
+            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)));
     else if (spareRebuildMode == SPARE_REBUILD_MODE_ROAMING)
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_SPARE_REBUILD_MODE,
-                                             Core::AttributeValue(Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)));
+        publishAttribute(Core::AttributePair(
+            Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
+            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)));
 }
 
 Array::Array(const Array& other)
@@ -126,13 +130,13 @@ Common::string Array::driveTypeMixingText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION;
+        return Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION;
     case 2:
-        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY;
+        return Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY;
     case 3:
-        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY;
+        return Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY;
     default:
-        return Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED;
+        return Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED;
     }
 }
 

@@ -1,6 +1,12 @@
 #include "schema/controller_devices.h"
 
-#include "schema/device_types.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/external_array_controller.h"
+#include "interface/storage_mod/failed_array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/non_brivane_controller.h"
+#include "interface/storage_mod/paired_controller.h"
 #include "schema/pass_through_address.h"
 #include "schema/physical_drive.h"
 
@@ -10,7 +16,7 @@ namespace Schema {
 
 HostBusAdapter::HostBusAdapter(void* handle) : ConcreteSCSIDevice(handle)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_HBA);
+    publishType(*this, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
 }
 
 HostBusAdapter::HostBusAdapter(const HostBusAdapter& other)
@@ -32,25 +38,30 @@ bool HostBusAdapter::isSameDevice(const Core::Device* other) const
 Common::string HostBusAdapter::buildUniqueId() const
 {
     Common::string id("HBA:");
-    if (hasAttribute(Core::ATTR_NAME_WWN_PORT))
-        return id + getValueString(Core::ATTR_NAME_WWN_PORT);
+    if (hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT))
+        return id + getValueString(Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT);
     // The access id counts only together with the slot.
-    if (hasAttribute(Core::ATTR_NAME_ACCESS_ID) && hasAttribute(Core::ATTR_NAME_SLOT))
-        return id + getValueString(Core::ATTR_NAME_SLOT) + "_" + getValueString(Core::ATTR_NAME_ACCESS_ID);
-    if (hasAttribute(Core::ATTR_NAME_SAS_ADDRESS)) {
-        const Core::AttributeValue addresses = getAttribute(Core::ATTR_NAME_SAS_ADDRESS);
+    if (hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID) &&
+        hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT))
+        return id + getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) + "_" +
+               getValueString(Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID);
+    if (hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS)) {
+        const Core::AttributeValue addresses =
+            getAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS);
         const auto* list = addresses.getValue().get<Common::list<Core::AttributeValue> >();
         if (list != nullptr && !list->empty())
             id += list->front().getValue().toString();
         return id;
     }
-    const char* const separated[] = {Core::ATTR_NAME_PCI_DOMAIN, Core::ATTR_NAME_PCI_BUS, Core::ATTR_NAME_PCI_DEVICE};
+    const char* const separated[] = {Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_DOMAIN,
+                                     Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS,
+                                     Interface::StorageMod::ArrayController::ATTR_NAME_PCI_DEVICE};
     for (const char* name : separated) {
         if (hasAttribute(name))
             id += getValueString(name) + "_";
     }
-    if (hasAttribute(Core::ATTR_NAME_PCI_FUNCTION))
-        id += getValueString(Core::ATTR_NAME_PCI_FUNCTION);
+    if (hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION))
+        id += getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION);
     return id;
 }
 
@@ -64,8 +75,9 @@ Core::OperationReturn HostBusAdapter::accept(Core::VisitorDevice* visitor)
 ExternalArrayController::ExternalArrayController(const ConcretePassThruDevice::Target& target)
     : ConcretePassThruDevice(target)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Interface::StorageMod::ExternalArrayController::ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 ExternalArrayController::ExternalArrayController(const ExternalArrayController& other)
@@ -104,7 +116,7 @@ Core::OperationReturn ExternalArrayController::accept(Core::VisitorDevice* visit
 
 FailedArrayController::FailedArrayController(const Common::string& identifier) : m_identifier(identifier)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
+    publishType(*this, Interface::StorageMod::FailedArrayController::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
 }
 
 FailedArrayController::FailedArrayController(const FailedArrayController& other)
@@ -138,7 +150,7 @@ Core::OperationReturn FailedArrayController::accept(Core::VisitorDevice* visitor
 NonBrivaneController::NonBrivaneController(void* handle, const Common::string& identifier)
     : ConcreteVQDevice(handle), ConcreteSCSIDevice(handle), m_identifier(identifier)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
+    publishType(*this, Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
 }
 
 NonBrivaneController::NonBrivaneController(const NonBrivaneController& other)
@@ -179,7 +191,7 @@ Core::OperationReturn NonBrivaneController::accept(Core::VisitorDevice* visitor)
 
 PairedController::PairedController()
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_PAIRED_CONTROLLER);
+    publishType(*this, Interface::StorageMod::PairedController::ATTR_VALUE_TYPE_PAIRED_CONTROLLER);
 }
 
 PairedController::PairedController(const PairedController& other)

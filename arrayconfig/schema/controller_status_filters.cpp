@@ -3,10 +3,13 @@
 #include "commands/device_access.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "schema/array_controller.h"
+#include "interface/cache_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/command_cache_state.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device> device)
 {
@@ -16,13 +19,16 @@ Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (controller->getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_OK)
+        if (controller->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+            Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
             continue;
         // A controller reported absent does not hold the others back.
-        if (controller->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_STATE,
-                                              Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+        if (controller->hasAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
             continue;
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
+        result.setUnavailableReason(
+            Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
         break;
     }
     return result;
@@ -38,6 +44,7 @@ Core::FilterReturn FilterIsVirtualStateCacheEmpty::apply(Common::shared_ptr<Core
     std::uint16_t hasUnsaved = 0;
     if (CacheMod::hasUnsavedCommands(access->handle(), &hasUnsaved, nullptr) == CacheMod::CACHE_STATUS_SUCCESS &&
         hasUnsaved != 0)
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
+        result.setUnavailableReason(Interface::CacheMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
     return result;
 }

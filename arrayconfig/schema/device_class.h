@@ -22,11 +22,10 @@
 #include "common/any.h"
 #include "common/pointers.h"
 #include "common/string.h"
-#include "core/attributes.h"
 #include "core/device.h"
 #include "core/operation_registry.h"
 #include "core/operation_return.h"
-#include "schema/device_types.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace Schema {
 
@@ -98,7 +97,7 @@ using PoolMarker = Common::LocalStaticAllocator<X, N, Common::LOCAL_MEM_FULL_ALL
 template <class VisitorX, class X>
 Core::OperationReturn acceptVisitor(X& device, Core::VisitorDevice* visitor)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     if (visitor == nullptr)
         return result;
     VisitorX* own = dynamic_cast<VisitorX*>(visitor);

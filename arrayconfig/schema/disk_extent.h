@@ -9,13 +9,6 @@
 #include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_NUMBER);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_OFFSET);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_SIZE);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_DISK_EXTENT_MOUNT_POINT);
-}  // namespace Core
-
 namespace Schema {
 
 class DiskExtent : public DeviceBase<DiskExtent, Core::Device>,

@@ -1,5 +1,7 @@
-#include "schema/device_types.h"
 #include "schema/drive_cage.h"
+
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/expander.h"
 
 namespace Schema {
 
@@ -7,8 +9,8 @@ DriveCage::DriveCage(unsigned char boxIndex, unsigned char portIndex, const Comm
                      const DriveMap& driveMap)
     : m_boxIndex(boxIndex), m_portIndex(portIndex), m_portName(portName), m_driveMap(driveMap)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_PORT, portName));
+    publishType(*this, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    publishAttribute(Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_PORT, portName));
 }
 
 DriveCage::DriveCage(const DriveCage& other)

@@ -9,10 +9,6 @@
 #include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PORT);
-}  // namespace Core
-
 namespace Schema {
 
 class DriveCage : public DeviceBase<DriveCage, Core::DeviceComposite>,

@@ -1,5 +1,7 @@
-#include "schema/device_types.h"
 #include "schema/drive_groups.h"
+
+#include "interface/storage_mod/mirror_group.h"
+#include "interface/storage_mod/parity_group.h"
 
 namespace Schema {
 
@@ -16,8 +18,9 @@ bool sameGroup(const Core::Device& self, const Core::Device* other, const char* 
 
 MirrorGroup::MirrorGroup(const unsigned char& groupNumber, const DriveIndexList& drives) : m_drives(drives)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_MIRROR_GROUP);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_MIRROR_GROUP_NUMBER, decimalText(groupNumber)));
+    publishType(*this, Interface::StorageMod::MirrorGroup::ATTR_VALUE_TYPE_MIRROR_GROUP);
+    publishAttribute(Core::AttributePair(Interface::StorageMod::MirrorGroup::ATTR_NAME_MIRROR_GROUP_NUMBER,
+                                         decimalText(groupNumber)));
 }
 
 MirrorGroup::MirrorGroup(const MirrorGroup& other)
@@ -32,7 +35,8 @@ MirrorGroup::~MirrorGroup() = default;
 
 bool MirrorGroup::isSameDevice(const Core::Device* other) const
 {
-    return sameGroup(*this, other, Core::ATTR_VALUE_TYPE_MIRROR_GROUP, Core::ATTR_NAME_MIRROR_GROUP_NUMBER);
+    return sameGroup(*this, other, Interface::StorageMod::MirrorGroup::ATTR_VALUE_TYPE_MIRROR_GROUP,
+                     Interface::StorageMod::MirrorGroup::ATTR_NAME_MIRROR_GROUP_NUMBER);
 }
 
 void MirrorGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
@@ -44,7 +48,8 @@ void MirrorGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
 
 Common::string MirrorGroup::buildUniqueId() const
 {
-    return parentUniqueId(*this) + ",MG:" + getValueString(Core::ATTR_NAME_MIRROR_GROUP_NUMBER);
+    return parentUniqueId(*this) +
+           ",MG:" + getValueString(Interface::StorageMod::MirrorGroup::ATTR_NAME_MIRROR_GROUP_NUMBER);
 }
 
 Core::OperationReturn MirrorGroup::accept(Core::VisitorDevice* visitor)
@@ -54,8 +59,9 @@ Core::OperationReturn MirrorGroup::accept(Core::VisitorDevice* visitor)
 
 ParityGroup::ParityGroup(const unsigned char& groupNumber, const DriveIndexList& drives) : m_drives(drives)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_PARITY_GROUP);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_PARITY_GROUP_NUMBER, decimalText(groupNumber)));
+    publishType(*this, Interface::StorageMod::ParityGroup::ATTR_VALUE_TYPE_PARITY_GROUP);
+    publishAttribute(Core::AttributePair(Interface::StorageMod::ParityGroup::ATTR_NAME_PARITY_GROUP_NUMBER,
+                                         decimalText(groupNumber)));
 }
 
 ParityGroup::ParityGroup(const ParityGroup& other)
@@ -70,7 +76,8 @@ ParityGroup::~ParityGroup() = default;
 
 bool ParityGroup::isSameDevice(const Core::Device* other) const
 {
-    return sameGroup(*this, other, Core::ATTR_VALUE_TYPE_PARITY_GROUP, Core::ATTR_NAME_PARITY_GROUP_NUMBER);
+    return sameGroup(*this, other, Interface::StorageMod::ParityGroup::ATTR_VALUE_TYPE_PARITY_GROUP,
+                     Interface::StorageMod::ParityGroup::ATTR_NAME_PARITY_GROUP_NUMBER);
 }
 
 void ParityGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
@@ -82,7 +89,8 @@ void ParityGroup::updateFrom(Common::shared_ptr<Core::Device> twin)
 
 Common::string ParityGroup::buildUniqueId() const
 {
-    return parentUniqueId(*this) + ",PG:" + getValueString(Core::ATTR_NAME_PARITY_GROUP_NUMBER);
+    return parentUniqueId(*this) +
+           ",PG:" + getValueString(Interface::StorageMod::ParityGroup::ATTR_NAME_PARITY_GROUP_NUMBER);
 }
 
 Core::OperationReturn ParityGroup::accept(Core::VisitorDevice* visitor)

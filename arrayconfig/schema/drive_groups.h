@@ -9,12 +9,6 @@
 #include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_MIRROR_GROUP_NUMBER);
-
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_PARITY_GROUP_NUMBER);
-}  // namespace Core
-
 namespace Schema {
 
 // Drive indexes in the order the creator gave them, duplicates included.

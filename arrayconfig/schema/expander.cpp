@@ -1,6 +1,6 @@
 #include "schema/expander.h"
 
-#include "schema/device_types.h"
+#include "interface/storage_mod/expander.h"
 #include "schema/pass_through_address.h"
 #include "schema/physical_drive.h"
 
@@ -8,8 +8,9 @@ namespace Schema {
 
 Expander::Expander(const ConcretePassThruDevice::Target& target) : ConcretePassThruDevice(target)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_EXPANDER);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Interface::StorageMod::Expander::ATTR_VALUE_TYPE_EXPANDER);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 Expander::Expander(const Expander& other)

@@ -1,12 +1,13 @@
-#include "schema/device_types.h"
 #include "schema/initiator.h"
+
+#include "interface/storage_mod/initiator.h"
 
 namespace Schema {
 
 Initiator::Initiator(const Common::string& initiatorId) : m_initiatorId(initiatorId)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_INITIATOR);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_INITIATOR_ID, initiatorId));
+    publishType(*this, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR);
+    publishAttribute(Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, initiatorId));
 }
 
 Initiator::Initiator(const Initiator& other)
@@ -23,14 +24,17 @@ Initiator::~Initiator() = default;
 
 bool Initiator::isSameDevice(const Core::Device* other) const
 {
-    return hasType(other, Core::ATTR_VALUE_TYPE_INITIATOR) && hasAttribute(Core::ATTR_NAME_INITIATOR_ID) &&
-           other->hasAttribute(Core::ATTR_NAME_INITIATOR_ID) &&
-           other->getValueString(Core::ATTR_NAME_INITIATOR_ID) == getValueString(Core::ATTR_NAME_INITIATOR_ID);
+    return hasType(other, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR) &&
+           hasAttribute(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID) &&
+           other->hasAttribute(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID) &&
+           other->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID) ==
+               getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
 }
 
 Common::string Initiator::buildUniqueId() const
 {
-    return owningControllerIdOfParent(*this) + ",I:" + getValueString(Core::ATTR_NAME_INITIATOR_ID);
+    return owningControllerIdOfParent(*this) +
+           ",I:" + getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
 }
 
 Core::OperationReturn Initiator::accept(Core::VisitorDevice* visitor)

@@ -8,10 +8,6 @@
 #include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_INITIATOR_ID);
-}  // namespace Core
-
 namespace Schema {
 
 class Initiator : public DeviceBase<Initiator, Core::Device>,

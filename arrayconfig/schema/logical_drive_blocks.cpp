@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/device_class.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -42,7 +42,7 @@ std::uint32_t extraWordFor(const Core::Device& logicalDrive)
 {
     Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
     Common::shared_ptr<Core::Device> owner = parent ? Operations::findOwningController(parent) : parent;
-    return extraWordFor(hasType(owner.get(), Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM));
+    return extraWordFor(hasType(owner.get(), Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM));
 }
 
 }  // namespace LogicalDriveBlocks

@@ -17,15 +17,18 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/command_cache.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "commands/signature_blocks.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
@@ -69,9 +72,10 @@ DeviceList findAll(const Common::shared_ptr<Core::Device>& start, const char* ty
 {
     DeviceList found;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     if (arrayType != nullptr)
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(arrayType)));
+        finder.addCriterion(
+            Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(arrayType)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
 }
@@ -82,20 +86,23 @@ Common::shared_ptr<Core::Device> findFirstBelow(const Common::shared_ptr<Core::D
     if (!start)
         return start;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     if (arrayType != nullptr)
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(arrayType)));
+        finder.addCriterion(
+            Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(arrayType)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 bool isPrimaryLun(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    return drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
 }
 
 bool isCacheLun(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+    return drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
 }
 
 // A logical-drive number written as decimal digits only, within 16 bits.
@@ -132,8 +139,8 @@ CacheOutcome destroyCache(LogicalDrive& drive, bool forced, Core::OperationRetur
 {
     if (isPrimaryLun(drive)) {
         std::uint16_t lun = 0;
-        if (!parseDriveNumber(drive.getValueString(Core::ATTR_NAME_CACHE_LUN), lun)) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        if (!parseDriveNumber(drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN), lun)) {
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             return CacheOutcome::REFUSED;
         }
         return sendCacheDestroy(drive, lun, forced, result) ? CacheOutcome::DESTROYED : CacheOutcome::REFUSED;
@@ -237,8 +244,8 @@ public:
     {
         // Without a primary header the backup is looked for at the last
         // usable block.
-        std::uint32_t backup = static_cast<std::uint32_t>(
-                                   parseLeadingNumber<std::int32_t>(m_drive.getValueString(Core::ATTR_NAME_USEABLE_BLOCKS))) -
+        std::uint32_t backup = static_cast<std::uint32_t>(parseLeadingNumber<std::int32_t>(m_drive.getValueString(
+                                   Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS))) -
                                1u;
         retireGptHeaderAt(GPT_PRIMARY_BLOCK, &backup);
         retireGptHeaderAt(backup, nullptr);
@@ -291,7 +298,7 @@ bool orderPrimariesByCache(const Common::shared_ptr<Core::Device>& start, Device
     DeviceList others;
     for (const auto& drive : drives) {
         if (isPrimaryLun(*drive)) {
-            primaries.push_back(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER));
+            primaries.push_back(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
             primaryDrives.push_back(drive);
         } else {
             others.push_back(drive);
@@ -299,18 +306,20 @@ bool orderPrimariesByCache(const Common::shared_ptr<Core::Device>& start, Device
     }
     if (primaries.empty())
         return true;
-    Common::shared_ptr<Core::Device> cacheArray = findFirstBelow(
-        Operations::findOwningController(start), Core::ATTR_VALUE_TYPE_ARRAY, Core::ATTR_VALUE_ARRAY_TYPE_CACHE);
+    Common::shared_ptr<Core::Device> cacheArray =
+        findFirstBelow(Operations::findOwningController(start), Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
+                       Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
     if (!cacheArray)
         return true;
-    DeviceList cacheDrives = findAll(cacheArray, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    LogicalDrive::sortDevicesByAttribute(cacheDrives, Core::ATTR_NAME_DATA_OFFSET, true);
+    DeviceList cacheDrives = findAll(cacheArray, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    LogicalDrive::sortDevicesByAttribute(cacheDrives, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, true);
 
     DeviceList ordered;
     for (const auto& cacheDrive : cacheDrives) {
         if (ordered.size() == primaries.size())
             break;
-        const Common::string primary = cacheDrive->getValueString(Core::ATTR_NAME_PRIMARY_LUN);
+        const Common::string primary =
+            cacheDrive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN);
         auto number = primaries.begin();
         auto drive = primaryDrives.begin();
         for (; number != primaries.end(); ++number, ++drive)
@@ -321,13 +330,13 @@ bool orderPrimariesByCache(const Common::shared_ptr<Core::Device>& start, Device
             std::any_of(ordered.begin(), ordered.end(),
                         [&drive](const Common::shared_ptr<Core::Device>& taken) { return taken.get() == drive->get(); });
         if (number == primaries.end() || alreadyOrdered) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             return false;
         }
         ordered.push_back(*drive);
     }
     if (ordered.size() != primaries.size()) {
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return false;
     }
     for (const auto& drive : others)
@@ -340,20 +349,25 @@ void destroyCaches(const Common::shared_ptr<Core::Device>& start, const DeviceLi
                    Core::OperationReturn& result, std::vector<std::uint16_t>& removed)
 {
     Common::shared_ptr<Core::Device> controller =
-        findFirstBelow(Operations::findOwningController(start), Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        findFirstBelow(Operations::findOwningController(start),
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     for (const auto& device : drives) {
         if (!result.isSuccess())
             return;
         LogicalDrive* drive = dynamic_cast<LogicalDrive*>(device.get());
-        if (drive == nullptr || drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+        if (drive == nullptr ||
+            drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
             continue;
         if (destroyCache(*drive, forced, result) != CacheOutcome::DESTROYED || !controller)
             continue;
         Core::DeviceFinder finder(controller);
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-        finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, drive->getValueString(Core::ATTR_NAME_CACHE_LUN)));
+            Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN)));
         LogicalDrive* cacheDrive = dynamic_cast<LogicalDrive*>(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN).get());
         if (cacheDrive == nullptr)
             continue;
@@ -399,12 +413,13 @@ Core::OperationReturn deleteBelow(const Common::shared_ptr<Core::Device>& start,
                                   std::vector<std::uint16_t>& removed)
 {
     Core::OperationReturn result;
-    DeviceList drives = findAll(start, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    LogicalDrive::sortDevicesByAttribute(drives, Core::ATTR_NAME_DATA_OFFSET, true);
-    const DeviceList cacheArrays = findAll(start, Core::ATTR_VALUE_TYPE_ARRAY, Core::ATTR_VALUE_ARRAY_TYPE_CACHE);
+    DeviceList drives = findAll(start, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    LogicalDrive::sortDevicesByAttribute(drives, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, true);
+    const DeviceList cacheArrays = findAll(start, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
+                                           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
 
-    if (!cacheArrays.empty() &&
-        cacheArrays.front()->getValueString(Core::ATTR_NAME_UNIQUE_ID) != start->getValueString(Core::ATTR_NAME_UNIQUE_ID)) {
+    if (!cacheArrays.empty() && cacheArrays.front()->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) !=
+                                    start->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
         // The cache array goes first, so that no primary is left cached by
         // a LUN that is gone; the ordinary arrays follow without their
         // caching steps. A failure stops the whole deletion and is reported:
@@ -414,8 +429,9 @@ Core::OperationReturn deleteBelow(const Common::shared_ptr<Core::Device>& start,
             return nested;
         for (auto it = start->childrenBegin(); it != start->childrenEnd(); ++it) {
             const Common::shared_ptr<Core::Device> child = *it;
-            if (!hasType(child.get(), Core::ATTR_VALUE_TYPE_ARRAY) ||
-                child->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE))
+            if (!hasType(child.get(), Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) ||
+                child->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                             Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE))
                 continue;
             nested = deleteBelow(child, forced, true, removed);
             if (!nested.isSuccess())
@@ -424,8 +440,8 @@ Core::OperationReturn deleteBelow(const Common::shared_ptr<Core::Device>& start,
         return result;
     }
 
-    if (cacheArrays.empty() && hasType(start.get(), Core::ATTR_VALUE_TYPE_ARRAY) && !skipCaching &&
-        !orderPrimariesByCache(start, drives, result))
+    if (cacheArrays.empty() && hasType(start.get(), Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) &&
+        !skipCaching && !orderPrimariesByCache(start, drives, result))
         return result;
 
     if (!skipCaching)
@@ -467,15 +483,17 @@ Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::
     // the drives before it deleted, and the result says which those are.
     if (!result.isSuccess()) {
         std::vector<std::uint16_t> kept;
-        for (const auto& drive : findAll(start, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        for (const auto& drive : findAll(start, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             const std::uint16_t number = getDriveNumber(*drive);
             if (std::find(removed.begin(), removed.end(), number) == removed.end())
                 kept.push_back(number);
         }
         result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(numberList(removed).c_str())));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN,
+                                Core::AttributeValue(numberList(removed).c_str())));
         result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(numberList(kept).c_str())));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN,
+                                Core::AttributeValue(numberList(kept).c_str())));
     }
     return result;
 }

@@ -4,10 +4,12 @@
 #include <ctime>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
@@ -73,17 +75,19 @@ Common::shared_ptr<Core::Device> firstArrayController(const Common::shared_ptr<C
     if (!owner)
         return owner;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 bool supports64BitOffsets(const Common::shared_ptr<Core::Device>& device)
 {
     Common::shared_ptr<Core::Device> controller = firstArrayController(device);
-    return controller && controller->hasPrivateAttributeWithValue(
-                             Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                             Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+    return controller &&
+           controller->hasPrivateAttributeWithValue(
+               Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+               Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 }
 
 std::tm localNow()
@@ -102,53 +106,54 @@ bool LogicalDrive::computeDataDrives(const Common::string& raidLevel, std::uint1
     const std::uint16_t n = driveCount;
     const std::uint16_t g = parityGroups;
     auto set = [&dataDrives](unsigned value) { dataDrives = static_cast<std::uint16_t>(value); };
-    if (raidLevel == Core::ATTR_VALUE_RAID_61) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61) {
         set(n / 2u - 2u);
         return n >= 8 && n % 2 == 0;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_60) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60) {
         const bool valid = n >= 8 && g >= 2 && n % g == 0 && n / g >= 4;
         if (valid)
             set(n - 2u * g);
         return valid;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_6) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6) {
         set(n - 2u);
         return n >= 4;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_51) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51) {
         set(n / 2u - 1u);
         return n >= 6 && n % 2 == 0;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_50) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50) {
         const bool valid = n >= 6 && g >= 2 && n % g == 0 && n / g >= 3;
         if (valid)
             set(n - g);
         return valid;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_5 || raidLevel == Core::ATTR_VALUE_RAID_4) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5 ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4) {
         set(n - 1u);
         return n >= 3;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_1E)
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E)
         return false;
-    if (raidLevel == Core::ATTR_VALUE_RAID_10) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10) {
         set(n / 2u);
         return n >= 4 && n % 2 == 0;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_10ADM) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM) {
         set(n / 3u);
         return n >= 6 && n % 3 == 0;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_1) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1) {
         set(n / 2u);
         return n == 2;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_1ADM) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM) {
         set(n / 3u);
         return n == 3;
     }
-    if (raidLevel == Core::ATTR_VALUE_RAID_0) {
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) {
         set(n);
         return n >= 1;
     }
@@ -163,18 +168,20 @@ Common::string LogicalDrive::layoutDriveCountText(const Common::string& raidLeve
     };
     // As computeDataDrives above lays the levels out.
     static const Rule RULES[] = {
-        {Core::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
-        {Core::ATTR_VALUE_RAID_60, "at least 8 drives in equal parity groups of at least 4"},
-        {Core::ATTR_VALUE_RAID_6, "at least 4 drives"},
-        {Core::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
-        {Core::ATTR_VALUE_RAID_50, "at least 6 drives in equal parity groups of at least 3"},
-        {Core::ATTR_VALUE_RAID_5, "at least 3 drives"},
-        {Core::ATTR_VALUE_RAID_4, "at least 3 drives"},
-        {Core::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
-        {Core::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
-        {Core::ATTR_VALUE_RAID_1, "exactly 2 drives"},
-        {Core::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
-        {Core::ATTR_VALUE_RAID_0, "at least 1 drive"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60,
+         "at least 8 drives in equal parity groups of at least 4"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, "at least 4 drives"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+         "at least 6 drives in equal parity groups of at least 3"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, "at least 3 drives"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4, "at least 3 drives"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, "exactly 2 drives"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, "at least 1 drive"},
     };
     for (const Rule& rule : RULES)
         if (raidLevel == rule.level)
@@ -198,19 +205,24 @@ bool LogicalDrive::laysOutOn(const Common::string& raidLevel, std::uint64_t driv
 
 bool LogicalDrive::isMultiGroupLevel(const Common::string& raidLevel)
 {
-    return raidLevel == Core::ATTR_VALUE_RAID_50 || raidLevel == Core::ATTR_VALUE_RAID_60;
+    return raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 bool LogicalDrive::fullStripeWithinLimit(const Common::string& raidLevel, std::uint64_t driveCount,
                                          std::uint64_t stripeBlocks, std::uint64_t parityGroups,
                                          std::uint64_t limitBlocks)
 {
-    if (raidLevel == Core::ATTR_VALUE_RAID_0 || raidLevel == Core::ATTR_VALUE_RAID_1 ||
-        raidLevel == Core::ATTR_VALUE_RAID_10 || raidLevel == Core::ATTR_VALUE_RAID_1E ||
-        raidLevel == Core::ATTR_VALUE_RAID_1ADM || raidLevel == Core::ATTR_VALUE_RAID_10ADM)
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM)
         return true;
     std::uint64_t divisor = 1;
-    if (raidLevel == Core::ATTR_VALUE_RAID_51 || raidLevel == Core::ATTR_VALUE_RAID_61)
+    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51 ||
+        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61)
         divisor = 2;
     else if (isMultiGroupLevel(raidLevel) && parityGroups != 0)
         divisor = parityGroups;
@@ -236,13 +248,14 @@ std::uint64_t LogicalDrive::maximumBlocks(Common::shared_ptr<Core::Device> devic
 
 bool LogicalDrive::isFaultTolerantLevel(const Common::string& raidLevel)
 {
-    return raidLevel != Core::ATTR_VALUE_RAID_0;
+    return raidLevel != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0;
 }
 
 bool LogicalDrive::sparesAllowed(const Core::Device& owningController, bool faultTolerant)
 {
-    return faultTolerant || owningController.hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                          Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    return faultTolerant || owningController.hasPrivateAttributeWithValue(
+                                Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
 void LogicalDrive::limitSizeToGeometry(bool largeDrivesSupported, bool boundaryMode, bool cap2Pow31,
@@ -413,8 +426,9 @@ std::uint16_t LogicalDrive::getMaximumRAID6StripeSize(Common::shared_ptr<Core::D
     }
     if (maximum != 0)
         return maximum;
-    const Common::string model = controller ? controller->getValueString(Core::ATTR_NAME_CONTROLLER_NAME)
-                                            : Common::string();
+    const Common::string model =
+        controller ? controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME)
+                   : Common::string();
     for (const char* name : DEFAULT_STRIPE_MODELS)
         if (model == name)
             return defaultStripe;

@@ -1,9 +1,10 @@
 #include "schema/mod_root.h"
 
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "core/device_factory.h"
 #include "core/module.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
 
 namespace Schema {
 
@@ -38,9 +39,9 @@ Core::Device* makeRoot()
 
 ModRoot::ModRoot() : m_uniqueId(Common::string("MR:") + decimalText(sm_instanceCount++))
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_MOD_ROOT);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, m_uniqueId));
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_QORLMOD_VERSION, versionText()));
+    publishType(*this, Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT);
+    publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, m_uniqueId));
+    publishAttribute(Core::AttributePair(Interface::QORLMod::ModRoot::ATTR_NAME_QORLMOD_VERSION, versionText()));
 }
 
 ModRoot::ModRoot(const ModRoot& other)

@@ -1,11 +1,12 @@
-#include "schema/device_types.h"
 #include "schema/non_brivane_physical_drive.h"
+
+#include "interface/storage_mod/non_brivane_physical_drive.h"
 
 namespace Schema {
 
 NonBrivanePhysicalDrive::NonBrivanePhysicalDrive(void* handle) : ConcreteSCSIDevice(handle), ConcreteVQDevice(handle)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
+    publishType(*this, Interface::StorageMod::NonBrivanePhysicalDrive::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
 }
 
 NonBrivanePhysicalDrive::NonBrivanePhysicalDrive(const NonBrivanePhysicalDrive& other)

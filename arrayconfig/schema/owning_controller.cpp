@@ -1,10 +1,12 @@
 #include "schema/owning_controller.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "schema/device_types.h"
-#include "schema/unavailable_reasons.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 
 namespace Operations {
 
@@ -13,15 +15,15 @@ Common::shared_ptr<Core::Device> findOwningController(Common::shared_ptr<Core::D
     // The kinds are tried in rank order, each over the whole way up, so a
     // storage system anywhere above wins over a nearer array controller.
     static const char* const RANKED_TYPES[] = {
-        Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
-        Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-        Core::ATTR_VALUE_TYPE_HBA,
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+        Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA,
     };
     Core::DeviceFinder finder(device);
     Common::shared_ptr<Core::Device> found;
     for (const char* type : RANKED_TYPES) {
         finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
         found = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (found)
             break;
@@ -34,14 +36,14 @@ namespace {
 Core::AttributePair arrayControllerType()
 {
     return Core::AttributePair(
-        Core::ATTR_NAME_TYPE,
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
 }
 
 void notYetDiscovered(Core::FilterReturn& result)
 {
     result.setUnavailableReason(
-        Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
 }
 
 }  // namespace

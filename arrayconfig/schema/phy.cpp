@@ -1,13 +1,15 @@
-#include "schema/device_types.h"
 #include "schema/phy.h"
+
+#include "interface/storage_mod/phy.h"
 
 namespace Schema {
 
 Phy::Phy(std::uint16_t number) : m_number(number)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_PHY);
+    publishType(*this, Interface::StorageMod::Phy::ATTR_VALUE_TYPE_PHY);
     // A number value, not a text: readers get its decimal form.
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_PHY_NUMBER, Core::AttributeValue(m_number)));
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Phy::ATTR_NAME_PHY_NUMBER, Core::AttributeValue(m_number)));
 }
 
 Phy::Phy(const Phy& other)
@@ -25,19 +27,19 @@ Common::string Phy::negotiatedLinkRateText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED;
     case 2:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED;
     case 3:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD;
     case 8:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS;
     case 9:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS;
     case 10:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_6_0_GBPS;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_6_0_GBPS;
     default:
-        return Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN;
+        return Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN;
     }
 }
 

@@ -5,7 +5,10 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "schema/device_types.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/filters/controller_feature_filters.h"
 
 namespace Schema {
@@ -13,24 +16,25 @@ namespace Schema {
 PhysicalDrive::PhysicalDrive(void* handle, std::uint16_t driveIndex, int driveType)
     : ConcreteSCSIDevice(handle), m_driveIndex(driveIndex)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(driveIndex)));
+    publishType(*this, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, decimalText(driveIndex)));
     const char* typeText = nullptr;
     switch (driveType) {
     case DRIVE_TYPE_DATA:
-        typeText = Core::ATTR_VALUE_DRIVE_TYPE_DATA;
+        typeText = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
         break;
     case DRIVE_TYPE_SPARE:
-        typeText = Core::ATTR_VALUE_DRIVE_TYPE_SPARE;
+        typeText = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE;
         break;
     case DRIVE_TYPE_UNASSIGNED:
-        typeText = Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+        typeText = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
         break;
     default:
         break;
     }
     if (typeText != nullptr)
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, typeText));
+        publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, typeText));
 }
 
 PhysicalDrive::PhysicalDrive(const PhysicalDrive& other)
@@ -63,7 +67,8 @@ Common::string PhysicalDrive::buildUniqueId() const
     // The owner search ranks a storage system above any controller between
     // it and the drive, so a drive of an external box keeps one id whichever
     // path reaches it.
-    return owningControllerIdOfParent(*this) + ",PD:" + getValueString(Core::ATTR_NAME_DEVICE_NUMBER);
+    return owningControllerIdOfParent(*this) +
+           ",PD:" + getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER);
 }
 
 Core::OperationReturn PhysicalDrive::accept(Core::VisitorDevice* visitor)
@@ -81,7 +86,7 @@ Core::OperationReturn PhysicalDrive::identifyPhysicalDrive(Common::shared_ptr<Co
         sas ? driveIndex : static_cast<std::uint16_t>(driveIndex + NON_SAS_DRIVE_NUMBER_BIAS);
 
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> command(PHYSICAL_DRIVE_STATUS{}, driveNumber);
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     Operations::sendCommandPublishStatus(command, access, result);
     response = command.m_payload;
     return result;
@@ -90,35 +95,41 @@ Core::OperationReturn PhysicalDrive::identifyPhysicalDrive(Common::shared_ptr<Co
 Common::string PhysicalDrive::interfaceCodeText(std::uint8_t code)
 {
     static const char* const TEXTS[] = {
-        Core::ATTR_VALUE_INTERFACE_PARALLEL,     Core::ATTR_VALUE_INTERFACE_SATA,
-        Core::ATTR_VALUE_INTERFACE_SAS,          Core::ATTR_VALUE_INTERFACE_SATA_LOGICAL,
-        Core::ATTR_VALUE_INTERFACE_SAS_LOGICAL,  Core::ATTR_VALUE_INTERFACE_EXPANDER,
-        Core::ATTR_VALUE_INTERFACE_SEP,          Core::ATTR_VALUE_INTERFACE_CONTROLLER,
-        Core::ATTR_VALUE_INTERFACE_SMP,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_PARALLEL,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_EXPANDER,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SEP,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_CONTROLLER,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SMP,
     };
     // The reply's code of a phy with nothing attached.
     constexpr std::uint8_t PHY_NOT_CONNECTED = 255;
     if (code < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[code];
     if (code == PHY_NOT_CONNECTED)
-        return Core::ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED;
-    return Core::ATTR_VALUE_INTERFACE_UNKNOWN;
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED;
+    return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_UNKNOWN;
 }
 
 Common::string PhysicalDrive::interfaceText(const Common::copy_ptr<PHYSICAL_DRIVE_STATUS>& response)
 {
     if (response.isNull() || response.size() < sizeof(PHYSICAL_DRIVE_STATUS))
-        return Core::ATTR_VALUE_INTERFACE_UNKNOWN;
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_UNKNOWN;
     const PHYSICAL_DRIVE_STATUS& reply = *response;
     const Common::string text = interfaceCodeText(reply.bDeviceType);
     const bool solidState =
         reply.dwRPM == RPM_SOLID_STATE || (reply.wExtraDeviceFlags & EXTRA_FLAG_SOLID_STATE) != 0;
     if (!solidState)
         return text;
-    if (text == Core::ATTR_VALUE_INTERFACE_SATA || text == Core::ATTR_VALUE_INTERFACE_SATA_LOGICAL)
-        return Core::ATTR_VALUE_INTERFACE_SATA_SSD;
-    if (text == Core::ATTR_VALUE_INTERFACE_SAS || text == Core::ATTR_VALUE_INTERFACE_SAS_LOGICAL)
-        return Core::ATTR_VALUE_INTERFACE_SAS_SSD;
+    if (text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA ||
+        text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL)
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD;
+    if (text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS ||
+        text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL)
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD;
     return text;
 }
 
@@ -127,11 +138,11 @@ Common::string PhysicalDrive::lastFailureReasonText(std::uint8_t code)
     switch (code) {
 #define SCHEMA_LAST_FAILURE_REASON_CASE(value, suffix) \
     case value:                                        \
-        return Core::ATTR_VALUE_LAST_FAILURE_REASON_##suffix;
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_LAST_FAILURE_REASON_##suffix;
         SCHEMA_LAST_FAILURE_REASONS(SCHEMA_LAST_FAILURE_REASON_CASE)
 #undef SCHEMA_LAST_FAILURE_REASON_CASE
     default:
-        return Core::ATTR_VALUE_LAST_FAILURE_REASON_UNKNOWN;
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_LAST_FAILURE_REASON_UNKNOWN;
     }
 }
 
@@ -149,10 +160,11 @@ const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
 
 bool PhysicalDrive::isNewArrayMaterial(const Core::Device& owner, const Core::Device& drive)
 {
-    const Common::string status = drive.getValueString(Core::ATTR_NAME_STATUS);
-    if (status == Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
-        return !owner.hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                   Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const Common::string status = drive.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+    if (status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
+        return !owner.hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     for (const char* text : NEW_ARRAY_EXCLUDED_STATUSES)
         if (status == text)
             return false;

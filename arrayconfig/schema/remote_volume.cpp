@@ -1,4 +1,5 @@
-#include "schema/device_types.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/remote_volume.h"
 #include "schema/logical_drive.h"
 #include "schema/remote_volume.h"
 
@@ -6,7 +7,7 @@ namespace Schema {
 
 RemoteVolume::RemoteVolume()
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    publishType(*this, Interface::StorageMod::RemoteVolume::ATTR_VALUE_TYPE_REMOTE_VOLUME);
 }
 
 RemoteVolume::RemoteVolume(const RemoteVolume& other)
@@ -27,15 +28,17 @@ bool RemoteVolume::isSameDevice(const Core::Device* other) const
 Common::string RemoteVolume::buildUniqueId() const
 {
     Common::string id("RV:");
-    const char* const parts[] = {Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::ATTR_NAME_VOLUME_BUS_ID,
-                                 Core::ATTR_NAME_VOLUME_TARGET_ID, Core::ATTR_NAME_VOLUME_LUN_ID,
-                                 Core::ATTR_NAME_VOLUME_DISK_ID};
+    const char* const parts[] = {Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                                 Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_BUS_ID,
+                                 Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_TARGET_ID,
+                                 Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_LUN_ID,
+                                 Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_DISK_ID};
     for (const char* name : parts) {
         if (hasAttribute(name))
             id += getValueString(name);
     }
-    if (hasAttribute(Core::ATTR_NAME_VOLUME_NUMBER))
-        id += Common::string(",V:") + getValueString(Core::ATTR_NAME_VOLUME_NUMBER);
+    if (hasAttribute(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_NUMBER))
+        id += Common::string(",V:") + getValueString(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_NUMBER);
     return id;
 }
 

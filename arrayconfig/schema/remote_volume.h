@@ -7,12 +7,6 @@
 #include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_BUS_ID);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_VOLUME_NUMBER);
-}  // namespace Core
-
 namespace Schema {
 
 // Its creator publishes the identifying attributes before adding it to the

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "schema/device_types.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/sep.h"
 #include "schema/pass_through_address.h"
 #include "schema/physical_drive.h"
 
@@ -34,12 +35,12 @@ const SEPFeatureRow SEP_FEATURES[] = {
 
 bool supports(const SEP& processor, SEPFeature feature)
 {
-    if (!processor.hasAttribute(Core::ATTR_NAME_PRODUCT_ID) ||
-        !processor.hasAttribute(Core::ATTR_NAME_FIRMWARE_REVISION))
+    if (!processor.hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) ||
+        !processor.hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION))
         return false;
-    const Common::string productId = processor.getValueString(Core::ATTR_NAME_PRODUCT_ID);
+    const Common::string productId = processor.getValueString(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID);
     const float revision =
-        SEP::revisionToNumber(processor.getValueString(Core::ATTR_NAME_FIRMWARE_REVISION));
+        SEP::revisionToNumber(processor.getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION));
     for (const SEPFeatureRow& row : SEP_FEATURES) {
         if (row.feature == feature && productId == row.productId && !(row.minimumRevision > revision))
             return true;
@@ -51,15 +52,17 @@ bool supports(const SEP& processor, SEPFeature feature)
 
 SEP::SEP(unsigned short deviceNumber) : m_deviceNumber(deviceNumber)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_SEP);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 SEP::SEP(const ConcretePassThruDevice::Target& target)
     : ConcretePassThruDevice(target), m_deviceNumber(NUMBER_FROM_TARGET)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_SEP);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
+    publishType(*this, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, decimalText(getDeviceNumber())));
 }
 
 SEP::SEP(const SEP& other)
@@ -99,13 +102,15 @@ float SEP::revisionToNumber(const Common::string& revision)
 Common::string SEP::typeText(std::uint8_t code)
 {
     static const char* const TEXTS[] = {
-        Core::ATTR_VALUE_SEP_TYPE_SIMPLE, Core::ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO,
-        Core::ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP, Core::ATTR_VALUE_SEP_TYPE_SSP,
-        Core::ATTR_VALUE_SEP_TYPE_DIRECT_I2C,
+        Interface::StorageMod::SEP::ATTR_VALUE_SEP_TYPE_SIMPLE,
+        Interface::StorageMod::SEP::ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO,
+        Interface::StorageMod::SEP::ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP,
+        Interface::StorageMod::SEP::ATTR_VALUE_SEP_TYPE_SSP,
+        Interface::StorageMod::SEP::ATTR_VALUE_SEP_TYPE_DIRECT_I2C,
     };
     if (code < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[code];
-    return Core::ATTR_VALUE_SEP_TYPE_SIMPLE;
+    return Interface::StorageMod::SEP::ATTR_VALUE_SEP_TYPE_SIMPLE;
 }
 
 bool SEP::isSameDevice(const Core::Device* other) const

@@ -1,5 +1,6 @@
-#include "schema/device_types.h"
 #include "schema/storage_enclosure.h"
+
+#include "interface/storage_mod/storage_enclosure.h"
 
 namespace Schema {
 
@@ -7,9 +8,10 @@ StorageEnclosure::StorageEnclosure(unsigned char box, const Common::string& seri
                                    const Common::string& identity, const unsigned char& passThroughTarget)
     : m_identity(identity), m_passThroughTarget(passThroughTarget)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_BOX, decimalText(box)));
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_SERIAL_NUMBER, serialNumber));
+    publishType(*this, Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    publishAttribute(Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, decimalText(box)));
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, serialNumber));
 }
 
 StorageEnclosure::StorageEnclosure(const StorageEnclosure& other)

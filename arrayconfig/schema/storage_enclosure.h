@@ -11,11 +11,6 @@
 #include "core/attributes.h"
 #include "schema/device_class.h"
 
-namespace Core {
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_BOX);
-CORE_ATTRIBUTE_CONSTANT(ATTR_NAME_SERIAL_NUMBER);
-}  // namespace Core
-
 namespace Schema {
 
 class StorageEnclosure : public DeviceBase<StorageEnclosure, Core::DeviceComposite>,

@@ -4,11 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "common/synchronization.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 
 namespace Schema {
 
@@ -57,8 +60,9 @@ StorageSystem::StorageSystem(const ControllerPath& path, std::int16_t maxLogical
     // The system keeps its own lock, shared by the devices below it.
     m_useParentLock = false;
     addControllerPath(path);
-    publishType(*this, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER, chassisSerialNumber));
+    publishType(*this, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    publishAttribute(Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
+                                         chassisSerialNumber));
 }
 
 StorageSystem::StorageSystem(const StorageSystem& other)
@@ -115,14 +119,16 @@ void StorageSystem::setPreferredPath(std::uint8_t mode, const PreferredPathMap& 
 
 bool StorageSystem::isSameDevice(const Core::Device* other) const
 {
-    return other != nullptr && other->hasAttribute(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER) &&
-           other->getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER) ==
-               getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    return other != nullptr &&
+           other->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER) &&
+           other->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER) ==
+               getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
 }
 
 Common::string StorageSystem::buildUniqueId() const
 {
-    return Common::string("SS:") + getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    return Common::string("SS:") +
+           getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
 }
 
 void StorageSystem::updateFrom(Common::shared_ptr<Core::Device> twin)
@@ -150,7 +156,8 @@ Core::OperationReturn StorageSystem::rediscoverControllerPaths(StorageSystem& sy
         return Core::OperationReturn();
     Common::map<Common::string, StorageSystem*> found;
     g_systemScan(found);
-    const Common::string serialNumber = system.getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    const Common::string serialNumber =
+        system.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     bool matched = false;
     for (auto& entry : found) {
         const Common::shared_ptr<Core::Device> owner(entry.second);
@@ -165,8 +172,8 @@ Core::OperationReturn StorageSystem::rediscoverControllerPaths(StorageSystem& sy
     // answer) is no proof that it is gone: without paths every later command
     // would go nowhere and the run could still end clean. The paths stay, and
     // the miss is reported with the system's id.
-    Core::OperationReturn missed(Core::ATTR_VALUE_STATUS_FAILURE);
-    missed.publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID,
+    Core::OperationReturn missed(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    missed.publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
                                                 Core::AttributeValue(system.buildUniqueId())));
     return missed;
 }
@@ -194,8 +201,8 @@ bool StorageSystem::rescan()
 {
     Core::DeviceFinder finder(getSharedThis());
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Core::ATTR_NAME_TYPE,
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     Common::list<Common::shared_ptr<Core::Device> > controllers;
     finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
     bool answer = true;

@@ -1,4 +1,4 @@
-#include "schema/device_types.h"
+#include "interface/storage_mod/tape_drive.h"
 #include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
 
@@ -6,8 +6,9 @@ namespace Schema {
 
 TapeDrive::TapeDrive(void* handle, std::uint16_t number) : ConcreteSCSIDevice(handle), m_number(number)
 {
-    publishType(*this, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
-    publishAttribute(Core::AttributePair(Core::ATTR_NAME_DEVICE_NUMBER, decimalText(number)));
+    publishType(*this, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
+    publishAttribute(
+        Core::AttributePair(Interface::StorageMod::TapeDrive::ATTR_NAME_DEVICE_NUMBER, decimalText(number)));
 }
 
 TapeDrive::TapeDrive(const TapeDrive& other)

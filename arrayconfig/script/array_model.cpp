@@ -7,12 +7,13 @@
 
 #include "common/size_utils.h"
 #include "core/attributes.h"
-#include "discovery/associations.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
-#include "texts/presentation_names.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ Array::Array(Common::shared_ptr<Core::Device> device)
 
 bool Array::isCachingArray() const
 {
-    return m_arrayType == Core::ATTR_VALUE_ARRAY_TYPE_CACHE;
+    return m_arrayType == Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE;
 }
 
 void Array::readDevice(Common::shared_ptr<Core::Device> device)
@@ -56,22 +57,28 @@ void Array::readDevice(Common::shared_ptr<Core::Device> device)
     if (!device)
         return;
 
-    getAttributeDisplayText(device, Core::ATTR_NAME_STATUS, m_status);
-    getAttributeText(device, Core::ATTR_NAME_ARRAY_LABEL, m_id);
-    getAttributeText(device, Core::ATTR_NAME_FREE_BLOCKS, m_freeBlocks);
-    getAttributeText(device, Core::ATTR_NAME_ARRAY_TYPE, m_arrayType);
-    getAttributeText(device, Core::ATTR_NAME_SPARE_REBUILD_MODE, m_spareRebuildMode);
-    m_driveType = ScriptModel::getAssociatedDriveInterface(device, Core::ASSOCIATION_DATA_DRIVE);
-    m_dataDrives = ScriptModel::getAssociatedDriveIds(device, Core::ASSOCIATION_DATA_DRIVE, false);
-    m_dataDriveDetails = ScriptModel::getAssociatedDriveIds(device, Core::ASSOCIATION_DATA_DRIVE, true);
-    m_spareDrives = ScriptModel::getAssociatedDriveIds(device, Core::ASSOCIATION_SPARE_DRIVE, false);
-    m_unidentifiedDrives = ScriptModel::countUnidentifiedDrives(device, Core::ASSOCIATION_DATA_DRIVE) +
-                           ScriptModel::countUnidentifiedDrives(device, Core::ASSOCIATION_SPARE_DRIVE);
+    getAttributeDisplayText(device, Interface::StorageMod::Array::ATTR_NAME_STATUS, m_status);
+    getAttributeText(device, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL, m_id);
+    getAttributeText(device, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, m_freeBlocks);
+    getAttributeText(device, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, m_arrayType);
+    getAttributeText(device, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE, m_spareRebuildMode);
+    m_driveType =
+        ScriptModel::getAssociatedDriveInterface(device, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
+    m_dataDrives =
+        ScriptModel::getAssociatedDriveIds(device, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false);
+    m_dataDriveDetails =
+        ScriptModel::getAssociatedDriveIds(device, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, true);
+    m_spareDrives =
+        ScriptModel::getAssociatedDriveIds(device, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, false);
+    m_unidentifiedDrives =
+        ScriptModel::countUnidentifiedDrives(device, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE) +
+        ScriptModel::countUnidentifiedDrives(device, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
     m_authenticationWarnings = ScriptModel::getDriveAuthenticationWarnings(device);
 
-    const Common::string typeName(Core::ATTR_NAME_TYPE);
+    const Common::string typeName(Interface::QORLMod::Device::ATTR_NAME_TYPE);
     for (Core::DeviceList::iterator child = device->childrenBegin(); child != device->childrenEnd(); ++child) {
-        if (*child && (*child)->getValueString(typeName) == Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+        if (*child &&
+            (*child)->getValueString(typeName) == Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
             m_logicalDrives.emplace_back(*child);
     }
 }
@@ -177,7 +184,7 @@ void Array::printIni(std::FILE* file, const ArraySection& section) const
     if (m_spareDrives.empty()) {
         std::fprintf(file, "OnlineSpare= No\n");
     } else {
-        if (m_spareRebuildMode == Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+        if (m_spareRebuildMode == Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             std::fprintf(file, "OnlineSpareMode= AutoReplace\n");
         std::fprintf(file, "OnlineSpare= %s\n", iniValue(join(m_spareDrives, ", ")).c_str());
     }
@@ -211,7 +218,7 @@ void Array::printXml(std::FILE* file, const ArraySection& section) const
         std::fprintf(file, "\t\t<OnlineSpare>No</OnlineSpare>\n");
     } else {
         // No line end: the capture puts the spares on the same line as the mode.
-        if (m_spareRebuildMode == Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+        if (m_spareRebuildMode == Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             std::fprintf(file, "\t\t<OnlineSpareMode>AutoReplace</OnlineSpareMode>");
         std::fprintf(file, "\t\t<OnlineSpare>%s</OnlineSpare>\n", xmlText(join(m_spareDrives, " ")).c_str());
     }

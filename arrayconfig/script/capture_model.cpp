@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "commands/command_cache.h"
-#include "commands/command_names.h"
 #include "commands/vexmar_library.h"
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
@@ -14,6 +13,10 @@
 #include "core/device_events.h"
 #include "core/device_factory.h"
 #include "core/operation_return.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/cache/cache_settings.h"
 #include "schema/array_controller.h"
 #include "script/discovery_masks.h"
@@ -47,8 +50,9 @@ std::string captureTime()
 bool reenumerationFailed(const Common::list<Core::OperationReturn>& results)
 {
     for (const Core::OperationReturn& result : results) {
-        const Common::string name = result.getValueString(Core::ATTR_NAME_OPERATION_NAME);
-        if (name == Common::string(Core::OPERATION_DEVICE_INTERFACE) && !result.isSuccess())
+        const Common::string name =
+            result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME);
+        if (name == Common::string(Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE) && !result.isSuccess())
             return true;
     }
     return false;
@@ -164,15 +168,15 @@ void ConfigCapture::discover(bool offline)
 
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
         std::string type;
-        ScriptModel::getAttributeText(*child, Core::ATTR_NAME_TYPE, type);
-        if (type != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
-            type != Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+        ScriptModel::getAttributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
+        if (type != Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
+            type != Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
             continue;
         // Storage systems publish no location, so "external" keeps exactly them;
         // remote controllers hang below their storage system, never here.
         std::string location;
-        ScriptModel::getAttributeText(*child, Core::ATTR_NAME_LOCATION, location);
-        if (m_internalOnly && location != Core::ATTR_VALUE_LOCATION_LOCAL)
+        ScriptModel::getAttributeText(*child, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, location);
+        if (m_internalOnly && location != Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)
             continue;
         if (m_externalOnly && !location.empty())
             continue;
@@ -186,7 +190,7 @@ void ConfigCapture::reportMisplacedDriveMaps(const std::vector<MisplacedDriveMap
     for (const MisplacedDriveMap& map : misplaced) {
         for (const auto& controller : m_controllers)
             if (controller->m_device &&
-                controller->m_device->getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str() ==
+                controller->m_device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str() ==
                     map.deviceId)
                 m_errors->setControllerContext(controller->m_id, controller->m_name);
         m_errors->addError(ERROR_COMMAND_FAILED, misplacedDriveMapDetail(map));

@@ -2,26 +2,25 @@
 
 #include <tuple>
 
-#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
-#include "core/attributes.h"
 #include "discovery/associations.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
-#include "schema/device_types.h"
 #include "schema/storage_system.h"
 #include "script/capture_setting.h"
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
-#include "script/script_names.h"
-#include "texts/presentation_names.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ constexpr size_t UNASSIGNED_DRIVES_PER_LINE = 5;
 
 std::string typeOf(const Common::shared_ptr<Core::Device>& device)
 {
-    return device ? Core::attributeText(device, Core::ATTR_NAME_TYPE) : std::string();
+    return device ? Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE) : std::string();
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b)
@@ -100,42 +99,47 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
 {
     if (!m_device)
         return;
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, m_firmwareFamily);
+    getPrivateAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                            m_firmwareFamily);
     const std::string type = typeOf(m_device);
-    getAttributeText(m_device, Core::ATTR_NAME_STATUS, m_status);
-    getAttributeText(m_device, Core::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
+    getAttributeText(m_device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, m_status);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
 
-    if (type == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+    if (type == Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         readLocalIdentity();
-        getAttributeText(m_device, Core::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
-        getAttributeText(m_device, Core::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
-        getAttributeText(m_device, Core::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION, m_optionRomVersion);
-        getAttributeText(m_device, Core::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD, m_optionRomBuild);
-        m_unassignedDrives =
-            ScriptModel::getAssociatedDriveIds(m_device, Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
-        m_unidentifiedUnassignedDrives =
-            ScriptModel::countUnidentifiedDrives(m_device, Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
-        getAttributeDisplayText(m_device, Core::ATTR_NAME_LOCATION, m_location);
-    } else if (type == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+        getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION,
+                         m_firmwareVersion);
+        getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
+        getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION,
+                         m_optionRomVersion);
+        getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD,
+                         m_optionRomBuild);
+        m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
+            m_device, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+        m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
+            m_device, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+        getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, m_location);
+    } else if (type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
         readStorageSystem();
     }
     readCommonSettings();
 
     for (Core::DeviceList::iterator child = m_device->childrenBegin(); child != m_device->childrenEnd(); ++child) {
-        if (typeOf(*child) == Core::ATTR_VALUE_TYPE_ARRAY)
+        if (typeOf(*child) == Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
             m_arrays.emplace_back(*child);
     }
 }
 
 void Controller::readLocalIdentity()
 {
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_CONTROLLER_NAME, m_name);
-    getAttributeText(m_device, Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, m_serialNumber);
+    getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, m_name);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER,
+                     m_serialNumber);
     if (!m_serialNumber.empty())
         m_serialNumber = "SerialNumber " + m_serialNumber;
 
-    getAttributeText(m_device, Core::ATTR_NAME_SLOT, m_slotText);
-    if (m_slotText != Core::ATTR_VALUE_SLOT_UNKNOWN) {
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, m_slotText);
+    if (m_slotText != Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         m_id = "SLOT " + m_slotText;
         const long long slot = ScriptModel::leadingNumber(m_slotText);
         m_slotNumber = slot > INT_MAX ? INT_MAX : static_cast<int>(slot);
@@ -143,9 +147,9 @@ void Controller::readLocalIdentity()
         m_id = UNKNOWN_SLOT_ID;
     }
 
-    getAttributeText(m_device, Core::ATTR_NAME_IO_CABINET, m_ioCabinet);
-    getAttributeText(m_device, Core::ATTR_NAME_IO_BAY, m_ioBay);
-    getAttributeText(m_device, Core::ATTR_NAME_IO_CHASSIS, m_ioChassis);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_CABINET, m_ioCabinet);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_BAY, m_ioBay);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_CHASSIS, m_ioChassis);
     m_hasIoLocation = !m_ioCabinet.empty();
     if (m_hasIoLocation)
         m_id = "IOCABINET " + m_ioCabinet + ",IOBAY " + m_ioBay + ",IOCHASSIS " + m_ioChassis + ",SLOT " + m_slotText;
@@ -158,47 +162,51 @@ void Controller::readStorageSystemIdentity(const Common::shared_ptr<Core::Device
     if (!storageSystem)
         return;
     std::string text;
-    if (getAttributeText(storageSystem, Core::ATTR_NAME_NODE_NAME, text))
+    if (getAttributeText(storageSystem, Interface::StorageMod::StorageSystem::ATTR_NAME_NODE_NAME, text))
         m_id = "WWN " + text;
-    if (getAttributeText(storageSystem, Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER, text)) {
+    if (getAttributeText(storageSystem, Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER, text)) {
         m_serialNumber = text;
         if (m_id.empty())
             m_id = "SerialNumber " + text;
     }
-    getAttributeText(storageSystem, Core::ATTR_NAME_BOX_NAME, m_boxName);
+    getAttributeText(storageSystem, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, m_boxName);
     if (m_id.empty())
         m_id = m_boxName;
 }
 
 void Controller::readStorageSystem()
 {
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_MARKETING_NAME, m_name);
-    getAttributeText(m_device, Core::ATTR_NAME_BOX_NAME, m_chassisName);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_SSP_STATE, m_sspState);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, m_preferredPathMode);
-    getAttributeText(m_device, Core::ATTR_NAME_NODE_NAME, m_wwnPort);
+    getAttributeDisplayText(m_device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME, m_name);
+    getAttributeText(m_device, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, m_chassisName);
+    getAttributeDisplayText(m_device, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE, m_sspState);
+    getAttributeDisplayText(m_device,
+                            Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                            m_preferredPathMode);
+    getAttributeText(m_device, Interface::StorageMod::StorageSystem::ATTR_NAME_NODE_NAME, m_wwnPort);
     if (!m_wwnPort.empty())
         m_wwnPort = "WWN " + m_wwnPort;
 
     for (const ScriptModel::DevicePtr& related : ScriptModel::collectAssociations(m_device)) {
         const std::string type = typeOf(related);
-        if (type == Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+        if (type == Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
             readStorageSystemIdentity(related->getParent());
             // The last array controller met gives the firmware and location, the first
             // the active controller's WWN.
-            getAttributeText(related, Core::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
-            getAttributeText(related, Core::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
-            getAttributeDisplayText(related, Core::ATTR_NAME_LOCATION, m_location);
+            getAttributeText(related, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION,
+                             m_firmwareVersion);
+            getAttributeText(related, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_BUILD,
+                             m_firmwareBuild);
+            getAttributeDisplayText(related, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, m_location);
             if (m_activeControllerWwn.empty()) {
                 std::string port;
-                getAttributeText(related, Core::ATTR_NAME_WWN_PORT, port);
+                getAttributeText(related, Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, port);
                 m_activeControllerWwn = "WWN " + port;
             }
-            m_unassignedDrives =
-                ScriptModel::getAssociatedDriveIds(related, Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
-            m_unidentifiedUnassignedDrives =
-                ScriptModel::countUnidentifiedDrives(related, Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
-        } else if (type == Core::ATTR_VALUE_TYPE_INITIATOR) {
+            m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
+                related, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+            m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
+                related, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+        } else if (type == Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR) {
             m_initiators.emplace_back(related);
         }
     }
@@ -206,36 +214,49 @@ void Controller::readStorageSystem()
 
 void Controller::readCommonSettings()
 {
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_REBUILD_PRIORITY, m_rebuildPriority);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_EXPAND_PRIORITY, m_expandPriority);
-    getAttributeText(m_device, Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, m_surfaceScanDelay);
-    getAttributeText(m_device, Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, m_surfaceScanMode);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_DRIVE_WRITE_CACHE, m_driveWriteCache);
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE, m_noBatteryWriteCacheSupported);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE, m_noBatteryWriteCache);
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_ACE_SUPPORTED, m_aceSupported);
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_ACE_ENABLED, m_aceEnabled);
+    getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY,
+                            m_rebuildPriority);
+    getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY,
+                            m_expandPriority);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+                     m_surfaceScanDelay);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
+                     m_surfaceScanMode);
+    getAttributeDisplayText(m_device, Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE,
+                            m_driveWriteCache);
+    getPrivateAttributeText(m_device,
+                            Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                            m_noBatteryWriteCacheSupported);
+    getAttributeDisplayText(m_device, Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                            m_noBatteryWriteCache);
+    getPrivateAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_ACE_SUPPORTED, m_aceSupported);
+    getPrivateAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_ACE_ENABLED, m_aceEnabled);
     std::string ratio;
-    getAttributeText(m_device, Core::ATTR_NAME_CACHE_RATIO, ratio);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, ratio);
     ScriptModel::splitCacheRatioValue(ratio, m_readCache, m_writeCache);
-    getAttributeText(m_device, Core::ATTR_NAME_MNP_DELAY, m_mnpDelay);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, m_irpEnable);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, m_dpoEnable);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_ELEVATOR_SORT, m_elevatorSort);
-    getAttributeDisplayText(m_device, Core::ATTR_NAME_QUEUE_DEPTH, m_queueDepth);
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD, m_predictiveSpareRebuild);
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_ROAMING_SPARES_SUPPORTED, m_roamingSpareSupport);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, m_mnpDelay);
+    getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+                            m_irpEnable);
+    getAttributeDisplayText(
+        m_device, Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, m_dpoEnable);
+    getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT, m_elevatorSort);
+    getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, m_queueDepth);
+    getPrivateAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                            m_predictiveSpareRebuild);
+    getPrivateAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+                            m_roamingSpareSupport);
     std::string volume;
-    getAttributeText(m_device, Core::ATTR_NAME_BOOT_VOLUME_PRIMARY, volume);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY, volume);
     m_bootVolumePrimary = ScriptModel::getLogicalDriveNumberById(m_device, volume);
-    getAttributeText(m_device, Core::ATTR_NAME_BOOT_VOLUME_SECONDARY, volume);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY, volume);
     m_bootVolumeSecondary = ScriptModel::getLogicalDriveNumberById(m_device, volume);
-    getPrivateAttributeText(m_device, Core::ATTR_NAME_HAS_SPLITCACHE, m_hasSplitCache);
-    if (m_hasSplitCache == Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
-        getAttributeText(m_device, Core::ATTR_NAME_CACHE_SIZE_READ, m_readCache);
-        getAttributeText(m_device, Core::ATTR_NAME_CACHE_SIZE_WRITE, m_writeCache);
+    getPrivateAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                            m_hasSplitCache);
+    if (m_hasSplitCache == Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
+        getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_READ, m_readCache);
+        getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_WRITE, m_writeCache);
     }
-    getAttributeText(m_device, Core::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
+    getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
 }
 
 bool Controller::matchesIdentifier(std::string identifier) const
@@ -245,7 +266,8 @@ bool Controller::matchesIdentifier(std::string identifier) const
 
 bool Controller::needsUpdatedStorageModVersion() const
 {
-    return m_controllerState == Core::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION;
+    return m_controllerState ==
+           Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION;
 }
 
 bool Controller::isLocal() const
@@ -271,7 +293,9 @@ bool Controller::SortPredicate(Controller const* a, Controller const* b)
 void Controller::writeHeading(std::FILE* file, bool xml) const
 {
     const char* label =
-        m_firmwareFamily == Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK ? "RAID Stack Version" : "FirmwareVersion";
+        m_firmwareFamily == Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK
+            ? "RAID Stack Version"
+            : "FirmwareVersion";
     if (xml) {
         std::fprintf(file, "<Controller ID=\"%s\">\n", xmlText(m_id).c_str());
         std::fprintf(file, "\t<!-- Controller VXW %s, %s %s", xmlComment(m_name).c_str(), label,
@@ -303,16 +327,18 @@ void Controller::writeHeading(std::FILE* file, bool xml) const
 void Controller::writeIni(std::FILE* file) const
 {
     writeHeading(file, false);
-    if (m_status == Core::ATTR_VALUE_STATUS_NOT_OK &&
-        m_controllerState == Core::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
+    if (m_status == Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK &&
+        m_controllerState ==
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
         std::fprintf(file, "; APPLICATION UPGRADE REQUIRED: This controller has been configured with a more recent "
                            "version of software.\n");
         std::fprintf(file, "; \tTo prevent data loss, configuration changes to this controller are not allowed.\n");
         std::fprintf(file, "; \tPlease upgrade to the latest version to be able to configure this controller.\n");
         return;
     }
-    if (m_status == Core::ATTR_VALUE_STATUS_NOT_OK &&
-        m_controllerState == Core::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
+    if (m_status == Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK &&
+        m_controllerState ==
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
         std::fprintf(file, "; INCOMPATIBLE CACHE MODULE ATTACHED to this controller. \n");
         std::fprintf(file, "; Access to all storage connected to this controller has been disabled.\n");
         std::fprintf(file, "; Replace the Cache Module to re-enable all storage.\n");
@@ -324,7 +350,7 @@ void Controller::writeIni(std::FILE* file) const
 void Controller::writeSettingsIni(std::FILE* file) const
 {
     std::fprintf(file, "Controller= %s\n", iniValue(m_id).c_str());
-    if (m_hasSplitCache == Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
+    if (m_hasSplitCache == Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
         std::fprintf(file, "; ReadCache= %s\n", iniValue(m_readCache).c_str());
         std::fprintf(file, "; WriteCache= %s\n", iniValue(m_writeCache).c_str());
     } else if (!m_readCache.empty() && !m_writeCache.empty()) {
@@ -342,11 +368,12 @@ void Controller::writeSettingsIni(std::FILE* file) const
         CaptureSetting::writeIni(file, "SurfaceScanDelay", m_surfaceScanDelay);
     }
     printIfSetting(file, "DriveWriteCache", m_driveWriteCache);
-    if (m_noBatteryWriteCacheSupported == Core::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
+    if (m_noBatteryWriteCacheSupported ==
+        Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
         printIfSetting(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
     printIfSetting(file, "BootVolumePrimary", m_bootVolumePrimary);
     printIfSetting(file, "BootVolumeSecondary", m_bootVolumeSecondary);
-    if (m_aceEnabled == Core::ATTR_VALUE_ACE_ENABLED_TRUE) {
+    if (m_aceEnabled == Interface::StorageMod::ArrayController::ATTR_VALUE_ACE_ENABLED_TRUE) {
         printIfSetting(file, "MNPDelay", m_mnpDelay);
         printIfSetting(file, "IRPEnable", m_irpEnable);
         printIfSetting(file, "DPOEnable", m_dpoEnable);
@@ -360,7 +387,10 @@ void Controller::writeSettingsIni(std::FILE* file) const
     }
     if (!m_predictiveSpareRebuild.empty())
         std::fprintf(file, "PredictiveSpareActivation= %s\n",
-                     m_predictiveSpareRebuild == Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED ? "Enable" : "Disable");
+                     m_predictiveSpareRebuild ==
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
+                         ? "Enable"
+                         : "Disable");
     if (!m_unassignedDrives.empty()) {
         std::fprintf(file, "; Unassigned Drives\n; ");
         for (size_t i = 0; i < m_unassignedDrives.size(); ++i) {
@@ -378,14 +408,16 @@ void Controller::writeSettingsIni(std::FILE* file) const
 void Controller::writeXml(std::FILE* file) const
 {
     writeHeading(file, true);
-    if (m_status == Core::ATTR_VALUE_STATUS_NOT_OK &&
-        m_controllerState == Core::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
+    if (m_status == Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK &&
+        m_controllerState ==
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
         std::fprintf(file, "\t<!-- APPLICATION UPGRADE REQUIRED: This controller has been configured with a more "
                            "recent version of software. To prevent data loss, configuration changes to this "
                            "controller are not allowed. Please upgrade to the latest version to be able to "
                            "configure this controller.-->\n");
-    } else if (m_status == Core::ATTR_VALUE_STATUS_NOT_OK &&
-               m_controllerState == Core::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
+    } else if (m_status == Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK &&
+               m_controllerState == Interface::StorageMod::ArrayController::
+                                        ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
         std::fprintf(file, "\t<!-- INCOMPATIBLE CACHE MODULE ATTACHED to this controller. Access to all storage "
                            "connected to this controller has been disabled. Replace the Cache Module to re-enable "
                            "all storage.-->\n");
@@ -397,7 +429,7 @@ void Controller::writeXml(std::FILE* file) const
 
 void Controller::writeSettingsXml(std::FILE* file) const
 {
-    if (m_hasSplitCache == Core::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
+    if (m_hasSplitCache == Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
         std::fprintf(file, "\t<!-- ReadCache %s -->\n", xmlComment(m_readCache).c_str());
         std::fprintf(file, "\t<!-- WriteCache %s -->\n", xmlComment(m_writeCache).c_str());
     } else if (!m_readCache.empty() && !m_writeCache.empty()) {
@@ -415,11 +447,12 @@ void Controller::writeSettingsXml(std::FILE* file) const
         CaptureSetting::writeXml(file, "\t", "SurfaceScanDelay", m_surfaceScanDelay);
     }
     printIfSettingXml(file, "DriveWriteCache", m_driveWriteCache);
-    if (m_noBatteryWriteCacheSupported == Core::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
+    if (m_noBatteryWriteCacheSupported ==
+        Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
         printIfSettingXml(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
     printIfSettingXml(file, "BootVolumePrimary", m_bootVolumePrimary);
     printIfSettingXml(file, "BootVolumeSecondary", m_bootVolumeSecondary);
-    if (m_aceEnabled == Core::ATTR_VALUE_ACE_ENABLED_TRUE) {
+    if (m_aceEnabled == Interface::StorageMod::ArrayController::ATTR_VALUE_ACE_ENABLED_TRUE) {
         printIfSettingXml(file, "MNPDelay", m_mnpDelay);
         printIfSettingXml(file, "IRPEnable", m_irpEnable);
         printIfSettingXml(file, "DPOEnable", m_dpoEnable);
@@ -428,7 +461,10 @@ void Controller::writeSettingsXml(std::FILE* file) const
     }
     if (!m_predictiveSpareRebuild.empty())
         std::fprintf(file, "\t<PredictiveSpareActivation>%s</PredictiveSpareActivation>\n",
-                     m_predictiveSpareRebuild == Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED ? "Enable" : "Disable");
+                     m_predictiveSpareRebuild ==
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
+                         ? "Enable"
+                         : "Disable");
     printIfSettingXml(file, "ChassisName", m_chassisName);
     if (!m_sspState.empty()) {
         CaptureSetting::writeXml(file, "\t", "SSPState", m_sspState);

@@ -1,10 +1,10 @@
 #include "script/discovery_masks.h"
 
 #include "core/device_operation.h"
-#include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
-#include "schema/array_controller.h"
-#include "schema/storage_system.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
 
 namespace {
 
@@ -19,24 +19,25 @@ void maskControllers(const Common::shared_ptr<Core::Device>& root, const std::st
 {
     // Every application gets the same list; the name only says who asks.
     (void)applicationName;
-    if (!root->hasOperation(Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY))
+    if (!root->hasOperation(Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY))
         return;
     Common::shared_ptr<Core::DeviceOperation> operation =
-        root->getOperation(Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY);
-    setApplied(*operation, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED);
+        root->getOperation(Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY);
+    setApplied(*operation, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+               Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED);
     for (const char* name : Discovery::ProductTable::ALLOWED_CONTROLLER_NAMES)
-        setApplied(*operation, Core::ATTR_NAME_CONTROLLER_NAME, name);
+        setApplied(*operation, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, name);
     for (const char* name : Discovery::ProductTable::ALLOWED_STORAGE_SYSTEM_NAMES)
-        setApplied(*operation, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
+        setApplied(*operation, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
     root->performOperation(operation);
 }
 
 void enableOfflineCapabilityMask(const Common::shared_ptr<Core::Device>& root)
 {
-    if (!root->hasOperation(Core::OPERATION_WRITE_SET_CAPABILITY_MASK))
+    if (!root->hasOperation(Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK))
         return;
     Common::shared_ptr<Core::DeviceOperation> operation =
-        root->getOperation(Core::OPERATION_WRITE_SET_CAPABILITY_MASK);
+        root->getOperation(Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK);
     setApplied(*operation, "ATTR_NAME_CAPABILITY_MASK_OFFLINE", "ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE");
     root->performOperation(operation);
 }

@@ -1,7 +1,7 @@
 #include "script/initiator_model.h"
 
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
 #include "schema/initiator.h"
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
@@ -13,9 +13,10 @@ Initiator::Initiator(Common::shared_ptr<Core::Device> device)
 
 void Initiator::readDevice(Common::shared_ptr<Core::Device> device)
 {
-    ScriptModel::getAttributeText(device, Core::ATTR_NAME_CONNECTION_NAME, m_connectionName);
-    ScriptModel::getAttributeText(device, Core::ATTR_NAME_HOST_MODE, m_hostMode);
-    ScriptModel::getAttributeText(device, Core::ATTR_NAME_INITIATOR_ID, m_initiatorId);
+    ScriptModel::getAttributeText(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+                                  m_connectionName);
+    ScriptModel::getAttributeText(device, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, m_hostMode);
+    ScriptModel::getAttributeText(device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, m_initiatorId);
 }
 
 void Initiator::printIni(std::FILE* file) const

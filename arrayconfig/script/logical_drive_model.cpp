@@ -4,19 +4,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "commands/command_names.h"
 #include "common/size_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "operations/settings/settings_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
-#include "schema/device_types.h"
-#include "schema/initiator.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/logical_drive.h"
 #include "script/capture_setting.h"
 #include "script/capture_text.h"
@@ -55,13 +52,18 @@ std::string join(const std::vector<std::string>& entries, const char* separator)
 bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
 {
     if (!drive.m_accelerator.empty()) {
-        if (drive.m_accelerator == Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)
+        if (drive.m_accelerator ==
+            Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)
             word = xml ? "IOACCEL" : "IOBypass";
-        else if (drive.m_accelerator == Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
+        else if (drive.m_accelerator ==
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
             word = "Enabled";
-        else if (drive.m_accelerator == Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
+        else if (drive.m_accelerator ==
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
             word = "Disabled";
-        else if (drive.m_accelerator == Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE && !xml)
+        else if (drive.m_accelerator ==
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE &&
+                 !xml)
             word = drive.m_arrayAccelerator;
         else
             return false;
@@ -77,7 +79,7 @@ bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
 std::vector<Common::shared_ptr<Core::Device>> associatedDevices(const Common::shared_ptr<Core::Device>& device)
 {
     std::vector<Common::shared_ptr<Core::Device>> devices;
-    const Common::string name(Core::ASSOCIATION_INITIATOR_WITH_ACCESS);
+    const Common::string name(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS);
     if (device && device->hasAssociation(name)) {
         Common::shared_ptr<Core::DeviceAssociation> associated = device->getAssociation(name);
         for (Core::DeviceList::iterator it = associated->devicesBegin(); it != associated->devicesEnd(); ++it)
@@ -89,7 +91,7 @@ std::vector<Common::shared_ptr<Core::Device>> associatedDevices(const Common::sh
 std::string initiatorIdOf(const Common::shared_ptr<Core::Device>& initiator)
 {
     std::string id;
-    getAttributeText(initiator, Core::ATTR_NAME_INITIATOR_ID, id);
+    getAttributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, id);
     return id;
 }
 
@@ -105,8 +107,8 @@ std::vector<std::string> initiatorsWithAccess(const Common::shared_ptr<Core::Dev
     std::vector<Common::shared_ptr<Core::Device>> granted = associatedDevices(drive);
     Core::DeviceFinder systemFinder(drive);
     systemFinder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Core::ATTR_NAME_TYPE),
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)));
+        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Core::AttributeValue(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)));
     const Common::shared_ptr<Core::Device> system = systemFinder.findFirst(Core::DeviceFinder::SEARCH_UP);
     const std::vector<Common::shared_ptr<Core::Device>> grantedAll = associatedDevices(system);
 
@@ -120,8 +122,8 @@ std::vector<std::string> initiatorsWithAccess(const Common::shared_ptr<Core::Dev
     Common::list<Common::shared_ptr<Core::Device>> initiators;
     Core::DeviceFinder finder(system);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Core::ATTR_NAME_TYPE),
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_INITIATOR)));
+        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
     finder.findAll(initiators, Core::DeviceFinder::SEARCH_DOWN);
     for (auto it = initiators.begin(); it != initiators.end(); ++it)
         if (std::any_of(granted.begin(), granted.end(),
@@ -139,7 +141,7 @@ LogicalDrive::LogicalDrive(Common::shared_ptr<Core::Device> device)
 
 bool LogicalDrive::isCachingLogicalDrive() const
 {
-    return m_type == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
+    return m_type == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
 }
 
 void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
@@ -149,56 +151,60 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
     if (!device)
         return;
 
-    const std::uint64_t usableBlocks =
-        SizeUtils::parseBlocks(device->getValueString(Common::string(Core::ATTR_NAME_USEABLE_BLOCKS)));
+    const std::uint64_t usableBlocks = SizeUtils::parseBlocks(
+        device->getValueString(Common::string(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS)));
     m_sizeMB = unsignedText(usableBlocks / SizeUtils::BLOCKS_PER_MB);
     m_sizeBlocks = unsignedText(usableBlocks);
 
-    m_rpiInProgress = device->hasAttributeWithValue(Common::string(Core::ATTR_NAME_STATUS),
-                                                    Common::string(Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS));
+    m_rpiInProgress = device->hasAttributeWithValue(
+        Common::string(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS),
+        Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS));
 
-    getAttributeText(device, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, m_type);
-    getAttributeText(device, Core::ATTR_NAME_PRIMARY_LUN, m_primaryLun);
-    getAttributeText(device, Core::ATTR_NAME_IS_VOLUME_HIDDEN, m_hidden);
-    getAttributeText(device, Core::ATTR_NAME_SECTORS, m_sectors);
-    getAttributeText(device, Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, m_accelerator);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, m_type);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, m_primaryLun);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN, m_hidden);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, m_sectors);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, m_accelerator);
     std::string stripeBlocks;
-    getAttributeText(device, Core::ATTR_NAME_STRIPE_SIZE, stripeBlocks);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeBlocks);
     m_stripSizeKB = unsignedText(static_cast<unsigned long long>(std::strtol(stripeBlocks.c_str(), nullptr, 10) /
                                                                  BLOCKS_PER_KB));
 
     Core::DeviceFinder finder(device);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Core::ATTR_NAME_TYPE),
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
     if (controller)
-        getAttributeDisplayText(controller, Core::ATTR_NAME_CACHE_BOARD_PRESENT, m_cacheBoardPresent);
+        getAttributeDisplayText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                                m_cacheBoardPresent);
 
-    getAttributeDisplayText(device, Core::ATTR_NAME_ARRAY_ACCELERATOR, m_arrayAccelerator);
+    getAttributeDisplayText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                            m_arrayAccelerator);
     std::string text;
-    getAttributeText(device, Core::ATTR_NAME_RAID, text);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, text);
     m_raid = ScriptModel::stripRaidValuePrefix(text);
-    getAttributeText(device, Core::ATTR_NAME_DRIVE_NUMBER, text);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, text);
     m_number = incrementNumberText(text);
-    getAttributeText(device, Core::ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
+    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
 
     m_initiatorsWithAccess = initiatorsWithAccess(device);
 
-    const Common::string pathName(Core::ASSOCIATION_PREFERRED_PATH);
+    const Common::string pathName(Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH);
     if (!device->hasAssociation(pathName) || !device->hasParent())
         return;
     Common::shared_ptr<Core::Device> array = device->getParent();
     if (!array || !array->hasParent())
         return;
     Common::shared_ptr<Core::Device> owner = array->getParent();
-    if (!owner || owner->getValueString(Common::string(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) !=
-                      Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT)
+    if (!owner || owner->getValueString(Common::string(
+                      Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) !=
+                      Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT)
         return;
     std::vector<std::string> slots;
     Common::shared_ptr<Core::DeviceAssociation> paths = device->getAssociation(pathName);
     for (Core::DeviceList::iterator it = paths->devicesBegin(); it != paths->devicesEnd(); ++it) {
-        const Common::string slotName(Core::ATTR_NAME_IO_SLOT);
+        const Common::string slotName(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT);
         if (*it && (*it)->hasAttribute(slotName)) {
             const Common::string slot = (*it)->getValueString(slotName);
             slots.push_back(incrementNumberText(std::string(slot.c_str(), slot.length())));
@@ -219,7 +225,7 @@ void LogicalDrive::printIni(std::FILE* file) const
             std::fprintf(file, "CachedLogicalDrive= %s\n", iniValue(incrementNumberText(m_primaryLun)).c_str());
     } else {
         std::fprintf(file, "\n; Logical Drive Specifications");
-        if (m_hidden == Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
+        if (m_hidden == Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
             std::fprintf(file, " (This drive is hidden from the OS)");
         if (m_rpiInProgress)
             std::fprintf(file, " (This drive is undergoing Rapid Parity Initialization)");
@@ -258,7 +264,7 @@ void LogicalDrive::printXml(std::FILE* file) const
                          xmlText(incrementNumberText(m_primaryLun)).c_str());
     } else {
         std::fprintf(file, "\t\t<LogicalDrive ID=\"%s\">\n", xmlText(m_number).c_str());
-        if (m_hidden == Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
+        if (m_hidden == Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
             std::fprintf(file, "\t\t\t<!--this LogicalDrive is hidden from the OS-->\n");
     }
     CaptureSetting::writeXml(file, "\t\t\t", "Raid", m_raid);

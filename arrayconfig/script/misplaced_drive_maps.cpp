@@ -3,17 +3,18 @@
 #include <cstdlib>
 
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "discovery/devices/discover_array.h"
-#include "discovery/discovery_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace {
 
 bool isMisplacedMap(const Core::OperationReturn& result)
 {
     return !result.isSuccess() &&
-           result.getValueString(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ==
-               Common::string(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD);
+           result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
+               Common::string(
+                   Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD);
 }
 
 }  // namespace
@@ -24,8 +25,9 @@ std::vector<MisplacedDriveMap> misplacedDriveMaps(const Common::list<Core::Opera
     for (const Core::OperationReturn& result : results) {
         if (!isMisplacedMap(result))
             continue;
-        const Common::string unit = result.getValueString(Core::ATTR_NAME_OPERATION_EXTENDED_INFO);
-        found.push_back({result.getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str(),
+        const Common::string unit =
+            result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO);
+        found.push_back({result.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str(),
                          std::to_string(std::strtoul(unit.c_str(), nullptr, 10) + 1)});
     }
     return found;
@@ -47,8 +49,8 @@ bool onlyDriveMapsMisplaced(const Common::list<Core::OperationReturn>& results)
             misplaced = true;
             continue;
         }
-        if (result.getValueString(Core::ATTR_NAME_OPERATION_NAME) !=
-            Common::string(Core::OPERATION_DEVICE_INTERFACE))
+        if (result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) !=
+            Common::string(Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE))
             return false;
     }
     return misplaced;

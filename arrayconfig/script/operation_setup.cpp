@@ -7,45 +7,43 @@
 
 #include "commands/payload_registry.h"
 #include "commands/scsi_status.h"
-#include "core/attributes.h"
 #include "core/module.h"
 #include "core/operation_declarations.h"
 #include "core/operation_registry.h"
 #include "core/storage_registration.h"
 #include "discovery/devices/sep_product_id.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
 #include "discovery/discovery_registration.h"
-#include "operations/cache/cache_names.h"
+#include "interface/cache_mod/array_controller.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/initiator.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/storage_enclosure.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/presentation_mod/array_controller.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/cache/cache_registration.h"
-#include "operations/caching_names.h"
-#include "operations/creation/creation_names.h"
 #include "operations/creation/creation_registration.h"
-#include "operations/flash/flash_names.h"
 #include "operations/flash/flash_registration.h"
-#include "operations/host_access/host_access_names.h"
 #include "operations/host_access/host_access_registration.h"
-#include "operations/maintenance/drive_maintenance_names.h"
-#include "operations/maintenance/maintenance_names.h"
 #include "operations/maintenance/maintenance_registration.h"
-#include "operations/operation_texts.h"
-#include "operations/settings/settings_names.h"
 #include "operations/settings/settings_registration.h"
 #include "operations/split_mirror/split_mirror_registration.h"
 #include "operations/split_mirror/split_mirror_support.h"
-#include "operations/transformation/transformation_names.h"
 #include "operations/transformation/transformation_registration.h"
-#include "reads/array_read_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/progress_expand_rebuild_read.h"
-#include "reads/read_names.h"
 #include "reads/reads_registration.h"
-#include "reads/storage_system_read.h"
 #include "script/capture_model.h"
 #include "script/operation_setup.h"
-#include "texts/presentation_names.h"
 #include "texts/presentation_operations.h"
 
 namespace {
@@ -67,119 +65,119 @@ const char* const INITIATOR = Core::RegisteredClasses::Initiator.deviceType;
 // the order is the run order: discoveries and reads before the writes, and the
 // display names last, once the information they are made from has been read.
 const EnabledPair FULL_LIST[] = {
-    {MOD_ROOT, Core::OPERATION_DISCOVER_HOST_BUS_ADAPTERS},
-    {MOD_ROOT, Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
-    {MOD_ROOT, Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY},
-    {MOD_ROOT, Core::OPERATION_DISCOVER_STORAGE_SYSTEMS},
-    {MOD_ROOT, Core::OPERATION_WRITE_SET_CAPABILITY_MASK},
+    {MOD_ROOT, Interface::StorageMod::ModRoot::OPERATION_DISCOVER_HOST_BUS_ADAPTERS},
+    {MOD_ROOT, Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
+    {MOD_ROOT, Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY},
+    {MOD_ROOT, Interface::StorageMod::ModRoot::OPERATION_DISCOVER_STORAGE_SYSTEMS},
+    {MOD_ROOT, Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK},
 
-    {STORAGE_SYSTEM, Core::OPERATION_READ_STORAGE_SYSTEM_INFO},
-    {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES},
-    {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
-    {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_ARRAYS},
-    {STORAGE_SYSTEM, Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE},
-    {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_PHYSICAL_DRIVES},
-    {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_INITIATORS},
-    {STORAGE_SYSTEM, Core::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_CREATE_INITIATOR},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_LOCK_STORAGE_SYSTEM},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_MANAGE_BOX_NAME},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_MANAGE_SSP_ACL},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_MANAGE_SSP_STATE},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_CLEAR_CONFIGURATION},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_CREATE_ARRAY},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE},
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_REENUMERATE},
-    {STORAGE_SYSTEM, Core::OPERATION_READ_STORAGE_SYSTEM_PRESENTATION},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO},
+    {STORAGE_SYSTEM, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
+    {STORAGE_SYSTEM, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_ARRAYS},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_ASSOCIATION_STORAGE_SYSTEM_PHYSICAL_DRIVE},
+    {STORAGE_SYSTEM, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PHYSICAL_DRIVES},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_ASSOCIATION_STORAGE_SYSTEM_INITIATOR},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CREATE_INITIATOR},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_LOCK_STORAGE_SYSTEM},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME},
+    {STORAGE_SYSTEM, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION},
+    {STORAGE_SYSTEM, Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR},
+    {STORAGE_SYSTEM, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS},
+    {STORAGE_SYSTEM, Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE},
+    {STORAGE_SYSTEM, Interface::QORLMod::Device::OPERATION_WRITE_REENUMERATE},
+    {STORAGE_SYSTEM, Interface::PresentationMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_PRESENTATION},
 
-    {STORAGE_ENCLOSURE, Core::OPERATION_DISCOVER_DRIVE_CAGES},
-    {STORAGE_ENCLOSURE, Core::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER},
+    {STORAGE_ENCLOSURE, Interface::StorageMod::StorageEnclosure::OPERATION_DISCOVER_DRIVE_CAGES},
+    {STORAGE_ENCLOSURE, Interface::ConfigMod::StorageEnclosure::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER},
 
-    {DRIVE_CAGE, Core::OPERATION_DISCOVER_PHYSICAL_DRIVES},
+    {DRIVE_CAGE, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PHYSICAL_DRIVES},
 
-    {ARRAY_CONTROLLER, Core::OPERATION_READ_ARRAY_CONTROLLER_INFO},
-    {ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES},
-    {ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_ARRAYS},
-    {ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_PHYSICAL_DRIVES},
-    {ARRAY_CONTROLLER, Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CREATE_CACHING_ARRAY},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_BOOT_VOLUME},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CLEAR_CONFIGURATION},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CREATE_ARRAY},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_FLUSH_DISABLE_CACHE},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_SPARE_MODE},
-    {ARRAY_CONTROLLER, Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE},
-    {ARRAY_CONTROLLER, Core::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER},
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_REENUMERATE},
-    {ARRAY_CONTROLLER, Core::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_ARRAYS},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PHYSICAL_DRIVES},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_CACHING_ARRAY},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS},
+    {ARRAY_CONTROLLER, Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE},
+    {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER},
+    {ARRAY_CONTROLLER, Interface::QORLMod::Device::OPERATION_WRITE_REENUMERATE},
+    {ARRAY_CONTROLLER, Interface::PresentationMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION},
 
-    {ARRAY, Core::OPERATION_READ_ARRAY_INFO},
-    {ARRAY, Core::OPERATION_DISCOVER_LOGICAL_DRIVES},
-    {ARRAY, Core::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE},
-    {ARRAY, Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE},
-    {ARRAY, Core::OPERATION_WRITE_DELETE_ARRAY},
-    {ARRAY, Core::OPERATION_WRITE_EXPAND_ARRAY},
-    {ARRAY, Core::OPERATION_WRITE_SHRINK_ARRAY},
-    {ARRAY, Core::OPERATION_WRITE_MOVE_ARRAY},
-    {ARRAY, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE},
-    {ARRAY, Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE},
-    {ARRAY, Core::OPERATION_WRITE_SPLIT_ARRAY},
-    {ARRAY, Core::OPERATION_WRITE_JOIN_ARRAY},
-    {ARRAY, Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE},
-    {ARRAY, Core::OPERATION_READ_ARRAY_PRESENTATION},
+    {ARRAY, Interface::StorageMod::Array::OPERATION_READ_ARRAY_INFO},
+    {ARRAY, Interface::StorageMod::Array::OPERATION_DISCOVER_LOGICAL_DRIVES},
+    {ARRAY, Interface::StorageMod::Array::OPERATION_ASSOCIATION_ARRAY_PHYSICAL_DRIVE},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_SHRINK_ARRAY},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY},
+    {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE},
+    {ARRAY, Interface::PresentationMod::Array::OPERATION_READ_ARRAY_PRESENTATION},
 
-    {LOGICAL_DRIVE, Core::OPERATION_READ_LOGICAL_DRIVE_INFO},
-    {LOGICAL_DRIVE, Core::OPERATION_READ_EXPAND_REBUILD_INFO},
-    {LOGICAL_DRIVE, Core::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR},
-    {LOGICAL_DRIVE, Core::OPERATION_DISCOVER_DISK_EXTENTS},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_MANAGE_SSP_ACL},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_SET_PREFERRED_PATH},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_REENABLE_LOGICAL_DRIVE},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME},
-    {LOGICAL_DRIVE, Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, Interface::StorageMod::LogicalDrive::OPERATION_READ_LOGICAL_DRIVE_INFO},
+    {LOGICAL_DRIVE, Interface::StorageMod::LogicalDrive::OPERATION_READ_EXPAND_REBUILD_INFO},
+    {LOGICAL_DRIVE, Interface::StorageMod::LogicalDrive::OPERATION_ASSOCIATION_LOGICAL_DRIVE_INITIATOR},
+    {LOGICAL_DRIVE, Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_DISK_EXTENTS},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REORDER_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH},
+    {LOGICAL_DRIVE, Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REENABLE_LOGICAL_DRIVE},
+    {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME},
+    {LOGICAL_DRIVE, Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE},
 
-    {PHYSICAL_DRIVE, Core::OPERATION_READ_PHYSICAL_DRIVE_INFO},
-    {PHYSICAL_DRIVE, Core::OPERATION_DISCOVER_PHYS},
+    {PHYSICAL_DRIVE, Interface::StorageMod::PhysicalDrive::OPERATION_READ_PHYSICAL_DRIVE_INFO},
+    {PHYSICAL_DRIVE, Interface::StorageMod::PhysicalDrive::OPERATION_DISCOVER_PHYS},
 
-    {INITIATOR, Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME},
-    {INITIATOR, Core::OPERATION_WRITE_MANAGE_HOST_MODE},
+    {INITIATOR, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME},
+    {INITIATOR, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE},
 };
 
 // The least that finds the controllers and storage systems with their information
 // and display names, for an input run's first discovery: no arrays, drives or host
 // bus adapters, and no offline switch yet.
 const EnabledPair SHORT_LIST[] = {
-    {MOD_ROOT, Core::OPERATION_WRITE_CACHE_SETTINGS},
-    {MOD_ROOT, Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
-    {MOD_ROOT, Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY},
-    {MOD_ROOT, Core::OPERATION_DISCOVER_STORAGE_SYSTEMS},
+    {MOD_ROOT, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS},
+    {MOD_ROOT, Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
+    {MOD_ROOT, Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY},
+    {MOD_ROOT, Interface::StorageMod::ModRoot::OPERATION_DISCOVER_STORAGE_SYSTEMS},
 
-    {STORAGE_SYSTEM, Core::OPERATION_WRITE_CACHE_SETTINGS},
-    {STORAGE_SYSTEM, Core::OPERATION_READ_STORAGE_SYSTEM_INFO},
-    {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
-    {STORAGE_SYSTEM, Core::OPERATION_READ_STORAGE_SYSTEM_PRESENTATION},
+    {STORAGE_SYSTEM, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO},
+    {STORAGE_SYSTEM, Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_ARRAY_CONTROLLERS},
+    {STORAGE_SYSTEM, Interface::PresentationMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_PRESENTATION},
 
-    {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CACHE_SETTINGS},
-    {ARRAY_CONTROLLER, Core::OPERATION_READ_ARRAY_CONTROLLER_INFO},
-    {ARRAY_CONTROLLER, Core::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION},
+    {ARRAY_CONTROLLER, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS},
+    {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO},
+    {ARRAY_CONTROLLER, Interface::PresentationMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION},
 };
 
 void enableAll(std::span<const EnabledPair> pairs)

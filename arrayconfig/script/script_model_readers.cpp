@@ -4,19 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/command_names.h"
 #include "common/size_utils.h"
 #include "common/string.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/device_types.h"
-#include "schema/drive_cage.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/remote_volume.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/physical_drive.h"
-#include "schema/remote_volume.h"
 #include "schema/storage_enclosure.h"
 
 namespace ScriptModel {
@@ -224,12 +226,14 @@ std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string
         return std::string();
     Core::DeviceFinder finder(device);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Core::ATTR_NAME_TYPE), Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives) {
-        if (Core::attributeText(drive, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
-            return incrementNumberText(Core::attributeText(drive, Core::ATTR_NAME_DRIVE_NUMBER));
+        if (Core::attributeText(drive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
+            return incrementNumberText(
+                Core::attributeText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
     }
     return std::string();
 }
@@ -238,18 +242,23 @@ std::string getDriveId(const DevicePtr& drive)
 {
     if (!drive)
         return UNKNOWN_DRIVE_PART;
-    const bool hasPort = drive->hasAttribute(Common::string(Core::ATTR_NAME_PORT));
-    const bool hasBox = drive->hasAttribute(Common::string(Core::ATTR_NAME_BOX));
-    const bool hasBus = drive->hasAttribute(Common::string(Core::ATTR_NAME_SCSI_BUS));
-    const std::string port = drivePart(drive, Core::ATTR_NAME_PORT, Core::ATTR_VALUE_PORT_UNKNOWN);
-    const std::string box = drivePart(drive, Core::ATTR_NAME_BOX, Core::ATTR_VALUE_BOX_UNKNOWN);
-    const std::string bay = drivePart(drive, Core::ATTR_NAME_BAY, Core::ATTR_VALUE_BAY_UNKNOWN);
+    const bool hasPort = drive->hasAttribute(Common::string(Interface::StorageMod::Expander::ATTR_NAME_PORT));
+    const bool hasBox = drive->hasAttribute(Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
+    const bool hasBus = drive->hasAttribute(Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS));
+    const std::string port = drivePart(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT,
+                                       Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN);
+    const std::string box = drivePart(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN);
+    const std::string bay = drivePart(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN);
     if (hasBox && hasPort)
         return port + ":" + box + ":" + bay;
     if (hasBox)
         return box + ":" + bay;
     if (hasBus)
-        return incrementNumberText(Core::attributeText(drive, Core::ATTR_NAME_SCSI_BUS)) + ":" + Core::attributeText(drive, Core::ATTR_NAME_SCSI_ID);
+        return incrementNumberText(
+                   Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS)) +
+               ":" + Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID);
     if (hasPort)
         return port + ":" + box + ":" + bay;
     return UNKNOWN_DRIVE_PART;
@@ -258,9 +267,9 @@ std::string getDriveId(const DevicePtr& drive)
 std::string getDriveSizeText(const DevicePtr& drive)
 {
     std::string blocks;
-    getAttributeText(drive, Core::ATTR_NAME_TOTAL_BLOCKS, blocks);
+    getAttributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, blocks);
     std::string interfaceText;
-    getAttributeDisplayText(drive, Core::ATTR_NAME_INTERFACE, interfaceText);
+    getAttributeDisplayText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interfaceText);
     const Common::string size =
         SizeUtils::formatBlocksText(Common::string(blocks.c_str()), SizeUtils::MODE_DECIMAL);
     return toStd(size) + ", " + interfaceText;
@@ -270,7 +279,8 @@ size_t countUnidentifiedDrives(const DevicePtr& device, const std::string& assoc
 {
     size_t count = 0;
     for (const DevicePtr& drive : devicesOf(device, associationName))
-        if (drive && drive->hasPrivateAttribute(Common::string(Core::ATTR_NAME_IDENTIFY_FAILED)))
+        if (drive &&
+            drive->hasPrivateAttribute(Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_IDENTIFY_FAILED)))
             ++count;
     return count;
 }
@@ -283,8 +293,10 @@ std::vector<std::string> getAssociatedDriveIds(const DevicePtr& device, const st
         std::string text = getDriveId(drive);
         if (withDetails) {
             text += " (" + getDriveSizeText(drive) + ")";
-            if (drive && drive->hasAttributeWithValue(Common::string(Core::ATTR_NAME_STATUS),
-                                                      Common::string(Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)))
+            if (drive &&
+                drive->hasAttributeWithValue(
+                    Common::string(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                    Common::string(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)))
                 text += " Predictive Fail State";
         }
         ids.push_back(text);
@@ -309,10 +321,12 @@ std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std
     if (!controller)
         return ids;
     for (Core::DeviceList::iterator child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (Core::attributeText(*child, Core::ATTR_NAME_TYPE) != Core::ATTR_VALUE_TYPE_ARRAY ||
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
+                Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY ||
             Core::attributeText(*child, "ATTR_NAME_ARRAY_LABEL") == arrayLabel)
             continue;
-        for (const std::string& id : getAssociatedDriveIds(*child, Core::ASSOCIATION_SPARE_DRIVE, false))
+        for (const std::string& id :
+             getAssociatedDriveIds(*child, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, false))
             ids.push_back(id);
     }
     return ids;
@@ -325,7 +339,8 @@ std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller)
         return ids;
     Core::DeviceFinder finder(controller);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Core::ATTR_NAME_TYPE), Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
         Common::string("ATTR_NAME_DRIVE_TYPE"), Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")));
     Common::list<DevicePtr> drives;
@@ -339,7 +354,8 @@ std::string getAssociatedDriveInterface(const DevicePtr& device, const std::stri
 {
     for (const DevicePtr& drive : devicesOf(device, associationName)) {
         std::string text;
-        if (getAttributeDisplayText(drive, Core::ATTR_NAME_INTERFACE, text) && !text.empty())
+        if (getAttributeDisplayText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, text) &&
+            !text.empty())
             return text;
     }
     return std::string();
@@ -352,14 +368,17 @@ std::vector<std::string> getDriveAuthenticationWarnings(const DevicePtr& array)
         const char* lead;
     };
     const Group groups[] = {
-        {Core::ASSOCIATION_DATA_DRIVE, "; The data hard drive located at: "},
-        {Core::ASSOCIATION_SPARE_DRIVE, "; The spare hard drive located at: "},
+        {Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, "; The data hard drive located at: "},
+        {Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, "; The spare hard drive located at: "},
     };
     std::vector<std::string> warnings;
     for (const Group& group : groups) {
         for (const DevicePtr& drive : devicesOf(array, group.association)) {
-            if (drive && drive->hasAttributeWithValue(Common::string(Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
-                                                      Common::string(Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
+            if (drive &&
+                drive->hasAttributeWithValue(
+                    Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
+                    Common::string(
+                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
                 warnings.push_back(std::string(group.lead) + getDriveId(drive) +
                                    " could not be authenticated as a genuine VXW hard drive.\n");
         }
@@ -372,11 +391,13 @@ Common::list<DevicePtr> collectAssociations(const DevicePtr& device)
     Common::list<DevicePtr> related;
     if (!device)
         return related;
-    const std::string type = Core::attributeText(device, Core::ATTR_NAME_TYPE);
+    const std::string type = Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE);
     for (Core::AssociationList::iterator a = device->associationsBegin(); a != device->associationsEnd(); ++a) {
         const std::string name = toStd((*a)->getName());
         for (Core::DeviceList::iterator d = (*a)->devicesBegin(); d != (*a)->devicesEnd(); ++d) {
-            const std::string key = type + (*d ? Core::attributeText(*d, Core::ATTR_NAME_TYPE) : std::string()) + name;
+            const std::string key =
+                type + (*d ? Core::attributeText(*d, Interface::QORLMod::Device::ATTR_NAME_TYPE) : std::string()) +
+                name;
             for (const char* accepted : COLLECTED_ASSOCIATION_KEYS) {
                 if (key == accepted) {
                     related.push_back(*d);

@@ -15,7 +15,6 @@
 #include "common/pointers.h"
 #include "core/attributes.h"
 #include "core/device.h"
-#include "schema/device_types.h"
 
 namespace ScriptModel {
 

@@ -11,22 +11,27 @@
 
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
-#include "schema/device_types.h"
-#include "testing/stand_in_handles.h"
 #include "core/device.h"
 #include "discovery/devices/discover_array.h"
 #include "discovery/devices/discover_logical_drive.h"
 #include "discovery/devices/discover_physical_drive.h"
 #include "discovery/devices/discover_storage_enclosure.h"
 #include "discovery/devices/discovery_support.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/disk_extent.h"
 #include "schema/drive_cage.h"
-#include "schema/storage_enclosure.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
+#include "schema/storage_enclosure.h"
+#include "testing/stand_in_handles.h"
 
 namespace DeviceDiscoveryWorld {
 
@@ -66,10 +71,10 @@ struct World {
         controller = Ptr(new Schema::ArrayController(StandInHandles::controller(), false, maxLogicalDrives,
                                                      maxPhysicalDrives, "stand-in"));
         root->publishDevice(controller);
-        publish(controller, Core::ATTR_NAME_LOCATION,
-                Core::ATTR_VALUE_LOCATION_LOCAL);
-        publish(controller, Core::ATTR_NAME_STATUS,
-                Core::ATTR_VALUE_STATUS_OK);
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL);
+        publish(controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
     }
 
     // What the controller information read keeps on the controller before
@@ -100,24 +105,24 @@ inline std::vector<Ptr> childrenOfType(const Ptr& parent, const char* type)
 {
     std::vector<Ptr> found;
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (text(*child, Core::ATTR_NAME_TYPE) == type)
+        if (text(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) == type)
             found.push_back(*child);
     return found;
 }
 
 inline std::vector<Ptr> arrays(const Ptr& parent)
 {
-    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_ARRAY);
+    return childrenOfType(parent, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
 }
 
 inline std::vector<Ptr> physicalDrives(const Ptr& parent)
 {
-    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    return childrenOfType(parent, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
 }
 
 inline std::vector<Ptr> logicalDrives(const Ptr& parent)
 {
-    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    return childrenOfType(parent, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
 // The set bits of a drive map, as a list of indexes.

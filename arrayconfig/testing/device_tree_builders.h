@@ -10,6 +10,9 @@
 #include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "schema/array_controller.h"
 #include "schema/device_class.h"
 #include "schema/storage_system.h"
@@ -38,11 +41,11 @@ public:
     bool isSameDevice(const Core::Device* other) const override { return other == this; }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 
 private:
-    TestRoot() { Schema::publishType(*this, Core::ATTR_VALUE_TYPE_MOD_ROOT); }
+    TestRoot() { Schema::publishType(*this, Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT); }
 
     DevicePtr m_self;
 };
@@ -89,7 +92,7 @@ inline Schema::StorageSystem* newStorageSystem(const char* serialNumber)
 
 inline std::string idOf(const DevicePtr& device)
 {
-    return device->getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str();
+    return device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str();
 }
 
 // An attribute's text on a device or a result.

@@ -15,17 +15,22 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_names.h"
 #include "common/any.h"
 #include "common/pointers.h"
 #include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_operation.h"
-#include "testing/test_schema.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
+#include "testing/test_schema.h"
 
 namespace FilterTestTree {
 
@@ -38,7 +43,7 @@ class StandIn : public Common::CloneableInherit<Core::DeviceComposite, Ptr, Stan
 public:
     StandIn(const char* type, std::string key) : m_key(std::move(key))
     {
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, type));
+        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type));
     }
     StandIn(const StandIn& other) : CloneableInherit(other), m_key(other.m_key) {}
 
@@ -51,7 +56,7 @@ public:
     }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 
 private:
@@ -64,7 +69,7 @@ class StorageSystemStandIn : public Common::CloneableInherit<StandIn, Ptr, Stora
                              public ConcreteBMICDevice {
 public:
     StorageSystemStandIn(std::string key, std::uint16_t maxLogicalDrives)
-        : CloneableInherit(Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM, std::move(key)),
+        : CloneableInherit(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM, std::move(key)),
           ConcreteBMICDevice(nullptr, false, maxLogicalDrives, 128)
     {
     }
@@ -132,16 +137,16 @@ inline Ptr addStandIn(const Ptr& parent, const char* type, const std::string& ke
 
 inline Ptr addLogicalDrive(const Ptr& array, unsigned number, Attributes attributes = {})
 {
-    const Ptr drive = addStandIn(array, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+    const Ptr drive = addStandIn(array, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                                  "LD:" + std::to_string(number), attributes);
-    drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER,
+    drive->publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                                 std::to_string(number).c_str()));
     return drive;
 }
 
 inline Ptr addPhysicalDrive(const Ptr& controller, const std::string& key, Attributes attributes = {})
 {
-    return addStandIn(controller, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:" + key,
+    return addStandIn(controller, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:" + key,
                       attributes);
 }
 
@@ -152,13 +157,13 @@ inline Ptr addStorageSystem(const Ptr& parent, const std::string& key, std::uint
 
 inline Ptr addHostBusAdapter(const Ptr& parent, const std::string& key)
 {
-    return addStandIn(parent, Core::ATTR_VALUE_TYPE_HBA, "HBA:" + key);
+    return addStandIn(parent, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA, "HBA:" + key);
 }
 
 // The reason text of a result; "" when it carries none.
 inline std::string reasonOf(const Core::FilterReturn& result)
 {
-    return result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str();
+    return result.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str();
 }
 
 // One row of a filter's table: the tree a case builds below a fresh root,

@@ -14,6 +14,7 @@
 #include "core/attributes.h"
 #include "core/device.h"
 #include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
@@ -67,12 +68,12 @@ inline Ptr attach(const Ptr& parent, const Ptr& child)
 
 inline std::string id(const Ptr& device)
 {
-    return device->getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str();
+    return device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str();
 }
 
 inline std::string type(const Ptr& device)
 {
-    return device->getValueString(Core::ATTR_NAME_TYPE).c_str();
+    return device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE).c_str();
 }
 
 inline void publish(const Ptr& device, const char* name, const char* value)

@@ -18,9 +18,8 @@
 
 #include "core/device_operation.h"
 #include "core/operation_declarations.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
-#include "operations/cache/cache_names.h"
+#include "interface/cache_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
 #include "script/operation_setup.h"
 #include "testing/expected_run_order.h"
 #include "testing/registration_test_support.h"
@@ -160,9 +159,9 @@ inline bool isPresentation(const Core::DeviceOperation& operation)
 // among the discoveries does not matter.
 inline bool performedBeforeTheWalk(const char* operationName)
 {
-    return std::strcmp(operationName, Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY) ==
+    return std::strcmp(operationName, Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY) ==
                0 ||
-           std::strcmp(operationName, Core::OPERATION_WRITE_CACHE_SETTINGS) == 0;
+           std::strcmp(operationName, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS) == 0;
 }
 
 // Within a class, every discovery and read comes before the class's writes,

@@ -21,6 +21,8 @@
 #include "core/device.h"
 #include "core/operation_registry.h"
 #include "core/operation_return.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace TestSchema {
 
@@ -101,13 +103,13 @@ Core::OperationReturn dispatch(Self& self, Core::VisitorDevice* visitor)
 {
     Visitor* own = dynamic_cast<Visitor*>(visitor);
     if (own == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     return own->visit(self);
 }
 
 inline void publishType(Core::Device& device, const char* type)
 {
-    device.publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, type));
+    device.publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type));
 }
 
 // The parent's identifier, or the empty text while detached.

@@ -1,13 +1,15 @@
 #include "texts/controller_display_name.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/failed_array_controller.h"
+#include "interface/storage_mod/non_brivane_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
-#include "schema/controller_devices.h"
-#include "schema/device_types.h"
 #include "schema/storage_system.h"
-#include "texts/presentation_names.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ bool has(const Core::Device& device, const char* name)
 
 bool isType(const Core::Device& device, const char* type)
 {
-    return has(device, Core::ATTR_NAME_TYPE) && text(device, Core::ATTR_NAME_TYPE) == type;
+    return has(device, Interface::QORLMod::Device::ATTR_NAME_TYPE) &&
+           text(device, Interface::QORLMod::Device::ATTR_NAME_TYPE) == type;
 }
 
 // " (cabinet,cell,I/O cabinet,I/O bay,I/O chassis)" when all five are known.
@@ -60,28 +63,30 @@ bool knows(VXWRKTCOMMON::StringMapper& mapper, const Common::string& key)
 
 Common::string nameWithoutMapper(const Core::Device& device)
 {
-    if (isType(device, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
-        Common::string name = text(device, Core::ATTR_NAME_MARKETING_NAME);
-        if (has(device, Core::ATTR_NAME_BOX_NAME)) {
-            name += " in " + text(device, Core::ATTR_NAME_BOX_NAME);
+    if (isType(device, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
+        Common::string name = text(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME);
+        if (has(device, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
+            name += " in " + text(device, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME);
         }
         return name;
     }
-    if (isType(device, Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER)) {
+    if (isType(device, Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER)) {
         Common::string name("Non Brivane Controller");
-        const Common::string marketing = text(device, Core::ATTR_NAME_MARKETING_NAME);
+        const Common::string marketing =
+            text(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME);
         if (!marketing.empty()) {
             name += ": " + marketing;
         }
         return name;
     }
-    Common::string name =
-        has(device, Core::ATTR_NAME_MARKETING_NAME) ? text(device, Core::ATTR_NAME_MARKETING_NAME) : Common::string("Brivane Controller");
-    if (!has(device, Core::ATTR_NAME_SLOT)) {
+    Common::string name = has(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME)
+                              ? text(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME)
+                              : Common::string("Brivane Controller");
+    if (!has(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT)) {
         return name;
     }
-    const Common::string slot = text(device, Core::ATTR_NAME_SLOT);
-    if (slot == Core::ATTR_VALUE_SLOT_UNKNOWN) {
+    const Common::string slot = text(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    if (slot == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         name += " in Unknown Slot";
     } else if (slot == SLOT_EMBEDDED) {
         name += " in Embedded Slot";
@@ -93,34 +98,41 @@ Common::string nameWithoutMapper(const Core::Device& device)
 
 Common::string nonRaidControllerName(const Core::Device& device, VXWRKTCOMMON::StringMapper& mapper)
 {
-    const Common::string marketing = text(device, Core::ATTR_NAME_MARKETING_NAME);
+    const Common::string marketing = text(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME);
     if (!marketing.empty()) {
         return mapper.formatString("STR_NON_BRIVANE_CONTROLLER_NAME", marketing);
     }
-    return mapper.getString(Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
+    return mapper.getString(Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
 }
 
 Common::string raidControllerName(const Core::Device& controller, VXWRKTCOMMON::StringMapper& mapper)
 {
     const Common::shared_ptr<Core::Device> parent = controller.getParent();
-    if (parent && isType(*parent, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) && has(*parent, Core::ATTR_NAME_BOX_NAME)) {
-        const Common::string systemName = text(*parent, Core::ATTR_NAME_STORAGE_SYSTEM_NAME);
-        if (!has(*parent, Core::ATTR_NAME_STORAGE_SYSTEM_NAME) || !knows(mapper, systemName)) {
+    if (parent && isType(*parent, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) &&
+        has(*parent, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
+        const Common::string systemName =
+            text(*parent, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME);
+        if (!has(*parent, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
+            !knows(mapper, systemName)) {
             return UNKNOWN_CONTROLLER;
         }
         return mapper.formatString("STR_CONTROLLER_NAME_BOX", mapper.getString(systemName),
-                                   text(*parent, Core::ATTR_NAME_BOX_NAME));
+                                   text(*parent, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME));
     }
-    if (!has(controller, Core::ATTR_NAME_CONTROLLER_NAME) || !has(controller, Core::ATTR_NAME_SLOT) ||
-        !knows(mapper, text(controller, Core::ATTR_NAME_CONTROLLER_NAME))) {
+    if (!has(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) ||
+        !has(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) ||
+        !knows(mapper, text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))) {
         return UNKNOWN_CONTROLLER;
     }
-    const Common::string model = mapper.getString(text(controller, Core::ATTR_NAME_CONTROLLER_NAME));
-    const Common::string slot = text(controller, Core::ATTR_NAME_SLOT);
-    const bool inBlade = has(controller, Core::ATTR_NAME_BLADE_SLOT) && text(controller, Core::ATTR_NAME_BLADE_SLOT) != NOT_IN_A_BLADE;
-    const Common::string bay = text(controller, Core::ATTR_NAME_BLADE_SLOT);
+    const Common::string model =
+        mapper.getString(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME));
+    const Common::string slot = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    const bool inBlade =
+        has(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT) &&
+        text(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT) != NOT_IN_A_BLADE;
+    const Common::string bay = text(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT);
     Common::string name;
-    if (slot == Core::ATTR_VALUE_SLOT_UNKNOWN) {
+    if (slot == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         name = mapper.formatString("STR_CONTROLLER_NAME_UNKNOWN_SLOT", model);
     } else if (slot == SLOT_EMBEDDED) {
         name = inBlade ? mapper.formatString("STR_CONTROLLER_NAME_BLADE_EMBEDDED_SLOT", model, bay)
@@ -134,28 +146,30 @@ Common::string raidControllerName(const Core::Device& controller, VXWRKTCOMMON::
 
 Common::string nameWithMapper(const Common::shared_ptr<Core::Device>& device, VXWRKTCOMMON::StringMapper& mapper)
 {
-    if (isType(*device, Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER)) {
+    if (isType(*device, Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER)) {
         return nonRaidControllerName(*device, mapper);
     }
     Common::shared_ptr<Core::Device> controller = device;
-    while (controller->hasParent() && !has(*controller, Core::ATTR_NAME_CONTROLLER_NAME) &&
-           !has(*controller, Core::ATTR_NAME_BOX_NAME)) {
+    while (controller->hasParent() &&
+           !has(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) &&
+           !has(*controller, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         controller = controller->getParent();
     }
-    if (has(*controller, Core::ATTR_NAME_BOX_NAME)) {
+    if (has(*controller, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         Core::DeviceFinder finder(controller);
-        finder.addCriterion(Core::AttributePair(Common::string(Core::ATTR_NAME_TYPE),
-                                                Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.addCriterion(Core::AttributePair(
+            Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         if (!controller) {
             return UNKNOWN_CONTROLLER;
         }
     }
-    if (isType(*controller, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-        isType(*controller, Core::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
+    if (isType(*controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+        isType(*controller, Interface::StorageMod::FailedArrayController::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
         return raidControllerName(*controller, mapper);
     }
-    if (isType(*controller, Core::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER)) {
+    if (isType(*controller, Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER)) {
         return nonRaidControllerName(*controller, mapper);
     }
     return UNKNOWN_CONTROLLER;

@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "common/containers.h"
-#include "schema/array_controller.h"
-#include "schema/filters/filter_attributes.h"
+#include "interface/presentation_mod/physical_drive.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
-#include "texts/presentation_names.h"
 #include "texts/presentation_operations.h"
 
 namespace Operations {
@@ -41,7 +40,7 @@ constexpr double DECIMAL_STEP = 1000.0;
 constexpr double BINARY_STEP = 1024.0;
 // The controller model whose bays 6 and 7 of box 0 lie farthest from and
 // closest to its cache memory.
-constexpr auto& HINTED_CONTROLLER_MODEL = Core::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT;
+constexpr auto& HINTED_CONTROLLER_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT;
 constexpr char HINTED_BOX[] = "0";
 constexpr char BAY_FARTHEST_FROM_MEMORY[] = "6";
 constexpr char BAY_CLOSEST_TO_MEMORY[] = "7";
@@ -99,18 +98,19 @@ Common::string computedMarketingBlocks(const Common::string& totalBlocks)
 Core::OperationReturn ReadPhysicalDrivePresentation::visit(Schema::PhysicalDrive& device)
 {
     const Common::shared_ptr<Core::Device> drive = device.getSharedThis();
-    publishName(device, Core::ATTR_NAME_MARKETING_BLOCKS, marketingBlocks(drive));
-    return publishName(device, Core::ATTR_NAME_LOCATION_HINT, locationHint(drive));
+    publishName(device, Interface::PresentationMod::PhysicalDrive::ATTR_NAME_MARKETING_BLOCKS, marketingBlocks(drive));
+    return publishName(device, Interface::PresentationMod::PhysicalDrive::ATTR_NAME_LOCATION_HINT, locationHint(drive));
 }
 
 Core::OperationReturn ReadPhysicalDrivePresentation::visit(Schema::NonBrivanePhysicalDrive& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_BLOCKS, marketingBlocks(device.getSharedThis()));
+    return publishName(device, Interface::PresentationMod::PhysicalDrive::ATTR_NAME_MARKETING_BLOCKS,
+                       marketingBlocks(device.getSharedThis()));
 }
 
 Common::string ReadPhysicalDrivePresentation::getName() const
 {
-    return Core::OPERATION_READ_PHYSICAL_DRIVE_PRESENTATION;
+    return Interface::PresentationMod::PhysicalDrive::OPERATION_READ_PHYSICAL_DRIVE_PRESENTATION;
 }
 
 Common::string ReadPhysicalDrivePresentation::marketingBlocks(const Common::shared_ptr<Core::Device>& drive)
@@ -133,16 +133,16 @@ Common::string ReadPhysicalDrivePresentation::locationHint(const Common::shared_
     if (!controller || !controller->hasAttributeWithValue("ATTR_NAME_CONTROLLER_NAME", HINTED_CONTROLLER_MODEL) ||
         !drive->hasAttribute("ATTR_NAME_BOX") || !drive->hasAttribute("ATTR_NAME_BAY") ||
         drive->getValueString("ATTR_NAME_BOX") != HINTED_BOX) {
-        return Core::ATTR_VALUE_LOCATION_HINT_NONE;
+        return Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE;
     }
     const Common::string bay = drive->getValueString("ATTR_NAME_BAY");
     if (bay == BAY_FARTHEST_FROM_MEMORY) {
-        return Core::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY;
+        return Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY;
     }
     if (bay == BAY_CLOSEST_TO_MEMORY) {
-        return Core::ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY;
+        return Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY;
     }
-    return Core::ATTR_VALUE_LOCATION_HINT_NONE;
+    return Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE;
 }
 
 }  // namespace Operations

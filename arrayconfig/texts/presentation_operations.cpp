@@ -4,6 +4,15 @@
 
 #include "common/containers.h"
 #include "core/operation_registry.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/presentation_mod/array_controller.h"
+#include "interface/presentation_mod/failed_array_controller.h"
+#include "interface/presentation_mod/host_bus_adapter.h"
+#include "interface/presentation_mod/sep.h"
+#include "interface/presentation_mod/storage_enclosure.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
@@ -13,7 +22,6 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 #include "texts/display_text_rows.h"
-#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -179,11 +187,12 @@ Core::OperationReturn PresentationOperation::publishName(Core::Device& device, c
 Common::string controllerMarketingName(const Common::shared_ptr<Core::Device>& device)
 {
     Common::string name(CONTROLLER_FAMILY_NAME);
-    if (device->hasAttribute(Core::ATTR_NAME_LOCATION) &&
-        device->getValueString(Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_REMOTE) {
+    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) &&
+        device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) ==
+            Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE) {
         name = STORAGE_SYSTEM_FAMILY_NAME;
     }
-    lookUp(controllerTable(), *device, Core::ATTR_NAME_CONTROLLER_NAME, name);
+    lookUp(controllerTable(), *device, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, name);
     return name;
 }
 
@@ -203,24 +212,24 @@ Common::string hostBusAdapterMarketingName(const Common::shared_ptr<Core::Device
 
 Core::OperationReturn ReadArrayControllerPresentation::visit(Schema::ArrayController& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        controllerMarketingName(device.getSharedThis()));
 }
 
 Common::string ReadArrayControllerPresentation::getName() const
 {
-    return Core::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION;
+    return Interface::PresentationMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_PRESENTATION;
 }
 
 Core::OperationReturn ReadFailedArrayControllerPresentation::visit(Schema::FailedArrayController& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        marketingName(device.getSharedThis()));
 }
 
 Common::string ReadFailedArrayControllerPresentation::getName() const
 {
-    return Core::OPERATION_READ_FAILED_ARRAY_CONTROLLER_PRESENTATION;
+    return Interface::PresentationMod::FailedArrayController::OPERATION_READ_FAILED_ARRAY_CONTROLLER_PRESENTATION;
 }
 
 Common::string ReadFailedArrayControllerPresentation::marketingName(const Common::shared_ptr<Core::Device>& device)
@@ -230,23 +239,23 @@ Common::string ReadFailedArrayControllerPresentation::marketingName(const Common
 
 Core::OperationReturn ReadArrayPresentation::visit(Schema::Array& device)
 {
-    return publishName(device, Core::ATTR_NAME_ARRAY_LABEL,
+    return publishName(device, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL,
                        arrayLabel(device.getSharedThis()));
 }
 
 Common::string ReadArrayPresentation::getName() const
 {
-    return Core::OPERATION_READ_ARRAY_PRESENTATION;
+    return Interface::PresentationMod::Array::OPERATION_READ_ARRAY_PRESENTATION;
 }
 
 Common::string ReadArrayPresentation::arrayLabel(const Common::shared_ptr<Core::Device>& device)
 {
-    if (!device->hasAttribute(Core::ATTR_NAME_ARRAY_NUMBER)) {
+    if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER)) {
         return Common::string();
     }
     // The number is read into 16 bits as a short and taken unsigned, so any
     // text gives a number below 65536 and a label of at most four letters.
-    const Common::string text = device->getValueString(Core::ATTR_NAME_ARRAY_NUMBER);
+    const Common::string text = device->getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER);
     const char* p = text.c_str();
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') {
         ++p;
@@ -277,30 +286,30 @@ Common::string ReadArrayPresentation::arrayLabel(const Common::shared_ptr<Core::
 
 Core::OperationReturn ReadHostBusAdapterPresentation::visit(Schema::HostBusAdapter& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        hostBusAdapterMarketingName(device.getSharedThis()));
 }
 
 Core::OperationReturn ReadHostBusAdapterPresentation::visit(Schema::NonBrivaneController& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        hostBusAdapterMarketingName(device.getSharedThis()));
 }
 
 Common::string ReadHostBusAdapterPresentation::getName() const
 {
-    return Core::OPERATION_READ_HOST_BUS_ADAPTER_PRESENTATION;
+    return Interface::PresentationMod::HostBusAdapter::OPERATION_READ_HOST_BUS_ADAPTER_PRESENTATION;
 }
 
 Core::OperationReturn ReadSEPPresentation::visit(Schema::SEP& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        marketingName(device.getSharedThis()));
 }
 
 Common::string ReadSEPPresentation::getName() const
 {
-    return Core::OPERATION_READ_SEP_PRESENTATION;
+    return Interface::PresentationMod::SEP::OPERATION_READ_SEP_PRESENTATION;
 }
 
 Common::string ReadSEPPresentation::marketingName(const Common::shared_ptr<Core::Device>& device)
@@ -314,13 +323,13 @@ Common::string ReadSEPPresentation::marketingName(const Common::shared_ptr<Core:
 
 Core::OperationReturn ReadStorageEnclosurePresentation::visit(Schema::StorageEnclosure& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        marketingName(device.getSharedThis()));
 }
 
 Common::string ReadStorageEnclosurePresentation::getName() const
 {
-    return Core::OPERATION_READ_STORAGE_ENCLOSURE_PRESENTATION;
+    return Interface::PresentationMod::StorageEnclosure::OPERATION_READ_STORAGE_ENCLOSURE_PRESENTATION;
 }
 
 Common::string ReadStorageEnclosurePresentation::marketingName(const Common::shared_ptr<Core::Device>& device)
@@ -342,13 +351,13 @@ Common::string ReadStorageEnclosurePresentation::marketingName(const Common::sha
 
 Core::OperationReturn ReadStorageSystemPresentation::visit(Schema::StorageSystem& device)
 {
-    return publishName(device, Core::ATTR_NAME_MARKETING_NAME,
+    return publishName(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME,
                        marketingName(device.getSharedThis()));
 }
 
 Common::string ReadStorageSystemPresentation::getName() const
 {
-    return Core::OPERATION_READ_STORAGE_SYSTEM_PRESENTATION;
+    return Interface::PresentationMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_PRESENTATION;
 }
 
 Common::string ReadStorageSystemPresentation::marketingName(const Common::shared_ptr<Core::Device>& device)

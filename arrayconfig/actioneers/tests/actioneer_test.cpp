@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "actioneers/actioneer.h"
-#include "actioneers/actioneer_names.h"
 #include "actioneers/tests/harness.h"
 
 namespace actioneer_test {

@@ -12,6 +12,10 @@
 #include "core/device_finder.h"
 #include "core/operation_declarations.h"
 #include "core/operation_registry.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/device_class.h"
@@ -113,11 +117,11 @@ public:
     bool isSameDevice(const Core::Device* other) const override { return other == this; }
     Core::OperationReturn accept(Core::VisitorDevice*) override
     {
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     }
 
 private:
-    HarnessRoot() { Schema::publishType(*this, Core::ATTR_VALUE_TYPE_MOD_ROOT); }
+    HarnessRoot() { Schema::publishType(*this, Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT); }
     DevicePtr m_self;
 };
 
@@ -130,7 +134,8 @@ public:
     {
         Core::FilterReturn answer;
         if (g_world == nullptr)
-            return answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!m_write)
             return answer;
         const Behaviour* behaviour = g_world->find(m_name, device ? text(*device, UNIQUE_ID) : std::string());
@@ -234,7 +239,7 @@ public:
     {
         if (g_world != nullptr)
             run(*g_world, device);
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
 
 private:
@@ -582,7 +587,7 @@ public:
     Core::OperationReturn visit(Core::Device& device) override
     {
         if (g_world == nullptr)
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         const std::string id = text(device, UNIQUE_ID);
         std::string line = m_name + " " + id;
         for (auto it = argumentsBegin(); it != argumentsEnd(); ++it)
@@ -595,8 +600,9 @@ public:
             behaviour = &standard;
         Core::OperationReturn result(behaviour->status.c_str());
         if (!behaviour->failureReason.empty())
-            result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON,
-                                                        Core::AttributeValue(behaviour->failureReason.c_str())));
+            result.publishAttribute(
+                Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                    Core::AttributeValue(behaviour->failureReason.c_str())));
         for (const auto& attribute : behaviour->result)
             result.publishAttribute(
                 Core::AttributePair(attribute.first.c_str(), Core::AttributeValue(attribute.second.c_str())));
@@ -896,11 +902,12 @@ std::vector<PhysicalDrive>& World::drivesOf(Controller& owner)
 
 CapabilityPtr argumentClass(const std::string& attributeName)
 {
-    return CapabilityPtr(new CapabilityClass(
-        Core::AttributeValue(attributeName.c_str()), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return CapabilityPtr(
+        new CapabilityClass(Core::AttributeValue(attributeName.c_str()),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 CapabilityPtr addValue(const CapabilityPtr& argument, const std::string& value, bool isDefault)
@@ -914,10 +921,10 @@ CapabilityPtr addRange(const CapabilityPtr& parent, const std::string& attribute
                        const std::string& maximum)
 {
     CapabilityPtr range = argumentClass(attributeName);
-    range->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(minimum.c_str())));
-    range->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(maximum.c_str())));
+    range->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+                                                Core::AttributeValue(minimum.c_str())));
+    range->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                                                Core::AttributeValue(maximum.c_str())));
     parent->publishCapability(range);
     return range;
 }

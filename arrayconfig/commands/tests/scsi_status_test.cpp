@@ -10,6 +10,7 @@
 
 #include "core/attributes.h"
 #include "core/storage_registration.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace scsi_status_test {
 
@@ -206,7 +207,7 @@ TEST_F(StatusLists, PublishingTurnsAFailedCommandIntoStatusAndDetails) {
 TEST_F(StatusLists, AResultThatAlreadyFailedSendsNothing) {
     FakeCommand command(true, 0, 0, 0, 0, 0, 0, true);
     int device = 0;
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     // Mended: the answer is false, as the result it leaves is a failure.
     EXPECT_FALSE(Operations::sendCommandPublishStatus(command, device, result));
     EXPECT_EQ(command.executions, 0);
@@ -215,9 +216,11 @@ TEST_F(StatusLists, AResultThatAlreadyFailedSendsNothing) {
 
 TEST_F(StatusLists, ArgumentStatusNamesTheLastArgumentReported) {
     Core::OperationReturn result;
-    Operations::setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_FIRST", result);
+    Operations::setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                  "ATTR_NAME_FIRST", result);
     EXPECT_FALSE(result.isSuccess());
-    Operations::setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_SECOND", result);
+    Operations::setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                  "ATTR_NAME_SECOND", result);
     EXPECT_EQ(attributesOf(result), (Attributes{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_ARGUMENT_INVALID"},
                                                 {"ATTR_NAME_ARGUMENT_NAME", "ATTR_NAME_SECOND"}}));
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/device_events.h"
 #include "core/operation_return.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace attributes_test {
 
@@ -44,12 +46,12 @@ private:
 
 TEST(AttributeConstants, TextIsTheIdentifier)
 {
-    EXPECT_STREQ(Core::ATTR_NAME_STATUS, "ATTR_NAME_STATUS");
-    EXPECT_STREQ(Core::ATTR_VALUE_STATUS_SUCCESS, "ATTR_VALUE_STATUS_SUCCESS");
-    EXPECT_STREQ(Core::OPERATION_DEVICE_INTERFACE, "OPERATION_DEVICE_INTERFACE");
-    EXPECT_STREQ(Core::ATTR_VALUE_INSTANCE_RANGE_OPEN, "ATTR_VALUE_INSTANCE_RANGE_OPEN");
+    EXPECT_STREQ(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_NAME_STATUS");
+    EXPECT_STREQ(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_STREQ(Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE, "OPERATION_DEVICE_INTERFACE");
+    EXPECT_STREQ(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN, "ATTR_VALUE_INSTANCE_RANGE_OPEN");
     // One identifier in two classes names one attribute.
-    EXPECT_STREQ(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_NAME_UNIQUE_ID);
+    EXPECT_STREQ(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
 }
 
 TEST(AttributeValue, TextFormsOfHeldValues)

@@ -1,5 +1,6 @@
 #include "core/attributes.h"
 #include "core/capability.h"
+#include "interface/qorl_mod/capability.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,11 @@ const char* const RAID_LEVEL = "ATTR_NAME_RAID_LEVEL";
 
 shared_ptr<Capability> makeClass(const char* argumentName)
 {
-    return shared_ptr<Capability>(new CapabilityClass(argumentName, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                      Core::ATTR_VALUE_CARDINALITY_SINGLE,
-                                                      Core::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                      Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    return shared_ptr<Capability>(
+        new CapabilityClass(argumentName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                            Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                            Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE,
+                            Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
 shared_ptr<Capability> makeInstance(const char* value, bool isDefault = false, bool isCurrent = false)
@@ -51,11 +53,15 @@ TEST(Capability, NewNodesAndTheirKinds)
         const char* attribute;
         const char* value;
     };
-    for (Row row : {Row{Core::ATTR_NAME_ATTRIBUTE_NAME, RAID_LEVEL},
-                    Row{Core::ATTR_NAME_INSTANCE_TYPE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING},
-                    Row{Core::ATTR_NAME_CARDINALITY, Core::ATTR_VALUE_CARDINALITY_SINGLE},
-                    Row{Core::ATTR_NAME_ACTION, Core::ATTR_VALUE_ACTION_ABSOLUTE},
-                    Row{Core::ATTR_NAME_INSTANCE_RANGE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED}})
+    for (Row row : {Row{Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME, RAID_LEVEL},
+                    Row{Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_TYPE,
+                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING},
+                    Row{Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY,
+                        Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE},
+                    Row{Interface::QORLMod::Capability::ATTR_NAME_ACTION,
+                        Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE},
+                    Row{Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE,
+                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED}})
         EXPECT_TRUE(argumentClass->hasAttributeWithValue(row.attribute, row.value)) << row.attribute;
 }
 
@@ -70,17 +76,20 @@ TEST(Capability, InstanceFlags)
                     Row{"both", true, true}}) {
         shared_ptr<Capability> instance = makeInstance("X", row.isDefault, row.isCurrent);
         EXPECT_STREQ(instance->getKind().c_str(), "ATTR_NAME_CAPABILITY_INSTANCE") << row.name;
-        EXPECT_TRUE(instance->hasAttributeWithValue(Core::ATTR_NAME_CAPABILITY_INSTANCE, "X")) << row.name;
-        EXPECT_EQ(instance->hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE,
-                                                  Core::ATTR_VALUE_DEFAULT_VALUE_TRUE),
+        EXPECT_TRUE(instance->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE, "X"))
+            << row.name;
+        EXPECT_EQ(instance->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                                  Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE),
                   row.isDefault)
             << row.name;
-        EXPECT_EQ(instance->hasAttribute(Core::ATTR_NAME_DEFAULT_VALUE), row.isDefault) << row.name;
-        EXPECT_EQ(instance->hasAttributeWithValue(Core::ATTR_NAME_CURRENT_VALUE,
-                                                  Core::ATTR_VALUE_CURRENT_VALUE_TRUE),
+        EXPECT_EQ(instance->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE), row.isDefault)
+            << row.name;
+        EXPECT_EQ(instance->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE,
+                                                  Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE),
                   row.isCurrent)
             << row.name;
-        EXPECT_EQ(instance->hasAttribute(Core::ATTR_NAME_CURRENT_VALUE), row.isCurrent) << row.name;
+        EXPECT_EQ(instance->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE), row.isCurrent)
+            << row.name;
     }
 }
 
@@ -89,19 +98,20 @@ TEST(Capability, InstancesTakeTheArgumentNameInsideAClass)
     shared_ptr<Capability> argumentClass = makeClass(RAID_LEVEL);
     shared_ptr<Capability> inClass = makeInstance("RAID5");
     argumentClass->publishCapability(inClass);
-    EXPECT_FALSE(inClass->hasAttribute(Core::ATTR_NAME_CAPABILITY_INSTANCE));
+    EXPECT_FALSE(inClass->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE));
     EXPECT_TRUE(inClass->hasAttributeWithValue(RAID_LEVEL, "RAID5"));
 
     Capability plain;
     shared_ptr<Capability> inPlain = makeInstance("RAID5");
     plain.publishCapability(inPlain);
-    EXPECT_TRUE(inPlain->hasAttributeWithValue(Core::ATTR_NAME_CAPABILITY_INSTANCE, "RAID5"));
+    EXPECT_TRUE(inPlain->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE, "RAID5"));
     EXPECT_FALSE(inPlain->hasAttribute(RAID_LEVEL));
 
     // A class inside a class is appended as it is.
     shared_ptr<Capability> nested = makeClass("ATTR_NAME_STRIP_SIZE");
     argumentClass->publishCapability(nested);
-    EXPECT_TRUE(nested->hasAttributeWithValue(Core::ATTR_NAME_ATTRIBUTE_NAME, "ATTR_NAME_STRIP_SIZE"));
+    EXPECT_TRUE(nested->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                              "ATTR_NAME_STRIP_SIZE"));
 }
 
 TEST(Capability, APublishedValueReplacesItsNamesakeAndMovesLast)
@@ -126,13 +136,16 @@ TEST(Capability, UnpublishByIdentity)
     root.publishCapability(first);
     root.publishCapability(second);
     root.unpublishCapability(makeClass("ATTR_NAME_A"));
-    EXPECT_EQ(valuesOf(root, Core::ATTR_NAME_ATTRIBUTE_NAME), (std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B"}));
+    EXPECT_EQ(valuesOf(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+              (std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B"}));
     root.unpublishCapability(first);
-    EXPECT_EQ(valuesOf(root, Core::ATTR_NAME_ATTRIBUTE_NAME), (std::vector<std::string>{"ATTR_NAME_B"}));
+    EXPECT_EQ(valuesOf(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+              (std::vector<std::string>{"ATTR_NAME_B"}));
 
     // The publisher hands a node over to any subscriber.
     Core::CapabilityPublisher::publishCapability(root, first);
-    EXPECT_EQ(valuesOf(root, Core::ATTR_NAME_ATTRIBUTE_NAME), (std::vector<std::string>{"ATTR_NAME_B", "ATTR_NAME_A"}));
+    EXPECT_EQ(valuesOf(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+              (std::vector<std::string>{"ATTR_NAME_B", "ATTR_NAME_A"}));
 }
 
 class CapabilityFinderTest : public ::testing::Test {
@@ -165,8 +178,10 @@ protected:
 
 TEST_F(CapabilityFinderTest, MatchesEveryCriterionByText)
 {
-    const AttributePair isDefault(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-    const AttributePair isCurrent(Core::ATTR_NAME_CURRENT_VALUE, Core::ATTR_VALUE_CURRENT_VALUE_TRUE);
+    const AttributePair isDefault(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    const AttributePair isCurrent(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE);
     struct Row {
         const char* name;
         std::vector<AttributePair> criteria;

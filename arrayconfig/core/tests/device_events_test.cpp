@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/attributes.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
 #include "testing/test_schema.h"
 
 namespace device_events_test {
@@ -36,7 +38,7 @@ int& liveSources()
 
 std::string idOf(const DevicePtr& device)
 {
-    return device->getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str();
+    return device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str();
 }
 
 // Accepts the root only, and logs what it is asked to do.
@@ -48,7 +50,7 @@ public:
     bool accepts(const DevicePtr& device) override
     {
         return device &&
-               device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, TestSchema::TYPE_ROOT);
+               device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, TestSchema::TYPE_ROOT);
     }
     void subscribe(Core::EventSourceSettings& settings, const DevicePtr& device,
                    const Common::shared_ptr<Core::EventSubscriber>&, const Core::EventContext&) override
@@ -104,8 +106,8 @@ protected:
         sourceLog().clear();
         liveSources() = 0;
         m_drive = DevicePtr(new TestSchema::Drive(1));
-        m_drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, "PD:1"));
-        m_root->publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, "ROOT"));
+        m_drive->publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, "PD:1"));
+        m_root->publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, "ROOT"));
     }
 
     static Core::EventSourceRegistry::Entry* entry(const char* name)
@@ -246,16 +248,17 @@ public:
     {
         std::vector<std::string> lines;
         for (const auto& event : events) {
-            const std::string qualifier = valueOf(event, Core::ATTR_NAME_EVENT_QUALIFIER);
-            std::string line = qualifier == Core::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE       ? "NEW"
-                               : qualifier == Core::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE ? "DELETED"
-                               : qualifier == Core::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE ? "CHANGED"
-                                                                                                : "?" + qualifier;
-            line += " " + valueOf(event, Core::ATTR_NAME_UNIQUE_ID);
-            if (event.count(Core::ATTR_NAME_ATTR_NAME))
-                line += " " + valueOf(event, Core::ATTR_NAME_ATTR_NAME) + " [" +
-                        valueOf(event, Core::ATTR_NAME_OLD_VALUE) + "->" + valueOf(event, Core::ATTR_NAME_NEW_VALUE) +
-                        "]";
+            const std::string qualifier = valueOf(event, Interface::QORLMod::Event::ATTR_NAME_EVENT_QUALIFIER);
+            std::string line =
+                qualifier == Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE       ? "NEW"
+                : qualifier == Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE ? "DELETED"
+                : qualifier == Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE ? "CHANGED"
+                                                                                                    : "?" + qualifier;
+            line += " " + valueOf(event, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            if (event.count(Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME))
+                line += " " + valueOf(event, Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME) + " [" +
+                        valueOf(event, Interface::QORLMod::Event::ATTR_NAME_OLD_VALUE) + "->" +
+                        valueOf(event, Interface::QORLMod::Event::ATTR_NAME_NEW_VALUE) + "]";
             lines.push_back(line);
         }
         return lines;
@@ -417,12 +420,14 @@ TEST(EventDelta, NewAndDeletedDevicesCarryTheirAttributesButNoEmptyOnes)
     for (std::size_t index : {std::size_t(1), std::size_t(4)}) {
         const std::map<std::string, std::string>& event = subscriber->events[index];
         EXPECT_EQ(RecordingSubscriber::valueOf(event, STATUS), "OK");
-        EXPECT_EQ(RecordingSubscriber::valueOf(event, Core::ATTR_NAME_TYPE), TestSchema::TYPE_ARRAY);
+        EXPECT_EQ(RecordingSubscriber::valueOf(event, Interface::QORLMod::Device::ATTR_NAME_TYPE),
+                  TestSchema::TYPE_ARRAY);
         EXPECT_EQ(event.count("ATTR_NAME_BLANK"), 0u);
-        EXPECT_EQ(event.count(Core::ATTR_NAME_ATTR_NAME), 0u);
-        EXPECT_EQ(event.count(Core::ATTR_NAME_OLD_VALUE), 0u);
-        EXPECT_TRUE(std::regex_match(RecordingSubscriber::valueOf(event, Core::ATTR_NAME_EVENT_TIME_STAMP),
-                                     std::regex("[0-9]{4}(:[0-9]{2}){5}")));
+        EXPECT_EQ(event.count(Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME), 0u);
+        EXPECT_EQ(event.count(Interface::QORLMod::Event::ATTR_NAME_OLD_VALUE), 0u);
+        EXPECT_TRUE(
+            std::regex_match(RecordingSubscriber::valueOf(event, Interface::QORLMod::Event::ATTR_NAME_EVENT_TIME_STAMP),
+                             std::regex("[0-9]{4}(:[0-9]{2}){5}")));
     }
 }
 
@@ -438,10 +443,12 @@ TEST(EventDelta, ChangedDeviceEventsCarryOnlyTheEventsOwnAttributes)
     std::vector<std::string> names;
     for (const auto& attribute : subscriber->events[0])
         names.push_back(attribute.first);
-    EXPECT_EQ(names, (std::vector<std::string>{Core::ATTR_NAME_ATTR_NAME, Core::ATTR_NAME_EVENT_QUALIFIER,
-                                               Core::ATTR_NAME_EVENT_TIME_STAMP, Core::ATTR_NAME_NEW_VALUE,
-                                               Core::ATTR_NAME_OLD_VALUE, Core::ATTR_NAME_TYPE,
-                                               Core::ATTR_NAME_UNIQUE_ID}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME, Interface::QORLMod::Event::ATTR_NAME_EVENT_QUALIFIER,
+                  Interface::QORLMod::Event::ATTR_NAME_EVENT_TIME_STAMP, Interface::QORLMod::Event::ATTR_NAME_NEW_VALUE,
+                  Interface::QORLMod::Event::ATTR_NAME_OLD_VALUE, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                  Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID}));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "core/device.h"
 #include "core/device_finder.h"
 #include "core/device_operation.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "testing/test_schema.h"
 
 namespace device_finder_test {
@@ -20,7 +22,7 @@ using TestSchema::TYPE_ARRAY;
 using TestSchema::TYPE_CONTROLLER;
 using TestSchema::TYPE_DRIVE;
 
-const char* const TYPE = Core::ATTR_NAME_TYPE;
+const char* const TYPE = Interface::QORLMod::Device::ATTR_NAME_TYPE;
 const char* const STATE = "TEST_NAME_STATE";
 
 // Root -> storage system S1 -> controller C1 -> array 1 (with drive 9 below
@@ -164,7 +166,7 @@ public:
         Core::FilterReturn answer;
         if (!m_available)
             answer.setUnavailableReason(
-                Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
         return answer;
     }
     int applications = 0;

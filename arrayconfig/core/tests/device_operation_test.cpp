@@ -8,8 +8,9 @@
 
 #include "core/attributes.h"
 #include "core/capability.h"
-#include "operations/flash/flash_names.h"
-#include "operations/operation_texts.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "testing/test_schema.h"
 
 namespace device_operation_test {
@@ -159,7 +160,8 @@ public:
     {
         Core::FilterReturn result;
         if (dynamic_cast<TestSchema::Drive*>(device.get()) != nullptr)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -207,8 +209,9 @@ TEST(Filters, AvailabilityAndReason)
             EXPECT_EQ(result.attributeCount(), 0u) << row.name;
         } else {
             EXPECT_EQ(result.attributeCount(), 1u) << row.name;
-            EXPECT_TRUE(result.hasAttributeWithValue(Core::ATTR_NAME_UNAVAILABLE_REASON,
-                                                     "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"))
+            EXPECT_TRUE(result.hasAttributeWithValue(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
+                "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"))
                 << row.name;
         }
     }
@@ -218,13 +221,16 @@ TEST(Filters, ALaterReasonReplacesAnEarlierOne)
 {
     Core::FilterReturn result;
     EXPECT_TRUE(result.isAvailable());
-    Core::FilterReturn& same = result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+    Core::FilterReturn& same = result.setUnavailableReason(
+        Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
     EXPECT_EQ(&same, &result);
-    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    result.setUnavailableReason(
+        Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     EXPECT_FALSE(result.isAvailable());
     EXPECT_EQ(result.attributeCount(), 1u);
-    EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str(),
-                 "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
+    EXPECT_STREQ(
+        result.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str(),
+        "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
 }
 
 TEST(DeviceOperationVisit, ReachesOnlyTheClassesItVisits)
@@ -243,17 +249,19 @@ TEST(DeviceOperationVisit, ReachesOnlyTheClassesItVisits)
     EXPECT_EQ(operation.visited, std::vector<std::string>{"AC:K1,A:2"});
     for (Device* other : {controller.get(), drive.get()}) {
         Core::OperationReturn result = visitor.visit(*other);
-        EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_STATUS).c_str(), "ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE");
+        EXPECT_STREQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str(),
+                     "ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE");
     }
     EXPECT_EQ(operation.visited.size(), 1u);
 }
 
 // --- The argument check. ---
 
-shared_ptr<Capability> argumentClass(const char* name, const char* action,
-                                     const char* range = Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED,
-                                     const char* type = Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                     const char* cardinality = Core::ATTR_VALUE_CARDINALITY_SINGLE)
+shared_ptr<Capability> argumentClass(
+    const char* name, const char* action,
+    const char* range = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED,
+    const char* type = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+    const char* cardinality = Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE)
 {
     return shared_ptr<Capability>(new CapabilityClass(name, type, cardinality, action, range));
 }
@@ -278,18 +286,18 @@ shared_ptr<Capability> tree(std::initializer_list<shared_ptr<Capability> > class
 shared_ptr<Capability> bounded(shared_ptr<Capability> node, const char* minimum, const char* maximum)
 {
     if (minimum != nullptr)
-        node->publishAttribute(AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, minimum));
+        node->publishAttribute(AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE, minimum));
     if (maximum != nullptr)
-        node->publishAttribute(AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, maximum));
+        node->publishAttribute(AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE, maximum));
     return node;
 }
 
-const char* const ABSOLUTE = Core::ATTR_VALUE_ACTION_ABSOLUTE;
-const char* const BOTH = Core::ATTR_VALUE_ACTION_BOTH;
-const char* const RELATIVE = Core::ATTR_VALUE_ACTION_RELATIVE;
-const char* const NONE = Core::ATTR_VALUE_ACTION_NONE;
-const char* const OPEN = Core::ATTR_VALUE_INSTANCE_RANGE_OPEN;
-const char* const CLOSED = Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED;
+const char* const ABSOLUTE = Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE;
+const char* const BOTH = Interface::QORLMod::Capability::ATTR_VALUE_ACTION_BOTH;
+const char* const RELATIVE = Interface::QORLMod::Capability::ATTR_VALUE_ACTION_RELATIVE;
+const char* const NONE = Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE;
+const char* const OPEN = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN;
+const char* const CLOSED = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED;
 
 struct CheckCase {
     const char* name;
@@ -326,7 +334,11 @@ std::vector<CheckCase> checkCases()
          2,
          {{8, "ATTR_NAME_RAID", "RAID5"}, {8, "ATTR_NAME_STRIP", "100"}}},
         {"unlisted value", raidTree(), {{8, "ATTR_NAME_RAID", "RAID6"}}, 2, {{8, "ATTR_NAME_RAID", "RAID6"}}},
-        {"any action code is a given value", raidTree(), {{4, "ATTR_NAME_RAID", "RAID1"}}, 0, {{4, "ATTR_NAME_RAID", "RAID1"}}},
+        {"any action code is a given value",
+         raidTree(),
+         {{4, "ATTR_NAME_RAID", "RAID1"}},
+         0,
+         {{4, "ATTR_NAME_RAID", "RAID1"}}},
         {"second given value unlisted",
          tree({withChildren(argumentClass("ATTR_NAME_DRIVE", ABSOLUTE), {instance("1"), instance("2")})}),
          {{8, "ATTR_NAME_DRIVE", "1"}, {8, "ATTR_NAME_DRIVE", "3"}},
@@ -350,16 +362,17 @@ std::vector<CheckCase> checkCases()
          0,
          {{4, "ATTR_NAME_MODE", "LOW"}, {1, "ATTR_NAME_MODE", "MEDIUM"}, {4, "ATTR_NAME_MODE", "HIGH"}}},
         {"both fills every default",
-         tree({withChildren(argumentClass("ATTR_NAME_DRIVE", BOTH, CLOSED, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                          Core::ATTR_VALUE_CARDINALITY_MULTIPLE),
+         tree({withChildren(argumentClass("ATTR_NAME_DRIVE", BOTH, CLOSED,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
                             {instance("D1", true), instance("D2"), instance("D3", true)})}),
          {},
          0,
          {{8, "ATTR_NAME_DRIVE", "D1"}, {8, "ATTR_NAME_DRIVE", "D3"}}},
         {"none adds nothing but checks below its defaults",
          tree({withChildren(argumentClass("ATTR_NAME_OUTER", NONE),
-                            {withChildren(instance("X", true),
-                                          {withChildren(argumentClass("ATTR_NAME_INNER", ABSOLUTE), {instance("Y", true)})}),
+                            {withChildren(instance("X", true), {withChildren(argumentClass("ATTR_NAME_INNER", ABSOLUTE),
+                                                                             {instance("Y", true)})}),
                              instance("Z")})}),
          {},
          0,
@@ -392,11 +405,11 @@ TEST(ArgumentCheck, ASecondRunFindsTheFilledDefaults)
 
 TEST(ArgumentCheck, OpenRangesAdmitValuesWithinTheirBounds)
 {
-    const char* const NUMERIC = Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC;
-    const char* const BLOCK = Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK;
-    const char* const TIME = Core::ATTR_VALUE_INSTANCE_TYPE_TIME;
-    const char* const STRING = Core::ATTR_VALUE_INSTANCE_TYPE_STRING;
-    const char* const FILE = Core::ATTR_VALUE_INSTANCE_TYPE_FILE;
+    const char* const NUMERIC = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC;
+    const char* const BLOCK = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK;
+    const char* const TIME = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME;
+    const char* const STRING = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING;
+    const char* const FILE = Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE;
     auto delay = [&](const char* type) {
         return bounded(withChildren(argumentClass("ATTR_NAME_DELAY", ABSOLUTE, OPEN, type), {instance("60", true)}),
                        "0", "1440");
@@ -437,7 +450,8 @@ TEST(ArgumentCheck, OpenRangesAdmitValuesWithinTheirBounds)
     };
     for (const Row& row : rows) {
         ArrayOperation operation(tree({row.argument}));
-        Common::string argumentName = row.argument->getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string argumentName =
+            row.argument->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME);
         operation.setArgument(apply(argumentName.c_str(), row.value));
         shared_ptr<Device> array(new TestSchema::Array(1));
         Common::string offending;
@@ -458,23 +472,28 @@ TEST(ArgumentCheck, TheResultCanBeReturnedAsItIs)
     };
     const Row rows[] = {
         {"valid", tree({withChildren(argumentClass("ATTR_NAME_A", ABSOLUTE), {instance("1", true)})}), nullptr,
-         Core::ATTR_VALUE_STATUS_SUCCESS, nullptr},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, nullptr},
         {"missing",
          tree({withChildren(argumentClass("ATTR_NAME_B", ABSOLUTE), {instance("1", true)}),
                withChildren(argumentClass("ATTR_NAME_A", ABSOLUTE), {instance("1")})}),
-         nullptr, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_A"},
+         nullptr, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, "ATTR_NAME_A"},
         {"invalid", tree({withChildren(argumentClass("ATTR_NAME_A", ABSOLUTE), {instance("1")})}), "2",
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_A"},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, "ATTR_NAME_A"},
     };
     for (const Row& row : rows) {
         ArrayOperation operation(row.capabilities);
         if (row.given != nullptr)
             operation.setArgument(apply("ATTR_NAME_A", row.given));
         Core::OperationReturn result = operation.checkArguments(array);
-        EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_STATUS).c_str(), row.status) << row.name;
-        EXPECT_EQ(result.hasAttribute(Core::ATTR_NAME_ARGUMENT_NAME), row.argument != nullptr) << row.name;
+        EXPECT_STREQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str(), row.status)
+            << row.name;
+        EXPECT_EQ(result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME),
+                  row.argument != nullptr)
+            << row.name;
         if (row.argument != nullptr) {
-            EXPECT_STREQ(result.getValueString(Core::ATTR_NAME_ARGUMENT_NAME).c_str(), row.argument) << row.name;
+            EXPECT_STREQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME).c_str(),
+                         row.argument)
+                << row.name;
         }
     }
 }

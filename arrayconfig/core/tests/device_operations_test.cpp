@@ -8,8 +8,10 @@
 #include "common/streams.h"
 #include "core/attributes.h"
 #include "core/device.h"
-#include "core/device_events.h"
 #include "core/tests/scripted_world.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "testing/test_schema.h"
 
 namespace device_operations_test {
@@ -100,8 +102,9 @@ TEST_F(DeviceOperationsTest, ARefusedWriteLeavesARecordWithItsReason)
     EXPECT_TRUE(drive0->hasUnavailableOperation(WRITE_BLINK));
     shared_ptr<Core::AttributeSource> record = drive0->getUnavailableOperation(WRITE_BLINK);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->getValueString(Core::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
-    EXPECT_EQ(record->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON), REASON_SCRIPTED);
+    EXPECT_EQ(record->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
+    EXPECT_EQ(record->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON),
+              REASON_SCRIPTED);
     // Absent names are in neither list.
     EXPECT_FALSE(drive0->hasOperation("OPERATION_NOBODY_OFFERS"));
     EXPECT_FALSE(drive0->getUnavailableOperation("OPERATION_NOBODY_OFFERS"));
@@ -175,10 +178,11 @@ TEST_F(DeviceOperationsTest, ADroppedDeviceRunsNothingAndReportsItselfDeleted)
 
     blink->setArgument(argument(ATTR_DURATION, "30"));
     const OperationReturn result = drive1->performOperation(blink);
-    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_DEVICE_DELETED);
-    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
+    EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+              Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_DELETED);
+    EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
     // Detached, it reports the identifier it had while attached.
-    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_UNIQUE_ID), "AC:C1,PD:1");
+    EXPECT_EQ(result.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), "AC:C1,PD:1");
     EXPECT_TRUE(tree.world.log.empty());
     EXPECT_FALSE(blink->hasArgument(ATTR_DURATION));
     // It keeps its lists.
@@ -189,15 +193,17 @@ TEST_F(DeviceOperationsTest, AnOperationWithoutAVisitForTheClassIsNotReachable)
 {
     discover();
     const OperationReturn wrongClass = array1->performOperation(drive0->getOperation(READ_DRIVE));
-    EXPECT_EQ(wrongClass.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    EXPECT_EQ(wrongClass.getValueString(Core::ATTR_NAME_UNIQUE_ID), "AC:C1,A:1");
-    EXPECT_EQ(wrongClass.getValueString(Core::ATTR_NAME_OPERATION_NAME), READ_DRIVE);
+    EXPECT_EQ(wrongClass.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+              Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_EQ(wrongClass.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), "AC:C1,A:1");
+    EXPECT_EQ(wrongClass.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME), READ_DRIVE);
 
     // A look-up of a name nobody offers gives an empty pointer; performing it
     // reaches nothing rather than crashing.
     const OperationReturn nothing = array1->performOperation(array1->getOperation("OPERATION_NOBODY_OFFERS"));
-    EXPECT_EQ(nothing.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    EXPECT_FALSE(nothing.hasAttribute(Core::ATTR_NAME_OPERATION_NAME));
+    EXPECT_EQ(nothing.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+              Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_FALSE(nothing.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME));
 }
 
 // The trace lines of performing, without their time stamps.
@@ -237,7 +243,7 @@ TEST_F(DeviceOperationsTest, ASuccessIsTracedInOneLineAFailureWithEveryAttribute
     {
         LogCapture capture;
         const OperationReturn result = drive0->performOperation(blink);
-        EXPECT_FALSE(result.hasAttribute(Core::ATTR_NAME_PERFORM_TIME));
+        EXPECT_FALSE(result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME));
         EXPECT_EQ(capture.lines(), std::vector<std::string>{"Performing Operation:  OPERATION_WRITE_TEST_BLINK"});
     }
     tree.world.fail(WRITE_BLINK, "AC:C1,PD:0");

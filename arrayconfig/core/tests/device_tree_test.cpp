@@ -8,6 +8,8 @@
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "testing/test_schema.h"
 
 namespace device_tree_test {
@@ -20,7 +22,7 @@ using Core::Device;
 using Core::DeviceAssociation;
 using TestSchema::inspect;
 
-const char* const UNIQUE_ID = Core::ATTR_NAME_UNIQUE_ID;
+const char* const UNIQUE_ID = Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID;
 
 std::vector<std::string> childIds(Device& parent)
 {
@@ -234,8 +236,9 @@ TEST_F(DeviceTree, VisitorsReachTheVisitOfTheDevicesClass)
             EXPECT_TRUE(result.isSuccess()) << row.name;
             EXPECT_EQ(visitor.visits, std::vector<std::string>{row.visit}) << row.name;
         } else {
-            EXPECT_TRUE(result.hasAttributeWithValue(Core::ATTR_NAME_STATUS,
-                                                     Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE))
+            EXPECT_TRUE(result.hasAttributeWithValue(
+                Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE))
                 << row.name;
             EXPECT_TRUE(visitor.visits.empty()) << row.name;
         }

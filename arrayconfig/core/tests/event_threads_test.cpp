@@ -16,6 +16,11 @@
 #include "core/device_events.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
+#include "interface/qorl_mod/event_source_tree_delta.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/event_source_vexmar.h"
 
 namespace event_threads_test {
 
@@ -68,16 +73,15 @@ public:
     {
         VisitorWatchedRoot* own = dynamic_cast<VisitorWatchedRoot*>(visitor);
         if (own == nullptr)
-            return Core::OperationReturn(
-                Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
         return own->visit(*this);
     }
 
 private:
     WatchedRoot()
     {
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_MOD_ROOT"));
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, ROOT_ID));
+        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_MOD_ROOT"));
+        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, ROOT_ID));
     }
 
     DevicePtr m_self;
@@ -99,7 +103,7 @@ class Leaf : public Common::CloneableInherit<Core::Device, DevicePtr, Leaf> {
 public:
     Leaf()
     {
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"));
+        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"));
     }
     Common::string buildUniqueId() const override { return "LEAF"; }
     Core::OperationReturn accept(Core::VisitorDevice*) override { return Core::OperationReturn(); }
@@ -211,9 +215,10 @@ public:
     void publishEvent(Core::AttributeSource& event) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(Seen{event.getValueString(Core::ATTR_NAME_ATTR_NAME).c_str(),
-                              event.getValueString(Core::ATTR_NAME_TYPE).c_str(),
-                              event.getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str(), m_clock.sleeps()});
+        m_seen.push_back(Seen{event.getValueString(Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME).c_str(),
+                              event.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE).c_str(),
+                              event.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str(),
+                              m_clock.sleeps()});
         m_changed.notify_all();
     }
 
@@ -321,7 +326,8 @@ TEST_F(EventThreadsTest, PollerWithoutAnIntervalStillPausesBeforeEveryRefresh)
 TEST_F(EventThreadsTest, PollerRefreshesOnceItsIntervalHasPassed)
 {
     EventSourceQORLModTreeDelta source;
-    Core::EventSourceSettings settings = setting(Core::ATTR_NAME_POLL_INTERVAL_DELAY, "3000");
+    Core::EventSourceSettings settings =
+        setting(Interface::QORLMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY, "3000");
     Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
     source.subscribe(settings, m_root.get(), watcher, Core::EventContext());
 
@@ -358,8 +364,10 @@ TEST_F(EventThreadsTest, IntervalIsTheSmallestNonZeroRequestOrAFirstZero)
         Common::shared_ptr<TickStampingSubscriber> first = subscriber();
         Common::shared_ptr<TickStampingSubscriber> second = subscriber();
         for (const auto& [request, watcher] : {std::make_pair(row.first, first), std::make_pair(row.second, second)}) {
-            Core::EventSourceSettings pollSettings = setting(Core::ATTR_NAME_POLL_INTERVAL_DELAY, request);
-            Core::EventSourceSettings driverSettings = setting(Core::ATTR_NAME_DELAY_TOLERANCE, request);
+            Core::EventSourceSettings pollSettings =
+                setting(Interface::QORLMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY, request);
+            Core::EventSourceSettings driverSettings =
+                setting(Interface::StorageMod::EventSourceVexmar::ATTR_NAME_DELAY_TOLERANCE, request);
             poller.subscribe(pollSettings, m_root.get(), watcher, Core::EventContext());
             driver.subscribe(driverSettings, m_root.get(), watcher, Core::EventContext());
         }
@@ -434,7 +442,8 @@ TEST_F(EventThreadsTest, SourcesAcceptOnlyTheRoot)
 TEST_F(EventThreadsTest, DriverThreadRegistersRefreshesOnAReportAndUnregisters)
 {
     EventSourceVexmar source;
-    Core::EventSourceSettings settings = setting(Core::ATTR_NAME_DELAY_TOLERANCE, "2500");
+    Core::EventSourceSettings settings =
+        setting(Interface::StorageMod::EventSourceVexmar::ATTR_NAME_DELAY_TOLERANCE, "2500");
     Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
     source.subscribe(settings, m_root.get(), watcher, Core::EventContext());
 
@@ -486,7 +495,8 @@ TEST_F(EventThreadsTest, DriverReceivesAThousandthOfTheTolerance)
         RecordingDriverLink driver;
         Core::setEventDriverLink(&driver);
         EventSourceVexmar source;
-        Core::EventSourceSettings settings = setting(Core::ATTR_NAME_DELAY_TOLERANCE, row.tolerance);
+        Core::EventSourceSettings settings =
+            setting(Interface::StorageMod::EventSourceVexmar::ATTR_NAME_DELAY_TOLERANCE, row.tolerance);
         Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
         source.subscribe(settings, m_root.get(), watcher, Core::EventContext());
         ASSERT_TRUE(driver.waitForCalls(1));
@@ -579,13 +589,16 @@ TEST_F(EventThreadsTest, AThreadWhoseDeviceIsDetachedEndsByItselfAndKeepsItsReco
 
 TEST_F(EventThreadsTest, ASubscriptionStartsPublishesAndStopsThePollingSource)
 {
-    Core::EventSourceRegistry::registerCreator(Core::EVENT_SOURCE_QORLMOD_TREE_DELTA,
-                                               new EventSourceCreator<EventSourceQORLModTreeDelta>());
+    Core::EventSourceRegistry::registerCreator(
+        Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA,
+        new EventSourceCreator<EventSourceQORLModTreeDelta>());
     Core::EventSourceRegistry::Entry* entry = nullptr;
-    ASSERT_TRUE(Core::EventSourceRegistry::findEntry(Core::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
+    ASSERT_TRUE(Core::EventSourceRegistry::findEntry(
+        Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
 
     Core::EventSourceSettingsMap sources;
-    sources[Core::EVENT_SOURCE_QORLMOD_TREE_DELTA] = setting(Core::ATTR_NAME_POLL_INTERVAL_DELAY, "0");
+    sources[Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA] =
+        setting(Interface::QORLMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY, "0");
     Common::shared_ptr<TickStampingSubscriber> watcher = subscriber();
     {
         Common::shared_ptr<Core::EventSubscription> subscription = Core::EventSubscription::create(sources);

@@ -17,6 +17,8 @@
 #include "core/module.h"
 #include "core/module_switches.h"
 #include "core/tests/scripted_world.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event_source_tree_delta.h"
 #include "testing/test_schema.h"
 
 namespace module_test {
@@ -69,7 +71,7 @@ TEST_F(ModuleInAFreshProcess, InitializeSetsTheSwitchesAndRegistersTheTreeDeltaS
             FRESH_CHECK(Core::EventSourceRegistry::entryCount() == sources + 1);
             Core::EventSourceRegistry::Entry* entry = nullptr;
             FRESH_CHECK(Core::EventSourceRegistry::findEntry(
-                Core::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
+                Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
             EventSourceCreatorBase* creator = entry->creator;
 
             Interface::QORLMod::initialize(false, true);
@@ -77,7 +79,7 @@ TEST_F(ModuleInAFreshProcess, InitializeSetsTheSwitchesAndRegistersTheTreeDeltaS
             FRESH_CHECK(Interface::QORLMod::isProfilingEnabled());
             FRESH_CHECK(Core::EventSourceRegistry::entryCount() == sources + 1);
             FRESH_CHECK(Core::EventSourceRegistry::findEntry(
-                Core::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
+                Interface::QORLMod::EventSourceTreeDelta::EVENT_SOURCE_QORLMOD_TREE_DELTA, entry));
             FRESH_CHECK(entry->creator == creator);
             std::exit(0);
         },
@@ -178,7 +180,7 @@ TEST(DebugXmlDump, SnapshotOfADiscoveredTree)
 TEST(DebugXmlDump, ABareDeviceAndTextsWrittenAsTheyAre)
 {
     TestSchema::Drive bare(7);
-    bare.unpublishAttribute(Core::ATTR_NAME_TYPE);
+    bare.unpublishAttribute(Interface::QORLMod::Device::ATTR_NAME_TYPE);
     EXPECT_EQ(dumpOf(bare), "<></>");
 
     TestSchema::Drive odd(8);

@@ -1,6 +1,6 @@
 #include "core/attributes.h"
 #include "core/operation_return.h"
-#include "operations/flash/flash_names.h"
+#include "interface/qorl_mod/operation_return.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,10 @@ TEST(OperationReturn, SuccessOnlyForTheSuccessStatus)
     };
     const Row rows[] = {
         {"new result", OperationReturn(), true},
-        {"explicit success", OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS), true},
-        {"failure", OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE), false},
-        {"deleted device", OperationReturn(Common::string(Core::ATTR_VALUE_STATUS_DEVICE_DELETED)), false},
+        {"explicit success", OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS), true},
+        {"failure", OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE), false},
+        {"deleted device",
+         OperationReturn(Common::string(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_DELETED)), false},
         {"a module's own status", OperationReturn("ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR"), false},
         {"success in other case", OperationReturn("attr_value_status_success"), false},
     };
@@ -30,7 +31,8 @@ TEST(OperationReturn, SuccessOnlyForTheSuccessStatus)
         EXPECT_EQ(row.result.isSuccess(), row.success) << row.name;
 
     OperationReturn fresh;
-    EXPECT_STREQ(fresh.getValueString(Core::ATTR_NAME_STATUS).c_str(), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_STREQ(fresh.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str(),
+                 "ATTR_VALUE_STATUS_SUCCESS");
     EXPECT_EQ(fresh.attributeCount(), 1u);
     EXPECT_TRUE(fresh.toString().empty());
 }
@@ -38,11 +40,14 @@ TEST(OperationReturn, SuccessOnlyForTheSuccessStatus)
 TEST(OperationReturn, StatusIsOverwrittenAndDetailsCopied)
 {
     OperationReturn result;
-    result.publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING));
-    OperationReturn::publishAttribute(result, AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
-    OperationReturn::publishAttribute(result, AttributePair(Core::ATTR_NAME_LOW_LEVEL_STATUS, ""));
+    result.publishAttribute(AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                          Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING));
+    OperationReturn::publishAttribute(
+        result, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
+    OperationReturn::publishAttribute(
+        result, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS, ""));
     EXPECT_FALSE(result.isSuccess());
-    EXPECT_FALSE(result.hasAttribute(Core::ATTR_NAME_LOW_LEVEL_STATUS));
+    EXPECT_FALSE(result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS));
 
     OperationReturn copy(result);
     OperationReturn assigned;
@@ -50,9 +55,11 @@ TEST(OperationReturn, StatusIsOverwrittenAndDetailsCopied)
     assigned = assigned;
     for (const OperationReturn* same : {&copy, &assigned}) {
         EXPECT_FALSE(same->isSuccess());
-        EXPECT_TRUE(same->hasAttributeWithValue(Core::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
+        EXPECT_TRUE(
+            same->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME, "ATTR_NAME_X"));
     }
-    copy.publishAttribute(AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS));
+    copy.publishAttribute(AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                        Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS));
     EXPECT_FALSE(result.isSuccess());
 }
 
@@ -60,7 +67,7 @@ TEST(OperationReturnLists, TextAndEqualityBySuccessState)
 {
     Common::list<OperationReturn> mixed;
     mixed.push_back(OperationReturn());
-    mixed.push_back(OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE));
+    mixed.push_back(OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE));
     Common::list<OperationReturn> reversed;
     reversed.push_back(OperationReturn("ATTR_VALUE_STATUS_NOT_SUPPORTED"));
     reversed.push_back(OperationReturn());
@@ -74,9 +81,11 @@ TEST(OperationReturnLists, TextAndEqualityBySuccessState)
     EXPECT_FALSE(held.content()->equals(*Common::Any(allGood).content()));
 
     // A result list travels as an attribute value.
-    OperationReturn many(Core::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
-    many.publishAttribute(AttributePair(Core::ATTR_NAME_OPERATION_RETURN_LIST, Core::AttributeValue(mixed)));
-    Core::AttributeValue stored = many.getAttribute(Core::ATTR_NAME_OPERATION_RETURN_LIST);
+    OperationReturn many(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
+    many.publishAttribute(AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_RETURN_LIST,
+                                        Core::AttributeValue(mixed)));
+    Core::AttributeValue stored =
+        many.getAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_RETURN_LIST);
     const Common::list<OperationReturn>* back = stored.getValue().get<Common::list<OperationReturn> >();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->size(), 2u);

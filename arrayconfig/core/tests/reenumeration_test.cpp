@@ -10,6 +10,10 @@
 #include "core/device_events.h"
 #include "core/module_switches.h"
 #include "core/tests/scripted_world.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "testing/test_schema.h"
 
 namespace reenumeration_test {
@@ -27,11 +31,12 @@ std::vector<std::string> summarize(const Common::list<OperationReturn>& results)
     const std::string prefix = "ATTR_VALUE_STATUS_";
     std::vector<std::string> lines;
     for (const OperationReturn& result : results) {
-        std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+        std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
         if (status.compare(0, prefix.size(), prefix) == 0)
             status = status.substr(prefix.size());
-        lines.push_back(status + " " + result.getValueString(Core::ATTR_NAME_OPERATION_NAME).c_str() + " " +
-                        result.getValueString(Core::ATTR_NAME_UNIQUE_ID).c_str());
+        lines.push_back(status + " " +
+                        result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME).c_str() +
+                        " " + result.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str());
     }
     return lines;
 }
@@ -133,9 +138,10 @@ TEST(ReenumerationGoldenLog, SecondRunOverAChangedWorld)
     // The stale drive was dropped: no parent, not valid, nothing runs on it.
     EXPECT_FALSE(drive1->isValid());
     EXPECT_FALSE(drive1->hasParent());
-    EXPECT_EQ(deleted.getValueString(Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_DEVICE_DELETED);
-    EXPECT_EQ(deleted.getValueString(Core::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
-    EXPECT_EQ(deleted.getValueString(Core::ATTR_NAME_UNIQUE_ID), "AC:C1,PD:1");
+    EXPECT_EQ(deleted.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+              Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_DELETED);
+    EXPECT_EQ(deleted.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME), WRITE_BLINK);
+    EXPECT_EQ(deleted.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), "AC:C1,PD:1");
 
     // The controller places arrays before drives; the new drive is attached.
     shared_ptr<Device> controller = tree.find("AC:C1");
@@ -219,9 +225,9 @@ void removeStorageSystem(World& world)
     world.systems.clear();
 }
 
-const char* SUCCESS = Core::ATTR_VALUE_STATUS_SUCCESS;
-const char* FAILURE = Core::ATTR_VALUE_STATUS_FAILURE;
-const char* DELETED = Core::ATTR_VALUE_STATUS_DEVICE_DELETED;
+const char* SUCCESS = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+const char* FAILURE = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
+const char* DELETED = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_DELETED;
 
 std::vector<DeviceAfter> untouched()
 {
@@ -316,9 +322,9 @@ TEST_P(WorldChangeTest, DevicesAfterTheSecondRun)
     const Common::list<OperationReturn> results =
         row.rediscover ? tree.root->reenumerate(deferring) : tree.root->reenumerate(keeping);
     ASSERT_FALSE(results.empty());
-    EXPECT_EQ(results.back().getValueString(Core::ATTR_NAME_STATUS), row.runStatus);
-    EXPECT_EQ(results.back().getValueString(Core::ATTR_NAME_OPERATION_NAME),
-              Core::OPERATION_DEVICE_INTERFACE);
+    EXPECT_EQ(results.back().getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), row.runStatus);
+    EXPECT_EQ(results.back().getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME),
+              Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE);
 
     for (const DeviceAfter& expected : row.devices) {
         SCOPED_TRACE(expected.id);
@@ -335,7 +341,7 @@ TEST_P(WorldChangeTest, DevicesAfterTheSecondRun)
         EXPECT_EQ(device->isValid(), expected.valid);
         EXPECT_EQ(device->getValueString(ATTR_MODEL), expected.model.c_str());
         const OperationReturn probe = device->performOperation(device->getOperation(probeOf(*device)));
-        EXPECT_EQ(probe.getValueString(Core::ATTR_NAME_STATUS), expected.probeStatus);
+        EXPECT_EQ(probe.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), expected.probeStatus);
     }
 }
 
@@ -362,13 +368,15 @@ TEST(ReenumerationIncompleteDiscovery, TheResultsNameTheDiscovery)
         const Common::list<OperationReturn> results = tree.root->reenumerate(deferring);
         int entries = 0;
         for (const OperationReturn& result : results) {
-            if (result.getValueString(Core::ATTR_NAME_OPERATION_NAME) != DISCOVER_DRIVES)
+            if (result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) != DISCOVER_DRIVES)
                 continue;
             ++entries;
             EXPECT_FALSE(result.isSuccess());
-            EXPECT_EQ(result.getValueString(Core::ATTR_NAME_UNIQUE_ID), "AC:C1");
+            EXPECT_EQ(result.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), "AC:C1");
             if (refuse) {
-                EXPECT_EQ(result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON), REASON_SCRIPTED);
+                EXPECT_EQ(
+                    result.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON),
+                    REASON_SCRIPTED);
             }
         }
         EXPECT_EQ(entries, 1);
@@ -512,7 +520,8 @@ TEST(ReenumerationPhaseMasks, MaskZeroOperations)
     int records = 0;
     for (Core::UnavailableOperationList::iterator it = refusedArray->unavailableOperationsBegin();
          it != refusedArray->unavailableOperationsEnd(); ++it)
-        if ((*it)->getValueString(Core::ATTR_NAME_OPERATION_NAME) == READ_ARRAY_ON_REQUEST)
+        if ((*it)->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) ==
+            READ_ARRAY_ON_REQUEST)
             ++records;
     EXPECT_EQ(records, 2);
 }
@@ -528,7 +537,8 @@ TEST(ReenumerationPhaseMasks, ARefusedAssociationLeavesARecord)
     ASSERT_TRUE(array1);
     shared_ptr<Core::AttributeSource> record = array1->getUnavailableOperation(ASSOCIATE_DATA_DRIVES);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON), REASON_SCRIPTED);
+    EXPECT_EQ(record->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON),
+              REASON_SCRIPTED);
     EXPECT_FALSE(array1->hasAssociation(ASSOCIATION_DATA_DRIVE));
     EXPECT_FALSE(array1->hasOperation(ASSOCIATE_DATA_DRIVES));
 }
@@ -567,7 +577,7 @@ TEST(ReenumerationSubscribers, ASubscriberIsListedOnceAndOnlyForItsEventType)
 {
     CountingSubscriber* counter = new CountingSubscriber();
     shared_ptr<Core::DeviceEventSubscriber> subscriber(counter);
-    const char* beforeReenumerate = Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE;
+    const char* beforeReenumerate = Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE;
     const std::size_t listed = Device::sm_beforeReenumerateSubscribers->m_subscribers.size();
 
     EXPECT_TRUE(Device::subscribeDeviceEvent(beforeReenumerate, subscriber));
@@ -589,13 +599,14 @@ TEST(ReenumerationProfiling, PerformTimeOnlyWhenSwitchedOn)
     buildSmallWorld(tree.world);
     DeferringPredicate deferring;
     for (const OperationReturn& result : tree.root->reenumerate(deferring))
-        EXPECT_FALSE(result.hasAttribute(Core::ATTR_NAME_PERFORM_TIME));
+        EXPECT_FALSE(result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME));
 
     Interface::QORLMod::m_enableProfiling = true;
     const Common::list<OperationReturn> results = tree.root->reenumerate(deferring);
     Interface::QORLMod::m_enableProfiling = false;
     for (const OperationReturn& result : results) {
-        const std::string seconds = result.getValueString(Core::ATTR_NAME_PERFORM_TIME).c_str();
+        const std::string seconds =
+            result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME).c_str();
         // "%f" of a non-negative number: digits, a point, six digits.
         ASSERT_GE(seconds.size(), 8u);
         EXPECT_EQ(seconds[seconds.size() - 7], '.');

@@ -43,6 +43,11 @@
 #include "core/device_finder.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "testing/test_schema.h"
 
 namespace ScriptedWorld {
@@ -161,7 +166,7 @@ public:
     {
         Core::DeviceFinder finder(device);
         finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
         Common::shared_ptr<Core::Device> found = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (!found)
             return nullptr;
@@ -197,7 +202,8 @@ public:
         Core::FilterReturn answer;
         World* world = currentWorld();
         if (world == nullptr)
-            return answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         const std::string id = device ? idOf(*device) : std::string("(none)");
         if (m_kind == 1)
             world->log.push_back(std::string("filter ") + m_name + " " + id);
@@ -236,7 +242,7 @@ protected:
         World* world = currentWorld();
         const std::string id = idOf(device);
         if (world == nullptr)
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         std::string arguments;
         for (typename Base::ArgumentList::const_iterator it = this->argumentsBegin(); it != this->argumentsEnd(); ++it)
             arguments +=
@@ -250,7 +256,7 @@ protected:
         if (action != world->actions.end())
             action->second();
         if (world->fails(m_name, id))
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return Core::OperationReturn();
     }
 
@@ -378,7 +384,7 @@ public:
 inline Common::shared_ptr<Core::Device> owningController(Core::Device& device)
 {
     Core::DeviceFinder finder(device.getSharedThis());
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, TestSchema::TYPE_CONTROLLER));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -519,10 +525,11 @@ public:
     {
         Common::shared_ptr<Core::Capability> top(new Core::Capability());
         Common::shared_ptr<Core::Capability> raid(new CapabilityClass(
-            Core::AttributeValue(ATTR_RAID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-            Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+            Core::AttributeValue(ATTR_RAID),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         raid->publishCapability(
             Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue("5"), true, false)));
         top->publishCapability(raid);
@@ -567,7 +574,7 @@ inline void enableOperationsOnce()
     append<TestSchema::Array>(new WriteBlinkArray());
     append<TestSchema::Drive>(new ReadDrive());
     append<TestSchema::Drive>(new WriteBlinkDrive());
-    Core::Device::subscribeDeviceEvent(Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
+    Core::Device::subscribeDeviceEvent(Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
                                        Common::shared_ptr<Core::DeviceEventSubscriber>(new NoticeLogger()));
 }
 
@@ -608,7 +615,7 @@ public:
     {
         Core::DeviceFinder finder(root.get());
         finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Common::string(id.c_str())));
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Common::string(id.c_str())));
         return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
 };

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_iterators.h"
 #include "commands/drive_map_instances.h"
@@ -13,12 +12,16 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 
@@ -102,22 +105,24 @@ bool readInto(PhysicalDriveMap& target, const BMICDevice& access, const Common::
 // leaving it out would show its drives as free.
 Core::OperationReturn mapOutsideRecord(std::uint16_t unit)
 {
-    Core::OperationReturn failure(Core::ATTR_VALUE_STATUS_FAILURE);
-    failure.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON,
-                                                 Core::AttributeValue(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD)));
-    failure.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_EXTENDED_INFO,
+    Core::OperationReturn failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    failure.publishAttribute(Core::AttributePair(
+        Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+        Core::AttributeValue(
+            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD)));
+    failure.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO,
                                                  Core::AttributeValue(Common::string(std::to_string(unit).c_str()))));
     return failure;
 }
 
 Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     DriveMaps::AssignedDrives allDataDrives(access);
 
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, access, result)) {
-        keepKnownChildren(device, Core::ATTR_VALUE_TYPE_ARRAY);
+        keepKnownChildren(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
         return result;
     }
     const std::uint16_t configured = configuredLogicalDrives(*identify.payload());
@@ -134,10 +139,11 @@ Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& a
             !sendCommandPublishStatus(status, access, result))
             continue;
         const Common::string statusText = Schema::LogicalDrive::statusText(*status.payload());
-        if ((statusText == Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS ||
-             statusText == Core::ATTR_VALUE_STATUS_RPI_QUEUED) &&
-            !device.hasPrivateAttributeWithValue(Core::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                                                 Core::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
+        if ((statusText == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS ||
+             statusText == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED) &&
+            !device.hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
             continue;
         const LOGICAL_DRIVE_CONFIG& config = *configuration.payload();
         if (config.wAssignedDrives == 0)
@@ -164,12 +170,14 @@ Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& a
         }
         if (!info.spareDrives.empty() && (config.bMoreUnitFlags & UNIT_FLAG_ROAMING_SPARES))
             info.spareRebuildMode = Schema::Array::SPARE_REBUILD_MODE_ROAMING;
-        if (device.hasPrivateAttributeWithValue(Core::ATTR_NAME_IO_BYPASS_SUPPORTED, Core::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
+        if (device.hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
             info.acceleration = (config.bMoreUnitFlags & UNIT_FLAG_ACCELERATION) ? UNIT_FLAG_ACCELERATION : 0;
         arrayOfLogicalDrive[unit] = addGrouped(arrays, info, false);
     }
     if (!result.isSuccess()) {
-        keepKnownChildren(device, Core::ATTR_VALUE_TYPE_ARRAY);
+        keepKnownChildren(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
         return result;
     }
 
@@ -178,8 +186,9 @@ Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& a
     const Common::shared_ptr<Core::Device> self = sharedOf(device);
     if (self) {
         Core::DeletedDeviceFinder finder(self);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                                Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+        finder.addCriterion(
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
         Common::list<Common::shared_ptr<Core::Device> > known;
         finder.findAll(known, Core::DeviceFinder::SEARCH_DOWN);
         for (auto it = known.begin(); it != known.end(); ++it) {
@@ -230,18 +239,21 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Core::ATTR_NAME_TYPE,
-                    Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
             auto* system = dynamic_cast<Schema::StorageSystem*>(device.get());
             // An empty path list cannot name an active controller.
             const bool active = system != nullptr && !system->getControllerPaths().empty() &&
                                 system->getControllerPaths().begin()->active != 0;
             if (!active)
-                answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                answer.setUnavailableReason(
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
             return answer;
         }
-        if (!hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return answer;
         }
         answer = FilterControllerStatus().apply(device);
@@ -269,7 +281,7 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& device)
 
 Common::string DiscoverArray::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_ARRAYS);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_ARRAYS);
 }
 
 int DiscoverArray::getKind() const

@@ -3,16 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/drive_groups.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -38,7 +39,7 @@ struct GroupSource {
 bool isRaid(const Core::Device& drive, std::initializer_list<const char*> levels)
 {
     for (const char* level : levels)
-        if (hasText(drive, Core::ATTR_NAME_RAID, level))
+        if (hasText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, level))
             return true;
     return false;
 }
@@ -54,12 +55,13 @@ bool readPairs(Schema::LogicalDrive& drive, GroupSource& source)
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     Core::DeviceFinder arrays(self);
-    arrays.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+    arrays.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     const Common::shared_ptr<Core::Device> array = arrays.findFirst(Core::DeviceFinder::SEARCH_UP);
     auto* arrayController = controller ? dynamic_cast<Schema::ArrayController*>(controller.get()) : nullptr;
     source.array = array ? dynamic_cast<Schema::Array*>(array.get()) : nullptr;
@@ -90,10 +92,14 @@ DiscoverMirrorGroup::~DiscoverMirrorGroup() = default;
 
 Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& drive)
 {
-    const Core::OperationReturn success(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!isRaid(drive, {Core::ATTR_VALUE_RAID_1, Core::ATTR_VALUE_RAID_1ADM, Core::ATTR_VALUE_RAID_10, Core::ATTR_VALUE_RAID_10ADM}))
+    const Core::OperationReturn success(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!isRaid(drive, {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM}))
         return success;
-    const bool adm = isRaid(drive, {Core::ATTR_VALUE_RAID_1ADM, Core::ATTR_VALUE_RAID_10ADM});
+    const bool adm = isRaid(drive, {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM,
+                                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM});
     GroupSource source;
     if (!readPairs(drive, source))
         return success;
@@ -142,7 +148,7 @@ Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverMirrorGroup::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_MIRROR_GROUPS);
+    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_MIRROR_GROUPS);
 }
 
 int DiscoverMirrorGroup::getKind() const
@@ -156,8 +162,9 @@ DiscoverParityGroup::~DiscoverParityGroup() = default;
 
 Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& drive)
 {
-    const Core::OperationReturn success(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!isRaid(drive, {Core::ATTR_VALUE_RAID_50, Core::ATTR_VALUE_RAID_60}))
+    const Core::OperationReturn success(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!isRaid(drive, {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60}))
         return success;
     GroupSource source;
     if (!readPairs(drive, source))
@@ -172,7 +179,7 @@ Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& drive)
 
 Common::string DiscoverParityGroup::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_PARITY_GROUPS);
+    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_PARITY_GROUPS);
 }
 
 int DiscoverParityGroup::getKind() const

@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "commands/ciss_commands.h"
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_operation_names.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/expander.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -38,7 +38,7 @@ constexpr std::size_t EXPANDER_WWID_BYTES = 8;
 Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access, SCSIDevice& scsi, void* handle,
                                         std::uint8_t expectedBox)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = sharedOf(device);
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
     ReportPhysicalLunsType2 report;
@@ -48,7 +48,8 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         multiPath = controller && controller->hasPrivateAttributeWithValue("ATTR_NAME_MULTI_PATH_SUPPORTED",
                                                                            "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE");
@@ -107,16 +108,21 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-            if (!hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
-                answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+            if (!hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
+                answer.setUnavailableReason(
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
                 return answer;
             }
             return FilterSASControllerFeatures().apply(device);
         }
-        if (hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
-            !device->hasPrivateAttribute(Core::ATTR_NAME_BOX_INDEX))
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
+            !device->hasPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX))
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -139,15 +145,16 @@ Core::OperationReturn DiscoverExpander::visit(Schema::StorageEnclosure& device)
     auto* bmic = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     auto* scsi = owner ? dynamic_cast<ConcreteSCSIDevice*>(owner.get()) : nullptr;
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
-    const Common::Any boxIndex = device.getPrivateAttribute(Core::ATTR_NAME_BOX_INDEX);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    const Common::Any boxIndex =
+        device.getPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX);
     const unsigned char* box = boxIndex.get<unsigned char>();
     return discoverExpanders(device, *bmic, *scsi, scsi->handle(), box != nullptr ? *box : 0);
 }
 
 Common::string DiscoverExpander::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_EXPANDERS);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_EXPANDERS);
 }
 
 int DiscoverExpander::getKind() const

@@ -9,6 +9,9 @@
 #include "commands/scsi_command.h"
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/sep.h"
 #include "schema/storage_enclosure.h"
 
@@ -135,11 +138,11 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
     const std::string sasAddress = records.sasAddress(found.handle).c_str();
     const std::string firmware = hbaEnclosureDeviceText(inquiry + PRODUCT_REVISION, PRODUCT_REVISION_LENGTH, true, false);
     const std::string product = hbaEnclosureDeviceText(inquiry + PRODUCT_ID, PRODUCT_ID_LENGTH, false, false);
-    hbaEnclosurePublishText(*processor, Core::ATTR_NAME_BOX, depth);
+    hbaEnclosurePublishText(*processor, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, depth);
     hbaEnclosurePublishText(*processor, "ATTR_NAME_PORT", std::to_string(records.phyIdentifier(found.handle)));
     hbaEnclosurePublishText(*processor, "ATTR_NAME_WWID", sasAddress);
-    hbaEnclosurePublishText(*processor, Core::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    hbaEnclosurePublishText(*processor, Core::ATTR_NAME_PRODUCT_ID, product);
+    hbaEnclosurePublishText(*processor, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    hbaEnclosurePublishText(*processor, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID, product);
 
     std::string serial;
     std::uint8_t page[VPDPage80::LENGTH] = {};
@@ -157,8 +160,8 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
                                      Common::string(sasAddress.c_str()), 0);
     const Common::shared_ptr<Core::Device> box(enclosure);
     enclosure->m_enclosureProcessor = held;
-    hbaEnclosurePublishText(*enclosure, Core::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    hbaEnclosurePublishText(*enclosure, Core::ATTR_NAME_PRODUCT_ID, product);
+    hbaEnclosurePublishText(*enclosure, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    hbaEnclosurePublishText(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID, product);
     adapter.publishDevice(box);
 }
 
@@ -185,7 +188,7 @@ Core::OperationReturn discoverHostBusAdapterEnclosures(Core::Device& adapter, vo
     }
     for (const EnclosureServicesDevice& found : enclosureServicesDevices(records))
         probe(adapter, adapterHandle, devices, found);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -6,21 +6,23 @@
 #include <cstring>
 
 #include "commands/access_control_commands.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/controller_devices.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/host_mode_filter.h"
 #include "schema/initiator.h"
 #include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 
 namespace {
 
@@ -69,7 +71,8 @@ namespace {
 
 using namespace DiscoverySupport;
 
-constexpr auto& INITIATOR_ATTR_NAME_LOGICAL_DRIVE_COUNT = Core::ATTR_NAME_LOGICAL_DRIVE_COUNT;
+constexpr auto& INITIATOR_ATTR_NAME_LOGICAL_DRIVE_COUNT =
+    Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT;
 constexpr std::uint16_t ALL_LOGICAL_DRIVES = 0xFFFF;
 // Server-name table: a 16-bit count, then 32-byte entries (name, then id).
 constexpr std::size_t SERVER_NAME_ENTRY = 32;
@@ -133,10 +136,12 @@ bool readAccessList(Schema::StorageSystem& system, Common::list<Common::string>&
     SSP2ReportACL report(&entries, &generation);
     report.setRequesterKey(accessControlSettings().probeKey);
     if (report.execute(system)) {
-        system.publishAttribute(Core::AttributePair(Core::ATTR_NAME_SSP_STATE, Core::AttributeValue("ATTR_VALUE_SSP_STATE_DISABLED")));
+        system.publishAttribute(Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                                                    Core::AttributeValue("ATTR_VALUE_SSP_STATE_DISABLED")));
         return true;
     }
-    system.publishAttribute(Core::AttributePair(Core::ATTR_NAME_SSP_STATE, Core::AttributeValue("ATTR_VALUE_SSP_STATE_ENABLED")));
+    system.publishAttribute(Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                                                Core::AttributeValue("ATTR_VALUE_SSP_STATE_ENABLED")));
     entries.clear();
     if (!executeWithManagementKey(report, system))
         return false;
@@ -213,7 +218,7 @@ class DiscoverInitiatorFilter : public Core::Filter, public Core::AttributePubli
 public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
-        device->unpublishAttribute(Core::ATTR_NAME_SSP_STATE);
+        device->unpublishAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE);
         Core::FilterReturn answer = FilterIsSSP2Controller().apply(device);
         if (!answer.isAvailable())
             return answer;
@@ -221,8 +226,8 @@ public:
         const bool active = system != nullptr && !system->getControllerPaths().empty() &&
                             system->getControllerPaths().begin()->active != 0;
         if (!active || !hasLogicalDrives(*device))
-            answer.setUnavailableReason(
-                Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            answer.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         return answer;
     }
 };
@@ -235,15 +240,16 @@ DiscoverInitiator::~DiscoverInitiator() = default;
 
 Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const Core::OperationReturn failure(Core::ATTR_VALUE_STATUS_FAILURE);
-    system.unpublishAttribute(Core::ATTR_NAME_SSP_STATE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const Core::OperationReturn failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    system.unpublishAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE);
     const Common::shared_ptr<Core::Device> self = sharedOf(system);
     Common::string busType;
     if (self) {
         Core::DeviceFinder finder(self);
         finder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         if (controller)
             busType = controller->getValueString("ATTR_NAME_BUS_TYPE");
@@ -251,7 +257,8 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, system, result))
         return result;
-    const bool eightByteForm = hasSasFeatures(*identify.payload()) || busType == Core::ATTR_VALUE_BUS_TYPE_FIBRE;
+    const bool eightByteForm = hasSasFeatures(*identify.payload()) ||
+                               busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE;
 
     Common::list<Common::string> ids;
     if (self && FilterIsSSP2Controller().apply(self).isAvailable() && !readAccessList(system, ids))
@@ -292,27 +299,33 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
     const Common::shared_ptr<Core::Device> parent = system.getParent();
     if (parent) {
         Core::DeviceFinder rootFinder(parent);
-        rootFinder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_MOD_ROOT)));
+        rootFinder.addCriterion(
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Core::AttributeValue(Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT)));
         const Common::shared_ptr<Core::Device> root = rootFinder.findFirst(Core::DeviceFinder::SEARCH_UP);
         Common::list<Common::shared_ptr<Core::Device> > adapters;
         if (root) {
             Core::DeviceFinder finder(root);
-            finder.addCriterion(Core::AttributePair(
-                Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_HBA)));
+            finder.addCriterion(
+                Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                    Core::AttributeValue(Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)));
             finder.findAll(adapters, Core::DeviceFinder::SEARCH_DOWN);
         }
         for (auto it = adapters.begin(); it != adapters.end(); ++it) {
             const Core::Device& adapter = **it;
-            if (busType == Core::ATTR_VALUE_BUS_TYPE_FIBRE && adapter.hasAttribute(Core::ATTR_NAME_WWN_PORT)) {
-                local.push_back(adapter.getValueString(Core::ATTR_NAME_WWN_PORT));
-            } else if (busType == Core::ATTR_VALUE_BUS_TYPE_SCSI && adapter.hasAttribute(Core::ATTR_NAME_SAS_ADDRESS)) {
-                const Core::AttributeValue value = adapter.getAttribute(Core::ATTR_NAME_SAS_ADDRESS);
+            if (busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE &&
+                adapter.hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT)) {
+                local.push_back(adapter.getValueString(Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT));
+            } else if (busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_SCSI &&
+                       adapter.hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS)) {
+                const Core::AttributeValue value =
+                    adapter.getAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS);
                 if (const auto* list = value.getValue().get<Common::list<Core::AttributeValue> >())
                     for (auto element = list->begin(); element != list->end(); ++element)
                         local.push_back(element->getValue().toString());
-            } else if (busType == Core::ATTR_VALUE_BUS_TYPE_SCSI && adapter.hasAttribute(Core::ATTR_NAME_ACCESS_ID)) {
-                local.push_back(adapter.getValueString(Core::ATTR_NAME_ACCESS_ID));
+            } else if (busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_SCSI &&
+                       adapter.hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID)) {
+                local.push_back(adapter.getValueString(Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID));
             }
         }
     }
@@ -353,7 +366,7 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
 
 Common::string DiscoverInitiator::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_INITIATORS);
+    return Common::string(Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS);
 }
 
 int DiscoverInitiator::getKind() const

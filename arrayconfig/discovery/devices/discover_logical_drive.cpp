@@ -12,7 +12,10 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/disk_extent.h"
 #include "schema/owning_controller.h"
 
@@ -35,7 +38,7 @@ bool reenumerationStartedElsewhere(const Common::shared_ptr<Core::OperationConte
     if (!context || !context->hasValue(Core::OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID))
         return false;
     return context->getValue(Core::OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID) !=
-           array.getValueString(Core::ATTR_NAME_UNIQUE_ID);
+           array.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
 }
 
 // Driver-library record of one disk extent (information class 9).
@@ -83,14 +86,14 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
         const Schema::Array::LogicalDriveRecords& records = array.getLogicalDriveRecords();
         for (auto record = records.begin(); record != records.end(); ++record)
             array.publishDevice(newLogicalDrive(*record));
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
 
     const Common::shared_ptr<Core::Device> parent = array.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
     auto* access = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     if (access == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     LocalLogicalDriveIterator volumes(access->handle());
     for (auto handle = volumes.begin(); handle != volumes.end(); ++handle) {
         const LogicalDriveIterator::_LOGICAL_DRIVE_INFO& volume = volumes.info(*handle);
@@ -107,12 +110,12 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
         record.accessName = volume.accessName;
         array.publishDevice(newLogicalDrive(record));
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverLogicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_LOGICAL_DRIVES);
+    return Common::string(Interface::StorageMod::Array::OPERATION_DISCOVER_LOGICAL_DRIVES);
 }
 
 int DiscoverLogicalDrive::getKind() const
@@ -141,12 +144,12 @@ Core::OperationReturn DiscoverDiskExtent::visit(Schema::LogicalDrive& drive)
         drive.publishDevice(Common::shared_ptr<Core::Device>(new Schema::DiskExtent(
             record.number, record.startBytes >> BLOCK_SHIFT, record.lengthBytes >> BLOCK_SHIFT, mountPoint)));
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverDiskExtent::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_DISK_EXTENTS);
+    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_DISK_EXTENTS);
 }
 
 int DiscoverDiskExtent::getKind() const

@@ -11,8 +11,10 @@
 #include "commands/vexmar_library.h"
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_operation_names.h"
-#include "schema/device_types.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/non_brivane_controller.h"
+#include "interface/storage_mod/non_brivane_physical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
 
@@ -179,9 +181,10 @@ bool identifyAtaDrive(VQDevice& drive, NonBrivaneDriveIdentity& identity)
     } else if (!serial.empty()) {
         identity.identifier = serial;
     }
-    addAttribute(identity, Core::ATTR_NAME_INTERFACE,
-                 littleEndian16(data + ATA_ROTATION) == NON_ROTATING ? Core::ATTR_VALUE_INTERFACE_SATA_SSD
-                                                                      : Core::ATTR_VALUE_INTERFACE_SATA);
+    addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                 littleEndian16(data + ATA_ROTATION) == NON_ROTATING
+                     ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD
+                     : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA);
     addAttribute(identity, "ATTR_NAME_TOTAL_BLOCKS", std::to_string(littleEndian64(data + ATA_SECTORS)));
     addAttribute(identity, "ATTR_NAME_DRIVE_MODEL", deviceText(data + ATA_MODEL, ATA_MODEL_LENGTH, true));
     addAttribute(identity, "ATTR_NAME_SERIAL_NUMBER", serial);
@@ -276,8 +279,9 @@ bool identifyScsiDrive(SCSIDevice& drive, NonBrivaneDriveIdentity& identity)
         return false;
     identity.identifier = wwid;
     addAttribute(identity, "ATTR_NAME_WWID", wwid);
-    addAttribute(identity, Core::ATTR_NAME_INTERFACE,
-                 rotation == NON_ROTATING ? Core::ATTR_VALUE_INTERFACE_SAS_SSD : Core::ATTR_VALUE_INTERFACE_SAS);
+    addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                 rotation == NON_ROTATING ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD
+                                          : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS);
     addAttribute(identity, "ATTR_NAME_DRIVE_MODEL", model);
     addAttribute(identity, "ATTR_NAME_SERIAL_NUMBER", serial);
     addAttribute(identity, "ATTR_NAME_FIRMWARE_REVISION", revision);
@@ -296,8 +300,8 @@ Core::OperationReturn DiscoverNonBrivanePhysicalDrive::visit(Schema::NonBrivaneC
     // the known ones would make a passing outage look like removed drives.
     if (!devices.loaded()) {
         DiscoverySupport::keepKnownChildren(
-            controller, Core::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+            controller, Interface::StorageMod::NonBrivanePhysicalDrive::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
     for (auto handle = devices.begin(); handle != devices.end(); ++handle) {
         std::uint8_t kind = 0;
@@ -319,12 +323,12 @@ Core::OperationReturn DiscoverNonBrivanePhysicalDrive::visit(Schema::NonBrivaneC
                 Core::AttributePair(Common::string(name.c_str()), Core::AttributeValue(Common::string(value.c_str()))));
         controller.publishDevice(published);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverNonBrivanePhysicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES);
+    return Common::string(Interface::StorageMod::NonBrivaneController::OPERATION_DISCOVER_NON_BRIVANE_PHYSICAL_DRIVES);
 }
 
 int DiscoverNonBrivanePhysicalDrive::getKind() const

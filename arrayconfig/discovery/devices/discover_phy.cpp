@@ -4,9 +4,11 @@
 
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_operation_names.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/phy.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/phy.h"
@@ -41,7 +43,7 @@ Core::OperationReturn discoverPhys(Core::Device& device, BMICDevice& access, std
         } else {
             phy->publishAttribute(Core::AttributePair("ATTR_NAME_STATUS", Core::AttributeValue("ATTR_VALUE_STATUS_OK")));
             phy->publishAttribute(Core::AttributePair(
-                Core::ATTR_NAME_NEGOTIATED_LINK_RATE,
+                Interface::StorageMod::Phy::ATTR_NAME_NEGOTIATED_LINK_RATE,
                 Core::AttributeValue(Schema::Phy::negotiatedLinkRateText(status.bNegotiatedLinkRate[i]))));
             phy->publishPrivateAttribute(Core::PrivateAttributePair(
                 "ATTR_NAME_ATTACHED_DEVICE_TYPE", Common::Any(status.bPHYConnectedDeviceType[i])));
@@ -58,11 +60,14 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (!hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (!hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             return answer;
         const Common::shared_ptr<Core::Device> owner = findOwningController(device);
-        if (!owner || !hasText(*owner, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!owner || !hasText(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                               Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return answer;
         }
         return FilterSASControllerFeatures().apply(owner);
@@ -92,7 +97,7 @@ Core::OperationReturn DiscoverPhy::visit(Schema::SEP& device)
 
 Common::string DiscoverPhy::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_PHYS);
+    return Common::string(Interface::StorageMod::PhysicalDrive::OPERATION_DISCOVER_PHYS);
 }
 
 int DiscoverPhy::getKind() const

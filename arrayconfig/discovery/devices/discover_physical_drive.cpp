@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_iterators.h"
 #include "commands/drive_map_instances.h"
@@ -11,10 +10,16 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
@@ -67,8 +72,8 @@ Common::shared_ptr<Core::Device> findOwner(Core::Device& device)
 
 Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const char* driveType = Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const char* driveType = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, access, result)) {
         keepKnownChildren(device, driveType);
@@ -89,8 +94,9 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
     const Common::shared_ptr<Core::Device> owner = findOwner(device);
     if (owner) {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+        finder.addCriterion(
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
         Common::list<Common::shared_ptr<Core::Device> > arrays;
         finder.findAll(arrays, Core::DeviceFinder::SEARCH_DOWN);
         for (auto it = arrays.begin(); it != arrays.end(); ++it) {
@@ -148,10 +154,12 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
         }
     }
 
-    const bool onCage = hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
-    const bool onController =
-        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    const bool onCage = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const bool onController = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+                              hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     for (std::uint64_t index = 0; index < data.entryCount(); ++index) {
         const bool isData = data.isSet(index) || transient.isSet(index);
         if (!isData && !spares.isSet(index) && !unassigned.isSet(index))
@@ -167,13 +175,15 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
             new Schema::PhysicalDrive(handle, static_cast<std::uint16_t>(index), type));
         if (isData && transient.isSet(index))
             drive->publishPrivateAttribute(Core::PrivateAttributePair(
-                Core::ATTR_NAME_TRANSIENT_DATA_DRIVE,
-                Common::Any(static_cast<const char*>(Core::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                Common::Any(static_cast<const char*>(
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
         if (type == DRIVE_TYPE_SPARE)
             drive->publishAttribute(Core::AttributePair(
-                Core::ATTR_NAME_IS_ACTIVE_SPARE, Core::AttributeValue(activeSpares.isSet(index)
-                                                                    ? Core::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE
-                                                                    : Core::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE)));
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_IS_ACTIVE_SPARE,
+                Core::AttributeValue(activeSpares.isSet(index)
+                                         ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE
+                                         : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE)));
         device.publishDevice(drive);
     }
     return result;
@@ -184,10 +194,12 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Core::ATTR_NAME_TYPE,
-                    Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-            !hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL))
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+            !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -255,7 +267,7 @@ Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::StorageSystem& device
 
 Common::string DiscoverPhysicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_PHYSICAL_DRIVES);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_PHYSICAL_DRIVES);
 }
 
 int DiscoverPhysicalDrive::getKind() const

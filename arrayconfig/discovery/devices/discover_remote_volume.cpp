@@ -4,7 +4,10 @@
 #include "core/attributes.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/remote_volume.h"
 #include "schema/logical_drive.h"
 #include "schema/remote_volume.h"
 
@@ -38,13 +41,15 @@ Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& cont
     for (auto handle = volumes.begin(); handle != volumes.end(); ++handle) {
         const LogicalDriveIterator::_LOGICAL_DRIVE_INFO& info = volumes.info(*handle);
         Common::shared_ptr<Core::Device> volume(new Schema::RemoteVolume());
-        publish(*volume, Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, printable(info.uniqueIdentifier));
-        publish(*volume, Core::ATTR_NAME_VOLUME_BUS_ID, printable(info.busId));
-        publish(*volume, Core::ATTR_NAME_VOLUME_TARGET_ID, printable(info.targetId));
-        publish(*volume, Core::ATTR_NAME_VOLUME_LUN_ID, printable(info.lunId));
-        publish(*volume, Core::ATTR_NAME_VOLUME_DISK_ID, printable(info.diskId));
+        publish(*volume, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                printable(info.uniqueIdentifier));
+        publish(*volume, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_BUS_ID, printable(info.busId));
+        publish(*volume, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_TARGET_ID, printable(info.targetId));
+        publish(*volume, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_LUN_ID, printable(info.lunId));
+        publish(*volume, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_DISK_ID, printable(info.diskId));
         Core::AttributePublisher::publishAttribute(
-            *volume, Core::AttributePair(Core::ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue(Common::Any(info.number))));
+            *volume, Core::AttributePair(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_NUMBER,
+                                         Core::AttributeValue(Common::Any(info.number))));
         publish(*volume, "ATTR_NAME_VOLUME_IN_USE",
                 info.inUse ? "ATTR_VALUE_VOLUME_IN_USE_TRUE" : "ATTR_VALUE_VOLUME_IN_USE_FALSE");
         publish(*volume, "ATTR_NAME_VOLUME_ACCESS_NAME", printable(info.accessName));
@@ -52,12 +57,12 @@ Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& cont
         publish(*volume, "ATTR_NAME_VOLUME_ENCLOSURE_WWID", printable(info.enclosureWWID));
         controller.publishDevice(volume);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverRemoteVolumes::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_REMOTE_VOLUMES);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_REMOTE_VOLUMES);
 }
 
 int DiscoverRemoteVolumes::getKind() const

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands/ciss_commands.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
@@ -14,14 +13,19 @@
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/devices/enclosure_names.h"
 #include "discovery/devices/sep_product_id.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
-#include "schema/device_types.h"
 #include "schema/drive_cage.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -55,7 +59,7 @@ constexpr std::size_t SEP_WWID_BYTES = 8;
 // The version attributes, by component type of the vendor version buffer and
 // by element position of the element-descriptor page.
 const char* const VERSION_BUFFER_NAMES[ReadEnclosureSubcomponentVersions::COMPONENT_TYPES] = {
-    Core::ATTR_NAME_SEP_VERSION,
+    Interface::StorageMod::ArrayController::ATTR_NAME_SEP_VERSION,
     "ATTR_NAME_BPM_VERSION",
     "ATTR_NAME_FCM_VERSION",
     "ATTR_NAME_HMM_VERSION",
@@ -104,7 +108,7 @@ Common::string portText(const char* at)
 {
     const Common::string port = field(at, 2);
     if (port == "??")
-        return Common::string(Core::ATTR_VALUE_PORT_UNKNOWN);
+        return Common::string(Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN);
     if (port == "  ")
         return Common::string();
     return port;
@@ -116,11 +120,12 @@ bool multiPathSupported(const Common::shared_ptr<Core::Device>& owner)
         return false;
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Core::ATTR_NAME_TYPE,
-        Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    return controller &&
-           controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_MULTI_PATH_SUPPORTED, Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+    return controller && controller->hasPrivateAttributeWithValue(
+                             Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
 }
 
 struct Step {
@@ -149,11 +154,11 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
     if (!result.isSuccess())
         return result;
     if (reply->bBoxIndex != step.box)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     publishSEPIdentity(*made, *reply, multiPathSupported(step.owner));
     publishSEPVersions(*made, sep);
     step.visited.publishDevice(sep);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 // A candidate list that cannot be read, or a processor that does not answer,
@@ -162,18 +167,18 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
 // reaches the error file instead of ending as a silent omission.
 Core::OperationReturn keepKnown(Core::Device& visited, const Core::OperationReturn& result)
 {
-    keepKnownChildren(visited, Core::ATTR_VALUE_TYPE_SEP);
+    keepKnownChildren(visited, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
     return result;
 }
 
 Core::OperationReturn discover(Core::Device& visited, BMICDevice& bmic, SCSIDevice& scsi, void* handle,
                                std::uint8_t box)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = sharedOf(visited);
     const Step step{visited, self ? findOwningController(self) : self, bmic, box};
-    if (step.owner &&
-        hasText(*step.owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
+    if (step.owner && hasText(*step.owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                              Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
         SenseControllerCommand<SenseBusParametersTrait> sense;
         sense.m_parameter = box;
         if (!sendCommandPublishStatus(sense, bmic, result))
@@ -205,20 +210,25 @@ public:
         Core::FilterReturn answer;
         if (!device)
             return answer;
-        if (hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-            if (!hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
-                answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+            if (!hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
+                answer.setUnavailableReason(
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
                 return answer;
             }
             return FilterSASControllerFeatures().apply(device);
         }
-        if (hasText(*device, Core::ATTR_NAME_TYPE,
-                    Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
             const Common::shared_ptr<Core::Device> parent = device->getParent();
-            if (parent && hasText(*parent, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_HBA))
+            if (parent && hasText(*parent, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                  Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA))
                 return answer;
-            if (!device->hasPrivateAttribute(Core::ATTR_NAME_BOX_INDEX))
-                answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            if (!device->hasPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX))
+                answer.setUnavailableReason(
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         }
         return answer;
     }
@@ -228,7 +238,7 @@ public:
 
 void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>& held)
 {
-    if (!sep.hasAttribute(Core::ATTR_NAME_PRODUCT_ID))
+    if (!sep.hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID))
         return;
     // Not attached to any device yet, so the expander rule of the lookup
     // cannot apply: only the table rows and raw texts decide the model here.
@@ -249,7 +259,8 @@ void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>
     ReadEnclosureConfigurationDiagnosticPage page(configuration.data());
     if (!page.execute(sep))
         return;
-    publishText(sep, Core::ATTR_NAME_SEP_VERSION, Common::string(SEP_VERSION_PREFIX) + page.productRevision());
+    publishText(sep, Interface::StorageMod::ArrayController::ATTR_NAME_SEP_VERSION,
+                Common::string(SEP_VERSION_PREFIX) + page.productRevision());
     std::vector<std::uint8_t> elements(ReadEnclosureSubcomponentVersions2::LENGTH, 0);
     ReadEnclosureSubcomponentVersions2 versions(elements.data());
     if (!versions.execute(sep) || !versions.parseVersions(configuration.data()))
@@ -260,12 +271,14 @@ void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>
 
 void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, bool multiPath)
 {
-    publishText(sep, Core::ATTR_NAME_PORT, portText(reply.sPhysicalPort));
+    publishText(sep, Interface::StorageMod::Expander::ATTR_NAME_PORT, portText(reply.sPhysicalPort));
     if (reply.bPhysicalBox != NO_BOX && reply.bPhysicalBox != CONTROLLER_BOX)
-        publishText(sep, Core::ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
-    publishText(sep, Core::ATTR_NAME_VENDOR_ID, field(reply.sDriveModel, VENDOR_LENGTH));
-    publishText(sep, Core::ATTR_NAME_PRODUCT_ID, field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
-    publishText(sep, Core::ATTR_NAME_FIRMWARE_REVISION,
+        publishText(sep, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
+    publishText(sep, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
+                field(reply.sDriveModel, VENDOR_LENGTH));
+    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID,
+                field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
+    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                 field(reply.sDriveFirmwareRevision, sizeof reply.sDriveFirmwareRevision));
     std::string wwid;
     for (std::size_t i = 0; i < SEP_WWID_BYTES; ++i) {
@@ -273,7 +286,7 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
         std::snprintf(digits, sizeof digits, "%02X", reply.bWWID[i]);
         wwid += digits;
     }
-    publishText(sep, Core::ATTR_NAME_WWID, Common::string(wwid.c_str()));
+    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_WWID, Common::string(wwid.c_str()));
     const std::uint8_t path = reply.bActivePathNumber;
     if (!multiPath || path >= PATH_COUNT || (reply.bRedundantPathPresentMap & (1u << path)) == 0)
         return;
@@ -283,8 +296,8 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
     const std::uint8_t boxes[PATH_COUNT] = {reply.bMultiPathBox1, reply.bMultiPathBox2, reply.bMultiPathBox3,
                                             reply.bMultiPathBox4, reply.bMultiPathBox5, reply.bMultiPathBox6,
                                             reply.bMultiPathBox7, reply.bMultiPathBox8};
-    publishText(sep, Core::ATTR_NAME_ACTIVE_PATH_PORT, field(ports[path], 2));
-    publishText(sep, Core::ATTR_NAME_ACTIVE_PATH_BOX, decimal(boxes[path]));
+    publishText(sep, Interface::StorageMod::Expander::ATTR_NAME_ACTIVE_PATH_PORT, field(ports[path], 2));
+    publishText(sep, Interface::StorageMod::Expander::ATTR_NAME_ACTIVE_PATH_BOX, decimal(boxes[path]));
 }
 
 DiscoverSEP::DiscoverSEP() : Core::DeviceOperation(ALL_DISCOVERY_PASSES) {}
@@ -296,7 +309,7 @@ Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller)
     auto* bmic = dynamic_cast<ConcreteBMICDevice*>(&controller);
     auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(&controller);
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return discover(controller, *bmic, *scsi, scsi->handle(), CONTROLLER_BOX);
 }
 
@@ -304,23 +317,25 @@ Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure)
 {
     const Common::shared_ptr<Core::Device> parent = enclosure.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
-    if (owner && hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_HBA)) {
+    if (owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                         Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
         if (enclosure.m_enclosureProcessor)
             enclosure.publishDevice(enclosure.m_enclosureProcessor);
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
     auto* bmic = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     auto* scsi = owner ? dynamic_cast<ConcreteSCSIDevice*>(owner.get()) : nullptr;
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
-    const Common::Any boxIndex = enclosure.getPrivateAttribute(Core::ATTR_NAME_BOX_INDEX);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    const Common::Any boxIndex =
+        enclosure.getPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX);
     const std::uint8_t* box = boxIndex.get<std::uint8_t>();
     return discover(enclosure, *bmic, *scsi, scsi->handle(), box != nullptr ? *box : NO_BOX);
 }
 
 Common::string DiscoverSEP::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_SEPS);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_SEPS);
 }
 
 int DiscoverSEP::getKind() const

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/enclosure_commands.h"
@@ -12,15 +11,20 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/devices/discover_hba_enclosure.h"
 #include "discovery/attribute_text.h"
+#include "discovery/devices/discover_hba_enclosure.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/drive_cage.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -49,7 +53,7 @@ constexpr std::size_t DUPLEX_HALF_POSITION = 15;
 
 // The maker's product data: the firmware family of its QMA enclosure
 // controllers and the product id of their shelves.
-constexpr auto& QMA_FAMILY = Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
+constexpr auto& QMA_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
 constexpr char QMA_SHELF_PRODUCT_ID[] = "VXW STRATA SHELF";
 constexpr std::uint8_t DRIVES_PER_BUS_8 = 8;
 constexpr std::uint8_t DRIVES_PER_BUS_16 = 16;
@@ -73,30 +77,32 @@ BoxStates statesOf(const ALARM_STRUCTURE& alarm)
     const std::uint8_t v = alarm.bValidAlarmBits;
     BoxStates states;
     if (bit(v, 0))
-        states.fan = bit(a, 4) ? Core::ATTR_VALUE_FAN_STATUS_DEGRADED
-                     : bit(a, 0) ? Core::ATTR_VALUE_FAN_STATUS_FAILURE
-                                 : Core::ATTR_VALUE_FAN_STATUS_OK;
-    states.power = !bit(v, 3)  ? Core::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT
-                   : bit(a, 3) ? Core::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED
-                               : Core::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
+        states.fan = bit(a, 4)   ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_FAN_STATUS_DEGRADED
+                     : bit(a, 0) ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_FAN_STATUS_FAILURE
+                                 : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_FAN_STATUS_OK;
+    states.power = !bit(v, 3) ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT
+                   : bit(a, 3)
+                       ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED
+                       : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
     if (bit(v, 1))
-        states.temperature = bit(t, 0)   ? Core::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION
-                             : bit(t, 1) ? Core::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION
-                                         : Core::ATTR_VALUE_TEMPERATURE_STATUS_OK;
+        states.temperature =
+            bit(t, 0)   ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION
+            : bit(t, 1) ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION
+                        : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_OK;
     return states;
 }
 
 bool critical(const BoxStates& s)
 {
-    return s.fan == Core::ATTR_VALUE_FAN_STATUS_FAILURE ||
-           s.temperature == Core::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
+    return s.fan == Interface::StorageMod::StorageEnclosure::ATTR_VALUE_FAN_STATUS_FAILURE ||
+           s.temperature == Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
 }
 
 bool degraded(const BoxStates& s)
 {
-    return s.fan == Core::ATTR_VALUE_FAN_STATUS_DEGRADED ||
-           s.power == Core::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
-           s.temperature == Core::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
+    return s.fan == Interface::StorageMod::StorageEnclosure::ATTR_VALUE_FAN_STATUS_DEGRADED ||
+           s.power == Interface::StorageMod::StorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
+           s.temperature == Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
 }
 
 Common::list<Common::shared_ptr<Core::Device> > enclosuresBelow(Core::Device& device)
@@ -106,8 +112,9 @@ Common::list<Common::shared_ptr<Core::Device> > enclosuresBelow(Core::Device& de
     if (!self)
         return found;
     Core::DeviceFinder finder(self);
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
 }
@@ -146,7 +153,7 @@ public:
 private:
     bool ownerIs(const char* type) const
     {
-        return m_owner && hasText(*m_owner, Core::ATTR_NAME_TYPE, type);
+        return m_owner && hasText(*m_owner, Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
     }
 
     bool probe(std::uint8_t first, std::uint8_t second)
@@ -157,16 +164,17 @@ private:
             return false;
         const SENSE_BUS_PARAMETERS& box = *sense.payload();
         const bool specialFamily =
-            m_owner && m_owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, QMA_FAMILY);
+            m_owner && m_owner->hasPrivateAttributeWithValue(
+                           Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, QMA_FAMILY);
         const bool qmaShelf = specialFamily && box.bInquiryValid != 0 &&
                               std::memcmp(box.boxInquiryData.sProductID, QMA_SHELF_PRODUCT_ID, 16) == 0;
         if (!isServerCage(box) && !(m_sas && box.bBayCount != 0) && !qmaShelf)
             return false;
 
         std::uint8_t target = 0;
-        if (ownerIs(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        if (ownerIs(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             target = static_cast<std::uint8_t>(((first + 1) << 4) | box.bSCSITargetID);
-        } else if (ownerIs(Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
+        } else if (ownerIs(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
             const std::uint8_t perBus = m_identify.bDrivesPerBus;
             target = perBus == DRIVES_PER_BUS_8 || perBus == DRIVES_PER_BUS_16
                          ? static_cast<std::uint8_t>((first + 1) << 4)
@@ -193,7 +201,8 @@ private:
     Common::string serialNumber(const SENSE_BUS_PARAMETERS& box, std::uint8_t target)
     {
         auto* system = m_owner ? dynamic_cast<Schema::StorageSystem*>(m_owner.get()) : nullptr;
-        if (system != nullptr && system->getBusType() == Core::ATTR_VALUE_BUS_TYPE_FIBRE) {
+        if (system != nullptr &&
+            system->getBusType() == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE) {
             std::uint8_t buffer[ReadChassisSerialNumber::LENGTH] = {};
             ConcreteC5PassThroughDevice shelf(system->ConcreteSCSIDevice::handle(), target);
             ReadChassisSerialNumber read(buffer);
@@ -207,16 +216,19 @@ private:
     {
         const Common::string pair = decimal(first) + decimal(second);
         if (m_sas)
-            return (serial.length() != 0 ? serial : m_device.getValueString(Core::ATTR_NAME_UNIQUE_ID)) + pair;
+            return (serial.length() != 0 ? serial
+                                         : m_device.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) +
+                   pair;
         if (serial.length() != 0)
             return serial;
         if (external)
             return pair;
-        if (m_device.hasAttribute(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
-            return m_device.getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
-        if (m_device.hasAttribute(Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
-            return m_device.getValueString(Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) + pair;
-        return m_device.getValueString(Core::ATTR_NAME_UNIQUE_ID) + pair;
+        if (m_device.hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
+            return m_device.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+        if (m_device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+            return m_device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) +
+                   pair;
+        return m_device.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) + pair;
     }
 
     void newEnclosure(const SENSE_BUS_PARAMETERS& box, std::uint8_t number, const Common::string& serial,
@@ -226,36 +238,41 @@ private:
         auto* enclosure = new Schema::StorageEnclosure(number, serial, identity, target);
         Common::shared_ptr<Core::Device> device(enclosure);
         enclosure->addBoxPort(Schema::StorageEnclosure::BoxPort(first, second));
-        publish(*enclosure, Core::ATTR_NAME_LOCATION,
-                external ? Core::ATTR_VALUE_LOCATION_EXTERNAL : Core::ATTR_VALUE_LOCATION_INTERNAL);
+        publish(*enclosure, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                external ? Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_EXTERNAL
+                         : Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_INTERNAL);
         if (!m_sas)
-            publish(*enclosure, Core::ATTR_NAME_BUS_MODE,
-                    box.boxInquiryData.sProductID[DUPLEX_MARK_POSITION] == 'D' ? Core::ATTR_VALUE_BUS_MODE_DUPLEX
-                                                                               : Core::ATTR_VALUE_BUS_MODE_SIMPLEX);
-        publish(*enclosure, Core::ATTR_NAME_FAN_STATUS, states.fan);
-        publish(*enclosure, Core::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
-        publish(*enclosure, Core::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
-        publish(*enclosure, Core::ATTR_NAME_STATUS,
-                critical(states)   ? Core::ATTR_VALUE_STATUS_CRITICAL
-                : degraded(states) ? Core::ATTR_VALUE_STATUS_DEGRADED
-                                   : Core::ATTR_VALUE_STATUS_OK);
+            publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BUS_MODE,
+                    box.boxInquiryData.sProductID[DUPLEX_MARK_POSITION] == 'D'
+                        ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_BUS_MODE_DUPLEX
+                        : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_BUS_MODE_SIMPLEX);
+        publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_FAN_STATUS, states.fan);
+        publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
+        publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
+        publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                critical(states)   ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_STATUS_CRITICAL
+                : degraded(states) ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_STATUS_DEGRADED
+                                   : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         if (box.bRedundantPathPresentMap != 0 || box.bRedundantPathFailureMap != 0)
-            publishDirect(*enclosure, Core::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                          box.bRedundantPathFailureMap != 0 ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                          : (bit(box.wConnectionFlags, 13) || bit(box.wConnectionFlags, 14))
-                              ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
-                              : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+            publishDirect(
+                *enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                box.bRedundantPathFailureMap != 0
+                    ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                : (bit(box.wConnectionFlags, 13) || bit(box.wConnectionFlags, 14))
+                    ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
+                    : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
         if (m_sas) {
-            publishDirect(*enclosure, Core::ATTR_NAME_PORT,
+            publishDirect(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PORT,
                           printableText(box.sPhysicalPort, sizeof(box.sPhysicalPort)));
-            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(Core::ATTR_NAME_BOX_INDEX, Common::Any(first)));
+            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(
+                Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX, Common::Any(first)));
             if (box.bInquiryValid != 0) {
                 const BOX_INQUIRY_DATA& inquiry = box.boxInquiryData;
-                publishDirect(*enclosure, Core::ATTR_NAME_PRODUCT_ID,
+                publishDirect(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID,
                               printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
-                publishDirect(*enclosure, Core::ATTR_NAME_VENDOR_ID,
+                publishDirect(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
                               printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
-                publishDirect(*enclosure, Core::ATTR_NAME_FIRMWARE_REVISION,
+                publishDirect(*enclosure, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                               printableText(inquiry.sProductRevision, sizeof(inquiry.sProductRevision)));
             }
         }
@@ -284,17 +301,23 @@ private:
                 continue;
             Common::map<Common::string, Core::AttributeValue> entry;
             entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[i], 2));
-            entry[Common::string(Core::ATTR_NAME_BOX)] = Core::AttributeValue(decimal(boxes[i]));
-            entry[Common::string(Core::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
+            entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX)] =
+                Core::AttributeValue(decimal(boxes[i]));
+            entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
                 Core::AttributeValue(Common::Any(static_cast<const char*>(
-                    bit(box.bRedundantPathFailureMap, i) ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                         : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
-            entry[Common::string(Core::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(Common::Any(static_cast<const char*>(
-                box.bActivePathNumber == i ? Core::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : Core::ATTR_VALUE_IS_PATH_ACTIVE_FALSE)));
+                    bit(box.bRedundantPathFailureMap, i)
+                        ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                        : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+            entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE)] =
+                Core::AttributeValue(Common::Any(static_cast<const char*>(
+                    box.bActivePathNumber == i
+                        ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
+                        : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_FALSE)));
             paths.push_back(Core::AttributeValue(Common::Any(entry)));
         }
         Core::AttributePublisher::publishAttribute(
-            enclosure, Core::AttributePair(Core::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
+            enclosure, Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS,
+                                           Core::AttributeValue(Common::Any(paths))));
     }
 
     void secondSighting(const Common::string& identity, std::uint8_t first, std::uint8_t second, BoxStates states)
@@ -309,26 +332,31 @@ private:
         if (enclosure == nullptr)
             return;
         enclosure->addBoxPort(Schema::StorageEnclosure::BoxPort(first, second));
-        if (enclosure->hasAttribute(Core::ATTR_NAME_FAN_STATUS))
-            states.fan = enclosure->getValueString(Core::ATTR_NAME_FAN_STATUS);
+        if (enclosure->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_FAN_STATUS))
+            states.fan = enclosure->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_FAN_STATUS);
         else
-            publish(*enclosure, Core::ATTR_NAME_FAN_STATUS, states.fan);
-        if (hasText(*enclosure, Core::ATTR_NAME_POWER_SUPPLY_STATUS, Core::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT) ||
-            !enclosure->hasAttribute(Core::ATTR_NAME_POWER_SUPPLY_STATUS))
-            publish(*enclosure, Core::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
+            publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_FAN_STATUS, states.fan);
+        if (hasText(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS,
+                    Interface::StorageMod::StorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT) ||
+            !enclosure->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS))
+            publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
         else
-            states.power = enclosure->getValueString(Core::ATTR_NAME_POWER_SUPPLY_STATUS);
-        if (enclosure->hasAttribute(Core::ATTR_NAME_TEMPERATURE_STATUS))
-            states.temperature = enclosure->getValueString(Core::ATTR_NAME_TEMPERATURE_STATUS);
+            states.power =
+                enclosure->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS);
+        if (enclosure->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS))
+            states.temperature =
+                enclosure->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS);
         else
-            publish(*enclosure, Core::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
+            publish(*enclosure, Interface::StorageMod::StorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS,
+                    states.temperature);
         // Degraded is tested first for a box seen again.
-        publish(*enclosure, Core::ATTR_NAME_STATUS,
-                degraded(states)   ? Core::ATTR_VALUE_STATUS_DEGRADED
-                : critical(states) ? Core::ATTR_VALUE_STATUS_CRITICAL
-                                   : Core::ATTR_VALUE_STATUS_OK);
+        publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                degraded(states)   ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_STATUS_DEGRADED
+                : critical(states) ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_STATUS_CRITICAL
+                                   : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         if (m_sas)
-            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(Core::ATTR_NAME_BOX_INDEX, Common::Any(first)));
+            enclosure->publishPrivateAttribute(Core::PrivateAttributePair(
+                Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX, Common::Any(first)));
     }
 
     Core::Device& m_device;
@@ -342,13 +370,13 @@ private:
 
 Core::OperationReturn discoverEnclosures(Core::Device& device, ConcreteBMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::list<Common::shared_ptr<Core::Device> > existing = enclosuresBelow(device);
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, access, result)) {
         // A controller that does not answer identify has not lost its
         // enclosures: they stay, and the failure is reported.
-        keepKnownChildren(device, Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        keepKnownChildren(device, Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
         return result;
     }
     EnclosureWalk(device, access, *identify.payload(), existing).run();
@@ -362,16 +390,19 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        const bool storageSystem = hasText(*device, Core::ATTR_NAME_TYPE,
-                                           Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+        const bool storageSystem = hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                           Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
         bool localGranted = false;
-        if (hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) {
+        if (hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
             answer = FilterControllerStatus().apply(device);
             localGranted = answer.isAvailable();
         }
-        const bool adapter = hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_HBA);
+        const bool adapter = hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                     Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
         if (answer.isAvailable() && !storageSystem && !localGranted && !adapter)
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -399,7 +430,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter& de
 
 Common::string DiscoverStorageEnclosure::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_STORAGE_ENCLOSURES);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES);
 }
 
 int DiscoverStorageEnclosure::getKind() const
@@ -433,32 +464,37 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
         Common::shared_ptr<Core::Device> cage(new Schema::DriveCage(
             pair->first, pair->second, printableText(box.sPhysicalPort, sizeof(box.sPhysicalPort)), drives));
         const BOX_INQUIRY_DATA& inquiry = box.boxInquiryData;
-        publish(*cage, Core::ATTR_NAME_PRODUCT_ID, printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
-        publish(*cage, Core::ATTR_NAME_VENDOR_ID, printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
-        publish(*cage, Core::ATTR_NAME_FIRMWARE_REVISION,
+        publish(*cage, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID,
+                printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
+        publish(*cage, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
+                printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
+        publish(*cage, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                 printableText(inquiry.sProductRevision, sizeof(inquiry.sProductRevision)));
         if (sas) {
-            publish(*cage, Core::ATTR_NAME_DRIVE_BAYS, decimal(box.bBayCount));
+            publish(*cage, Interface::StorageMod::StorageEnclosure::ATTR_NAME_DRIVE_BAYS, decimal(box.bBayCount));
         } else {
             const char count = inquiry.sProductID[BAY_COUNT_POSITION];
             const auto bays = static_cast<std::uint8_t>(count >= '0' && count <= '9' ? count - '0' : count - 55);
-            publish(*cage, Core::ATTR_NAME_DRIVE_BAYS, decimal(bays));
+            publish(*cage, Interface::StorageMod::StorageEnclosure::ATTR_NAME_DRIVE_BAYS, decimal(bays));
             const char mark = inquiry.sProductID[DUPLEX_MARK_POSITION];
             const char half = inquiry.sProductID[DUPLEX_HALF_POSITION];
             if (mark == 'D' && half == 'B')
-                publish(*cage, Core::ATTR_NAME_DUPLEX_LOCATION, Core::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM);
+                publish(*cage, Interface::StorageMod::StorageEnclosure::ATTR_NAME_DUPLEX_LOCATION,
+                        Interface::StorageMod::StorageEnclosure::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM);
             else if (mark == 'D' && half == 'T')
-                publish(*cage, Core::ATTR_NAME_DUPLEX_LOCATION, Core::ATTR_VALUE_DUPLEX_LOCATION_TOP);
+                publish(*cage, Interface::StorageMod::StorageEnclosure::ATTR_NAME_DUPLEX_LOCATION,
+                        Interface::StorageMod::StorageEnclosure::ATTR_VALUE_DUPLEX_LOCATION_TOP);
         }
-        publish(*cage, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
+        publish(*cage, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         enclosure.publishDevice(cage);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverDriveCage::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_DRIVE_CAGES);
+    return Common::string(Interface::StorageMod::StorageEnclosure::OPERATION_DISCOVER_DRIVE_CAGES);
 }
 
 int DiscoverDriveCage::getKind() const

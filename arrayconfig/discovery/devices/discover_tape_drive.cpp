@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_iterators.h"
 #include "commands/drive_map_instances.h"
@@ -12,10 +11,15 @@
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/devices/discovery_support.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_operation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/tape_drive.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
@@ -60,10 +64,10 @@ const char* obdrMode(const PASS_THROUGH_SPECIAL_INQUIRY& inquiry)
 
 Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, access, result)) {
-        keepKnownChildren(device, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
+        keepKnownChildren(device, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
         return result;
     }
     const IDENTIFY_CONTROLLER& identify = *identifyCommand.payload();
@@ -75,14 +79,15 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
 
     const Common::shared_ptr<Core::Device> self = sharedOf(device);
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    const bool ownerIsSystem =
-        owner && hasText(*owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    const bool ownerIsSystem = owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const bool location = sas || ownerIsSystem;
     bool multiPath = false;
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         multiPath = controller && controller->hasPrivateAttributeWithValue("ATTR_NAME_MULTI_PATH_SUPPORTED",
                                                                            "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE");
@@ -95,10 +100,12 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 objects[tapes.info(*handle)] = *handle;
     }
 
-    const bool onCage = hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
-    const bool onController =
-        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-        hasText(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    const bool onCage = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const bool onController = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+                              hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     for (std::uint64_t index = 0; index < nonDisk.entryCount(); ++index) {
         if (!nonDisk.isSet(index))
             continue;
@@ -148,15 +155,21 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[p], 2));
                 entry[Common::string("ATTR_NAME_BOX")] = Core::AttributeValue(decimal(boxes[p]));
                 entry[Common::string("ATTR_NAME_BAY")] = Core::AttributeValue(decimal(drive.bPhysicalBay));
-                entry[Common::string(Core::ATTR_NAME_MULTI_DOMAIN_STATUS)] = Core::AttributeValue(
-                    bit(drive.bRedundantPathFailureMap, p) ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                           : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-                entry[Common::string(Core::ATTR_NAME_IS_PATH_ACTIVE)] = Core::AttributeValue(
-                    drive.bActivePathNumber == p ? Core::ATTR_VALUE_IS_PATH_ACTIVE_TRUE : Core::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
+                entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
+                    Core::AttributeValue(
+                        bit(drive.bRedundantPathFailureMap, p)
+                            ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                            : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+                entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE)] =
+                    Core::AttributeValue(
+                        drive.bActivePathNumber == p
+                            ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
+                            : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
                 paths.push_back(Core::AttributeValue(Common::Any(entry)));
             }
             Core::AttributePublisher::publishAttribute(
-                *tape, Core::AttributePair(Core::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(Common::Any(paths))));
+                *tape, Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS,
+                                           Core::AttributeValue(Common::Any(paths))));
         }
         const SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
         publish(*tape, "ATTR_NAME_PRODUCT_ID", printableText(standard.sProductID, sizeof(standard.sProductID)));
@@ -177,9 +190,10 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 std::strcmp(mode, "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED") == 0 ? "ATTR_VALUE_STATUS_OK_OBDR_MODE"
                                                                                 : "ATTR_VALUE_STATUS_OK");
         if (listed != 0)
-            publish(*tape, Core::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                    drive.bRedundantPathFailureMap != 0 ? Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                        : Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+            publish(*tape, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                    drive.bRedundantPathFailureMap != 0
+                        ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                        : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
         device.publishDevice(tape);
     }
     return result;
@@ -190,9 +204,12 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-            !hasText(*device, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL))
-            answer.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+            !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))
+            answer.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
     }
 };
@@ -220,7 +237,7 @@ Core::OperationReturn DiscoverTapeDrive::visit(Schema::StorageSystem& device)
 
 Common::string DiscoverTapeDrive::getName() const
 {
-    return Common::string(Core::OPERATION_DISCOVER_TAPE_DRIVES);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_TAPE_DRIVES);
 }
 
 int DiscoverTapeDrive::getKind() const

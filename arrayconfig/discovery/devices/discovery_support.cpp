@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/attributes.h"
+#include "interface/qorl_mod/device.h"
 
 namespace Operations::DiscoverySupport {
 
@@ -21,7 +22,7 @@ void keepKnownChildren(Core::Device& parent, const char* typeValue)
     // Collected first: publishing walks the child list under the lock.
     Common::list<Common::shared_ptr<Core::Device> > known;
     for (auto child = parent.childrenBegin(); child != parent.childrenEnd(); ++child)
-        if (hasText(**child, Core::ATTR_NAME_TYPE, typeValue))
+        if (hasText(**child, Interface::QORLMod::Device::ATTR_NAME_TYPE, typeValue))
             known.push_back(*child);
     for (auto child = known.begin(); child != known.end(); ++child)
         parent.publishDevice((*child)->clone());

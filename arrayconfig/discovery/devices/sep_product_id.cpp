@@ -1,9 +1,8 @@
 #include "discovery/devices/sep_product_id.h"
 
-#include "discovery/devices/enclosure_names.h"
 #include "discovery/product_table.h"
-#include "schema/array_controller.h"
-#include "schema/sep.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/sep.h"
 
 namespace Operations {
 
@@ -13,7 +12,7 @@ namespace {
 
 namespace Table = Discovery::ProductTable;
 
-constexpr auto& SEP_PRODUCT_ID_ATTR_NAME_PRODUCT_ID = Core::ATTR_NAME_PRODUCT_ID;
+constexpr auto& SEP_PRODUCT_ID_ATTR_NAME_PRODUCT_ID = Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID;
 
 bool startsWithPrefixOf(const Common::string& text, const char* productId)
 {
@@ -26,7 +25,7 @@ bool startsWithPrefixOf(const Common::string& text, const char* productId)
 // the topmost device when none does.
 Common::shared_ptr<Core::Device> namedController(Common::shared_ptr<Core::Device> device)
 {
-    const Common::string name(Core::ATTR_NAME_CONTROLLER_NAME);
+    const Common::string name(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
     while (device->hasParent() && !device->hasAttribute(name)) {
         const Common::shared_ptr<Core::Device> parent = device->getParent();
         if (!parent)
@@ -49,9 +48,10 @@ Common::string lookupSEPProductId(const Common::shared_ptr<Core::Device>& device
     const bool internal = startsWithPrefixOf(result, Table::PRODUCT_ID_CRANDEL);
     if (internal || startsWithPrefixOf(result, Table::PRODUCT_ID_HALDOR)) {
         const Common::shared_ptr<Core::Device> controller = namedController(device);
-        if (controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                     Table::EXPANDER_BOARD_FIRMWARE_FAMILY) &&
-            !controller->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_NAME,
+        if (controller->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                Table::EXPANDER_BOARD_FIRMWARE_FAMILY) &&
+            !controller->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
                                                Table::EXPANDER_BOARD_EXCLUDED_CONTROLLER_NAME))
             result = internal ? Table::PRODUCT_ID_CRANDEL : Table::PRODUCT_ID_HALDOR;
         return result;

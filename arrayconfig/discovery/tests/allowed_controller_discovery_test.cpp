@@ -10,8 +10,10 @@
 
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery/capability_mask.h"
-#include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
@@ -46,8 +48,8 @@ protected:
     // Back to the start-up state: DISABLED, both lists empty.
     void TearDown() override
     {
-        perform(
-            {{Core::DeviceOperation::eActionApply, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_DISABLED}});
+        perform({{Core::DeviceOperation::eActionApply, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+                  Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED}});
         Interface::StorageMod::CapabilityMaskSwitches::m_EnableGenericControllerSupport = false;
     }
 
@@ -71,64 +73,72 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
     };
     const Case cases[] = {
         {"enabled, both lists empty",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED}},
          false,
          false,
          false,
          false},
         {"enabled lists are allow lists",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
-          {APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
+          {APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
          true,
          false,
          false,
          true},
         {"disabled lists are deny lists",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_DISABLED},
-          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
-          {APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED},
+          {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
+          {APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
          false,
          true,
          true,
          false},
         {"the lists are apart: a storage-system name in the controller list",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, HALCYON}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, HALCYON}},
          false,
          false,
          false,
          false},
         {"names given with another action change nothing",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {Core::DeviceOperation::eActionRelativeOther, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {Core::DeviceOperation::eActionRelativeOther,
+           Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
          false,
          false,
          false,
          false},
         {"the mask is taken whatever its action",
-         {{Core::DeviceOperation::eActionRelativeDefault, Core::ATTR_NAME_MASK_TYPE,
-           Core::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, SELKIRN}},
+         {{Core::DeviceOperation::eActionRelativeDefault, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, SELKIRN}},
          false,
          true,
          false,
          false},
         {"no mask type refuses every name",
-         {{APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
+         {{APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
          false,
          false,
          false,
          false},
         {"mask text compared exactly",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, "attr_value_mask_type_disabled"}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE, "attr_value_mask_type_disabled"}},
          false,
          false,
          false,
          false},
         {"names compared exactly",
-         {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
-          {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, "attr_value_controller_name_orvante"}},
+         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+          {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+           "attr_value_controller_name_orvante"}},
          false,
          false,
          false,
@@ -145,11 +155,12 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
 
 TEST_F(AllowedControllerDiscovery, ProgramAllowListPassesExactlyItsModels)
 {
-    std::vector<Entry> entries = {{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED}};
+    std::vector<Entry> entries = {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+                                   Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED}};
     for (const char* name : Table::ALLOWED_CONTROLLER_NAMES)
-        entries.push_back({APPLY, Core::ATTR_NAME_CONTROLLER_NAME, name});
+        entries.push_back({APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, name});
     for (const char* name : Table::ALLOWED_STORAGE_SYSTEM_NAMES)
-        entries.push_back({APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, name});
+        entries.push_back({APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, name});
     perform(entries);
 
     std::set<std::string> controllerNames;
@@ -283,19 +294,22 @@ std::vector<std::string> instanceValues(const Common::shared_ptr<Core::Capabilit
 
 TEST_F(AllowedControllerDiscovery, CapabilitiesListTheTablesAndMarkTheLastPerform)
 {
-    perform({{APPLY, Core::ATTR_NAME_MASK_TYPE, Core::ATTR_VALUE_MASK_TYPE_ENABLED},
-             {APPLY, Core::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
-             {APPLY, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, HALCYON}});
+    perform({{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+              Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+             {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
+             {APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, HALCYON}});
     WriteAllowedControllerDiscovery operation;
     const Common::shared_ptr<Core::Capability> root = operation.buildCapabilities(Common::shared_ptr<Core::Device>());
     EXPECT_EQ(classNames(root),
-              (std::vector<std::string>{Core::ATTR_NAME_MASK_TYPE, Core::ATTR_NAME_STORAGE_SYSTEM_NAME,
-                                        Core::ATTR_NAME_CONTROLLER_NAME}));
+              (std::vector<std::string>{Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+                                        Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                                        Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME}));
     std::vector<Common::shared_ptr<Core::Capability>> classes(root->childrenBegin(), root->childrenEnd());
     ASSERT_EQ(classes.size(), 3u);
-    EXPECT_EQ(instanceValues(classes[0]),
-              (std::vector<std::string>{std::string(Core::ATTR_VALUE_MASK_TYPE_DISABLED) + "+",
-                                        std::string(Core::ATTR_VALUE_MASK_TYPE_ENABLED) + "*"}));
+    EXPECT_EQ(
+        instanceValues(classes[0]),
+        (std::vector<std::string>{std::string(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED) + "+",
+                                  std::string(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED) + "*"}));
     // A class lists each value once, however many keys name it.
     const std::vector<std::string> systems = instanceValues(classes[1]);
     EXPECT_EQ(systems.size(), 7u);

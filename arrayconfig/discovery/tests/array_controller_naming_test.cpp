@@ -9,12 +9,12 @@
 
 #include "commands/payloads/controller_payloads.h"
 #include "discovery/array_controller_discovery.h"
-#include "discovery/discovery_names.h"
 #include "discovery/product_table.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/storage_system.h"
-#include "texts/presentation_names.h"
 
 namespace array_controller_naming_test {
 
@@ -147,21 +147,27 @@ TEST(ArrayControllerNaming, LocationAttributes)
     _VEXMAR_HOST_DEVICE_INFO cabinet255 = pciRecord(0, 255);
     const Case cases[] = {
         {"plain slot", pciRecord(1, 3), "3"},
-        {"plain slot 255", pciRecord(1, 255), Core::ATTR_VALUE_SLOT_UNKNOWN},
+        {"plain slot 255", pciRecord(1, 255), Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN},
         {"cabinet slot 255", cabinet255, "255"},
         {"suffix board", pciRecord(1, 3, SUFFIX_BOARD), "3b"},
-        {"suffix board, unknown slot", pciRecord(1, 255, SUFFIX_BOARD), Core::ATTR_VALUE_SLOT_UNKNOWN},
+        {"suffix board, unknown slot", pciRecord(1, 255, SUFFIX_BOARD),
+         Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN},
         {"suffix board without slot information", pciRecord(NO_LOCATION, 3, SUFFIX_BOARD), "b"},
         {"no slot information", pciRecord(NO_LOCATION, 3), ""},
     };
     for (const Case& c : cases) {
         Plain device;
         DiscoverArrayController::publishLocalAttributes(device, c.record);
-        EXPECT_EQ(device.getValueString(Core::ATTR_NAME_SLOT), c.slot.c_str()) << c.what;
-        EXPECT_EQ(device.getValueString(Core::ATTR_NAME_LOCATION), Core::ATTR_VALUE_LOCATION_LOCAL) << c.what;
-        EXPECT_EQ(device.getValueString(Core::ATTR_NAME_PCI_BUS), "5") << c.what;
-        EXPECT_EQ(device.hasAttribute(Core::ATTR_NAME_CABINET), c.record.locationForm == 0) << c.what;
-        EXPECT_FALSE(device.hasAttribute(Core::ATTR_NAME_BLADE_SLOT)) << c.what;
+        EXPECT_EQ(device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT), c.slot.c_str())
+            << c.what;
+        EXPECT_EQ(device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION),
+                  Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)
+            << c.what;
+        EXPECT_EQ(device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS), "5") << c.what;
+        EXPECT_EQ(device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CABINET),
+                  c.record.locationForm == 0)
+            << c.what;
+        EXPECT_FALSE(device.hasAttribute(Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT)) << c.what;
     }
     Plain eisa;
     _VEXMAR_HOST_DEVICE_INFO record = pciRecord(1, 2);
@@ -169,10 +175,12 @@ TEST(ArrayControllerNaming, LocationAttributes)
     record.eisaBoardId = 0x0E114030;
     record.bladeSlot = 4;
     DiscoverArrayController::publishLocalAttributes(eisa, record);
-    EXPECT_EQ(eisa.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID), "236011568");
-    EXPECT_EQ(eisa.getValueString(Core::ATTR_NAME_BUS_TYPE), Core::ATTR_VALUE_BUS_TYPE_EISA);
-    EXPECT_EQ(eisa.getValueString(Core::ATTR_NAME_BLADE_SLOT), "4");
-    EXPECT_FALSE(eisa.hasAttribute(Core::ATTR_NAME_PCI_BUS)) << "PCI parts only on PCI";
+    EXPECT_EQ(eisa.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID), "236011568");
+    EXPECT_EQ(eisa.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE),
+              Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_EISA);
+    EXPECT_EQ(eisa.getValueString(Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT), "4");
+    EXPECT_FALSE(eisa.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS))
+        << "PCI parts only on PCI";
 }
 
 TEST(ArrayControllerNaming, DottedRevision)

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "discovery/associations.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/controller_devices.h"
 #include "schema/initiator.h"
 #include "schema/physical_drive.h"
@@ -103,11 +107,16 @@ TEST(Associations, InterconnectPathFollowsTheStorageSystemsPaths)
         runOn<Operations::AssociationArrayControllerHostBusAdapter>(c);
     runOn<Operations::AssociationArrayControllerHostBusAdapter>(first); // a second run adds nothing
 
-    EXPECT_EQ(linked(first, Core::ASSOCIATION_INTERCONNECT_PATH), (std::vector<std::string>{id(hbaA), id(hbaB)}));
-    EXPECT_EQ(linked(second, Core::ASSOCIATION_INTERCONNECT_PATH), std::vector<std::string>{id(hbaA)});
-    EXPECT_TRUE(linked(unnamed, Core::ASSOCIATION_INTERCONNECT_PATH).empty()) << "no serial number, no path";
-    EXPECT_EQ(linked(hbaA, Core::ASSOCIATION_INTERCONNECT_PATH), (std::vector<std::string>{id(first), id(second)}));
-    EXPECT_EQ(linked(hbaB, Core::ASSOCIATION_INTERCONNECT_PATH), std::vector<std::string>{id(first)});
+    EXPECT_EQ(linked(first, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+              (std::vector<std::string>{id(hbaA), id(hbaB)}));
+    EXPECT_EQ(linked(second, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+              std::vector<std::string>{id(hbaA)});
+    EXPECT_TRUE(linked(unnamed, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH).empty())
+        << "no serial number, no path";
+    EXPECT_EQ(linked(hbaA, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+              (std::vector<std::string>{id(first), id(second)}));
+    EXPECT_EQ(linked(hbaB, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+              std::vector<std::string>{id(first)});
 
     // A controller of this host is never linked this way.
     Operations::AssociationArrayControllerHostBusAdapter operation;
@@ -135,17 +144,24 @@ TEST(Associations, ArrayDrivesByMapAndUnassignedDrivesOfTheController)
     const Ptr loose = attach(ctl, physicalDrive(5, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
 
     runOn<Operations::AssociationArrayPhysicalDrive>(arr);
-    EXPECT_EQ(linked(arr, Core::ASSOCIATION_DATA_DRIVE), (std::vector<std::string>{id(drives[0]), id(drives[1])}));
-    EXPECT_EQ(linked(arr, Core::ASSOCIATION_SPARE_DRIVE), std::vector<std::string>{id(drives[2])});
-    EXPECT_EQ(linked(arr, Core::ASSOCIATION_TRANSIENT_DATA_DRIVE), std::vector<std::string>{id(drives[1])});
-    EXPECT_EQ(linked(drives[1], Core::ASSOCIATION_DATA_DRIVE), std::vector<std::string>{id(arr)}) << "linked back";
-    EXPECT_EQ(linked(drives[1], Core::ASSOCIATION_TRANSIENT_DATA_DRIVE), std::vector<std::string>{id(arr)});
-    EXPECT_TRUE(linked(far, Core::ASSOCIATION_DATA_DRIVE).empty());
+    EXPECT_EQ(linked(arr, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE),
+              (std::vector<std::string>{id(drives[0]), id(drives[1])}));
+    EXPECT_EQ(linked(arr, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE),
+              std::vector<std::string>{id(drives[2])});
+    EXPECT_EQ(linked(arr, Interface::StorageMod::Device::ASSOCIATION_TRANSIENT_DATA_DRIVE),
+              std::vector<std::string>{id(drives[1])});
+    EXPECT_EQ(linked(drives[1], Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE),
+              std::vector<std::string>{id(arr)})
+        << "linked back";
+    EXPECT_EQ(linked(drives[1], Interface::StorageMod::Device::ASSOCIATION_TRANSIENT_DATA_DRIVE),
+              std::vector<std::string>{id(arr)});
+    EXPECT_TRUE(linked(far, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE).empty());
 
     runOn<Operations::AssociationArrayControllerPhysicalDrive>(ctl);
-    EXPECT_EQ(linked(ctl, Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE),
+    EXPECT_EQ(linked(ctl, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE),
               (std::vector<std::string>{id(far), id(loose)}));
-    EXPECT_TRUE(linked(loose, Core::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE).empty()) << "one direction only";
+    EXPECT_TRUE(linked(loose, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE).empty())
+        << "one direction only";
 }
 
 TEST(Associations, InitiatorsByTheStorageSystemsAccessList)
@@ -168,9 +184,11 @@ TEST(Associations, InitiatorsByTheStorageSystemsAccessList)
     runOn<Operations::AssociationStorageSystemInitiator>(system);
     runOn<Operations::AssociationLogicalDriveInitiator>(lun3);
     runOn<Operations::AssociationLogicalDriveInitiator>(lun4);
-    EXPECT_EQ(linked(system, Core::ASSOCIATION_INITIATOR_WITH_ACCESS), std::vector<std::string>{id(all)});
-    EXPECT_EQ(linked(lun3, Core::ASSOCIATION_INITIATOR_WITH_ACCESS), std::vector<std::string>{id(one)});
-    EXPECT_TRUE(linked(lun4, Core::ASSOCIATION_INITIATOR_WITH_ACCESS).empty());
+    EXPECT_EQ(linked(system, Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS),
+              std::vector<std::string>{id(all)});
+    EXPECT_EQ(linked(lun3, Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS),
+              std::vector<std::string>{id(one)});
+    EXPECT_TRUE(linked(lun4, Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS).empty());
 }
 
 TEST(Associations, PreferredPathByRedundancyMode)
@@ -214,9 +232,13 @@ TEST(Associations, PreferredPathByRedundancyMode)
 
         runOn<Operations::AssociationArrayControllerLogicalDrive>(slot0);
         runOn<Operations::AssociationArrayControllerLogicalDrive>(slot1);
-        EXPECT_EQ(!linked(slot0, Core::ASSOCIATION_PREFERRED_PATH).empty(), c.slot0Linked) << c.what;
-        EXPECT_EQ(!linked(slot1, Core::ASSOCIATION_PREFERRED_PATH).empty(), c.slot1Linked) << c.what;
-        EXPECT_EQ(linked(lun3, Core::ASSOCIATION_PREFERRED_PATH).size(),
+        EXPECT_EQ(!linked(slot0, Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH).empty(),
+                  c.slot0Linked)
+            << c.what;
+        EXPECT_EQ(!linked(slot1, Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH).empty(),
+                  c.slot1Linked)
+            << c.what;
+        EXPECT_EQ(linked(lun3, Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH).size(),
                   static_cast<std::size_t>(c.slot0Linked) + c.slot1Linked)
             << c.what;
     }
@@ -231,8 +253,10 @@ TEST(Associations, ControllerOutsideAStorageSystemIsThePreferredPathOfAllItsDriv
     const Ptr lun0 = attach(arr, logicalDrive(0));
     const Ptr lun1 = attach(arr, logicalDrive(1));
     runOn<Operations::AssociationArrayControllerLogicalDrive>(ctl);
-    EXPECT_EQ(linked(ctl, Core::ASSOCIATION_PREFERRED_PATH), (std::vector<std::string>{id(lun0), id(lun1)}));
-    EXPECT_EQ(linked(lun1, Core::ASSOCIATION_PREFERRED_PATH), std::vector<std::string>{id(ctl)});
+    EXPECT_EQ(linked(ctl, Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH),
+              (std::vector<std::string>{id(lun0), id(lun1)}));
+    EXPECT_EQ(linked(lun1, Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH),
+              std::vector<std::string>{id(ctl)});
 
     Operations::AssociationArrayControllerLogicalDrive operation;
     const Core::FilterReturn unconfigured = operation.getFilter()->evaluate(ctl);
@@ -284,10 +308,12 @@ TEST(Associations, ActiveSpareStandsInForDataDrivesOfItsOwnController)
     EXPECT_EQ(operation.getFilter()->evaluate(data1).getValueString("ATTR_NAME_UNAVAILABLE_REASON"),
               "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
     operation.visit(*spare);
-    EXPECT_EQ(linked(spare, Core::ASSOCIATION_ACTIVE_SPARE), (std::vector<std::string>{id(data1), id(data2)}));
-    EXPECT_EQ(linked(data2, Core::ASSOCIATION_ACTIVE_SPARE), std::vector<std::string>{id(spare)});
+    EXPECT_EQ(linked(spare, Interface::StorageMod::PhysicalDrive::ASSOCIATION_ACTIVE_SPARE),
+              (std::vector<std::string>{id(data1), id(data2)}));
+    EXPECT_EQ(linked(data2, Interface::StorageMod::PhysicalDrive::ASSOCIATION_ACTIVE_SPARE),
+              std::vector<std::string>{id(spare)});
     for (const Ptr& drive : {data3, unassigned, otherData})
-        EXPECT_TRUE(linked(drive, Core::ASSOCIATION_ACTIVE_SPARE).empty()) << id(drive);
+        EXPECT_TRUE(linked(drive, Interface::StorageMod::PhysicalDrive::ASSOCIATION_ACTIVE_SPARE).empty()) << id(drive);
 
     publish(ctl, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "0");
     EXPECT_EQ(operation.getFilter()->evaluate(spare).getValueString("ATTR_NAME_UNAVAILABLE_REASON"),

@@ -14,9 +14,11 @@
 #include "core/module.h"
 #include "core/operation_registry.h"
 #include "core/storage_registration.h"
-#include "discovery/discovery_names.h"
 #include "discovery/discovery_registration.h"
 #include "discovery/product_table.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
@@ -45,15 +47,19 @@ inline void enableDiscovery(bool withAdapters)
 inline void allowProgramModels(const Common::shared_ptr<Core::Device>& root)
 {
     Common::shared_ptr<Core::DeviceOperation> mask =
-        root->getOperation(Core::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY);
+        root->getOperation(Interface::StorageMod::ModRoot::OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY);
     if (mask.isNull())
         return;
     const auto apply = Core::DeviceOperation::eActionApply;
-    mask->setArgument({apply, {Core::ATTR_NAME_MASK_TYPE, Core::AttributeValue(Core::ATTR_VALUE_MASK_TYPE_ENABLED)}});
+    mask->setArgument({apply,
+                       {Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+                        Core::AttributeValue(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED)}});
     for (const char* name : Discovery::ProductTable::ALLOWED_CONTROLLER_NAMES)
-        mask->setArgument({apply, {Core::ATTR_NAME_CONTROLLER_NAME, Core::AttributeValue(name)}});
+        mask->setArgument(
+            {apply, {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, Core::AttributeValue(name)}});
     for (const char* name : Discovery::ProductTable::ALLOWED_STORAGE_SYSTEM_NAMES)
-        mask->setArgument({apply, {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)}});
+        mask->setArgument(
+            {apply, {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)}});
     root->performOperation(mask);
 }
 

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "schema/array_controller.h"
-#include "schema/controller_devices.h"
-#include "testing/stand_in_run.h"
 #include "discovery/allowed_controller_discovery.h"
 #include "discovery_stand_in.h"
+#include "interface/presentation_mod/storage_system.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/mod_root.h"
+#include "interface/storage_mod/storage_system.h"
+#include "schema/array_controller.h"
+#include "schema/controller_devices.h"
 #include "schema/storage_system.h"
-#include "texts/presentation_names.h"
+#include "testing/stand_in_run.h"
 
 namespace discovery_tree_test {
 
@@ -54,30 +57,35 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     Common::list<Core::OperationReturn> results;
     const Ptr root = DiscoveryStandIn::discoveredRoot(results);
     checks.expect(DiscoveryStandIn::allSucceeded(results), "the first run succeeds");
-    expectText(checks, root, Core::ATTR_NAME_VEXMAR_VERSION, "8.70.12.0");
+    expectText(checks, root, Interface::StorageMod::ModRoot::ATTR_NAME_VEXMAR_VERSION, "8.70.12.0");
 
     const std::vector<Ptr> controllers = childrenOfType(root, CONTROLLER_TYPE);
     checks.expect(controllers.size() == 2, "two controllers kept, the disallowed model left out");
     if (controllers.size() == 2) {
         const Ptr& named = controllers[0];
         expectText(checks, named, "ATTR_NAME_UNIQUE_ID", "AC:PCKRA0BRH5Z001");
-        expectText(checks, named, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL);
-        expectText(checks, named, Core::ATTR_NAME_BUS_TYPE, Core::ATTR_VALUE_BUS_TYPE_PCI);
-        expectText(checks, named, Core::ATTR_NAME_SLOT, "3");
-        expectText(checks, named, Core::ATTR_NAME_PCI_BUS, "3");
-        expectText(checks, named, Core::ATTR_NAME_SUBSYSTEM_ID, ORVANTE_BOARD);
-        expectText(checks, named, Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_ORVANTE");
-        expectText(checks, named, Core::ATTR_NAME_FIRMWARE_VERSION, "7.00");
-        expectText(checks, named, Core::ATTR_NAME_BLADE_SLOT, "");
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL);
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_PCI);
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, "3");
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS, "3");
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, ORVANTE_BOARD);
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                   "ATTR_VALUE_CONTROLLER_NAME_ORVANTE");
+        expectText(checks, named, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, "7.00");
+        expectText(checks, named, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, "");
 
         const Ptr& located = controllers[1];
         expectText(checks, located, "ATTR_NAME_UNIQUE_ID", "AC:0_5_0_0");
-        expectText(checks, located, Core::ATTR_NAME_SLOT, Core::ATTR_VALUE_SLOT_UNKNOWN);
-        expectText(checks, located, Core::ATTR_NAME_SUBSYSTEM_ID, SLOT_SUFFIX_BOARD);
-        expectText(checks, located, Core::ATTR_NAME_BLADE_SLOT, "2");
-        expectText(checks, located, Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM");
+        expectText(checks, located, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN);
+        expectText(checks, located, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, SLOT_SUFFIX_BOARD);
+        expectText(checks, located, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, "2");
+        expectText(checks, located, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                   "ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM");
         // Not of the dotted family: the revision stays as the controller gave it.
-        expectText(checks, located, Core::ATTR_NAME_FIRMWARE_VERSION, "1234");
+        expectText(checks, located, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, "1234");
     }
 
     // A second run finds the same controllers again and keeps the objects.
@@ -100,8 +108,10 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     checks.expect(systems.size() == 1, "one storage system, the foreign product left out");
     if (systems.size() == 1) {
         const Ptr& system = systems[0];
-        expectText(checks, system, Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER, "SGV2040X17Q");
-        expectText(checks, system, Core::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON");
+        expectText(checks, system, Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
+                   "SGV2040X17Q");
+        expectText(checks, system, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                   "ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON");
         auto& paths = static_cast<Schema::StorageSystem&>(*system).getControllerPaths();
         checks.expect(paths.size() == 2, "two controller paths");
         // Active-standby: the controller whose status says active leads.
@@ -113,12 +123,15 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
         const std::vector<Ptr> remotes = childrenOfType(system, CONTROLLER_TYPE);
         checks.expect(remotes.size() == 2, "two remote controllers");
         for (const Ptr& remote : remotes) {
-            expectText(checks, remote, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
-            expectText(checks, remote, Core::ATTR_NAME_BUS_TYPE, Core::ATTR_VALUE_BUS_TYPE_FIBRE);
-            expectText(checks, remote, Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_KESTRAL");
+            expectText(checks, remote, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+            expectText(checks, remote, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE);
+            expectText(checks, remote, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                       "ATTR_VALUE_CONTROLLER_NAME_KESTRAL");
             // The storage systems' controller family shows its revision dotted.
-            expectText(checks, remote, Core::ATTR_NAME_FIRMWARE_VERSION, "1.50");
-            expectText(checks, remote, Core::ATTR_NAME_HBA_PORT, "");
+            expectText(checks, remote, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, "1.50");
+            expectText(checks, remote, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_PORT, "");
         }
         if (remotes.size() == 2) {
             expectText(checks, remotes[0], "ATTR_NAME_UNIQUE_ID", "AC:PVA2040B0002");
@@ -152,7 +165,7 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     const std::vector<Ptr> controllers = childrenOfType(root, CONTROLLER_TYPE);
     checks.expect(controllers.size() == 2, "the controller is kept without its version");
     if (controllers.size() == 2)
-        expectText(checks, controllers[1], Core::ATTR_NAME_FIRMWARE_VERSION, "");
+        expectText(checks, controllers[1], Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, "");
     checks.finish();
 }
 
@@ -164,13 +177,15 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     checks.expect(!DiscoveryStandIn::allSucceeded(results), "the run reports the left-out device");
     bool reported = false;
     for (const Core::OperationReturn& result : results)
-        reported = reported || result.getValueString(Core::ATTR_NAME_OPERATION_FAILURE_REASON) ==
-                                   Core::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER;
+        reported = reported ||
+                   result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER;
     checks.expect(reported, "the reason is in the result");
     const std::vector<Ptr> systems = childrenOfType(root, STORAGE_SYSTEM_TYPE);
     checks.expect(systems.size() == 1, "no system keyed by an empty serial number");
     if (systems.size() == 1) {
-        expectText(checks, systems[0], Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER, "SGV2040X17Q");
+        expectText(checks, systems[0], Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
+                   "SGV2040X17Q");
         checks.expect(static_cast<Schema::StorageSystem&>(*systems[0]).getControllerPaths().size() == 1,
                       "only the readable path");
     }
@@ -211,11 +226,15 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     const std::vector<Ptr> systems = childrenOfType(root, STORAGE_SYSTEM_TYPE);
     checks.expect(systems.size() == 2, "the box of an unknown product is left out");
     if (systems.size() == 2) {
-        expectText(checks, systems[0], Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER, "BOX1SERIAL");
-        expectText(checks, systems[0], Core::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_NEWHAVEN");
-        expectText(checks, systems[1], Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER, "BOX3SERIAL");
+        expectText(checks, systems[0], Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
+                   "BOX1SERIAL");
+        expectText(checks, systems[0], Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                   "ATTR_VALUE_STORAGE_SYSTEM_NAME_NEWHAVEN");
+        expectText(checks, systems[1], Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
+                   "BOX3SERIAL");
         // Its box answer fails: the chassis's own name stays.
-        expectText(checks, systems[1], Core::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_MERIDEN");
+        expectText(checks, systems[1], Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                   "ATTR_VALUE_STORAGE_SYSTEM_NAME_MERIDEN");
         auto& paths = static_cast<Schema::StorageSystem&>(*systems[0]).getControllerPaths();
         checks.expect(!paths.empty() && paths.front().port == 2, "a SCSI-bus path keeps its port");
     }

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/stand_in_run.h"
 #include "discovery/storage_reenumerate.h"
 #include "discovery_stand_in.h"
+#include "interface/storage_mod/device.h"
+#include "testing/stand_in_run.h"
 #include "typed_device.h"
 
 namespace storage_reenumerate_test {
@@ -63,20 +64,24 @@ std::vector<std::string> offeredTypes(const Ptr& device)
     std::vector<std::string> values;
     for (auto typeClass = root->childrenBegin(); typeClass != root->childrenEnd(); ++typeClass)
         for (auto instance = (*typeClass)->childrenBegin(); instance != (*typeClass)->childrenEnd(); ++instance)
-            values.push_back(std::string((*instance)->getValueString(Core::ATTR_NAME_REENUMERATE_TYPE).c_str()) +
-                             ((*instance)->hasAttribute("ATTR_NAME_DEFAULT_VALUE") ? "+" : ""));
+            values.push_back(
+                std::string(
+                    (*instance)->getValueString(Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_TYPE).c_str()) +
+                ((*instance)->hasAttribute("ATTR_NAME_DEFAULT_VALUE") ? "+" : ""));
     return values;
 }
 
 TEST(StorageReenumerate, TypesOfferedByDevice)
 {
-    const std::vector<std::string> all = {std::string(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+",
-                                          Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
-                                          Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL};
+    const std::vector<std::string> all = {
+        std::string(Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+",
+        Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+        Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL};
     EXPECT_EQ(offeredTypes(deviceOfType("ATTR_VALUE_TYPE_STORAGE_SYSTEM")), all);
     EXPECT_EQ(offeredTypes(deviceOfType("ATTR_VALUE_TYPE_ARRAY_CONTROLLER")), all);
     EXPECT_EQ(offeredTypes(deviceOfType("ATTR_VALUE_TYPE_ARRAY")),
-              std::vector<std::string>{std::string(Core::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "+"});
+              std::vector<std::string>{std::string(Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) +
+                                       "+"});
 }
 
 TEST(StorageReenumerate, AvailableOnStorageSystemsWhateverTheirLocation)
@@ -99,8 +104,9 @@ Core::OperationReturn reenumerateOn(const Ptr& device, const char* type)
     if (operation.isNull())
         return Core::OperationReturn("no operation");
     if (type != nullptr)
-        operation->setArgument({Core::DeviceOperation::eActionApply,
-                                {Core::ATTR_NAME_REENUMERATE_TYPE, Core::AttributeValue(type)}});
+        operation->setArgument(
+            {Core::DeviceOperation::eActionApply,
+             {Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_TYPE, Core::AttributeValue(type)}});
     return device->performOperation(operation);
 }
 
@@ -116,9 +122,9 @@ Core::OperationReturn reenumerateOn(const Ptr& device, const char* type)
     checks.expect(!system.isNull(), "a storage system");
     if (!system.isNull()) {
         const std::vector<Ptr> before = DiscoveryStandIn::childrenOf(system);
-        for (const char* type :
-             {Core::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL, Core::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
-              "attr_value_reenumerate_type_logical", static_cast<const char*>(nullptr)}) {
+        for (const char* type : {Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL,
+                                 Interface::StorageMod::Device::ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+                                 "attr_value_reenumerate_type_logical", static_cast<const char*>(nullptr)}) {
             const Core::OperationReturn result = reenumerateOn(system, type);
             checks.expect(result.isSuccess(), std::string("run ") + (type ? type : "without argument") + ": " +
                                                   result.getValueString("ATTR_NAME_STATUS").c_str());

@@ -3,17 +3,21 @@
 #include "commands/command_cache.h"
 #include "core/operation_declarations.h"
 #include "core/operation_registry.h"
-#include "discovery/discovery_operation_names.h"
-#include "operations/cache/cache_names.h"
+#include "interface/cache_mod/array_controller.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/physical_drive.h"
+#include "interface/config_mod/sep.h"
+#include "interface/config_mod/tape_drive.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/drive_pellhorn.h"
+#include "interface/flash_mod/fbwc.h"
+#include "interface/flash_mod/nvram.h"
+#include "interface/flash_mod/physical_drive.h"
+#include "interface/flash_mod/sep.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/cache/cache_registration.h"
-#include "operations/creation/creation_names.h"
-#include "operations/flash/flash_names.h"
-#include "operations/maintenance/drive_maintenance_names.h"
-#include "operations/maintenance/maintenance_names.h"
-#include "operations/settings/settings_names.h"
-#include "operations/split_mirror/split_mirror_support.h"
-#include "operations/transformation/transformation_names.h"
-#include "reads/read_names.h"
 #include "script/capture_model.h"
 #include "script/operation_setup.h"
 
@@ -61,82 +65,82 @@ const std::vector<EnabledPair>& testOnlyPairs()
     // operations must run in.
     static const std::vector<EnabledPair> pairs = {
         // Creation.
-        {ARRAY, Core::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES},
 
         // Transformations.
-        {ARRAY, Core::OPERATION_WRITE_HEAL_ARRAY},
-        {ARRAY, Core::OPERATION_WRITE_REMOVE_ARRAY_GAPS},
-        {ARRAY, Core::OPERATION_WRITE_MIRROR_ARRAY},
-        {ARRAY, Core::OPERATION_WRITE_REPLACE_ARRAY},
-        {LOGICAL_DRIVE, Core::OPERATION_WRITE_MOVE_LOGICAL_DRIVE},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_HEAL_ARRAY},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_REMOVE_ARRAY_GAPS},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_MIRROR_ARRAY},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_REPLACE_ARRAY},
+        {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MOVE_LOGICAL_DRIVE},
 
         // Split mirrors and settings.
-        {ARRAY, Core::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP},
-        {ARRAY, Core::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_HBA_MODE},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_SPLIT_READCACHE},
-        {ARRAY, Core::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_BOOT_CONTROLLER},
-        {MOD_ROOT, Core::OPERATION_WRITE_SET_BOOT_DEVICE},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP},
+        {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_HBA_MODE},
+        {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE},
+        {ARRAY, Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION},
+        {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_CONTROLLER},
+        {MOD_ROOT, Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_DEVICE},
 
         // Maintenance and host access.
-        {ARRAY, Core::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
-        {LOGICAL_DRIVE, Core::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
-        {SEP, Core::OPERATION_READ_SEP_CONFIGURATION_MODE},
-        {SEP, Core::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE},
-        {SEP, Core::OPERATION_READ_SEP_ZONING},
-        {SEP, Core::OPERATION_WRITE_SET_SEP_ZONING},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {ARRAY, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {DRIVE_CAGE, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {LOGICAL_DRIVE, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {STORAGE_ENCLOSURE, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {STORAGE_SYSTEM, Core::OPERATION_WRITE_DEVICE_BLINK},
-        {LOGICAL_DRIVE, Core::OPERATION_WRITE_ERASE_DRIVE},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_ERASE_DRIVE},
-        {LOGICAL_DRIVE, Core::OPERATION_WRITE_STOP_DRIVE_ERASE},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_STOP_DRIVE_ERASE},
-        {LOGICAL_DRIVE, Core::OPERATION_WRITE_ENABLE_ERASED_DRIVE},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_ENABLE_ERASED_DRIVE},
+        {ARRAY, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
+        {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_VOLUME_VISIBILITY},
+        {SEP, Interface::ConfigMod::SEP::OPERATION_READ_SEP_CONFIGURATION_MODE},
+        {SEP, Interface::ConfigMod::SEP::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE},
+        {SEP, Interface::ConfigMod::SEP::OPERATION_READ_SEP_ZONING},
+        {SEP, Interface::ConfigMod::SEP::OPERATION_WRITE_SET_SEP_ZONING},
+        {ARRAY_CONTROLLER, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {ARRAY, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {DRIVE_CAGE, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {LOGICAL_DRIVE, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {PHYSICAL_DRIVE, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {STORAGE_ENCLOSURE, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {STORAGE_SYSTEM, Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK},
+        {LOGICAL_DRIVE, Interface::ConfigMod::PhysicalDrive::OPERATION_WRITE_ERASE_DRIVE},
+        {PHYSICAL_DRIVE, Interface::ConfigMod::PhysicalDrive::OPERATION_WRITE_ERASE_DRIVE},
+        {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_STOP_DRIVE_ERASE},
+        {PHYSICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_STOP_DRIVE_ERASE},
+        {LOGICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_ENABLE_ERASED_DRIVE},
+        {PHYSICAL_DRIVE, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_ENABLE_ERASED_DRIVE},
         // Tape drives are found only by a discovery the program never runs;
         // the OBDR operations need them in the tree.
-        {ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_TAPE_DRIVES},
-        {STORAGE_SYSTEM, Core::OPERATION_DISCOVER_TAPE_DRIVES},
-        {DRIVE_CAGE, Core::OPERATION_DISCOVER_TAPE_DRIVES},
-        {TAPE_DRIVE, Core::OPERATION_WRITE_ENABLE_OBDR_MODE},
-        {TAPE_DRIVE, Core::OPERATION_WRITE_DISABLE_OBDR_MODE},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_MODIFY_RIS},
+        {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_TAPE_DRIVES},
+        {STORAGE_SYSTEM, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_TAPE_DRIVES},
+        {DRIVE_CAGE, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_TAPE_DRIVES},
+        {TAPE_DRIVE, Interface::ConfigMod::TapeDrive::OPERATION_WRITE_ENABLE_OBDR_MODE},
+        {TAPE_DRIVE, Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_OBDR_MODE},
+        {PHYSICAL_DRIVE, Interface::ConfigMod::PhysicalDrive::OPERATION_WRITE_MODIFY_RIS},
 
         // Flash and the command cache.
-        {MOD_ROOT, Core::OPERATION_WRITE_CACHE_SETTINGS},
-        {STORAGE_SYSTEM, Core::OPERATION_WRITE_CACHE_SETTINGS},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CACHE_SETTINGS},
-        {MOD_ROOT, Core::OPERATION_WRITE_CACHE_SERIALIZATION},
-        {STORAGE_SYSTEM, Core::OPERATION_WRITE_CACHE_SERIALIZATION},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_CACHE_SERIALIZATION},
-        {STORAGE_SYSTEM, Core::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
-        {STORAGE_SYSTEM, Core::OPERATION_WRITE_TRANSACTION_SETTINGS},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_TRANSACTION_SETTINGS},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER},
-        {ARRAY_CONTROLLER, Core::OPERATION_READ_NVRAM},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_FLASH_NVRAM},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_FLASH_FBWC},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
-        {PHYSICAL_DRIVE, Core::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
-        {PHYSICAL_DRIVE, Core::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
-        {SEP, Core::OPERATION_WRITE_RESET_SEP},
+        {MOD_ROOT, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS},
+        {STORAGE_SYSTEM, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS},
+        {ARRAY_CONTROLLER, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS},
+        {MOD_ROOT, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {STORAGE_SYSTEM, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {ARRAY_CONTROLLER, Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION},
+        {STORAGE_SYSTEM, Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+        {ARRAY_CONTROLLER, Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE},
+        {STORAGE_SYSTEM, Interface::CacheMod::ArrayController::OPERATION_WRITE_TRANSACTION_SETTINGS},
+        {ARRAY_CONTROLLER, Interface::CacheMod::ArrayController::OPERATION_WRITE_TRANSACTION_SETTINGS},
+        {ARRAY_CONTROLLER, Interface::FlashMod::ArrayController::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE},
+        {ARRAY_CONTROLLER, Interface::FlashMod::ArrayController::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE},
+        {ARRAY_CONTROLLER, Interface::FlashMod::ArrayController::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER},
+        {ARRAY_CONTROLLER, Interface::FlashMod::NVRAM::OPERATION_READ_NVRAM},
+        {ARRAY_CONTROLLER, Interface::FlashMod::NVRAM::OPERATION_WRITE_FLASH_NVRAM},
+        {ARRAY_CONTROLLER, Interface::FlashMod::FBWC::OPERATION_WRITE_FLASH_FBWC},
+        {PHYSICAL_DRIVE, Interface::FlashMod::DrivePellhorn::OPERATION_WRITE_FLASH_DRIVE_PELLHORN},
+        {PHYSICAL_DRIVE, Interface::FlashMod::PhysicalDrive::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE},
+        {PHYSICAL_DRIVE, Interface::FlashMod::PhysicalDrive::OPERATION_SENSE_DEFERRED_UPDATE_STATUS},
+        {SEP, Interface::FlashMod::SEP::OPERATION_WRITE_RESET_SEP},
         // Enclosure processors are found only by a discovery the program
         // never runs; their flash, reset, mode and zoning need them in the
         // tree.
-        {ARRAY_CONTROLLER, Core::OPERATION_DISCOVER_SEPS},
-        {STORAGE_ENCLOSURE, Core::OPERATION_DISCOVER_SEPS},
-        {ARRAY_CONTROLLER, Core::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-        {HOST_BUS_ADAPTER, Core::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
-        {SEP, Core::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {ARRAY_CONTROLLER, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_SEPS},
+        {STORAGE_ENCLOSURE, Interface::StorageMod::ArrayController::OPERATION_DISCOVER_SEPS},
+        {ARRAY_CONTROLLER, Interface::FlashMod::SEP::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {HOST_BUS_ADAPTER, Interface::FlashMod::SEP::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
+        {SEP, Interface::FlashMod::SEP::OPERATION_WRITE_FLASH_SEP_FIRMWARE},
     };
     return pairs;
 }

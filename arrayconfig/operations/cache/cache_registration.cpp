@@ -1,13 +1,17 @@
 #include "operations/cache/cache_registration.h"
 
 #include "commands/command_cache.h"
-#include "commands/command_names.h"
 #include "commands/device_access.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "core/operation_declarations.h"
-#include "operations/cache/cache_names.h"
+#include "interface/cache_mod/array_controller.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/event.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/cache/cache_settings.h"
 #include "operations/cache/cache_state_operations.h"
 
@@ -23,12 +27,16 @@ using Core::creatorOf;
 // choose what runs, and in which order.
 const Core::OperationDeclaration CACHE_DECLARATIONS[] = {
     {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem, &Classes::NonBrivaneController},
-     Core::OPERATION_WRITE_CACHE_SETTINGS, &creatorOf<WriteCacheSettings>},
+     Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS,
+     &creatorOf<WriteCacheSettings>},
     {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem},
-     Core::OPERATION_WRITE_CACHE_SERIALIZATION, &creatorOf<WriteCacheSerialization>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
+     Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION,
+     &creatorOf<WriteCacheSerialization>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
      &creatorOf<WriteSaveVirtualState>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_TRANSACTION_SETTINGS,
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::CacheMod::ArrayController::OPERATION_WRITE_TRANSACTION_SETTINGS,
      &creatorOf<WriteTransactionOptions>},
 };
 
@@ -58,14 +66,15 @@ public:
     {
         if (!device)
             return;
-        const Common::string type = device->getValueString(Core::ATTR_NAME_TYPE);
-        if (type == Core::ATTR_VALUE_TYPE_MOD_ROOT)
+        const Common::string type = device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
+        if (type == Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT)
             return;
-        if (type == Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
+        if (type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
             Common::list<Common::shared_ptr<Core::Device>> controllers;
             Core::DeviceFinder finder(device);
-            finder.addCriterion(
-                Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            finder.addCriterion(Core::AttributePair(
+                Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
             finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
             for (const auto& controller : controllers)
                 if (auto* access = dynamic_cast<ConcreteBMICDevice*>(controller.get()))
@@ -87,8 +96,9 @@ void provideCacheOperations()
         return;
     g_cacheOperationsProvided = true;
     Core::declareOperations(CACHE_DECLARATIONS);
-    Core::Device::subscribeDeviceEvent(Core::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
-                                       Common::shared_ptr<Core::DeviceEventSubscriber>(new OnBeforeReenumerateHandler()));
+    Core::Device::subscribeDeviceEvent(
+        Interface::QORLMod::Event::ATTR_VALUE_DEVICE_EVENT_TYPE_BEFORE_REENUMERATE,
+        Common::shared_ptr<Core::DeviceEventSubscriber>(new OnBeforeReenumerateHandler()));
 }
 
 }  // namespace Operations

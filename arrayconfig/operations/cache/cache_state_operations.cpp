@@ -3,14 +3,19 @@
 #include <cstdint>
 
 #include "commands/command_cache.h"
-#include "commands/command_names.h"
 #include "common/cache_serialization.h"
 #include "core/attributes.h"
-#include "operations/cache/cache_names.h"
+#include "interface/cache_mod/array_controller.h"
+#include "interface/cache_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/cache/cache_settings.h"
-#include "operations/flash/flash_names.h"
 #include "operations/flash_support.h"
-#include "schema/array_controller.h"
 
 namespace Operations {
 
@@ -25,12 +30,14 @@ enum class CacheStateOperation { SERIALIZATION, SAVE, TRANSACTION };
 
 bool isModRoot(const Core::Device& device)
 {
-    return device.getValueString(Core::ATTR_NAME_TYPE) == Core::ATTR_VALUE_TYPE_MOD_ROOT;
+    return device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+           Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
 }
 
 Core::OperationReturn failureUnless(bool succeeded)
 {
-    return succeeded ? Core::OperationReturn() : Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+    return succeeded ? Core::OperationReturn()
+                     : Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
 }
 
 // What the three filters share, and the save's own steps after it.
@@ -41,30 +48,38 @@ public:
     Core::FilterReturn apply(DevicePtr device) override
     {
         Core::FilterReturn result;
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        const Common::string type = device->getValueString(Core::ATTR_NAME_TYPE);
-        const bool modRoot = type == Core::ATTR_VALUE_TYPE_MOD_ROOT;
+        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        const Common::string type = device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
+        const bool modRoot = type == Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
         if (!(modRoot && m_operation == CacheStateOperation::SERIALIZATION) &&
-            type != Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER && type != Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            type != Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+            type != Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         CacheMod::CacheModuleSettings module{CACHE_ASK, CACHE_ASK, CACHE_ASK, CACHE_ASK};
         CacheMod::moduleSettings(&module);
         if (module.cacheMod != CACHE_ON)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED);
+            return result.setUnavailableReason(
+                Interface::CacheMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED);
         if (modRoot)
             return result;
         void* handle = cacheHandleOf(*device);
         CacheMod::DeviceCacheSettings settings{handle, CACHE_ASK, CACHE_ASK, CACHE_ASK};
         if (CacheMod::deviceCacheSettings(&settings) != 0)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED);
+            return result.setUnavailableReason(
+                Interface::CacheMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED);
         if (m_operation != CacheStateOperation::SAVE)
             return result;
         if (module.virtualState != CACHE_ON)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED);
+            return result.setUnavailableReason(
+                Interface::CacheMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED);
         std::uint16_t unsaved = 0;
         if (CacheMod::hasUnsavedCommands(handle, &unsaved, nullptr) != 0 || unsaved == 0)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY);
+            return result.setUnavailableReason(Interface::CacheMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY);
         return result;
     }
 
@@ -84,7 +99,7 @@ WriteCacheSerialization::~WriteCacheSerialization() = default;
 
 Common::string WriteCacheSerialization::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CACHE_SERIALIZATION);
+    return Common::string(Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION);
 }
 
 int WriteCacheSerialization::getKind() const
@@ -101,7 +116,8 @@ Common::shared_ptr<Core::Capability> WriteCacheSerialization::buildCapabilities(
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> fileName =
-        cacheStringClass(Core::ATTR_NAME_FILE_NAME, Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        cacheStringClass(Interface::CacheMod::ArrayController::ATTR_NAME_FILE_NAME,
+                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     addCacheInstance(fileName, "", true, false);
     root->publishCapability(fileName);
     return root;
@@ -109,9 +125,10 @@ Common::shared_ptr<Core::Capability> WriteCacheSerialization::buildCapabilities(
 
 Core::OperationReturn WriteCacheSerialization::visit(Core::Device& device)
 {
-    if (!hasArgument(Core::ATTR_NAME_FILE_NAME))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_FILE_NAME);
-    const Common::string fileName = getArgumentString(Core::ATTR_NAME_FILE_NAME);
+    if (!hasArgument(Interface::CacheMod::ArrayController::ATTR_NAME_FILE_NAME))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::CacheMod::ArrayController::ATTR_NAME_FILE_NAME);
+    const Common::string fileName = getArgumentString(Interface::CacheMod::ArrayController::ATTR_NAME_FILE_NAME);
     const std::uint32_t status =
         isModRoot(device) ? serializeCacheToFile(fileName.c_str())
                           : serializeDeviceCacheToFile(reinterpret_cast<std::uint64_t>(cacheHandleOf(device)),
@@ -124,7 +141,7 @@ WriteSaveVirtualState::~WriteSaveVirtualState() = default;
 
 Common::string WriteSaveVirtualState::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SAVE_VIRTUAL_STATE);
+    return Common::string(Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE);
 }
 
 int WriteSaveVirtualState::getKind() const
@@ -147,7 +164,7 @@ WriteTransactionOptions::~WriteTransactionOptions() = default;
 
 Common::string WriteTransactionOptions::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_TRANSACTION_SETTINGS);
+    return Common::string(Interface::CacheMod::ArrayController::OPERATION_WRITE_TRANSACTION_SETTINGS);
 }
 
 int WriteTransactionOptions::getKind() const
@@ -166,25 +183,31 @@ Common::shared_ptr<Core::Capability> WriteTransactionOptions::buildCapabilities(
     if (!device)
         return root;
     Common::shared_ptr<Core::Capability> option =
-        cacheStringClass(Core::ATTR_NAME_TRANSACTION_OPTION, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    addCacheInstance(option, Core::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION, false, false);
+        cacheStringClass(Interface::CacheMod::ArrayController::ATTR_NAME_TRANSACTION_OPTION,
+                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    addCacheInstance(option, Interface::CacheMod::ArrayController::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION,
+                     false, false);
     std::uint32_t depth = 0;
     CacheMod::getTransactionDepth(cacheHandleOf(*device), &depth);
     if (depth != 0)
-        addCacheInstance(option, Core::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION, false, false);
+        addCacheInstance(option,
+                         Interface::CacheMod::ArrayController::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION,
+                         false, false);
     root->publishCapability(option);
     return root;
 }
 
 Core::OperationReturn WriteTransactionOptions::visit(Core::Device& device)
 {
-    if (!hasArgument(Core::ATTR_NAME_TRANSACTION_OPTION))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                            Core::ATTR_NAME_TRANSACTION_OPTION);
+    if (!hasArgument(Interface::CacheMod::ArrayController::ATTR_NAME_TRANSACTION_OPTION))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::CacheMod::ArrayController::ATTR_NAME_TRANSACTION_OPTION);
     void* handle = cacheHandleOf(device);
-    if (hasArgumentWithValue(Core::ATTR_NAME_TRANSACTION_OPTION, Core::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION))
+    if (hasArgumentWithValue(Interface::CacheMod::ArrayController::ATTR_NAME_TRANSACTION_OPTION,
+                             Interface::CacheMod::ArrayController::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION))
         return failureUnless(CacheMod::beginTransaction(handle) == 0);
-    if (hasArgumentWithValue(Core::ATTR_NAME_TRANSACTION_OPTION, Core::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION))
+    if (hasArgumentWithValue(Interface::CacheMod::ArrayController::ATTR_NAME_TRANSACTION_OPTION,
+                             Interface::CacheMod::ArrayController::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION))
         return failureUnless(CacheMod::rollbackTransaction(handle) == 0);
     // Any other text asks for nothing.
     return Core::OperationReturn();

@@ -5,19 +5,17 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "operations/caching_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "schema/device_types.h"
+#include "operations/creation_support.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
@@ -38,20 +36,24 @@ struct CodeRow {
 };
 
 const CodeRow ALGORITHMS[] = {
-    {Core::ATTR_VALUE_CACHE_ALGORITHM_HASHING, 1},
-    {Core::ATTR_VALUE_CACHE_ALGORITHM_ONELINE, 2},
-    {Core::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL, 3},
-    {Core::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE, 4},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING, 1},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE, 2},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL, 3},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE, 4},
 };
 const CodeRow LINE_SIZES[] = {
-    {Core::ATTR_VALUE_CACHE_LINE_SIZE_32, 32},   {Core::ATTR_VALUE_CACHE_LINE_SIZE_64, 64},
-    {Core::ATTR_VALUE_CACHE_LINE_SIZE_128, 128}, {Core::ATTR_VALUE_CACHE_LINE_SIZE_256, 256},
-    {Core::ATTR_VALUE_CACHE_LINE_SIZE_512, 512},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_32, 32},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_64, 64},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_128, 128},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_256, 256},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_512, 512},
 };
 const CodeRow WRITE_POLICIES[] = {
-    {Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},       {Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
-    {Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, 3},  {Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, 4},
-    {Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, 5},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, 3},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, 4},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, 5},
 };
 
 template <std::size_t K>
@@ -69,9 +71,11 @@ bool codeOf(const CodeRow (&rows)[K], const Common::string& text, std::uint32_t&
 // the last argument found wrong is the one named.
 void refuseArgument(const char* name, Core::OperationReturn& result)
 {
+    result.publishAttribute(Core::AttributePair(
+        Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        Core::AttributeValue(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID)));
     result.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID)));
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(name)));
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(name)));
 }
 
 constexpr std::uint8_t DEFAULT_ALGORITHM = 1;
@@ -126,12 +130,13 @@ void WriteCreateLogicalDrive::applyLogicalDriveAccelerator(Schema::Array& array,
                                                            Core::OperationReturn& result) const
 {
     bool on = false;
-    if (hasArgument(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR))
-        on = getArgumentString(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR) ==
-             Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-    if (hasArgument(Core::ATTR_NAME_ARRAY_ACCELERATOR) || m_cachingLogicalDrive)
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR))
+        on = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR) ==
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) || m_cachingLogicalDrive)
         on = !m_cachingLogicalDrive &&
-             getArgumentString(Core::ATTR_NAME_ARRAY_ACCELERATOR) != Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED;
+             getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) !=
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED;
 
     SenseCacheConfiguration sense;
     if (!sendCommandPublishStatus(sense, array, result) || !result.isSuccess())
@@ -158,30 +163,33 @@ void WriteCreateLogicalDrive::buildCacheLink(LU_CACHE_CREATE& link, std::uint16_
     link.bWarmDepth = WARM_DEPTH;
 
     std::uint32_t code = 0;
-    if (hasArgument(Core::ATTR_NAME_CACHE_ALGORITHM)) {
-        if (codeOf(ALGORITHMS, getArgumentString(Core::ATTR_NAME_CACHE_ALGORITHM), code))
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM)) {
+        if (codeOf(ALGORITHMS, getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM), code))
             link.bCachingAlgorithm = static_cast<std::uint8_t>(code);
         else
-            refuseArgument(Core::ATTR_NAME_CACHE_ALGORITHM, result);
+            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, result);
     }
-    if (hasArgument(Core::ATTR_NAME_CACHE_LINE_SIZE)) {
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE)) {
         std::uint32_t line = DEFAULT_LINE_BLOCKS;
-        if (!codeOf(LINE_SIZES, getArgumentString(Core::ATTR_NAME_CACHE_LINE_SIZE), line)) {
-            refuseArgument(Core::ATTR_NAME_CACHE_LINE_SIZE, result);
+        if (!codeOf(LINE_SIZES, getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE),
+                    line)) {
+            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
             line = DEFAULT_LINE_BLOCKS;
         }
         link.dwCacheLineSizeBlocks = line;
         if (line > maxCacheLineSize(link.bCachingAlgorithm))
-            refuseArgument(Core::ATTR_NAME_CACHE_LINE_SIZE, result);
+            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
     }
-    if (hasArgument(Core::ATTR_NAME_CACHE_WRITE_POLICY)) {
-        if (codeOf(WRITE_POLICIES, getArgumentString(Core::ATTR_NAME_CACHE_WRITE_POLICY), code))
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY)) {
+        if (codeOf(WRITE_POLICIES, getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY),
+                   code))
             link.bWritePolicy = static_cast<std::uint8_t>(code);
         else
-            refuseArgument(Core::ATTR_NAME_CACHE_WRITE_POLICY, result);
+            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, result);
     }
     // Read in full: an 8-bit reading would take "300" as 44.
-    const char* const limits[] = {Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, Core::ATTR_NAME_MAX_LU_READ_COMMANDS};
+    const char* const limits[] = {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS,
+                                  Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS};
     for (const char* name : limits) {
         if (!hasArgument(name))
             continue;
@@ -210,12 +218,13 @@ bool WriteCreateLogicalDrive::linkCacheLogicalDrive(Schema::Array& array, std::u
     DevicePtr primaryDevice;
     if (owner) {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(Creation::unsignedText(primary))));
+        finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                                Core::AttributeValue(Creation::unsignedText(primary))));
         primaryDevice = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     auto* primaryAccess = dynamic_cast<BMICDevice*>(primaryDevice.get());
     if (primaryAccess == nullptr) {
-        refuseArgument(Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE, result);
+        refuseArgument(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, result);
         return result.isSuccess();
     }
 
@@ -258,20 +267,27 @@ bool WriteCreateLogicalDrive::findPrimary(const DevicePtr& arrayController, std:
     if (!arrayController)
         return false;
     Core::DeviceFinder finder(arrayController);
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(getArgumentString(Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE))));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+        Core::AttributeValue(
+            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE))));
     const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    if (!drive || !drive->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
-        !drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) ||
-        drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+    if (!drive ||
+        !drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+        !drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                      Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) ||
+        drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
         return false;
-    primary = static_cast<std::uint16_t>(Schema::parseLeadingNumber<short>(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER)));
+    primary = static_cast<std::uint16_t>(Schema::parseLeadingNumber<short>(
+        drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     return true;
 }
 
 void WriteCreateLogicalDrive::undoCacheLogicalDrive(Schema::Array& array, std::uint16_t number, std::uint32_t extra)
 {
-    Core::OperationReturn own(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn own(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseConfiguration sense(number, 0, extra);
     if (!sendCommandPublishStatus(sense, array, own) || !own.isSuccess())
         return;

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/creation/write_create_logical_drive.h"
+#include "operations/creation_support.h"
 #include "schema/array_controller.h"
 #include "schema/owning_controller.h"
 
@@ -54,9 +55,13 @@ bool WriteCreateLogicalDrive::m_cachingDataInit = false;
 void WriteCreateLogicalDrive::loadCachingInfo(const Common::shared_ptr<Core::Device>& device)
 {
     Common::shared_ptr<Core::Device> controller = device;
-    if (controller && !controller->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (controller &&
+        !controller->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                           Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         controller = findOwningController(controller);
-        if (controller && !controller->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (controller && !controller->hasAttributeWithValue(
+                              Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             controller = Creation::arrayControllerOf(controller);
     }
     auto* arrayController = dynamic_cast<Schema::ArrayController*>(controller.get());
@@ -64,7 +69,7 @@ void WriteCreateLogicalDrive::loadCachingInfo(const Common::shared_ptr<Core::Dev
     if (arrayController == nullptr)
         return;
     SenseControllerCacheRamInfo command;
-    Core::OperationReturn local(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn local(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!sendCommandPublishStatus(command, *arrayController, local) || !local.isSuccess())
         return;
     LU_CACHE_RAM_INFO info;

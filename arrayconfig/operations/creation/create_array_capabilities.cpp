@@ -2,11 +2,13 @@
 // of eligible status, with the controller's drives-per-array limit.
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/write_create_array.h"
-#include "schema/device_types.h"
+#include "operations/creation_support.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
@@ -47,25 +49,31 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     const DevicePtr owner = device ? findOwningController(device) : device;
     if (!owner)
         return root;
-    const std::uint16_t maximum = Creation::privateUnsignedShort(*owner, Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
+    const std::uint16_t maximum = Creation::privateUnsignedShort(
+        *owner, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
     Capability driveClasses[INTERFACE_COUNT];
     bool filled[INTERFACE_COUNT] = {};
     for (Capability& cls : driveClasses)
         cls = Capability(new CapabilityClass(
-            Core::AttributeValue(Core::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-            Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const DevicePtr& drive : Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(owner, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
         if (!Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
             continue;
-        const Common::string interface = drive->getValueString(Core::ATTR_NAME_INTERFACE);
+        const Common::string interface = drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE);
         for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
             if (interface != INTERFACES[i].interface || (solidStateOnly && !INTERFACES[i].solidState))
                 continue;
             driveClasses[i]->publishCapability(Capability(new CapabilityInstance(
-                Core::AttributeValue(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID)), false, false)));
+                Core::AttributeValue(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), false,
+                false)));
             filled[i] = true;
             break;
         }
@@ -74,30 +82,36 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     for (std::size_t i = 0; i < INTERFACE_COUNT; ++i) {
         if (!filled[i])
             continue;
-        driveClasses[i]->publishAttribute(Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
-                                                              Core::AttributeValue(Creation::unsignedText(maximum))));
-        driveClasses[i]->publishAttribute(Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
+        driveClasses[i]->publishAttribute(
+            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                                Core::AttributeValue(Creation::unsignedText(maximum))));
+        driveClasses[i]->publishAttribute(Core::AttributePair(
+            Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
         Capability instance(new CapabilityInstance(Core::AttributeValue(INTERFACES[i].interface), false, false));
         instance->publishCapability(driveClasses[i]);
         interfaceInstances[INTERFACES[i].instanceOrder] = instance;
     }
-    Capability interfaceClass(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_INTERFACE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Capability interfaceClass(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::Array::ATTR_NAME_INTERFACE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     bool first = true;
     for (const Capability& instance : interfaceInstances) {
         if (!instance)
             continue;
         if (first)
-            instance->publishAttribute(
-                Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+            instance->publishAttribute(Core::AttributePair(
+                Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
         first = false;
         interfaceClass->publishCapability(instance);
     }
     if (!first) {
         interfaceClass->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_CARDINALITY, Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE)));
+            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY,
+                                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE)));
         root->publishCapability(interfaceClass);
     }
     return root;

@@ -1,8 +1,10 @@
 #include "operations/creation/creation_registration.h"
 
 #include "core/operation_declarations.h"
-#include "operations/caching_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/storage_system.h"
 #include "operations/creation/write_align_logical_drives.h"
 #include "operations/creation/write_auto_configure_storage.h"
 #include "operations/creation/write_clear_configuration.h"
@@ -15,8 +17,6 @@
 #include "operations/creation/write_delete_array.h"
 #include "operations/creation/write_delete_logical_drive.h"
 #include "operations/creation/write_manage_spare_drive.h"
-#include "operations/operation_texts.h"
-#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -29,26 +29,40 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration CREATION_DECLARATIONS[] = {
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_CREATE_ARRAY,
-     &creatorOf<WriteCreateArray>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE, &creatorOf<WriteCreateLogicalDrive>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE,
-     &creatorOf<WriteDeleteLogicalDrive>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_DELETE_ARRAY, &creatorOf<WriteDeleteArray>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE, &creatorOf<WriteManageSpareDrive>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_CLEAR_CONFIGURATION,
-     &creatorOf<WriteClearConfiguration>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE, &creatorOf<WriteConfigureUnusedSpace>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
+     Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY,
+     &creatorOf<WriteCreateArray>},
+    {{&Classes::Array},
+     Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE,
+     &creatorOf<WriteCreateLogicalDrive>},
+    {{&Classes::LogicalDrive},
+     Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE,
+     &creatorOf<WriteDeleteLogicalDrive>},
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY, &creatorOf<WriteDeleteArray>},
+    {{&Classes::Array},
+     Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE,
+     &creatorOf<WriteManageSpareDrive>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION,
+     &creatorOf<WriteClearConfiguration>},
+    {{&Classes::Array},
+     Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE,
+     &creatorOf<WriteConfigureUnusedSpace>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
      &creatorOf<WriteConfigureUnassignedPhysicalDrive>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
      &creatorOf<WriteAutoConfigureStorage>},
-    {{&Classes::Array, &Classes::LogicalDrive}, Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
+    {{&Classes::Array, &Classes::LogicalDrive},
+     Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
      &creatorOf<WriteCreateCachingLogicalDrive>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_CREATE_CACHING_ARRAY,
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_CACHING_ARRAY,
      &creatorOf<WriteCreateCachingArray>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES, &creatorOf<WriteAlignLogicalDrives>},
+    {{&Classes::Array},
+     Interface::ConfigMod::Array::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES,
+     &creatorOf<WriteAlignLogicalDrives>},
 };
 
 }  // namespace

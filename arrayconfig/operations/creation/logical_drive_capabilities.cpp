@@ -1,28 +1,25 @@
 // The capability tree of a new logical drive on an array: RAID levels as the
 // controller describes them, parity-group counts, stripe sizes, the two track
 // geometries with their size ranges and volume options, and the root options.
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/capability.h"
 #include "core/device_finder.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "operations/settings/settings_names.h"
-#include "reads/array_read_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
+#include "operations/creation_support.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
-#include "schema/storage_system.h"
 
 namespace Operations {
 
@@ -36,15 +33,16 @@ using Schema::parseLeadingNumber;
 
 Capability logicalDriveNewClass(const char* name, const char* instanceType, const char* range)
 {
-    return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
-                                          Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-                                          Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-                                          Core::AttributeValue(range)));
+    return Capability(new CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(instanceType),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 Capability newStringClass(const char* name)
 {
-    return logicalDriveNewClass(name, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    return logicalDriveNewClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
 
 Capability logicalDriveNewInstance(const Common::string& value, bool isDefault)
@@ -55,7 +53,8 @@ Capability logicalDriveNewInstance(const Common::string& value, bool isDefault)
 void markDefault(Core::Capability& instance)
 {
     instance.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
 }
 
 // A class of fixed text values, the default among them.
@@ -69,16 +68,20 @@ Capability closedClass(const char* name, std::initializer_list<const char*> valu
 
 void setRange(Core::Capability& cls, std::uint64_t minimum, std::uint64_t maximum)
 {
-    cls.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(maximum))));
-    cls.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(minimum))));
+    cls.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                                             Core::AttributeValue(Creation::unsignedText(maximum))));
+    cls.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+                                             Core::AttributeValue(Creation::unsignedText(minimum))));
 }
 
 bool isParityLevel(const Common::string& level)
 {
-    return level == Core::ATTR_VALUE_RAID_5 || level == Core::ATTR_VALUE_RAID_50 || level == Core::ATTR_VALUE_RAID_51 ||
-           level == Core::ATTR_VALUE_RAID_6 || level == Core::ATTR_VALUE_RAID_60 || level == Core::ATTR_VALUE_RAID_61;
+    return level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61;
 }
 
 struct SectorVariant {
@@ -103,14 +106,16 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
     (void)level;
     // The remaining count wraps when the controller reports more drives
     // than its maximum, and then never limits.
-    const std::uint64_t maximumVolumes =
-        parseLeadingNumber<std::uint64_t>(Creation::privateText(*arrayController, Core::ATTR_NAME_MAX_LOGICAL_VOLUMES));
+    const std::uint64_t maximumVolumes = parseLeadingNumber<std::uint64_t>(
+        Creation::privateText(*arrayController, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES));
     const std::uint64_t remaining =
-        maximumVolumes - parseLeadingNumber<std::uint64_t>(owner->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT));
+        maximumVolumes - parseLeadingNumber<std::uint64_t>(owner->getValueString(
+                             Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT));
     std::uint16_t alignmentBlocks = 1;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
-        alignmentBlocks = static_cast<std::uint16_t>(
-            parseLeadingNumber<std::uint32_t>(array->getValueString(Core::ATTR_NAME_ALIGNMENT_SIZE)) / 512);
+        alignmentBlocks = static_cast<std::uint16_t>(parseLeadingNumber<std::uint32_t>(array->getValueString(
+                                                         Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE)) /
+                                                     512);
 
     Capability instances[2] = {logicalDriveNewInstance(Common::string(VARIANTS[0].text), false),
                                logicalDriveNewInstance(Common::string(VARIANTS[1].text), false)};
@@ -120,13 +125,14 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
             array, m_cachingLogicalDrive, freeBlocks, variant.sectors, stripe, drives, dataDrives);
         if (usable < variant.minimum)
             continue;
-        Capability sizeClass =
-            logicalDriveNewClass(Core::ATTR_NAME_USEABLE_BLOCKS, Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK, Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        Capability sizeClass = logicalDriveNewClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
+                                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         setRange(*sizeClass, variant.minimum, usable);
         if (v == 0) {
             markDefault(*instances[0]);
         } else {
-            instances[0]->unpublishAttribute(Core::ATTR_NAME_DEFAULT_VALUE);
+            instances[0]->unpublishAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE);
             markDefault(*instances[1]);
         }
         sectorsClass.publishCapability(instances[v]);
@@ -143,15 +149,18 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
                 ++count;
         }
         count = std::min(count, remaining);
-        Capability volumesClass = logicalDriveNewClass(Core::ATTR_NAME_VOLUMES_TO_CREATE, Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                                           Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        Capability volumesClass =
+            logicalDriveNewClass(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE,
+                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         volumesClass->publishCapability(logicalDriveNewInstance(Common::string("1"), true));
         instances[v]->publishCapability(volumesClass);
         setRange(*volumesClass, 1, count);
-        instances[v]->publishCapability(closedClass(Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
-                                                    {Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
-                                                     Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
-                                                    Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL));
+        instances[v]->publishCapability(
+            closedClass(Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+                        {Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL));
     }
 }
 
@@ -162,64 +171,76 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     const DevicePtr owner = array ? findOwningController(device) : DevicePtr();
     const DevicePtr arrayController = Creation::arrayControllerOf(owner);
 
-    root->publishCapability(closedClass(Core::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
-    root->publishCapability(closedClass(Core::ATTR_NAME_VOLUME_VISIBLE,
-                                        {Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE},
-                                        Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
+    root->publishCapability(
+        closedClass(Interface::StorageMod::ArrayController::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
+    root->publishCapability(closedClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE,
+                                        {Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
+                                         Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE},
+                                        Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
     // Without an array controller there is no description to offer from.
     if (!array || !owner || !arrayController)
         return root;
 
     const std::uint16_t drives = driveCount(*array);
-    std::uint64_t freeBlocks = parseLeadingNumber<std::uint64_t>(array->getValueString(Core::ATTR_NAME_FREE_BLOCKS));
+    std::uint64_t freeBlocks =
+        parseLeadingNumber<std::uint64_t>(array->getValueString(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS));
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
-        const std::uint64_t reserve =
-            parseLeadingNumber<std::uint64_t>(array->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+        const std::uint64_t reserve = parseLeadingNumber<std::uint64_t>(
+            array->getValueString(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
         freeBlocks = reserve >= freeBlocks ? 0 : freeBlocks - reserve;
     }
     const bool rapidParity = isRapidParityInitializationAvailable(*array, *arrayController);
 
-    const char* readName = owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-                               ? Core::OPERATION_READ_ARRAY_CONTROLLER_INFO
-                               : Core::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* readName =
+        owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+            : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability description = read ? read->buildCapabilities(owner) : Capability();
-    const Capability levels = firstChildNamed(description, Core::ATTR_NAME_RAID);
+    const Capability levels = firstChildNamed(description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
 
     const bool roamingExcludesRaid0 =
-        arrayController->hasPrivateAttributeWithValue(Core::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                                      Core::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
+        arrayController->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
         array->getSpareRebuildMode() == Schema::Array::SPARE_REBUILD_MODE_ROAMING &&
-        !arrayController->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                       Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const bool hasFullStripeLimit = owner->hasPrivateAttribute(Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
-    const std::uint64_t fullStripeLimit =
-        Creation::privateUnsigned64(*owner, Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
+        !arrayController->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const bool hasFullStripeLimit =
+        owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+    const std::uint64_t fullStripeLimit = Creation::privateUnsigned64(
+        *owner, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
 
-    Capability raidClass = newStringClass(Core::ATTR_NAME_RAID);
+    Capability raidClass = newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     if (levels) {
         for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
-            const Common::string level = (*entry)->getValueString(Core::ATTR_NAME_RAID);
+            const Common::string level = (*entry)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
             const bool multiGroup = Schema::LogicalDrive::isMultiGroupLevel(level);
             const bool parity = isParityLevel(level);
-            const Capability stripes = firstChildNamed(*entry, Core::ATTR_NAME_STRIPE_SIZE);
+            const Capability stripes =
+                firstChildNamed(*entry, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
             Capability groupClass;
             std::uint8_t count = multiGroup ? Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT : 0;
             do {
-                if (level == Core::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
+                if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
                     break;
                 std::uint16_t dataDrives = 0;
                 const bool valid = Schema::LogicalDrive::computeDataDrives(level, drives, count, dataDrives);
                 if (valid) {
                     Capability levelInstance = logicalDriveNewInstance(level, false);
                     Capability countInstance = logicalDriveNewInstance(Creation::unsignedText(count), !groupClass);
-                    Capability stripeClass = newStringClass(Core::ATTR_NAME_STRIPE_SIZE);
+                    Capability stripeClass = newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
                     bool offered = false;
                     if (stripes) {
                         for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
-                            const Common::string text = (*size)->getValueString(Core::ATTR_NAME_STRIPE_SIZE);
-                            Capability stripeInstance = logicalDriveNewInstance(text, (*size)->hasAttribute(Core::ATTR_NAME_DEFAULT_VALUE));
-                            Capability sectorsClass = newStringClass(Core::ATTR_NAME_SECTORS);
+                            const Common::string text =
+                                (*size)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                            Capability stripeInstance = logicalDriveNewInstance(
+                                text, (*size)->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE));
+                            Capability sectorsClass =
+                                newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
                             const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
                             if (hasFullStripeLimit &&
                                 !Schema::LogicalDrive::fullStripeWithinLimit(level, drives, stripeNumber,
@@ -237,7 +258,8 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                     if (offered) {
                         if (multiGroup) {
                             if (!groupClass)
-                                groupClass = newStringClass(Core::ATTR_NAME_PARITY_GROUP_COUNT);
+                                groupClass =
+                                    newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
                             countInstance->publishCapability(stripeClass);
                             groupClass->publishCapability(countInstance);
                             levelInstance->publishCapability(groupClass);
@@ -246,14 +268,16 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                         }
                         raidClass->publishCapability(levelInstance);
                         if (parity && rapidParity)
-                            levelInstance->publishCapability(
-                                closedClass(Core::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
-                                            {Core::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
-                                             Core::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
-                                            Core::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT));
+                            levelInstance->publishCapability(closedClass(
+                                Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                                {Interface::ConfigMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
+                                Interface::ConfigMod::ArrayController::
+                                    ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT));
                         Core::CapabilityFinder defaults(stripeClass);
-                        defaults.addCriterion(Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE,
-                                                                  Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+                        defaults.addCriterion(Core::AttributePair(
+                            Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
                         if (!defaults.findFirst()) {
                             Capability last;
                             for (auto child = stripeClass->childrenBegin(); child != stripeClass->childrenEnd(); ++child)
@@ -263,17 +287,18 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                     }
                     if (GlobalCapabilityMaskClass::m_EnableExperimental && parity) {
                         levelInstance->publishCapability(closedClass(
-                            Core::ATTR_NAME_PARITY_DISTRIBUTION,
-                            {Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
-                             Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
-                             Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
-                             Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
-                            Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC));
-                        levelInstance->publishCapability(closedClass(
-                            Core::ATTR_NAME_PARITY_SHIFT,
-                            {Core::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE, Core::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
-                             Core::ATTR_VALUE_PARITY_SHIFT_NEVER},
-                            Core::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES));
+                            Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+                            {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
+                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
+                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
+                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC));
+                        levelInstance->publishCapability(
+                            closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
+                                        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER},
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES));
                     }
                 }
                 if (!multiGroup)
@@ -291,18 +316,23 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     markDefault(*last);
 
     const bool cachePresent =
-        arrayController->hasAttributeWithValue(Core::ATTR_NAME_CACHE_BOARD_PRESENT, Core::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
-        !arrayController->hasAttributeWithValue(Core::ATTR_NAME_CACHE_STATE,
-                                                Core::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED);
-    const bool flashCache =
-        arrayController->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                      Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) &&
-        arrayController->getValueString(Core::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0";
+        arrayController->hasAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
+        !arrayController->hasAttributeWithValue(
+            Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_STATE,
+            Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED);
+    const bool flashCache = arrayController->hasPrivateAttributeWithValue(
+                                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) &&
+                            arrayController->getValueString(
+                                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0";
     if (!isAcceleratedIoPath(device) && (cachePresent || flashCache))
-        root->publishCapability(closedClass(Core::ATTR_NAME_ARRAY_ACCELERATOR,
-                                            {Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
-                                             Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
-                                            Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
+        root->publishCapability(
+            closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
+                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
     return root;
 }
 

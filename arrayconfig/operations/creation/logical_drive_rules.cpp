@@ -3,18 +3,15 @@
 // alignment fit and the numbers of several new drives.
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "core/device_association.h"
 #include "discovery/associations.h"
-#include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "operations/creation_support.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
@@ -49,24 +46,32 @@ struct RaidRow {
 };
 
 const RaidRow RAID_ROWS[] = {
-    {Core::ATTR_VALUE_RAID_61, KEEP, 4, KEEP, KEEP},
-    {Core::ATTR_VALUE_RAID_60, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 5, GROUPS_G, CONSUMED_N_MINUS_D},
-    {Core::ATTR_VALUE_RAID_6, KEEP, 5, KEEP, 2},
-    {Core::ATTR_VALUE_RAID_51, KEEP, 4, KEEP, KEEP},
-    {Core::ATTR_VALUE_RAID_50, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 3, GROUPS_G, CONSUMED_N_MINUS_D},
-    {Core::ATTR_VALUE_RAID_5, KEEP, 3, KEEP, KEEP},
-    {Core::ATTR_VALUE_RAID_4, KEEP, 1, KEEP, KEEP},
-    {Core::ATTR_VALUE_RAID_10, KEEP, 2, KEEP, KEEP},
-    {Core::ATTR_VALUE_RAID_10ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP, CONSUMED_N_MINUS_D},
-    {Core::ATTR_VALUE_RAID_1, KEEP, 2, KEEP, KEEP},
-    {Core::ATTR_VALUE_RAID_1ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP, CONSUMED_N_MINUS_D},
-    {Core::ATTR_VALUE_RAID_0, KEEP, 0, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61, KEEP, 4, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 5,
+     GROUPS_G, CONSUMED_N_MINUS_D},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, KEEP, 5, KEEP, 2},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51, KEEP, 4, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 3,
+     GROUPS_G, CONSUMED_N_MINUS_D},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, KEEP, 3, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4, KEEP, 1, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, KEEP, 2, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6,
+     KEEP, CONSUMED_N_MINUS_D},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, KEEP, 2, KEEP, KEEP},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP,
+     CONSUMED_N_MINUS_D},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, KEEP, 0, KEEP, KEEP},
 };
 
 bool isMirrorOrStripeLevel(const Common::string& level)
 {
-    return level == Core::ATTR_VALUE_RAID_0 || level == Core::ATTR_VALUE_RAID_1 || level == Core::ATTR_VALUE_RAID_10 ||
-           level == Core::ATTR_VALUE_RAID_1E || level == Core::ATTR_VALUE_RAID_1ADM || level == Core::ATTR_VALUE_RAID_10ADM;
+    return level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
+           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM;
 }
 
 bool allRpiCapable(Core::Device& array, const char* association, bool requireOne)
@@ -77,7 +82,8 @@ bool allRpiCapable(Core::Device& array, const char* association, bool requireOne
     bool any = false;
     for (auto device = members->devicesBegin(); device != members->devicesEnd(); ++device) {
         any = true;
-        if (!(*device)->hasAttributeWithValue(Core::ATTR_NAME_RPI_CAPABLE, Core::ATTR_VALUE_RPI_CAPABLE_TRUE))
+        if (!(*device)->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE,
+                                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE))
             return false;
     }
     return any || !requireOne;
@@ -85,10 +91,11 @@ bool allRpiCapable(Core::Device& array, const char* association, bool requireOne
 
 std::uint64_t freeBlocksOf(const Schema::Array& array)
 {
-    std::uint64_t free = parseLeadingNumber<std::uint64_t>(array.getValueString(Core::ATTR_NAME_FREE_BLOCKS));
+    std::uint64_t free =
+        parseLeadingNumber<std::uint64_t>(array.getValueString(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS));
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
-        const std::uint64_t reserve =
-            parseLeadingNumber<std::uint64_t>(array.getValueString(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+        const std::uint64_t reserve = parseLeadingNumber<std::uint64_t>(
+            array.getValueString(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
         free = reserve >= free ? 0 : free - reserve;
     }
     return free;
@@ -104,10 +111,11 @@ std::uint16_t WriteCreateLogicalDrive::driveCount(const Schema::Array& array)
 void WriteCreateLogicalDrive::applyRaidLevel(const Schema::Array& array, LOGICAL_DRIVE_CONFIG& record,
                                              Common::string& level) const
 {
-    level = getArgumentString(Core::ATTR_NAME_RAID);
+    level = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     std::uint8_t groups = 1;
-    if (hasArgument(Core::ATTR_NAME_PARITY_GROUP_COUNT))
-        groups = parseLeadingNumber<std::uint8_t>(getArgumentString(Core::ATTR_NAME_PARITY_GROUP_COUNT));
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+        groups = parseLeadingNumber<std::uint8_t>(
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     const std::uint16_t drives = driveCount(array);
     std::uint16_t dataDrives = 0;
     (void)Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives);
@@ -131,26 +139,30 @@ void WriteCreateLogicalDrive::applyParityLayout(LOGICAL_DRIVE_CONFIG& record, co
 {
     if (!GlobalCapabilityMaskClass::m_EnableExperimental || isMirrorOrStripeLevel(level))
         return;
-    if (hasArgument(Core::ATTR_NAME_PARITY_DISTRIBUTION)) {
-        const Common::string text = getArgumentString(Core::ATTR_NAME_PARITY_DISTRIBUTION);
-        record.bParityDistributionMode = text == Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC ? 1
-                                         : text == Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC ? 2
-                                         : text == Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC ? 3
-                                                                                                       : 0;
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)) {
+        const Common::string text =
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+        record.bParityDistributionMode =
+            text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC  ? 1
+            : text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC  ? 2
+            : text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC ? 3
+                                                                                                          : 0;
     }
-    if (hasArgument(Core::ATTR_NAME_PARITY_SHIFT)) {
-        const Common::string text = getArgumentString(Core::ATTR_NAME_PARITY_SHIFT);
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT)) {
+        const Common::string text = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
         namespace Values = LogicalDriveConfigValues;
-        record.bParityShiftFactor = text == Core::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE ? Values::PARITY_SHIFT_EVERY_STRIPE
-                                    : text == Core::ATTR_VALUE_PARITY_SHIFT_NEVER       ? Values::PARITY_SHIFT_NEVER
-                                                                                     : Values::PARITY_SHIFT_DEFAULT;
+        record.bParityShiftFactor = text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE
+                                        ? Values::PARITY_SHIFT_EVERY_STRIPE
+                                    : text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER
+                                        ? Values::PARITY_SHIFT_NEVER
+                                        : Values::PARITY_SHIFT_DEFAULT;
     }
 }
 
 void WriteCreateLogicalDrive::applyParityInitializationMethod(LOGICAL_DRIVE_CONFIG& record) const
 {
-    if (hasArgumentWithValue(Core::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
-                             Core::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
+    if (hasArgumentWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
         record.bFastParityInitialization |= RAPID_PARITY_BIT;
 }
 
@@ -162,16 +174,18 @@ bool WriteCreateLogicalDrive::isRapidParityInitializationRequested(const LOGICAL
 bool WriteCreateLogicalDrive::isRapidParityInitializationAvailable(Schema::Array& array,
                                                                    const Core::Device& controller) const
 {
-    if (controller.hasPrivateAttributeWithValue(Core::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                                                Core::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE))
+    if (controller.hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE))
         return true;
-    if (!controller.hasPrivateAttributeWithValue(Core::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                                                 Core::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
+    if (!controller.hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
         return false;
     if (!array.getLogicalDriveMap().empty())
         return false;
-    return allRpiCapable(array, Core::ASSOCIATION_DATA_DRIVE, true) &&
-           allRpiCapable(array, Core::ASSOCIATION_SPARE_DRIVE, false);
+    return allRpiCapable(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, true) &&
+           allRpiCapable(array, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, false);
 }
 
 bool WriteCreateLogicalDrive::sparesAllowed(const Core::Device& controller, const LOGICAL_DRIVE_CONFIG& record)
@@ -181,8 +195,9 @@ bool WriteCreateLogicalDrive::sparesAllowed(const Core::Device& controller, cons
 
 bool WriteCreateLogicalDrive::isAcceleratedIoPath(const Common::shared_ptr<Core::Device>& array)
 {
-    return array && array->hasAttributeWithValue(Core::ATTR_NAME_ACCELERATION_MODE,
-                                                 Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
+    return array &&
+           array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE,
+                                        Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
 }
 
 std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, const Core::Device& controller,
@@ -190,8 +205,9 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
 {
     const std::uint16_t drives = driveCount(array);
     std::uint8_t groups = 1;
-    if (hasArgument(Core::ATTR_NAME_PARITY_GROUP_COUNT))
-        groups = parseLeadingNumber<std::uint8_t>(getArgumentString(Core::ATTR_NAME_PARITY_GROUP_COUNT));
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+        groups = parseLeadingNumber<std::uint8_t>(
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     std::uint16_t dataDrives = 0;
     // A combination the rules do not know has no data drives and so no size.
     if (!Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives))
@@ -199,8 +215,10 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
     std::uint32_t sectors = 32;
     std::uint32_t stripe = 128;
     if (!m_cachingLogicalDrive) {
-        sectors = parseLeadingNumber<std::uint8_t>(getArgumentString(Core::ATTR_NAME_SECTORS));
-        stripe = parseLeadingNumber<std::uint16_t>(getArgumentString(Core::ATTR_NAME_STRIPE_SIZE));
+        sectors =
+            parseLeadingNumber<std::uint8_t>(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS));
+        stripe = parseLeadingNumber<std::uint16_t>(
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE));
     }
     const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
     const bool large = arrayController != nullptr && arrayController->isLargeLogicalDriveSupported();
@@ -213,11 +231,13 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
 bool WriteCreateLogicalDrive::fitsAfterAlignment(const Schema::Array& array, std::uint64_t& dataOffset,
                                                  std::uint64_t blocksPerDrive, std::uint32_t alignmentBytes)
 {
-    std::uint64_t free = parseLeadingNumber<std::uint64_t>(array.getValueString(Core::ATTR_NAME_FREE_BLOCKS));
-    const std::uint64_t reserve =
-        parseLeadingNumber<std::uint64_t>(array.getValueString(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+    std::uint64_t free =
+        parseLeadingNumber<std::uint64_t>(array.getValueString(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS));
+    const std::uint64_t reserve = parseLeadingNumber<std::uint64_t>(
+        array.getValueString(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
     free = reserve >= free ? 0 : free - reserve;
-    const std::uint64_t next = parseLeadingNumber<std::uint64_t>(array.getValueString(Core::ATTR_NAME_NEXT_DATA_OFFSET));
+    const std::uint64_t next = parseLeadingNumber<std::uint64_t>(
+        array.getValueString(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET));
     const std::uint64_t unit = alignmentBytes / 512;
     if (unit != 0 && dataOffset % unit != 0)
         dataOffset += unit - dataOffset % unit;
@@ -234,41 +254,45 @@ bool WriteCreateLogicalDrive::applySizeAndGeometry(LOGICAL_DRIVE_CONFIG& record,
     std::int64_t limit = DEFAULT_VOLUME_LIMIT;
     std::uint64_t blocks = 0;
     bool perVolume = false;
-    if (hasArgument(Core::ATTR_NAME_SECTORS)) {
-        sectors = parseLeadingNumber<std::uint8_t>(getArgumentString(Core::ATTR_NAME_SECTORS));
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS)) {
+        sectors =
+            parseLeadingNumber<std::uint8_t>(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS));
         minimum = sectors == 63 ? MINIMUM_BLOCKS_63 : MINIMUM_BLOCKS_32;
     }
-    if (hasArgument(Core::ATTR_NAME_USEABLE_BLOCKS) &&
-        !Creation::parseBoundedDecimal(getArgumentString(Core::ATTR_NAME_USEABLE_BLOCKS), ~std::uint64_t{0}, blocks)) {
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
+        !Creation::parseBoundedDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
+                                       ~std::uint64_t{0}, blocks)) {
         // A size that does not even fit in 64 bits is larger than any array.
-        failureReason = Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
+        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
         return false;
     }
-    if (hasArgument(Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER))
-        perVolume = getArgumentString(Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER) ==
-                    Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME;
-    if (hasArgument(Core::ATTR_NAME_VOLUMES_TO_CREATE))
-        volumes = parseLeadingNumber<std::uint16_t>(getArgumentString(Core::ATTR_NAME_VOLUMES_TO_CREATE));
-    if (controller.hasPrivateAttribute(Core::ATTR_NAME_MAX_LOGICAL_VOLUMES))
-        limit = Creation::privateUnsignedShort(controller, Core::ATTR_NAME_MAX_LOGICAL_VOLUMES, 0);
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER))
+        perVolume = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER) ==
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME;
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE))
+        volumes = parseLeadingNumber<std::uint16_t>(
+            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE));
+    if (controller.hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES))
+        limit = Creation::privateUnsignedShort(
+            controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES, 0);
 
     if (volumes == 0) {
-        failureReason = Core::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL;
+        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL;
         return false;
     }
     if (!perVolume)
         blocks /= volumes;
     if (static_cast<std::int64_t>(volumes) > limit - static_cast<std::int64_t>(existing)) {
-        failureReason = Core::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG;
+        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG;
         return false;
     }
     // The product of volumes and blocks could wrap below the maximum.
     if (blocks > maximum / volumes) {
-        failureReason = Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
+        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
         return false;
     }
     if (blocks < minimum) {
-        failureReason = Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL;
+        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL;
         return false;
     }
     record.wOS = sectors == 32 ? OS_WORD_32_SECTORS : OS_WORD_63_SECTORS;
@@ -289,8 +313,9 @@ void WriteCreateLogicalDrive::allocateLogicalDriveNumbers(const Common::list<Com
     std::uint16_t k = 0;
     auto cursor = existing.begin();
     while (cursor != existing.end() && count > 0) {
-        if ((*cursor)->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER) &&
-            (*cursor)->getValueString(Core::ATTR_NAME_DRIVE_NUMBER) != Creation::unsignedText(k)) {
+        if ((*cursor)->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
+            (*cursor)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) !=
+                Creation::unsignedText(k)) {
             numbers.push_back(k);
             --count;
         } else {

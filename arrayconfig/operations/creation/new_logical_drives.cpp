@@ -2,9 +2,9 @@
 // whole controller.
 #include "commands/drive_iterators.h"
 #include "core/attributes.h"
-#include "operations/creation/creation_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
@@ -34,7 +34,8 @@ void WriteCreateLogicalDrive::publishNewLogicalDrives(Schema::Array& array, cons
         }
     }
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             (void)(*child)->Refresh();
     if (parent)
         (void)parent->Refresh();

@@ -5,10 +5,10 @@
 
 #include "core/attributes.h"
 #include "core/device_operation.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/storage_system.h"
 
 namespace Operations {
 
@@ -25,13 +25,18 @@ struct ResetStep {
 // controller's spare mode; which of them a controller offers depends on its
 // class and on the operations' own filters.
 const ResetStep RESET_CONTROLLER_SETTINGS_STEPS[] = {
-    {Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, nullptr, nullptr, true},
-    {Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE, Core::ATTR_NAME_DRIVE_WRITE_CACHE, Core::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED,
+    {Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, nullptr, nullptr,
      true},
-    {Core::OPERATION_WRITE_MANAGE_SSP_STATE, Core::ATTR_NAME_SSP_STATE, Core::ATTR_VALUE_SSP_STATE_DISABLED, true},
-    {Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, nullptr, nullptr, true},
-    {Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, nullptr, nullptr, true},
-    {Core::OPERATION_WRITE_SET_SPARE_MODE, nullptr, nullptr, false},
+    {Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+     Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED, true},
+    {Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE,
+     Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+     Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED, true},
+    {Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, nullptr, nullptr, true},
+    {Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, nullptr, nullptr,
+     true},
+    {Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE, nullptr, nullptr, false},
 };
 
 }  // namespace
@@ -39,14 +44,14 @@ const ResetStep RESET_CONTROLLER_SETTINGS_STEPS[] = {
 Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller,
                                               PresentationOnReset presentation)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!controller)
         return result;
     for (const ResetStep& step : RESET_CONTROLLER_SETTINGS_STEPS) {
         if (!result.isSuccess() || !controller->hasOperation(step.operationName))
             continue;
         if (presentation == PresentationOnReset::Keep &&
-            std::string(step.operationName) == Core::OPERATION_WRITE_MANAGE_SSP_STATE)
+            std::string(step.operationName) == Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE)
             continue;
         const Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(step.operationName);
         if (!operation)

@@ -1,22 +1,20 @@
 #include "operations/creation/write_align_logical_drives.h"
 
 #include "core/attributes.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
 #include "operations/staged/virtual_array.h"
-#include "reads/array_read_names.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -41,14 +39,16 @@ public:
         if (!result.isAvailable())
             return result;
         if (!Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return result;
         }
         if (array->getLogicalDriveMap().count() == 0) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
             return result;
         }
-        result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+        result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         FilterControllerStatus controllerStatus;
         FilterTransformationCapable transformationCapable;
         FilterCacheStatus cacheStatus;
@@ -59,31 +59,40 @@ public:
             if (!result.isAvailable())
                 return result;
         }
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                                           Core::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_UNALIGNED_LOGICAL_DRIVES);
+        if (!device->hasAttributeWithValue(
+                Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_NO_UNALIGNED_LOGICAL_DRIVES);
             return result;
         }
-        if (!device->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT) || !device->hasAttribute(Core::ATTR_NAME_FREE_BLOCKS)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT) ||
+            !device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS)) {
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
             return result;
         }
-        const std::uint64_t needed =
-            Schema::parseLeadingNumber<std::uint64_t>(device->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
-        const std::uint64_t free =
-            Schema::parseLeadingNumber<std::uint64_t>(device->getValueString(Core::ATTR_NAME_FREE_BLOCKS));
+        const std::uint64_t needed = Schema::parseLeadingNumber<std::uint64_t>(
+            device->getValueString(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+        const std::uint64_t free = Schema::parseLeadingNumber<std::uint64_t>(
+            device->getValueString(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS));
         if (needed > free) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_ENOUGH_SPACE_FOR_ALIGNMENT);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_NO_ENOUGH_SPACE_FOR_ALIGNMENT);
             return result;
         }
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
             return result;
         }
-        for (const DevicePtr& drive : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            if (drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS,
-                                             Core::ATTR_VALUE_STATUS_FAILED)) {
-                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            if (drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
+                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
                 return result;
             }
         return result;
@@ -98,7 +107,7 @@ WriteAlignLogicalDrives::~WriteAlignLogicalDrives() = default;
 
 Common::string WriteAlignLogicalDrives::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES);
+    return Common::string(Interface::ConfigMod::Array::OPERATION_WRITE_ALIGN_LOGICAL_DRIVES);
 }
 
 int WriteAlignLogicalDrives::getKind() const

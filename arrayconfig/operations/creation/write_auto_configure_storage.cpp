@@ -1,13 +1,14 @@
 #include "operations/creation/write_auto_configure_storage.h"
 
-#include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/operation_texts.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 
@@ -50,7 +51,7 @@ WriteAutoConfigureStorage::~WriteAutoConfigureStorage() = default;
 
 Common::string WriteAutoConfigureStorage::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
 }
 
 int WriteAutoConfigureStorage::getKind() const
@@ -65,12 +66,18 @@ Common::shared_ptr<Core::Filter> WriteAutoConfigureStorage::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteAutoConfigureStorage::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    if (device && device->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE))
-        return device->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)->buildCapabilities(device);
-    for (const DevicePtr& array : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_ARRAY)) {
+    if (device && device->hasOperation(
+                      Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE))
+        return device
+            ->getOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)
+            ->buildCapabilities(device);
+    for (const DevicePtr& array :
+         Creation::findAllOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         const auto* data = dynamic_cast<const Schema::Array*>(array.get());
-        if (data != nullptr && !data->getDataDriveMap().empty() && array->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
-            return array->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE)->buildCapabilities(array);
+        if (data != nullptr && !data->getDataDriveMap().empty() &&
+            array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
+            return array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE)
+                ->buildCapabilities(array);
     }
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
@@ -87,32 +94,39 @@ Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::ArrayController& 
 
 Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
 {
-    const Common::string raid = getArgumentString(Core::ATTR_NAME_RAID);
+    const Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     const Common::string assignSpare =
-        hasArgument(Core::ATTR_NAME_ASSIGN_SPARE) ? getArgumentString(Core::ATTR_NAME_ASSIGN_SPARE) : Common::string(Core::ATTR_VALUE_ASSIGN_SPARE_FALSE);
+        hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE)
+            ? getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE)
+            : Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const DevicePtr controller = findOwningController(device.getSharedThis());
     if (!controller)
         return Creation::failureResult();
 
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (controller->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)) {
-        const Common::shared_ptr<Core::DeviceOperation> unassigned =
-            controller->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
-        Creation::setApplyArgument(unassigned, Core::ATTR_NAME_RAID, raid);
-        Creation::setApplyArgument(unassigned, Core::ATTR_NAME_ASSIGN_SPARE, assignSpare);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (controller->hasOperation(
+            Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE)) {
+        const Common::shared_ptr<Core::DeviceOperation> unassigned = controller->getOperation(
+            Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
+        Creation::setApplyArgument(unassigned, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        Creation::setApplyArgument(unassigned, Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
+                                   assignSpare);
         result = reenumerateAfter(controller->performOperation(unassigned), controller);
     }
     if (!result.isSuccess())
         return result;
 
     const bool anyRaid = FilterConfigureUnassignedPhysicalDrive().apply(controller).isAvailable();
-    for (const DevicePtr& array : Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY)) {
+    for (const DevicePtr& array :
+         Creation::findAllOfType(controller, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         if (!result.isSuccess())
             break;
-        if (!array->hasOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
+        if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE))
             continue;
-        const Common::shared_ptr<Core::DeviceOperation> unused = array->getOperation(Core::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
-        Creation::setApplyArgument(unused, Core::ATTR_NAME_RAID, anyRaid ? Common::string(ANY_RAID) : raid);
+        const Common::shared_ptr<Core::DeviceOperation> unused =
+            array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
+        Creation::setApplyArgument(unused, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                   anyRaid ? Common::string(ANY_RAID) : raid);
         result = reenumerateAfter(array->performOperation(unused), controller);
     }
     return result;

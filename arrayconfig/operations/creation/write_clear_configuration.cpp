@@ -1,14 +1,15 @@
 #include "operations/creation/write_clear_configuration.h"
 
 #include "core/attributes.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation/reset_controller_settings.h"
-#include "reads/read_names.h"
+#include "operations/creation_support.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
@@ -24,17 +25,22 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> controller) override
     {
         Core::FilterReturn result;
-        if (controller->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (controller->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                              Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         result = FilterConfiguredController().apply(controller);
         if (!result.isAvailable())
             return result;
         result = FilterControllerStatusHBAMode().apply(controller);
         if (!result.isAvailable())
             return result;
-        for (const DevicePtr& drive : Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(controller, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                       ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
         return result;
     }
 };
@@ -47,7 +53,7 @@ WriteClearConfiguration::~WriteClearConfiguration() = default;
 
 Common::string WriteClearConfiguration::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CLEAR_CONFIGURATION);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
 }
 
 int WriteClearConfiguration::getKind() const
@@ -79,7 +85,7 @@ Core::OperationReturn WriteClearConfiguration::execute(Core::Device& controller)
     result = Schema::LogicalDrive::deleteLogicalDrive(self, dynamic_cast<BMICDevice*>(&controller), true, false);
     if (!result.isSuccess())
         return result;
-    for (const DevicePtr& array : Creation::findAllOfType(self, Core::ATTR_VALUE_TYPE_ARRAY))
+    for (const DevicePtr& array : Creation::findAllOfType(self, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
         if (auto* deleted = dynamic_cast<Schema::Array*>(array.get()))
             deleted->setDeleted(true);
     return result;

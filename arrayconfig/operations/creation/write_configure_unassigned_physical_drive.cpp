@@ -4,15 +4,17 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/operation_texts.h"
 #include "reads/capability_controller_publisher.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -32,7 +34,7 @@ constexpr std::size_t MAX_RAID5_DRIVES = 15;
 std::uint64_t totalBlocks(const DevicePtr& drive)
 {
     std::int64_t value = 0;
-    StringUtils::toInt64(value, drive->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS));
+    StringUtils::toInt64(value, drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS));
     return static_cast<std::uint64_t>(value);
 }
 
@@ -57,25 +59,28 @@ Capability childNamed(const Capability& node, const char* attributeName)
     if (!node)
         return node;
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(attributeName)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                            Core::AttributeValue(attributeName)));
     return finder.findFirst();
 }
 
 DeviceList collectCandidateDrives(const DevicePtr& controller, Core::Device& device)
 {
     DeviceList candidates;
-    const Common::shared_ptr<Core::DeviceOperation> create = device.getOperation(Core::OPERATION_WRITE_CREATE_ARRAY);
+    const Common::shared_ptr<Core::DeviceOperation> create =
+        device.getOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY);
     const Capability tree = create ? create->buildCapabilities(device.getSharedThis()) : Capability();
-    const Capability interfaces = childNamed(tree, Core::ATTR_NAME_INTERFACE);
+    const Capability interfaces = childNamed(tree, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
     if (!interfaces || interfaces->childrenBegin() == interfaces->childrenEnd())
         return candidates;
-    const Capability ids = childNamed(*interfaces->childrenBegin(), Core::ATTR_NAME_UNIQUE_ID);
+    const Capability ids = childNamed(*interfaces->childrenBegin(), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (!ids)
         return candidates;
     for (auto id = ids->childrenBegin(); id != ids->childrenEnd(); ++id) {
         Core::DeviceFinder finder(controller);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID,
-                                                Core::AttributeValue((*id)->getValueString(Core::ATTR_NAME_UNIQUE_ID))));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+            Core::AttributeValue((*id)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))));
         DeviceList found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : found)
@@ -84,7 +89,8 @@ DeviceList collectCandidateDrives(const DevicePtr& controller, Core::Device& dev
     sortBySizeDescending(candidates);
     DeviceList equal;
     for (const DevicePtr& drive : candidates)
-        if (drive->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS) == candidates.front()->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS))
+        if (drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) ==
+            candidates.front()->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
             equal.push_back(drive);
     return equal;
 }
@@ -100,22 +106,29 @@ bool reenumerated(const DevicePtr& device)
 
 Core::OperationReturn createArrayWithSpares(Core::Device& device, const DeviceList& data, const DeviceList& spares)
 {
-    const Common::shared_ptr<Core::DeviceOperation> create = device.getOperation(Core::OPERATION_WRITE_CREATE_ARRAY);
+    const Common::shared_ptr<Core::DeviceOperation> create =
+        device.getOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY);
     for (const DevicePtr& drive : data)
-        Creation::setApplyArgument(create, Core::ATTR_NAME_UNIQUE_ID, drive->getValueString(Core::ATTR_NAME_UNIQUE_ID));
+        Creation::setApplyArgument(create, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                   drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     Core::OperationReturn result = device.performOperation(create);
     if (!result.isSuccess() || spares.empty())
         return result;
     Core::DeviceFinder finder(device.getSharedThis());
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER,
-                                            Core::AttributeValue(result.getValueString(Core::ATTR_NAME_ARRAY_NUMBER))));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
+        Core::AttributeValue(result.getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))));
     const DevicePtr array = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    if (!array || !reenumerated(array) || !array->hasOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE))
+    if (!array || !reenumerated(array) ||
+        !array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE))
         return Creation::failureResult();
-    const Common::shared_ptr<Core::DeviceOperation> manage = array->getOperation(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    const Common::shared_ptr<Core::DeviceOperation> manage =
+        array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     for (const DevicePtr& drive : spares)
-        Creation::setApplyArgument(manage, Core::ATTR_NAME_UNIQUE_ID, drive->getValueString(Core::ATTR_NAME_UNIQUE_ID));
+        Creation::setApplyArgument(manage, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                   drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     return array->performOperation(manage);
 }
 
@@ -128,12 +141,16 @@ void publishRaidChoice(Core::Capability& raidClass, int groupSize, int spareBase
     raidClass.publishCapability(instance);
     if (groupSize - spareBase < minimum)
         return;
-    Capability spare(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_ASSIGN_SPARE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    spare->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_ASSIGN_SPARE_TRUE), true, false)));
-    spare->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_ASSIGN_SPARE_FALSE), false, false)));
+    Capability spare(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    spare->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE), true, false)));
+    spare->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE), false, false)));
     instance->publishCapability(spare);
 }
 
@@ -146,7 +163,7 @@ WriteConfigureUnassignedPhysicalDrive::~WriteConfigureUnassignedPhysicalDrive() 
 
 Common::string WriteConfigureUnassignedPhysicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
+    return Common::string(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
 }
 
 int WriteConfigureUnassignedPhysicalDrive::getKind() const
@@ -161,15 +178,19 @@ Common::shared_ptr<Core::Filter> WriteConfigureUnassignedPhysicalDrive::pFilterI
 
 std::uint8_t WriteConfigureUnassignedPhysicalDrive::minimumDrivesForRaid(const Common::string& raid)
 {
-    if (raid == Core::ATTR_VALUE_RAID_1)
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1)
         return 2;
-    if (raid == Core::ATTR_VALUE_RAID_10 || raid == Core::ATTR_VALUE_RAID_6)
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6)
         return 4;
-    if (raid == Core::ATTR_VALUE_RAID_1E || raid == Core::ATTR_VALUE_RAID_5)
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
+        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5)
         return 3;
-    if (raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_51)
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51)
         return 6;
-    if (raid == Core::ATTR_VALUE_RAID_60 || raid == Core::ATTR_VALUE_RAID_61)
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60 ||
+        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61)
         return 8;
     return 1;
 }
@@ -182,12 +203,16 @@ void WriteConfigureUnassignedPhysicalDrive::splitDataAndSpareDrives(const Device
     data = candidates;
     spares.clear();
     const std::size_t minimum = minimumDrivesForRaid(raid);
-    if (assignSpare && data.size() > 2 && raid != Core::ATTR_VALUE_RAID_0) {
-        const Common::string interface = data.front()->getValueString(Core::ATTR_NAME_INTERFACE);
+    if (assignSpare && data.size() > 2 && raid != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) {
+        const Common::string interface =
+            data.front()->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
         const std::uint64_t size = totalBlocks(data.front());
-        for (const DevicePtr& drive : Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
-            if (drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_SPARE) &&
-                drive->getValueString(Core::ATTR_NAME_INTERFACE) == interface && totalBlocks(drive) >= size)
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(controller, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            if (drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE) &&
+                drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) == interface &&
+                totalBlocks(drive) >= size)
                 spares.push_back(drive);
         if (spares.empty() && data.size() > minimum) {
             spares.push_back(data.front());
@@ -196,16 +221,16 @@ void WriteConfigureUnassignedPhysicalDrive::splitDataAndSpareDrives(const Device
     }
     if (data.size() <= minimum)
         return;
-    if (raid == Core::ATTR_VALUE_RAID_1) {
+    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1) {
         while (data.size() > 2)
             data.pop_back();
-    } else if (raid == Core::ATTR_VALUE_RAID_10) {
+    } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10) {
         if (data.size() % 2 != 0)
             data.pop_back();
-    } else if (raid == Core::ATTR_VALUE_RAID_1E) {
+    } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E) {
         if (data.size() % 2 == 0)
             data.pop_back();
-    } else if (raid == Core::ATTR_VALUE_RAID_5) {
+    } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5) {
         while (data.size() > MAX_RAID5_DRIVES)
             data.pop_back();
     }
@@ -223,13 +248,15 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(Schema::Array
 
 Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::execute(Core::Device& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string raid = getArgumentString(Core::ATTR_NAME_RAID);
-    const bool assignSpare = getArgumentString(Core::ATTR_NAME_ASSIGN_SPARE) == Core::ATTR_VALUE_ASSIGN_SPARE_TRUE;
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const bool assignSpare = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE) ==
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE;
     const DevicePtr controller = findOwningController(device.getSharedThis());
     if (!controller)
         return Creation::failureResult();
-    while (result.isSuccess() && device.hasOperation(Core::OPERATION_WRITE_CREATE_ARRAY)) {
+    while (result.isSuccess() &&
+           device.hasOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY)) {
         DeviceList data;
         DeviceList spares;
         splitDataAndSpareDrives(controller, collectCandidateDrives(controller, device), raid, assignSpare, data, spares);
@@ -244,25 +271,31 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::buil
     Common::shared_ptr<Core::Device> device)
 {
     Capability root(new Core::Capability());
-    Capability raidClass(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_RAID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Capability raidClass(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     root->publishCapability(raidClass);
     const DevicePtr controller = device ? findOwningController(device) : device;
     if (!controller)
         return root;
     DeviceList drives;
-    for (const DevicePtr& drive : Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(controller, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             drives.push_back(drive);
     // The largest group of drives of one interface and one size.
     int group = 0;
     for (const DevicePtr& drive : drives) {
         int same = 0;
         for (const DevicePtr& other : drives)
-            if (other->getValueString(Core::ATTR_NAME_INTERFACE) == drive->getValueString(Core::ATTR_NAME_INTERFACE) &&
-                other->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS) == drive->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS))
+            if (other->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) ==
+                    drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) &&
+                other->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) ==
+                    drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
                 ++same;
         group = std::max(group, same);
     }
@@ -271,22 +304,29 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::buil
     const auto* ac = dynamic_cast<const Schema::ArrayController*>(arrayController.get());
     // Without an array controller neither RAID 5 nor RAID 6 can be offered.
     const bool raid5 = ac != nullptr && ac->isRAID5Allowed();
-    const bool adg = ac != nullptr && (ac->hasAttributeWithValue(Core::ATTR_NAME_IS_ADG_SUPPORTED, Core::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE) ||
-                                       ac->hasPrivateAttributeWithValue(Core::ATTR_NAME_IS_ADG_SUPPORTED, Core::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE));
-    const char* defaultRaid = Core::ATTR_VALUE_RAID_0;
+    const bool adg =
+        ac != nullptr &&
+        (ac->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_IS_ADG_SUPPORTED,
+                                   Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE) ||
+         ac->hasPrivateAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_IS_ADG_SUPPORTED,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE));
+    const char* defaultRaid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0;
     if (group == 2)
-        defaultRaid = Core::ATTR_VALUE_RAID_1;
+        defaultRaid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1;
     else if (group == 3)
-        defaultRaid = raid5 ? Core::ATTR_VALUE_RAID_5 : Core::ATTR_VALUE_RAID_1;
+        defaultRaid = raid5 ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5
+                            : Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1;
     else if (group >= 4)
-        defaultRaid = !raid5 ? Core::ATTR_VALUE_RAID_10 : adg ? Core::ATTR_VALUE_RAID_6 : Core::ATTR_VALUE_RAID_5;
-    publishRaidChoice(*raidClass, group, group, 1, Core::ATTR_VALUE_RAID_0, defaultRaid);
-    publishRaidChoice(*raidClass, group, 1, 2, Core::ATTR_VALUE_RAID_1, defaultRaid);
-    publishRaidChoice(*raidClass, group, 1, 4, Core::ATTR_VALUE_RAID_10, defaultRaid);
+        defaultRaid = !raid5 ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10
+                      : adg  ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6
+                             : Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5;
+    publishRaidChoice(*raidClass, group, group, 1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, defaultRaid);
+    publishRaidChoice(*raidClass, group, 1, 2, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, defaultRaid);
+    publishRaidChoice(*raidClass, group, 1, 4, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, defaultRaid);
     if (raid5)
-        publishRaidChoice(*raidClass, group, 1, 3, Core::ATTR_VALUE_RAID_5, defaultRaid);
+        publishRaidChoice(*raidClass, group, 1, 3, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, defaultRaid);
     if (raid5 && adg)
-        publishRaidChoice(*raidClass, group, 1, 4, Core::ATTR_VALUE_RAID_6, defaultRaid);
+        publishRaidChoice(*raidClass, group, 1, 4, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, defaultRaid);
     return root;
 }
 

@@ -1,18 +1,20 @@
 #include "operations/creation/write_create_array.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/devices/discovery_support.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation_support.h"
 #include "operations/transformation_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
@@ -26,7 +28,8 @@ using Creation::DevicePtr;
 
 bool isSolidState(const Common::string& interface)
 {
-    return interface == Core::ATTR_VALUE_INTERFACE_SAS_SSD || interface == Core::ATTR_VALUE_INTERFACE_SATA_SSD;
+    return interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD ||
+           interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD;
 }
 
 // A drive may join a new array only while it belongs to no array and its
@@ -35,15 +38,18 @@ bool isSolidState(const Common::string& interface)
 // device that shares the id (an array, a logical drive) is no drive at all.
 bool isEligibleDrive(const Core::Device& device, const Core::Device& owner)
 {
-    if (!device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-        !device.hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+    if (!device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+        !device.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
         return false;
-    const Common::string status = device.getValueString(Core::ATTR_NAME_STATUS);
-    if (status == Core::ATTR_VALUE_STATUS_OK)
+    const Common::string status = device.getValueString(Interface::StorageMod::Array::ATTR_NAME_STATUS);
+    if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
         return true;
-    return status == Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE &&
-           !owner.hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                               Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    return status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE &&
+           !owner.hasPrivateAttributeWithValue(
+               Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+               Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
 }  // namespace
@@ -64,7 +70,7 @@ Core::OperationReturn WriteCreateArray::visit(Schema::ArrayController& device)
 
 Common::string WriteCreateArray::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CREATE_ARRAY);
+    return Common::string(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY);
 }
 
 int WriteCreateArray::getKind() const
@@ -79,14 +85,15 @@ Common::shared_ptr<Core::Filter> WriteCreateArray::pFilterImpl() const
 
 Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr owner = findOwningController(device.getSharedThis());
     if (!owner)
         return Creation::failureResult();
-    const bool noSas = owner->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
-                                                    Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE);
-    const Core::OperationReturn invalidDriveType =
-        Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+    const bool noSas = owner->hasAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE);
+    const Core::OperationReturn invalidDriveType = Creation::failureResult(
+        Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
 
     // Every named drive is checked before any is marked: a refused request
     // leaves the tree as it was.
@@ -94,29 +101,31 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
     Common::string interface;
     Common::list<DevicePtr> chosen;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
-        if (argument->first != eActionApply || argument->second.first != Core::ATTR_NAME_UNIQUE_ID)
+        if (argument->first != eActionApply ||
+            argument->second.first != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
             continue;
         Core::DeviceFinder finder(owner);
         finder.addCriterion(argument->second);
         const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         if (!drive || !isEligibleDrive(*drive, *owner))
-            return Creation::argumentInvalid(Core::ATTR_NAME_UNIQUE_ID);
-        const Common::string type = drive->getValueString(Core::ATTR_NAME_INTERFACE);
-        if (noSas && (type == Core::ATTR_VALUE_INTERFACE_SAS || type == Core::ATTR_VALUE_INTERFACE_SAS_SSD))
+            return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        const Common::string type = drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE);
+        if (noSas && (type == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS ||
+                      type == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
             return invalidDriveType;
         if (m_cachingArray && !isSolidState(type))
             return invalidDriveType;
-        if (!drive->hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER))
+        if (!drive->hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER))
             continue;
         if (!interface.empty() && type != interface)
             return invalidDriveType;
         interface = type;
         // Drive indexes are 16-bit; one beyond the map would otherwise be
         // dropped (or, read as 8 bits, land on another drive).
-        const std::uint16_t index =
-            Schema::parseLeadingNumber<std::uint16_t>(drive->getValueString(Core::ATTR_NAME_DEVICE_NUMBER));
+        const std::uint16_t index = Schema::parseLeadingNumber<std::uint16_t>(
+            drive->getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER));
         if (index >= drives.entryCount())
-            return Creation::argumentInvalid(Core::ATTR_NAME_UNIQUE_ID);
+            return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         drives.set(index);
         chosen.push_back(drive);
     }
@@ -128,12 +137,14 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
     if (!result.isSuccess() || !array)
         return result;
     for (const DevicePtr& drive : chosen)
-        drive->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_DATA)));
+        drive->publishAttribute(Core::AttributePair(
+            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)));
     device.publishDevice(array);
     if (m_cachingArray)
         array->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(Core::ATTR_VALUE_ARRAY_TYPE_CACHE)));
+            Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)));
     return result;
 }
 
@@ -142,28 +153,36 @@ Core::OperationReturn WriteCreateArray::createArray(bool caching, const DriveMap
                                                     Common::shared_ptr<Core::Device> controller,
                                                     const BMICDevice& access, Common::shared_ptr<Core::Device>& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     DevicePtr limits = controller;
-    if (limits && !limits->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (limits &&
+        !limits->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         limits = findOwningController(limits);
-        if (limits && !limits->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (limits &&
+            !limits->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                           Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             limits = Creation::arrayControllerOf(limits);
     }
     // Without an array controller no limit can be read: nothing is built.
     if (!limits)
         return Creation::failureResult();
-    const std::uint16_t maximum = Creation::privateUnsignedShort(*limits, Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
+    const std::uint16_t maximum = Creation::privateUnsignedShort(
+        *limits, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
     const std::uint64_t count = drives.count();
     if (count > maximum)
-        return Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
+        return Creation::failureResult(
+            Interface::ConfigMod::Array::
+                ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
     if (count == 0)
         return result;
 
-    const std::uint16_t number =
-        static_cast<std::uint8_t>(Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY).size());
+    const std::uint16_t number = static_cast<std::uint8_t>(
+        Creation::findAllOfType(controller, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY).size());
     const bool accelerated = !caching &&
-                             controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_IO_BYPASS_SUPPORTED,
-                                                                      Core::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE) &&
+                             controller->hasPrivateAttributeWithValue(
+                                 Interface::StorageMod::ArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE) &&
                              isSolidState(interface);
     PhysicalDriveMap dataDrives(access);
     dataDrives |= drives;
@@ -171,8 +190,9 @@ Core::OperationReturn WriteCreateArray::createArray(bool caching, const DriveMap
     array = DevicePtr(new Schema::Array(number, LogicalDriveMap(access), dataDrives, empty, empty, empty, empty,
                                         Schema::Array::LogicalDriveRecords(),
                                         Schema::Array::SPARE_REBUILD_MODE_DEDICATED, accelerated ? 1 : 0));
-    result.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(array->getValueString(Core::ATTR_NAME_ARRAY_NUMBER))));
+    result.publishAttribute(Core::AttributePair(
+        Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
+        Core::AttributeValue(array->getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))));
     return result;
 }
 

@@ -2,30 +2,29 @@
 
 #include <algorithm>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/capability.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/capability_mask.h"
-#include "discovery/discovery_names.h"
-#include "operations/caching_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/creation_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -47,7 +46,9 @@ DevicePtr cachingArrayBelow(const DevicePtr& start)
     if (!start)
         return start;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(Core::ATTR_VALUE_ARRAY_TYPE_CACHE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -55,30 +56,37 @@ DevicePtr cachingArrayBelow(const DevicePtr& start)
 // controller, or the first array controller below a storage system.
 DevicePtr arrayControllerFor(const DevicePtr& device)
 {
-    if (!device || device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    if (!device ||
+        device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
     const DevicePtr owner = findOwningController(device);
-    if (owner && !owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    if (owner &&
+        !owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return Creation::arrayControllerOf(owner);
     return owner;
 }
 
 std::uint64_t usableBlocks(const Core::Device& drive)
 {
-    return parseLeadingNumber<std::uint64_t>(drive.getValueString(Core::ATTR_NAME_USEABLE_BLOCKS));
+    return parseLeadingNumber<std::uint64_t>(
+        drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS));
 }
 
 bool isType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 Capability createCachingLogicalDriveNewStringClass(const char* name)
 {
-    return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                                          Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-                                          Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-                                          Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Capability(
+        new CapabilityClass(Core::AttributeValue(name),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 bool cachingLogicalDriveHasChildren(const Capability& node)
@@ -89,7 +97,7 @@ bool cachingLogicalDriveHasChildren(const Capability& node)
 // A level the controller lets a cache logical drive use.
 bool levelOffered(const Common::string& level, const Core::Device& controller)
 {
-    if (level == Core::ATTR_VALUE_RAID_0)
+    if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0)
         return true;
     struct Row {
         const char* first;
@@ -98,12 +106,18 @@ bool levelOffered(const Common::string& level, const Core::Device& controller)
         const char* refused;
     };
     const Row rows[] = {
-        {Core::ATTR_VALUE_RAID_1, Core::ATTR_VALUE_RAID_10, Core::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
-         Core::ATTR_VALUE_SSD_CACHING_RAID1_RAID10_ENABLED_FALSE},
-        {Core::ATTR_VALUE_RAID_5, Core::ATTR_VALUE_RAID_50, Core::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
-         Core::ATTR_VALUE_SSD_CACHING_RAID5_RAID50_ENABLED_FALSE},
-        {Core::ATTR_VALUE_RAID_6, Core::ATTR_VALUE_RAID_60, Core::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
-         Core::ATTR_VALUE_SSD_CACHING_RAID6_RAID60_ENABLED_FALSE},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID1_RAID10_ENABLED_FALSE},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID5_RAID50_ENABLED_FALSE},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60,
+         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID6_RAID60_ENABLED_FALSE},
     };
     for (const Row& row : rows)
         if (level == row.first || level == row.second)
@@ -119,33 +133,39 @@ public:
     {
         Core::FilterReturn result;
         const DevicePtr owner = device ? findOwningController(device) : device;
-        if (owner && owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_SSD_CACHING_SUPPORTED,
-                                                         Core::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (owner && owner->hasPrivateAttributeWithValue(
+                         Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
             return result;
         }
         FilterCacheStatus cacheStatus;
         result = cacheStatus.apply(device);
         if (!result.isAvailable() || !device)
             return result;
-        if (isType(*device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (isType(*device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             return applyToPrimary(device, owner, result);
-        if (!isType(*device, Core::ATTR_VALUE_TYPE_ARRAY))
+        if (!isType(*device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             return result;
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY);
             return result;
         }
         WriteCreateLogicalDrive::loadCachingInfo(owner);
         const std::uint64_t maximum = WriteCreateCachingLogicalDrive::maxCacheableBlocks();
         bool found = false;
-        for (const DevicePtr& drive : Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (WriteCreateCachingLogicalDrive::isCacheable(*drive, maximum)) {
                 found = true;
                 break;
             }
         if (!found) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
             return result;
         }
         return FilterCreateLogicalDrive::apply(device);
@@ -156,27 +176,36 @@ private:
     {
         const DevicePtr cachingArray = cachingArrayBelow(owner);
         if (!cachingArray) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY);
             return result;
         }
         result = FilterCreateLogicalDrive::apply(cachingArray);
         if (!result.isAvailable())
             return result;
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             return result;
         }
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED);
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED);
             return result;
         }
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME);
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME);
             return result;
         }
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                         Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS);
+        if (drive->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS);
             return result;
         }
         WriteCreateLogicalDrive::loadCachingInfo(owner);
@@ -184,9 +213,11 @@ private:
         // Both checks run; a drive too small and too big at once reports
         // the later reason.
         if (WriteCreateCachingLogicalDrive::maxCacheableBlocks() < blocks)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG);
         if (blocks < WriteCreateCachingLogicalDrive::MIN_PRIMARY_BLOCKS)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
         return result;
     }
 };
@@ -204,7 +235,7 @@ WriteCreateCachingLogicalDrive::~WriteCreateCachingLogicalDrive() = default;
 
 Common::string WriteCreateCachingLogicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE);
+    return Common::string(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE);
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateCachingLogicalDrive::pFilterImpl() const
@@ -236,11 +267,15 @@ std::uint64_t WriteCreateCachingLogicalDrive::maxCacheableBlocks()
 bool WriteCreateCachingLogicalDrive::isCacheable(const Core::Device& drive, std::uint64_t maximumBlocks)
 {
     const std::uint64_t blocks = usableBlocks(drive);
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
-           drive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) &&
-           drive.hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
-           !drive.hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                        Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
+    return drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
+           drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                       Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
+           drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
+           !drive.hasAttributeWithValue(
+               Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+               Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
            blocks >= MIN_PRIMARY_BLOCKS && blocks <= maximumBlocks;
 }
 
@@ -248,7 +283,8 @@ DeviceList WriteCreateCachingLogicalDrive::findCacheableLogicalDrives(int algori
 {
     DeviceList cacheable;
     const std::uint64_t maximum = maxDataVolumeSize(algorithm);
-    for (const DevicePtr& drive : Creation::findAllOfType(controller, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(controller, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (isCacheable(*drive, maximum))
             cacheable.push_back(drive);
     return cacheable;
@@ -280,37 +316,41 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
 {
     if (!raidSource || !arrayController || !cachingArray || !primary)
         return;
-    std::uint64_t freeBlocks = parseLeadingNumber<std::uint64_t>(cachingArray->getValueString(Core::ATTR_NAME_FREE_BLOCKS));
+    std::uint64_t freeBlocks = parseLeadingNumber<std::uint64_t>(
+        cachingArray->getValueString(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS));
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
-        const std::uint64_t reserve =
-            parseLeadingNumber<std::uint64_t>(cachingArray->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
+        const std::uint64_t reserve = parseLeadingNumber<std::uint64_t>(
+            cachingArray->getValueString(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT));
         freeBlocks = reserve > freeBlocks ? 0 : freeBlocks - reserve;
     }
     const auto* array = dynamic_cast<const Schema::Array*>(cachingArray.get());
     const std::uint16_t drives = array != nullptr ? driveCount(*array) : 0;
     const auto* controller = dynamic_cast<const Schema::ArrayController*>(arrayController.get());
     const bool large = controller != nullptr && controller->isLargeLogicalDriveSupported();
-    const bool hasFullStripeLimit = arrayController->hasPrivateAttribute(Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
-    const std::uint64_t fullStripeLimit =
-        Creation::privateUnsigned64(*arrayController, Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
+    const bool hasFullStripeLimit = arrayController->hasPrivateAttribute(
+        Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+    const std::uint64_t fullStripeLimit = Creation::privateUnsigned64(
+        *arrayController, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
     const std::uint64_t primaryBlocks = usableBlocks(*primary);
 
-    Capability raidClass = createCachingLogicalDriveNewStringClass(Core::ATTR_NAME_RAID);
+    Capability raidClass = createCachingLogicalDriveNewStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     for (auto entry = raidSource->childrenBegin(); entry != raidSource->childrenEnd(); ++entry) {
-        const Common::string level = (*entry)->getValueString(Core::ATTR_NAME_RAID);
+        const Common::string level = (*entry)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
         if (!levelOffered(level, *arrayController))
             continue;
         std::uint16_t dataDrives = 0;
         if (!Schema::LogicalDrive::computeDataDrives(level, drives, 0, dataDrives))
             continue;
         Capability levelInstance(new CapabilityInstance(Core::AttributeValue(level), false, false));
-        const Capability stripes = firstChildNamed(*entry, Core::ATTR_NAME_STRIPE_SIZE);
+        const Capability stripes = firstChildNamed(*entry, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
         if (stripes) {
             for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
-                if ((*size)->getValueString(Core::ATTR_NAME_STRIPE_SIZE) != CACHE_STRIPE_TEXT)
+                if ((*size)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE) !=
+                    CACHE_STRIPE_TEXT)
                     continue;
-                const bool unlimited =
-                    level == Core::ATTR_VALUE_RAID_0 || level == Core::ATTR_VALUE_RAID_1 || level == Core::ATTR_VALUE_RAID_10;
+                const bool unlimited = level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+                                       level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+                                       level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
                 if (hasFullStripeLimit && !unlimited &&
                     static_cast<std::uint64_t>(drives) * CACHE_STRIPE_BLOCKS > fullStripeLimit)
                     continue;
@@ -326,13 +366,16 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
                 const std::uint64_t defaultSize =
                     std::min(std::max(primaryBlocks / DEFAULT_CACHE_DIVISOR, MIN_PRIMARY_BLOCKS), largest);
                 Capability sizeClass(new CapabilityClass(
-                    Core::AttributeValue(Core::ATTR_NAME_USEABLE_BLOCKS), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK),
-                    Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-                    Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+                    Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
+                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK),
+                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+                sizeClass->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                                                                Core::AttributeValue(Creation::unsignedText(largest))));
                 sizeClass->publishAttribute(
-                    Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(largest))));
-                sizeClass->publishAttribute(Core::AttributePair(
-                    Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(Creation::unsignedText(MIN_PRIMARY_BLOCKS))));
+                    Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+                                        Core::AttributeValue(Creation::unsignedText(MIN_PRIMARY_BLOCKS))));
                 sizeClass->publishCapability(Capability(
                     new CapabilityInstance(Core::AttributeValue(Creation::unsignedText(defaultSize)), true, false)));
                 levelInstance->publishCapability(sizeClass);
@@ -346,7 +389,8 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
     for (auto child = raidClass->childrenBegin(); child != raidClass->childrenEnd(); ++child)
         last = *child;
     last->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
     parent->publishCapability(raidClass);
 }
 
@@ -357,8 +401,8 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
     if (!device)
         return root;
     loadCachingInfo(device);
-    const bool isArray = isType(*device, Core::ATTR_VALUE_TYPE_ARRAY);
-    const bool isDrive = isType(*device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const bool isArray = isType(*device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
+    const bool isDrive = isType(*device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!isArray && !isDrive)
         return root;
     const DevicePtr owner = findOwningController(device);
@@ -366,22 +410,26 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
     const DevicePtr cachingArray = isArray ? device : cachingArrayBelow(arrayController);
     if (!owner)
         return root;
-    const char* readName = owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-                               ? Core::OPERATION_READ_ARRAY_CONTROLLER_INFO
-                               : Core::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* readName =
+        owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+            : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability description = read ? read->buildCapabilities(owner) : Capability();
-    const Capability levels = firstChildNamed(description, Core::ATTR_NAME_RAID);
+    const Capability levels = firstChildNamed(description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
 
     if (isDrive) {
         buildRaidCapability(levels, arrayController, cachingArray, device, root);
         return root;
     }
-    Capability primaries = createCachingLogicalDriveNewStringClass(Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+    Capability primaries =
+        createCachingLogicalDriveNewStringClass(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
     bool first = true;
     for (const DevicePtr& primary : findCacheableLogicalDrives(HASHING, arrayController)) {
-        Capability instance(new CapabilityInstance(Core::AttributeValue(primary->getValueString(Core::ATTR_NAME_UNIQUE_ID)),
-                                                   first, false));
+        Capability instance(new CapabilityInstance(
+            Core::AttributeValue(primary->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), first,
+            false));
         buildRaidCapability(levels, arrayController, cachingArray, primary, instance);
         if (!cachingLogicalDriveHasChildren(instance))
             continue;

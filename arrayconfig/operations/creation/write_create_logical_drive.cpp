@@ -4,24 +4,27 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
 #include "discovery/storage_reenumerate.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/creation/reset_controller_settings.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "operations/creation_support.h"
 #include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
@@ -57,7 +60,8 @@ typedef SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> SetConfigurati
 
 std::uint32_t createLogicalDriveNumberOf(const Core::Device& drive)
 {
-    return parseLeadingNumber<std::uint32_t>(drive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER));
+    return parseLeadingNumber<std::uint32_t>(
+        drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
 }
 
 // Ascending drive number; the list is short (one controller's drives).
@@ -79,8 +83,9 @@ std::uint16_t firstFreeNumber(const DeviceList& sorted)
 {
     std::uint16_t number = 0;
     for (const DevicePtr& drive : sorted) {
-        if (drive->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER) &&
-            drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER) != Creation::unsignedText(number))
+        if (drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
+            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) !=
+                Creation::unsignedText(number))
             break;
         ++number;
     }
@@ -120,16 +125,18 @@ bool writeDriveMap(LOGICAL_DRIVE_CONFIG& record, const DriveMap& map, bool spare
 // The array gives up its spares in the tree: no command is sent.
 void releaseSpares(Schema::Array& array)
 {
-    const Common::shared_ptr<Core::DeviceAssociation> spares = array.getAssociation(Core::ASSOCIATION_SPARE_DRIVE);
+    const Common::shared_ptr<Core::DeviceAssociation> spares =
+        array.getAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
     if (!spares)
         return;
     for (auto drive = spares->devicesBegin(); drive != spares->devicesEnd(); ++drive)
-        (*drive)->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+        (*drive)->publishAttribute(Core::AttributePair(
+            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
     PhysicalDriveMap cleared = array.getSpareDriveMap();
     cleared.clear();
     array.setSpareDriveMap(cleared);
-    array.removeAssociation(Core::ASSOCIATION_SPARE_DRIVE);
+    array.removeAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
 }
 
 std::uint8_t alignmentExponent(std::uint32_t alignment)
@@ -150,7 +157,7 @@ WriteCreateLogicalDrive::~WriteCreateLogicalDrive() = default;
 
 Common::string WriteCreateLogicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+    return Common::string(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
 }
 
 int WriteCreateLogicalDrive::getKind() const
@@ -166,18 +173,20 @@ Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const
 Core::OperationReturn WriteCreateLogicalDrive::checkArgumentForms() const
 {
     if (m_cachingLogicalDrive)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     // A stripe of 0 blocks, or a track that is neither 32 nor 63 sectors,
     // would divide by zero in the size rules.
     std::uint64_t stripe = 0;
-    if (!Creation::parseBoundedDecimal(getArgumentString(Core::ATTR_NAME_STRIPE_SIZE), 0x7FFF, stripe) || stripe == 0)
-        return Creation::argumentInvalid(Core::ATTR_NAME_STRIPE_SIZE);
-    if (hasArgument(Core::ATTR_NAME_SECTORS)) {
-        const Common::string sectors = getArgumentString(Core::ATTR_NAME_SECTORS);
+    if (!Creation::parseBoundedDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE),
+                                       0x7FFF, stripe) ||
+        stripe == 0)
+        return Creation::argumentInvalid(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS)) {
+        const Common::string sectors = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
         if (sectors != "32" && sectors != "63")
-            return Creation::argumentInvalid(Core::ATTR_NAME_SECTORS);
+            return Creation::argumentInvalid(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
     }
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Core::OperationReturn WriteCreateLogicalDrive::checkBeforeFirstCommand(Schema::Array& array,
@@ -192,9 +201,9 @@ Core::OperationReturn WriteCreateLogicalDrive::checkBeforeFirstCommand(Schema::A
     // stay configured, unlinked, or need taking back.
     if (m_cachingLogicalDrive) {
         if (!findPrimary(controllerDevice, primary))
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
         LU_CACHE_CREATE link;
-        Core::OperationReturn checked(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn checked(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         buildCacheLink(link, primary, checked);
         if (!checked.isSuccess())
             return Creation::failureResult();
@@ -203,12 +212,13 @@ Core::OperationReturn WriteCreateLogicalDrive::checkBeforeFirstCommand(Schema::A
     // no size; it is refused before the controller is asked anything.
     std::uint16_t dataDrives = 0;
     std::uint8_t groups = 1;
-    if (hasArgument(Core::ATTR_NAME_PARITY_GROUP_COUNT))
-        groups = parseLeadingNumber<std::uint8_t>(getArgumentString(Core::ATTR_NAME_PARITY_GROUP_COUNT));
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+        groups = parseLeadingNumber<std::uint8_t>(
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     if (!m_cachingLogicalDrive &&
-        !Schema::LogicalDrive::computeDataDrives(getArgumentString(Core::ATTR_NAME_RAID), driveCount(array), groups,
-                                                 dataDrives))
-        return Creation::argumentInvalid(Core::ATTR_NAME_RAID);
+        !Schema::LogicalDrive::computeDataDrives(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
+                                                 driveCount(array), groups, dataDrives))
+        return Creation::argumentInvalid(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     return forms;
 }
 
@@ -224,23 +234,24 @@ bool WriteCreateLogicalDrive::fillNewRecord(Schema::Array& array, const Core::De
     record.bDriveTypeMixFlag = 0;
     if (m_cachingLogicalDrive) {
         record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
-    } else if (hasArgument(Core::ATTR_NAME_VOLUME_VISIBLE)) {
-        const Common::string visible = getArgumentString(Core::ATTR_NAME_VOLUME_VISIBLE);
-        if (visible == Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE)
+    } else if (hasArgument(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE)) {
+        const Common::string visible = getArgumentString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE);
+        if (visible == Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE)
             record.bBIOSDisableFlag &= static_cast<std::uint8_t>(~HIDDEN_VOLUME_BIT);
-        else if (visible == Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE)
+        else if (visible == Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE)
             record.bBIOSDisableFlag |= HIDDEN_VOLUME_BIT;
     }
     std::uint32_t stamp = 0;
     Schema::LogicalDrive::stampConfigTime(stamp);
     record.dwSignature = stamp;
-    if (owner.hasAttribute(Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
-        record.wPhysicalDrives =
-            static_cast<std::uint16_t>(parseLeadingNumber<short>(owner.getValueString(Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
+    if (owner.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+        record.wPhysicalDrives = static_cast<std::uint16_t>(parseLeadingNumber<short>(
+            owner.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
     record.wBlockSize = LogicalDriveConfigValues::BLOCK_BYTES;
     record.wDistribution = m_cachingLogicalDrive
                                ? CACHING_STRIPE_BLOCKS
-                               : static_cast<std::uint16_t>(parseLeadingNumber<short>(getArgumentString(Core::ATTR_NAME_STRIPE_SIZE)));
+                               : static_cast<std::uint16_t>(parseLeadingNumber<short>(
+                                     getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE)));
     applyRaidLevel(array, record, level);
     applyParityLayout(record, level);
     applyParityInitializationMethod(record);
@@ -256,8 +267,9 @@ bool WriteCreateLogicalDrive::fillNewRecord(Schema::Array& array, const Core::De
     if (sparesAllowed(controller, record)) {
         if (!writeDriveMap(record, array.getSpareDriveMap(), true, access.maxPhysicalDrives()))
             return false;
-        if (controller.hasPrivateAttributeWithValue(Core::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                                    Core::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE))
+        if (controller.hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE))
             record.bMoreUnitFlags |= static_cast<std::uint8_t>(array.getSpareRebuildMode() & ROAMING_SPARE_BIT);
     }
     return true;
@@ -265,7 +277,7 @@ bool WriteCreateLogicalDrive::fillNewRecord(Schema::Array& array, const Core::De
 
 Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     const DevicePtr controllerDevice = Creation::arrayControllerOf(owner);
@@ -278,13 +290,16 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     if (!result.isSuccess())
         return result;
 
-    const bool storageSystem = owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    const bool storageSystem =
+        owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                     Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const std::uint32_t extra = Schema::LogicalDriveBlocks::extraWordFor(storageSystem);
     BMICDevice& access = array;
     // A storage system's logical drives hang below the system, beside its
     // array controllers rather than below them: the numbers in use are those
     // of every drive the owning controller holds.
-    DeviceList existing = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    DeviceList existing =
+        Creation::findAllOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     sortByDriveNumber(existing);
     std::uint16_t number = firstFreeNumber(existing);
     LogicalDriveMap created = array.getLogicalDriveMap();
@@ -297,19 +312,22 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     LOGICAL_DRIVE_CONFIG record;
     std::memcpy(&record, slot.payload(), sizeof record);
     if (record.wAssignedDrives != 0)
-        return Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+        return Creation::failureResult(
+            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
 
     Common::string level;
     if (!fillNewRecord(array, *owner, controller, record, level))
         return Creation::failureResult();
 
     std::uint64_t offset = 0;
-    if (array.hasAttribute(Core::ATTR_NAME_NEXT_DATA_OFFSET))
-        offset = parseLeadingNumber<std::uint64_t>(array.getValueString(Core::ATTR_NAME_NEXT_DATA_OFFSET));
+    if (array.hasAttribute(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET))
+        offset = parseLeadingNumber<std::uint64_t>(
+            array.getValueString(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET));
     std::uint32_t alignment = 512;
     bool aligned = false;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
-        alignment = parseLeadingNumber<std::uint32_t>(array.getValueString(Core::ATTR_NAME_ALIGNMENT_SIZE));
+        alignment = parseLeadingNumber<std::uint32_t>(
+            array.getValueString(Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE));
         record.bLogicalDriveAlignment = alignmentExponent(alignment);
     }
     Schema::LogicalDrive::writeDataOffset(self, record, offset);
@@ -349,7 +367,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             if (!sendCommandPublishStatus(other, array, result) || !result.isSuccess())
                 return result;
             if (other.payload()->wAssignedDrives != 0)
-                return Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+                return Creation::failureResult(
+                    Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
         }
     }
 
@@ -362,8 +381,11 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
             // The controller's answer (its sense) stays with the failure: it
             // is the only reason the user gets.
-            Core::OperationReturn failure = Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
-            for (const char* name : {Core::ATTR_NAME_SCSI_SENSE_KEY, Core::ATTR_NAME_SCSI_ASC, Core::ATTR_NAME_SCSI_ASCQ})
+            Core::OperationReturn failure = Creation::failureResult(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+            for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
+                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
+                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ})
                 if (result.hasAttribute(name))
                     failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
             result = failure;
@@ -391,7 +413,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
             const std::uint64_t before = nextOffset;
             if (!fitsAfterAlignment(array, nextOffset, blocksPerDrive, alignment)) {
-                result = Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
+                result = Creation::failureResult(
+                    Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
                 break;
             }
             if (nextOffset != before)
@@ -404,17 +427,18 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     // A cache logical drive that cannot be linked is taken back: the run
     // ends as a plain failure with no new drive on the controller.
     if (m_cachingLogicalDrive && !linkCacheLogicalDrive(array, primary, number, result)) {
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         undoCacheLogicalDrive(array, number, extra);
         return result;
     }
 
-    result.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(Creation::unsignedText(number))));
+    result.publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                                Core::AttributeValue(Creation::unsignedText(number))));
     if (firstDrive) {
         LogicalReenumeratePredicate logical;
-        if (owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
+        if (owner->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
             (void)owner->Refresh();
             (void)resetControllerSettings(owner, PresentationOnReset::Keep);
             (void)owner->reenumerate(logical);
@@ -427,7 +451,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             if (auto* scsi = dynamic_cast<SCSIDevice*>(owner.get()))
                 scsi->rescan();
         }
-        if (hasArgumentWithValue(Core::ATTR_NAME_AUTO_REENUMERATE, "YES"))
+        if (hasArgumentWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_AUTO_REENUMERATE, "YES"))
             publishNewLogicalDrives(array, created);
     }
     return result;

@@ -1,14 +1,15 @@
 #include "operations/creation/write_delete_array.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/reset_controller_settings.h"
-#include "reads/read_names.h"
+#include "operations/creation_support.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
@@ -23,12 +24,14 @@ using Creation::DevicePtr;
 
 bool isCachingArray(const Core::Device& array)
 {
-    return array.hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE);
+    return array.hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                       Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
 }
 
 std::uint64_t dataOffsetOf(const DevicePtr& drive)
 {
-    return Schema::parseLeadingNumber<std::uint64_t>(drive->getValueString(Core::ATTR_NAME_DATA_OFFSET));
+    return Schema::parseLeadingNumber<std::uint64_t>(
+        drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET));
 }
 
 class DeleteableArrayFilter : public Core::Filter {
@@ -36,18 +39,23 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> array) override
     {
         Core::FilterReturn result;
-        const DeviceList drives = Creation::findAllOfType(array, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const DeviceList drives =
+            Creation::findAllOfType(array, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (const DevicePtr& drive : drives)
-            if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+            if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                       ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
         Common::list<Common::string> primaries;
         for (const DevicePtr& drive : drives)
-            if (drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
-                primaries.push_back(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER));
+            if (drive->hasAttributeWithValue(
+                    Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+                primaries.push_back(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
         if (primaries.empty())
             return result;
         const DevicePtr owner = findOwningController(array);
-        const DeviceList arrays = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY);
+        const DeviceList arrays = Creation::findAllOfType(owner, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
         DevicePtr caching;
         for (const DevicePtr& candidate : arrays)
             if (!caching && isCachingArray(*candidate))
@@ -56,7 +64,8 @@ public:
             return result;
         // The cache drives of this array's primaries must be the ones placed
         // last on the caching array, or deleting them leaves a hole there.
-        DeviceList cacheDrives = Creation::findAllOfType(caching, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        DeviceList cacheDrives =
+            Creation::findAllOfType(caching, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (std::size_t k = cacheDrives.size(); k > 1; --k) {
             auto front = cacheDrives.begin();
             for (std::size_t i = 0; i + 1 < k; ++i) {
@@ -73,9 +82,11 @@ public:
                 break;
             bool ours = false;
             for (const Common::string& number : primaries)
-                ours = ours || cache->getValueString(Core::ATTR_NAME_PRIMARY_LUN) == number;
+                ours =
+                    ours || cache->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN) == number;
             if (!ours)
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                       ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
             ++matched;
         }
         return result;
@@ -90,7 +101,7 @@ WriteDeleteArray::~WriteDeleteArray() = default;
 
 Common::string WriteDeleteArray::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_DELETE_ARRAY);
+    return Common::string(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY);
 }
 
 int WriteDeleteArray::getKind() const
@@ -105,7 +116,7 @@ Common::shared_ptr<Core::Filter> WriteDeleteArray::pFilterImpl() const
 
 Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     if (!owner)
@@ -116,12 +127,15 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
     // nothing to delete and its settings are none of this array's business.
     if (array.getLogicalDriveMap().empty()) {
         // Its drives were marked by the creation alone; they are free again.
-        for (const DevicePtr& drive : Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(owner, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             if (auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.get()))
                 if (array.getDataDriveMap().isSet(physical->getDriveIndex()) &&
-                    drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_DATA))
+                    drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                                 Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA))
                     drive->publishAttribute(Core::AttributePair(
-                        Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+                        Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                        Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         array.setDeleted(true);
         const DevicePtr parent = array.getParent();
         if (parent)
@@ -129,7 +143,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array)
         return result;
     }
 
-    const DeviceList arrays = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY);
+    const DeviceList arrays = Creation::findAllOfType(owner, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
     if (arrays.size() == 1) {
         result = resetControllerSettings(owner);
     } else if (arrays.size() == 2 && !isCachingArray(array)) {

@@ -1,22 +1,22 @@
 #include "operations/creation/write_delete_logical_drive.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "operations/caching_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/creation_support.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/reset_controller_settings.h"
+#include "operations/creation_support.h"
 #include "operations/staged/virtual_array.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -34,10 +34,12 @@ bool hasSpareUser(Core::Device& array, const Common::string& deletedNumber, bool
 {
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
         const Core::Device& drive = **child;
-        if (!drive.hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
-            drive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER) == deletedNumber)
+        if (!drive.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+            drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) == deletedNumber)
             continue;
-        if (predictive || drive.getValueString(Core::ATTR_NAME_RAID) != Core::ATTR_VALUE_RAID_0)
+        if (predictive || drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID) !=
+                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0)
             return true;
     }
     return false;
@@ -51,7 +53,7 @@ WriteDeleteLogicalDrive::~WriteDeleteLogicalDrive() = default;
 
 Common::string WriteDeleteLogicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
 }
 
 int WriteDeleteLogicalDrive::getKind() const
@@ -69,20 +71,28 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::buildCapabilities(
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device)
         return root;
-    const bool caching = device->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION,
-                                                       Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
-                         device->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION,
-                                                       Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-    const bool writeBack =
-        device->hasAttributeWithValue(Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE) ||
-        device->hasAttributeWithValue(Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
+    const bool caching =
+        device->hasAttributeWithValue(
+            Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
+        device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                      Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+    const bool writeBack = device->hasAttributeWithValue(
+                               Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE) ||
+                           device->hasAttributeWithValue(
+                               Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
     if (!caching || !writeBack)
         return root;
-    Common::shared_ptr<Core::Capability> cls(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_CACHE_DESTROY_TYPE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const char* value : {Core::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED, Core::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
+    Common::shared_ptr<Core::Capability> cls(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    for (const char* value : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED,
+                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
         cls->publishCapability(
             Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue(value), false, false)));
     root->publishCapability(cls);
@@ -91,28 +101,32 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::buildCapabilities(
 
 Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = drive.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     if (!owner)
         return Creation::failureResult();
-    const bool predictive = owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const Creation::DeviceList drives = Creation::findAllOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const bool predictive = owner->hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const Creation::DeviceList drives =
+        Creation::findAllOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     Core::DeviceFinder up(self);
-    up.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+    up.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                        Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     const DevicePtr arrayDevice = up.findFirst(Core::DeviceFinder::SEARCH_UP);
     auto* array = dynamic_cast<Schema::Array*>(arrayDevice.get());
     if (array == nullptr)
         return Creation::failureResult();
 
     bool forced = true;
-    if (hasArgument(Core::ATTR_NAME_CACHE_DESTROY_TYPE)) {
-        const Common::string type = getArgumentString(Core::ATTR_NAME_CACHE_DESTROY_TYPE);
-        if (type == Core::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE)) {
+        const Common::string type =
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
+        if (type == Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
             forced = false;
-        else if (type != Core::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
-            return Creation::argumentInvalid(Core::ATTR_NAME_CACHE_DESTROY_TYPE);
+        else if (type != Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
+            return Creation::argumentInvalid(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
     }
     if (drives.size() == 1) {
         result = resetControllerSettings(owner);
@@ -128,8 +142,9 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     // The drives after the deleted one move down to close the gap it left;
     // the array's last drive leaves none. A refused re-layout is the result,
     // and the spares are looked at all the same.
-    const Common::string deletedNumber = drive.getValueString(Core::ATTR_NAME_DRIVE_NUMBER);
-    if (deletedNumber != array->getValueString(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
+    const Common::string deletedNumber =
+        drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    if (deletedNumber != array->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
         const Common::shared_ptr<VirtualArray> staged = VirtualArrayFactory::getVirtualArray(arrayDevice);
         staged->deleteLogicalDrive(static_cast<std::int16_t>(number));
         result = staged->commit(false);
@@ -140,15 +155,18 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     // tree; the controller dropped them with the drive's record.
     if (array->getLogicalDriveMap().empty())
         return result;
-    if (!hasSpareUser(*array, deletedNumber, predictive) && array->hasAssociation(Core::ASSOCIATION_SPARE_DRIVE)) {
-        const Common::shared_ptr<Core::DeviceAssociation> spares = array->getAssociation(Core::ASSOCIATION_SPARE_DRIVE);
+    if (!hasSpareUser(*array, deletedNumber, predictive) &&
+        array->hasAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE)) {
+        const Common::shared_ptr<Core::DeviceAssociation> spares =
+            array->getAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
         for (auto spare = spares->devicesBegin(); spare != spares->devicesEnd(); ++spare)
-            (*spare)->publishAttribute(
-                Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+            (*spare)->publishAttribute(Core::AttributePair(
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         PhysicalDriveMap cleared = array->getSpareDriveMap();
         cleared.clear();
         array->setSpareDriveMap(cleared);
-        array->removeAssociation(Core::ASSOCIATION_SPARE_DRIVE);
+        array->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
     }
     return result;
 }

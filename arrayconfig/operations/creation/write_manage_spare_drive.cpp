@@ -9,22 +9,23 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_association.h"
-#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
-#include "operations/settings/settings_names.h"
-#include "reads/array_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/global_capability_mask.h"
@@ -32,7 +33,6 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -65,26 +65,30 @@ std::int64_t decimalOf(const Core::Device& device, const char* name)
 
 bool isPredictive(const Core::Device& controller)
 {
-    return controller.hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                   Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    return controller.hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
 bool isRoamingSupported(const Core::Device& controller)
 {
-    return controller.hasPrivateAttributeWithValue(Core::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                                   Core::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE);
+    return controller.hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE);
 }
 
 std::uint64_t driveIndexOf(const Core::Device& drive)
 {
     if (const auto* physical = dynamic_cast<const Schema::PhysicalDrive*>(&drive))
         return physical->getDriveIndex();
-    return Schema::parseLeadingNumber<std::uint16_t>(drive.getValueString(Core::ATTR_NAME_DEVICE_NUMBER));
+    return Schema::parseLeadingNumber<std::uint16_t>(
+        drive.getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER));
 }
 
 std::size_t spareArrayCount(Core::Device& drive)
 {
-    const Common::shared_ptr<Core::DeviceAssociation> arrays = drive.getAssociation(Core::ASSOCIATION_SPARE_DRIVE);
+    const Common::shared_ptr<Core::DeviceAssociation> arrays =
+        drive.getAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
     std::size_t count = 0;
     if (arrays)
         for (auto it = arrays->devicesBegin(); it != arrays->devicesEnd(); ++it)
@@ -94,10 +98,12 @@ std::size_t spareArrayCount(Core::Device& drive)
 
 Common::shared_ptr<Core::Capability> uniqueIdClass()
 {
-    return Common::shared_ptr<Core::Capability>(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Common::shared_ptr<Core::Capability>(
+        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 // A map read out of, or written into, one of the record's three ranges: the
@@ -116,18 +122,19 @@ void collectOfferedIds(const Core::Capability& node, const Common::string& mode,
 {
     for (auto child = node.childrenBegin(); child != node.childrenEnd(); ++child) {
         const Core::Capability& capability = **child;
-        if (capability.hasAttribute(Core::ATTR_NAME_ATTRIBUTE_NAME)) {
-            const Common::string name = capability.getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME);
-            if (name == Core::ATTR_NAME_UNIQUE_ID && underMode) {
+        if (capability.hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME)) {
+            const Common::string name =
+                capability.getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME);
+            if (name == Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID && underMode) {
                 // A class's instances carry their value under the argument's name.
                 for (auto id = capability.childrenBegin(); id != capability.childrenEnd(); ++id)
-                    ids.push_back((*id)->getValueString(Core::ATTR_NAME_UNIQUE_ID));
-            } else if (name == Core::ATTR_NAME_SPARE_REBUILD_MODE) {
+                    ids.push_back((*id)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+            } else if (name == Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE) {
                 collectOfferedIds(capability, mode, false, ids);
             }
             continue;
         }
-        if (capability.getValueString(Core::ATTR_NAME_SPARE_REBUILD_MODE) == mode)
+        if (capability.getValueString(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE) == mode)
             collectOfferedIds(capability, mode, true, ids);
     }
 }
@@ -150,37 +157,48 @@ public:
         auto* array = dynamic_cast<Schema::Array*>(device.get());
         if (!result.isAvailable() || array == nullptr)
             return result;
-        if (!device->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+        if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+        if (device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                          Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         const DevicePtr owner = findOwningController(device);
         const bool predictive = owner && isPredictive(*owner);
         if (array->getDataDriveMap().count() <= 1 &&
             !(predictive && FilterConfiguredController().apply(device).isAvailable()))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
         if (!array->getLogicalDriveMap().empty() &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, Core::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE) &&
+            !device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
+                                           Interface::StorageMod::Array::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE) &&
             !predictive)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
         DriveMap failed = array->getDataDriveMap();
         failed &= array->getFailedDriveMap();
         if (!failed.empty())
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
-        const Common::string status = device->getValueString(Core::ATTR_NAME_STATUS);
-        if (status == Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-        if (status == Core::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
+        const Common::string status = device->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+        if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE)
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         const Common::shared_ptr<Core::Capability> tree = m_operation->buildCapabilities(device);
         if (!tree || tree->childrenBegin() == tree->childrenEnd())
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
         if (!array->getActiveSpareDriveMap().empty())
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
         return result;
     }
 
@@ -196,7 +214,7 @@ WriteManageSpareDrive::~WriteManageSpareDrive() = default;
 
 Common::string WriteManageSpareDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    return Common::string(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
 }
 
 int WriteManageSpareDrive::getKind() const
@@ -217,15 +235,18 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
 {
     std::uint16_t count = 0;
     for (const DevicePtr& drive : candidates) {
-        const Common::string status = drive->getValueString(Core::ATTR_NAME_STATUS);
-        bool excluded = predictive && status == Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+        bool excluded =
+            predictive && status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
         for (const char* text : MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES)
             excluded = excluded || status == text;
         if (excluded)
             continue;
-        const std::uint64_t size =
-            drive->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS) ? static_cast<std::uint64_t>(decimalOf(*drive, Core::ATTR_NAME_TOTAL_BLOCKS)) : 0;
-        const Common::string id = drive->getValueString(Core::ATTR_NAME_UNIQUE_ID);
+        const std::uint64_t size = drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)
+                                       ? static_cast<std::uint64_t>(decimalOf(
+                                             *drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
+                                       : 0;
+        const Common::string id = drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         if (spareMap.isSet(driveIndexOf(*drive))) {
             if (size != 0 && size < minimumBlocks)
                 continue;
@@ -236,16 +257,20 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
             ++count;
             continue;
         }
-        if (size < minimumBlocks || drive->getValueString(Core::ATTR_NAME_INTERFACE) != interface)
+        if (size < minimumBlocks ||
+            drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             continue;
-        const bool spare = drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE");
+        const bool spare = drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                                        "ATTR_VALUE_DRIVE_TYPE_SPARE");
         if (!dedicatedList && spare)
             continue;
         if (dedicatedList && roamingSupported && spare) {
-            const Common::shared_ptr<Core::DeviceAssociation> arrays = drive->getAssociation(Core::ASSOCIATION_SPARE_DRIVE);
+            const Common::shared_ptr<Core::DeviceAssociation> arrays =
+                drive->getAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
             if (arrays && arrays->devicesBegin() != arrays->devicesEnd() &&
-                (*arrays->devicesBegin())->hasAttributeWithValue(Core::ATTR_NAME_SPARE_REBUILD_MODE,
-                                                                 Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
+                (*arrays->devicesBegin())
+                    ->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
+                                            Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
                 continue;
         }
         idClass.publishCapability(
@@ -254,8 +279,10 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
     }
     if (count != 0) {
         idClass.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(Creation::unsignedText(count))));
-        idClass.publishAttribute(Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("0")));
+            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                                Core::AttributeValue(Creation::unsignedText(count))));
+        idClass.publishAttribute(Core::AttributePair(
+            Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("0")));
     }
     return count;
 }
@@ -271,21 +298,29 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
     DeviceList candidates;
     {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+        finder.addCriterion(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                                Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
         finder.findAll(candidates, Core::DeviceFinder::SEARCH_DOWN);
     }
     {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         DeviceList unassigned;
         finder.findAll(unassigned, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : unassigned)
             candidates.push_back(drive);
     }
-    const std::uint64_t minimum = static_cast<std::uint64_t>(decimalOf(*array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
-    const Common::string interface = array->getValueString(Core::ATTR_NAME_INTERFACE);
+    const std::uint64_t minimum = static_cast<std::uint64_t>(
+        decimalOf(*array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
+    const Common::string interface = array->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
     const bool predictive = isPredictive(*owner);
     const bool roaming = isRoamingSupported(*controller);
     const DriveMap& spares = array->getSpareDriveMap();
@@ -295,15 +330,20 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
             root->publishCapability(ids);
         return root;
     }
-    Common::shared_ptr<Core::Capability> modes(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_SPARE_REBUILD_MODE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    const bool roamingNow = array->hasAttributeWithValue(Core::ATTR_NAME_SPARE_REBUILD_MODE, Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
-    Common::shared_ptr<Core::Capability> dedicated(
-        new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED), true, !roamingNow));
-    Common::shared_ptr<Core::Capability> roamingInstance(
-        new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING), false, roamingNow));
+    Common::shared_ptr<Core::Capability> modes(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    const bool roamingNow =
+        array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
+                                     Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+    Common::shared_ptr<Core::Capability> dedicated(new CapabilityInstance(
+        Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED), true,
+        !roamingNow));
+    Common::shared_ptr<Core::Capability> roamingInstance(new CapabilityInstance(
+        Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING), false, roamingNow));
     Common::shared_ptr<Core::Capability> dedicatedIds = uniqueIdClass();
     const std::uint16_t dedicatedCount =
         listSpareCandidates(candidates, *dedicatedIds, spares, predictive, true, minimum, interface, true);
@@ -313,8 +353,12 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
     }
     std::uint16_t roamingCount = 0;
     Core::DeviceFinder raid0(device);
-    raid0.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-    raid0.addCriterion(Core::AttributePair(Core::ATTR_NAME_RAID, Core::AttributeValue(Core::ATTR_VALUE_RAID_0)));
+    raid0.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    raid0.addCriterion(
+        Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0)));
     const bool skipRoaming = !predictive && !array->getLogicalDriveMap().empty() &&
                              static_cast<bool>(raid0.findFirst(Core::DeviceFinder::SEARCH_DOWN));
     if (!skipRoaming) {
@@ -332,7 +376,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
 
 Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     const DevicePtr controller = Creation::arrayControllerOf(owner);
@@ -340,19 +384,21 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         return Creation::failureResult();
     BMICDevice& access = array;
     PhysicalDriveMap spares(access);
-    const std::uint64_t minimum = static_cast<std::uint64_t>(decimalOf(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
-    const Common::string interface = array.getValueString(Core::ATTR_NAME_INTERFACE);
+    const std::uint64_t minimum = static_cast<std::uint64_t>(
+        decimalOf(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
+    const Common::string interface = array.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
     const bool predictive = isPredictive(*controller);
     const bool roaming = isRoamingSupported(*controller);
     std::int32_t mode = array.getSpareRebuildMode();
 
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
-        if (argument->first != eActionApply || argument->second.first != Core::ATTR_NAME_SPARE_REBUILD_MODE)
+        if (argument->first != eActionApply ||
+            argument->second.first != Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE)
             continue;
         const Common::string text = argument->second.second.getValue().toString();
-        if (text == Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)
+        if (text == Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)
             mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;
-        else if (text == Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+        else if (text == Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             mode = Schema::Array::SPARE_REBUILD_MODE_ROAMING;
     }
     // Only the drives the argument tree offers may become spares: a data
@@ -361,35 +407,44 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     Common::list<Common::string> offered;
     {
         const Common::shared_ptr<Core::Capability> tree = buildCapabilities(self);
-        const Common::string modeText = mode == Schema::Array::SPARE_REBUILD_MODE_ROAMING
-                                            ? Common::string(Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
-                                            : Common::string(Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
+        const Common::string modeText =
+            mode == Schema::Array::SPARE_REBUILD_MODE_ROAMING
+                ? Common::string(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+                : Common::string(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
         if (tree)
             collectOfferedIds(*tree, modeText, !roaming, offered);
     }
     DeviceList chosen;
     for (auto argument = argumentsBegin(); argument != argumentsEnd() && result.isSuccess(); ++argument) {
-        if (argument->first != eActionApply || argument->second.first != Core::ATTR_NAME_UNIQUE_ID)
+        if (argument->first != eActionApply ||
+            argument->second.first != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
             continue;
         Core::DeviceFinder finder(owner);
         finder.addCriterion(argument->second);
         const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         // Only a physical drive can stand by for the array; any other device
         // that shares the id is no spare.
-        if (!drive || !drive->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-            !isOffered(offered, drive->getValueString(Core::ATTR_NAME_UNIQUE_ID)))
-            return Creation::argumentInvalid(Core::ATTR_NAME_UNIQUE_ID);
-        const Common::string status = drive->getValueString(Core::ATTR_NAME_STATUS);
-        const bool accepted = drive->hasAttribute(Core::ATTR_NAME_STATUS) &&
-                              (status == Core::ATTR_VALUE_STATUS_OK ||
-                               (status == Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive));
+        if (!drive ||
+            !drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+            !isOffered(offered, drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
+            return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+        const bool accepted =
+            drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS) &&
+            (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK ||
+             (status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive));
         if (!accepted)
-            return Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
-        if (drive->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS) &&
-            static_cast<std::uint64_t>(decimalOf(*drive, Core::ATTR_NAME_TOTAL_BLOCKS)) < minimum)
-            result = Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
-        if (drive->getValueString(Core::ATTR_NAME_INTERFACE) != interface)
-            result = Creation::failureResult(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+            return Creation::failureResult(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
+        if (drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) &&
+            static_cast<std::uint64_t>(
+                decimalOf(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) < minimum)
+            result = Creation::failureResult(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
+        if (drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != interface)
+            result = Creation::failureResult(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
         chosen.push_back(drive);
         spares.set(driveIndexOf(*drive));
     }
@@ -400,8 +455,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     // (or, before the array reaches it, the array) holds them.
     const auto markSpares = [&chosen]() {
         for (const DevicePtr& drive : chosen)
-            drive->publishAttribute(
-                Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
+            drive->publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                                        Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
     };
     if (spares.empty())
         mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;
@@ -412,11 +467,13 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         return result;
     }
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
-                         array.hasAttributeWithValue(Core::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
-                                                     Core::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
+                         array.hasAttributeWithValue(
+                             Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
+                             Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
     const bool extended = access.maxPhysicalDrives() > MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES;
     const std::size_t extendedLength = (static_cast<std::size_t>(access.maxPhysicalDrives()) + 7) / 8;
-    const DeviceList drives = Creation::findAllOfType(self, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const DeviceList drives =
+        Creation::findAllOfType(self, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     // The controller keeps a spare map per logical drive, one command each: a
     // command refused part way leaves the maps before it written, and the
     // result says which.
@@ -428,7 +485,9 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         list += std::to_string(number);
     };
     for (const DevicePtr& drive : drives) {
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0) && !predictive)
+        if (drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) &&
+            !predictive)
             continue;
         const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(*drive);
         if (!result.isSuccess()) {
@@ -469,9 +528,12 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     if (result.isSuccess()) {
         markSpares();
     } else {
-        result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(written.c_str())));
         result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(notWritten.c_str())));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN,
+                                Core::AttributeValue(written.c_str())));
+        result.publishAttribute(
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN,
+                                Core::AttributeValue(notWritten.c_str())));
     }
     return result;
 }

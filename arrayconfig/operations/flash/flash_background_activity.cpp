@@ -3,7 +3,9 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/flash/flash_names.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "operations/flash_support.h"
 #include "schema/controller_status_filters.h"
 
@@ -29,10 +31,12 @@ public:
 
 Capability stringClass(const char* name)
 {
-    return Capability(new CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Capability(
+        new CapabilityClass(Core::AttributeValue(name),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Capability instance(const char* value, bool isDefault)
@@ -48,7 +52,7 @@ WriteBackgroundActivity::~WriteBackgroundActivity() = default;
 
 Common::string WriteBackgroundActivity::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
+    return Common::string(Interface::FlashMod::ArrayController::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
 }
 
 int WriteBackgroundActivity::getKind() const
@@ -63,12 +67,16 @@ Common::shared_ptr<Core::Filter> WriteBackgroundActivity::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteBackgroundActivity::buildCapabilities(Common::shared_ptr<Core::Device>)
 {
-    Capability state = stringClass(Core::ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
-    state->publishCapability(instance(Core::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE, false));
-    state->publishCapability(instance(Core::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE, false));
-    Capability hotPlug = stringClass(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS);
-    hotPlug->publishCapability(instance(Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE, true));
-    hotPlug->publishCapability(instance(Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE, false));
+    Capability state = stringClass(Interface::FlashMod::ArrayController::ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
+    state->publishCapability(
+        instance(Interface::FlashMod::ArrayController::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE, false));
+    state->publishCapability(
+        instance(Interface::FlashMod::ArrayController::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE, false));
+    Capability hotPlug = stringClass(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS);
+    hotPlug->publishCapability(
+        instance(Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE, true));
+    hotPlug->publishCapability(
+        instance(Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE, false));
     Capability root(new Core::Capability());
     root->publishCapability(state);
     root->publishCapability(hotPlug);
@@ -78,27 +86,33 @@ Common::shared_ptr<Core::Capability> WriteBackgroundActivity::buildCapabilities(
 Core::OperationReturn WriteBackgroundActivity::visit(Schema::ArrayController& controller)
 {
     Core::OperationReturn result;
-    if (!hasArgument(Core::ATTR_NAME_BACKGROUND_ACTIVITY_STATE))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
+    if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_BACKGROUND_ACTIVITY_STATE))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
     std::uint32_t hotPlug = HOT_PLUG_DISABLED;
-    if (hasArgument(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
-        hotPlug = hasArgumentWithValue(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS, Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE)
+    if (hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
+        hotPlug = hasArgumentWithValue(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
+                                       Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE)
                       ? HOT_PLUG_DISABLED
                       : FLASH_BACKGROUND_ACTIVITY_HOT_PLUG_UNCHANGED;
     // A refused pause or resume is reported: a caller that believes the
     // controller paused (or running again) when it is not would act on a
     // state the controller is not in. So is a state text that names neither
     // value, which would otherwise succeed having done nothing.
-    if (hasArgumentWithValue(Core::ATTR_NAME_BACKGROUND_ACTIVITY_STATE, Core::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE)) {
+    if (hasArgumentWithValue(Interface::FlashMod::ArrayController::ATTR_NAME_BACKGROUND_ACTIVITY_STATE,
+                             Interface::FlashMod::ArrayController::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE)) {
         NoTransferControllerCommand<PauseBackgroundActivityTrait> pause;
         pause.m_parameter = hotPlug;
         sendCommandPublishStatus(pause, static_cast<BMICDevice&>(controller), result);
-    } else if (hasArgumentWithValue(Core::ATTR_NAME_BACKGROUND_ACTIVITY_STATE, Core::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE)) {
+    } else if (hasArgumentWithValue(
+                   Interface::FlashMod::ArrayController::ATTR_NAME_BACKGROUND_ACTIVITY_STATE,
+                   Interface::FlashMod::ArrayController::ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE)) {
         NoTransferControllerCommand<ResumeBackgroundActivityTrait> resume;
         resume.m_parameter = hotPlug;
         sendCommandPublishStatus(resume, static_cast<BMICDevice&>(controller), result);
     } else {
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
     }
     return result;
 }

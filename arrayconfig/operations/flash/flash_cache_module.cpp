@@ -4,10 +4,11 @@
 
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
-#include "discovery/devices/enclosure_names.h"
-#include "operations/flash/flash_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/fbwc.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/flash_support.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
@@ -23,15 +24,21 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                  Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
-        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
-                                                  Core::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
-        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_PALVIK_CACHE_INSTALLED,
-                                                  Core::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
+        if (!device->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(
+                Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
+                Interface::FlashMod::ArrayController::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(
+                Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_INSTALLED,
+                Interface::FlashMod::ArrayController::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
         return result;
     }
 };
@@ -44,7 +51,7 @@ WriteFlashFBWC::~WriteFlashFBWC() = default;
 
 Common::string WriteFlashFBWC::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_FLASH_FBWC);
+    return Common::string(Interface::FlashMod::FBWC::OPERATION_WRITE_FLASH_FBWC);
 }
 
 int WriteFlashFBWC::getKind() const

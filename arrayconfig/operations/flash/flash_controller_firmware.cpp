@@ -5,10 +5,10 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/flash/flash_names.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/flash_support.h"
-#include "reads/read_names.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
@@ -31,9 +31,12 @@ public:
             return result;
         // A controller whose status is not OK may still be flashed: a new
         // image is often what brings it back.
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_STATE, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+        if (device->hasAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         return result;
     }
 };
@@ -46,7 +49,7 @@ WriteFlashArrayControllerFirmware::~WriteFlashArrayControllerFirmware() = defaul
 
 Common::string WriteFlashArrayControllerFirmware::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
+    return Common::string(Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
 }
 
 int WriteFlashArrayControllerFirmware::getKind() const
@@ -104,8 +107,10 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayCont
         discard.execute(controller);
     } else {
         NoTransferControllerCommand<FlashControllerFirmwareTrait> flash;
-        flash.m_parameter = hasArgumentWithValue(Core::ATTR_NAME_TOFU, Core::ATTR_VALUE_TOFU_ENABLE) ? FLASH_PARAMETER_TOFU
-                                                                                               : FLASH_PARAMETER_DEFAULT;
+        flash.m_parameter = hasArgumentWithValue(Interface::FlashMod::ArrayController::ATTR_NAME_TOFU,
+                                                 Interface::FlashMod::ArrayController::ATTR_VALUE_TOFU_ENABLE)
+                                ? FLASH_PARAMETER_TOFU
+                                : FLASH_PARAMETER_DEFAULT;
         sendCommandPublishStatus(flash, static_cast<BMICDevice&>(controller), result);
     }
     // A controller left paused would stop rebuilding and checking its drives

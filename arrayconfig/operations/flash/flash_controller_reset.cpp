@@ -3,9 +3,10 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/flash/flash_names.h"
-#include "operations/operation_names.h"
-#include "schema/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
@@ -21,11 +22,13 @@ public:
             return result;
         // Only a controller that reports no state, or reports itself absent,
         // is reset: any other state is one a reset must not disturb.
-        if (device->hasAttribute(Core::ATTR_NAME_CONTROLLER_STATE) &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_STATE,
-                                           Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+        if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE) &&
+            !device->hasAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         return result;
     }
 };
@@ -40,8 +43,11 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasPrivateAttributeWithValue(Core::ATTR_NAME_RECOVERY_ROM_SUPPORTED, Core::ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
+        if (device->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_RECOVERY_ROM_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
         return result;
     }
 };
@@ -54,7 +60,7 @@ WriteSoftResetArrayController::~WriteSoftResetArrayController() = default;
 
 Common::string WriteSoftResetArrayController::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER);
+    return Common::string(Interface::FlashMod::ArrayController::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER);
 }
 
 int WriteSoftResetArrayController::getKind() const
@@ -83,7 +89,7 @@ WriteToggleActiveRomImage::~WriteToggleActiveRomImage() = default;
 
 Common::string WriteToggleActiveRomImage::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE);
+    return Common::string(Interface::FlashMod::ArrayController::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE);
 }
 
 int WriteToggleActiveRomImage::getKind() const

@@ -6,11 +6,15 @@
 #include "commands/firmware_download.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
-#include "operations/flash/flash_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/drive_pellhorn.h"
+#include "interface/flash_mod/physical_drive.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/flash_support.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -59,23 +63,33 @@ public:
         const DevicePtr controller = FlashSupport::arrayControllerOf(*drive);
         // Without a controller there is nothing to ask the record of.
         if (!owner || !controller)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
         result = FilterControllerStatus().apply(drive);
         if (!result.isAvailable())
             return result;
         result = FilterSASControllerFeatures().apply(owner);
         if (!result.isAvailable())
             return result;
-        const Common::string interface = drive->getValueString(Core::ATTR_NAME_INTERFACE);
-        if (!controller->hasPrivateAttribute(Core::ATTR_NAME_DDFF_VERSION))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
-        const bool sas = isOneOf(interface, {Core::ATTR_VALUE_INTERFACE_SAS, Core::ATTR_VALUE_INTERFACE_SAS_SSD});
-        const bool sata = isOneOf(interface, {Core::ATTR_VALUE_INTERFACE_SATA, Core::ATTR_VALUE_INTERFACE_SATA_SSD});
-        if ((controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_DDFF_VERSION, Core::ATTR_VALUE_DDFF_VERSION_SAS_ONLY) &&
+        const Common::string interface =
+            drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
+        if (!controller->hasPrivateAttribute(Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
+        const bool sas = isOneOf(interface, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
+                                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD});
+        const bool sata = isOneOf(interface, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
+                                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD});
+        if ((controller->hasPrivateAttributeWithValue(
+                 Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION,
+                 Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_ONLY) &&
              !sas) ||
-            (controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_DDFF_VERSION, Core::ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA) &&
+            (controller->hasPrivateAttributeWithValue(
+                 Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION,
+                 Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA) &&
              !sas && !sata))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_TYPE_NOT_SUPPORTED_BY_DDFF);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_TYPE_NOT_SUPPORTED_BY_DDFF);
         return result;
     }
 };
@@ -90,12 +104,16 @@ public:
         const DevicePtr controller = Operations::firstOwningArrayController(drive, result);
         if (!controller)
             return result;
-        if (!controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                      Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                                          Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK);
+        if (!controller->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (!drive->hasAttributeWithValue(
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK);
         return result;
     }
 };
@@ -113,7 +131,7 @@ SenseDeferredUpdate::~SenseDeferredUpdate() = default;
 
 Common::string SenseDeferredUpdate::getName() const
 {
-    return Common::string(Core::OPERATION_SENSE_DEFERRED_UPDATE_STATUS);
+    return Common::string(Interface::FlashMod::PhysicalDrive::OPERATION_SENSE_DEFERRED_UPDATE_STATUS);
 }
 
 int SenseDeferredUpdate::getKind() const
@@ -129,9 +147,11 @@ Common::shared_ptr<Core::Filter> SenseDeferredUpdate::pFilterImpl() const
 Common::shared_ptr<Core::Capability> SenseDeferredUpdate::buildCapabilities(DevicePtr)
 {
     Capability root(new Core::Capability());
-    for (const char* name : {Core::ATTR_NAME_BUFFER_ADDRESS, Core::ATTR_NAME_BUFFER_SIZE}) {
+    for (const char* name : {Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS,
+                             Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE}) {
         Capability number =
-            FlashSupport::argumentClass(name, Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+            FlashSupport::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         number->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(""), false, false)));
         root->publishCapability(number);
     }
@@ -146,7 +166,7 @@ Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive& drive)
         return result;
     std::uint16_t number = 0;
     if (!FlashSupport::deviceNumber(drive, number))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     SenseControllerCommand<SenseDeferredUpdateStatusTrait> sense;
     sense.m_parameter = deviceParameter(number);
     sense.m_unit = deviceUnit(number);
@@ -162,7 +182,7 @@ WriteFlashDrivePellhorn::~WriteFlashDrivePellhorn() = default;
 
 Common::string WriteFlashDrivePellhorn::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_FLASH_DRIVE_PELLHORN);
+    return Common::string(Interface::FlashMod::DrivePellhorn::OPERATION_WRITE_FLASH_DRIVE_PELLHORN);
 }
 
 int WriteFlashDrivePellhorn::getKind() const
@@ -193,7 +213,7 @@ Core::OperationReturn WriteFlashDrivePellhorn::visit(Schema::PhysicalDrive& driv
     // Device 0 in place of a number the drive lacks would flash another
     // drive's carrier.
     if (!FlashSupport::deviceNumber(drive, number) || access == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     Common::copy_ptr<FLASH_DRIVE_PELLHORN_PAYLOAD> payload(1, true, size);
     std::memcpy(payload.get(), image, size);
     SetControllerCommand<FlashDrivePellhornTrait> flash(payload);
@@ -210,7 +230,7 @@ WriteFlashPhysicalDrive::~WriteFlashPhysicalDrive() = default;
 
 Common::string WriteFlashPhysicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE);
+    return Common::string(Interface::FlashMod::PhysicalDrive::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE);
 }
 
 int WriteFlashPhysicalDrive::getKind() const
@@ -226,14 +246,19 @@ Common::shared_ptr<Core::Filter> WriteFlashPhysicalDrive::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteFlashPhysicalDrive::buildCapabilities(DevicePtr drive)
 {
     Capability root = FlashSupport::imageFileCapabilities();
-    Capability type =
-        FlashSupport::argumentClass(Core::ATTR_NAME_FLASH_TYPE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    if (drive && isOneOf(drive->getValueString(Core::ATTR_NAME_INTERFACE),
-                         {Core::ATTR_VALUE_INTERFACE_SATA, Core::ATTR_VALUE_INTERFACE_SATA_SSD}))
+    Capability type = FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE,
+                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    if (drive && isOneOf(drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
+                         {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
+                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}))
         type->publishCapability(Capability(new CapabilityInstance(
-            Core::AttributeValue(Core::ATTR_VALUE_FLASH_TYPE_ATA_PASSTHRU_DOWNLOAD_MICROCODE), false, false)));
-    type->publishCapability(
-        Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_FLASH_TYPE_SCSI_WRITE_BUFFER), true, true)));
+            Core::AttributeValue(
+                Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_ATA_PASSTHRU_DOWNLOAD_MICROCODE),
+            false, false)));
+    type->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SCSI_WRITE_BUFFER), true,
+        true)));
     root->publishCapability(type);
     return root;
 }
@@ -242,26 +267,31 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
 {
     // With several arguments missing the result names the last of address,
     // size and flash type.
-    if (!hasArgument(Core::ATTR_NAME_FLASH_TYPE))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_FLASH_TYPE);
+    if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE);
     Core::OperationReturn result;
     std::uint32_t size = 0;
     const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);
     if (image == nullptr)
         return result;
-    const Common::string type = getArgumentString(Core::ATTR_NAME_FLASH_TYPE);
-    const bool writeBuffer = type == Core::ATTR_VALUE_FLASH_TYPE_SCSI_WRITE_BUFFER;
+    const Common::string type = getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE);
+    const bool writeBuffer = type == Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SCSI_WRITE_BUFFER;
     // ATA microcode reaches only SATA drives; a type of neither value is a
     // mistake of the caller, not a request for the ATA path.
-    const bool sata = isOneOf(drive.getValueString(Core::ATTR_NAME_INTERFACE),
-                              {Core::ATTR_VALUE_INTERFACE_SATA, Core::ATTR_VALUE_INTERFACE_SATA_SSD});
-    if (!writeBuffer && !(type == Core::ATTR_VALUE_FLASH_TYPE_ATA_PASSTHRU_DOWNLOAD_MICROCODE && sata))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_FLASH_TYPE);
+    const bool sata = isOneOf(drive.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
+                              {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD});
+    if (!writeBuffer &&
+        !(type == Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_ATA_PASSTHRU_DOWNLOAD_MICROCODE && sata))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE);
     // A size the command cannot describe whole is refused rather than cut:
     // ATA moves whole blocks only, and both offsets have a ceiling.
     if (writeBuffer ? size > MAX_WRITE_BUFFER_BYTES
                     : size > MAX_DOWNLOAD_MICROCODE_BYTES || size % ATA_BLOCK_BYTES != 0)
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BUFFER_SIZE);
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                            Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
     SCSIDevice& access = drive;
     if (writeBuffer) {
         FlashPhysicalDriveFirmware download(FlashPhysicalDriveFirmware::MODE_CHUNKED, image, size, PIECE_BYTES);

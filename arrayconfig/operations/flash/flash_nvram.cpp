@@ -11,11 +11,15 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
-#include "operations/flash/flash_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/nvram.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "operations/flash_support.h"
-#include "reads/read_names.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/sep.h"
@@ -45,15 +49,21 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                  Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
-        if (device->hasAttribute(Core::ATTR_NAME_FIRMWARE_VERSION) &&
-            Schema::SEP::revisionToNumber(device->getValueString(Core::ATTR_NAME_FIRMWARE_VERSION)) < LOWEST_FIRMWARE)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+        if (!device->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION) &&
+            Schema::SEP::revisionToNumber(device->getValueString(
+                Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION)) < LOWEST_FIRMWARE)
+            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         const Capability tree = m_operation->buildCapabilities(device);
-        if (tree->hasAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON))
-            return result.setUnavailableReason(tree->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+        if (tree->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
+            return result.setUnavailableReason(
+                tree->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)
+                    .c_str());
         return result;
     }
 
@@ -69,9 +79,11 @@ bool deviceId(const Core::DeviceOperation& operation, BMICDevice& controller, Co
 {
     std::uint64_t value = 0;
     const std::vector<std::uint8_t> offered = FlashSupport::nvramDeviceIds(controller);
-    if (!FlashSupport::parseUnsigned(operation.getArgumentString(Core::ATTR_NAME_BMIC_I2C_ID), value) || value > 0xFF ||
-        std::find(offered.begin(), offered.end(), static_cast<std::uint8_t>(value)) == offered.end()) {
-        result = FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BMIC_I2C_ID);
+    if (!FlashSupport::parseUnsigned(
+            operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID), value) ||
+        value > 0xFF || std::find(offered.begin(), offered.end(), static_cast<std::uint8_t>(value)) == offered.end()) {
+        result = FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                              Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID);
         return false;
     }
     id = static_cast<std::uint8_t>(value);
@@ -114,7 +126,7 @@ ReadNVRAM::~ReadNVRAM() = default;
 
 Common::string ReadNVRAM::getName() const
 {
-    return Common::string(Core::OPERATION_READ_NVRAM);
+    return Common::string(Interface::FlashMod::NVRAM::OPERATION_READ_NVRAM);
 }
 
 int ReadNVRAM::getKind() const
@@ -133,15 +145,18 @@ Common::shared_ptr<Core::Capability> ReadNVRAM::buildCapabilities(Common::shared
     if (controller == nullptr)
         return Capability(new Core::Capability());
     return FlashSupport::nvramCapabilities(
-        *controller, FlashSupport::openArgumentClass(Core::ATTR_NAME_OUTPUT_FILE_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING));
+        *controller, FlashSupport::openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME,
+                                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING));
 }
 
 Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
 {
-    if (!hasArgument(Core::ATTR_NAME_BMIC_I2C_ID))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BMIC_I2C_ID);
-    if (!hasArgument(Core::ATTR_NAME_OUTPUT_FILE_NAME))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_OUTPUT_FILE_NAME);
+    if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID);
+    if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME);
     Core::OperationReturn result;
     BMICDevice& access = controller;
     std::uint8_t id = 0;
@@ -153,8 +168,9 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
     if (!sendCommandPublishStatus(read, access, result))
         return result;
     // The dump is reported as written only when all of it is on disk.
-    if (!writeDump(getArgumentString(Core::ATTR_NAME_OUTPUT_FILE_NAME), read.payload()->ARRAY, NVRAM_BYTES))
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+    if (!writeDump(getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME),
+                   read.payload()->ARRAY, NVRAM_BYTES))
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 
@@ -164,7 +180,7 @@ WriteFlashNVRAM::~WriteFlashNVRAM() = default;
 
 Common::string WriteFlashNVRAM::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_FLASH_NVRAM);
+    return Common::string(Interface::FlashMod::NVRAM::OPERATION_WRITE_FLASH_NVRAM);
 }
 
 int WriteFlashNVRAM::getKind() const
@@ -183,15 +199,17 @@ Common::shared_ptr<Core::Capability> WriteFlashNVRAM::buildCapabilities(Common::
     if (controller == nullptr)
         return Capability(new Core::Capability());
     return FlashSupport::nvramCapabilities(
-        *controller, FlashSupport::openArgumentClass(Core::ATTR_NAME_FIRMWARE_FILE_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_FILE));
+        *controller, FlashSupport::openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FIRMWARE_FILE_NAME,
+                                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE));
 }
 
 Core::OperationReturn WriteFlashNVRAM::visit(Schema::ArrayController& controller)
 {
     // With several arguments missing the result names the last of address,
     // size and I2C id.
-    if (!hasArgument(Core::ATTR_NAME_BMIC_I2C_ID))
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BMIC_I2C_ID);
+    if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID))
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID);
     Core::OperationReturn result;
     std::uint32_t size = 0;
     const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);

@@ -2,16 +2,21 @@
 
 #include "commands/scsi_status.h"
 #include "core/operation_declarations.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/drive_pellhorn.h"
+#include "interface/flash_mod/fbwc.h"
+#include "interface/flash_mod/nvram.h"
+#include "interface/flash_mod/operation_return.h"
+#include "interface/flash_mod/physical_drive.h"
+#include "interface/flash_mod/sep.h"
 #include "operations/flash/flash_background_activity.h"
 #include "operations/flash/flash_cache_module.h"
 #include "operations/flash/flash_controller_firmware.h"
 #include "operations/flash/flash_controller_reset.h"
 #include "operations/flash/flash_drive.h"
-#include "operations/flash/flash_names.h"
 #include "operations/flash/flash_nvram.h"
 #include "operations/flash/flash_sep_firmware.h"
 #include "operations/flash/flash_sep_reset.h"
-#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -25,21 +30,33 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration FLASH_DECLARATIONS[] = {
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE,
+    {{&Classes::ArrayController},
+     Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE,
      &creatorOf<WriteFlashArrayControllerFirmware>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE,
+    {{&Classes::ArrayController},
+     Interface::FlashMod::ArrayController::OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE,
      &creatorOf<WriteBackgroundActivity>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE, &creatorOf<WriteToggleActiveRomImage>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER,
+    {{&Classes::ArrayController},
+     Interface::FlashMod::ArrayController::OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE,
+     &creatorOf<WriteToggleActiveRomImage>},
+    {{&Classes::ArrayController},
+     Interface::FlashMod::ArrayController::OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER,
      &creatorOf<WriteSoftResetArrayController>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLASH_NVRAM, &creatorOf<WriteFlashNVRAM>},
-    {{&Classes::ArrayController}, Core::OPERATION_READ_NVRAM, &creatorOf<ReadNVRAM>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_FLASH_FBWC, &creatorOf<WriteFlashFBWC>},
-    {{&Classes::PhysicalDrive}, Core::OPERATION_WRITE_FLASH_DRIVE_PELLHORN, &creatorOf<WriteFlashDrivePellhorn>},
-    {{&Classes::PhysicalDrive}, Core::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE, &creatorOf<WriteFlashPhysicalDrive>},
-    {{&Classes::PhysicalDrive}, Core::OPERATION_SENSE_DEFERRED_UPDATE_STATUS, &creatorOf<SenseDeferredUpdate>},
-    {{&Classes::SEP}, Core::OPERATION_WRITE_RESET_SEP, &creatorOf<WriteResetSEP>},
-    {{&Classes::ArrayController, &Classes::HostBusAdapter, &Classes::SEP}, Core::OPERATION_WRITE_FLASH_SEP_FIRMWARE,
+    {{&Classes::ArrayController}, Interface::FlashMod::NVRAM::OPERATION_WRITE_FLASH_NVRAM, &creatorOf<WriteFlashNVRAM>},
+    {{&Classes::ArrayController}, Interface::FlashMod::NVRAM::OPERATION_READ_NVRAM, &creatorOf<ReadNVRAM>},
+    {{&Classes::ArrayController}, Interface::FlashMod::FBWC::OPERATION_WRITE_FLASH_FBWC, &creatorOf<WriteFlashFBWC>},
+    {{&Classes::PhysicalDrive},
+     Interface::FlashMod::DrivePellhorn::OPERATION_WRITE_FLASH_DRIVE_PELLHORN,
+     &creatorOf<WriteFlashDrivePellhorn>},
+    {{&Classes::PhysicalDrive},
+     Interface::FlashMod::PhysicalDrive::OPERATION_WRITE_FLASH_PHYSICAL_DRIVE,
+     &creatorOf<WriteFlashPhysicalDrive>},
+    {{&Classes::PhysicalDrive},
+     Interface::FlashMod::PhysicalDrive::OPERATION_SENSE_DEFERRED_UPDATE_STATUS,
+     &creatorOf<SenseDeferredUpdate>},
+    {{&Classes::SEP}, Interface::FlashMod::SEP::OPERATION_WRITE_RESET_SEP, &creatorOf<WriteResetSEP>},
+    {{&Classes::ArrayController, &Classes::HostBusAdapter, &Classes::SEP},
+     Interface::FlashMod::SEP::OPERATION_WRITE_FLASH_SEP_FIRMWARE,
      &creatorOf<WriteFlashSEPFirmware>},
 };
 
@@ -61,7 +78,7 @@ void provideFlashOperations()
     Core::declareOperations(FLASH_DECLARATIONS);
     SCSIStatus::addStatusMapping(FLASH_ERROR_COMMAND_STATUS, SCSIStatus::SCSI_STATUS_CHECK_CONDITION,
                                  SENSE_KEY_ILLEGAL_REQUEST, ASC_FLASH_ERROR, SCSIStatus::ANY_BYTE,
-                                 Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
+                                 Interface::FlashMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
 }
 
 }  // namespace Operations

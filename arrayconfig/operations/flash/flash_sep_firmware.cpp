@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands/ciss_commands.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
@@ -15,13 +14,20 @@
 #include "core/device_finder.h"
 #include "discovery/devices/sep_product_id.h"
 #include "discovery/product_table.h"
-#include "operations/flash/flash_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/sep.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "operations/flash/flash_sep_threads.h"
 #include "operations/flash_support.h"
-#include "operations/operation_texts.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
 
@@ -44,14 +50,15 @@ constexpr std::uint32_t MILLISECONDS_PER_SECOND = 1000;
 
 bool isType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 std::list<DevicePtr> sepsBelow(const DevicePtr& device)
 {
     Common::list<DevicePtr> found;
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_SEP));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return std::list<DevicePtr>(found.begin(), found.end());
 }
@@ -63,7 +70,8 @@ bool qualifies(const DevicePtr& sep)
     float minimum = 0.0f;
     if (!T::minimumRevision(lookupSEPProductId(sep), minimum))
         return false;
-    const float revision = Schema::SEP::revisionToNumber(sep->getValueString(Core::ATTR_NAME_FIRMWARE_REVISION));
+    const float revision =
+        Schema::SEP::revisionToNumber(sep->getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION));
     return minimum == 0.0f || revision >= minimum;
 }
 
@@ -79,19 +87,23 @@ struct Settings {
 Settings settingsOf(const Core::DeviceOperation& operation)
 {
     Settings settings;
-    if (operation.hasArgument(Core::ATTR_NAME_RESET_SEP))
-        settings.reset = operation.getArgumentString(Core::ATTR_NAME_RESET_SEP) == Core::ATTR_VALUE_RESET_SEP_TRUE;
-    if (operation.hasArgument(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
-        settings.hotPlug = operation.getArgumentString(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS) ==
-                                   Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE
-                               ? 1
-                               : 0;
-    settings.serial = operation.getArgumentString(Core::ATTR_NAME_FLASH_TYPE) == Core::ATTR_VALUE_FLASH_TYPE_SERIAL;
-    if (operation.hasArgument(Core::ATTR_NAME_RESCAN_DELAY)) {
+    if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_RESET_SEP))
+        settings.reset = operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_RESET_SEP) ==
+                         Interface::FlashMod::ArrayController::ATTR_VALUE_RESET_SEP_TRUE;
+    if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
+        settings.hotPlug =
+            operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS) ==
+                    Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE
+                ? 1
+                : 0;
+    settings.serial = operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE) ==
+                      Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SERIAL;
+    if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_RESCAN_DELAY)) {
         settings.rescanDelayGiven = true;
-        settings.rescanDelayMs = static_cast<std::uint32_t>(
-            Common::parseNumber<unsigned int>(operation.getArgumentString(Core::ATTR_NAME_RESCAN_DELAY)) *
-            MILLISECONDS_PER_SECOND);
+        settings.rescanDelayMs =
+            static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(operation.getArgumentString(
+                                           Interface::FlashMod::ArrayController::ATTR_NAME_RESCAN_DELAY)) *
+                                       MILLISECONDS_PER_SECOND);
     }
     return settings;
 }
@@ -170,8 +182,9 @@ Core::OperationReturn failuresOf(const Objects& objects)
             failed.push_back(object->result);
     if (failed.empty())
         return Core::OperationReturn();
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_RETURN_LIST, Core::AttributeValue(failed)));
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_RETURN_LIST,
+                                                Core::AttributeValue(failed)));
     return result;
 }
 
@@ -182,35 +195,47 @@ public:
         Core::FilterReturn result;
         const DevicePtr owner = findOwningController(device);
         if (!owner)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        const bool behindAdapter = isType(*owner, Core::ATTR_VALUE_TYPE_HBA);
-        const bool sep = isType(*device, Core::ATTR_VALUE_TYPE_SEP);
-        const bool controller = isType(*device, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        const bool behindAdapter = isType(*owner, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
+        const bool sep = isType(*device, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+        const bool controller =
+            isType(*device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         result = T::ownerAvailability(owner, behindAdapter);
         if (!result.isAvailable())
             return result;
         if (!behindAdapter) {
-            if ((controller && device->hasAttribute(Core::ATTR_NAME_LOCATION) &&
-                 !device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL)) ||
-                isType(*device, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            if (sep && isType(*owner, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
+            if ((controller && device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) &&
+                 !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) ||
+                isType(*device, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+                return result.setUnavailableReason(
+                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            if (sep && isType(*owner, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+                return result.setUnavailableReason(
+                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
         }
         if (sep) {
             float minimum = 0.0f;
             if (!T::minimumRevision(lookupSEPProductId(device), minimum))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
+                return result.setUnavailableReason(
+                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
             if (!qualifies(device))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
-        } else if (controller || isType(*device, Core::ATTR_VALUE_TYPE_HBA)) {
+                return result.setUnavailableReason(
+                    Interface::ConfigMod::UnavailableOperationReason::
+                        ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+        } else if (controller || isType(*device, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
             const std::list<DevicePtr> seps = sepsBelow(device);
             if (std::none_of(seps.begin(), seps.end(), qualifies))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+                return result.setUnavailableReason(
+                    Interface::ConfigMod::UnavailableOperationReason::
+                        ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         } else {
             return result;
         }
-        return T::controllerAllows(result, owner, behindAdapter, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return T::controllerAllows(
+            result, owner, behindAdapter,
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     }
 };
 
@@ -222,7 +247,7 @@ WriteFlashSEPFirmware::~WriteFlashSEPFirmware() = default;
 
 Common::string WriteFlashSEPFirmware::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_FLASH_SEP_FIRMWARE);
+    return Common::string(Interface::FlashMod::SEP::OPERATION_WRITE_FLASH_SEP_FIRMWARE);
 }
 
 int WriteFlashSEPFirmware::getKind() const
@@ -248,21 +273,27 @@ void WriteFlashSEPFirmware::ResumeBMICBackgroundActivity(void* access, std::uint
 Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(DevicePtr device)
 {
     Capability root(new Core::Capability());
-    Capability file = FlashSupport::openArgumentClass(Core::ATTR_NAME_FIRMWARE_FILE_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_FILE);
+    Capability file =
+        FlashSupport::openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FIRMWARE_FILE_NAME,
+                                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE);
     if (!device)
         return root;
-    if (!isType(*device, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && !isType(*device, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM) &&
-        !isType(*device, Core::ATTR_VALUE_TYPE_HBA)) {
+    if (!isType(*device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+        !isType(*device, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) &&
+        !isType(*device, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
         root->publishCapability(file);
         T::addResetCapabilities(lookupSEPProductId(device), *root);
         return root;
     }
-    Capability products =
-        FlashSupport::argumentClass(Core::ATTR_NAME_PRODUCT_ID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    Capability uniqueIds(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Capability products = FlashSupport::argumentClass(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID,
+                                                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability uniqueIds(
+        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     struct Product {
         Common::string text;
         std::vector<DevicePtr> seps;
@@ -271,7 +302,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
     for (const DevicePtr& sep : sepsBelow(device)) {
         Product& product = byProduct[lookupSEPProductId(sep).c_str()];
         if (product.seps.empty())
-            product.text = sep->getValueString(Core::ATTR_NAME_PRODUCT_ID);
+            product.text = sep->getValueString(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID);
         product.seps.push_back(sep);
     }
     unsigned total = 0;
@@ -282,8 +313,9 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
         for (const DevicePtr& sep : product.seps) {
             if (!qualifies(sep))
                 continue;
-            uniqueIds->publishCapability(
-                Capability(new CapabilityInstance(Core::AttributeValue(sep->getValueString(Core::ATTR_NAME_UNIQUE_ID)), false, false)));
+            uniqueIds->publishCapability(Capability(new CapabilityInstance(
+                Core::AttributeValue(sep->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), false,
+                false)));
             anyUniqueId = true;
             ++qualified;
         }
@@ -304,16 +336,22 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
     if (!anyProduct && !anyUniqueId)
         return root;
     root->publishCapability(file);
-    Capability batch = FlashSupport::argumentClass(Core::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE, Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                                   Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Capability batch =
+        FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     batch->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(std::uint16_t(0)), true, false)));
-    batch->publishAttribute(Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, std::to_string(total).c_str()));
-    batch->publishAttribute(Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, "0"));
+    batch->publishAttribute(
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE, std::to_string(total).c_str()));
+    batch->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE, "0"));
     root->publishCapability(batch);
-    Capability type =
-        FlashSupport::argumentClass(Core::ATTR_NAME_FLASH_TYPE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    type->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_FLASH_TYPE_SERIAL), false, false)));
-    type->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_FLASH_TYPE_PARALLEL), true, true)));
+    Capability type = FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE,
+                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    type->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SERIAL), false, false)));
+    type->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_PARALLEL), true, true)));
     root->publishCapability(type);
     return root;
 }
@@ -328,15 +366,15 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     const DevicePtr self = sep.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : DevicePtr();
     if (!owner)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
-    const bool behindController = !isType(*owner, Core::ATTR_VALUE_TYPE_HBA);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    const bool behindController = !isType(*owner, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
     const Settings settings = settingsOf(*this);
     Objects objects;
     objects.push_back(objectFor(self, image, size, behindController));
     // A product the flash does not know is not flashed: reporting that as
     // success would leave the caller believing the new firmware is in.
     if (!objects.front())
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     if (behindController)
         PauseBMICBackgroundActivity(static_cast<BMICDevice*>(&sep), settings.hotPlug);
     SEPFlashThreadable& object = *objects.front();
@@ -381,44 +419,51 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
     const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);
     if (image == nullptr)
         return result;
-    const bool byUniqueId = hasArgument(Core::ATTR_NAME_UNIQUE_ID);
-    const bool byProduct = hasArgument(Core::ATTR_NAME_PRODUCT_ID) && !(getArgumentString(Core::ATTR_NAME_PRODUCT_ID) == UNKNOWN);
+    const bool byUniqueId = hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const bool byProduct = hasArgument(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) &&
+                           !(getArgumentString(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) == UNKNOWN);
     if (!byUniqueId && !byProduct)
-        return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID);
+        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (byUniqueId && byProduct) {
-        Core::OperationReturn conflict(Core::ATTR_VALUE_STATUS_FAILURE);
-        conflict.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON,
-                                                      Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION));
+        Core::OperationReturn conflict(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        conflict.publishAttribute(Core::AttributePair(
+            Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION));
         return conflict;
     }
     const DevicePtr self = device.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : DevicePtr();
     if (!owner)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
-    const bool behindController = !isType(*owner, Core::ATTR_VALUE_TYPE_HBA);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    const bool behindController = !isType(*owner, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
     const Settings settings = settingsOf(*this);
 
     std::list<DevicePtr> seps;
     Common::string productId = UNKNOWN;
     if (byProduct) {
         for (const DevicePtr& sep : sepsBelow(self))
-            if (sep->getValueString(Core::ATTR_NAME_PRODUCT_ID) == getArgumentString(Core::ATTR_NAME_PRODUCT_ID))
+            if (sep->getValueString(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) ==
+                getArgumentString(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID))
                 seps.push_back(sep);
         if (!seps.empty())
             productId = lookupSEPProductId(seps.front());
     } else {
         for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
-            if (argument->first != Core::DeviceOperation::eActionApply || !(argument->second.first == Core::ATTR_NAME_UNIQUE_ID))
+            if (argument->first != Core::DeviceOperation::eActionApply ||
+                !(argument->second.first == Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
                 continue;
             const Common::string wanted = argument->second.second.getValue().toString();
             DevicePtr match;
             for (const DevicePtr& sep : sepsBelow(self))
-                if (sep->getValueString(Core::ATTR_NAME_UNIQUE_ID) == wanted) {
+                if (sep->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) == wanted) {
                     match = sep;
                     break;
                 }
             if (!match)
-                return FlashSupport::argumentResult(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+                return FlashSupport::argumentResult(
+                    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                    Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
             seps.push_back(match);
         }
     }
@@ -439,11 +484,12 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
             objects.push_back(std::move(object));
     // Nothing to flash is no flash: a success would claim new firmware.
     if (objects.empty())
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
 
     std::uint16_t batch = static_cast<std::uint16_t>(objects.size());
-    if (hasArgument(Core::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE))
-        batch = static_cast<std::uint16_t>(Common::parseNumber<short>(getArgumentString(Core::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE)));
+    if (hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE))
+        batch = static_cast<std::uint16_t>(Common::parseNumber<short>(
+            getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE)));
     else if (T::isExpanderBoard(productId))
         batch = EXPANDER_BATCH;
 

@@ -1,13 +1,16 @@
 #include "operations/flash/flash_sep_reset.h"
 
-#include "commands/command_names.h"
 #include "commands/firmware_download.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "discovery/devices/sep_product_id.h"
-#include "operations/flash/flash_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/flash_mod/sep.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/flash/flash_sep_tables.h"
-#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
 
@@ -26,26 +29,36 @@ public:
         const DevicePtr owner = findOwningController(sep);
         // Without an owner nothing tells whether the reset is allowed.
         if (!owner)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
-        const bool ownerIsAdapter = owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_HBA);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+        const bool ownerIsAdapter = owner->hasAttributeWithValue(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
         result = T::ownerAvailability(owner, ownerIsAdapter);
         if (!result.isAvailable())
             return result;
-        if (!sep->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_SEP))
+        if (!sep->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                        Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP))
             return result;
-        if (owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+        if (owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                         Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
         const Common::string productId = lookupSEPProductId(sep);
         float minimum = 0.0f;
         const T::FlashProductInfo* product = T::findFlashProduct(productId);
         if (!T::minimumRevision(productId, minimum) || product == nullptr || product->flashMode != T::MODE_EF)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
-        const float current = sep->hasAttribute(Core::ATTR_NAME_FIRMWARE_REVISION)
-                                  ? Schema::SEP::revisionToNumber(sep->getValueString(Core::ATTR_NAME_FIRMWARE_REVISION))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+        const float current = sep->hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION)
+                                  ? Schema::SEP::revisionToNumber(
+                                        sep->getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION))
                                   : 0.0f;
         if (minimum != 0.0f && minimum > current)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
-        return T::controllerAllows(result, owner, ownerIsAdapter, Core::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+        return T::controllerAllows(
+            result, owner, ownerIsAdapter,
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
     }
 };
 
@@ -57,7 +70,7 @@ WriteResetSEP::~WriteResetSEP() = default;
 
 Common::string WriteResetSEP::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_RESET_SEP);
+    return Common::string(Interface::FlashMod::SEP::OPERATION_WRITE_RESET_SEP);
 }
 
 int WriteResetSEP::getKind() const

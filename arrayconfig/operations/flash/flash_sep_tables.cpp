@@ -2,12 +2,14 @@
 
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
 #include "discovery/product_table.h"
-#include "operations/flash/flash_names.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/operation_return.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "operations/flash_support.h"
-#include "reads/read_names.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 #include "schema/sep.h"
 
@@ -114,12 +116,13 @@ const ControllerRow CONTROLLER_ROWS[] = {
     {"ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM", nullptr, 1.54f},
     {"ATTR_VALUE_CONTROLLER_NAME_HARROWAY", nullptr, 1.54f},
     {nullptr, "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN", 1.54f},
-    {nullptr, Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
+    {nullptr, Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
 };
 
 bool isFlashError(const Core::OperationReturn& result)
 {
-    return result.getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
+    return result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+           Interface::FlashMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
 }
 
 std::uint16_t numberOf(const Core::Device& device, const char* attribute)
@@ -153,8 +156,9 @@ bool shouldResetAfterFlash(const Common::string& productId, const Core::Operatio
         return true;
     if (info->resetOnFlashError == 0)
         return false;
-    if (result.hasAttribute(Core::ATTR_NAME_OPERATION_RETURN_LIST)) {
-        const Core::AttributeValue listed = result.getAttribute(Core::ATTR_NAME_OPERATION_RETURN_LIST);
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_RETURN_LIST)) {
+        const Core::AttributeValue listed =
+            result.getAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_RETURN_LIST);
         const Common::list<Core::OperationReturn>* failed = listed.getValue().get<Common::list<Core::OperationReturn>>();
         if (failed == nullptr)
             return true;
@@ -188,13 +192,16 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller)
 {
     float version = 0.0f;
     Common::string model;
-    if (controller.hasAttribute(Core::ATTR_NAME_FIRMWARE_VERSION)) {
-        version = Schema::SEP::revisionToNumber(controller.getValueString(Core::ATTR_NAME_FIRMWARE_VERSION));
-        model = controller.getValueString(Core::ATTR_NAME_CONTROLLER_NAME);
+    if (controller.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION)) {
+        version = Schema::SEP::revisionToNumber(
+            controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION));
+        model = controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
     }
     Common::string family;
-    if (controller.hasPrivateAttribute(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
-        family = controller.getPrivateAttribute(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString();
+    if (controller.hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
+        family =
+            controller.getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+                .toString();
     for (const ControllerRow& row : CONTROLLER_ROWS) {
         const bool matches = row.model != nullptr ? model == row.model : family == row.family;
         if (matches && version >= row.lowestVersion)
@@ -209,7 +216,8 @@ const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, con
     if (!controller)
         return noControllerReason;
     if (!controllerFirmwareAllowsSEPs(*controller))
-        return Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
+        return Interface::StorageMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
     return nullptr;
 }
 
@@ -244,17 +252,24 @@ void addResetCapabilities(const Common::string& productId, Core::Capability& par
     if (!isExpanderBoard(productId))
         return;
     using Capability = Common::shared_ptr<Core::Capability>;
-    Capability reset =
-        FlashSupport::argumentClass(Core::ATTR_NAME_RESET_SEP, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    reset->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_RESET_SEP_TRUE), false, false)));
-    reset->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_RESET_SEP_FALSE), true, false)));
+    Capability reset = FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_RESET_SEP,
+                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    reset->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_RESET_SEP_TRUE), false, false)));
+    reset->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_RESET_SEP_FALSE), true, false)));
     parent.publishCapability(reset);
-    Capability hotPlug = FlashSupport::argumentClass(Core::ATTR_NAME_DISABLE_HOTPLUG_EVENTS, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                     Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    hotPlug->publishCapability(
-        Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE), true, false)));
-    hotPlug->publishCapability(
-        Capability(new CapabilityInstance(Core::AttributeValue(Core::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE), false, false)));
+    Capability hotPlug =
+        FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    hotPlug->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE), true,
+        false)));
+    hotPlug->publishCapability(Capability(new CapabilityInstance(
+        Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE), false,
+        false)));
     parent.publishCapability(hotPlug);
 }
 

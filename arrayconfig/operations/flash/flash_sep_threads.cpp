@@ -10,9 +10,12 @@
 #include "common/compound_values.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "discovery/product_table.h"
-#include "operations/flash/flash_names.h"
+#include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/operation_return.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/sep.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "schema/sep.h"
 
@@ -90,7 +93,8 @@ bool validBox(std::uint8_t box)
 
 bool isFlashError(const Core::OperationReturn& result)
 {
-    return result.getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
+    return result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+           Interface::FlashMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
 }
 
 // IDENTIFY PHYSICAL DRIVE of a device number through a controller's BMIC
@@ -160,14 +164,16 @@ Schema::SEP* SEPFlashThreadable::sep() const
 
 void SEPFlashThreadable::publishUniqueId()
 {
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, m_device->getValueString(Core::ATTR_NAME_UNIQUE_ID)));
+    result.publishAttribute(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                            m_device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)));
 }
 
 void Mode7SEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(FlashSEPFirmware::TYPE_CHUNKS, m_image, m_imageSize, T::STEP_BYTES);
@@ -179,7 +185,7 @@ void ModeESEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(FlashSEPFirmware::TYPE_CHUNKS_DEFERRED, m_image, m_imageSize, chunkSize);
@@ -199,7 +205,8 @@ ModeEFSEPFlashThreadable::ModeEFSEPFlashThreadable(const Common::shared_ptr<Core
         m_wwid = device->getValueString("ATTR_NAME_WWID");
         m_port = device->getValueString("ATTR_NAME_PORT");
         m_box = static_cast<std::uint8_t>(Common::parseNumber<unsigned short>(device->getValueString("ATTR_NAME_BOX")));
-        m_firmwareRevision = Schema::SEP::revisionToNumber(device->getValueString(Core::ATTR_NAME_FIRMWARE_REVISION));
+        m_firmwareRevision = Schema::SEP::revisionToNumber(
+            device->getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION));
         return;
     }
     const Common::shared_ptr<Core::Device> parent = device->getParent();
@@ -228,15 +235,15 @@ void ModeEFSEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(takesRawChunks(m_productId) ? RAW_CHUNKS : SRECORD_TEXT, m_image, m_imageSize,
                            T::STEP_BYTES);
     sendSEPCommand(flash, *processor, result);
     if (isFlashError(result))
-        result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_ADDITIONAL_STATUS, std::to_string(flash.reportedOffset()).c_str()));
+        result.publishAttribute(Core::AttributePair(Interface::FlashMod::ArrayController::ATTR_NAME_ADDITIONAL_STATUS,
+                                                    std::to_string(flash.reportedOffset()).c_str()));
     if (!result.isSuccess())
         publishUniqueId();
 }
@@ -307,10 +314,13 @@ void ModeEFSEPFlashThreadable::rediscover()
         return;
     std::uint32_t additional = 0;
     if (!result.isSuccess())
-        additional = static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(result.getValueString(Core::ATTR_NAME_ADDITIONAL_STATUS)));
+        additional = static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(
+            result.getValueString(Interface::FlashMod::ArrayController::ATTR_NAME_ADDITIONAL_STATUS)));
+    result.publishAttribute(Core::AttributePair(Interface::FlashMod::ArrayController::ATTR_NAME_ADDITIONAL_STATUS,
+                                                std::to_string(additional | NOT_FOUND_AGAIN).c_str()));
     result.publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_ADDITIONAL_STATUS, std::to_string(additional | NOT_FOUND_AGAIN).c_str()));
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR));
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                            Interface::FlashMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR));
 }
 
 }  // namespace Operations

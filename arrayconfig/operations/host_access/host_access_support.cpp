@@ -4,12 +4,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "common/compound_values.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/host_access/host_access_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
@@ -66,8 +65,10 @@ Core::FilterReturn presentationControllerFilter(const DevicePtr& device)
 
 Common::string busTypeBelow(const DevicePtr& owner)
 {
-    const DevicePtr controller = FilterSupport::findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    return controller ? controller->getValueString(Core::ATTR_NAME_BUS_TYPE) : Common::string();
+    const DevicePtr controller =
+        FilterSupport::findFirstOfType(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    return controller ? controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE)
+                      : Common::string();
 }
 
 bool usesByteIds(const DevicePtr& owner)
@@ -75,7 +76,8 @@ bool usesByteIds(const DevicePtr& owner)
     if (!owner)
         return false;
     FilterSASControllerFeatures sas;
-    return sas.evaluate(owner).isAvailable() || busTypeBelow(owner) == Core::ATTR_VALUE_BUS_TYPE_FIBRE;
+    return sas.evaluate(owner).isAvailable() ||
+           busTypeBelow(owner) == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE;
 }
 
 bool isCaptureSafeName(const Common::string& name)
@@ -156,7 +158,7 @@ AccessControlEntry* findEntry(Common::list<AccessControlEntry>& entries, const C
 AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initiatorId)
 {
     AccessControlEntry entry;
-    const bool fibre = busTypeBelow(system) == Core::ATTR_VALUE_BUS_TYPE_FIBRE;
+    const bool fibre = busTypeBelow(system) == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE;
     FilterSASControllerFeatures sas;
     if (fibre || (system && sas.evaluate(system).isAvailable())) {
         entry.accessIdType = AccessControlEntry::TRANSPORT_ID;
@@ -175,15 +177,15 @@ AccessControlEntry newEntry(const DevicePtr& system, const Common::string& initi
 
 Core::OperationReturn refusedCommand(const SCSIStatus& command)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     publishCommandStatus(command, result);
     return result;
 }
 
 Core::OperationReturn failedWithReason(const char* reason)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON,
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                                                 Core::AttributeValue(reason)));
     return result;
 }

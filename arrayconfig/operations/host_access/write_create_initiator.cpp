@@ -8,14 +8,17 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/host_access/host_access_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
-#include "schema/initiator.h"
 #include "schema/storage_system.h"
 
 namespace Operations {
@@ -42,7 +45,8 @@ public:
         const bool active = system != nullptr && !system->getControllerPaths().empty() &&
                             system->getControllerPaths().begin()->active == 1;
         if (!active)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_ACTIVE_CONTROLLER);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_ACTIVE_CONTROLLER);
         return result;
     }
 };
@@ -73,7 +77,7 @@ WriteCreateInitiator::~WriteCreateInitiator() = default;
 
 Common::string WriteCreateInitiator::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_CREATE_INITIATOR);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CREATE_INITIATOR);
 }
 
 int WriteCreateInitiator::getKind() const
@@ -88,7 +92,7 @@ Common::shared_ptr<Core::Filter> WriteCreateInitiator::pFilterImpl() const
 
 std::pair<std::uint64_t, std::uint64_t> WriteCreateInitiator::initiatorIdLengthLimits(const Common::string& busType)
 {
-    return {busType == Core::ATTR_VALUE_BUS_TYPE_FIBRE ? ID_MAXIMUM : 1, ID_MAXIMUM};
+    return {busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE ? ID_MAXIMUM : 1, ID_MAXIMUM};
 }
 
 Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Common::shared_ptr<Core::Device> device)
@@ -98,12 +102,15 @@ Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Com
     const auto limits = HostAccess::usesByteIds(device)
                             ? std::pair<std::uint64_t, std::uint64_t>(ID_MAXIMUM, ID_MAXIMUM)
                             : initiatorIdLengthLimits(HostAccess::busTypeBelow(device));
-    Settings::CapabilityPtr id = Settings::argumentClass(Core::ATTR_NAME_INITIATOR_ID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+    Settings::CapabilityPtr id =
+        Settings::argumentClass(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*id, limits.first, limits.second);
     Settings::addInstance(*id, Common::string(), false, false);
     root->publishCapability(id);
     Settings::CapabilityPtr name =
-        Settings::argumentClass(Core::ATTR_NAME_CONNECTION_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, NAME_MINIMUM, HostAccess::NAME_FIELD);
     Settings::addInstance(*name, Common::string(), false, false);
     root->publishCapability(name);
@@ -112,32 +119,38 @@ Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Com
 
 Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_INITIATOR_ID))
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_INITIATOR_ID, result);
-    if (!hasArgument(Core::ATTR_NAME_CONNECTION_NAME))
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_CONNECTION_NAME, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID))
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, result);
+    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME))
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, result);
     if (!result.isSuccess())
         return result;
     const HostAccess::DevicePtr self = device.getSharedThis();
     const bool byteIds = HostAccess::usesByteIds(self);
     const Common::string busType = HostAccess::busTypeBelow(self);
 
-    const Common::string id = upperCase(getArgumentString(Core::ATTR_NAME_INITIATOR_ID));
-    const Common::string name = getArgumentString(Core::ATTR_NAME_CONNECTION_NAME);
+    const Common::string id = upperCase(getArgumentString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID));
+    const Common::string name = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
     const auto limits = initiatorIdLengthLimits(busType);
     // Byte ids are written as the digit pairs of the text: anything but 16
     // hexadecimal digits would store bytes nobody asked for.
-    const bool idValid = byteIds ? HostAccess::isByteIdText(id)
-                                 : id.length() >= limits.first && id.length() <= limits.second &&
-                                       validIdCharacters(id, busType == Core::ATTR_VALUE_BUS_TYPE_FIBRE);
+    const bool idValid =
+        byteIds
+            ? HostAccess::isByteIdText(id)
+            : id.length() >= limits.first && id.length() <= limits.second &&
+                  validIdCharacters(id, busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE);
     if (!idValid) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_INITIATOR_ID, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, result);
         return result;
     }
     // The name reaches every capture: no control character or separator.
     if (name.empty() || name.length() > HostAccess::NAME_FIELD || !HostAccess::isCaptureSafeName(name)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_CONNECTION_NAME, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
 
@@ -155,7 +168,7 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
     SERVER_NAME_TABLE written;
     // A 64th entry does not fit: refused rather than one host dropped.
     if (!HostAccess::buildServerNames(entries, byteIds, written))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<WriteServerNameTrait> write(written);
     sendCommandPublishStatus(write, device, result);
     return result;

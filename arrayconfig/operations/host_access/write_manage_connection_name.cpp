@@ -6,14 +6,16 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/host_access/host_access_names.h"
+#include "interface/config_mod/initiator.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
-#include "schema/initiator.h"
 
 namespace Operations {
 
@@ -54,7 +56,7 @@ WriteManageConnectionName::~WriteManageConnectionName() = default;
 
 Common::string WriteManageConnectionName::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_CONNECTION_NAME);
+    return Common::string(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME);
 }
 
 int WriteManageConnectionName::getKind() const
@@ -72,12 +74,15 @@ Common::shared_ptr<Core::Capability> WriteManageConnectionName::buildCapabilitie
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr name =
-        Settings::argumentClass(Core::ATTR_NAME_CONNECTION_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, HostAccess::NAME_FIELD);
-    const Common::string current = FilterSupport::text(device, Core::ATTR_NAME_CONNECTION_NAME);
-    const Common::string defaultName = FilterSupport::hasAttribute(device, Core::ATTR_NAME_INITIATOR_ID)
-                                           ? FilterSupport::text(device, Core::ATTR_NAME_INITIATOR_ID)
-                                           : current;
+    const Common::string current =
+        FilterSupport::text(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
+    const Common::string defaultName =
+        FilterSupport::hasAttribute(device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID)
+            ? FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID)
+            : current;
     Settings::addCurrentAndDefault(*name, current, defaultName);
     root->publishCapability(name);
     return root;
@@ -85,17 +90,19 @@ Common::shared_ptr<Core::Capability> WriteManageConnectionName::buildCapabilitie
 
 Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string name = getArgumentString(Core::ATTR_NAME_CONNECTION_NAME);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::string name = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
     // The name reaches every capture: no control character or separator. A name the
     // table's field cannot hold whole would be kept cut, so it is refused too.
     if (!HostAccess::isCaptureSafeName(name) || name.length() > HostAccess::NAME_FIELD) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_CONNECTION_NAME, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
     const HostAccess::DevicePtr owner = FilterSupport::owningController(device.getSharedThis());
     const bool byteIds = HostAccess::usesByteIds(owner);
-    const Common::string id = comparableId(device.getValueString(Core::ATTR_NAME_INITIATOR_ID), byteIds);
+    const Common::string id =
+        comparableId(device.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID), byteIds);
 
     // The table is read and only this host's entry changed: hosts the device
     // model does not show (not logged in, on another path) keep theirs.
@@ -123,10 +130,12 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device
     SERVER_NAME_TABLE written;
     // A 64th named host does not fit: refused rather than one host dropped.
     if (!HostAccess::buildServerNames(entries, byteIds, written))
-        return HostAccess::failedWithReason(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SERVER_NAME_TABLE_FULL);
+        return HostAccess::failedWithReason(
+            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SERVER_NAME_TABLE_FULL);
     SetControllerCommand<WriteServerNameTrait> write(written);
     if (sendCommandPublishStatus(write, device, result))
-        device.publishAttribute(Core::AttributePair(Core::ATTR_NAME_CONNECTION_NAME, Core::AttributeValue(name)));
+        device.publishAttribute(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+                                                    Core::AttributeValue(name)));
     return result;
 }
 

@@ -6,15 +6,18 @@
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "operations/host_access/host_access_names.h"
+#include "interface/config_mod/initiator.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
 #include "reads/storage_system_read.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/filter_support.h"
 #include "schema/filters/host_mode_filter.h"
-#include "schema/initiator.h"
 
 namespace Operations {
 
@@ -27,8 +30,9 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (FilterSupport::text(device, Core::ATTR_NAME_CONNECTION_NAME).empty()) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
+        if (FilterSupport::text(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME).empty()) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
             return result;
         }
         const HostAccess::DevicePtr controller = FilterSupport::firstArrayControllerOfOwner(device);
@@ -46,7 +50,7 @@ public:
 // take no mode, and the refusal says so.
 bool hostTableRecordOf(const Schema::Initiator& initiator, const Common::list<HostAttributeEntry>& entries)
 {
-    const Common::string id = initiator.getValueString(Core::ATTR_NAME_INITIATOR_ID);
+    const Common::string id = initiator.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
     for (auto entry = entries.begin(); entry != entries.end(); ++entry)
         if (HostAccess::portIdText(*entry) == id)
             return true;
@@ -61,7 +65,7 @@ WriteManageHostMode::~WriteManageHostMode() = default;
 
 Common::string WriteManageHostMode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_HOST_MODE);
+    return Common::string(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
 }
 
 int WriteManageHostMode::getKind() const
@@ -76,9 +80,10 @@ Common::shared_ptr<Core::Filter> WriteManageHostMode::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    const Common::string current = FilterSupport::text(device, Core::ATTR_NAME_HOST_MODE);
+    const Common::string current = FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE);
     Settings::CapabilityPtr modeClass =
-        Settings::argumentClass(Core::ATTR_NAME_HOST_MODE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        Settings::argumentClass(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     auto* initiator = dynamic_cast<Schema::Initiator*>(device.get());
     Common::map<unsigned char, Common::string> modes;
     unsigned int generation = 0;
@@ -89,9 +94,11 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Comm
             Settings::CapabilityPtr instance =
                 Settings::addInstance(*modeClass, mode->second, mode->second == lowest, mode->second == current);
             Settings::CapabilityPtr numberClass(new CapabilityClass(
-                Core::AttributeValue(Core::ATTR_NAME_HOST_MODE_NUMBER), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
-                Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE_NUMBER),
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
             Settings::addInstance(*numberClass, Common::string(std::to_string(static_cast<unsigned>(mode->first)).c_str()), false, false);
             instance->publishCapability(numberClass);
         }
@@ -104,27 +111,30 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Comm
 bool WriteManageHostMode::setHostModeInAttributes(Schema::Initiator& initiator,
                                                   Common::list<HostAttributeEntry>& entries)
 {
-    const Common::string id = initiator.getValueString(Core::ATTR_NAME_INITIATOR_ID);
-    const Common::string requested = getArgumentString(Core::ATTR_NAME_HOST_MODE);
+    const Common::string id = initiator.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
+    const Common::string requested = getArgumentString(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE);
     const Common::shared_ptr<Core::Capability> tree = buildCapabilities(initiator.getSharedThis());
     if (tree->childrenBegin() == tree->childrenEnd())
         return false;
     Core::CapabilityFinder finder(*tree->childrenBegin());
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_HOST_MODE, Core::AttributeValue(requested)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, Core::AttributeValue(requested)));
     const Common::shared_ptr<Core::Capability> mode = finder.findFirst();
     if (!mode || mode->childrenBegin() == mode->childrenEnd())
         return false;
     const Common::shared_ptr<Core::Capability> numberClass = *mode->childrenBegin();
     if (numberClass->childrenBegin() == numberClass->childrenEnd())
         return false;
-    const Common::string number = (*numberClass->childrenBegin())->getValueString(Core::ATTR_NAME_HOST_MODE_NUMBER);
-    if (initiator.getValueString(Core::ATTR_NAME_CONNECTION_NAME).empty())
+    const Common::string number =
+        (*numberClass->childrenBegin())->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE_NUMBER);
+    if (initiator.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME).empty())
         return false;
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (HostAccess::portIdText(*entry) != id)
             continue;
         entry->recordType = Common::parseNumber<unsigned char>(number);
-        entry->markFlag = initiator.getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_OFFLINE &&
+        entry->markFlag = initiator.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_STATUS) ==
+                              Interface::StorageMod::Initiator::ATTR_VALUE_STATUS_OFFLINE &&
                           requested == DEFAULT_MODE;
         return true;
     }
@@ -134,8 +144,8 @@ bool WriteManageHostMode::setHostModeInAttributes(Schema::Initiator& initiator,
 
 Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
 {
-    const Core::OperationReturn failure(Core::ATTR_VALUE_STATUS_FAILURE);
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    const Core::OperationReturn failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::list<HostAttributeEntry> entries;
     unsigned int generation = 0;
     ReportHostAttributes report(&entries, &generation);
@@ -144,7 +154,8 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
     if (!setHostModeInAttributes(device, entries))
         return hostTableRecordOf(device, entries)
                    ? failure
-                   : HostAccess::failedWithReason(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_HOST_NOT_IN_HOST_TABLE);
+                   : HostAccess::failedWithReason(Interface::QORLMod::OperationReturn::
+                                                      ATTR_VALUE_OPERATION_FAILURE_REASON_HOST_NOT_IN_HOST_TABLE);
     // The server-name table is written back as read around the host-table
     // change, which the controller otherwise may reset.
     SenseControllerCommand<ReadServerNameTrait> read;

@@ -5,18 +5,21 @@
 #include <vector>
 
 #include "commands/access_control_commands.h"
-#include "commands/command_names.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/host_access/host_access_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/host_access/host_access_support.h"
-#include "operations/operation_texts.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
 #include "schema/global_capability_mask.h"
@@ -38,31 +41,36 @@ public:
     {
         Core::FilterReturn result = HostAccess::presentationControllerFilter(device);
         if (result.isAvailable() &&
-            !FilterSupport::hasValue(FilterSupport::owningController(device), Core::ATTR_NAME_SSP_STATE,
-                                     Core::ATTR_VALUE_SSP_STATE_ENABLED))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_ENABLED);
+            !FilterSupport::hasValue(FilterSupport::owningController(device),
+                                     Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                                     Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED))
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_ENABLED);
         return result;
     }
 };
 
 unsigned short lunOf(const DevicePtr& device)
 {
-    if (!FilterSupport::hasAttribute(device, Core::ATTR_NAME_DRIVE_NUMBER))
+    if (!FilterSupport::hasAttribute(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
         return ALL_LUNS;
-    return static_cast<unsigned short>(FilterSupport::toShort(FilterSupport::text(device, Core::ATTR_NAME_DRIVE_NUMBER)));
+    return static_cast<unsigned short>(FilterSupport::toShort(
+        FilterSupport::text(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
 }
 
 bool isSSP2Controller(const DevicePtr& owner)
 {
     FilterIsSSP2Controller ssp;
-    const DevicePtr controller = FilterSupport::findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const DevicePtr controller =
+        FilterSupport::findFirstOfType(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     return controller && ssp.evaluate(controller).isAvailable();
 }
 
 DevicePtr findByUniqueId(const DevicePtr& system, const Common::string& uniqueId)
 {
     Core::DeviceFinder finder(system);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -94,7 +102,7 @@ WriteManageSSPACL::~WriteManageSSPACL() = default;
 
 Common::string WriteManageSSPACL::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_SSP_ACL);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL);
 }
 
 int WriteManageSSPACL::getKind() const
@@ -111,19 +119,23 @@ Common::shared_ptr<Core::Capability> WriteManageSSPACL::buildCapabilities(Common
 {
     const DevicePtr owner = FilterSupport::owningController(device);
     const unsigned short lun = lunOf(device);
-    Common::shared_ptr<Core::Capability> initiators(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_RELATIVE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Common::shared_ptr<Core::Capability> initiators(
+        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_RELATIVE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     auto* system = dynamic_cast<Schema::StorageSystem*>(owner.get());
-    for (const DevicePtr& initiator : FilterSupport::findAllOfType(owner, Core::ATTR_VALUE_TYPE_INITIATOR)) {
-        const Common::string id = initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID);
+    for (const DevicePtr& initiator :
+         FilterSupport::findAllOfType(owner, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)) {
+        const Common::string id = initiator->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
         bool current = false;
         if (system != nullptr)
             for (auto pair = system->getInitiatorList().begin(); pair != system->getInitiatorList().end(); ++pair)
                 current = current || (pair->first == lun && pair->second == id);
         initiators->publishCapability(Common::shared_ptr<Core::Capability>(new CapabilityInstance(
-            Core::AttributeValue(initiator->getValueString(Core::ATTR_NAME_UNIQUE_ID)), false, current)));
+            Core::AttributeValue(initiator->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), false,
+            current)));
     }
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(initiators);
@@ -136,7 +148,7 @@ Core::OperationReturn WriteManageSSPACL::visit(Schema::StorageSystem& device)
     // A controller without the access list cannot take the change: that is
     // a failure, not a silent success.
     if (!isSSP2Controller(self))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return manageAccessList(self, ALL_LUNS);
 }
 
@@ -144,7 +156,7 @@ Core::OperationReturn WriteManageSSPACL::visit(Schema::LogicalDrive& device)
 {
     const DevicePtr owner = FilterSupport::owningController(device.getSharedThis());
     if (!isSSP2Controller(owner) || dynamic_cast<Schema::StorageSystem*>(owner.get()) == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return manageAccessList(owner, lunOf(device.getSharedThis()));
 }
 
@@ -156,23 +168,28 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
     std::vector<Change> changes;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         const int action = static_cast<int>(argument->first);
-        if (argument->second.first != Core::ATTR_NAME_UNIQUE_ID || (action != GRANT && action != REVOKE))
+        if (argument->second.first != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID ||
+            (action != GRANT && action != REVOKE))
             continue;
         const DevicePtr initiator = findByUniqueId(owner, argument->second.second.getValue().toString());
-        if (!initiator || !FilterSupport::isOfType(initiator, Core::ATTR_VALUE_TYPE_INITIATOR)) {
-            Core::OperationReturn invalid(Core::ATTR_VALUE_STATUS_SUCCESS);
-            setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID, invalid);
+        if (!initiator ||
+            !FilterSupport::isOfType(initiator, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)) {
+            Core::OperationReturn invalid(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+            setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, invalid);
             return invalid;
         }
-        changes.push_back({action, initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID)});
+        changes.push_back(
+            {action, initiator->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID)});
     }
 
     Common::list<AccessControlEntry> entries;
     unsigned int generation = 0;
     SSP2ReportACL report(&entries, &generation);
     bool good = executeWithManagementKey(report, static_cast<SCSIDevice&>(system));
-    Core::OperationReturn refusal = good ? Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE)
-                                         : HostAccess::refusedCommand(report);
+    Core::OperationReturn refusal =
+        good ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)
+             : HostAccess::refusedCommand(report);
     std::set<const AccessControlEntry*> modified;
     for (const Change& change : changes) {
         if (!good)
@@ -206,7 +223,8 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
             // the storage system holds.
             entry->grantAll = false;
             entry->logicalUnits.clear();
-            for (const DevicePtr& drive : FilterSupport::findAllOfType(owner, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+            for (const DevicePtr& drive : FilterSupport::findAllOfType(
+                     owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
                 const unsigned short other = lunOf(drive);
                 if (other != lun && !holds(entry->logicalUnits, other))
                     entry->logicalUnits.push_back(other);
@@ -228,7 +246,7 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
     }
     if (WriteBusRescanType::getBusRescanType())
         system.rescan();
-    return good ? Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS) : refusal;
+    return good ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) : refusal;
 }
 
 }  // namespace Operations

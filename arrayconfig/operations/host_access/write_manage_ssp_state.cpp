@@ -1,20 +1,21 @@
 #include "operations/host_access/write_manage_ssp_state.h"
 
 #include "commands/access_control_commands.h"
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/host_access/host_access_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/filter_support.h"
 #include "schema/global_capability_mask.h"
-#include "schema/initiator.h"
 
 namespace Operations {
 
@@ -33,8 +34,12 @@ public:
 DevicePtr firstOnlineInitiator(const DevicePtr& system)
 {
     Core::DeviceFinder finder(system);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_INITIATOR)));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Core::ATTR_VALUE_STATUS_ONLINE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                            Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_STATUS_ONLINE)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -46,7 +51,7 @@ WriteManageSSPState::~WriteManageSSPState() = default;
 
 Common::string WriteManageSSPState::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_SSP_STATE);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE);
 }
 
 int WriteManageSSPState::getKind() const
@@ -61,10 +66,15 @@ Common::shared_ptr<Core::Filter> WriteManageSSPState::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteManageSSPState::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    const bool on = FilterSupport::hasValue(device, Core::ATTR_NAME_SSP_STATE, Core::ATTR_VALUE_SSP_STATE_ENABLED);
-    Settings::CapabilityPtr state = Settings::argumentClass(Core::ATTR_NAME_SSP_STATE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*state, Common::string(Core::ATTR_VALUE_SSP_STATE_ENABLED), true, on);
-    Settings::addInstance(*state, Common::string(Core::ATTR_VALUE_SSP_STATE_DISABLED), false, !on);
+    const bool on = FilterSupport::hasValue(device, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                                            Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED);
+    Settings::CapabilityPtr state =
+        Settings::argumentClass(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*state, Common::string(Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED),
+                          true, on);
+    Settings::addInstance(*state, Common::string(Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED),
+                          false, !on);
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(state);
     return root;
@@ -85,10 +95,11 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system, Cor
     }
     const DevicePtr initiator = firstOnlineInitiator(self);
     if (!initiator) {
-        refusal = HostAccess::failedWithReason(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_ONLINE_HOST);
+        refusal = HostAccess::failedWithReason(
+            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_ONLINE_HOST);
         return false;
     }
-    const Common::string id = initiator->getValueString(Core::ATTR_NAME_INITIATOR_ID);
+    const Common::string id = initiator->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
     // A host already listed keeps its one entry: a second, LUN-less entry of
     // the same host would contradict the first.
     if (HostAccess::findEntry(entries, id) == nullptr)
@@ -99,11 +110,13 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system, Cor
 Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
 {
     bool good = false;
-    Core::OperationReturn refusal(Core::ATTR_VALUE_STATUS_FAILURE);
-    const DevicePtr controller = FilterSupport::findFirstOfType(device.getSharedThis(), Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    Core::OperationReturn refusal(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    const DevicePtr controller = FilterSupport::findFirstOfType(
+        device.getSharedThis(), Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     FilterIsSSP2Controller ssp;
     if (controller && ssp.evaluate(controller).isAvailable()) {
-        if (getArgumentString(Core::ATTR_NAME_SSP_STATE) == Core::ATTR_VALUE_SSP_STATE_ENABLED) {
+        if (getArgumentString(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
+            Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED) {
             good = enableAccessControl(device, refusal);
         } else {
             SSP2DisableACL disable;
@@ -114,7 +127,7 @@ Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
     }
     if (WriteBusRescanType::getBusRescanType())
         device.rescan();
-    return good ? Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS) : refusal;
+    return good ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) : refusal;
 }
 
 }  // namespace Operations

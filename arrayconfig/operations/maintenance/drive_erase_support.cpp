@@ -8,10 +8,11 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "operations/maintenance/drive_maintenance_names.h"
-#include "schema/array.h"
-#include "schema/device_types.h"
-#include "schema/unavailable_reasons.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/physical_drive.h"
 
 namespace Operations::DriveErase {
 
@@ -63,7 +64,9 @@ bool liesInside(const WordArray& array, std::size_t size)
 void publishFailure(Core::OperationReturn& result)
 {
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Core::ATTR_VALUE_STATUS_FAILURE)));
+        result,
+        Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                            Core::AttributeValue(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)));
 }
 
 }  // namespace
@@ -130,23 +133,31 @@ void sendRequest(BMICDevice& access, bool logicalDrive, std::uint16_t index, std
 
 const char* associatedArrayReason(const Core::Device& drive, bool cacheAndInitializing)
 {
-    Common::shared_ptr<Core::DeviceAssociation> association = drive.getAssociation(Core::ASSOCIATION_DATA_DRIVE);
+    Common::shared_ptr<Core::DeviceAssociation> association =
+        drive.getAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
     if (!association)
         return nullptr;
     for (auto it = association->devicesBegin(); it != association->devicesEnd(); ++it) {
         const Common::shared_ptr<Core::Device>& array = *it;
-        if (!array || !array->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
+        if (!array || !array->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                    Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             continue;
-        const bool backup = array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE,
-                                                         Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN) ||
-                            array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE,
-                                                         Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP);
-        if (backup || (cacheAndInitializing && array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE,
-                                                                            Core::ATTR_VALUE_ARRAY_TYPE_CACHE)))
-            return Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
-        if (cacheAndInitializing && array->hasAttributeWithValue(Core::ATTR_NAME_STATUS,
-                                                                 Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-            return Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE;
+        const bool backup =
+            array->hasAttributeWithValue(
+                Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN) ||
+            array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                         Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP);
+        if (backup || (cacheAndInitializing &&
+                       array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                                    Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)))
+            return Interface::ConfigMod::UnavailableOperationReason::
+                ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+        if (cacheAndInitializing && array->hasAttributeWithValue(
+                                        Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                        Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+            return Interface::ConfigMod::UnavailableOperationReason::
+                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE;
     }
     return nullptr;
 }
@@ -154,8 +165,8 @@ const char* associatedArrayReason(const Core::Device& drive, bool cacheAndInitia
 Common::shared_ptr<Core::Device> arrayOf(Core::Device& logicalDrive)
 {
     Core::DeviceFinder finder(logicalDrive.getSharedThis());
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     Common::list<Common::shared_ptr<Core::Device>> arrays;
     finder.findAll(arrays, Core::DeviceFinder::SEARCH_UP);
     return arrays.empty() ? Common::shared_ptr<Core::Device>() : *arrays.begin();

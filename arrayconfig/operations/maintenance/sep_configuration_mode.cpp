@@ -5,9 +5,13 @@
 #include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/sep.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/sep.h"
 #include "operations/settings_support.h"
-#include "schema/device_types.h"
 
 namespace Operations {
 
@@ -27,11 +31,13 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_SEP))
+        if (!device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                           Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP))
             return result;
         auto* sep = dynamic_cast<Schema::SEP*>(device.get());
         if (sep == nullptr || !(m_zoning ? sep->isZoningSupported() : sep->isConfigurationModeSupported()))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 
@@ -52,7 +58,7 @@ ReadSEPConfigurationMode::~ReadSEPConfigurationMode() = default;
 
 Common::string ReadSEPConfigurationMode::getName() const
 {
-    return Common::string(Core::OPERATION_READ_SEP_CONFIGURATION_MODE);
+    return Common::string(Interface::ConfigMod::SEP::OPERATION_READ_SEP_CONFIGURATION_MODE);
 }
 
 int ReadSEPConfigurationMode::getKind() const
@@ -67,7 +73,7 @@ Common::shared_ptr<Core::Filter> ReadSEPConfigurationMode::pFilterImpl() const
 
 Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[::ReadSEPConfigurationMode::LENGTH] = {};
     ::ReadSEPConfigurationMode read(reply);
     if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
@@ -75,13 +81,13 @@ Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
     // A mode outside 0 to 7 has no value: the attribute the processor had is
     // left as it was.
     if (reply[0] < MODE_COUNT)
-        device.publishAttribute(Core::AttributePair(
-            Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE,
-            Core::AttributeValue(modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", reply[0]))));
+        device.publishAttribute(
+            Core::AttributePair(Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE,
+                                Core::AttributeValue(modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", reply[0]))));
     if (reply[1] < MODE_COUNT)
-        device.publishAttribute(Core::AttributePair(
-            Core::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
-            Core::AttributeValue(modeValue("ATTR_VALUE_CURRENT_CONFIGURATION_MODE_", reply[1]))));
+        device.publishAttribute(
+            Core::AttributePair(Interface::StorageMod::SEP::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
+                                Core::AttributeValue(modeValue("ATTR_VALUE_CURRENT_CONFIGURATION_MODE_", reply[1]))));
     return result;
 }
 
@@ -91,7 +97,7 @@ WriteSetSEPConfigurationMode::~WriteSetSEPConfigurationMode() = default;
 
 Common::string WriteSetSEPConfigurationMode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE);
+    return Common::string(Interface::ConfigMod::SEP::OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE);
 }
 
 int WriteSetSEPConfigurationMode::getKind() const
@@ -107,11 +113,11 @@ Common::shared_ptr<Core::Filter> WriteSetSEPConfigurationMode::pFilterImpl() con
 Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::string stored = modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", 0);
-    if (device && device->hasAttribute(Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE))
-        stored = device->getValueString(Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE);
-    Settings::CapabilityPtr mode = Settings::argumentClass(Core::ATTR_NAME_CONFIGURATION_MODE,
-                                                           Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                           true);
+    if (device && device->hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE))
+        stored = device->getValueString(Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE);
+    Settings::CapabilityPtr mode =
+        Settings::argumentClass(Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (unsigned i = 0; i < MODE_COUNT; ++i)
         Settings::addInstance(*mode, modeValue("ATTR_VALUE_CONFIGURATION_MODE_", i), i == 0,
                               stored == modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", i));
@@ -122,18 +128,20 @@ Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::buildCapabili
 
 Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_CONFIGURATION_MODE)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_CONFIGURATION_MODE, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE, result);
         return result;
     }
-    const Common::string wanted = getArgumentString(Core::ATTR_NAME_CONFIGURATION_MODE);
+    const Common::string wanted = getArgumentString(Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE);
     unsigned mode = 0;
     while (mode < MODE_COUNT && wanted != modeValue("ATTR_VALUE_CONFIGURATION_MODE_", mode))
         ++mode;
     // An unknown text would otherwise set mode 0, a mode nobody asked for.
     if (mode == MODE_COUNT) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_CONFIGURATION_MODE, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE, result);
         return result;
     }
     ::WriteSEPConfigurationMode write(static_cast<unsigned char>(mode));

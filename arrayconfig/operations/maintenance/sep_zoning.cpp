@@ -3,7 +3,8 @@
 #include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/sep.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "operations/maintenance/sep_configuration_mode.h"
 #include "operations/settings_support.h"
 
@@ -22,7 +23,7 @@ ReadSEPZoning::~ReadSEPZoning() = default;
 
 Common::string ReadSEPZoning::getName() const
 {
-    return Common::string(Core::OPERATION_READ_SEP_ZONING);
+    return Common::string(Interface::ConfigMod::SEP::OPERATION_READ_SEP_ZONING);
 }
 
 int ReadSEPZoning::getKind() const
@@ -37,15 +38,16 @@ Common::shared_ptr<Core::Filter> ReadSEPZoning::pFilterImpl() const
 
 Core::OperationReturn ReadSEPZoning::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[::ReadSEPZoning::LENGTH] = {};
     ::ReadSEPZoning read(reply);
     if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
         return result;
     const bool zoned = reply[0] == ZONING_MODE && reply[1] == 0;
     device.publishAttribute(Core::AttributePair(
-        Core::ATTR_NAME_ENABLE_SEP_ZONING,
-        Core::AttributeValue(zoned ? Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE : Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE)));
+        Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING,
+        Core::AttributeValue(zoned ? Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE
+                                   : Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE)));
     return result;
 }
 
@@ -55,7 +57,7 @@ WriteSetSEPZoning::~WriteSetSEPZoning() = default;
 
 Common::string WriteSetSEPZoning::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_SEP_ZONING);
+    return Common::string(Interface::ConfigMod::SEP::OPERATION_WRITE_SET_SEP_ZONING);
 }
 
 int WriteSetSEPZoning::getKind() const
@@ -70,33 +72,38 @@ Common::shared_ptr<Core::Filter> WriteSetSEPZoning::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteSetSEPZoning::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE};
-    Common::string current(Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE);
-    if (device && device->hasAttribute(Core::ATTR_NAME_ENABLE_SEP_ZONING))
-        current = device->getValueString(Core::ATTR_NAME_ENABLE_SEP_ZONING);
+    static const char* const VALUES[] = {Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE,
+                                         Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE};
+    Common::string current(Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE);
+    if (device && device->hasAttribute(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING))
+        current = device->getValueString(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING);
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->publishCapability(Settings::enumerationClass(Core::ATTR_NAME_ENABLE_SEP_ZONING, VALUES, 2,
-                                                       Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE, current));
+    root->publishCapability(Settings::enumerationClass(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING, VALUES,
+                                                       2, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE,
+                                                       current));
     return root;
 }
 
 Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_ENABLE_SEP_ZONING)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_ENABLE_SEP_ZONING, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING, result);
         return result;
     }
-    const Common::string wanted = getArgumentString(Core::ATTR_NAME_ENABLE_SEP_ZONING);
-    const bool on = wanted == Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE;
-    if (!on && wanted != Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_ENABLE_SEP_ZONING, result);
+    const Common::string wanted = getArgumentString(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING);
+    const bool on = wanted == Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE;
+    if (!on && wanted != Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING, result);
         return result;
     }
     ::WriteSEPZoning write(on);
     // The processor shows the new setting only once the processor took it.
     if (sendCommandPublishStatus(write, static_cast<SCSIDevice&>(device), result))
-        device.publishAttribute(Core::AttributePair(Core::ATTR_NAME_ENABLE_SEP_ZONING, Core::AttributeValue(wanted)));
+        device.publishAttribute(
+            Core::AttributePair(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING, Core::AttributeValue(wanted)));
     return result;
 }
 

@@ -9,11 +9,17 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/settings_support.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -47,7 +53,7 @@ DeviceList devicesBelow(const Common::shared_ptr<Core::Device>& start, const cha
 {
     DeviceList found;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
 }
@@ -56,7 +62,8 @@ DeviceList devicesBelow(const Common::shared_ptr<Core::Device>& start, const cha
 PhysicalDriveMap everyDriveBelow(Core::Device& device, const BMICDevice& access)
 {
     PhysicalDriveMap drives(access);
-    for (const auto& drive : devicesBelow(device.getSharedThis(), Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+    for (const auto& drive :
+         devicesBelow(device.getSharedThis(), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         if (auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.get()))
             drives.set(physical->getDriveIndex());
     drives.set(0);
@@ -68,8 +75,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -82,7 +91,7 @@ WriteDeviceBlink::~WriteDeviceBlink() = default;
 
 Common::string WriteDeviceBlink::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_DEVICE_BLINK);
+    return Common::string(Interface::ConfigMod::ArrayController::OPERATION_WRITE_DEVICE_BLINK);
 }
 
 int WriteDeviceBlink::getKind() const
@@ -98,13 +107,17 @@ Common::shared_ptr<Core::Filter> WriteDeviceBlink::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteDeviceBlink::buildCapabilities(Common::shared_ptr<Core::Device>)
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Settings::CapabilityPtr interval = Settings::argumentClass(Core::ATTR_NAME_BLINK_INTERVAL, Core::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+    Settings::CapabilityPtr interval =
+        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::publishLimits(*interval, 0, MAX_INTERVAL_SECONDS);
     Settings::addInstance(*interval, Common::string("0"), true, false);
     root->publishCapability(interval);
-    static const char* const CONCATENATE[] = {Core::ATTR_VALUE_CONCATENATE_FALSE, Core::ATTR_VALUE_CONCATENATE_TRUE};
-    root->publishCapability(Settings::enumerationClass(Core::ATTR_NAME_CONCATENATE, CONCATENATE, 2,
-                                                       Core::ATTR_VALUE_CONCATENATE_FALSE, Common::string()));
+    static const char* const CONCATENATE[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_FALSE,
+                                              Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_TRUE};
+    root->publishCapability(Settings::enumerationClass(
+        Interface::StorageMod::ArrayController::ATTR_NAME_CONCATENATE, CONCATENATE, 2,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_FALSE, Common::string()));
     return root;
 }
 
@@ -152,13 +165,14 @@ bool WriteDeviceBlink::editMaintenanceBlock(std::vector<std::uint8_t>& block, st
 
 Core::OperationReturn WriteDeviceBlink::blinkDrives(Core::Device& device, BMICDevice& access, const DriveMap& drives)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> controller = findOwningController(device.getSharedThis());
     const bool sas = controller && FilterSASControllerFeatures().apply(controller).isAvailable();
     std::int32_t interval = 0;
-    StringUtils::toInt32(interval, getArgumentString(Core::ATTR_NAME_BLINK_INTERVAL));
+    StringUtils::toInt32(interval, getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL));
     const auto duration = static_cast<std::uint32_t>(interval) * TICKS_PER_SECOND + 1;
-    const bool concatenate = getArgumentString(Core::ATTR_NAME_CONCATENATE) == Core::ATTR_VALUE_CONCATENATE_TRUE;
+    const bool concatenate = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CONCATENATE) ==
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_TRUE;
     SenseControllerCommand<SenseMaintenanceTrait> sense;
     sense.setBypassCacheLookup(true);
     sense.setBypassCacheStore(true);
@@ -169,7 +183,7 @@ Core::OperationReturn WriteDeviceBlink::blinkDrives(Core::Device& device, BMICDe
     // A flag area the block places outside itself, or a drive without a
     // byte in it, would make the controller blink the wrong drives.
     if (!editMaintenanceBlock(block, access.maxPhysicalDrives(), sas, drives, duration, concatenate))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     Common::copy_ptr<MAINTENANCE_OPERATION> edited = sense.m_payload;
     std::memcpy(edited.get(), block.data(), block.size());
     SetControllerCommand<SetMaintenanceTrait> set(edited);
@@ -201,11 +215,15 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::LogicalDrive& device)
     PhysicalDriveMap drives(device);
     if (device.hasParent()) {
         Core::DeviceFinder finder(device.getParent());
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
+        finder.addCriterion(
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
         if (auto* array = dynamic_cast<Schema::Array*>(finder.findFirst(Core::DeviceFinder::SEARCH_UP).get())) {
             drives |= array->getDataDriveMap();
             // A RAID 0 drive has no spare that could be rebuilding it.
-            if (device.hasAttribute(Core::ATTR_NAME_RAID) && !device.hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0))
+            if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID) &&
+                !device.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0))
                 drives |= array->getSpareDriveMap();
         }
     }
@@ -227,7 +245,8 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::DriveCage& device)
 Core::OperationReturn WriteDeviceBlink::visit(Schema::StorageEnclosure& device)
 {
     PhysicalDriveMap drives(device);
-    for (const auto& cage : devicesBelow(device.getSharedThis(), Core::ATTR_VALUE_TYPE_DRIVE_CAGE))
+    for (const auto& cage :
+         devicesBelow(device.getSharedThis(), Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE))
         if (auto* driveCage = dynamic_cast<Schema::DriveCage*>(cage.get()))
             drives |= driveCage->getDriveMap();
     return blinkDrives(device, device, drives);

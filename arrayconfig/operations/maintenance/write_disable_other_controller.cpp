@@ -6,14 +6,14 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/maintenance/maintenance_names.h"
-#include "reads/controller_read_names.h"
-#include "schema/array_controller.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/controller_status_filters.h"
-#include "schema/filters/filter_attributes.h"
 #include "schema/owning_controller.h"
-#include "schema/storage_system.h"
 
 namespace Operations {
 
@@ -25,7 +25,9 @@ constexpr float STORAGE_SYSTEM_MODEL_FIRMWARE = 4.86f;
 
 float firmwareVersion(const Core::Device& controller)
 {
-    return static_cast<float>(std::strtod(controller.getValueString(Core::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr));
+    return static_cast<float>(std::strtod(
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION).c_str(),
+        nullptr));
 }
 
 class WriteDisableOtherControllerFilter : public Core::Filter {
@@ -34,30 +36,43 @@ public:
     {
         Core::FilterReturn result = FilterIsVirtualStateCacheEmpty().apply(device);
         // A controller in this machine has no partner it could disable.
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!result.isAvailable())
             return result;
-        if (!device->hasAttribute(Core::ATTR_NAME_REDUNDANT_STATE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_ACTIVE) &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_PRIMARY))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
-        const bool supported = device->hasAttributeWithValue(Core::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-                                                             Core::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
+        if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
+                                           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE) &&
+            !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
+                                           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::
+                    ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
+        const bool supported = device->hasAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
         const Common::shared_ptr<Core::Device> owner = findOwningController(device);
         bool excepted = false;
-        if (owner && owner->hasAttribute(Core::ATTR_NAME_STORAGE_SYSTEM_NAME) &&
-            device->hasAttribute(Core::ATTR_NAME_FIRMWARE_VERSION) && device->hasAttribute(Core::ATTR_NAME_CONTROLLER_NAME)) {
+        if (owner && owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME) &&
+            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION) &&
+            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME)) {
             const float firmware = firmwareVersion(*device);
-            excepted = (device->hasAttributeWithValue(Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT) &&
+            excepted = (device->hasAttributeWithValue(
+                            Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT) &&
                         firmware >= CONTROLLER_MODEL_FIRMWARE) ||
-                       (owner->hasAttributeWithValue(Core::ATTR_NAME_STORAGE_SYSTEM_NAME,
-                                                     Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR) &&
+                       (owner->hasAttributeWithValue(
+                            Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+                            Interface::StorageMod::ArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR) &&
                         firmware >= STORAGE_SYSTEM_MODEL_FIRMWARE);
         }
         if (!supported && !excepted)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED);
         return result;
     }
 };
@@ -70,7 +85,7 @@ WriteDisableOtherController::~WriteDisableOtherController() = default;
 
 Common::string WriteDisableOtherController::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER);
+    return Common::string(Interface::ConfigMod::ArrayController::OPERATION_WRITE_DISABLE_OTHER_CONTROLLER);
 }
 
 int WriteDisableOtherController::getKind() const
@@ -87,7 +102,7 @@ Core::OperationReturn WriteDisableOtherController::visit(Schema::ArrayController
 {
     // The command's outcome is the operation's: a partner left running after
     // a refused or undelivered command must not be reported as disabled.
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     NoTransferControllerCommand<DisableOtherControllerTrait> command;
     sendCommandPublishStatus(command, device, result);
     return result;

@@ -1,11 +1,13 @@
 #include "operations/maintenance/write_enable_erased_drive.h"
 
 #include "core/attributes.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/maintenance/drive_erase_support.h"
-#include "operations/maintenance/drive_maintenance_names.h"
 #include "operations/maintenance/write_stop_drive_erase.h"
-#include "reads/logical_drive_read_names.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
 
 namespace Operations {
@@ -17,8 +19,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (const char* reason = DriveErase::associatedArrayReason(*device, false))
             result.setUnavailableReason(reason);
         for (Core::Filter* shared : {static_cast<Core::Filter*>(&m_status), static_cast<Core::Filter*>(&m_cache)})
@@ -26,11 +30,13 @@ public:
                 result = shared->apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasAttribute(Core::ATTR_NAME_ERASE_STATUS))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_ERASE_STATUS,
-                                           Core::ATTR_VALUE_ERASE_STATUS_COMPLETED))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED);
+        if (!device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED);
         return result;
     }
 
@@ -47,7 +53,7 @@ WriteEnableErasedDrive::~WriteEnableErasedDrive() = default;
 
 Common::string WriteEnableErasedDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_ENABLE_ERASED_DRIVE);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_ENABLE_ERASED_DRIVE);
 }
 
 int WriteEnableErasedDrive::getKind() const

@@ -1,30 +1,30 @@
 #include "operations/maintenance/write_erase_drive.h"
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/physical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/maintenance/drive_erase_support.h"
-#include "operations/maintenance/drive_maintenance_names.h"
-#include "operations/maintenance/maintenance_names.h"
 #include "operations/settings_support.h"
-#include "reads/array_read_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -39,34 +39,37 @@ struct EraseErasePatternRow {
 };
 
 constexpr EraseErasePatternRow ERASE_PATTERNS[] = {
-    {Core::ATTR_VALUE_ERASE_PATTERN_1, 0x00},
-    {Core::ATTR_VALUE_ERASE_PATTERN_2, 0x20},
-    {Core::ATTR_VALUE_ERASE_PATTERN_3, 0x40},
-    {Core::ATTR_VALUE_ERASE_PATTERN_4, 0x60},
-    {Core::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE, 0x80},
-    {Core::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, 0x88},
-    {Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE, 0x90},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1, 0x00},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, 0x20},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3, 0x40},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, 0x60},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE, 0x80},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, 0x88},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE, 0x90},
 };
 
 bool eraseDriveIsType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 // A physical drive that is a data or spare drive of an array holds that
 // array's data or guards it: only drives in no array are erased.
 bool isInNoArray(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    return drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 }
 
 // An erase that has ended badly may be started again; any other erase
 // state means the drive is being, or has been, erased.
 bool erasableFromEraseStatus(const Core::Device& device)
 {
-    return !device.hasAttribute(Core::ATTR_NAME_ERASE_STATUS) ||
-           device.hasAttributeWithValue(Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ABORTED) ||
-           device.hasAttributeWithValue(Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_FAILED);
+    return !device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS) ||
+           device.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED) ||
+           device.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED);
 }
 
 class WriteEraseDriveFilter : public Core::Filter {
@@ -75,20 +78,24 @@ public:
     {
         Core::FilterReturn result;
         Common::shared_ptr<Core::Device> controller = arrayControllerOf(device);
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         for (Core::Filter* shared : {static_cast<Core::Filter*>(&m_status), static_cast<Core::Filter*>(&m_cache)})
             if (result.isAvailable())
                 result = shared->apply(device);
         if (result.isAvailable() &&
-            !(controller && controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
-                                                                     Core::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE)))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
+            !(controller && controller->hasPrivateAttributeWithValue(
+                                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE)))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
         if (!result.isAvailable())
             return result;
-        if (eraseDriveIsType(*device, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (eraseDriveIsType(*device, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             physicalDriveTests(*device, result);
-        else if (eraseDriveIsType(*device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        else if (eraseDriveIsType(*device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             logicalDriveTests(device, result);
         return result;
     }
@@ -100,18 +107,23 @@ private:
         if (!owner)
             return owner;
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                                Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
 
     static void physicalDriveTests(Core::Device& drive, Core::FilterReturn& result)
     {
-        const char* notErasable = Core::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+        const char* notErasable = Interface::ConfigMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
         const bool statusTakesErase =
-            drive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) ||
-            drive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE) ||
-            drive.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_REBUILDING);
+            drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                        Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
+            drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE) ||
+            drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING);
         if (!erasableFromEraseStatus(drive) || !statusTakesErase || !isInNoArray(drive)) {
             result.setUnavailableReason(notErasable);
             return;
@@ -126,41 +138,56 @@ private:
         if (!result.isAvailable())
             return;
         if (!erasableFromEraseStatus(*drive))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS);
-        else if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                                               Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
-        else if (drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) ||
-                 drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_QUEUED))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
-        else if (!drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS);
+        else if (!drive->hasAttributeWithValue(
+                     Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
+        else if (drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) ||
+                 drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        else if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                               Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
         if (!result.isAvailable())
             return;
         Common::shared_ptr<Core::Device> parent = drive->getParent();
-        const bool arrayParent = parent && eraseDriveIsType(*parent, Core::ATTR_VALUE_TYPE_ARRAY);
-        if (arrayParent && parent->hasAttributeWithValue(Core::ATTR_NAME_STATUS,
-                                                         Core::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        const bool arrayParent =
+            parent && eraseDriveIsType(*parent, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
+        if (arrayParent &&
+            parent->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
             return;
         }
         result = m_notBackup.apply(drive);
         if (!result.isAvailable())
             return;
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+        if (drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
             return;
         }
         // Erasing any but the array's last deletable drive would leave a
         // hole the controller cannot fill; the deletable filter's own reason
         // is not the one to give.
         const bool deletable = m_deleteable.apply(drive).isAvailable();
-        const bool last = arrayParent && parent->hasAttribute(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) &&
-                          parent->getValueString(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
-                              drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER);
+        const bool last =
+            arrayParent &&
+            parent->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) &&
+            parent->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
+                drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
         if (!deletable || !last)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY);
     }
 
     FilterControllerStatus m_status;
@@ -173,7 +200,8 @@ private:
 void publishStatus(Core::OperationReturn& result, const char* status)
 {
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+        result,
+        Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Core::AttributeValue(status)));
 }
 
 }  // namespace
@@ -184,7 +212,7 @@ WriteEraseDrive::~WriteEraseDrive() = default;
 
 Common::string WriteEraseDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_ERASE_DRIVE);
+    return Common::string(Interface::ConfigMod::PhysicalDrive::OPERATION_WRITE_ERASE_DRIVE);
 }
 
 int WriteEraseDrive::getKind() const
@@ -211,29 +239,30 @@ Common::shared_ptr<Core::Capability> WriteEraseDrive::buildCapabilities(Common::
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr patterns =
-        Settings::argumentClass(Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*patterns, Core::ATTR_VALUE_ERASE_PATTERN_2, true, false);
-    Settings::addInstance(*patterns, Core::ATTR_VALUE_ERASE_PATTERN_3, false, false);
-    Settings::addInstance(*patterns, Core::ATTR_VALUE_ERASE_PATTERN_4, false, false);
+        Settings::argumentClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*patterns, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, true, false);
+    Settings::addInstance(*patterns, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3, false, false);
+    Settings::addInstance(*patterns, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, false, false);
     const bool sanitize =
-        device && eraseDriveIsType(*device, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-        device->hasAttributeWithValue(Core::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
-                                      Core::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE);
+        device && eraseDriveIsType(*device, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+        device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
+                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE);
     if (sanitize) {
         const struct {
             const char* attribute;
             const char* supported;
             const char* pattern;
         } methods[] = {
-            {Core::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
-             Core::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE,
-             Core::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE},
-            {Core::ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED,
-             Core::ATTR_VALUE_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED_TRUE,
-             Core::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE},
-            {Core::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-             Core::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE,
-             Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE},
+            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE},
+            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED_TRUE,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE},
+            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE},
         };
         for (const auto& method : methods)
             if (device->hasAttributeWithValue(method.attribute, method.supported))
@@ -255,25 +284,27 @@ Core::OperationReturn WriteEraseDrive::visit(Schema::PhysicalDrive& device)
 
 Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool logicalDrive, std::uint16_t index)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_ERASE_PATTERN)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_ERASE_PATTERN, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
     // A pattern the table does not name is refused: running some other
     // pattern than the one asked for would be a silent substitution.
     std::uint16_t code = 0;
-    if (!patternCode(getArgumentString(Core::ATTR_NAME_ERASE_PATTERN), code)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_ERASE_PATTERN, result);
+    if (!patternCode(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN), code)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
     if (!logicalDrive && !isInNoArray(device)) {
-        publishStatus(result, Core::ATTR_VALUE_STATUS_FAILURE);
+        publishStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return result;
     }
     BMICDevice* access = dynamic_cast<BMICDevice*>(&device);
     if (access == nullptr) {
-        publishStatus(result, Core::ATTR_VALUE_STATUS_FAILURE);
+        publishStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return result;
     }
     const std::uint16_t word =
@@ -292,7 +323,7 @@ Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool log
         block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag | ERASE_DRIVE_VOLUME_HIDDEN);
         Schema::LogicalDrive::prepareConfiguration(*access, *block, aligned);
         if (!DriveErase::zeroSpareMaps(*block, block.size(), access->maxPhysicalDrives())) {
-            publishStatus(result, Core::ATTR_VALUE_STATUS_FAILURE);
+            publishStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             return;
         }
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(block, index);

@@ -4,8 +4,9 @@
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
-#include "core/attributes.h"
-#include "operations/maintenance/drive_maintenance_names.h"
+#include "interface/config_mod/physical_drive.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "operations/settings_support.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
@@ -34,7 +35,7 @@ private:
 
 Core::OperationReturn modifyRisFailure()
 {
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
 }
 
 Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t mode, bool withNotice)
@@ -44,7 +45,8 @@ Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t
         std::memcpy(block.sDatax, WriteModifyRIS::RESET_NOTICE, WriteModifyRIS::RESET_NOTICE_LENGTH);
     ResetMNPStatistics reset(block, WriteModifyRIS::driveAddress(drive), 0, mode);
     BMICDevice& access = drive;
-    return reset.execute(access) ? Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS) : modifyRisFailure();
+    return reset.execute(access) ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS)
+                                 : modifyRisFailure();
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ WriteModifyRIS::~WriteModifyRIS() = default;
 
 Common::string WriteModifyRIS::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MODIFY_RIS);
+    return Common::string(Interface::ConfigMod::PhysicalDrive::OPERATION_WRITE_MODIFY_RIS);
 }
 
 int WriteModifyRIS::getKind() const
@@ -76,11 +78,17 @@ Common::shared_ptr<Core::Capability> WriteModifyRIS::buildCapabilities(Common::s
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr options =
-        Settings::argumentClass(Core::ATTR_NAME_MODIFY_RIS_OPTIONS, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS, false, false);
-    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL, true, true);
-    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL, false, false);
-    Settings::addInstance(*options, Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA, false, false);
+        Settings::argumentClass(Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(*options,
+                          Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS,
+                          false, false);
+    Settings::addInstance(
+        *options, Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL, true, true);
+    Settings::addInstance(
+        *options, Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL, false, false);
+    Settings::addInstance(*options, Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA,
+                          false, false);
     root->publishCapability(options);
     return root;
 }
@@ -98,7 +106,7 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
 {
     BMICDevice& access = drive;
     const std::uint16_t address = driveAddress(drive);
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     for (std::uint8_t selector : RECORD_SELECTORS) {
         if (!result.isSuccess())
             break;
@@ -122,19 +130,20 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
 
 Core::OperationReturn WriteModifyRIS::visit(Schema::PhysicalDrive& device)
 {
-    if (!hasArgument(Core::ATTR_NAME_MODIFY_RIS_OPTIONS))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    const Common::string option = getArgumentString(Core::ATTR_NAME_MODIFY_RIS_OPTIONS);
-    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS)
+    if (!hasArgument(Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS))
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    const Common::string option = getArgumentString(Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS);
+    if (option == Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS)
         return resetStatistics(device, MODE_RESET_ALL, true);
-    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL)
+    if (option == Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL)
         return markPredictiveFailure(device, 0);
-    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL)
+    if (option == Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL)
         return markPredictiveFailure(device, 1);
-    if (option == Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA)
+    if (option == Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA)
         return resetStatistics(device, MODE_ERASE, false);
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_MODIFY_RIS_OPTIONS, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                      Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS, result);
     return result;
 }
 

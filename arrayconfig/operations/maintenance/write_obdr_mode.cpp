@@ -4,7 +4,12 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "operations/maintenance/drive_maintenance_names.h"
+#include "interface/config_mod/tape_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/mod_root.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/physical_drive.h"
 
 namespace Operations {
 
@@ -25,10 +30,12 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttribute(Core::ATTR_NAME_OBDR_MODE) ||
-            device->hasAttributeWithValue(Core::ATTR_NAME_OBDR_MODE, Core::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED);
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_OBDR_MODE, m_neededMode))
+        if (!device->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE) ||
+            device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, m_neededMode))
             result.setUnavailableReason(m_otherReason);
         return result;
     }
@@ -59,7 +66,7 @@ WriteEnableOBDRMode::~WriteEnableOBDRMode() = default;
 
 Common::string WriteEnableOBDRMode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_ENABLE_OBDR_MODE);
+    return Common::string(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_ENABLE_OBDR_MODE);
 }
 
 int WriteEnableOBDRMode::getKind() const
@@ -69,30 +76,34 @@ int WriteEnableOBDRMode::getKind() const
 
 Common::shared_ptr<Core::Filter> WriteEnableOBDRMode::pFilterImpl() const
 {
-    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED,
-                                                               Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED));
+    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED,
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED));
 }
 
 Core::OperationReturn WriteEnableOBDRMode::visit(Schema::TapeDrive& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::shared_ptr<Core::Device> root;
     if (Common::shared_ptr<Core::Device> parent = device.getParent()) {
         Core::DeviceFinder up(parent);
         up.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_MOD_ROOT)));
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Core::AttributeValue(Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT)));
         root = up.findFirst(Core::DeviceFinder::SEARCH_UP);
     }
     if (root) {
         Common::list<Common::shared_ptr<Core::Device>> switchedOn;
         Core::DeviceFinder down(root);
-        down.addRequiredOperation(Core::OPERATION_WRITE_DISABLE_OBDR_MODE);
+        down.addRequiredOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_OBDR_MODE);
         down.findAll(switchedOn, Core::DeviceFinder::SEARCH_DOWN);
         for (auto it = switchedOn.begin(); it != switchedOn.end() && result.isSuccess(); ++it) {
             const Common::shared_ptr<Core::Device>& other = *it;
-            if (other.get() == &device || !other->hasOperation(Core::OPERATION_WRITE_DISABLE_OBDR_MODE))
+            if (other.get() == &device ||
+                !other->hasOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_OBDR_MODE))
                 continue;
-            result = other->performOperation(other->getOperation(Core::OPERATION_WRITE_DISABLE_OBDR_MODE));
+            result = other->performOperation(
+                other->getOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_OBDR_MODE));
         }
     }
     if (!result.isSuccess())
@@ -106,7 +117,7 @@ WriteDisableOBDRMode::~WriteDisableOBDRMode() = default;
 
 Common::string WriteDisableOBDRMode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_DISABLE_OBDR_MODE);
+    return Common::string(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_OBDR_MODE);
 }
 
 int WriteDisableOBDRMode::getKind() const
@@ -116,13 +127,15 @@ int WriteDisableOBDRMode::getKind() const
 
 Common::shared_ptr<Core::Filter> WriteDisableOBDRMode::pFilterImpl() const
 {
-    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
-                                                               Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED));
+    return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED));
 }
 
 Core::OperationReturn WriteDisableOBDRMode::visit(Schema::TapeDrive& device)
 {
-    return switchMode(device, false, Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS));
+    return switchMode(device, false,
+                      Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS));
 }
 
 }  // namespace Operations

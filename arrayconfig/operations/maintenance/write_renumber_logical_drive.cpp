@@ -3,22 +3,24 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/flash/flash_names.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "operations/settings_support.h"
 #include "operations/transformation_support.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -41,13 +43,20 @@ public:
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
         // Without a controller to ask, the firmware cannot be shown to take
         // the command.
-        if (!controller || !controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
-                                                                     Core::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        if (!controller ||
+            !controller->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))
+            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+        if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         return result;
     }
 
@@ -73,7 +82,7 @@ WriteRenumberLogicalDrive::~WriteRenumberLogicalDrive() = default;
 
 Common::string WriteRenumberLogicalDrive::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
 }
 
 int WriteRenumberLogicalDrive::getKind() const
@@ -90,10 +99,12 @@ Common::shared_ptr<Core::Capability> WriteRenumberLogicalDrive::buildCapabilitie
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(device.get());
-    if (logicalDrive == nullptr || !device->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER))
+    if (logicalDrive == nullptr || !device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
         return root;
-    const Common::string current = device->getValueString(Core::ATTR_NAME_DRIVE_NUMBER);
-    Settings::CapabilityPtr number = Settings::argumentClass(Core::ATTR_NAME_DRIVE_NUMBER, Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, true);
+    const Common::string current = device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    Settings::CapabilityPtr number =
+        Settings::argumentClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, true);
     const std::uint16_t maximum = static_cast<BMICDevice&>(*logicalDrive).maxLogicalDrives();
     for (std::uint16_t n = 0; n < maximum; ++n) {
         const Common::string text = Transformation::unsignedText(n);
@@ -133,19 +144,22 @@ bool WriteRenumberLogicalDrive::buildReorderTable(std::uint16_t maxLogicalDrives
 
 Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     // A missing or unreadable target would otherwise read as 0 and silently
     // exchange the drive with logical drive 0.
-    if (!hasArgument(Core::ATTR_NAME_DRIVE_NUMBER)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_DRIVE_NUMBER, result);
+    if (!hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }
     BMICDevice& access = device;
     const std::uint16_t maximum = access.maxLogicalDrives();
     std::uint64_t target = 0;
-    if (!Transformation::parseDecimal(getArgumentString(Core::ATTR_NAME_DRIVE_NUMBER), maximum, target) ||
+    if (!Transformation::parseDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER),
+                                      maximum, target) ||
         target >= maximum) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_DRIVE_NUMBER, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }
     REORDER_LOGICAL_DRIVES block;
@@ -153,7 +167,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& dev
     // of its own outside the table, gets no table rather than a cut one.
     if (!buildReorderTable(maximum, Schema::LogicalDrive::getDriveNumber(device), static_cast<std::uint16_t>(target),
                            block))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<ReorderLogicalDriveTrait> command(block);
     sendCommandPublishStatus(command, access, result);
     return result;

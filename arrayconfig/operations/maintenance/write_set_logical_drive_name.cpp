@@ -6,12 +6,14 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/settings_support.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/logical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -24,10 +26,14 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         return result;
     }
 };
@@ -40,7 +46,7 @@ WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
 
 Common::string WriteSetLogicalDriveName::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME);
 }
 
 int WriteSetLogicalDriveName::getKind() const
@@ -57,9 +63,12 @@ Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::buildCapabilities
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr name =
-        Settings::argumentClass(Core::ATTR_NAME_LOGICAL_DRIVE_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, MAX_LABEL_LENGTH);
-    const Common::string current = device ? device->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_NAME) : Common::string();
+    const Common::string current =
+        device ? device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME)
+               : Common::string();
     Settings::addInstance(*name, current, true, true);
     root->publishCapability(name);
     return root;
@@ -79,16 +88,18 @@ bool WriteSetLogicalDriveName::isValidLabel(const Common::string& label)
 
 Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_LOGICAL_DRIVE_NAME)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
         return result;
     }
     // Refused rather than cut or altered: the drive would otherwise carry a
     // name other than the one asked for while the result says success.
-    const Common::string label = getArgumentString(Core::ATTR_NAME_LOGICAL_DRIVE_NAME);
+    const Common::string label = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME);
     if (!isValidLabel(label)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME, result);
         return result;
     }
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(device);

@@ -7,14 +7,20 @@
 #include <optional>
 #include <utility>
 
-#include "commands/command_names.h"
 #include "commands/enclosure_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "operations/maintenance/drive_maintenance_names.h"
+#include "interface/config_mod/storage_enclosure.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
-#include "schema/device_types.h"
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
 #include "schema/storage_enclosure.h"
@@ -38,7 +44,7 @@ typedef Common::list<Common::shared_ptr<Core::Device>> DeviceList;
 
 bool setStorageEnclosureSerialNumberIsType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 template <std::size_t N>
@@ -49,8 +55,10 @@ DeviceList cagesOf(const Common::shared_ptr<Core::Device>& owner, const char* co
         DeviceList found;
         Core::DeviceFinder finder(owner);
         finder.addCriterion(
-            Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_DRIVE_CAGE)));
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_PRODUCT_ID, Core::AttributeValue(product)));
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                Core::AttributeValue(Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE)));
+        finder.addCriterion(Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID,
+                                                Core::AttributeValue(product)));
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
         for (const auto& cage : found)
             cages.push_back(cage);
@@ -99,7 +107,8 @@ RevisionCache& revisionCache()
 
 Schema::StorageSystem* storageSystemOwning(const Common::shared_ptr<Core::Device>& owner)
 {
-    if (!owner || !setStorageEnclosureSerialNumberIsType(*owner, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+    if (!owner || !setStorageEnclosureSerialNumberIsType(
+                      *owner, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         return nullptr;
     return dynamic_cast<Schema::StorageSystem*>(owner.get());
 }
@@ -123,8 +132,9 @@ bool supportedCages(const Common::shared_ptr<Core::Device>& owner, Schema::Stora
     const Common::shared_ptr<Core::Device>& b = *groupB.begin();
     const Common::shared_ptr<Core::Device>& c = *groupC.begin();
     Core::DeviceFinder up(b);
-    up.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                        Core::AttributeValue(Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
+    up.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
     const Common::shared_ptr<Core::Device> enclosureOfB = up.findFirst(Core::DeviceFinder::SEARCH_UP);
     if (enclosureOfB.get() != &enclosure || !takesNewSerial(system, enclosure))
         return false;
@@ -140,16 +150,20 @@ public:
         const Common::shared_ptr<Core::Device> owner = findOwningController(device);
         Schema::StorageSystem* system = storageSystemOwning(owner);
         if (system == nullptr)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         auto* enclosure = dynamic_cast<Schema::StorageEnclosure*>(device.get());
         if (enclosure == nullptr || !supportedCages(owner, *system, *enclosure))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SUPPORTED_DRIVE_CAGE_NOT_FOUND);
-        const std::size_t length = device->hasAttribute(Core::ATTR_NAME_SERIAL_NUMBER)
-                                       ? device->getValueString(Core::ATTR_NAME_SERIAL_NUMBER).length()
-                                       : 1;
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_SUPPORTED_DRIVE_CAGE_NOT_FOUND);
+        const std::size_t length =
+            device->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER)
+                ? device->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER).length()
+                : 1;
         if (length != 0 && (length < WriteSetStorageEnclosureSerialNumber::MINIMUM_LENGTH ||
                             length > WriteSetStorageEnclosureSerialNumber::MAXIMUM_LENGTH))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE);
         return result;
     }
 };
@@ -163,7 +177,7 @@ WriteSetStorageEnclosureSerialNumber::~WriteSetStorageEnclosureSerialNumber() = 
 
 Common::string WriteSetStorageEnclosureSerialNumber::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER);
+    return Common::string(Interface::ConfigMod::StorageEnclosure::OPERATION_WRITE_SET_STORAGE_ENCLOSURE_SERIAL_NUMBER);
 }
 
 int WriteSetStorageEnclosureSerialNumber::getKind() const
@@ -201,11 +215,13 @@ Common::shared_ptr<Core::Capability> WriteSetStorageEnclosureSerialNumber::build
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr serial =
-        Settings::argumentClass(Core::ATTR_NAME_SERIAL_NUMBER, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+        Settings::argumentClass(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*serial, MINIMUM_LENGTH, MAXIMUM_LENGTH);
-    const Common::string present = device && device->hasAttribute(Core::ATTR_NAME_SERIAL_NUMBER)
-                                       ? device->getValueString(Core::ATTR_NAME_SERIAL_NUMBER)
-                                       : Common::string("");
+    const Common::string present =
+        device && device->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER)
+            ? device->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER)
+            : Common::string("");
     Settings::addInstance(*serial, present, true, true);
     root->publishCapability(serial);
     return root;
@@ -213,14 +229,16 @@ Common::shared_ptr<Core::Capability> WriteSetStorageEnclosureSerialNumber::build
 
 Core::OperationReturn WriteSetStorageEnclosureSerialNumber::visit(Schema::StorageEnclosure& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_SERIAL_NUMBER)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_SERIAL_NUMBER, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, result);
         return result;
     }
     std::string serial;
-    if (!storedSerial(getArgumentString(Core::ATTR_NAME_SERIAL_NUMBER), serial)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_SERIAL_NUMBER, result);
+    if (!storedSerial(getArgumentString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER), serial)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, result);
         return result;
     }
     const Common::shared_ptr<Core::Device> parent = device.getParent();

@@ -5,18 +5,19 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "operations/creation/creation_names.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/settings_support.h"
 #include "operations/split_mirror/split_mirror_support.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -31,14 +32,17 @@ DeviceList setVolumeVisibilityLogicalDrivesOf(const Common::shared_ptr<Core::Dev
 {
     DeviceList drives;
     Core::DeviceFinder finder(array);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     return drives;
 }
 
 bool isHidden(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Core::ATTR_NAME_IS_VOLUME_HIDDEN, Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
+    return drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
 }
 
 class VolumeVisibilityFilter : public Core::Filter {
@@ -51,14 +55,21 @@ public:
             if (!result.isAvailable())
                 return result;
         }
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-            if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED))
-                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
-            else if (device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+        if (device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+            if (device->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
+                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            else if (device->hasAttributeWithValue(
+                         Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
+                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
             return result;
         }
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
+        if (!device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                           Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             return result;
         bool seen = false;
         bool allHidden = true;
@@ -66,10 +77,15 @@ public:
         const DeviceList drives = setVolumeVisibilityLogicalDrivesOf(device);
         for (auto it = drives.begin(); it != drives.end() && result.isAvailable(); ++it) {
             seen = true;
-            if ((*it)->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED)) {
-                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
-            } else if ((*it)->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS)) {
-                result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+            if ((*it)->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
+                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            } else if ((*it)->hasAttributeWithValue(
+                           Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS)) {
+                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
             } else {
                 allHidden = allHidden && isHidden(**it);
                 anyHidden = anyHidden || isHidden(**it);
@@ -78,9 +94,11 @@ public:
         if (!result.isAvailable())
             return result;
         if (!seen)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
         if (!allHidden && anyHidden)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT);
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT);
         return result;
     }
 
@@ -98,7 +116,7 @@ WriteSetVolumeVisibility::~WriteSetVolumeVisibility() = default;
 
 Common::string WriteSetVolumeVisibility::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_VOLUME_VISIBILITY);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_VOLUME_VISIBILITY);
 }
 
 int WriteSetVolumeVisibility::getKind() const
@@ -114,28 +132,35 @@ Common::shared_ptr<Core::Filter> WriteSetVolumeVisibility::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteSetVolumeVisibility::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Device> tested = device;
-    if (device && device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY)) {
+    if (device && device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         const DeviceList drives = setVolumeVisibilityLogicalDrivesOf(device);
         tested = drives.empty() ? Common::shared_ptr<Core::Device>() : *drives.begin();
     }
     const bool hidden = tested && isHidden(*tested);
-    static const char* const VALUES[] = {Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE};
+    static const char* const VALUES[] = {Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
+                                         Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->publishCapability(Settings::enumerationClass(
-        Core::ATTR_NAME_VOLUME_VISIBLE, VALUES, 2, Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
-        hidden ? Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE : Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
+    root->publishCapability(
+        Settings::enumerationClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE, VALUES, 2,
+                                   Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
+                                   hidden ? Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE
+                                          : Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
     return root;
 }
 
 bool WriteSetVolumeVisibility::checkArgument(Core::OperationReturn& result) const
 {
-    if (!hasArgument(Core::ATTR_NAME_VOLUME_VISIBLE)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_VOLUME_VISIBLE, result);
+    if (!hasArgument(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE, result);
         return false;
     }
-    const Common::string value = getArgumentString(Core::ATTR_NAME_VOLUME_VISIBLE);
-    if (value != Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE && value != Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_VOLUME_VISIBLE, result);
+    const Common::string value = getArgumentString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE);
+    if (value != Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE &&
+        value != Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE, result);
         return false;
     }
     return true;
@@ -143,7 +168,8 @@ bool WriteSetVolumeVisibility::checkArgument(Core::OperationReturn& result) cons
 
 void WriteSetVolumeVisibility::setVisibility(Schema::LogicalDrive& device, Core::OperationReturn& result)
 {
-    const bool hide = getArgumentString(Core::ATTR_NAME_VOLUME_VISIBLE) == Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE;
+    const bool hide = getArgumentString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE) ==
+                      Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE;
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(device);
     BMICDevice& access = device;
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(number);
@@ -160,7 +186,7 @@ void WriteSetVolumeVisibility::setVisibility(Schema::LogicalDrive& device, Core:
 
 Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (checkArgument(result))
         setVisibility(device, result);
     return result;
@@ -168,7 +194,7 @@ Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::LogicalDrive& devi
 
 Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::Array& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     // A value that no drive can take is refused before any drive is touched.
     if (!checkArgument(result))
         return result;
@@ -179,7 +205,7 @@ Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::Array& device)
         auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(drive.get());
         if (logicalDrive == nullptr)
             continue;
-        Core::OperationReturn driveResult(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn driveResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         setVisibility(*logicalDrive, driveResult);
         if (!driveResult.isSuccess() && result.isSuccess())
             result = driveResult;

@@ -5,12 +5,17 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/maintenance/drive_erase_support.h"
-#include "operations/maintenance/drive_maintenance_names.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 
 namespace Operations {
@@ -21,7 +26,8 @@ constexpr std::uint8_t STOP_DRIVE_ERASE_VOLUME_HIDDEN = 0x02;
 
 bool isLogicalDrive(const Core::Device& device)
 {
-    return device.hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
 std::size_t logicalDriveCount(const Common::shared_ptr<Core::Device>& array)
@@ -30,8 +36,9 @@ std::size_t logicalDriveCount(const Common::shared_ptr<Core::Device>& array)
         return 0;
     Common::list<Common::shared_ptr<Core::Device>> drives;
     Core::DeviceFinder finder(array);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     return drives.size();
 }
@@ -49,7 +56,9 @@ void showLogicalDriveAgain(Core::Device& device, BMICDevice& access, Core::Opera
     if (logicalDriveCount(DriveErase::arrayOf(device)) > 1 &&
         !DriveErase::zeroSpareMaps(*block, block.size(), access.maxPhysicalDrives())) {
         Core::AttributePublisher::publishAttribute(
-            result, Core::AttributePair(Core::ATTR_NAME_STATUS, Core::AttributeValue(Core::ATTR_VALUE_STATUS_FAILURE)));
+            result,
+            Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+                                Core::AttributeValue(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)));
         return;
     }
     SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(block, number);
@@ -64,29 +73,40 @@ public:
         if (isLogicalDrive(*device))
             result = m_notBackup.apply(device);
         if (result.isAvailable() &&
-            device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             if (const char* reason = DriveErase::associatedArrayReason(*device, false))
                 result.setUnavailableReason(reason);
         if (result.isAvailable() &&
-            device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         for (Core::Filter* shared : {static_cast<Core::Filter*>(&m_status), static_cast<Core::Filter*>(&m_cache)})
             if (result.isAvailable())
                 result = shared->apply(device);
         if (!result.isAvailable())
             return result;
-        if (!device->hasAttribute(Core::ATTR_NAME_ERASE_STATUS))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_COMPLETED))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED);
+        if (!device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
+        if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED);
         // The sanitize methods run inside the drive, which cannot be told to
         // stop half-way.
         const bool sanitizing =
-            device->hasAttributeWithValue(Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE) ||
-            device->hasAttributeWithValue(Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE) ||
-            device->hasAttributeWithValue(Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE);
+            device->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE) ||
+            device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE) ||
+            device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE);
         if (!isLogicalDrive(*device) && sanitizing)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED);
         return result;
     }
 
@@ -101,7 +121,7 @@ private:
 Core::OperationReturn stopDriveErase(Core::Device& device, BMICDevice& access)
 {
     const bool logicalDrive = isLogicalDrive(device);
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     std::uint16_t index = 0;
     if (logicalDrive)
         index = Schema::LogicalDrive::getDriveNumber(device);
@@ -119,7 +139,7 @@ WriteStopDriveErase::~WriteStopDriveErase() = default;
 
 Common::string WriteStopDriveErase::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_STOP_DRIVE_ERASE);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_STOP_DRIVE_ERASE);
 }
 
 int WriteStopDriveErase::getKind() const

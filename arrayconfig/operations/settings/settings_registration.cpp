@@ -1,7 +1,11 @@
 #include "operations/settings/settings_registration.h"
 
 #include "core/operation_declarations.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_advanced_controller_parameters.h"
 #include "operations/settings/write_manage_array_accelerator.h"
@@ -18,7 +22,6 @@
 #include "operations/settings/write_set_preferred_path.h"
 #include "operations/settings/write_set_spare_mode.h"
 #include "operations/settings/write_set_split_read_cache.h"
-#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -34,35 +37,57 @@ using Core::creatorOf;
 // visit; the start-up lists never enable that pair. The SSD caching
 // parameters' name differs from its class's.
 const Core::OperationDeclaration SETTINGS_DECLARATIONS[] = {
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
      &creatorOf<WriteManageControllerParameters>},
     {{&Classes::ArrayController, &Classes::StorageSystem},
-     Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
      &creatorOf<WriteManageAdvancedControllerParameters>},
-    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_BOX_NAME, &creatorOf<WriteManageBoxName>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+    {{&Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME,
+     &creatorOf<WriteManageBoxName>},
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
      &creatorOf<WriteManageArrayAccelerator>},
-    {{&Classes::ArrayController, &Classes::StorageSystem}, Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+    {{&Classes::ArrayController, &Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
      &creatorOf<WriteSetDriveWriteCache>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_HBA_MODE, &creatorOf<WriteSetHBAMode>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_SPARE_MODE, &creatorOf<WriteSetSpareMode>},
-    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+    {{&Classes::ArrayController},
+     Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_HBA_MODE,
+     &creatorOf<WriteSetHBAMode>},
+    {{&Classes::ArrayController},
+     Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE,
+     &creatorOf<WriteSetSpareMode>},
+    {{&Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
      &creatorOf<WriteSetAsymmetricalActiveActiveSubmode>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_SET_PREFERRED_PATH, &creatorOf<WriteSetPreferredPath>},
-    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_LOCK_STORAGE_SYSTEM, &creatorOf<WriteLockStorageSystem>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_SPLIT_READCACHE,
+    {{&Classes::LogicalDrive},
+     Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH,
+     &creatorOf<WriteSetPreferredPath>},
+    {{&Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_LOCK_STORAGE_SYSTEM,
+     &creatorOf<WriteLockStorageSystem>},
+    {{&Classes::ArrayController},
+     Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,
      &creatorOf<WriteSetSplitReadCache>},
-    {{&Classes::StorageSystem}, Core::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM,
+    {{&Classes::StorageSystem},
+     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM,
      &creatorOf<WriteUnlockStorageSystem>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION,
+    {{&Classes::Array},
+     Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION,
      &creatorOf<WriteManageLogicalDriveAcceleration>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS,
+    {{&Classes::LogicalDrive},
+     Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS,
      &creatorOf<WriteManageSSDCaching>},
-    {{&Classes::ArrayController}, Core::OPERATION_WRITE_SET_BOOT_CONTROLLER,
+    {{&Classes::ArrayController},
+     Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_CONTROLLER,
      &creatorOf<WriteSetBootController>},
-    {{&Classes::ModRoot}, Core::OPERATION_WRITE_SET_BOOT_DEVICE, &creatorOf<WriteSetBootDevice>},
+    {{&Classes::ModRoot},
+     Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_DEVICE,
+     &creatorOf<WriteSetBootDevice>},
     {{&Classes::ArrayController, &Classes::ModRoot, &Classes::StorageSystem},
-     Core::OPERATION_WRITE_SET_BOOT_VOLUME, &creatorOf<WriteSetBootVolume>},
+     Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME,
+     &creatorOf<WriteSetBootVolume>},
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
 
 namespace Operations {
 
@@ -18,7 +20,7 @@ constexpr std::uint32_t REPLY_ALREADY_HELD = 8;
 
 Core::OperationReturn exchangeLock(Schema::StorageSystem& device, bool lock)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<LockManagementTrait> command;
     command.m_parameter = lock ? TAKE_LOCK : RELEASE_LOCK;
     // The lock is the controller's own state at this moment, never a cached answer.
@@ -27,7 +29,8 @@ Core::OperationReturn exchangeLock(Schema::StorageSystem& device, bool lock)
         return result;
     if (const char* state = WriteLockStorageSystem::lockStateOf(lock, command.payload()->dwLock))
         Core::AttributePublisher::publishAttribute(
-            device, Core::AttributePair(Core::ATTR_NAME_LOCK_STATE, Core::AttributeValue(state)));
+            device, Core::AttributePair(Interface::ConfigMod::StorageSystem::ATTR_NAME_LOCK_STATE,
+                                        Core::AttributeValue(state)));
     return result;
 }
 
@@ -36,8 +39,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_LOCK_STATE, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS);
+        if (!device->hasAttributeWithValue(Interface::ConfigMod::StorageSystem::ATTR_NAME_LOCK_STATE,
+                                           Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS))
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS);
         return result;
     }
 };
@@ -47,11 +52,11 @@ public:
 const char* WriteLockStorageSystem::lockStateOf(bool lock, std::uint32_t reply)
 {
     if (reply == REPLY_HELD_OTHER)
-        return Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER;
+        return Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER;
     if (lock && (reply == REPLY_GRANTED || reply == REPLY_ALREADY_HELD))
-        return Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS;
+        return Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS;
     if (!lock && reply == REPLY_GRANTED)
-        return Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE;
+        return Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE;
     return nullptr;
 }
 
@@ -61,7 +66,7 @@ WriteLockStorageSystem::~WriteLockStorageSystem() = default;
 
 Common::string WriteLockStorageSystem::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_LOCK_STORAGE_SYSTEM);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_LOCK_STORAGE_SYSTEM);
 }
 
 int WriteLockStorageSystem::getKind() const
@@ -86,7 +91,7 @@ WriteUnlockStorageSystem::~WriteUnlockStorageSystem() = default;
 
 Common::string WriteUnlockStorageSystem::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM);
 }
 
 int WriteUnlockStorageSystem::getKind() const

@@ -7,11 +7,13 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "discovery/capability_mask.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/creation_support.h"
-#include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
 #include "schema/owning_controller.h"
 
 namespace Operations {
@@ -35,19 +37,25 @@ struct FlagSetting {
 };
 
 const FlagSetting FLAG_SETTINGS[] = {
-    {Core::ATTR_NAME_RAID1_WRITE_BUFFERING, Core::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-     Core::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
-    {Core::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
-     Core::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-     Core::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5, 0x10, true},
-    {Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-     Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
-    {Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-     Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
-    {Core::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-     Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
-    {Core::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, Core::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-     Core::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_RAID1_WRITE_BUFFERING,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5,
+     0x10, true},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
 };
 
 struct QueueDepth {
@@ -57,12 +65,12 @@ struct QueueDepth {
 
 // In the order the argument tree offers them.
 const QueueDepth QUEUE_DEPTHS[] = {
-    {Core::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
-    {Core::ATTR_VALUE_QUEUE_DEPTH_32, 32},
-    {Core::ATTR_VALUE_QUEUE_DEPTH_16, 16},
-    {Core::ATTR_VALUE_QUEUE_DEPTH_8, 8},
-    {Core::ATTR_VALUE_QUEUE_DEPTH_4, 4},
-    {Core::ATTR_VALUE_QUEUE_DEPTH_2, 2},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_32, 32},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_16, 16},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_8, 8},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_4, 4},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_2, 2},
 };
 
 bool queueDepthOf(const Common::string& text, std::uint16_t& depth)
@@ -93,8 +101,11 @@ public:
         if (!result.isAvailable())
             return result;
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
-        if (!controller || !controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_VOD_SUPPORTED, Core::ATTR_VALUE_VOD_SUPPORTED_TRUE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
+        if (!controller || !controller->hasPrivateAttributeWithValue(
+                               Interface::StorageMod::ArrayController::ATTR_NAME_VOD_SUPPORTED,
+                               Interface::StorageMod::ArrayController::ATTR_VALUE_VOD_SUPPORTED_TRUE))
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
         return result;
     }
 };
@@ -108,7 +119,7 @@ WriteManageAdvancedControllerParameters::~WriteManageAdvancedControllerParameter
 
 Common::string WriteManageAdvancedControllerParameters::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS);
 }
 
 int WriteManageAdvancedControllerParameters::getKind() const
@@ -128,60 +139,78 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::bu
     if (!device)
         return root;
     const auto text = [&device](const char* name) { return device->getValueString(name); };
-    if (device->hasAttribute(Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
-        root->publishCapability(twoValueClass(Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-                                              Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-                                              Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
-                                              Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
-                                              text(Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
-    root->publishCapability(twoValueClass(Core::ATTR_NAME_ELEVATOR_SORT, Core::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
-                                          Core::ATTR_VALUE_ELEVATOR_SORT_DISABLED, Core::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
-                                          text(Core::ATTR_NAME_ELEVATOR_SORT)));
-    if (device->hasAttribute(Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
-        root->publishCapability(twoValueClass(Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-                                              Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-                                              Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
-                                              Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
-                                              text(Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
-    if (device->hasAttribute(Core::ATTR_NAME_QUEUE_DEPTH)) {
+    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
+        root->publishCapability(
+            twoValueClass(Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                          text(Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
+    root->publishCapability(twoValueClass(Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          text(Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT)));
+    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
+        root->publishCapability(
+            twoValueClass(Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                          text(Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
+    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH)) {
         const char* values[std::size(QUEUE_DEPTHS)];
         for (std::size_t i = 0; i < std::size(QUEUE_DEPTHS); ++i)
             values[i] = QUEUE_DEPTHS[i].value;
-        root->publishCapability(Settings::enumerationClass(Core::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
-                                                           Core::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
-                                                           text(Core::ATTR_NAME_QUEUE_DEPTH)));
+        root->publishCapability(Settings::enumerationClass(
+            Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
+            Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
+            text(Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH)));
     }
-    if (device->hasAttribute(Core::ATTR_NAME_MNP_DELAY)) {
-        CapabilityPtr delay = Settings::argumentClass(Core::ATTR_NAME_MNP_DELAY, Core::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY)) {
+        CapabilityPtr delay =
+            Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
         Settings::publishLimits(*delay, 0, MNP_DELAY_MAXIMUM);
-        Settings::addCurrentAndDefault(*delay, text(Core::ATTR_NAME_MNP_DELAY), Creation::unsignedText(MNP_DEFAULT));
+        Settings::addCurrentAndDefault(*delay, text(Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY),
+                                       Creation::unsignedText(MNP_DEFAULT));
         root->publishCapability(delay);
     }
     if (Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking)
         return root;
-    if (device->hasPrivateAttributeWithValue(Core::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
-                                             Core::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
-        root->publishCapability(twoValueClass(Core::ATTR_NAME_RAID1_WRITE_BUFFERING, Core::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-                                              Core::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
-                                              Core::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
-                                              text(Core::ATTR_NAME_RAID1_WRITE_BUFFERING)));
-    if (device->hasPrivateAttributeWithValue(Core::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
-                                             Core::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
-        root->publishCapability(twoValueClass(Core::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
-                                              Core::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-                                              Core::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
-                                              Core::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
-                                              text(Core::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
-    root->publishCapability(twoValueClass(Core::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
-                                          Core::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-                                          Core::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
-                                          Core::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
-                                          text(Core::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
-    root->publishCapability(twoValueClass(Core::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-                                          Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-                                          Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
-                                          Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-                                          text(Core::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
+    if (device->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
+            Interface::StorageMod::ArrayController::
+                ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
+        root->publishCapability(
+            twoValueClass(Interface::StorageMod::ArrayController::ATTR_NAME_RAID1_WRITE_BUFFERING,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                          text(Interface::StorageMod::ArrayController::ATTR_NAME_RAID1_WRITE_BUFFERING)));
+    if (device->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::
+                ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
+            Interface::StorageMod::ArrayController::
+                ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
+        root->publishCapability(twoValueClass(
+            Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+            text(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
+    root->publishCapability(
+        twoValueClass(Interface::StorageMod::ArrayController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                      text(Interface::StorageMod::ArrayController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
+    root->publishCapability(
+        twoValueClass(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                      text(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
     return root;
 }
 
@@ -197,25 +226,32 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::Arr
 
 Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     // The texts that carry a number or a choice are checked before anything
     // is sent: a misspelt value must not turn into automatic, disabled or a
     // delay of 0 (analysis off).
     std::uint16_t depth = QUEUE_DEPTH_AUTOMATIC;
-    if (hasArgument(Core::ATTR_NAME_QUEUE_DEPTH) && !queueDepthOf(getArgumentString(Core::ATTR_NAME_QUEUE_DEPTH), depth)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_QUEUE_DEPTH, result);
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH) &&
+        !queueDepthOf(getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH), depth)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, result);
         return result;
     }
-    const Common::string elevator = getArgumentString(Core::ATTR_NAME_ELEVATOR_SORT);
-    if (hasArgument(Core::ATTR_NAME_ELEVATOR_SORT) && elevator != Core::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
-        elevator != Core::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_ELEVATOR_SORT, result);
+    const Common::string elevator = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT);
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT) &&
+        elevator != Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
+        elevator != Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT, result);
         return result;
     }
     std::uint64_t delay = 0;
-    const bool delayGiven = hasArgument(Core::ATTR_NAME_MNP_DELAY);
-    if (delayGiven && !Creation::parseBoundedDecimal(getArgumentString(Core::ATTR_NAME_MNP_DELAY), MNP_DELAY_MAXIMUM, delay)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_MNP_DELAY, result);
+    const bool delayGiven = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY);
+    if (delayGiven &&
+        !Creation::parseBoundedDecimal(getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY),
+                                       MNP_DELAY_MAXIMUM, delay)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, result);
         return result;
     }
 
@@ -230,11 +266,12 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
                                                                : bytes[flag.offset] & ~flag.bit);
             changed = true;
         }
-        if (hasArgument(Core::ATTR_NAME_ELEVATOR_SORT)) {
-            block.bElevatorState = elevator == Core::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
+        if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT)) {
+            block.bElevatorState =
+                elevator == Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
             changed = true;
         }
-        if (hasArgument(Core::ATTR_NAME_QUEUE_DEPTH)) {
+        if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH)) {
             block.wQueueDepth = depth;
             changed = true;
         }

@@ -4,26 +4,24 @@
 #include <vector>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/capability_mask.h"
-#include "discovery/devices/enclosure_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/maintenance/maintenance_names.h"
-#include "operations/operation_texts.h"
-#include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -49,30 +47,36 @@ constexpr int ABSOLUTE = 8;
 
 bool isCacheDrive(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
+    return drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
 }
 
 bool isPrimaryLun(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    return drive->hasAttributeWithValue(
+        Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
 }
 
 bool isIoBypass(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                        Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
+    return drive->hasAttributeWithValue(
+        Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
 }
 
 bool acceleratorOn(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+    return drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
 }
 
 bool driveNumberOf(const DevicePtr& drive, std::uint16_t& number)
 {
-    if (!drive->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER))
+    if (!drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
         return false;
-    number = static_cast<std::uint16_t>(Common::parseNumber<short>(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER)));
+    number = static_cast<std::uint16_t>(
+        Common::parseNumber<short>(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     return true;
 }
 
@@ -92,7 +96,8 @@ std::size_t acceleratorMapBytes(std::uint16_t maximum)
 
 void markAcceleratorEnabledLogicalDrives(const DevicePtr& device, std::vector<std::uint8_t>& map)
 {
-    for (const DevicePtr& drive : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         std::uint16_t number = 0;
         if (driveNumberOf(drive, number) && acceleratorOn(drive))
             setBit(map, number, true);
@@ -107,22 +112,31 @@ public:
         const DevicePtr controller = firstOwningArrayController(device, result);
         if (!controller)
             return result;
-        if (controller->hasAttributeWithValue(Core::ATTR_NAME_CACHE_BOARD_PRESENT, Core::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
-            if (controller->hasAttributeWithValue(Core::ATTR_NAME_CACHE_STATE,
-                                                  Core::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED);
-        } else if (!controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                             Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
-                   controller->getValueString(Core::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
+        if (controller->hasAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
+            if (controller->hasAttributeWithValue(
+                    Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_STATE,
+                    Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
+                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                       ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED);
+        } else if (!controller->hasPrivateAttributeWithValue(
+                       Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
+                   controller->getValueString(
+                       Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
         }
         result = Settings::controllerSettingsFilter(device, true);
         if (!result.isAvailable())
             return result;
-        for (const DevicePtr& drive : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (!isCacheDrive(drive) && !isPrimaryLun(drive) && !isIoBypass(drive))
                 return result;
-        return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return result.setUnavailableReason(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     }
 };
 
@@ -142,7 +156,7 @@ WriteManageArrayAccelerator::~WriteManageArrayAccelerator() = default;
 
 Common::string WriteManageArrayAccelerator::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
 }
 
 int WriteManageArrayAccelerator::getKind() const
@@ -160,30 +174,39 @@ Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::buildCapabilit
     Settings::CapabilityPtr root(new Core::Capability());
     if (!device)
         return root;
-    Settings::CapabilityPtr drives(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_UNIQUE_ID), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_MULTIPLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_BOTH),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const DevicePtr& drive : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (!isCacheDrive(drive) && !isPrimaryLun(drive) && drive->hasAttribute(Core::ATTR_NAME_ARRAY_ACCELERATOR) &&
-            !isIoBypass(drive))
-            Settings::addInstance(*drives, drive->getValueString(Core::ATTR_NAME_UNIQUE_ID), acceleratorOn(drive),
-                                  acceleratorOn(drive));
+    Settings::CapabilityPtr drives(
+        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_BOTH),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!isCacheDrive(drive) && !isPrimaryLun(drive) &&
+            drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) && !isIoBypass(drive))
+            Settings::addInstance(*drives, drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                                  acceleratorOn(drive), acceleratorOn(drive));
     root->publishCapability(drives);
-    if (device->hasPrivateAttributeWithValue(Core::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-                                             Core::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE) &&
-        device->hasAttributeWithValue(Core::ATTR_NAME_CACHE_BOARD_PRESENT, Core::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
-        root->publishCapability(optionClass(Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE, Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED,
-                                            true, Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED,
-                                            device->getValueString(Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE)));
+    if (device->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE) &&
+        device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
+        root->publishCapability(
+            optionClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED, true,
+                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED,
+                        device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE)));
     if (!Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking &&
-        device->hasAttribute(Core::ATTR_NAME_WAIT_FOR_CACHE_ROOM))
-        root->publishCapability(optionClass(Core::ATTR_NAME_WAIT_FOR_CACHE_ROOM, Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE, false,
-                                            Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE,
-                                            device->hasAttributeWithValue(Core::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                                                                          Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
-                                                ? Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
-                                                : Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE));
+        device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM))
+        root->publishCapability(optionClass(
+            Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE, false,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE,
+            device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
+                ? Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
+                : Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE));
     return root;
 }
 
@@ -225,7 +248,7 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
 
 Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
     if (!sendCommandPublishStatus(sense, access, result))
         return result;
@@ -236,24 +259,27 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     const std::size_t mapBytes = acceleratorMapBytes(maximum);
     std::vector<std::uint8_t> map(mapBytes, 0);
     const bool noBatterySupported = device.hasPrivateAttributeWithValue(
-        Core::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE, Core::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
+        Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
     bool driveSeen = false;
     bool filled = false;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         const int tag = argument->first;
         const Common::string& name = argument->second.first;
         const Common::string value = argument->second.second.getValue().toString();
-        if (tag == ABSOLUTE && name == Core::ATTR_NAME_WAIT_FOR_CACHE_ROOM && device.hasAttribute(Core::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
-            if (value == Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
+        if (tag == ABSOLUTE && name == Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM &&
+            device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
+            if (value == Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
                 block.bCacheConfigurationFlags |= WAIT_FOR_CACHE_ROOM_BIT;
-            else if (value == Core::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE)
+            else if (value == Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE)
                 block.bCacheConfigurationFlags &= static_cast<std::uint8_t>(~WAIT_FOR_CACHE_ROOM_BIT);
-        } else if (tag == ABSOLUTE && name == Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE && noBatterySupported) {
-            if (value == Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED)
+        } else if (tag == ABSOLUTE && name == Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE &&
+                   noBatterySupported) {
+            if (value == Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED)
                 block.bCacheConfigurationFlags |= NO_BATTERY_WRITE_CACHE_BIT;
-            else if (value == Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED)
+            else if (value == Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED)
                 block.bCacheConfigurationFlags &= static_cast<std::uint8_t>(~NO_BATTERY_WRITE_CACHE_BIT);
-        } else if (name == Core::ATTR_NAME_UNIQUE_ID &&
+        } else if (name == Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID &&
                    (tag == ADD || tag == REMOVE_FROM_LIST || tag == REMOVE || tag == ABSOLUTE)) {
             driveSeen = true;
             if ((tag == ADD || tag == REMOVE) && !filled) {
@@ -270,7 +296,8 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     }
     auto* bytes = reinterpret_cast<std::uint8_t*>(&block);
     if (driveSeen) {
-        for (const DevicePtr& drive : Creation::findAllOfType(self, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(self, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             std::uint16_t number = 0;
             if (!driveNumberOf(drive, number))
                 continue;
@@ -278,7 +305,8 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
                 setBit(map, number, false);
             else if (isPrimaryLun(drive))
                 setBit(map, number, true);
-            else if (drive->hasAttribute(Core::ATTR_NAME_ARRAY_ACCELERATOR) && isIoBypass(drive))
+            else if (drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) &&
+                     isIoBypass(drive))
                 setBit(map, number, false);
         }
         bool any = false;
@@ -287,12 +315,14 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
         block.bDisableFlag = any ? 0 : 1;
         // An extended map the block places outside itself is not written.
         if (!storeAcceleratorMap(bytes, sizeof block, maximum, map.data(), map.size()))
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     }
     const bool noBatteryOn = noBatterySupported && (block.bCacheConfigurationFlags & NO_BATTERY_WRITE_CACHE_BIT) != 0;
-    const bool batteryUsable = device.hasAttribute(Core::ATTR_NAME_BATTERY_PACK_COUNT) &&
-                               device.getValueString(Core::ATTR_NAME_BATTERY_PACK_COUNT) != "0" &&
-                               device.hasAttributeWithValue(Core::ATTR_NAME_BATTERY_STATUS, Core::ATTR_VALUE_BATTERY_STATUS_OK);
+    const bool batteryUsable =
+        device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) &&
+        device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) != "0" &&
+        device.hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_STATUS,
+                                     Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_OK);
     if (!noBatteryOn && !batteryUsable && block.wWriteCacheSize != 0) {
         block.wWriteCacheSize = 0;
         block.wReadCacheSize = block.wTotalMemorySize;
@@ -305,7 +335,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
 void setArrayAcceleratorForDrives(Core::OperationReturn& result, Schema::ArrayController& controller, bool enable,
                                   const std::vector<std::uint16_t>& drives)
 {
-    result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+    result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
     if (!sendCommandPublishStatus(sense, controller, result))
         return;
@@ -323,7 +353,7 @@ void setArrayAcceleratorForDrives(Core::OperationReturn& result, Schema::ArrayCo
     block.bDisableFlag = any ? 0 : 1;
     if (!WriteManageArrayAccelerator::storeAcceleratorMap(reinterpret_cast<std::uint8_t*>(&block), sizeof block, maximum,
                                                           map.data(), map.size())) {
-        result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     SetControllerCommand<SetControllerCacheConfigStatusTrait> set(block);

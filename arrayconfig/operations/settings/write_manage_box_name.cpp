@@ -5,11 +5,11 @@
 
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
-#include "schema/storage_system.h"
-#include "texts/presentation_names.h"
 
 namespace Operations {
 
@@ -34,7 +34,7 @@ WriteManageBoxName::~WriteManageBoxName() = default;
 
 Common::string WriteManageBoxName::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_BOX_NAME);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME);
 }
 
 int WriteManageBoxName::getKind() const
@@ -60,12 +60,16 @@ bool WriteManageBoxName::isAcceptableName(const Common::string& name)
 Common::shared_ptr<Core::Capability> WriteManageBoxName::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Settings::CapabilityPtr name = Settings::argumentClass(Core::ATTR_NAME_BOX_NAME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
+    Settings::CapabilityPtr name =
+        Settings::argumentClass(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, NAME_LIMIT);
-    const Common::string current = device ? device->getValueString(Core::ATTR_NAME_BOX_NAME) : Common::string();
-    const Common::string defaultName = device && device->hasAttribute(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
-                                           ? device->getValueString(Core::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
-                                           : current;
+    const Common::string current =
+        device ? device->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME) : Common::string();
+    const Common::string defaultName =
+        device && device->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
+            ? device->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER)
+            : current;
     Settings::addCurrentAndDefault(*name, current, defaultName);
     root->publishCapability(name);
     return root;
@@ -73,12 +77,13 @@ Common::shared_ptr<Core::Capability> WriteManageBoxName::buildCapabilities(Commo
 
 Core::OperationReturn WriteManageBoxName::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string name = getArgumentString(Core::ATTR_NAME_BOX_NAME);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const Common::string name = getArgumentString(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME);
     // The name reaches every capture as it is: a control character or a
     // separator there would break the file's lines or fields.
     if (!isAcceptableName(name)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BOX_NAME, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, result);
         return result;
     }
     Settings::rewriteControllerParameters(device, result, [&name](CONTROLLER_PARAMETERS& block) {

@@ -10,13 +10,15 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 
 namespace Operations {
@@ -45,14 +47,14 @@ struct Priority {
 };
 
 const Priority REBUILD_PRIORITIES[] = {
-    {Core::ATTR_VALUE_REBUILD_PRIORITY_HIGH, 118},
-    {Core::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, 64},
-    {Core::ATTR_VALUE_REBUILD_PRIORITY_LOW, 0},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_HIGH, 118},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, 64},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_LOW, 0},
 };
 const Priority EXPAND_PRIORITIES[] = {
-    {Core::ATTR_VALUE_EXPAND_PRIORITY_HIGH, 118},
-    {Core::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM, 64},
-    {Core::ATTR_VALUE_EXPAND_PRIORITY_LOW, 0},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_HIGH, 118},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM, 64},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_LOW, 0},
 };
 
 struct SurfacePriority {
@@ -62,11 +64,11 @@ struct SurfacePriority {
 };
 
 const SurfacePriority SURFACE_PRIORITIES[] = {
-    {Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, 118, 3},
-    {Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM, 64, 3},
-    {Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, 1, 3},
-    {Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE, 0, 0},
-    {Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, 118, 3},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM, 64, 3},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, 1, 3},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE, 0, 0},
+    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
 };
 
 // Sunday first, as the controller's schedule bytes are.
@@ -140,10 +142,13 @@ bool readPercentText(const Common::string& text, double& percent)
 bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 {
     for (auto child = root.childrenBegin(); child != root.childrenEnd(); ++child) {
-        if ((*child)->getValueString(Core::ATTR_NAME_ATTRIBUTE_NAME) != Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
+        if ((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
+            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
             continue;
-        minimum = std::strtod((*child)->getValueString(Core::ATTR_NAME_MINIMUM_VALUE).c_str(), nullptr);
-        maximum = std::strtod((*child)->getValueString(Core::ATTR_NAME_MAXIMUM_VALUE).c_str(), nullptr);
+        minimum = std::strtod((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE).c_str(),
+                              nullptr);
+        maximum = std::strtod((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE).c_str(),
+                              nullptr);
         return true;
     }
     return false;
@@ -151,10 +156,12 @@ bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 
 CapabilityPtr delayClass(const char* name, const Core::Device& device, std::uint16_t maximum, bool extended)
 {
-    const bool update = device.hasPrivateAttributeWithValue(Core::ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
-                                                            Core::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
+    const bool update = device.hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
     const std::uint16_t seconds = update ? SURFACE_DELAY_DEFAULT_FOR_UPDATE : SURFACE_DELAY_DEFAULT;
-    CapabilityPtr result = Settings::argumentClass(name, Core::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+    CapabilityPtr result =
+        Settings::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::publishLimits(*result, 0, maximum);
     const Common::string defaultText = Creation::unsignedText(extended ? seconds * 10u : seconds);
     if (!device.hasAttribute(name) && !extended)
@@ -180,7 +187,7 @@ WriteManageControllerParameters::~WriteManageControllerParameters() = default;
 
 Common::string WriteManageControllerParameters::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS);
 }
 
 int WriteManageControllerParameters::getKind() const
@@ -218,10 +225,14 @@ void WriteManageControllerParameters::parseCacheRatio(const Common::string& rati
 
 double WriteManageControllerParameters::getBatteryBackedCachePercent(const Core::Device& controller)
 {
-    if (controller.hasAttributeWithValue(Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE, Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
+    if (controller.hasAttributeWithValue(
+            Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
         return 100.0;
-    const auto total = Common::toNumber<unsigned int>(controller.getValueString(Core::ATTR_NAME_CACHE_SIZE_TOTAL));
-    const auto unbacked = Common::toNumber<unsigned int>(controller.getValueString(Core::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
+    const auto total = Common::toNumber<unsigned int>(
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL));
+    const auto unbacked = Common::toNumber<unsigned int>(
+        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
     // A controller that reports no cache size has no share to offer: without
     // this the share would be a division by zero.
     if (total == 0 || unbacked > total)
@@ -232,12 +243,18 @@ double WriteManageControllerParameters::getBatteryBackedCachePercent(const Core:
 bool WriteManageControllerParameters::hasCachingLogicalDrive(const DevicePtr& controller)
 {
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives)
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) ||
-            drive->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+        if (drive->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) ||
+            drive->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
             return true;
     return false;
 }
@@ -248,7 +265,8 @@ void WriteManageControllerParameters::addScheduleCapabilities(Core::Capability& 
     const std::uint8_t start = device.hasAttribute(startName)
                                    ? Common::toNumber<unsigned char>(device.getValueString(startName))
                                    : UNSET_SCHEDULE;
-    CapabilityPtr startClass = Settings::argumentClass(startName, Core::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, false);
+    CapabilityPtr startClass =
+        Settings::argumentClass(startName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, false);
     Settings::publishLimits(*startClass, 0, HOURS_PER_DAY);
     if (start == UNSET_SCHEDULE)
         Settings::addInstance(*startClass, "0", true, true);
@@ -259,7 +277,8 @@ void WriteManageControllerParameters::addScheduleCapabilities(Core::Capability& 
     const std::uint8_t duration = device.hasAttribute(durationName)
                                       ? Common::toNumber<unsigned char>(device.getValueString(durationName))
                                       : UNSET_SCHEDULE;
-    CapabilityPtr durationClass = Settings::argumentClass(durationName, Core::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+    CapabilityPtr durationClass =
+        Settings::argumentClass(durationName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::publishLimits(*durationClass, 0, HOURS_PER_DAY);
     if (duration == UNSET_SCHEDULE)
         Settings::addInstance(*durationClass, "0", false, true);
@@ -277,33 +296,47 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
     // The cache and expansion classes describe the controller's cache: a
     // storage system without an array controller below it offers neither.
     if (controller) {
-        const bool batteries = (controller->hasAttribute(Core::ATTR_NAME_BATTERY_PACK_COUNT) &&
-                                controller->getValueString(Core::ATTR_NAME_BATTERY_PACK_COUNT) != "0") ||
-                               controller->hasAttributeWithValue(Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
-                                                                 Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED);
+        const bool batteries =
+            (controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) &&
+             controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) != "0") ||
+            controller->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED);
         const double backed = getBatteryBackedCachePercent(*controller);
-        if (controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_HAS_SPLITCACHE, Core::ATTR_VALUE_HAS_SPLITCACHE_FALSE) &&
+        if (controller->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_FALSE) &&
             !hasCachingLogicalDrive(controller) &&
-            controller->hasAttributeWithValue(Core::ATTR_NAME_CACHE_BOARD_PRESENT, Core::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
+            controller->hasAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
             batteries && backed > 0.0) {
             CapabilityPtr percent =
-                Settings::argumentClass(Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
+                Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT,
+                                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
             Settings::publishLimits(*percent, static_cast<std::uint16_t>(static_cast<int>(100.0 - backed)),
                                     static_cast<std::uint16_t>(static_cast<int>(backed)));
             std::uint16_t increment = 5;
-            if (controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
-                                                         Core::ATTR_VALUE_ALTERNATE_QMA_CACHE_ALGORITHM_TRUE))
+            if (controller->hasPrivateAttributeWithValue(
+                    Interface::StorageMod::ArrayController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_ALTERNATE_QMA_CACHE_ALGORITHM_TRUE))
                 increment = 50;
-            else if (controller->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
+            else if (controller->hasAttributeWithValue(
+                         Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
                 increment = 10;
             percent->publishAttribute(
-                Core::AttributePair(Core::ATTR_NAME_CACHE_RATIO_INCREMENT, Core::AttributeValue(Creation::unsignedText(increment))));
+                Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT,
+                                    Core::AttributeValue(Creation::unsignedText(increment))));
             double read = 0;
             double write = 0;
-            parseCacheRatio(device->getValueString(Core::ATTR_NAME_CACHE_RATIO), read, write);
+            parseCacheRatio(device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO), read,
+                            write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   false, true);
-            parseCacheRatio(Creation::privateText(*device, Core::ATTR_NAME_DEFAULT_CACHE_RATIO), read, write);
+            parseCacheRatio(
+                Creation::privateText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_DEFAULT_CACHE_RATIO),
+                read, write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   true, false);
             root->publishCapability(percent);
@@ -311,30 +344,41 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
         const auto nonZero = [&controller](const char* name) {
             return controller->hasAttribute(name) && controller->getValueString(name) != "0";
         };
-        if (nonZero(Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) || nonZero(Core::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC))
-            root->publishCapability(priorityClass(Core::ATTR_NAME_EXPAND_PRIORITY, EXPAND_PRIORITIES,
-                                                  Core::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
-                                                  device->getValueString(Core::ATTR_NAME_EXPAND_PRIORITY)));
+        if (nonZero(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+            nonZero(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC))
+            root->publishCapability(priorityClass(
+                Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY, EXPAND_PRIORITIES,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
+                device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY)));
     }
-    root->publishCapability(priorityClass(Core::ATTR_NAME_REBUILD_PRIORITY, REBUILD_PRIORITIES,
-                                          Core::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
-                                          device->getValueString(Core::ATTR_NAME_REBUILD_PRIORITY)));
+    root->publishCapability(
+        priorityClass(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY, REBUILD_PRIORITIES,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
+                      device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY)));
 
-    CapabilityPtr timeout = Settings::argumentClass(Core::ATTR_NAME_POST_PROMPT_TIMEOUT, Core::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
-    Settings::addInstance(*timeout, device->getValueString(Core::ATTR_NAME_POST_PROMPT_TIMEOUT), false, true);
+    CapabilityPtr timeout =
+        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+    Settings::addInstance(*timeout,
+                          device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT),
+                          false, true);
     Settings::addInstance(*timeout, Creation::unsignedText(POST_PROMPT_TIMEOUT_DEFAULT), true, false);
     Settings::publishLimits(*timeout, 0, POST_PROMPT_TIMEOUT_MAX);
     root->publishCapability(timeout);
 
-    if (device->hasAttribute(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
-        const Common::string current = device->getValueString(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
+        const Common::string current =
+            device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         CapabilityPtr priority =
-            Settings::argumentClass(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-        const CapabilityPtr delay =
-            delayClass(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, *device, SURFACE_DELAY_LIMIT_SECONDS, false);
+            Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        const CapabilityPtr delay = delayClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+                                               *device, SURFACE_DELAY_LIMIT_SECONDS, false);
         for (const SurfacePriority& row : SURFACE_PRIORITIES) {
-            const bool idle = Common::string(row.value) == Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
-            const bool disabled = Common::string(row.value) == Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
+            const bool idle = Common::string(row.value) ==
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+            const bool disabled = Common::string(row.value) ==
+                                  Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
             CapabilityPtr instance = Settings::addInstance(*priority, row.value, idle, current == row.value);
             if (!idle && !disabled)
                 for (const std::size_t day : CAPABILITY_DAY_ORDER)
@@ -343,10 +387,12 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
                 instance->publishCapability(delay);
         }
         root->publishCapability(priority);
-    } else if (device->hasAttribute(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
-        root->publishCapability(delayClass(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, *device, SURFACE_DELAY_LIMIT_SECONDS, false));
+    } else if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
+        root->publishCapability(delayClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+                                           *device, SURFACE_DELAY_LIMIT_SECONDS, false));
         root->publishCapability(
-            delayClass(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, *device, SURFACE_DELAY_LIMIT_TENTHS, true));
+            delayClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, *device,
+                       SURFACE_DELAY_LIMIT_TENTHS, true));
     }
     return root;
 }
@@ -365,9 +411,9 @@ void WriteManageControllerParameters::splitCache(std::uint16_t total, std::uint8
 
 Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const bool percentGiven = hasArgument(Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
-    const bool ratioGiven = hasArgument(Core::ATTR_NAME_CACHE_RATIO);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const bool percentGiven = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
+    const bool ratioGiven = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO);
     double readPercent = 0;
     double writePercent = 0;
     if (percentGiven || ratioGiven) {
@@ -375,10 +421,13 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         // publishes, would make a negative or oversized cache size.
         bool valid = true;
         if (percentGiven) {
-            valid = readPercentText(getArgumentString(Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT), readPercent);
+            valid = readPercentText(
+                getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT),
+                readPercent);
             writePercent = 100.0 - readPercent;
         } else {
-            parseCacheRatio(getArgumentString(Core::ATTR_NAME_CACHE_RATIO), readPercent, writePercent);
+            parseCacheRatio(getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO),
+                            readPercent, writePercent);
         }
         if (writePercent < 0.0 || writePercent > 100.0)
             valid = false;
@@ -388,14 +437,17 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         if (tree && readPercentRange(*tree, minimum, maximum) && (readPercent < minimum || readPercent > maximum))
             valid = false;
         if (!valid || readPercent < 0.0 || readPercent > 100.0) {
-            setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              percentGiven ? Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT : Core::ATTR_NAME_CACHE_RATIO, result);
+            setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              percentGiven ? Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT
+                                           : Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO,
+                              result);
             return result;
         }
         SenseControllerCommand<IdentifyControllerTrait> identify;
         if (sendCommandPublishStatus(identify, access, result) &&
             (identify.payload()->dwEvenMoreControllerFlags & SPLIT_CACHE_FLAG) != 0)
-            return Settings::failedWithReason(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_SPLIT_CACHE);
+            return Settings::failedWithReason(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_SPLIT_CACHE);
     }
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cacheSense;
     sendCommandPublishStatus(cacheSense, access, result);
@@ -417,16 +469,19 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
     CONTROLLER_PARAMETERS parameters;
     std::memcpy(&parameters, parameterSense.payload(), sizeof parameters);
     bool changed = false;
-    if (hasArgument(Core::ATTR_NAME_POST_PROMPT_TIMEOUT)) {
-        parameters.bPOSTPromptTimeout = Common::parseNumber<unsigned char>(getArgumentString(Core::ATTR_NAME_POST_PROMPT_TIMEOUT));
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT)) {
+        parameters.bPOSTPromptTimeout = Common::parseNumber<unsigned char>(
+            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT));
         changed = true;
     }
-    if (hasArgument(Core::ATTR_NAME_EXPAND_PRIORITY)) {
-        parameters.bExpandPriority = priorityByte(EXPAND_PRIORITIES, getArgumentString(Core::ATTR_NAME_EXPAND_PRIORITY));
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY)) {
+        parameters.bExpandPriority = priorityByte(
+            EXPAND_PRIORITIES, getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY));
         changed = true;
     }
-    if (hasArgument(Core::ATTR_NAME_REBUILD_PRIORITY)) {
-        parameters.bRebuildPriority = priorityByte(REBUILD_PRIORITIES, getArgumentString(Core::ATTR_NAME_REBUILD_PRIORITY));
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY)) {
+        parameters.bRebuildPriority = priorityByte(
+            REBUILD_PRIORITIES, getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY));
         changed = true;
     }
     if (changed) {
@@ -435,7 +490,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             return result;
     }
 
-    if (hasArgument(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
+    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
         SenseControllerCommand<SenseSurfaceStatusTrait> surfaceSense;
         // A failed read is reported: a settings block read as zeros would
         // otherwise pass for a controller without surface analysis.
@@ -450,10 +505,11 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         // The settings block must lie wholly inside what the controller sent.
         if (offset < sizeof(SURFACE_STATUS::wSurfaceDelay) || received < sizeof(SURFACE_ANALYSIS_SETTINGS) ||
             offset > received - sizeof(SURFACE_ANALYSIS_SETTINGS))
-            return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         SURFACE_ANALYSIS_SETTINGS settings;
         std::memcpy(&settings, bytes + offset, sizeof settings);
-        const Common::string value = getArgumentString(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+        const Common::string value =
+            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         block.get()->wSurfaceDelay = 0;
         settings.bNextScanFrequency = 1;
         settings.dwOptions = SURFACE_OPTIONS;
@@ -464,9 +520,10 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
                 settings.wSurfaceAnalysisPriority = row.priority;
                 settings.dwOptions = row.options;
             }
-        if (value != Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED) {
-            const std::uint16_t delay =
-                surfaceDelay(getArgumentString(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY), SURFACE_DELAY_LIMIT_SECONDS, 10);
+        if (value != Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED) {
+            const std::uint16_t delay = surfaceDelay(
+                getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
+                SURFACE_DELAY_LIMIT_SECONDS, 10);
             block.get()->wSurfaceDelay = delay;
             settings.wConcurrentIdleDelay = delay;
         } else {
@@ -492,14 +549,19 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         sendCommandPublishStatus(surfaceSet, access, result);
         return result;
     }
-    const bool extended = hasArgument(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
-    if (extended || hasArgument(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
+    const bool extended =
+        hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
+    if (extended || hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
         SURFACE_DELAY delay;
         std::memset(&delay, 0, sizeof delay);
-        delay.wDelay = extended ? surfaceDelay(getArgumentString(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
-                                               SURFACE_DELAY_LIMIT_TENTHS, 1)
-                                : surfaceDelay(getArgumentString(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
-                                               SURFACE_DELAY_LIMIT_SECONDS, 10);
+        delay.wDelay =
+            extended
+                ? surfaceDelay(getArgumentString(
+                                   Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
+                               SURFACE_DELAY_LIMIT_TENTHS, 1)
+                : surfaceDelay(
+                      getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
+                      SURFACE_DELAY_LIMIT_SECONDS, 10);
         SetControllerCommand<SetSurfaceAnalysisDelayTrait> delaySet(delay);
         sendCommandPublishStatus(delaySet, access, result);
     }

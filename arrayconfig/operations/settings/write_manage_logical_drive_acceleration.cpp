@@ -4,27 +4,32 @@
 #include <vector>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/devices/discovery_support.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/creation_support.h"
-#include "operations/operation_texts.h"
-#include "operations/settings/settings_names.h"
-#include "operations/settings_support.h"
 #include "operations/settings/write_manage_array_accelerator.h"
-#include "reads/array_read_names.h"
+#include "operations/settings_support.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -40,13 +45,14 @@ constexpr std::uint8_t ACCELERATION_ALIGNED_CONFIGURATION_VERSION = 15;
 
 bool isAccelerated(const DevicePtr& array)
 {
-    return array->hasAttributeWithValue(Core::ATTR_NAME_ACCELERATION_MODE, Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
+    return array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE,
+                                        Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
 }
 
 DevicePtr nearestAbove(const DevicePtr& device, const char* type)
 {
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -55,8 +61,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                           Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         result = FilterIsNotCaching().apply(device);
         if (!result.isAvailable())
             return result;
@@ -65,16 +73,25 @@ public:
             return result;
         // Without an array controller nothing could carry the commands.
         const DevicePtr controller = findAccessController(device);
-        if (!controller ||
-            !controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_IO_BYPASS_SUPPORTED, Core::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_INTERFACE, Core::ATTR_VALUE_INTERFACE_SAS_SSD) &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_INTERFACE, Core::ATTR_VALUE_INTERFACE_SATA_SSD))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (device->hasAttribute(Core::ATTR_NAME_STATUS) &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        if (!controller || !controller->hasPrivateAttributeWithValue(
+                               Interface::StorageMod::ArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED,
+                               Interface::StorageMod::ArrayController::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD) &&
+            !device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS) &&
+            !device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
+            !device->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return result;
     }
 };
@@ -93,16 +110,22 @@ DevicePtr findAccessController(const DevicePtr& device)
 {
     if (!device)
         return DevicePtr();
-    if (device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    if (device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
     DevicePtr found;
-    for (const char* type : {Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::ATTR_VALUE_TYPE_HBA}) {
+    for (const char* type : {Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                             Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA}) {
         found = nearestAbove(device, type);
         if (found)
             break;
     }
-    if (found && !found->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        found = Creation::findFirstOfType(found, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    if (found &&
+        !found->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        found =
+            Creation::findFirstOfType(found, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     return found;
 }
 
@@ -113,7 +136,7 @@ WriteManageLogicalDriveAcceleration::~WriteManageLogicalDriveAcceleration() = de
 
 Common::string WriteManageLogicalDriveAcceleration::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION);
+    return Common::string(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION);
 }
 
 int WriteManageLogicalDriveAcceleration::getKind() const
@@ -133,43 +156,52 @@ Common::shared_ptr<Core::Capability> WriteManageLogicalDriveAcceleration::buildC
     if (!device)
         return root;
     const bool accelerated = isAccelerated(device);
-    CapabilityPtr mode = Settings::argumentClass(Core::ATTR_NAME_ACCELERATION_MODE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*mode, Common::string(Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH), accelerated, accelerated);
-    Settings::addInstance(*mode, Common::string(Core::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT), !accelerated, !accelerated);
+    CapabilityPtr mode = Settings::argumentClass(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE,
+                                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(
+        *mode, Common::string(Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH),
+        accelerated, accelerated);
+    Settings::addInstance(*mode, Common::string(Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT),
+                          !accelerated, !accelerated);
     root->publishCapability(mode);
     return root;
 }
 
 Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = device.getSharedThis();
-    if (!hasArgument(Core::ATTR_NAME_ACCELERATION_MODE)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_ACCELERATION_MODE, result);
+    if (!hasArgument(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE, result);
         return result;
     }
-    const Common::string wanted = getArgumentString(Core::ATTR_NAME_ACCELERATION_MODE);
+    const Common::string wanted = getArgumentString(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE);
     const bool accelerated = isAccelerated(self);
     bool enter = false;
-    if (wanted == Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH) {
+    if (wanted == Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH) {
         enter = true;
-    } else if (wanted != Core::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_ACCELERATION_MODE, result);
+    } else if (wanted != Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE, result);
         return result;
     }
     if (enter == accelerated)
         return result;
     auto* controller = dynamic_cast<Schema::ArrayController*>(findAccessController(self).get());
     if (controller == nullptr)
-        return Settings::failedWithReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return Settings::failedWithReason(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
 
     std::vector<std::uint16_t> numbers;
-    for (const DevicePtr& drive : Creation::findAllOfType(self, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        numbers.push_back(static_cast<std::uint16_t>(Common::toNumber<short>(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER))));
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(self, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        numbers.push_back(static_cast<std::uint16_t>(Common::toNumber<short>(
+            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))));
 
     // The cache is turned off before any drive bypasses it; when that fails,
     // no drive is moved, so no drive bypasses a cache still holding its data.
-    Core::OperationReturn step(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn step(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (enter) {
         setArrayAcceleratorForDrives(step, *controller, false, numbers);
         mergeFailure(result, step);

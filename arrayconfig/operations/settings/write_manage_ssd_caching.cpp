@@ -6,15 +6,14 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "discovery/capability_mask.h"
-#include "discovery/discovery_names.h"
-#include "operations/caching_names.h"
-#include "operations/operation_names.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/settings_support.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/logical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -27,9 +26,11 @@ using Switches = Interface::StorageMod::CapabilityMaskSwitches;
 
 // The write policies by the number the cache-parameter block holds (1 to 5).
 const char* const POLICIES[] = {
-    Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY,       Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH,
-    Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE,  Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE,
-    Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE,
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD,
 };
 constexpr unsigned COMMAND_LIMIT = 64;
 // The last byte of the caching algorithm's details is the warm depth.
@@ -41,16 +42,21 @@ public:
     {
         Core::FilterReturn result;
         if (!Switches::m_EnableAcousticDebug)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (!device->hasAttributeWithValue(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
         return result;
     }
 };
 
 CapabilityPtr limitClass(const char* name)
 {
-    CapabilityPtr limit = Settings::argumentClass(name, Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
+    CapabilityPtr limit =
+        Settings::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
     Settings::publishLimits(*limit, 0, COMMAND_LIMIT);
     Settings::addInstance(*limit, Common::string("0"), true, false);
     return limit;
@@ -64,7 +70,7 @@ WriteManageSSDCaching::~WriteManageSSDCaching() = default;
 
 Common::string WriteManageSSDCaching::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
+    return Common::string(Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
 }
 
 int WriteManageSSDCaching::getKind() const
@@ -82,23 +88,27 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::buildCapabilities(Co
     CapabilityPtr root(new Core::Capability());
     if (!device)
         return root;
-    const Common::string current = device->getValueString(Core::ATTR_NAME_CACHE_WRITE_POLICY);
-    CapabilityPtr policy = Settings::argumentClass(Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    const Common::string current =
+        device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY);
+    CapabilityPtr policy =
+        Settings::argumentClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     auto offer = [&](const char* value, bool isDefault) {
         Settings::addInstance(*policy, Common::string(value), isDefault, current == value);
     };
     if (Switches::m_EnableAcousticDebug) {
-        offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, false);
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0))
-            offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, false);
+        offer(Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, false);
+        if (!device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0))
+            offer(Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, false);
     }
-    offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, true);
-    offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, false);
-    offer(Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, false);
+    offer(Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, true);
+    offer(Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, false);
+    offer(Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, false);
     root->publishCapability(policy);
     if (!Switches::m_EnableZRQMasking) {
-        root->publishCapability(limitClass(Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS));
-        root->publishCapability(limitClass(Core::ATTR_NAME_MAX_LU_READ_COMMANDS));
+        root->publishCapability(limitClass(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS));
+        root->publishCapability(limitClass(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS));
     }
     return root;
 }
@@ -120,16 +130,17 @@ LU_CACHE_CREATE WriteManageSSDCaching::presentParameters(const LOGICAL_DRIVE_CON
 
 Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const std::uint16_t primary = Schema::LogicalDrive::getDriveNumber(device);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(primary);
     if (!sendCommandPublishStatus(sense, device, result))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILED);
+        return Core::OperationReturn(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
     const LOGICAL_DRIVE_CONFIG& config = *sense.payload();
     LU_CACHE_CREATE block = presentParameters(config, primary);
 
-    if (hasArgument(Core::ATTR_NAME_CACHE_WRITE_POLICY)) {
-        const Common::string policy = getArgumentString(Core::ATTR_NAME_CACHE_WRITE_POLICY);
+    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY)) {
+        const Common::string policy =
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY);
         bool known = false;
         for (std::uint8_t i = 0; i < std::size(POLICIES); ++i)
             if (policy == POLICIES[i]) {
@@ -137,19 +148,21 @@ Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& device)
                 known = true;
             }
         if (!known)
-            setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_CACHE_WRITE_POLICY, result);
+            setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, result);
     }
     const struct {
         const char* name;
         std::uint8_t& field;
-    } limits[] = {{Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, block.bMaxWriteCommands},
-                  {Core::ATTR_NAME_MAX_LU_READ_COMMANDS, block.bMaxReadCommands}};
+    } limits[] = {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS, block.bMaxWriteCommands},
+                  {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS, block.bMaxReadCommands}};
     for (const auto& limit : limits) {
         if (!hasArgument(limit.name))
             continue;
         const unsigned char value = Common::parseNumber<unsigned char>(getArgumentString(limit.name));
         if (value > COMMAND_LIMIT)
-            setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, limit.name, result);
+            setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, limit.name,
+                              result);
         else
             limit.field = value;
     }

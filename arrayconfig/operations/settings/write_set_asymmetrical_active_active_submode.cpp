@@ -2,9 +2,11 @@
 
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
 #include "reads/storage_system_read.h"
 
 namespace Operations {
@@ -21,8 +23,11 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result = Settings::controllerSettingsFilter(device, false);
-        if (result.isAvailable() && !device->hasAttribute(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+        if (result.isAvailable() &&
+            !device->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::
+                    ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
         return result;
     }
 };
@@ -36,7 +41,7 @@ WriteSetAsymmetricalActiveActiveSubmode::~WriteSetAsymmetricalActiveActiveSubmod
 
 Common::string WriteSetAsymmetricalActiveActiveSubmode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
 }
 
 int WriteSetAsymmetricalActiveActiveSubmode::getKind() const
@@ -52,24 +57,30 @@ Common::shared_ptr<Core::Filter> WriteSetAsymmetricalActiveActiveSubmode::pFilte
 Common::shared_ptr<Core::Capability> WriteSetAsymmetricalActiveActiveSubmode::buildCapabilities(
     Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
-                                         Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT};
+    static const char* const VALUES[] = {
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(Settings::enumerationClass(
-        Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, VALUES, 2, Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT,
-        device ? device->getValueString(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) : Common::string()));
+        Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, VALUES, 2,
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT,
+        device
+            ? device->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)
+            : Common::string()));
     return root;
 }
 
 Core::OperationReturn WriteSetAsymmetricalActiveActiveSubmode::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, result);
         return result;
     }
-    const bool implicit = getArgumentString(Core::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
-                          Core::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT;
+    const bool implicit =
+        getArgumentString(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT;
     Settings::rewriteRedundantParameters(device, result, [implicit](std::uint8_t* bytes, std::size_t length) {
         if (length <= MORE_SLOT_CONTROL_FLAGS)
             return false;

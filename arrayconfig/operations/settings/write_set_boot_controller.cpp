@@ -7,15 +7,10 @@
 #include "common/rom_variables.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
-#include "operations/settings/settings_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/array_controller.h"
-#include "schema/controller_devices.h"
-#include "schema/unavailable_reasons.h"
-#include "texts/presentation_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
 
 namespace Operations {
 
@@ -29,16 +24,23 @@ public:
     {
         Core::FilterReturn result;
         if (!Common::romVariablesSupported())
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-        if (device->hasAttribute(Core::ATTR_NAME_LOCATION) &&
-            !device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!device->hasAttribute(Core::ATTR_NAME_SLOT) || device->hasAttributeWithValue(Core::ATTR_NAME_SLOT, Core::ATTR_VALUE_SLOT_UNKNOWN))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) &&
+            !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) ||
+            device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         std::uint8_t probe = 0;
         std::size_t length = sizeof probe;
         if (!Common::readRomVariable(BOOT_RECORDS, &probe, length))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_FOUND);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_FOUND);
         return result;
     }
 };
@@ -51,7 +53,7 @@ WriteSetBootController::~WriteSetBootController() = default;
 
 Common::string WriteSetBootController::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_BOOT_CONTROLLER);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_CONTROLLER);
 }
 
 int WriteSetBootController::getKind() const
@@ -69,32 +71,39 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& dev
     // Without the system ROM's variables nothing can be changed: the result
     // says so, as the split read cache's does.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-    if (!device.hasAttribute(Core::ATTR_NAME_SLOT))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-    const Common::string slotText = device.getValueString(Core::ATTR_NAME_SLOT);
-    if (slotText == Core::ATTR_VALUE_SLOT_UNKNOWN) {
-        Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILURE);
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_SLOT, result);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    if (!device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT))
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    const Common::string slotText = device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    if (slotText == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
+        Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, result);
         return result;
     }
     const auto slot = static_cast<std::uint8_t>(std::strtol(slotText.c_str(), nullptr, 10) & 0xFF);
     std::int32_t id = 0;
-    StringUtils::toInt32(id, device.getValueString(Core::ATTR_NAME_SUBSYSTEM_ID));
+    StringUtils::toInt32(id, device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
     const auto identity = static_cast<std::uint32_t>(id);
 
     if (Common::BootUtils::findRecord(slot, identity) < 0) {
-        if (!device.hasAttribute(Core::ATTR_NAME_PCI_BUS) || !device.hasAttribute(Core::ATTR_NAME_PCI_FUNCTION))
-            return Core::OperationReturn(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS) ||
+            !device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION))
+            return Core::OperationReturn(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         Common::BootUtils::addRecord(identity, slot,
-                                     Common::parseNumber<unsigned char>(device.getValueString(Core::ATTR_NAME_PCI_BUS)),
-                                     Common::parseNumber<unsigned char>(device.getValueString(Core::ATTR_NAME_PCI_FUNCTION)));
+                                     Common::parseNumber<unsigned char>(device.getValueString(
+                                         Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS)),
+                                     Common::parseNumber<unsigned char>(device.getValueString(
+                                         Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION)));
         if (Common::BootUtils::findRecord(slot, identity) < 0)
-            return Core::OperationReturn(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_ADD_FAILED);
+            return Core::OperationReturn(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_ADD_FAILED);
     }
     if (!Common::BootUtils::makeFirstRecord(slot, identity))
-        return Core::OperationReturn(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_SET_FAILED);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_SET_FAILED);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

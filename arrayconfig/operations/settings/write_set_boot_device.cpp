@@ -3,18 +3,18 @@
 #include "common/rom_variables.h"
 #include "core/attributes.h"
 #include "discovery/capability_mask.h"
-#include "operations/operation_names.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/settings_support.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
 namespace {
 
 // The operation's own argument name; no module exports it.
-constexpr auto& BOOT_DEVICE_ORDER = Core::ATTR_NAME_BOOT_DEVICE_ORDER;
+constexpr auto& BOOT_DEVICE_ORDER = Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_DEVICE_ORDER;
 
 class WriteSetBootDeviceFilter : public Core::Filter {
 public:
@@ -22,7 +22,8 @@ public:
     {
         Core::FilterReturn result;
         if (!Common::romVariablesSupported() || !Interface::StorageMod::CapabilityMaskSwitches::m_EnableExperimental)
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         return result;
     }
 };
@@ -35,7 +36,7 @@ WriteSetBootDevice::~WriteSetBootDevice() = default;
 
 Common::string WriteSetBootDevice::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_BOOT_DEVICE);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_DEVICE);
 }
 
 int WriteSetBootDevice::getKind() const
@@ -51,7 +52,8 @@ Common::shared_ptr<Core::Filter> WriteSetBootDevice::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteSetBootDevice::buildCapabilities(Common::shared_ptr<Core::Device>)
 {
     Settings::CapabilityPtr root(new Core::Capability());
-    Settings::CapabilityPtr order = Settings::argumentClass(BOOT_DEVICE_ORDER, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::CapabilityPtr order = Settings::argumentClass(
+        BOOT_DEVICE_ORDER, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     bool first = true;
     // The device at the front boots first: it is the current one.
     for (const Common::string& name : Common::BootOrder::getBootDeviceNames()) {
@@ -67,12 +69,12 @@ Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&)
     // Without the system ROM's variables nothing can be changed: the result
     // says so, as the split read cache's does.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     if (!hasArgument(BOOT_DEVICE_ORDER))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     if (!Common::BootOrder::setFirstBootDevice(getArgumentString(BOOT_DEVICE_ORDER)))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
-    return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -3,26 +3,26 @@
 #include <cctype>
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/scsi_status.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "discovery/discovery_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/remote_volume.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "operations/creation_support.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
-#include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
-#include "schema/remote_volume.h"
-#include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -36,20 +36,22 @@ constexpr std::size_t IDENTIFIER_BYTES = 16;
 constexpr std::size_t IDENTIFIER_DIGITS = 2 * IDENTIFIER_BYTES;
 
 const char* const UNUSABLE_STATUSES[] = {
-    Core::ATTR_VALUE_STATUS_FAILED,
-    Core::ATTR_VALUE_STATUS_NOT_CONFIGURED,
-    Core::ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED,
-    Core::ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
-    Core::ATTR_VALUE_STATUS_NOT_YET_AVAILABLE,
-    Core::ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT,
-    Core::ATTR_VALUE_STATUS_EJECTED,
-    Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_YET_AVAILABLE,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_DISABLED_FROM_SCSI_ID_CONFLICT,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EJECTED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
 };
 
 bool isControllerOrStorageSystem(const DevicePtr& device)
 {
-    return device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-           device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    return device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                         Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+           device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                         Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
 }
 
 // The local volumes and then the remote volumes the argument tree offers.
@@ -57,11 +59,14 @@ void offeredVolumes(const DevicePtr& device, Creation::DeviceList& local, Creati
 {
     if (!device || !isControllerOrStorageSystem(device))
         return;
-    for (const DevicePtr& drive : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
+    for (const DevicePtr& drive :
+         Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) &&
             WriteSetBootVolume::volumeUsable(drive))
             local.push_back(drive);
-    for (const DevicePtr& volume : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME))
+    for (const DevicePtr& volume :
+         Creation::findAllOfType(device, Interface::StorageMod::RemoteVolume::ATTR_VALUE_TYPE_REMOTE_VOLUME))
         if (WriteSetBootVolume::volumeUsable(volume))
             remote.push_back(volume);
 }
@@ -86,25 +91,36 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         // A storage system without a controller below it has nothing to keep
         // the choice in.
         const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
-        if (!controller || controller->hasAttributeWithValue(Core::ATTR_NAME_BUS_TYPE, Core::ATTR_VALUE_BUS_TYPE_FIBRE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!controller->hasAttribute(Core::ATTR_NAME_BOOT_VOLUME_PRIMARY))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_REMOTE_VOLUME).empty())
+        if (!controller ||
+            controller->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
+                                              Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!Creation::findAllOfType(device, Interface::StorageMod::RemoteVolume::ATTR_VALUE_TYPE_REMOTE_VOLUME)
+                 .empty())
             return result;
-        const Creation::DeviceList arrays = Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_ARRAY);
+        const Creation::DeviceList arrays =
+            Creation::findAllOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
         if (arrays.empty())
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         for (const DevicePtr& array : arrays)
-            if (array->hasAttribute(Core::ATTR_NAME_STATUS) &&
-                !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED))
+            if (array->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) &&
+                !array->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
                 return result;
-        return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        return result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     }
 };
 
@@ -116,7 +132,7 @@ WriteSetBootVolume::~WriteSetBootVolume() = default;
 
 Common::string WriteSetBootVolume::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_BOOT_VOLUME);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME);
 }
 
 int WriteSetBootVolume::getKind() const
@@ -132,7 +148,7 @@ Common::shared_ptr<Core::Filter> WriteSetBootVolume::pFilterImpl() const
 bool WriteSetBootVolume::volumeUsable(const Common::shared_ptr<Core::Device>& volume)
 {
     for (const char* status : UNUSABLE_STATUSES)
-        if (volume->hasAttributeWithValue(Core::ATTR_NAME_STATUS, status))
+        if (volume->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status))
             return false;
     return true;
 }
@@ -150,8 +166,10 @@ bool WriteSetBootVolume::identifierOffered(const Common::shared_ptr<Core::Device
     offeredVolumes(device, local, remote);
     for (const Creation::DeviceList* volumes : {&local, &remote})
         for (const DevicePtr& volume : *volumes)
-            if (volume->hasAttribute(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) &&
-                sameIdentifier(volume->getValueString(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), identifier))
+            if (volume->hasAttribute(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) &&
+                sameIdentifier(
+                    volume->getValueString(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER),
+                    identifier))
                 return true;
     return false;
 }
@@ -159,25 +177,32 @@ bool WriteSetBootVolume::identifierOffered(const Common::shared_ptr<Core::Device
 Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildLocationCapability(const DevicePtr& device,
                                                                                  const Common::string& current)
 {
-    CapabilityPtr location(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_VOLUME_LOCATION), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    CapabilityPtr location(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUME_LOCATION),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     Creation::DeviceList local;
     Creation::DeviceList remote;
     offeredVolumes(device, local, remote);
     const struct {
         const char* value;
         const Creation::DeviceList& volumes;
-    } places[] = {{Core::ATTR_VALUE_VOLUME_LOCATION_LOCAL, local}, {Core::ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
+    } places[] = {{Interface::StorageMod::ArrayController::ATTR_VALUE_VOLUME_LOCATION_LOCAL, local},
+                  {Interface::StorageMod::ArrayController::ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
     for (const auto& place : places) {
         CapabilityPtr instance = Settings::addInstance(*location, Common::string(place.value), false, false);
-        if (place.value == Core::ATTR_VALUE_VOLUME_LOCATION_LOCAL)
-            instance->publishAttribute(
-                Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
-        CapabilityPtr identifiers = Settings::argumentClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        if (place.value == Interface::StorageMod::ArrayController::ATTR_VALUE_VOLUME_LOCATION_LOCAL)
+            instance->publishAttribute(Core::AttributePair(
+                Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        CapabilityPtr identifiers =
+            Settings::argumentClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
         for (const DevicePtr& volume : place.volumes) {
-            const Common::string identifier = volume->getValueString(Core::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+            const Common::string identifier =
+                volume->getValueString(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
             Settings::addInstance(*identifiers, identifier, false, identifier == current);
         }
         instance->publishCapability(identifiers);
@@ -191,13 +216,23 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildCapabilities(Commo
     if (!device)
         return root;
     const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
-    const Common::string primary = controller ? controller->getValueString(Core::ATTR_NAME_BOOT_VOLUME_PRIMARY) : Common::string();
+    const Common::string primary =
+        controller ? controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY)
+                   : Common::string();
     const Common::string secondary =
-        controller ? controller->getValueString(Core::ATTR_NAME_BOOT_VOLUME_SECONDARY) : Common::string();
-    CapabilityPtr precedence = Settings::argumentClass(Core::ATTR_NAME_BOOT_VOLUME_PRECEDENCE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*precedence, Common::string(Core::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY), true, false)
+        controller ? controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY)
+                   : Common::string();
+    CapabilityPtr precedence =
+        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::addInstance(
+        *precedence, Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY),
+        true, false)
         ->publishCapability(buildLocationCapability(device, primary));
-    Settings::addInstance(*precedence, Common::string(Core::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false, false)
+    Settings::addInstance(
+        *precedence,
+        Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false,
+        false)
         ->publishCapability(buildLocationCapability(device, secondary));
     root->publishCapability(precedence);
     return root;
@@ -215,19 +250,23 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::StorageSystem& device)
 
 Core::OperationReturn WriteSetBootVolume::setBootVolume(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_UNIQUE_ID)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
-    const Common::string identifier = getArgumentString(Core::ATTR_NAME_UNIQUE_ID);
+    const Common::string identifier = getArgumentString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     // Whatever text arrived would otherwise be decoded into the field and
     // make the controller boot from no volume at all.
     if (!identifierOffered(device.getSharedThis(), identifier)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID, result);
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
-    const bool secondary = hasArgumentWithValue(Core::ATTR_NAME_BOOT_VOLUME_PRECEDENCE, Core::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
+    const bool secondary =
+        hasArgumentWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
     const Common::string bytes = hexStringToBytes(identifier);
     Settings::rewriteControllerParameters(access, result, [&](CONTROLLER_PARAMETERS& block) {
         char* field = secondary ? block.sSecondaryBootLUN : block.sPrimaryBootLUN;

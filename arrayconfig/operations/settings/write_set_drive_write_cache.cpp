@@ -1,10 +1,11 @@
 #include "operations/settings/write_set_drive_write_cache.h"
 
 #include "core/attributes.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -17,8 +18,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result = Settings::controllerSettingsFilter(device, false);
-        if (result.isAvailable() && !device->hasAttribute(Core::ATTR_NAME_DRIVE_WRITE_CACHE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (result.isAvailable() &&
+            !device->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE))
+            result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
     }
 };
@@ -31,7 +34,7 @@ WriteSetDriveWriteCache::~WriteSetDriveWriteCache() = default;
 
 Common::string WriteSetDriveWriteCache::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE);
+    return Common::string(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE);
 }
 
 int WriteSetDriveWriteCache::getKind() const
@@ -46,13 +49,17 @@ Common::shared_ptr<Core::Filter> WriteSetDriveWriteCache::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteSetDriveWriteCache::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {Core::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED, Core::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED};
-    const bool enabled =
-        device && device->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_WRITE_CACHE, Core::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
+    static const char* const VALUES[] = {Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED,
+                                         Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED};
+    const bool enabled = device && device->hasAttributeWithValue(
+                                       Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE,
+                                       Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(Settings::enumerationClass(
-        Core::ATTR_NAME_DRIVE_WRITE_CACHE, VALUES, 2, Core::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED,
-        enabled ? Core::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED : Core::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED));
+        Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE, VALUES, 2,
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED,
+        enabled ? Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED
+                : Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED));
     return root;
 }
 
@@ -68,8 +75,9 @@ Core::OperationReturn WriteSetDriveWriteCache::visit(Schema::ArrayController& de
 
 Core::OperationReturn WriteSetDriveWriteCache::execute(BMICDevice& access)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const bool enable = getArgumentString(Core::ATTR_NAME_DRIVE_WRITE_CACHE) == Core::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED;
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const bool enable = getArgumentString(Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE) ==
+                        Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED;
     Settings::rewriteControllerParameters(access, result, [enable](CONTROLLER_PARAMETERS& block) {
         block.bDriveConfigurationFlags = static_cast<std::uint8_t>(
             enable ? block.bDriveConfigurationFlags | DRIVE_WRITE_CACHE_BIT

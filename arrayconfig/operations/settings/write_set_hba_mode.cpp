@@ -2,12 +2,13 @@
 
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/settings_support.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -17,8 +18,9 @@ constexpr std::uint8_t HBA_MODE_BITS = 0x0C;
 
 bool supportsHbaMode(const Settings::DevicePtr& controller)
 {
-    return controller &&
-           controller->hasAttributeWithValue(Core::ATTR_NAME_HBA_MODE_SUPPORTED, Core::ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE);
+    return controller && controller->hasAttributeWithValue(
+                             Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_SUPPORTED,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE);
 }
 
 class WriteSetHBAModeFilter : public Core::Filter {
@@ -27,7 +29,8 @@ public:
     {
         Core::FilterReturn result;
         if (!supportsHbaMode(Settings::arrayControllerAtOrBelow(findOwningController(device))))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         return result;
     }
 };
@@ -40,7 +43,7 @@ WriteSetHBAMode::~WriteSetHBAMode() = default;
 
 Common::string WriteSetHBAMode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_HBA_MODE);
+    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_HBA_MODE);
 }
 
 int WriteSetHBAMode::getKind() const
@@ -55,29 +58,38 @@ Common::shared_ptr<Core::Filter> WriteSetHBAMode::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteSetHBAMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {Core::ATTR_VALUE_HBA_MODE_ENABLE, Core::ATTR_VALUE_HBA_MODE_DISABLE};
+    static const char* const VALUES[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE,
+                                         Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_DISABLE};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!supportsHbaMode(device))
         return root;
-    const bool enabled = device->hasAttributeWithValue(Core::ATTR_NAME_HBA_MODE_ENABLED, Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
-    root->publishCapability(Settings::enumerationClass(Core::ATTR_NAME_HBA_MODE, VALUES, 2, Core::ATTR_VALUE_HBA_MODE_DISABLE,
-                                                       enabled ? Core::ATTR_VALUE_HBA_MODE_ENABLE
-                                                               : Core::ATTR_VALUE_HBA_MODE_DISABLE));
+    const bool enabled =
+        device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+    root->publishCapability(
+        Settings::enumerationClass(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE, VALUES, 2,
+                                   Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_DISABLE,
+                                   enabled ? Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE
+                                           : Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_DISABLE));
     return root;
 }
 
 Core::OperationReturn WriteSetHBAMode::visit(Schema::ArrayController& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    const bool given = hasArgument(Core::ATTR_NAME_HBA_MODE);
-    const bool enable = getArgumentString(Core::ATTR_NAME_HBA_MODE) == Core::ATTR_VALUE_HBA_MODE_ENABLE;
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const bool given = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE);
+    const bool enable = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE) ==
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE;
     // In HBA mode the host sees the physical drives themselves: logical
     // drives still on the controller would be cut off from their data.
     if (enable) {
         Core::DeviceFinder finder(device.getSharedThis());
-        finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        finder.addCriterion(Core::AttributePair(
+            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
-            return Settings::failedWithReason(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_LOGICAL_DRIVES);
+            return Settings::failedWithReason(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_LOGICAL_DRIVES);
     }
     Settings::rewriteControllerParameters(device, result, [given, enable](CONTROLLER_PARAMETERS& block) {
         if (!given)

@@ -2,14 +2,17 @@
 
 #include <cstring>
 
-#include "commands/command_names.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/maintenance/maintenance_names.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
-#include "reads/read_names.h"
 #include "schema/controller_status_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
@@ -50,16 +53,27 @@ public:
         if (!result.isAvailable())
             return result;
         const Settings::DevicePtr owner = findOwningController(device);
-        if (!owner || !owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!owner ||
+            !owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(owner);
-        if (controller && controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
-                                                                   Core::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!owner->hasAttribute(Core::ATTR_NAME_REDUNDANCY_MODE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
-        if (!owner->hasAttributeWithValue(Core::ATTR_NAME_REDUNDANCY_MODE, Core::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+        if (controller &&
+            controller->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
+            return result.setUnavailableReason(
+                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (!owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE))
+            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
+        if (!owner->hasAttributeWithValue(
+                Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::
+                    ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
         return result;
     }
 };
@@ -72,7 +86,7 @@ WriteSetPreferredPath::~WriteSetPreferredPath() = default;
 
 Common::string WriteSetPreferredPath::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_PREFERRED_PATH);
+    return Common::string(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
 }
 
 int WriteSetPreferredPath::getKind() const
@@ -96,8 +110,9 @@ Common::shared_ptr<Core::Capability> WriteSetPreferredPath::buildCapabilities(Co
         const auto& map = system->getPreferredPathMap();
         current = map.isSet(number) ? "1" : "0";
     }
-    Settings::CapabilityPtr slot = Settings::argumentClass(Core::ATTR_NAME_IO_SLOT,
-                                                           Core::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    Settings::CapabilityPtr slot =
+        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT,
+                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (const char* value : VALUES)
         Settings::addInstance(*slot, value, current == value, current == value);
     root->publishCapability(slot);
@@ -135,12 +150,13 @@ bool WriteSetPreferredPath::setOwnership(std::uint8_t* block, std::size_t length
 
 Core::OperationReturn WriteSetPreferredPath::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_IO_SLOT)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_IO_SLOT, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT, result);
         return result;
     }
-    const bool slotOne = getArgumentString(Core::ATTR_NAME_IO_SLOT) != "0";
+    const bool slotOne = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT) != "0";
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(device);
     BMICDevice& access = device;
     const std::uint16_t maximum = access.maxLogicalDrives();
@@ -151,7 +167,7 @@ Core::OperationReturn WriteSetPreferredPath::visit(Schema::LogicalDrive& device)
     });
     // An ownership map the block places outside itself is not written into.
     if (!fits && result.isSuccess())
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 

@@ -8,18 +8,17 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation_support.h"
-#include "operations/settings/settings_names.h"
 #include "operations/settings_support.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -33,13 +32,15 @@ constexpr std::size_t SET_SPARE_MODE_FIXED_MAP_BYTES = 16;
 
 bool predictiveEnabled(const Core::Device& controller)
 {
-    return controller.hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                   Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    return controller.hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
 bool isRaid0(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
+    return drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
 }
 
 class SpareModeFilter : public Core::Filter {
@@ -47,29 +48,39 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED,
-                                                  Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE))
-            return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        if (!device->hasPrivateAttributeWithValue(
+                Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE))
+            return result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         result = Settings::controllerSettingsFilter(device, false);
         if (!result.isAvailable())
             return result;
         const bool predictive = predictiveEnabled(*device);
-        const bool roaming = device->hasPrivateAttributeWithValue(Core::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                                                  Core::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE);
-        for (const DevicePtr& arrayDevice : Creation::findAllOfType(device, Core::ATTR_VALUE_TYPE_ARRAY)) {
+        const bool roaming = device->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE);
+        for (const DevicePtr& arrayDevice :
+             Creation::findAllOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
             auto* array = dynamic_cast<Schema::Array*>(arrayDevice.get());
             if (array == nullptr)
                 continue;
-            for (const DevicePtr& drive : Creation::findAllOfType(arrayDevice, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+            for (const DevicePtr& drive : Creation::findAllOfType(
+                     arrayDevice, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
                 if (!isRaid0(drive) || !predictive)
                     continue;
                 if (!array->getActiveSpareDriveMap().empty())
-                    return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
+                    return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                           ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
                 if (roaming && array->getSpareRebuildMode() == Schema::Array::SPARE_REBUILD_MODE_ROAMING)
-                    return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ROAMING_SPARE_ARRAY_HAS_RAID_0_DRIVE);
+                    return result.setUnavailableReason(
+                        Interface::ConfigMod::UnavailableOperationReason::
+                            ATTR_VALUE_UNAVAILABLE_REASON_ROAMING_SPARE_ARRAY_HAS_RAID_0_DRIVE);
             }
-            if (arrayDevice->hasAttributeWithValue(Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
-                return result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+            if (arrayDevice->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                                   Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
+                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                                       ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         }
         return result;
     }
@@ -83,7 +94,7 @@ WriteSetSpareMode::~WriteSetSpareMode() = default;
 
 Common::string WriteSetSpareMode::getName() const
 {
-    return Common::string(Core::OPERATION_WRITE_SET_SPARE_MODE);
+    return Common::string(Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE);
 }
 
 int WriteSetSpareMode::getKind() const
@@ -98,27 +109,34 @@ Common::shared_ptr<Core::Filter> WriteSetSpareMode::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteSetSpareMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {Core::ATTR_VALUE_SPARE_MODE_LEGACY, Core::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD};
+    static const char* const VALUES[] = {
+        Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const bool predictive = device && predictiveEnabled(*device);
     root->publishCapability(Settings::enumerationClass(
-        Core::ATTR_NAME_SPARE_MODE, VALUES, 2, Core::ATTR_VALUE_SPARE_MODE_LEGACY,
-        predictive ? Core::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD : Core::ATTR_VALUE_SPARE_MODE_LEGACY));
+        Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, VALUES, 2,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
+        predictive ? Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD
+                   : Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY));
     return root;
 }
 
 void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::OperationReturn& result)
 {
-    for (const DevicePtr& arrayDevice : Creation::findAllOfType(controller.getSharedThis(), Core::ATTR_VALUE_TYPE_ARRAY)) {
+    for (const DevicePtr& arrayDevice :
+         Creation::findAllOfType(controller.getSharedThis(), Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(arrayDevice.get());
         if (array == nullptr)
             continue;
         BMICDevice& access = *array;
         const bool extended = access.maxPhysicalDrives() > SET_SPARE_MODE_FIXED_MAP_DRIVES;
         const std::size_t extendedLength = (static_cast<std::size_t>(access.maxPhysicalDrives()) + 7) / 8;
-        for (const DevicePtr& drive : Creation::findAllOfType(arrayDevice, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-            if (!isRaid0(drive) || !drive->hasAttribute(Core::ATTR_NAME_STATUS) ||
-                drive->getValueString(Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_FAILED)
+        for (const DevicePtr& drive :
+             Creation::findAllOfType(arrayDevice, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+            if (!isRaid0(drive) || !drive->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ||
+                drive->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)
                 continue;
             const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(*drive);
             SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(number);
@@ -132,7 +150,7 @@ void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::Oper
                 // The extended map must lie inside the block the controller sent.
                 const std::size_t offset = record.wOffsetToExtendedSpareAssignmentMap;
                 if (offset < SET_SPARE_MODE_FIXED_MAP_BYTES || offset + extendedLength > sizeof record) {
-                    result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+                    result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
                     return;
                 }
                 std::memset(reinterpret_cast<std::uint8_t*>(&record) + offset, 0, extendedLength);
@@ -146,15 +164,18 @@ void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::Oper
 
 Core::OperationReturn WriteSetSpareMode::visit(Schema::ArrayController& device)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_SPARE_MODE)) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_SPARE_MODE, result);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE)) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
         return result;
     }
-    const Common::string mode = getArgumentString(Core::ATTR_NAME_SPARE_MODE);
-    const bool toPredictive = mode == Core::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD;
-    if (!toPredictive && mode != Core::ATTR_VALUE_SPARE_MODE_LEGACY) {
-        setArgumentStatus(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_SPARE_MODE, result);
+    const Common::string mode = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE);
+    const bool toPredictive =
+        mode == Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD;
+    if (!toPredictive && mode != Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY) {
+        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
         return result;
     }
     // The controller's own block decides, not the tree: the bit is set as

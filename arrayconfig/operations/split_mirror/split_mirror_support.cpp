@@ -9,18 +9,20 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -54,14 +56,15 @@ namespace SplitMirror {
 
 DeviceList logicalDrivesOf(const DevicePtr& array)
 {
-    return findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    return findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
 DeviceList sortedLogicalDrives(const DevicePtr& array)
 {
     DeviceList drives = logicalDrivesOf(array);
     NumericAttributeOrder order;
-    order.attributeName = Core::ATTR_NAME_DATA_OFFSET;
+    order.attributeName = Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET;
     sortDevicesByNumericAttribute(drives.begin(), drives.end(), order);
     return drives;
 }
@@ -76,53 +79,70 @@ bool hasArgument(const Core::DeviceOperation& operation, const char* name, const
 
 Core::OperationReturn failed(const char* reason)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_FAILED);
-    result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+    Core::OperationReturn result(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                                Core::AttributeValue(reason)));
     return result;
 }
 
 bool isTwoWayMirror(const Core::Device& logicalDrive)
 {
-    return logicalDrive.hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_1) ||
-           logicalDrive.hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_10);
+    return logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1) ||
+           logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10);
 }
 
 bool isThreeWayMirror(const Core::Device& logicalDrive)
 {
-    return logicalDrive.hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_1ADM) ||
-           logicalDrive.hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_10ADM);
+    return logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM) ||
+           logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM);
 }
 
 void requireArrayStatus(Core::FilterReturn& result, const Core::Device& array)
 {
     if (!result.isAvailable())
         return;
-    if (!array.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) &&
-        !array.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-    if (array.hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+    if (!array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
+        !array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+    if (array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                    Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
 }
 
 void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& array, const DevicePtr& owner)
 {
-    const bool nWay = owner && owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_NWAY_MIRRORING_SUPPORTED,
-                                                                    Core::ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE);
+    const bool nWay = owner && owner->hasPrivateAttributeWithValue(
+                                   Interface::ConfigMod::Array::ATTR_NAME_NWAY_MIRRORING_SUPPORTED,
+                                   Interface::ConfigMod::Array::ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE);
     for (const DevicePtr& drive : logicalDrivesOf(array)) {
         if (!result.isAvailable())
             return;
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
-        else if (!drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0) &&
+        if (!drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+        else if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) &&
                  (!nWay || !isTwoWayMirror(*drive)))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
     }
 }
 
 bool signaturesMatch(const Core::Device& a, const Core::Device& b)
 {
-    return a.getValueString(Core::ATTR_NAME_SIGNATURE) == b.getValueString(Core::ATTR_NAME_SIGNATURE_OTHER) &&
-           a.getValueString(Core::ATTR_NAME_SIGNATURE_OTHER) == b.getValueString(Core::ATTR_NAME_SIGNATURE);
+    return a.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE) ==
+               b.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) &&
+           a.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ==
+               b.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE);
 }
 
 DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
@@ -130,7 +150,8 @@ DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
     DeviceList unsplit;
     for (const DevicePtr& drive : logicalDrives) {
         // A logical drive never split names no other half.
-        const Common::string other = drive->getValueString(Core::ATTR_NAME_SIGNATURE_OTHER);
+        const Common::string other =
+            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
         bool half = false;
         if (!other.empty() && other != "0")
             for (const DevicePtr& partner : logicalDrives)
@@ -143,14 +164,20 @@ DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
 
 bool isCompatibleMirrorPair(const DevicePtr&, const DevicePtr& a, const DevicePtr& b)
 {
-    const bool a0 = a->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
-    const bool b0 = b->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
+    const bool a0 = a->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
+    const bool b0 = b->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
     const bool a1 = isTwoWayMirror(*a);
     const bool b1 = isTwoWayMirror(*b);
     const bool levels = (a0 && (b0 || b1)) || (a1 && b0);
     // A mirrored side counts its data twice.
-    const std::uint64_t aBlocks = Common::toNumber<std::uint64_t>(a->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS)) >> (a1 ? 1 : 0);
-    const std::uint64_t bBlocks = Common::toNumber<std::uint64_t>(b->getValueString(Core::ATTR_NAME_TOTAL_BLOCKS)) >> (b1 ? 1 : 0);
+    const std::uint64_t aBlocks = Common::toNumber<std::uint64_t>(a->getValueString(
+                                      Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) >>
+                                  (a1 ? 1 : 0);
+    const std::uint64_t bBlocks = Common::toNumber<std::uint64_t>(b->getValueString(
+                                      Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) >>
+                                  (b1 ? 1 : 0);
     return levels && aBlocks == bBlocks;
 }
 
@@ -158,11 +185,16 @@ bool isMatchingPair(const DevicePtr& owner, const DevicePtr& a, const DevicePtr&
 {
     if (!signaturesMatch(*a, *b))
         return false;
-    if (!a->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) ||
-        !b->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) || !isCompatibleMirrorPair(owner, a, b))
+    if (!a->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                  Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
+        !b->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                  Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
+        !isCompatibleMirrorPair(owner, a, b))
         return false;
-    for (const char* name : {Core::ATTR_NAME_STRIPE_SIZE, Core::ATTR_NAME_SECTORS, Core::ATTR_NAME_ARRAY_ACCELERATOR,
-                             Core::ATTR_NAME_DATA_OFFSET})
+    for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                             Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET})
         if (!a->hasAttribute(name) || !b->hasAttribute(name) || a->getValueString(name) != b->getValueString(name))
             return false;
     return true;
@@ -201,18 +233,19 @@ Common::string physicalDriveUniqueId(const DevicePtr& controller, std::uint16_t 
 {
     char text[8];
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(index));
-    for (const DevicePtr& drive : findAll(controller, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
-        if (drive->getValueString(Core::ATTR_NAME_DEVICE_NUMBER) == text)
-            return drive->getValueString(Core::ATTR_NAME_UNIQUE_ID);
+    for (const DevicePtr& drive : findAll(controller, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (drive->getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER) == text)
+            return drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     return Common::string();
 }
 
 Capability newClass(const char* name, const char* instanceType, const char* cardinality)
 {
-    return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
-                                          Core::AttributeValue(cardinality),
-                                          Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
-                                          Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Capability(
+        new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
+                            Core::AttributeValue(cardinality), Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Capability newInstance(const Common::string& value, bool isDefault)

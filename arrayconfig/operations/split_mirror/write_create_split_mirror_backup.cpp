@@ -1,6 +1,9 @@
 #include "operations/split_mirror/write_create_split_mirror_backup.h"
 
 #include "core/attributes.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
 #include "schema/controller_status_filters.h"
@@ -37,7 +40,7 @@ WriteCreateSplitMirrorBackup::~WriteCreateSplitMirrorBackup() = default;
 
 Common::string WriteCreateSplitMirrorBackup::getName() const
 {
-    return Core::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP;
 }
 
 int WriteCreateSplitMirrorBackup::getKind() const
@@ -57,7 +60,9 @@ Common::shared_ptr<Core::Capability> WriteCreateSplitMirrorBackup::buildCapabili
     auto* array = dynamic_cast<Schema::Array*>(device.get());
     if (array == nullptr || !buildMirrorCapabilities(*array, root))
         root->publishAttribute(Core::AttributePair(
-            Core::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(Core::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
+            Core::AttributeValue(Interface::ConfigMod::UnavailableOperationReason::
+                                     ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
     return root;
 }
 

@@ -1,19 +1,23 @@
 #include "operations/split_mirror/write_join_array.h"
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/filters/transformation_filters.h"
@@ -40,11 +44,13 @@ void joinArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteJo
         return;
     requireArrayStatus(result, *array);
     if (result.isAvailable() && array->getLogicalDriveMap().empty())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     if (result.isAvailable())
         requireJoinableLogicalDrives(result, device, findOwningController(device));
     if (result.isAvailable() && !Transformation::hasChildren(operation.buildCapabilities(device)))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
 }
 
 }  // namespace
@@ -54,7 +60,7 @@ WriteJoinArray::~WriteJoinArray() = default;
 
 Common::string WriteJoinArray::getName() const
 {
-    return Core::OPERATION_WRITE_JOIN_ARRAY;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY;
 }
 
 int WriteJoinArray::getKind() const
@@ -75,17 +81,23 @@ bool WriteJoinArray::isCompatibleMirrorPair(const DevicePtr& controller, const D
 Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Capability root(new Core::Capability());
-    Capability partners =
-        newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE, Core::ATTR_VALUE_CARDINALITY_SINGLE);
+    Capability partners = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                   Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
     const DevicePtr owner = findOwningController(device);
     const DeviceList own = sortedLogicalDrives(device);
     bool first = true;
-    for (const DevicePtr& candidate : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY)) {
-        if (!device->hasAttribute(Core::ATTR_NAME_ARRAY_NUMBER) || !candidate->hasAttribute(Core::ATTR_NAME_ARRAY_NUMBER) ||
-            device->getValueString(Core::ATTR_NAME_ARRAY_NUMBER) == candidate->getValueString(Core::ATTR_NAME_ARRAY_NUMBER))
+    for (const DevicePtr& candidate : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
+        if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) ||
+            !candidate->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) ||
+            device->getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) ==
+                candidate->getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))
             continue;
-        if (!device->hasAttribute(Core::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(Core::ATTR_NAME_INTERFACE) ||
-            device->getValueString(Core::ATTR_NAME_INTERFACE) != candidate->getValueString(Core::ATTR_NAME_INTERFACE))
+        if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ||
+            !candidate->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ||
+            device->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) !=
+                candidate->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE))
             continue;
         const DeviceList other = sortedLogicalDrives(candidate);
         if (own.empty() || own.size() != other.size())
@@ -95,13 +107,17 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
             matches = isMatchingPair(owner, *a, *b);
         if (!matches)
             continue;
-        Capability instance = newInstance(candidate->getValueString(Core::ATTR_NAME_UNIQUE_ID), first);
+        Capability instance =
+            newInstance(candidate->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), first);
         first = false;
         for (auto a = own.begin(), b = other.begin(); a != own.end(); ++a, ++b) {
-            Capability pair =
-                newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE, Core::ATTR_VALUE_CARDINALITY_SINGLE);
-            pair->publishCapability(newInstance((*a)->getValueString(Core::ATTR_NAME_UNIQUE_ID), true));
-            pair->publishCapability(newInstance((*b)->getValueString(Core::ATTR_NAME_UNIQUE_ID), false));
+            Capability pair = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                       Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                       Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+            pair->publishCapability(
+                newInstance((*a)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), true));
+            pair->publishCapability(
+                newInstance((*b)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false));
             instance->publishCapability(pair);
         }
         partners->publishCapability(instance);
@@ -109,38 +125,46 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
     if (first)
         return root;
     root->publishCapability(partners);
-    Capability expose = newClass(Core::ATTR_NAME_EXPOSE_JOIN_VOLUME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                 Core::ATTR_VALUE_CARDINALITY_SINGLE);
-    expose->publishCapability(newInstance(Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
-    expose->publishCapability(newInstance(Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
+    Capability expose = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
+                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                 Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+    expose->publishCapability(
+        newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
+    expose->publishCapability(newInstance(Interface::ConfigMod::Array::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
     root->publishCapability(expose);
     return root;
 }
 
 Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const bool exposing = SplitMirror::hasArgument(*this, Core::ATTR_NAME_EXPOSE_JOIN_VOLUME, Core::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
+    const bool exposing =
+        SplitMirror::hasArgument(*this, Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
 
     LogicalDriveMap selection(array);
     selection.clear();
     DevicePtr partner;
-    for (const Common::string& id : argumentValues(*this, Core::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
-        if (device && device->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY))
+        if (device && device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                    Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             partner = device;
-        else if (device && device->hasAttribute(Core::ATTR_NAME_DRIVE_NUMBER))
-            selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(Core::ATTR_NAME_DRIVE_NUMBER))));
+        else if (device && device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
+            selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(
+                device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))));
         else
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     }
     auto* other = dynamic_cast<Schema::Array*>(partner.get());
     // An array joined with itself would name each logical drive as its own
     // other half.
     if (other == nullptr || other == &array)
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
 
@@ -154,7 +178,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); matching && a != own.end(); ++a, ++b)
         matching = signaturesMatch(**a, **b);
     if (!matching)
-        return failed(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
 
     if (exposing) {
         NoTransferControllerCommand<PauseBackgroundActivityTrait> pause;
@@ -174,7 +198,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, BREAK_UP_JOIN,
                              Schema::LogicalDrive::getDriveNumber(*half))) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> join(block, number);

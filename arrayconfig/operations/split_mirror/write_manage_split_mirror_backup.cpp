@@ -1,24 +1,27 @@
 #include "operations/split_mirror/write_manage_split_mirror_backup.h"
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
-#include "reads/array_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -30,7 +33,9 @@ using Transformation::OperationFilter;
 
 bool isOrphan(const Core::Device& array)
 {
-    return array.hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+    return array.hasAttributeWithValue(
+        Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
 }
 
 void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManageSplitMirrorBackup&)
@@ -43,16 +48,20 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
         return;
     requireArrayStatus(result, *array);
     if (result.isAvailable() && array->getLogicalDriveMap().empty())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     if (result.isAvailable())
         requireJoinableLogicalDrives(result, device, findOwningController(device));
     if (!result.isAvailable())
         return;
-    if (device->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY)) {
+    if (device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                      Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY)) {
         if (!WriteManageSplitMirrorBackup::findMatchingArray(device))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
     } else if (!isOrphan(*device)) {
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     }
 }
 
@@ -60,10 +69,10 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
 // other half and no backup time.
 Core::OperationReturn activate(const DevicePtr& target)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     auto* array = dynamic_cast<Schema::Array*>(target.get());
     if (array == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     for (const DevicePtr& drive : sortedLogicalDrives(target)) {
         auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(drive.get());
         if (!result.isSuccess() || logicalDrive == nullptr)
@@ -92,7 +101,7 @@ WriteManageSplitMirrorBackup::~WriteManageSplitMirrorBackup() = default;
 
 Common::string WriteManageSplitMirrorBackup::getName() const
 {
-    return Core::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP;
 }
 
 int WriteManageSplitMirrorBackup::getKind() const
@@ -114,18 +123,23 @@ bool WriteManageSplitMirrorBackup::isCompatibleMirrorPair(const DevicePtr& contr
 void WriteManageSplitMirrorBackup::collectLogicalDriveNumbers(const DevicePtr& device, LogicalDriveMap& map)
 {
     for (const DevicePtr& drive : logicalDrivesOf(device))
-        map.set(static_cast<std::uint16_t>(Common::parseNumber<short>(drive->getValueString(Core::ATTR_NAME_DRIVE_NUMBER))));
+        map.set(static_cast<std::uint16_t>(Common::parseNumber<short>(
+            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))));
 }
 
 Common::shared_ptr<Core::Device> WriteManageSplitMirrorBackup::findMatchingArray(const DevicePtr& array)
 {
     const DevicePtr owner = findOwningController(array);
     const DeviceList own = sortedLogicalDrives(array);
-    for (const DevicePtr& candidate : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY)) {
-        if (candidate->getValueString(Core::ATTR_NAME_ARRAY_NUMBER) == array->getValueString(Core::ATTR_NAME_ARRAY_NUMBER))
+    for (const DevicePtr& candidate : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
+        if (candidate->getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) ==
+            array->getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))
             continue;
-        if (!array->hasAttribute(Core::ATTR_NAME_INTERFACE) || !candidate->hasAttribute(Core::ATTR_NAME_INTERFACE) ||
-            array->getValueString(Core::ATTR_NAME_INTERFACE) != candidate->getValueString(Core::ATTR_NAME_INTERFACE))
+        if (!array->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) ||
+            !candidate->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) ||
+            array->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) !=
+                candidate->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE))
             continue;
         const DeviceList other = sortedLogicalDrives(candidate);
         if (own.empty() || own.size() != other.size())
@@ -133,8 +147,9 @@ Common::shared_ptr<Core::Device> WriteManageSplitMirrorBackup::findMatchingArray
         bool matches = true;
         for (auto a = own.begin(), b = other.begin(); matches && a != own.end(); ++a, ++b)
             matches = isMatchingPair(owner, *a, *b) &&
-                      (*b)->hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                                  Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP);
+                      (*b)->hasAttributeWithValue(
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP);
         if (matches)
             return candidate;
     }
@@ -144,41 +159,51 @@ Common::shared_ptr<Core::Device> WriteManageSplitMirrorBackup::findMatchingArray
 Common::shared_ptr<Core::Capability> WriteManageSplitMirrorBackup::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Capability root(new Core::Capability());
-    Capability actions =
-        newClass(Core::ATTR_NAME_SPLIT_MIRROR_ACTION, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_CARDINALITY_SINGLE);
+    Capability actions = newClass(Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
     root->publishCapability(actions);
     if (isOrphan(*device)) {
-        actions->publishCapability(newInstance(Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
+        actions->publishCapability(
+            newInstance(Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
     } else if (findMatchingArray(device)) {
-        actions->publishCapability(newInstance(Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR, true));
-        actions->publishCapability(newInstance(Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK, false));
-        actions->publishCapability(newInstance(Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
+        actions->publishCapability(
+            newInstance(Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR, true));
+        actions->publishCapability(
+            newInstance(Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK, false));
+        actions->publishCapability(
+            newInstance(Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP, false));
     }
     return root;
 }
 
 Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const Common::list<Common::string> actions = argumentValues(*this, Core::ATTR_NAME_SPLIT_MIRROR_ACTION);
+    const Common::list<Common::string> actions =
+        argumentValues(*this, Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
     if (actions.empty()) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_SPLIT_MIRROR_ACTION);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
     const Common::string& action = actions.front();
     const DevicePtr matching = findMatchingArray(self);
     if (isOrphan(array)) {
-        if (action == Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)
+        if (action == Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)
             return activate(self);
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_SPLIT_MIRROR_ACTION);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
-    const bool remirror = action == Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR;
-    const bool rollback = action == Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK;
-    if (!matching || (!remirror && !rollback && action != Core::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_SPLIT_MIRROR_ACTION);
+    const bool remirror = action == Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR;
+    const bool rollback = action == Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK;
+    if (!matching || (!remirror && !rollback &&
+                      action != Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)) {
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
     if (!remirror && !rollback)
@@ -186,7 +211,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
 
     auto* backup = dynamic_cast<Schema::Array*>(matching.get());
     if (backup == nullptr)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     LogicalDriveMap keep(array);
     keep.clear();
     collectLogicalDriveNumbers(remirror ? self : matching, keep);
@@ -198,7 +223,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); pairsMatch && a != own.end(); ++a, ++b)
         pairsMatch = signaturesMatch(**a, **b);
     if (!pairsMatch)
-        return failed(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
     for (auto a = own.begin(), b = theirs.begin(); a != own.end() && result.isSuccess(); ++a, ++b) {
         const bool ownKept = keep.isSet(Schema::LogicalDrive::getDriveNumber(**a));
         const DevicePtr& kept = ownKept ? *a : *b;
@@ -211,7 +236,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, remirror ? BREAK_UP_JOIN : BREAK_UP_ROLLBACK,
                              Schema::LogicalDrive::getDriveNumber(*other))) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag & ~VOLUME_HIDDEN);

@@ -13,16 +13,21 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/filters/transformation_filters.h"
@@ -30,8 +35,6 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -76,8 +79,10 @@ void splitArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteS
     WriteSplitArray::requireSplittableLogicalDrives(result, *array, device);
     if (result.isAvailable()) {
         const Capability root = operation.buildCapabilities(device);
-        if (root->hasAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON))
-            result.setUnavailableReason(root->getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+        if (root->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
+            result.setUnavailableReason(
+                root->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)
+                    .c_str());
     }
 }
 
@@ -88,7 +93,7 @@ WriteSplitArray::~WriteSplitArray() = default;
 
 Common::string WriteSplitArray::getName() const
 {
-    return Core::OPERATION_WRITE_SPLIT_ARRAY;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY;
 }
 
 int WriteSplitArray::getKind() const
@@ -111,29 +116,37 @@ void WriteSplitArray::requireSplittableLogicalDrives(Core::FilterReturn& result,
     const std::uint16_t maximum = array.maxLogicalDrives();
     const DeviceList all = logicalDrivesOf(self);
     const DeviceList drives = unsplitLogicalDrives(all);
-    const std::uint64_t count = owner && owner->hasAttribute(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT)
-                                    ? Common::parseNumber<std::uint64_t>(owner->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT))
-                                    : static_cast<std::uint64_t>(maximum) + 1;
+    const std::uint64_t count =
+        owner && owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT)
+            ? Common::parseNumber<std::uint64_t>(
+                  owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+            : static_cast<std::uint64_t>(maximum) + 1;
     if (maximum < count + drives.size())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     if (all.empty())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     bool twoWay = false, threeWay = false;
     for (const DevicePtr& drive : drives) {
         if (!result.isAvailable())
             return;
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)) {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             return;
         }
-        if (!drive->hasAttribute(Core::ATTR_NAME_RAID))
+        if (!drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID))
             continue;
         twoWay = twoWay || isTwoWayMirror(*drive);
         threeWay = threeWay || isThreeWayMirror(*drive);
         if (!isTwoWayMirror(*drive) && !isThreeWayMirror(*drive))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
         else if (twoWay && threeWay)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MIXED_RAID_LEVELS);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MIXED_RAID_LEVELS);
     }
 }
 
@@ -181,8 +194,9 @@ bool WriteSplitArray::buildMirrorPairCapabilities(const PhysicalDriveMap& dataDr
                 const Common::string other = getPhysicalDriveUniqueId(controller, partner);
                 if (!own.empty() && !other.empty()) {
                     found = true;
-                    Capability pair = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                               Core::ATTR_VALUE_CARDINALITY_SINGLE);
+                    Capability pair = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                               Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
                     pair->publishCapability(newInstance(own, true));
                     pair->publishCapability(newInstance(other, false));
                     pending.push_back(pair);
@@ -247,8 +261,9 @@ bool WriteSplitArray::buildMirrorGroupCapabilities(const PhysicalDriveMap& dataD
         if (groups[group].size() != GROUP_SIZE)
             return false;
     for (std::size_t group = 0; group < count; ++group) {
-        Capability set = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  Core::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        Capability set = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE);
         for (std::size_t member = 0; member < GROUP_SIZE; ++member)
             set->publishCapability(newInstance(getPhysicalDriveUniqueId(controller, groups[group][member]), member < 2));
         root->publishCapability(set);
@@ -275,14 +290,18 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
     auto* array = dynamic_cast<Schema::Array*>(device.get());
     if (array == nullptr || !buildMirrorCapabilities(*array, root)) {
         root->publishAttribute(Core::AttributePair(
-            Core::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(Core::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
+            Core::AttributeValue(Interface::ConfigMod::UnavailableOperationReason::
+                                     ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
         return root;
     }
     const bool offline = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport;
-    Capability hide = newClass(Core::ATTR_NAME_HIDE_BACKUP_VOLUME, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                               Core::ATTR_VALUE_CARDINALITY_SINGLE);
-    hide->publishCapability(newInstance(Core::ATTR_VALUE_HIDE_BACKUP_VOLUME_FALSE, offline));
-    hide->publishCapability(newInstance(Core::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE, !offline));
+    Capability hide = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_HIDE_BACKUP_VOLUME,
+                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                               Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+    hide->publishCapability(newInstance(Interface::ConfigMod::Array::ATTR_VALUE_HIDE_BACKUP_VOLUME_FALSE, offline));
+    hide->publishCapability(
+        newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE, !offline));
     root->publishCapability(hide);
     return root;
 }
@@ -290,7 +309,7 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
 bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::list<Common::string>& ids,
                                           bool threeWay)
 {
-    if (!root || root->hasAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON))
+    if (!root || root->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
         return false;
     std::set<std::string> named;
     for (const Common::string& id : ids)
@@ -300,11 +319,11 @@ bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::
     std::size_t offered = 0;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
         const Capability& cls = *child;
-        if (cls->getValueString("ATTR_NAME_ATTRIBUTE_NAME") != Core::ATTR_NAME_UNIQUE_ID)
+        if (cls->getValueString("ATTR_NAME_ATTRIBUTE_NAME") != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
             continue;
         std::size_t chosen = 0;
         for (const Common::string& id : ids)
-            if (Transformation::childInstance(cls, Core::ATTR_NAME_UNIQUE_ID, id))
+            if (Transformation::childInstance(cls, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id))
                 ++chosen;
         if (chosen != (threeWay ? 2u : 1u))
             return false;
@@ -319,13 +338,15 @@ PhysicalDriveMap WriteSplitArray::selectedDrives(const Core::DeviceOperation& op
 {
     PhysicalDriveMap selection(array);
     selection.clear();
-    for (const Common::string& id : argumentValues(operation, Core::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
-        if (!device || !device->hasAttribute(Core::ATTR_NAME_DEVICE_NUMBER)) {
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+        if (!device || !device->hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER)) {
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
             continue;
         }
-        const auto index = static_cast<std::uint16_t>(Common::parseNumber<short>(device->getValueString(Core::ATTR_NAME_DEVICE_NUMBER)));
+        const auto index = static_cast<std::uint16_t>(Common::parseNumber<short>(
+            device->getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER)));
         selection.set(index);
     }
     return selection;
@@ -336,7 +357,8 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
 {
     LogicalDriveMap used(array);
     used.clear();
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         used.set(Schema::LogicalDrive::getDriveNumber(*drive));
     // A number at or beyond the controller's limit names no logical drive it
     // could hold: the split of that drive would fail after the ones before it
@@ -360,24 +382,27 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
 
 Core::OperationReturn WriteSplitArray::visit(Schema::Array& array)
 {
-    const bool hide = SplitMirror::hasArgument(*this, Core::ATTR_NAME_HIDE_BACKUP_VOLUME, Core::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
+    const bool hide =
+        SplitMirror::hasArgument(*this, Interface::StorageMod::ArrayController::ATTR_NAME_HIDE_BACKUP_VOLUME,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     return performSplit(*this, array, hide, false);
 }
 
 Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, Schema::Array& array, bool hide,
                                                     bool markBackup)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const Common::list<Common::string> ids = argumentValues(operation, Core::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     const PhysicalDriveMap selection = selectedDrives(operation, array, owner, result);
     if (!result.isSuccess())
         return result;
     // No drive at all would send a split that keeps nothing; drives that are
     // not one choice of every mirror pair would leave a half without its data.
     if (ids.empty()) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     // Logical drives that a split cut short left split keep their halves;
@@ -385,7 +410,8 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
     const DeviceList drives = unsplitLogicalDrives(logicalDrivesOf(self));
     const bool threeWay = !drives.empty() && isThreeWayMirror(*drives.front());
     if (!isOneChoicePerClass(operation.buildCapabilities(self), ids, threeWay)) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     std::set<std::uint16_t> pending;
@@ -393,7 +419,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         pending.insert(Schema::LogicalDrive::getDriveNumber(*drive));
     Common::list<std::uint16_t> numbers = otherHalfNumbers(array, owner, pending);
     if (numbers.size() != pending.size())
-        return failed(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
+        return failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
     std::uint32_t backupStamp = 0;
     Schema::LogicalDrive::packedDateStamp(backupStamp);
     // The halves find each other by signature. A time stamp repeats for
@@ -401,8 +427,10 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
     // would each be taken for the other's partner: every new signature
     // differs from all the controller's and from the run's.
     std::set<std::uint32_t> signatures;
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        signatures.insert(Common::parseNumber<std::uint32_t>(drive->getValueString(Core::ATTR_NAME_SIGNATURE)));
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        signatures.insert(Common::parseNumber<std::uint32_t>(
+            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE)));
 
     const LogicalDriveMap& map = array.getLogicalDriveMap();
     std::set<std::uint16_t> splitNumbers;
@@ -436,7 +464,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         noSpares.clear();
         DriveMaps::SpareDrives spares(noSpares, array);
         if (!assigned.writeTo(block) || !spares.writeTo(block)) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> split(block, number);
@@ -472,9 +500,12 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
                 list += ' ';
             list += std::to_string(i);
         }
-        result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(split.c_str())));
         result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(notSplit.c_str())));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN,
+                                Core::AttributeValue(split.c_str())));
+        result.publishAttribute(
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN,
+                                Core::AttributeValue(notSplit.c_str())));
     }
     return result;
 }

@@ -11,10 +11,11 @@
 #include "commands/scsi_status.h"
 #include "common/log.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/staged/virtual_array.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/array.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
@@ -39,33 +40,40 @@ struct FaultToleranceCode {
 };
 
 constexpr FaultToleranceCode FAULT_TOLERANCE_CODES[] = {
-    {Core::ATTR_VALUE_RAID_0, 0},  {Core::ATTR_VALUE_RAID_4, 1},     {Core::ATTR_VALUE_RAID_1, 2},
-    {Core::ATTR_VALUE_RAID_10, 2}, {Core::ATTR_VALUE_RAID_5, 3},     {Core::ATTR_VALUE_RAID_50, 3},
-    {Core::ATTR_VALUE_RAID_6, 5},  {Core::ATTR_VALUE_RAID_60, 5},    {Core::ATTR_VALUE_RAID_1ADM, 6},
-    {Core::ATTR_VALUE_RAID_10ADM, 6},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, 0},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4, 1},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 2},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, 2},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 3},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 3},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, 5},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 5},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, 6},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, 6},
 };
 
 bool stagedCommitIsMultiGroup(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 std::uint8_t parityDistributionByte(const Common::string& text)
 {
-    if (text == Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC)
+    if (text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC)
         return 1;
-    if (text == Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC)
+    if (text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC)
         return 2;
-    if (text == Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC)
+    if (text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC)
         return 3;
     return 0;
 }
 
 std::uint8_t parityShiftByte(const Common::string& text)
 {
-    if (text == Core::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE)
+    if (text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE)
         return LogicalDriveConfigValues::PARITY_SHIFT_EVERY_STRIPE;
-    if (text == Core::ATTR_VALUE_PARITY_SHIFT_NEVER)
+    if (text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER)
         return LogicalDriveConfigValues::PARITY_SHIFT_NEVER;
     return LogicalDriveConfigValues::PARITY_SHIFT_DEFAULT;
 }
@@ -110,7 +118,7 @@ bool VirtualLogicalDrive::buildConfiguration(const BMICDevice& controller, LOGIC
     // A RAID 0 drive cannot be rebuilt onto a spare unless the controller
     // rebuilds ahead of a predicted failure.
     DriveMap spares = spareMap;
-    if (m_raidLevel == Core::ATTR_VALUE_RAID_0 && !m_predictiveSpareRebuild)
+    if (m_raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 && !m_predictiveSpareRebuild)
         spares.clear();
     config.dwDriveAssignmentMap = 0;
     if (!writeMap(controller, config, config.pbBigDriveAssignmentMap, config.wOffsetToExtendedDriveAssignmentMap,
@@ -224,7 +232,7 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     // smaller than the drives they replace, and a layout past their end would
     // be written all the same.
     if (arrayDevice == nullptr || !validate(false))
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     bool gaps = false;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
         const VirtualLogicalDrive* previous = nullptr;
@@ -240,9 +248,9 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     // sent rather than one of them overwriting the other.
     if (!complete) {
         Common::Log::writeFormatted("No order writes the logical drives without overlap");
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     }
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     BMICDevice& access = *arrayDevice;
     // A change of several logical drives is one command per drive, and a
     // command refused part way leaves the earlier ones done: the result says
@@ -279,7 +287,7 @@ Core::OperationReturn VirtualArray::commit(bool heal)
         }
         if (!drive.buildConfiguration(access, config, m_spareDriveMap, gaps)) {
             Common::Log::writeFormatted("A drive map does not fit in the configuration block");
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             addNumber(notWritten, drive.m_driveNumber);
             continue;
         }
@@ -294,9 +302,11 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     }
     if (!result.isSuccess()) {
         result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_WRITTEN, Core::AttributeValue(written.c_str())));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN,
+                                Core::AttributeValue(written.c_str())));
         result.publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN, Core::AttributeValue(notWritten.c_str())));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN,
+                                Core::AttributeValue(notWritten.c_str())));
     }
     return result;
 }

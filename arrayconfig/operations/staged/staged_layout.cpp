@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "commands/command_names.h"
 #include "common/compound_values.h"
 #include "common/log.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/staged/virtual_array.h"
-#include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
@@ -34,17 +35,20 @@ bool alignmentOn()
 
 bool isMultiGroup(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 bool isMirror(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_1 || raid == Core::ATTR_VALUE_RAID_10;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
 }
 
 bool isTripleMirror(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_1ADM || raid == Core::ATTR_VALUE_RAID_10ADM;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM;
 }
 
 std::uint16_t dataDrivesOf(const Common::string& raid, std::uint64_t driveCount, std::uint8_t groups)
@@ -73,10 +77,12 @@ std::uint32_t transformationCacheSize(const Common::shared_ptr<Core::Device>& lo
     if (!owner)
         return 0;
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    return controller ? Schema::parseLeadingNumber<std::uint32_t>(
-                            controller->getValueString(Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE))
+    return controller ? Schema::parseLeadingNumber<std::uint32_t>(controller->getValueString(
+                            Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE))
                       : 0;
 }
 
@@ -247,11 +253,11 @@ void VirtualArray::addDrives(const DriveMap& drives, bool adjustParityGroups, st
         if (isMirror(drive.m_raidLevel) && driveCount() % 2 != 0) {
             bool changed = false;
             if (driveCount() > 3 && m_raid6Supported) {
-                drive.m_raidLevel = Core::ATTR_VALUE_RAID_6;
+                drive.m_raidLevel = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6;
                 drive.m_stripeSize = m_raid6DefaultStripeSize;
                 changed = true;
             } else if (m_raid5Supported) {
-                drive.m_raidLevel = Core::ATTR_VALUE_RAID_5;
+                drive.m_raidLevel = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5;
                 drive.m_stripeSize = m_raid5DefaultStripeSize;
                 changed = true;
             }

@@ -6,19 +6,17 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/capability.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "reads/array_read_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "reads/storage_system_read.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/number_parsing.h"
@@ -67,29 +65,40 @@ VirtualLogicalDrive::VirtualLogicalDrive(DevicePtr logicalDrive) : m_logicalDriv
     if (!logicalDrive)
         return;
     const Core::Device& device = *logicalDrive;
-    m_driveNumber = attributeNumber<std::int16_t>(device, Core::ATTR_NAME_DRIVE_NUMBER);
-    m_sectors = attributeNumber<std::uint8_t>(device, Core::ATTR_NAME_SECTORS);
+    m_driveNumber = attributeNumber<std::int16_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    m_sectors = attributeNumber<std::uint8_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
     const DevicePtr owner = findOwningController(logicalDrive);
     m_predictiveSpareRebuild =
-        owner && owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                     Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+        owner && owner->hasPrivateAttributeWithValue(
+                     Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
-        m_originalAlignmentSize = attributeNumber<std::uint32_t>(device, Core::ATTR_NAME_ALIGNMENT_SIZE);
-    if (device.hasAttribute(Core::ATTR_NAME_PARITY_GROUP_COUNT))
-        m_originalParityGroupCount = attributeNumber<std::uint8_t>(device, Core::ATTR_NAME_PARITY_GROUP_COUNT);
-    m_originalBlockSize = attributeNumber<std::uint16_t>(device, Core::ATTR_NAME_BLOCK_SIZE);
-    m_originalBlocksPerDrive = attributeNumber<std::uint64_t>(device, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
-    m_originalDataOffset = attributeNumber<std::uint64_t>(device, Core::ATTR_NAME_DATA_OFFSET);
-    m_originalFaultToleranceDrives = attributeNumber<std::uint8_t>(device, Core::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE);
-    m_originalStripeSize = attributeNumber<std::uint16_t>(device, Core::ATTR_NAME_STRIPE_SIZE);
-    m_originalUsableBlocks = attributeNumber<std::uint64_t>(device, Core::ATTR_NAME_USEABLE_BLOCKS);
-    if (device.hasAttribute(Core::ATTR_NAME_PARITY_DISTRIBUTION))
-        m_originalParityDistribution = device.getValueString(Core::ATTR_NAME_PARITY_DISTRIBUTION);
-    if (device.hasAttribute(Core::ATTR_NAME_PARITY_SHIFT))
-        m_originalParityShift = device.getValueString(Core::ATTR_NAME_PARITY_SHIFT);
-    m_originalRaidLevel = device.getValueString(Core::ATTR_NAME_RAID);
-    m_originalAccelerator = device.hasAttributeWithValue(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                                         Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
+        m_originalAlignmentSize =
+            attributeNumber<std::uint32_t>(device, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
+    if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+        m_originalParityGroupCount =
+            attributeNumber<std::uint8_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+    m_originalBlockSize =
+        attributeNumber<std::uint16_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE);
+    m_originalBlocksPerDrive =
+        attributeNumber<std::uint64_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
+    m_originalDataOffset =
+        attributeNumber<std::uint64_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
+    m_originalFaultToleranceDrives = attributeNumber<std::uint8_t>(
+        device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE);
+    m_originalStripeSize =
+        attributeNumber<std::uint16_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    m_originalUsableBlocks =
+        attributeNumber<std::uint64_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION))
+        m_originalParityDistribution =
+            device.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+    if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT))
+        m_originalParityShift = device.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
+    m_originalRaidLevel = device.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    m_originalAccelerator = device.hasAttributeWithValue(
+        Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
 
     m_parityGroupCount = m_originalParityGroupCount;
     m_blockSize = m_originalBlockSize;
@@ -144,10 +153,14 @@ VirtualArray::VirtualArray(DevicePtr array)
     const DevicePtr owner = findOwningController(array);
     readRaidSupport(owner);
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
-        m_alignmentSize = attributeNumber<std::uint32_t>(*array, Core::ATTR_NAME_ALIGNMENT_SIZE);
-    m_originalPhysicalDriveBlockSize = attributeNumber<std::uint16_t>(*array, Core::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
-    m_risBlocksPerDrive = attributeNumber<std::uint32_t>(*array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
-    m_originalTotalBlocksPerDrive = attributeNumber<std::uint64_t>(*array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+        m_alignmentSize =
+            attributeNumber<std::uint32_t>(*array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
+    m_originalPhysicalDriveBlockSize =
+        attributeNumber<std::uint16_t>(*array, Interface::StorageMod::Array::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
+    m_risBlocksPerDrive =
+        attributeNumber<std::uint32_t>(*array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
+    m_originalTotalBlocksPerDrive =
+        attributeNumber<std::uint64_t>(*array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     m_physicalDriveBlockSize = m_originalPhysicalDriveBlockSize;
     m_totalBlocksPerDrive = m_originalTotalBlocksPerDrive;
 
@@ -157,20 +170,25 @@ VirtualArray::VirtualArray(DevicePtr array)
         m_spareDriveMap |= device->getSpareDriveMap();
     }
     m_acceleratedIOPath =
-        array->hasAttributeWithValue(Core::ATTR_NAME_ACCELERATION_MODE, Core::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
+        array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE,
+                                     Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
     m_accelerated = m_acceleratedIOPath;
 
     Common::list<DevicePtr> found;
     Core::DeviceFinder finder(array);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     // Stable: drives with equal offsets keep the order they were found in.
     found.sort([](const DevicePtr& a, const DevicePtr& b) {
-        return attributeNumber<std::uint64_t>(*a, Core::ATTR_NAME_DATA_OFFSET) <
-               attributeNumber<std::uint64_t>(*b, Core::ATTR_NAME_DATA_OFFSET);
+        return attributeNumber<std::uint64_t>(*a, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET) <
+               attributeNumber<std::uint64_t>(*b, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
     });
     const std::uint16_t physicalDrives =
-        owner ? attributeNumber<std::uint16_t>(*owner, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT) : 0;
+        owner ? attributeNumber<std::uint16_t>(*owner,
+                                               Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT)
+              : 0;
     for (const DevicePtr& device : found) {
         VirtualLogicalDrive staged(device);
         staged.setDriveMap(m_dataDriveMap, physicalDrives);
@@ -182,23 +200,32 @@ void VirtualArray::readRaidSupport(const DevicePtr& owner)
 {
     if (!owner)
         return;
-    const char* readName = owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-                               ? Core::OPERATION_READ_ARRAY_CONTROLLER_INFO
-                               : Core::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* readName =
+        owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+            : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     if (!read)
         return;
     const Common::shared_ptr<Core::Capability> root = read->buildCapabilities(owner);
-    const auto levels = childWith(root, Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_RAID);
+    const auto levels = childWith(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                  Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     auto defaultStripe = [](const Common::shared_ptr<Core::Capability>& level) -> std::uint16_t {
-        const auto stripes = childWith(level, Core::ATTR_NAME_ATTRIBUTE_NAME, Core::ATTR_NAME_STRIPE_SIZE);
-        const auto chosen = childWith(stripes, Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-        return chosen ? Schema::parseLeadingNumber<std::uint16_t>(chosen->getValueString(Core::ATTR_NAME_STRIPE_SIZE)) : 0;
+        const auto stripes = childWith(level, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                       Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        const auto chosen = childWith(stripes, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                      Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+        return chosen ? Schema::parseLeadingNumber<std::uint16_t>(
+                            chosen->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE))
+                      : 0;
     };
-    const auto raid6 = childWith(levels, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_6);
+    const auto raid6 = childWith(levels, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6);
     m_raid6Supported = static_cast<bool>(raid6);
     m_raid6DefaultStripeSize = defaultStripe(raid6);
-    const auto raid5 = childWith(levels, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
+    const auto raid5 = childWith(levels, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
     m_raid5Supported = static_cast<bool>(raid5);
     m_raid5DefaultStripeSize = defaultStripe(raid5);
 }

@@ -1,7 +1,8 @@
 #include "operations/transformation/transformation_registration.h"
 
 #include "core/operation_declarations.h"
-#include "operations/transformation/transformation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/logical_drive.h"
 #include "operations/transformation/write_expand_array.h"
 #include "operations/transformation/write_extend_logical_drive.h"
 #include "operations/transformation/write_heal_array.h"
@@ -12,7 +13,6 @@
 #include "operations/transformation/write_remove_array_gaps.h"
 #include "operations/transformation/write_replace_array.h"
 #include "operations/transformation/write_shrink_array.h"
-#include "reads/read_names.h"
 
 namespace Operations {
 
@@ -25,19 +25,24 @@ using Core::creatorOf;
 // creator of its class. Declaring a pair enables nothing; the start-up lists
 // choose what runs, and in which order.
 const Core::OperationDeclaration TRANSFORMATION_DECLARATIONS[] = {
-    {{&Classes::Array}, Core::OPERATION_WRITE_EXPAND_ARRAY, &creatorOf<WriteExpandArray>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_SHRINK_ARRAY, &creatorOf<WriteShrinkArray>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_MOVE_ARRAY, &creatorOf<WriteMoveArray>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY, &creatorOf<WriteExpandArray>},
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_SHRINK_ARRAY, &creatorOf<WriteShrinkArray>},
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY, &creatorOf<WriteMoveArray>},
+    {{&Classes::LogicalDrive},
+     Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
      &creatorOf<WriteExtendLogicalDrive>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
+    {{&Classes::LogicalDrive},
+     Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
      &creatorOf<WriteMigrateLogicalDrive>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_HEAL_ARRAY, &creatorOf<WriteHealArray>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_REMOVE_ARRAY_GAPS, &creatorOf<WriteRemoveArrayGaps>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_MIRROR_ARRAY, &creatorOf<WriteMirrorArray>},
-    {{&Classes::LogicalDrive}, Core::OPERATION_WRITE_MOVE_LOGICAL_DRIVE,
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_HEAL_ARRAY, &creatorOf<WriteHealArray>},
+    {{&Classes::Array},
+     Interface::ConfigMod::Array::OPERATION_WRITE_REMOVE_ARRAY_GAPS,
+     &creatorOf<WriteRemoveArrayGaps>},
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_MIRROR_ARRAY, &creatorOf<WriteMirrorArray>},
+    {{&Classes::LogicalDrive},
+     Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MOVE_LOGICAL_DRIVE,
      &creatorOf<WriteMoveLogicalDrive>},
-    {{&Classes::Array}, Core::OPERATION_WRITE_REPLACE_ARRAY, &creatorOf<WriteReplaceArray>},
+    {{&Classes::Array}, Interface::ConfigMod::Array::OPERATION_WRITE_REPLACE_ARRAY, &creatorOf<WriteReplaceArray>},
 };
 
 }  // namespace

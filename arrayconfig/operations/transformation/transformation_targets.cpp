@@ -4,30 +4,36 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "operations/creation/creation_names.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/write_create_array.h"
-#include "reads/physical_drive_read_names.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations::Transformation {
 
 namespace {
 
-const char* const TRANSFORMATION_TARGETS_INTERFACES[] = {Core::ATTR_VALUE_INTERFACE_SAS_SSD, Core::ATTR_VALUE_INTERFACE_SAS,
-                                  Core::ATTR_VALUE_INTERFACE_SATA_SSD, Core::ATTR_VALUE_INTERFACE_SATA};
+const char* const TRANSFORMATION_TARGETS_INTERFACES[] = {
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA};
 
 Core::OperationReturn argumentInvalid()
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                      Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     return result;
 }
 
@@ -42,45 +48,63 @@ bool newArrayPossible(const DevicePtr& owner)
     if (creation.isAvailable())
         return true;
     const auto* access = dynamic_cast<const BMICDevice*>(owner.get());
-    if (access == nullptr || !creation.hasAttributeWithValue(Core::ATTR_NAME_UNAVAILABLE_REASON,
-                                                             Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED))
+    if (access == nullptr ||
+        !creation.hasAttributeWithValue(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED))
         return false;
-    const std::size_t logicalDrives = findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size();
-    const std::size_t arrays = findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY).size();
+    const std::size_t logicalDrives = findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+                                          .size();
+    const std::size_t arrays =
+        findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
+            .size();
     return access->maxLogicalDrives() >= logicalDrives && access->maxLogicalDrives() >= arrays;
 }
 
 Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, std::uint64_t count)
 {
-    Capability interfaces(new CapabilityClass(
-        Core::AttributeValue(Core::ATTR_NAME_INTERFACE), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(Core::ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Capability interfaces(
+        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     if (!newArrayPossible(owner))
         return interfaces;
     const DevicePtr controller = arrayControllerOf(owner);
-    const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const bool predictive =
+        controller && controller->hasPrivateAttributeWithValue(
+                          Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     Capability classes[std::size(TRANSFORMATION_TARGETS_INTERFACES)];
     std::uint64_t counts[std::size(TRANSFORMATION_TARGETS_INTERFACES)] = {};
     for (Capability& driveClass : classes)
-        driveClass = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                              Core::ATTR_VALUE_CARDINALITY_MULTIPLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
         // Failed drives are left out too: they could never take the data.
         if (isUnusableDrive(*drive, predictive) ||
-            drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SIZE_NOT_VALID))
+            drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID))
             continue;
-        const std::uint64_t total = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_TOTAL_BLOCKS);
-        const std::uint64_t reserved = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_RIS_BLOCKS);
+        const std::uint64_t total =
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
+        const std::uint64_t reserved =
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS);
         if (total < reserved || total - reserved < required)
             continue;
         for (std::size_t i = 0; i < std::size(TRANSFORMATION_TARGETS_INTERFACES); ++i)
-            if (drive->hasAttributeWithValue(Core::ATTR_NAME_INTERFACE, TRANSFORMATION_TARGETS_INTERFACES[i])) {
-                classes[i]->publishCapability(newInstance(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID), false, false));
+            if (drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                                             TRANSFORMATION_TARGETS_INTERFACES[i])) {
+                classes[i]->publishCapability(
+                    newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
                 ++counts[i];
             }
     }
@@ -89,9 +113,11 @@ Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, st
         if (counts[i] < count || count == 0)
             continue;
         classes[i]->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(count))));
+            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                                Core::AttributeValue(unsignedText(count))));
         classes[i]->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(count))));
+            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+                                Core::AttributeValue(unsignedText(count))));
         Capability instance = newInstance(TRANSFORMATION_TARGETS_INTERFACES[i], first, false);
         instance->publishCapability(classes[i]);
         interfaces->publishCapability(instance);
@@ -114,9 +140,9 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr)
             return argumentInvalid();
-        const Common::string type = drive->getValueString(Core::ATTR_NAME_INTERFACE);
+        const Common::string type = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
         if (!interface.empty() && !(type == interface))
-            return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+            return failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
         interface = type;
         drives.set(drive->getDriveIndex());
         chosen.push_back(found);
@@ -125,8 +151,10 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
     // data drive, a failed one or one too small would take the data. Only
     // drives the capabilities offer, as many as asked, go on.
     if (interface.empty() ||
-        !drivesOffered(childClass(childInstance(interfaces, Core::ATTR_NAME_INTERFACE, interface), Core::ATTR_NAME_UNIQUE_ID),
-                       ids) ||
+        !drivesOffered(
+            childClass(childInstance(interfaces, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface),
+                       Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+            ids) ||
         drives.count() != ids.size())
         return argumentInvalid();
     DevicePtr array;
@@ -134,13 +162,16 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
     if (!result.isSuccess() || !array)
         return result.isSuccess() ? argumentInvalid() : result;
     for (const DevicePtr& drive : chosen)
-        drive->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(Core::ATTR_VALUE_DRIVE_TYPE_DATA)));
+        drive->publishAttribute(Core::AttributePair(
+            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)));
     owner->publishDevice(array);
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_TYPE, Core::AttributeValue(Core::ATTR_VALUE_TYPE_ARRAY)));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ARRAY_NUMBER,
-                                            Core::AttributeValue(result.getValueString(Core::ATTR_NAME_ARRAY_NUMBER))));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
+    finder.addCriterion(Core::AttributePair(
+        Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
+        Core::AttributeValue(result.getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))));
     target = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (target) {
         Core::Device::ReenumeratePredicate everything;
@@ -153,8 +184,9 @@ Capability targetChoice(const char* typeName, const char* existingValue, const c
                         const Capability& interfaces, const char* reason)
 {
     Capability root(new Core::Capability());
-    Capability typeClass = newClass(typeName, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability typeClass = newClass(typeName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (hasChildren(targets)) {
         Capability existing = newInstance(existingValue, true, false);
         existing->publishCapability(targets);
@@ -175,31 +207,36 @@ Capability targetChoice(const char* typeName, const char* existingValue, const c
 Core::OperationReturn resolveTarget(const Core::DeviceOperation& operation, const char* typeName, const char* newValue,
                                     const Capability& root, const DevicePtr& owner, DevicePtr& target)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!operation.hasArgument(Core::ATTR_NAME_UNIQUE_ID))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!operation.hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (!operation.hasArgument(typeName))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, typeName);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, typeName);
     if (!result.isSuccess())
         return result;
     const Common::string type = operation.getArgumentString(typeName);
     const Capability choice = childInstance(childClass(root, typeName), typeName, type);
     if (!choice) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, typeName);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, typeName);
         return result;
     }
     if (type == newValue) {
-        result = buildTargetArray(argumentValues(operation, Core::ATTR_NAME_UNIQUE_ID),
-                                  childClass(choice, Core::ATTR_NAME_INTERFACE), owner, target);
+        result = buildTargetArray(argumentValues(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                                  childClass(choice, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE), owner,
+                                  target);
     } else {
-        const Common::string id = operation.getArgumentString(Core::ATTR_NAME_UNIQUE_ID);
+        const Common::string id = operation.getArgumentString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         target = findById(owner, id);
-        if (!childInstance(childClass(choice, Core::ATTR_NAME_UNIQUE_ID), Core::ATTR_NAME_UNIQUE_ID, id) ||
+        if (!childInstance(childClass(choice, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                           Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id) ||
             dynamic_cast<Schema::Array*>(target.get()) == nullptr)
             return argumentInvalid();
     }
-    if (result.isSuccess() && !(target && target->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK)))
-        return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+    if (result.isSuccess() &&
+        !(target && target->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                                  Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)))
+        return failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
     return result;
 }
 

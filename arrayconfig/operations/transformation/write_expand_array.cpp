@@ -4,18 +4,18 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/operation_texts.h"
-#include "operations/transformation/transformation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation_support.h"
-#include "reads/array_read_names.h"
-#include "reads/capability_controller_publisher.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -55,12 +55,14 @@ std::uint16_t lcm16(std::uint32_t a, std::uint32_t b)
 // when the controller rebuilds ahead of such failures.
 bool isCandidate(const Core::Device& drive, const Core::Device& array, bool predictiveRebuild)
 {
-    if (!drive.hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
-        !(drive.getValueString(Core::ATTR_NAME_INTERFACE) == array.getValueString(Core::ATTR_NAME_INTERFACE)) ||
+    if (!drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
+        !(drive.getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ==
+          array.getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE)) ||
         isUnusableDrive(drive, predictiveRebuild))
         return false;
-    return numberOf<std::uint64_t>(drive, Core::ATTR_NAME_TOTAL_BLOCKS) >=
-           numberOf<std::uint64_t>(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    return numberOf<std::uint64_t>(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) >=
+           numberOf<std::uint64_t>(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
 }
 
 // An expansion writes the array's logical drives one command each; when the
@@ -76,9 +78,13 @@ bool isPartlyExpanded(const DevicePtr& array)
     if (device == nullptr)
         return false;
     const std::uint64_t arrayDrives = device->getDataDriveMap().count();
-    for (const DevicePtr& drive : findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        const std::uint64_t perDrive = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
-        if (perDrive != 0 && numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_TOTAL_BLOCKS) / perDrive < arrayDrives)
+    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        const std::uint64_t perDrive =
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
+        if (perDrive != 0 &&
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) / perDrive <
+                arrayDrives)
             return true;
     }
     return false;
@@ -96,8 +102,10 @@ void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteE
     auto* device = dynamic_cast<Schema::Array*>(array.get());
     const DevicePtr controller = arrayControllerOf(array);
     if (result.isAvailable() && device && controller &&
-        privateCount(*controller, Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY) == device->getDataDriveMap().count())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
+        privateCount(*controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) ==
+            device->getDataDriveMap().count())
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
 }
 
 }  // namespace
@@ -107,7 +115,7 @@ WriteExpandArray::~WriteExpandArray() = default;
 
 Common::string WriteExpandArray::getName() const
 {
-    return Core::OPERATION_WRITE_EXPAND_ARRAY;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY;
 }
 
 int WriteExpandArray::getKind() const
@@ -129,55 +137,75 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
     const DevicePtr controller = arrayControllerOf(device);
     if (array == nullptr || !owner || !controller)
         return root;
-    const bool predictive = controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                     Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const bool predictive = controller->hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     DeviceList candidates;
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         if (isCandidate(*drive, *device, predictive))
             candidates.push_back(drive);
-    const DeviceList logicalDrives = findAll(device, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const DeviceList logicalDrives = findAll(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     bool hasGroups = false;
     for (const DevicePtr& drive : logicalDrives)
-        hasGroups = hasGroups || drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_50) ||
-                    drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_60);
-    const bool mpg = controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_MPG_SUPPORTED, Core::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+        hasGroups = hasGroups ||
+                    drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50) ||
+                    drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60);
+    const bool mpg =
+        controller->hasPrivateAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_MPG_SUPPORTED,
+                                                 Interface::StorageMod::ArrayController::ATTR_VALUE_MPG_SUPPORTED_TRUE);
     const std::uint16_t dataDrives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
     const std::uint16_t n = static_cast<std::uint16_t>(candidates.size());
 
-    Capability typeClass = newClass(Core::ATTR_NAME_EXPAND_TYPE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability typeClass = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     bool offered = false;
-    for (const char* type : {Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL, Core::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
-        const bool addGroups = type == Core::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+    for (const char* type : {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
+                             Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
+        const bool addGroups = type == Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
         if (addGroups && !(mpg && hasGroups))
             continue;
         if (n == 0) {
-            setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                                 ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
             continue;
         }
         Capability instance = newInstance(type, !addGroups || !offered, false);
-        Capability driveClass = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                         Core::ATTR_VALUE_CARDINALITY_MULTIPLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                         Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         for (const DevicePtr& drive : candidates)
-            driveClass->publishCapability(newInstance(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID), false, false));
+            driveClass->publishCapability(
+                newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
         std::uint16_t unit = 1, multipleA = 1, multipleB = 1, bestStripe = 0, bestGroups = 1;
         bool striped = false;
         for (const DevicePtr& drive : logicalDrives) {
-            const Common::string raid = drive->getValueString(Core::ATTR_NAME_RAID);
-            if (raid == Core::ATTR_VALUE_RAID_0 || raid == Core::ATTR_VALUE_RAID_1 || raid == Core::ATTR_VALUE_RAID_10 ||
-                raid == Core::ATTR_VALUE_RAID_1E)
+            const Common::string raid = drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+            if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+                raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+                raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+                raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E)
                 continue;
             striped = true;
-            const std::uint16_t stripe = numberOf<std::uint16_t>(*drive, Core::ATTR_NAME_STRIPE_SIZE);
+            const std::uint16_t stripe =
+                numberOf<std::uint16_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
             std::uint16_t groups = 1;
-            if (drive->hasAttribute(Core::ATTR_NAME_PARITY_GROUP_COUNT)) {
-                groups = numberOf<std::uint16_t>(*drive, Core::ATTR_NAME_PARITY_GROUP_COUNT);
+            if (drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)) {
+                groups =
+                    numberOf<std::uint16_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
                 // No groups give no group size; one group stands in for them.
                 const std::uint16_t perGroup = groups != 0 ? static_cast<std::uint16_t>(dataDrives / groups) : dataDrives;
                 multipleA = lcm16(multipleA, groups);
                 multipleB = lcm16(multipleB, perGroup);
                 unit = addGroups ? lcm16(perGroup, unit) : lcm16(groups, unit);
-            } else if (raid == Core::ATTR_VALUE_RAID_1ADM || raid == Core::ATTR_VALUE_RAID_10ADM) {
+            } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
+                       raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM) {
                 groups = 3;
                 multipleA = lcm16(multipleA, 3);
                 multipleB = lcm16(multipleB, 3);
@@ -189,8 +217,10 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
             }
         }
         std::uint16_t room = n;
-        if (striped && owner->hasPrivateAttribute(Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE)) {
-            const std::uint64_t limit = privateLimit(*owner, Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+        if (striped &&
+            owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE)) {
+            const std::uint64_t limit =
+                privateLimit(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
             std::int32_t total = dataDrives + n;
             while (room > 0 && static_cast<std::uint64_t>(static_cast<std::int64_t>(total) * bestStripe /
                                                           (bestGroups != 0 ? bestGroups : 1)) > limit) {
@@ -201,27 +231,32 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
         const std::uint16_t wholeCandidates = static_cast<std::uint16_t>(unit != 0 ? n / unit * unit : n);
         const std::uint16_t wholeRoom = static_cast<std::uint16_t>(unit != 0 ? room / unit * unit : room);
         if (wholeCandidates < unit) {
-            setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
+            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                                 ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
             continue;
         }
         if (wholeRoom < unit) {
-            setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
+            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                                 ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
             continue;
         }
-        const std::uint16_t left =
-            static_cast<std::uint16_t>(privateCount(*controller, Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY) - dataDrives);
+        const std::uint16_t left = static_cast<std::uint16_t>(
+            privateCount(*controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) -
+            dataDrives);
         auto publishCount = [&](const char* name, std::uint64_t value) {
             driveClass->publishAttribute(Core::AttributePair(name, Core::AttributeValue(unsignedText(value))));
         };
-        publishCount(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, unit <= 1 ? 1 : unit);
-        publishCount(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, left < wholeCandidates ? left : wholeCandidates);
-        publishCount(Core::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, addGroups ? multipleB : multipleA);
+        publishCount(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, unit <= 1 ? 1 : unit);
+        publishCount(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                     left < wholeCandidates ? left : wholeCandidates);
+        publishCount(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT,
+                     addGroups ? multipleB : multipleA);
         instance->publishCapability(driveClass);
         typeClass->publishCapability(instance);
         offered = true;
     }
     if (offered) {
-        root->unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+        root->unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         root->publishCapability(typeClass);
     }
     return root;
@@ -229,40 +264,47 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
 
 Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
-    if (!hasArgument(Core::ATTR_NAME_EXPAND_TYPE))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_EXPAND_TYPE);
+    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE);
     const DevicePtr owner = findOwningController(self);
     const DevicePtr controller = arrayControllerOf(self);
     PhysicalDriveMap added(array);
     std::uint32_t alignment = 512;
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
     if (aligned)
-        alignment = numberOf<std::uint32_t>(array, Core::ATTR_NAME_ALIGNMENT_SIZE);
-    const Common::list<Common::string> ids = argumentValues(*this, Core::ATTR_NAME_UNIQUE_ID);
+        alignment = numberOf<std::uint32_t>(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
+    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
             continue;
         }
         if (aligned)
-            alignment = Common::leastCommonMultiple(numberOf<std::uint32_t>(*drive, Core::ATTR_NAME_NATIVE_BLOCK_SIZE),
-                                                    alignment);
+            alignment = Common::leastCommonMultiple(
+                numberOf<std::uint32_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE),
+                alignment);
         added.set(drive->getDriveIndex());
     }
-    const std::uint16_t limit = controller ? privateCount(*controller, Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY) : 0;
+    const std::uint16_t limit =
+        controller ? privateCount(*controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY)
+                   : 0;
     if (limit < array.getDataDriveMap().count() + added.count())
-        return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
-    const Common::string typeText = getArgumentString(Core::ATTR_NAME_EXPAND_TYPE);
-    const bool addGroups = typeText == Core::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+        return failure(Interface::ConfigMod::Array::
+                           ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
+    const Common::string typeText = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE);
+    const bool addGroups = typeText == Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
     if (isPartlyExpanded(self)) {
         // A new expansion must not start from a layout that is neither the
         // old one nor the new one: only the unfinished one is completed.
         if (!ids.empty())
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         if (!result.isSuccess())
             return result;
         return commitChange(self, [&](VirtualArray& staged) { staged.addDrives(added, false, alignment); });
@@ -272,11 +314,13 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
     // cannot take would be restriped into this array. Only what the
     // capabilities offer goes on.
     if (result.isSuccess() &&
-        !drivesOffered(driveClassOf(buildCapabilities(self), Core::ATTR_NAME_EXPAND_TYPE,
-                                    addGroups ? Core::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
-                                              : Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
-                       ids))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+        !drivesOffered(
+            driveClassOf(buildCapabilities(self), Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                         addGroups ? Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
+                                   : Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
+            ids))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
     return commitChange(self, [&](VirtualArray& staged) { staged.addDrives(added, addGroups, alignment); });

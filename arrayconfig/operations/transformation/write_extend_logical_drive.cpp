@@ -2,16 +2,16 @@
 
 #include <cstdint>
 
-#include "commands/command_names.h"
 #include "common/size_utils.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/transformation/transformation_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation_support.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/filters/creation_filters.h"
@@ -33,7 +33,8 @@ void extendLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logica
     const DevicePtr array = arrayAbove(logicalDrive);
     FilterCreateLogicalDrive space(false, false);
     if (!hasChildren(operation.buildCapabilities(logicalDrive)) || !array || !space.evaluate(array).isAvailable())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ WriteExtendLogicalDrive::~WriteExtendLogicalDrive() = default;
 
 Common::string WriteExtendLogicalDrive::getName() const
 {
-    return Core::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE;
+    return Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE;
 }
 
 int WriteExtendLogicalDrive::getKind() const
@@ -62,23 +63,29 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::buildCapabilities(
     Capability root(new Core::Capability());
     const DevicePtr arrayDevice = arrayAbove(device);
     auto* array = dynamic_cast<Schema::Array*>(arrayDevice.get());
-    if (array == nullptr || !array->hasAttribute(Core::ATTR_NAME_FREE_BLOCKS) ||
-        !device->hasAttribute(Core::ATTR_NAME_USEABLE_BLOCKS))
+    if (array == nullptr || !array->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS) ||
+        !device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS))
         return root;
-    const std::uint64_t current = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_USEABLE_BLOCKS);
+    const std::uint64_t current =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     const std::uint16_t drives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
-    const std::uint8_t sectors = numberOf<std::uint8_t>(*device, Core::ATTR_NAME_SECTORS);
-    const std::uint8_t groups = numberOf<std::uint8_t>(*device, Core::ATTR_NAME_PARITY_GROUP_COUNT);
-    const std::uint64_t free = numberOf<std::uint64_t>(*array, Core::ATTR_NAME_FREE_BLOCKS);
-    const std::uint64_t total = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_TOTAL_BLOCKS);
+    const std::uint8_t sectors =
+        numberOf<std::uint8_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
+    const std::uint8_t groups =
+        numberOf<std::uint8_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+    const std::uint64_t free = numberOf<std::uint64_t>(*array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS);
+    const std::uint64_t total =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
     const std::uint16_t stripe = Schema::LogicalDrive::getMaximumRAID6StripeSize(
-        device, numberOf<std::uint16_t>(*device, Core::ATTR_NAME_STRIPE_SIZE));
+        device, numberOf<std::uint16_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE));
     std::uint16_t dataDrives = 0;
-    Schema::LogicalDrive::computeDataDrives(device->getValueString(Core::ATTR_NAME_RAID), drives, groups, dataDrives);
+    Schema::LogicalDrive::computeDataDrives(device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
+                                            drives, groups, dataDrives);
     std::uint64_t available = total + free;
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
-        array->hasAttribute(Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE)) {
-        const std::uint32_t alignment = numberOf<std::uint32_t>(*array, Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
+        array->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE)) {
+        const std::uint32_t alignment =
+            numberOf<std::uint32_t>(*array, Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
         const std::uint32_t loss = static_cast<std::uint32_t>(drives * ((alignment >> 9) - 1));
         available = loss < free ? total + (free - loss) : total;
     }
@@ -93,11 +100,16 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::buildCapabilities(
                                               maximum, false);
     if (current >= maximum)
         return root;
-    Capability cls = newClass(Core::ATTR_NAME_USEABLE_BLOCKS, Core::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                              Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_OPEN);
-    cls->publishAttribute(Core::AttributePair(Core::ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(unsignedText(maximum))));
-    cls->publishAttribute(Core::AttributePair(Core::ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(unsignedText(current))));
-    cls->publishCapability(newInstance(device->getValueString(Core::ATTR_NAME_USEABLE_BLOCKS), false, true));
+    Capability cls = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
+                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    cls->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                                              Core::AttributeValue(unsignedText(maximum))));
+    cls->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+                                              Core::AttributeValue(unsignedText(current))));
+    cls->publishCapability(newInstance(
+        device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), false, true));
     cls->publishCapability(newInstance(unsignedText(maximum), true, false));
     root->publishCapability(cls);
     return root;
@@ -105,27 +117,31 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::buildCapabilities(
 
 Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& logicalDrive)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = logicalDrive.getSharedThis();
     const DevicePtr array = arrayAbove(self);
     const DevicePtr owner = findOwningController(array);
-    const Capability range = childClass(buildCapabilities(self), Core::ATTR_NAME_USEABLE_BLOCKS);
+    const Capability range =
+        childClass(buildCapabilities(self), Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     std::uint64_t maximum = 0;
     const bool bounded =
-        range && parseDecimal(range->getValueString(Core::ATTR_NAME_MAXIMUM_VALUE), UINT64_MAX, maximum);
+        range && parseDecimal(range->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE),
+                              UINT64_MAX, maximum);
     // A missing, zero or malformed size would read as 0 blocks and cut the
     // drive down to nothing; one above the published maximum cannot fit.
     // Smaller sizes than the current one stay allowed: callers shrink with it.
     std::uint64_t size = 0;
-    if (!parseDecimal(getArgumentString(Core::ATTR_NAME_USEABLE_BLOCKS), UINT64_MAX, size) || size == 0 || !bounded ||
-        size > maximum + (SizeUtils::BLOCKS_PER_MB - 1 - maximum % SizeUtils::BLOCKS_PER_MB)) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_USEABLE_BLOCKS);
+    if (!parseDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), UINT64_MAX,
+                      size) ||
+        size == 0 || !bounded || size > maximum + (SizeUtils::BLOCKS_PER_MB - 1 - maximum % SizeUtils::BLOCKS_PER_MB)) {
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
         return result;
     }
     if (size / SizeUtils::BLOCKS_PER_MB == maximum / SizeUtils::BLOCKS_PER_MB)
         size = maximum;
     if (!array)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     const std::int16_t number = static_cast<std::int16_t>(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     result = commitChange(array, [&](VirtualArray& staged) { staged.resizeLogicalDrive(number, size); });
     if (WriteBusRescanType::getBusRescanType())

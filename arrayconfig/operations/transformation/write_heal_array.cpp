@@ -7,25 +7,25 @@
 #include "commands/scsi_status.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation_support.h"
-#include "operations/transformation/transformation_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -39,14 +39,16 @@ DeviceList failedOf(const Core::Device& array, const char* association)
 {
     DeviceList failed;
     for (const DevicePtr& drive : associated(array, association))
-        if (drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED))
+        if (drive->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
             failed.push_back(drive);
     return failed;
 }
 
 std::uint64_t healArrayUsableBlocks(const Core::Device& drive)
 {
-    return numberOf<std::uint64_t>(drive, Core::ATTR_NAME_TOTAL_BLOCKS) - numberOf<std::uint64_t>(drive, Core::ATTR_NAME_RIS_BLOCKS);
+    return numberOf<std::uint64_t>(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) -
+           numberOf<std::uint64_t>(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS);
 }
 
 void healArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteHealArray& operation)
@@ -55,15 +57,20 @@ void healArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteHea
     // Runs whatever the caching test found: no transformation memory is the
     // reason that counts.
     const DevicePtr controller = arrayControllerOf(array);
-    if (!controller || !controller->hasAttribute(Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
-        controller->getValueString(Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0")
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
-    if (result.isAvailable() && array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_OK);
+    if (!controller ||
+        !controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+        controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0")
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
+    if (result.isAvailable() && array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                                             Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_OK);
     if (result.isAvailable())
         requireLogicalDrives(result, *array);
     if (result.isAvailable() && !WriteHealArray::isNotTransforming(dynamic_cast<Schema::Array&>(*array)))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
     applyShared<FilterIsNotBackupLogicalDevice>(result, array);
     applyShared<FilterControllerStatus>(result, array);
     applyShared<FilterCacheStatus>(result, array);
@@ -78,7 +85,7 @@ WriteHealArray::~WriteHealArray() = default;
 
 Common::string WriteHealArray::getName() const
 {
-    return Core::OPERATION_WRITE_HEAL_ARRAY;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_HEAL_ARRAY;
 }
 
 int WriteHealArray::getKind() const
@@ -94,11 +101,13 @@ Common::shared_ptr<Core::Filter> WriteHealArray::pFilterImpl() const
 std::uint64_t WriteHealArray::usedBlocksPerDrive(const Common::shared_ptr<Core::Device>& array)
 {
     std::uint64_t offset = 0, blocks = 0;
-    for (const DevicePtr& drive : findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        const std::uint64_t own = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_DATA_OFFSET);
+    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        const std::uint64_t own =
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
         if (own >= offset) {
             offset = own;
-            blocks = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
+            blocks = numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
         }
     }
     return offset + blocks;
@@ -107,9 +116,11 @@ std::uint64_t WriteHealArray::usedBlocksPerDrive(const Common::shared_ptr<Core::
 std::uint64_t WriteHealArray::smallestSpareBlocks(const Common::shared_ptr<Core::Device>& array)
 {
     std::uint64_t smallest = NO_BOUND;
-    for (const DevicePtr& spare : associated(*array, Core::ASSOCIATION_SPARE_DRIVE)) {
-        const std::uint64_t blocks = numberOf<std::uint64_t>(*spare, Core::ATTR_NAME_TOTAL_BLOCKS);
-        if (spare->hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS) && blocks != 0 && blocks < smallest)
+    for (const DevicePtr& spare : associated(*array, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE)) {
+        const std::uint64_t blocks =
+            numberOf<std::uint64_t>(*spare, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
+        if (spare->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) && blocks != 0 &&
+            blocks < smallest)
             smallest = blocks;
     }
     return smallest;
@@ -118,7 +129,7 @@ std::uint64_t WriteHealArray::smallestSpareBlocks(const Common::shared_ptr<Core:
 bool WriteHealArray::isNotTransforming(Schema::Array& array)
 {
     const LogicalDriveMap& map = array.getLogicalDriveMap();
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     for (std::uint64_t number = 0; number < map.byteSize() * 8; ++number) {
         if (!map.isSet(number))
             continue;
@@ -126,8 +137,10 @@ bool WriteHealArray::isNotTransforming(Schema::Array& array)
         if (!sendCommandPublishStatus(sense, array, result))
             continue;
         const Common::string status = Schema::LogicalDrive::statusText(*sense.payload());
-        if (status == Core::ATTR_VALUE_STATUS_RECOVERING || status == Core::ATTR_VALUE_STATUS_EXPANDING ||
-            status == Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS || status == Core::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+        if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS ||
+            status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
             return false;
     }
     return true;
@@ -136,43 +149,55 @@ bool WriteHealArray::isNotTransforming(Schema::Array& array)
 Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Capability root(new Core::Capability());
-    const std::size_t failed = failedOf(*device, Core::ASSOCIATION_DATA_DRIVE).size();
+    const std::size_t failed = failedOf(*device, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE).size();
     const DevicePtr owner = findOwningController(device);
     if (failed == 0 || !owner) {
-        setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_FAILED_DRIVES);
+        setReason(*root,
+                  Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_FAILED_DRIVES);
         return root;
     }
     DeviceList candidates;
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
-        if (drive->getValueString(Core::ATTR_NAME_INTERFACE) == device->getValueString(Core::ATTR_NAME_INTERFACE))
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ==
+            device->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE))
             candidates.push_back(drive);
     // Smallest first; drives of equal size keep their search order.
     candidates.sort([](const DevicePtr& a, const DevicePtr& b) {
-        return numberOf<std::uint64_t>(*a, Core::ATTR_NAME_TOTAL_BLOCKS) < numberOf<std::uint64_t>(*b, Core::ATTR_NAME_TOTAL_BLOCKS);
+        return numberOf<std::uint64_t>(*a, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) <
+               numberOf<std::uint64_t>(*b, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
     });
     const std::uint64_t used = usedBlocksPerDrive(device);
     const std::uint64_t spareBound = smallestSpareBlocks(device);
-    Capability driveClass = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                     Core::ATTR_VALUE_CARDINALITY_MULTIPLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     driveClass->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(failed))));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                            Core::AttributeValue(unsignedText(failed))));
     driveClass->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(failed))));
-    const bool predictive = owner->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+                            Core::AttributeValue(unsignedText(failed))));
+    const bool predictive = owner->hasPrivateAttributeWithValue(
+        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     std::size_t offered = 0;
     for (const DevicePtr& drive : candidates) {
         const bool refused = isUnusableDrive(*drive, predictive);
         const std::uint64_t usable = healArrayUsableBlocks(*drive);
         if (refused || usable < used || usable > spareBound ||
-            !drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            !drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
         const bool chosen = offered < failed;
-        driveClass->publishCapability(newInstance(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID), chosen, chosen));
+        driveClass->publishCapability(
+            newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), chosen, chosen));
         ++offered;
     }
     if (offered < failed)
-        setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                             ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
     else
         root->publishCapability(driveClass);
     return root;
@@ -180,7 +205,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
 
 Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     PhysicalDriveMap data(array);
     data |= array.getDataDriveMap();
@@ -191,50 +216,55 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
     std::uint32_t alignment = 512;
     std::size_t failedCount = 0, replacements = 0, removedSpares = 0;
     std::uint64_t smallest = NO_BOUND;
-    for (const DevicePtr& device : failedOf(array, Core::ASSOCIATION_DATA_DRIVE))
+    for (const DevicePtr& device : failedOf(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE))
         if (auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get())) {
             data.set(drive->getDriveIndex(), false);
             ++failedCount;
         }
     // A degraded array publishes no size per drive (its failed drive has
     // none), so the drives that stay bound the layout as the replacements do.
-    for (const DevicePtr& device : associated(array, Core::ASSOCIATION_DATA_DRIVE))
-        if (!device->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED) &&
+    for (const DevicePtr& device : associated(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE))
+        if (!device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED) &&
             usableDriveBlocks(*device) != 0)
             smallest = std::min(smallest, usableDriveBlocks(*device));
-    for (const DevicePtr& device : failedOf(array, Core::ASSOCIATION_SPARE_DRIVE))
+    for (const DevicePtr& device : failedOf(array, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE))
         if (auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get())) {
             spares.set(drive->getDriveIndex(), false);
             ++removedSpares;
         }
-    const Common::list<Common::string> ids = argumentValues(*this, Core::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         if (!result.isSuccess())
             break;
         const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
             break;
         }
         const std::uint64_t usable = usableDriveBlocks(*drive);
         if (usable != 0)
             smallest = std::min(smallest, usable);
         if (usable != 0 && usable < used)
-            result = failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
+            result = failure(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
         if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
-            alignment = Common::leastCommonMultiple(numberOf<std::uint32_t>(*drive, Core::ATTR_NAME_NATIVE_BLOCK_SIZE),
-                                                    alignment);
+            alignment = Common::leastCommonMultiple(
+                numberOf<std::uint32_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE),
+                alignment);
         data.set(drive->getDriveIndex());
         ++replacements;
     }
     if (result.isSuccess() && replacements != failedCount)
-        return failure(Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+        return failure(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     // The drives are resolved without regard to their use: a drive of another
     // array, a failed one or one of another interface would be written into
     // this array. Only drives the capabilities offer go on.
-    if (result.isSuccess() && !drivesOffered(childClass(buildCapabilities(self), Core::ATTR_NAME_UNIQUE_ID), ids))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+    if (result.isSuccess() &&
+        !drivesOffered(childClass(buildCapabilities(self), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), ids))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
     result = commitChange(
@@ -250,8 +280,10 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
         },
         true);
     if (result.isSuccess() && removedSpares != 0)
-        result.publishAttribute(Core::AttributePair(Core::ATTR_NAME_OPERATION_EXTENDED_INFO,
-                                                    Core::AttributeValue(Core::ATTR_VALUE_OPERATION_EXTENDED_INFO_SPARE_REMOVED)));
+        result.publishAttribute(Core::AttributePair(
+            Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO,
+            Core::AttributeValue(
+                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_EXTENDED_INFO_SPARE_REMOVED)));
     return result;
 }
 

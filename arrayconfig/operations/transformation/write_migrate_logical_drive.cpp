@@ -2,18 +2,19 @@
 
 #include <vector>
 
-#include "commands/command_names.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/transformation/transformation_names.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/transformation_support.h"
-#include "reads/array_read_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
@@ -33,18 +34,22 @@ constexpr std::uint8_t MAX_PARITY_GROUPS = 255;
 
 bool isPlainLevel(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_0 || raid == Core::ATTR_VALUE_RAID_1 || raid == Core::ATTR_VALUE_RAID_10 ||
-           raid == Core::ATTR_VALUE_RAID_1E;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E;
 }
 
 bool isGroupLevel(const Common::string& raid)
 {
-    return raid == Core::ATTR_VALUE_RAID_50 || raid == Core::ATTR_VALUE_RAID_60;
+    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 std::uint64_t safeStripeLimit(const Core::Device& owner)
 {
-    const Common::Any value = owner.getPrivateAttribute(Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+    const Common::Any value =
+        owner.getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
     const unsigned long long* held = value.get<unsigned long long>();
     return held ? *held : 0;
 }
@@ -52,8 +57,9 @@ std::uint64_t safeStripeLimit(const Core::Device& owner)
 Capability parityClass(const char* name, std::initializer_list<const char*> values, const char* defaultValue,
                        const Common::string& current)
 {
-    Capability cls = newClass(name, Core::ATTR_VALUE_INSTANCE_TYPE_STRING, Core::ATTR_VALUE_CARDINALITY_SINGLE,
-                              Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability cls = newClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const char* value : values)
         cls->publishCapability(newInstance(value, value == defaultValue, current == value));
     return cls;
@@ -62,7 +68,8 @@ Capability parityClass(const char* name, std::initializer_list<const char*> valu
 void migrateLogicalDriveMarkDefault(const Capability& instance)
 {
     instance->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
 }
 
 Capability lastChild(const Capability& cls)
@@ -78,7 +85,8 @@ void migrateLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logic
 {
     logicalDriveTransformationTests(result, logicalDrive);
     if (result.isAvailable() && !hasChildren(operation.buildCapabilities(logicalDrive)))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ WriteMigrateLogicalDrive::~WriteMigrateLogicalDrive() = default;
 
 Common::string WriteMigrateLogicalDrive::getName() const
 {
-    return Core::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE;
+    return Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE;
 }
 
 int WriteMigrateLogicalDrive::getKind() const
@@ -113,46 +121,64 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
     if (array == nullptr || !owner || !controller)
         return root;
     const std::uint16_t drives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
-    std::uint64_t space = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_TOTAL_BLOCKS) +
-                          numberOf<std::uint64_t>(*array, Core::ATTR_NAME_FREE_BLOCKS);
-    if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport && array->hasAttribute(Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE)) {
-        const std::uint32_t alignment = numberOf<std::uint32_t>(*array, Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
+    std::uint64_t space =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) +
+        numberOf<std::uint64_t>(*array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS);
+    if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
+        array->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE)) {
+        const std::uint32_t alignment =
+            numberOf<std::uint32_t>(*array, Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
         const std::uint32_t loss = static_cast<std::uint32_t>(((alignment >> 9) - 1) * drives);
         space = loss >= space ? 0 : space - loss;
     }
     if (space == 0)
         return root;
-    const std::uint64_t usable = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_USEABLE_BLOCKS);
-    const Common::string currentLevel = device->getValueString(Core::ATTR_NAME_RAID);
-    const Common::string currentStripeText = device->getValueString(Core::ATTR_NAME_STRIPE_SIZE);
-    const std::uint16_t currentStripe = numberOf<std::uint16_t>(*device, Core::ATTR_NAME_STRIPE_SIZE);
+    const std::uint64_t usable =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    const Common::string currentLevel = device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const Common::string currentStripeText =
+        device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    const std::uint16_t currentStripe =
+        numberOf<std::uint16_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
     const std::uint8_t currentGroups =
-        device->hasAttribute(Core::ATTR_NAME_PARITY_GROUP_COUNT) ? numberOf<std::uint8_t>(*device, Core::ATTR_NAME_PARITY_GROUP_COUNT) : 0;
+        device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+            ? numberOf<std::uint8_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+            : 0;
     std::uint16_t currentData = 0;
     Schema::LogicalDrive::computeDataDrives(currentLevel, drives, currentGroups, currentData);
 
-    const char* readName = owner->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-                               ? Core::OPERATION_READ_ARRAY_CONTROLLER_INFO
-                               : Core::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* readName =
+        owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+            : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
-    const Capability levels = read ? childClass(read->buildCapabilities(owner), Core::ATTR_NAME_RAID) : Capability();
+    const Capability levels =
+        read ? childClass(read->buildCapabilities(owner), Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)
+             : Capability();
     if (!levels)
         return root;
     const bool roamingExcludesRaid0 =
-        controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                                 Core::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
+        controller->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
         array->getSpareRebuildMode() == Schema::Array::SPARE_REBUILD_MODE_ROAMING &&
-        !controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                  Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const std::uint32_t cacheSize = numberOf<std::uint32_t>(*controller, Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE);
-    const bool limited = owner->hasPrivateAttribute(Core::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+        !controller->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const std::uint32_t cacheSize = numberOf<std::uint32_t>(
+        *controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE);
+    const bool limited =
+        owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
 
-    Capability raidClass = newClass(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability raidClass = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
-        const Common::string level = (*entry)->getValueString(Core::ATTR_NAME_RAID);
+        const Common::string level = (*entry)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
         const bool grouped = isGroupLevel(level);
-        const Capability stripes = childClass(*entry, Core::ATTR_NAME_STRIPE_SIZE);
+        const Capability stripes = childClass(*entry, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
         Capability groupClass;
         std::vector<std::uint8_t> candidates;
         if (drives != 0 && !grouped)
@@ -160,7 +186,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
         for (unsigned count = 2; grouped && count < drives && count < MAX_PARITY_GROUPS; ++count)
             candidates.push_back(static_cast<std::uint8_t>(count));
         for (const std::uint8_t groups : candidates) {
-            if (level == Core::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
+            if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
                 break;
             std::uint16_t dataDrives = 0;
             if (!Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives) || dataDrives == 0)
@@ -168,12 +194,15 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             Capability levelInstance = newInstance(level, false, level == currentLevel);
             Capability groupInstance =
                 newInstance(unsignedText(groups), !groupClass, groups == currentGroups && level == currentLevel);
-            Capability stripeClass = newClass(Core::ATTR_NAME_STRIPE_SIZE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                              Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+            Capability stripeClass = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE,
+                                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
             bool anyDefault = false;
             if (stripes)
                 for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
-                    const Common::string text = (*size)->getValueString(Core::ATTR_NAME_STRIPE_SIZE);
+                    const Common::string text =
+                        (*size)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
                     const std::uint16_t stripe = Schema::parseLeadingNumber<std::uint16_t>(text);
                     if (usable / dataDrives * drives > space)
                         continue;
@@ -186,14 +215,16 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
                     }
                     if (limited && !isPlainLevel(level)) {
                         std::uint64_t divisor = 1;
-                        if (level == Core::ATTR_VALUE_RAID_51 || level == Core::ATTR_VALUE_RAID_61)
+                        if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51 ||
+                            level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61)
                             divisor = 2;
                         else if (grouped)
                             divisor = groups;
                         if (static_cast<std::uint64_t>(drives) * stripe / divisor > safeStripeLimit(*owner))
                             continue;
                     }
-                    const bool isDefault = (*size)->hasAttribute(Core::ATTR_NAME_DEFAULT_VALUE);
+                    const bool isDefault =
+                        (*size)->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE);
                     anyDefault = anyDefault || isDefault;
                     stripeClass->publishCapability(
                         newInstance(text, isDefault, level == currentLevel && text == currentStripeText));
@@ -204,8 +235,10 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
                 migrateLogicalDriveMarkDefault(lastChild(stripeClass));
             if (grouped) {
                 if (!groupClass)
-                    groupClass = newClass(Core::ATTR_NAME_PARITY_GROUP_COUNT, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                          Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                    groupClass = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                          Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
                 groupInstance->publishCapability(stripeClass);
                 groupClass->publishCapability(groupInstance);
                 levelInstance->publishCapability(groupClass);
@@ -214,15 +247,20 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             }
             if (GlobalCapabilityMaskClass::m_EnableExperimental && !isPlainLevel(level)) {
                 levelInstance->publishCapability(parityClass(
-                    Core::ATTR_NAME_PARITY_DISTRIBUTION,
-                    {Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC, Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
-                     Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC, Core::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
-                    Core::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC, device->getValueString(Core::ATTR_NAME_PARITY_DISTRIBUTION)));
-                levelInstance->publishCapability(parityClass(
-                    Core::ATTR_NAME_PARITY_SHIFT,
-                    {Core::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE, Core::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
-                     Core::ATTR_VALUE_PARITY_SHIFT_NEVER},
-                    Core::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES, device->getValueString(Core::ATTR_NAME_PARITY_SHIFT)));
+                    Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+                    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                    device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)));
+                levelInstance->publishCapability(
+                    parityClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
+                                {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
+                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER},
+                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                                device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT)));
             }
             raidClass->publishCapability(levelInstance);
         }
@@ -236,51 +274,60 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
 
 Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logicalDrive)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = logicalDrive.getSharedThis();
     const DevicePtr array = arrayAbove(self);
     const std::int16_t number = static_cast<std::int16_t>(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     // An absent level, stripe or group count would stage 0 and divide by it:
     // each keeps the drive's current value instead.
-    Common::string raid = getArgumentString(Core::ATTR_NAME_RAID);
+    Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     if (raid.empty())
-        raid = logicalDrive.getValueString(Core::ATTR_NAME_RAID);
-    Common::string stripeText = getArgumentString(Core::ATTR_NAME_STRIPE_SIZE);
+        raid = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    Common::string stripeText = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (stripeText.empty())
-        stripeText = logicalDrive.getValueString(Core::ATTR_NAME_STRIPE_SIZE);
-    Common::string groupsText = hasArgument(Core::ATTR_NAME_PARITY_GROUP_COUNT) ? getArgumentString(Core::ATTR_NAME_PARITY_GROUP_COUNT)
-                                                                             : Common::string();
+        stripeText = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    Common::string groupsText =
+        hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+            ? getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+            : Common::string();
     if (groupsText.empty() && isGroupLevel(raid))
-        groupsText = logicalDrive.getValueString(Core::ATTR_NAME_PARITY_GROUP_COUNT);
+        groupsText = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
     Common::string distribution, shift;
     if (!isPlainLevel(raid)) {
-        distribution = getArgumentString(Core::ATTR_NAME_PARITY_DISTRIBUTION);
-        shift = getArgumentString(Core::ATTR_NAME_PARITY_SHIFT);
+        distribution = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+        shift = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
     }
     // Only what the capabilities offer for this drive reaches the layout.
-    const Capability level = childInstance(childClass(buildCapabilities(self), Core::ATTR_NAME_RAID), Core::ATTR_NAME_RAID, raid);
+    const Capability level =
+        childInstance(childClass(buildCapabilities(self), Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
+                      Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
     if (!level) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_RAID);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
         return result;
     }
     std::uint64_t groups = 0;
     Capability stripeParent = level;
     if (isGroupLevel(raid)) {
-        stripeParent = childInstance(childClass(level, Core::ATTR_NAME_PARITY_GROUP_COUNT), Core::ATTR_NAME_PARITY_GROUP_COUNT,
-                                     groupsText);
+        stripeParent =
+            childInstance(childClass(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT),
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, groupsText);
         if (!stripeParent || !parseDecimal(groupsText, MAX_PARITY_GROUPS, groups)) {
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_PARITY_GROUP_COUNT);
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
             return result;
         }
     }
     std::uint64_t stripe = 0;
-    if (!childInstance(childClass(stripeParent, Core::ATTR_NAME_STRIPE_SIZE), Core::ATTR_NAME_STRIPE_SIZE, stripeText) ||
+    if (!childInstance(childClass(stripeParent, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE),
+                       Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeText) ||
         !parseDecimal(stripeText, 0x7FFF, stripe) || stripe == 0) {
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_STRIPE_SIZE);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
         return result;
     }
     if (!array)
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     return commitChange(array, [&](VirtualArray& staged) {
         staged.migrateLogicalDrive(number, raid, static_cast<std::uint8_t>(groups), static_cast<std::uint16_t>(stripe),
                                    shift, distribution);

@@ -3,35 +3,34 @@
 #include <cstring>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/drive_map_instances.h"
 #include "commands/scsi_status.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "discovery/discovery_names.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
-#include "operations/transformation/transformation_names.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -51,7 +50,8 @@ constexpr std::uint16_t MIRROR_ARRAY_BLOCK_BYTES = LogicalDriveConfigValues::BLO
 
 DeviceList mirrorArrayLogicalDrivesOf(const DevicePtr& array)
 {
-    return findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    return findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
 void mirrorArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteMirrorArray& operation)
@@ -62,23 +62,34 @@ void mirrorArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteM
     if (result.isAvailable()) {
         auto* device = dynamic_cast<Schema::Array*>(array.get());
         if (device == nullptr || device->getLogicalDriveMap().empty())
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     }
     if (result.isAvailable()) {
-        if (!array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) &&
-            !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        if (!array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
+            !array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         // An initialising logical drive is the more telling reason.
-        if (array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        if (array->hasAttributeWithValue(
+                Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
     }
     for (const DevicePtr& drive : mirrorArrayLogicalDrivesOf(array)) {
         if (!result.isAvailable())
             break;
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
-        else if (!drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+        else if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
     }
     if (result.isAvailable()) {
         Core::FilterReturn inPlace, remirror;
@@ -96,8 +107,8 @@ DeviceList byDataOffset(const DevicePtr& array)
 {
     DeviceList drives = mirrorArrayLogicalDrivesOf(array);
     drives.sort([](const DevicePtr& a, const DevicePtr& b) {
-        return numberOf<std::uint32_t>(*a, Core::ATTR_NAME_DATA_OFFSET) <
-               numberOf<std::uint32_t>(*b, Core::ATTR_NAME_DATA_OFFSET);
+        return numberOf<std::uint32_t>(*a, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET) <
+               numberOf<std::uint32_t>(*b, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
     });
     return drives;
 }
@@ -121,12 +132,13 @@ Core::FilterReturn FilterReMirrorFromOfflineLDSupported::apply(Common::shared_pt
     Core::FilterReturn result;
     const DeviceList controllers = owningArrayControllers(device, result);
     if (!controllers.empty())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
     for (const DevicePtr& found : controllers) {
         const auto* controller = dynamic_cast<const Schema::ArrayController*>(found.get());
         if (controller != nullptr && controller->isMirrorGroupInfoSupported()) {
             result.setAvailable(true);
-            result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+            result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
             break;
         }
     }
@@ -138,7 +150,7 @@ WriteMirrorArray::~WriteMirrorArray() = default;
 
 Common::string WriteMirrorArray::getName() const
 {
-    return Core::OPERATION_WRITE_MIRROR_ARRAY;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_MIRROR_ARRAY;
 }
 
 int WriteMirrorArray::getKind() const
@@ -165,10 +177,13 @@ bool WriteMirrorArray::canTempRemirror(const DevicePtr& array, Core::FilterRetur
     if (result.isAvailable()) {
         const DevicePtr owner = findOwningController(array);
         const auto* access = dynamic_cast<const BMICDevice*>(owner.get());
-        const std::size_t count = findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size();
+        const std::size_t count = findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+                                      .size();
         // The temporary logical drive needs one free number.
         if (access == nullptr || count >= access->maxLogicalDrives())
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     }
     return result.isAvailable();
 }
@@ -181,41 +196,57 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
     if (array == nullptr || !owner)
         return root;
     const DevicePtr controller = arrayControllerOf(device);
-    const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    Capability typeClass = newClass(Core::ATTR_NAME_MIRROR_TYPE, Core::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    Capability driveClass = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                     Core::ATTR_VALUE_CARDINALITY_MULTIPLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const bool predictive =
+        controller && controller->hasPrivateAttributeWithValue(
+                          Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    Capability typeClass = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const std::uint64_t dataDrives = array->getDataDriveMap().count();
-    const std::uint64_t needed = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t needed =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     std::uint64_t eligible = 0;
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        if (!drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
-            !(drive->getValueString(Core::ATTR_NAME_INTERFACE) == device->getValueString(Core::ATTR_NAME_INTERFACE)))
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
+            !(drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ==
+              device->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE)))
             continue;
         // Failed drives are left out too: they could never hold the copy.
-        if (isUnusableDrive(*drive, predictive) || numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_TOTAL_BLOCKS) < needed)
+        if (isUnusableDrive(*drive, predictive) ||
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) < needed)
             continue;
-        driveClass->publishCapability(newInstance(drive->getValueString(Core::ATTR_NAME_UNIQUE_ID), false, false));
+        driveClass->publishCapability(
+            newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
         ++eligible;
     }
     if (eligible < dataDrives) {
-        setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                             ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
         return root;
     }
     Core::FilterReturn inPlace, remirror;
     const bool expand = canExpandExisting(device, inPlace);
     const bool temporary = canTempRemirror(device, remirror);
     if (expand)
-        typeClass->publishCapability(newInstance(Core::ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING, true, false));
+        typeClass->publishCapability(
+            newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING, true, false));
     if (temporary)
-        typeClass->publishCapability(newInstance(Core::ATTR_VALUE_MIRROR_TYPE_TEMP_REMIRROR, !expand, false));
+        typeClass->publishCapability(
+            newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_MIRROR_TYPE_TEMP_REMIRROR, !expand, false));
     driveClass->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(unsignedText(dataDrives))));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                            Core::AttributeValue(unsignedText(dataDrives))));
     driveClass->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(unsignedText(dataDrives))));
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+                            Core::AttributeValue(unsignedText(dataDrives))));
     root->publishCapability(typeClass);
     root->publishCapability(driveClass);
     return root;
@@ -223,59 +254,72 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
 
 Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Core::ATTR_NAME_UNIQUE_ID))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_UNIQUE_ID);
-    if (!hasArgument(Core::ATTR_NAME_MIRROR_TYPE))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_MIRROR_TYPE);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const bool inPlace = getArgumentString(Core::ATTR_NAME_MIRROR_TYPE) == Core::ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING;
+    const bool inPlace = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE) ==
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING;
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
-    std::uint32_t alignment = alignmentOn ? numberOf<std::uint32_t>(array, Core::ATTR_NAME_ALIGNMENT_SIZE) : MIRROR_ARRAY_BLOCK_BYTES;
+    std::uint32_t alignment =
+        alignmentOn ? numberOf<std::uint32_t>(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE)
+                    : MIRROR_ARRAY_BLOCK_BYTES;
     PhysicalDriveMap chosen(array);
-    const Common::list<Common::string> ids = argumentValues(*this, Core::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(findById(owner, id).get());
         if (drive == nullptr) {
-            setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
             continue;
         }
         if (alignmentOn)
-            alignment = Common::leastCommonMultiple(numberOf<std::uint32_t>(*drive, Core::ATTR_NAME_NATIVE_BLOCK_SIZE),
-                                                    alignment);
+            alignment = Common::leastCommonMultiple(
+                numberOf<std::uint32_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE),
+                alignment);
         chosen.set(drive->getDriveIndex());
     }
     const std::uint64_t dataDrives = array.getDataDriveMap().count();
     if (result.isSuccess() && chosen.count() != dataDrives)
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     // The drives are resolved without regard to their use: another array's
     // data drive, a failed drive or one too small would take the copy. Only
     // drives the capabilities offer go on.
-    if (result.isSuccess() && !drivesOffered(childClass(buildCapabilities(self), Core::ATTR_NAME_UNIQUE_ID), ids))
-        setArgumentStatus(result, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID);
+    if (result.isSuccess() &&
+        !drivesOffered(childClass(buildCapabilities(self), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), ids))
+        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
     const DeviceList order = byDataOffset(self);
     if (!inPlace)
         return remirror(array, order, chosen);
-    const Common::string level = chosen.count() == 1 ? Core::ATTR_VALUE_RAID_1 : Core::ATTR_VALUE_RAID_10;
+    const Common::string level = chosen.count() == 1 ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1
+                                                     : Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
     return commitChange(self, [&](VirtualArray& staged) {
         staged.addDrives(chosen, false, alignment);
         for (const DevicePtr& drive : order)
-            staged.migrateLogicalDrive(numberOf<std::int16_t>(*drive, Core::ATTR_NAME_DRIVE_NUMBER), level, 0,
-                                       numberOf<std::uint16_t>(*drive, Core::ATTR_NAME_STRIPE_SIZE), Common::string(),
-                                       Common::string());
+            staged.migrateLogicalDrive(
+                numberOf<std::int16_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER), level, 0,
+                numberOf<std::uint16_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE),
+                Common::string(), Common::string());
     });
 }
 
 Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const DeviceList& order, const DriveMap& chosen)
 {
-    Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr owner = findOwningController(array.getSharedThis());
     BMICDevice& access = array;
     LogicalDriveMap inUse(access);
-    for (const DevicePtr& drive : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         inUse.set(Schema::LogicalDrive::getDriveNumber(*drive));
     std::uint16_t temporary = 0;
     while (temporary < inUse.entryCount() && inUse.isSet(temporary))
@@ -283,8 +327,11 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
     PhysicalDriveMap both(access);
     both |= array.getDataDriveMap();
     both |= chosen;
-    const bool hasDriveCount = owner && owner->hasAttribute(Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
-    const std::uint16_t driveCount = owner ? numberOf<std::uint16_t>(*owner, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT) : 0;
+    const bool hasDriveCount =
+        owner && owner->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
+    const std::uint16_t driveCount =
+        owner ? numberOf<std::uint16_t>(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT)
+              : 0;
 
     for (const DevicePtr& drive : order) {
         const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(*drive);
@@ -297,7 +344,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
         // The join gives the number back; a number found taken means it did
         // not, and the copy would overwrite another logical drive.
         if (slot.payload()->wAssignedDrives != 0) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         Common::copy_ptr<LOGICAL_DRIVE_CONFIG> copy = slot.m_payload;
@@ -314,12 +361,12 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
         copy->wFaultToleranceMode = FAULT_TOLERANCE_RAID_0;
         copy->wDistribution = source.wDistribution;
         if (!writeAssignment(access, copy, chosen)) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         copy->wAssignedDrives = static_cast<std::uint16_t>(chosen.count());
-        Schema::LogicalDrive::writeDataOffset(drive, *copy,
-                                              numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_DATA_OFFSET));
+        Schema::LogicalDrive::writeDataOffset(
+            drive, *copy, numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET));
         copy->wOS = source.wOS;
         copy->qwBigBlocksInLogicalDrive = source.qwBigBlocksInLogicalDrive;
         copy->logicalDriveParamTable = source.logicalDriveParamTable;
@@ -336,7 +383,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
         joined->wFaultToleranceMode = FAULT_TOLERANCE_MIRRORED;
         joined->wAssignedDrives = static_cast<std::uint16_t>(both.count());
         if (!writeAssignment(access, joined, both)) {
-            result = Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         joined->bBreakUpFlags = MIRROR_ARRAY_BREAK_UP_JOIN;
@@ -346,7 +393,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
             continue;
         // The copy was never joined: it is retired again, whatever that
         // answers; the join's failure is the one reported.
-        Core::OperationReturn undo(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn undo(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> again(temporary);
         if (sendCommandPublishStatus(again, access, undo)) {
             Common::copy_ptr<LOGICAL_DRIVE_CONFIG> retired = again.m_payload;

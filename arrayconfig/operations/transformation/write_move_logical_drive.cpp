@@ -1,27 +1,24 @@
 #include "operations/transformation/write_move_logical_drive.h"
 
-#include "commands/command_names.h"
 #include "common/compound_values.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "discovery/discovery_names.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation/transformation_targets.h"
-#include "operations/transformation/transformation_names.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/storage_system_read.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 namespace Operations {
 
@@ -50,9 +47,11 @@ void moveLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logicalD
     if (result.isAvailable() && source)
         requireArrayStatusOk(result, *source, true);
     if (result.isAvailable() &&
-        !(controller && controller->hasPrivateAttributeWithValue(Core::ATTR_NAME_MOVE_LUN_SUPPORTED,
-                                                                 Core::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE)))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        !(controller && controller->hasPrivateAttributeWithValue(
+                            Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
+                            Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE)))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     requireNoFailedLogicalDrive(result, source);
     if (result.isAvailable())
         requireCapabilities(result, operation.buildCapabilities(logicalDrive));
@@ -61,15 +60,17 @@ void moveLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logicalD
 // The free blocks of a candidate less what aligning every drive would take.
 std::uint64_t freeBlocks(const Core::Device& array, const Core::Device& logicalDrive, std::uint64_t dataDrives)
 {
-    std::uint64_t free = numberOf<std::uint64_t>(array, Core::ATTR_NAME_FREE_BLOCKS);
-    if (!array.hasAttribute(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT))
+    std::uint64_t free = numberOf<std::uint64_t>(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS);
+    if (!array.hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT))
         return free;
-    const std::uint32_t alignment = std::max(numberOf<std::uint32_t>(array, Core::ATTR_NAME_ALIGNMENT_SIZE),
-                                             numberOf<std::uint32_t>(logicalDrive, Core::ATTR_NAME_ALIGNMENT_SIZE));
+    const std::uint32_t alignment =
+        std::max(numberOf<std::uint32_t>(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE),
+                 numberOf<std::uint32_t>(logicalDrive, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE));
     // An alignment below one block reserves nothing rather than wrapping.
     const std::uint32_t perDrive = alignment >= MOVE_LOGICAL_DRIVE_BLOCK_BYTES ? alignment / MOVE_LOGICAL_DRIVE_BLOCK_BYTES - 1 : 0;
-    const std::uint64_t reserve = numberOf<std::uint64_t>(array, Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT) +
-                                  static_cast<std::uint32_t>(perDrive * static_cast<std::uint32_t>(dataDrives));
+    const std::uint64_t reserve =
+        numberOf<std::uint64_t>(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT) +
+        static_cast<std::uint32_t>(perDrive * static_cast<std::uint32_t>(dataDrives));
     return reserve < free ? free - reserve : 0;
 }
 
@@ -80,7 +81,7 @@ WriteMoveLogicalDrive::~WriteMoveLogicalDrive() = default;
 
 Common::string WriteMoveLogicalDrive::getName() const
 {
-    return Core::OPERATION_WRITE_MOVE_LOGICAL_DRIVE;
+    return Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MOVE_LOGICAL_DRIVE;
 }
 
 int WriteMoveLogicalDrive::getKind() const
@@ -101,39 +102,54 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::buildCapabilities(Co
     auto* sourceArray = dynamic_cast<Schema::Array*>(source.get());
     const DevicePtr owner = findOwningController(source);
     if (sourceArray == nullptr || !owner) {
-        setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
+        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                             ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
         return root;
     }
     const DevicePtr controller = arrayControllerOf(source);
-    const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const std::uint64_t size = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_TOTAL_BLOCKS);
-    const std::uint64_t perDrive = numberOf<std::uint64_t>(*device, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
+    const bool predictive =
+        controller && controller->hasPrivateAttributeWithValue(
+                          Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const std::uint64_t size =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
+    const std::uint64_t perDrive =
+        numberOf<std::uint64_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
     const std::uint64_t count = sourceArray->getDataDriveMap().count();
-    const bool raid0 = device->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
+    const bool raid0 = device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
 
-    Capability targets = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& candidate : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY)) {
+    Capability targets = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& candidate : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(candidate.get());
         if (array == nullptr || candidate.get() == source.get() || array->getDataDriveMap().count() != count)
             continue;
-        if (!candidate->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK) ||
-            !candidate->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA))
+        if (!candidate->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                              Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
+            !candidate->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                              Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA))
             continue;
         // A RAID 0 drive could not be rebuilt onto a roaming spare unless
         // the controller rebuilds ahead of predicted failures.
         if (raid0 && !predictive &&
-            candidate->hasAttributeWithValue(Core::ATTR_NAME_SPARE_REBUILD_MODE, Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
+            candidate->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
+                                             Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
             continue;
         if (hasFailedLogicalDrive(candidate) || size > freeBlocks(*candidate, *device, count))
             continue;
-        targets->publishCapability(newInstance(candidate->getValueString(Core::ATTR_NAME_UNIQUE_ID), false, false));
+        targets->publishCapability(
+            newInstance(candidate->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
     }
-    return targetChoice(Core::ATTR_NAME_MOVE_TYPE, Core::ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY, Core::ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, targets,
+    return targetChoice(Interface::ConfigMod::LogicalDrive::ATTR_NAME_MOVE_TYPE,
+                        Interface::ConfigMod::LogicalDrive::ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY,
+                        Interface::ConfigMod::LogicalDrive::ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, targets,
                         newArrayInterfaces(owner, perDrive, count),
-                        Core::ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
+                        Interface::ConfigMod::UnavailableOperationReason::
+                            ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
 }
 
 Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logicalDrive)
@@ -145,14 +161,16 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
     // array, an array of another drive count, the source itself, or a mode
     // the tree does not name would lay the drive out where it cannot live.
     DevicePtr target;
-    Core::OperationReturn result = resolveTarget(*this, Core::ATTR_NAME_MOVE_TYPE, Core::ATTR_VALUE_MOVE_TYPE_NEW_ARRAY,
+    Core::OperationReturn result = resolveTarget(*this, Interface::ConfigMod::LogicalDrive::ATTR_NAME_MOVE_TYPE,
+                                                 Interface::ConfigMod::LogicalDrive::ATTR_VALUE_MOVE_TYPE_NEW_ARRAY,
                                                  buildCapabilities(self), findOwningController(source), target);
     if (!result.isSuccess() || sourceArray == nullptr)
         return result;
     const DevicePtr owner = findOwningController(source);
     const std::uint64_t before = sourceArray->getLogicalDriveMap().count();
 
-    const std::uint16_t physicalDrives = numberOf<std::uint16_t>(*owner, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
+    const std::uint16_t physicalDrives =
+        numberOf<std::uint16_t>(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
     VirtualLogicalDrive moved(self);
     moved.setDriveMap(sourceArray->getDataDriveMap(), physicalDrives);
     result = commitChange(target, [&](VirtualArray& staged) { staged.moveLogicalDrive(moved); });
@@ -161,10 +179,11 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
 
     sourceArray->removeLogicalDrive(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     // The last deletable logical drive leaves no gap behind it.
-    if (!(source->getValueString(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
-          self->getValueString(Core::ATTR_NAME_DRIVE_NUMBER)))
+    if (!(source->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
+          self->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)))
         result = commitChange(source, [&](VirtualArray& staged) {
-            staged.deleteLogicalDrive(numberOf<std::int16_t>(*self, Core::ATTR_NAME_DRIVE_NUMBER));
+            staged.deleteLogicalDrive(
+                numberOf<std::int16_t>(*self, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
         });
     if (result.isSuccess() && before == 1)
         sourceArray->setDeleted(true);

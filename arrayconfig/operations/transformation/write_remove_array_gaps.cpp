@@ -1,10 +1,10 @@
 #include "operations/transformation/write_remove_array_gaps.h"
 
 #include "core/attributes.h"
-#include "operations/operation_names.h"
-#include "operations/transformation/transformation_names.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
 #include "operations/transformation_support.h"
-#include "reads/array_read_names.h"
 
 namespace Operations {
 
@@ -16,11 +16,14 @@ void removeGapsTests(Core::FilterReturn& result, const DevicePtr& array, WriteRe
 {
     applyTransformationFilters(result, array, true);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        !array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
         requireArrayStatusOk(result, *array, false);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
+        !array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_NO_GAPS);
     requireNoFailedLogicalDrive(result, array);
 }
 
@@ -31,7 +34,7 @@ WriteRemoveArrayGaps::~WriteRemoveArrayGaps() = default;
 
 Common::string WriteRemoveArrayGaps::getName() const
 {
-    return Core::OPERATION_WRITE_REMOVE_ARRAY_GAPS;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_REMOVE_ARRAY_GAPS;
 }
 
 int WriteRemoveArrayGaps::getKind() const

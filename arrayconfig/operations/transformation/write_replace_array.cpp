@@ -4,18 +4,16 @@
 
 #include "common/compound_values.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
-#include "discovery/discovery_names.h"
-#include "operations/operation_names.h"
-#include "operations/operation_texts.h"
+#include "interface/config_mod/array.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation/transformation_targets.h"
-#include "operations/transformation/transformation_names.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
@@ -32,7 +30,8 @@ void replaceArrayTests(Core::FilterReturn& result, const DevicePtr& array, Write
 {
     applyTransformationFilters(result, array, true);
     if (result.isAvailable() &&
-        !array->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
+        !array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
         requireArrayStatusOk(result, *array, false);
     requireNoFailedLogicalDrive(result, array);
     if (result.isAvailable())
@@ -53,16 +52,21 @@ SourceFigures figuresOf(const DevicePtr& array, bool alignmentOn)
 {
     SourceFigures figures;
     std::uint64_t offset = 0, extent = 0;
-    for (const DevicePtr& drive : findAll(array, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        figures.raid0 = figures.raid0 || drive->hasAttributeWithValue(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
-        figures.size += numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_TOTAL_BLOCKS);
-        const std::uint64_t own = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_DATA_OFFSET);
+    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        figures.raid0 =
+            figures.raid0 || drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
+        figures.size += numberOf<std::uint64_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
+        const std::uint64_t own =
+            numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
         if (own >= offset) {
             offset = own;
-            extent = numberOf<std::uint64_t>(*drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE);
+            extent = numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
         }
         if (alignmentOn)
-            ++figures.alignments[numberOf<std::uint32_t>(*drive, Core::ATTR_NAME_ALIGNMENT_SIZE)];
+            ++figures
+                  .alignments[numberOf<std::uint32_t>(*drive, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE)];
     }
     figures.usedPerDrive = offset + extent;
     return figures;
@@ -72,7 +76,8 @@ SourceFigures figuresOf(const DevicePtr& array, bool alignmentOn)
 // below one block gives up nothing rather than wrapping.
 std::uint64_t alignmentAllowance(const SourceFigures& figures, const Core::Device& candidate)
 {
-    const std::uint32_t own = numberOf<std::uint32_t>(candidate, Core::ATTR_NAME_ALIGNMENT_SIZE);
+    const std::uint32_t own =
+        numberOf<std::uint32_t>(candidate, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
     std::uint64_t blocks = 0;
     for (const auto& [size, count] : figures.alignments) {
         const std::uint32_t alignment = std::max(size, own);
@@ -89,7 +94,7 @@ WriteReplaceArray::~WriteReplaceArray() = default;
 
 Common::string WriteReplaceArray::getName() const
 {
-    return Core::OPERATION_WRITE_REPLACE_ARRAY;
+    return Interface::ConfigMod::Array::OPERATION_WRITE_REPLACE_ARRAY;
 }
 
 int WriteReplaceArray::getKind() const
@@ -108,39 +113,52 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
     auto* source = dynamic_cast<Schema::Array*>(device.get());
     const DevicePtr owner = findOwningController(device);
     if (source == nullptr || !owner) {
-        setReason(*root, Core::ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
+        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
+                             ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
         return root;
     }
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
     const DevicePtr controller = arrayControllerOf(device);
-    const bool predictive = controller && controller->hasPrivateAttributeWithValue(
-                                              Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                              Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const bool predictive =
+        controller && controller->hasPrivateAttributeWithValue(
+                          Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const std::uint64_t count = source->getDataDriveMap().count();
     const SourceFigures figures = figuresOf(device, alignmentOn);
 
-    Capability targets = newClass(Core::ATTR_NAME_UNIQUE_ID, Core::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  Core::ATTR_VALUE_CARDINALITY_SINGLE, Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& candidate : findAll(owner, Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY)) {
+    Capability targets = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& candidate : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(candidate.get());
         if (array == nullptr || candidate.get() == device.get() || !array->getLogicalDriveMap().empty())
             continue;
         const std::uint64_t drives = array->getDataDriveMap().count();
-        if (drives != count || !candidate->hasAttributeWithValue(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK))
+        if (drives != count || !candidate->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                                                                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
             continue;
         if (figures.raid0 && !predictive &&
-            candidate->hasAttributeWithValue(Core::ATTR_NAME_SPARE_REBUILD_MODE, Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
+            candidate->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
+                                             Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
             continue;
-        const std::uint64_t total = numberOf<std::uint64_t>(*candidate, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-        const std::uint64_t reserved = numberOf<std::uint32_t>(*candidate, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
+        const std::uint64_t total = numberOf<std::uint64_t>(
+            *candidate, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+        const std::uint64_t reserved =
+            numberOf<std::uint32_t>(*candidate, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
         const std::uint64_t capacity = total > reserved ? (total - reserved) * drives : 0;
         const std::uint64_t need = figures.size + (alignmentOn ? alignmentAllowance(figures, *candidate) * drives : 0);
         if (need <= capacity)
-            targets->publishCapability(newInstance(candidate->getValueString(Core::ATTR_NAME_UNIQUE_ID), false, false));
+            targets->publishCapability(
+                newInstance(candidate->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
     }
-    return targetChoice(Core::ATTR_NAME_REPLACE_TYPE, Core::ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY, Core::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY,
-                        targets, newArrayInterfaces(owner, figures.usedPerDrive, count),
-                        Core::ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
+    return targetChoice(Interface::StorageMod::ArrayController::ATTR_NAME_REPLACE_TYPE,
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY,
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY, targets,
+                        newArrayInterfaces(owner, figures.usedPerDrive, count),
+                        Interface::ConfigMod::UnavailableOperationReason::
+                            ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
 }
 
 Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array)
@@ -151,8 +169,10 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array)
     // holding logical drives or of another drive count, a device that is no
     // array, or a mode the tree does not name.
     DevicePtr target;
-    Core::OperationReturn result = resolveTarget(*this, Core::ATTR_NAME_REPLACE_TYPE, Core::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY,
-                                                 buildCapabilities(self), findOwningController(self), target);
+    Core::OperationReturn result =
+        resolveTarget(*this, Interface::StorageMod::ArrayController::ATTR_NAME_REPLACE_TYPE,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY,
+                      buildCapabilities(self), findOwningController(self), target);
     if (!result.isSuccess())
         return result;
 

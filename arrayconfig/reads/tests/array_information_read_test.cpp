@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
-#include "schema/logical_drive.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "reads/array_information_read.h"
-#include "reads/array_read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
+#include "schema/logical_drive.h"
 #include "schema/mod_root.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace array_information_read_test {
 
@@ -126,53 +127,97 @@ protected:
 
 TEST_F(ArrayInformationRead, ContiguousLogicalDrivesLeaveTheRestFree)
 {
-    run({"contiguous", {{0, 0, 1000, 0}, {1, 1000, 500, 0}}, false, 0, false,
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-          {Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "10000"},
-          {Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "100"},
-          {Core::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-          {Core::ATTR_NAME_ARRAY_HAS_GAPS, ""},
-          {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
-          {Core::ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
-          {Core::ATTR_NAME_FREE_BLOCKS, "25200"},
-          {Core::ATTR_NAME_ALIGNMENT_SIZE, ""}}});
+    run({"contiguous",
+         {{0, 0, 1000, 0}, {1, 1000, 500, 0}},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+          {Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "10000"},
+          {Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "100"},
+          {Interface::StorageMod::Array::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+          {Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "1500"},
+          {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "25200"},
+          {Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, ""}}});
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x15", "0x15", "0x15", "0x12", "0x50", "0x12", "0x50"}));
 }
 
 TEST_F(ArrayInformationRead, LayoutFindings)
 {
     const Scenario scenarios[] = {
-        {"a gap after the first logical drive", {{0, 0, 1000, 0}, {1, 1200, 500, 0}}, false, 0, false,
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS},
-          {Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
-          {Core::ATTR_NAME_NEXT_DATA_OFFSET, "1700"},
-          {Core::ATTR_NAME_FREE_BLOCKS, "24600"}}},
-        {"the only logical drive starts late", {{0, 64, 1000, 0}}, false, 0, false,
-         {{Core::ATTR_NAME_ARRAY_HAS_GAPS, Core::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
-          {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}}},
-        {"a bad data drive", {{0, 0, 1000, 0}}, false, 0, true,
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED},
-          {Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
-          {Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
-          {Core::ATTR_NAME_FREE_BLOCKS, "0"}}},
-        {"no logical drives", {}, false, 0, false,
-         {{Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-          {Core::ATTR_NAME_FREE_BLOCKS, "29700"},
-          {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, ""},
-          {Core::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
-        {"aligned to 4096 bytes", {{0, 0, 1001, 3}, {1, 1001, 500, 3}}, true, 3, false,
-         {{Core::ATTR_NAME_ALIGNMENT_SIZE, "4096"},
-          {Core::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, Core::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE},
-          {Core::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, "4096"},
-          {Core::ATTR_NAME_NEXT_DATA_OFFSET, "1504"},
-          {Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "21"},
-          {Core::ATTR_NAME_ARRAY_HAS_GAPS, ""}}},
-        {"space within the alignment tolerance", {{0, 0, 1000, 0}, {1, 2048, 500, 11}}, true, 0, false,
-         {{Core::ATTR_NAME_ARRAY_HAS_GAPS, ""}, {Core::ATTR_NAME_NEXT_DATA_OFFSET, "2548"}}},
-        {"two logical drives at one offset", {{0, 0, 1000, 0}, {1, 0, 700, 0}}, false, 0, false,
-         {{Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}, {Core::ATTR_NAME_NEXT_DATA_OFFSET, "700"}}},
-        {"more in use than the drives hold", {{0, 0, 9950, 0}}, false, 0, false,
-         {{Core::ATTR_NAME_NEXT_DATA_OFFSET, "9950"}, {Core::ATTR_NAME_FREE_BLOCKS, "0"}}},
+        {"a gap after the first logical drive",
+         {{0, 0, 1000, 0}, {1, 1200, 500, 0}},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_STATUS,
+           Interface::StorageMod::Array::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS},
+          {Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
+           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
+          {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "1700"},
+          {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "24600"}}},
+        {"the only logical drive starts late",
+         {{0, 64, 1000, 0}},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
+           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE},
+          {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}}},
+        {"a bad data drive",
+         {{0, 0, 1000, 0}},
+         false,
+         0,
+         true,
+         {{Interface::StorageMod::Array::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED},
+          {Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+          {Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0"},
+          {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "0"}}},
+        {"no logical drives",
+         {},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+          {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "29700"},
+          {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, ""},
+          {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
+        {"aligned to 4096 bytes",
+         {{0, 0, 1001, 3}, {1, 1001, 500, 3}},
+         true,
+         3,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, "4096"},
+          {Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE},
+          {Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, "4096"},
+          {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "1504"},
+          {Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "21"},
+          {Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS, ""}}},
+        {"space within the alignment tolerance",
+         {{0, 0, 1000, 0}, {1, 2048, 500, 11}},
+         true,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS, ""},
+          {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "2548"}}},
+        {"two logical drives at one offset",
+         {{0, 0, 1000, 0}, {1, 0, 700, 0}},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"},
+          {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "700"}}},
+        {"more in use than the drives hold",
+         {{0, 0, 9950, 0}},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "9950"},
+          {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "0"}}},
     };
     for (const Scenario& scenario : scenarios)
         run(scenario);
@@ -180,8 +225,14 @@ TEST_F(ArrayInformationRead, LayoutFindings)
 
 TEST_F(ArrayInformationRead, FailedLogicalDriveCommandLeavesTheStatusOut)
 {
-    run({"failed configuration", {{0, 0, 1000, 0}, {1, 1000, 500, 0}}, false, 0, false,
-         {{Core::ATTR_NAME_STATUS, ""}, {Core::ATTR_NAME_NEXT_DATA_OFFSET, ""}, {Core::ATTR_NAME_FREE_BLOCKS, ""}}},
+    run({"failed configuration",
+         {{0, 0, 1000, 0}, {1, 1000, 500, 0}},
+         false,
+         0,
+         false,
+         {{Interface::StorageMod::Array::ATTR_NAME_STATUS, ""},
+          {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, ""},
+          {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, ""}}},
         R"([{"code": "0x8001", "opcode": "0x50", "sense_key": 4, "asc": "0x44", "ascq": 0}])", false);
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x15", "0x15", "0x15", "0x12", "0x50"}));
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/capability_controller_publisher.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace capability_controller_publisher_test {
 
@@ -35,15 +35,18 @@ std::string describe(const Core::Capability& root)
         for (auto level = (*raidClass)->childrenBegin(); level != (*raidClass)->childrenEnd(); ++level) {
             if (!text.empty())
                 text += " ";
-            text += attribute(**level, Core::ATTR_NAME_RAID).substr(std::string("ATTR_VALUE_").size()) + ":";
+            text += attribute(**level, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)
+                        .substr(std::string("ATTR_VALUE_").size()) +
+                    ":";
             std::string sizes;
             for (auto stripeClass = (*level)->childrenBegin(); stripeClass != (*level)->childrenEnd(); ++stripeClass)
                 for (auto size = (*stripeClass)->childrenBegin(); size != (*stripeClass)->childrenEnd(); ++size) {
                     if (!sizes.empty())
                         sizes += ",";
-                    if (attribute(**size, Core::ATTR_NAME_DEFAULT_VALUE) == Core::ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                    if (attribute(**size, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE) ==
+                        Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)
                         sizes += "*";
-                    sizes += attribute(**size, Core::ATTR_NAME_STRIPE_SIZE);
+                    sizes += attribute(**size, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
                 }
             text += sizes;
         }
@@ -126,10 +129,14 @@ TEST(ControllerCapabilities, RaidClassIsClosedSingleString)
     publishRaidCapabilities(root, limits(0, 0, 0), StripeProfile{}, features(false));
     ASSERT_NE(root.childrenBegin(), root.childrenEnd());
     const Core::Capability& raidClass = **root.childrenBegin();
-    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_ATTRIBUTE_NAME), Core::ATTR_NAME_RAID);
-    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_INSTANCE_TYPE), Core::ATTR_VALUE_INSTANCE_TYPE_STRING);
-    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_CARDINALITY), Core::ATTR_VALUE_CARDINALITY_SINGLE);
-    EXPECT_EQ(attribute(raidClass, Core::ATTR_NAME_INSTANCE_RANGE), Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    EXPECT_EQ(attribute(raidClass, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+              Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    EXPECT_EQ(attribute(raidClass, Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_TYPE),
+              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING);
+    EXPECT_EQ(attribute(raidClass, Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY),
+              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+    EXPECT_EQ(attribute(raidClass, Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE),
+              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
 
 struct ProfileRow {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "reads/controller_read_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
 
@@ -91,26 +92,34 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
          },
          {{STATUS, "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED"},
           {STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR"},
-          {Core::ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM"},
-          {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK}}},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+           "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK}}},
         {"unknown disable code 9",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
              c.dwCacheFlags = 0x2;
              c.wCacheDisableCode = 9;
          },
-         {{STATUS, "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}, {STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_JMV"}}},
+         {{STATUS, "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"},
+          {STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_JMV"}}},
         {"disable code 40 beyond the table",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
              c.dwCacheFlags = 0x2;
              c.wCacheDisableCode = 40;
          },
-         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_JMV"}, {Core::ATTR_NAME_CONTROLLER_STATE, ""}}},
-        {"not configured", [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) { c.dwCacheFlags = 0; },
-         {{STATUS, Core::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}, {STATE, ""}}},
+         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_JMV"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE, ""}}},
+        {"not configured",
+         [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) { c.dwCacheFlags = 0; },
+         {{STATUS, Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}, {STATE, ""}}},
         {"valid data then an incompatible module",
-         [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) { c.dwCacheFlags = 1u | (1u << 3) | (1u << 19); },
+         [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
+             c.dwCacheFlags = 1u | (1u << 3) | (1u << 19);
+         },
          {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_INCOMPATIBLE_CACHE_MODULE"},
-          {Core::ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED"}}},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+           "ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED"}}},
         {"module at fail-safe speed wins",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER& i, Core::Device&) {
              c.dwCacheFlags = 1u | (1u << 3) | (1u << 19);
@@ -130,7 +139,8 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              c.wFailedBatteries = 0x0005;
          },
          {{"ATTR_NAME_BATTERY_STATUS", "ATTR_VALUE_BATTERY_STATUS_FAILED"}}},
-        {"no batteries", [](CACHE_CONFIG_STATUS&, IDENTIFY_CONTROLLER&, Core::Device&) {},
+        {"no batteries",
+         [](CACHE_CONFIG_STATUS&, IDENTIFY_CONTROLLER&, Core::Device&) {},
          {{"ATTR_NAME_BATTERY_PACK_COUNT", "0"}, {"ATTR_NAME_BATTERY_STATUS", ""}}},
         {"no board",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
@@ -167,7 +177,7 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              c.wBatteryStatus = 1;
              c.wTotalMemorySize = 40000;
          },
-         {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "65535"}}},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "65535"}}},
         {"large transformation cache allowed",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER& i, Core::Device&) {
              c.wBatteryCount = 1;
@@ -175,14 +185,14 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              c.wTotalMemorySize = 40000;
              i.bControllerFlags = 0x04;
          },
-         {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "80000"}}},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "80000"}}},
         {"batteries not charged leave no transformation memory",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER&, Core::Device&) {
              c.wBatteryCount = 2;
              c.wBatteryStatus = 1;
              c.wTotalMemorySize = 400;
          },
-         {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}}},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}}},
         {"dirty cache of a configured controller",
          [](CACHE_CONFIG_STATUS& c, IDENTIFY_CONTROLLER& i, Core::Device& d) {
              c.dwCacheFlags = 0x2;
@@ -191,7 +201,8 @@ TEST(ControllerCacheAttributes, PayloadToAttributes)
              i.pbFeaturesSupported[3] = 0x06;
              d.publishAttribute(Core::AttributePair("ATTR_NAME_LOGICAL_DRIVE_COUNT", Core::AttributeValue("3")));
          },
-         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_PALVIK_CACHE"}, {Core::ATTR_NAME_CONTROLLER_STATE, ""}}},
+         {{STATE, "ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_PALVIK_CACHE"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE, ""}}},
     };
     for (const Row& row : rows)
         check(row);

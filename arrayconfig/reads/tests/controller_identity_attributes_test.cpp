@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "discovery/devices/enclosure_names.h"
-#include "reads/controller_read_names.h"
+#include "interface/storage_mod/array_controller.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
 
@@ -33,9 +32,11 @@ void check(const Row& row)
     Common::shared_ptr<Core::Device> device(new Schema::ArrayController(nullptr, false, 32, 128, "identity"));
     auto& controller = dynamic_cast<Schema::ArrayController&>(*device);
     device->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_LOCATION, Core::AttributeValue(Core::ATTR_VALUE_LOCATION_LOCAL)));
-    device->publishPrivateAttribute(Core::PrivateAttributePair(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                                               Common::Any(Common::string(row.family))));
+        Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)));
+    device->publishPrivateAttribute(
+        Core::PrivateAttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                   Common::Any(Common::string(row.family))));
     IDENTIFY_CONTROLLER identify;
     std::memset(&identify, 0, sizeof(identify));
     row.reply(identify);

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "reads/controller_read_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/controller_devices.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 
@@ -71,20 +72,22 @@ TEST(ControllerPublishers, LogicalDriveCountsByTypeBelowTheController)
     Controller controller;
     root->publishDevice(controller.device);
     ReadArrayControllerInfo::publishLogicalDriveCounts(controller.get());
-    controller.expect({{Core::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "0"},
-                       {Core::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
-                       {Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}},
+    controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "0"},
+                       {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
+                       {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}},
                       "no arrays");
 
     static ConcreteBMICDevice limits(nullptr, false, 32, 128);
     const struct {
         const char* arrayType;
         std::vector<const char*> driveTypes;
-    } arrays[] = {{Core::ATTR_VALUE_ARRAY_TYPE_DATA, {Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
-                                                    Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
-                                                    Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP}},
-                  {Core::ATTR_VALUE_ARRAY_TYPE_CACHE, {Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
-                  {Core::ATTR_VALUE_ARRAY_TYPE_CACHE, {}}};
+    } arrays[] = {{Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA,
+                   {Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP}},
+                  {Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE,
+                   {Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
+                  {Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE, {}}};
     std::uint16_t arrayNumber = 0;
     std::uint16_t driveNumber = 0;
     for (const auto& entry : arrays) {
@@ -94,18 +97,20 @@ TEST(ControllerPublishers, LogicalDriveCountsByTypeBelowTheController)
             arrayNumber++, LogicalDriveMap(limits), dataDrives, PhysicalDriveMap(limits), PhysicalDriveMap(limits),
             PhysicalDriveMap(limits), PhysicalDriveMap(limits), Schema::Array::LogicalDriveRecords(), 0, 0));
         controller.device->publishDevice(array);
-        array->publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(entry.arrayType)));
+        array->publishAttribute(Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                                    Core::AttributeValue(entry.arrayType)));
         for (const char* type : entry.driveTypes) {
             Common::shared_ptr<Core::Device> drive(
                 new Schema::LogicalDrive(driveNumber++, "", "", "", "", nullptr, false, ""));
             array->publishDevice(drive);
-            drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::AttributeValue(type)));
+            drive->publishAttribute(Core::AttributePair(
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::AttributeValue(type)));
         }
     }
     ReadArrayControllerInfo::publishLogicalDriveCounts(controller.get());
-    controller.expect({{Core::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "2"},
-                       {Core::ATTR_NAME_CACHE_ARRAY_COUNT, "2"},
-                       {Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "1"}},
+    controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "2"},
+                       {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "2"},
+                       {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "1"}},
                       "data, split-mirror backup and cache drives");
 }
 
@@ -121,19 +126,25 @@ struct DisabledRow {
 TEST(ControllerPublishers, DisabledConfigStatusTakesTheLastMatchingGroup)
 {
     const DisabledRow rows[] = {
-        {"nothing set", 0, 0, 0, Core::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
-         Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
-        {"bits 2 and 7", 0x84, 0, 0, Core::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE,
-         Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
-        {"bits 5 and 6", 0x60, 0, 0, Core::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED,
-         Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
-        {"parity RAID", 0x04, 0x10, 0, Core::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID,
-         Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+        {"nothing set", 0, 0, 0,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+        {"bits 2 and 7", 0x84, 0, 0,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+        {"bits 5 and 6", 0x60, 0, 0,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+        {"parity RAID", 0x04, 0x10, 0,
+         Interface::StorageMod::ArrayController::
+             ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
         {"ZMR decides over all before", 0xE4, 0x58, 0x0030,
-         Core::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR,
-         Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
-        {"bit 9 alone", 0, 0, 0x0200, Core::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
-         Core::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+        {"bit 9 alone", 0, 0, 0x0200,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE},
     };
     for (const DisabledRow& row : rows) {
         Controller controller;
@@ -142,10 +153,12 @@ TEST(ControllerPublishers, DisabledConfigStatusTakesTheLastMatchingGroup)
         identify.bMoreSwappedCableFlags = row.moreSwapped;
         identify.wYetMoreSwappedCableFlags = row.zmr;
         ReadArrayControllerInfo::publishDisabledConfigStatus(controller.get(), identify);
-        controller.expect({{Core::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, row.status},
-                           {Core::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES, row.unsupportedSas},
-                           {Core::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE, ""}},
-                          row.name);
+        controller.expect(
+            {{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, row.status},
+             {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
+              row.unsupportedSas},
+             {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE, ""}},
+            row.name);
     }
 }
 
@@ -161,30 +174,52 @@ struct RedundancyRow {
 TEST(ControllerPublishers, RedundancyOfARemoteController)
 {
     const RedundancyRow rows[] = {
-        {"mode 0", 0, 0x04, 8,
-         {{Core::ATTR_NAME_IO_SLOT, "1"},
-          {Core::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, Core::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE},
-          {Core::ATTR_NAME_REDUNDANT_STATE, ""},
-          {Core::ATTR_NAME_REDUNDANCY_STATUS, ""}},
+        {"mode 0",
+         0,
+         0x04,
+         8,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT, "1"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANCY_STATUS, ""}},
          ""},
-        {"mode bit 0, status bit 2 clear", 0x01, 0, 0,
-         {{Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_STANDBY},
-          {Core::ATTR_NAME_REDUNDANCY_STATUS, Core::ATTR_VALUE_REDUNDANCY_STATUS_OK},
-          {Core::ATTR_NAME_REDUNDANCY_STATE, ""}},
+        {"mode bit 0, status bit 2 clear",
+         0x01,
+         0,
+         0,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_STANDBY},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANCY_STATUS,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATUS_OK},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANCY_STATE, ""}},
          ""},
-        {"mode bit 1, status bit 2 set", 0x02, 0x04, 0,
-         {{Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_PRIMARY}}, ""},
-        {"failure reason 8", 0x08, 0, 8,
-         {{Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_ACTIVE},
-          {Core::ATTR_NAME_REDUNDANCY_STATE, Core::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY},
-          {Core::ATTR_NAME_REDUNDANCY_STATUS, Core::ATTR_VALUE_REDUNDANCY_STATUS_FAILED},
-          {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK}},
-         Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM},
+        {"mode bit 1, status bit 2 set",
+         0x02,
+         0x04,
+         0,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY}},
+         ""},
+        {"failure reason 8",
+         0x08,
+         0,
+         8,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANCY_STATE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANCY_STATUS,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATUS_FAILED},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM},
     };
     for (const RedundancyRow& row : rows) {
         Controller controller;
-        controller.set(Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
-        controller.set(Core::ATTR_NAME_REDUNDANT_STATE, "left from before");
+        controller.set(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                       Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+        controller.set(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, "left from before");
         REDUNDANT_CONTROLLER_PARAMETERS redundant;
         std::memset(&redundant, 0, sizeof(redundant));
         redundant.bSupportedControllerModes = 0x04;
@@ -194,7 +229,7 @@ TEST(ControllerPublishers, RedundancyOfARemoteController)
         redundant.bRedundantFailureReason = row.reason;
         ReadArrayControllerInfo::publishRedundancyAttributes(controller.get(), redundant);
         controller.expect(row.expected, row.name);
-        controller.expect({{Core::ATTR_NAME_CONTROLLER_STATE, row.state}}, row.name);
+        controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE, row.state}}, row.name);
     }
 }
 
@@ -204,7 +239,7 @@ TEST(ControllerPublishers, RedundancyIsLeftAloneOnALocalController)
     REDUNDANT_CONTROLLER_PARAMETERS redundant;
     std::memset(&redundant, 0, sizeof(redundant));
     ReadArrayControllerInfo::publishRedundancyAttributes(controller.get(), redundant);
-    controller.expect({{Core::ATTR_NAME_IO_SLOT, ""}}, "local");
+    controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT, ""}}, "local");
 }
 
 struct ParameterRow {
@@ -219,34 +254,60 @@ struct ParameterRow {
 TEST(ControllerPublishers, ControllerParameters)
 {
     const ParameterRow rows[] = {
-        {"no VOD flag: the four settings untouched", 2, false, 8, 0x0C,
-         {{Core::ATTR_NAME_ELEVATOR_SORT, ""},
-          {Core::ATTR_NAME_QUEUE_DEPTH, ""},
-          {Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, ""},
-          {Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, ""},
-          {Core::ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
-          {Core::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE}}},
-        {"queue depth 0xFFFF", 2, true, 0xFFFF, 0x0C,
-         {{Core::ATTR_NAME_QUEUE_DEPTH, Core::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
-          {Core::ATTR_NAME_ELEVATOR_SORT, Core::ATTR_VALUE_ELEVATOR_SORT_DISABLED},
-          {Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-           Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED},
-          {Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED}}},
-        {"queue depth 3 publishes nothing", 2, true, 3, 0x80,
-         {{Core::ATTR_NAME_QUEUE_DEPTH, ""},
-          {Core::ATTR_NAME_FIRMWARE_REQUEST_COALESCING, Core::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE}}},
-        {"no logical drives", 0, true, 8, 0x0C,
-         {{Core::ATTR_NAME_QUEUE_DEPTH, Core::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
-          {Core::ATTR_NAME_ELEVATOR_SORT, Core::ATTR_VALUE_ELEVATOR_SORT_ENABLED},
-          {Core::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-           Core::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED},
-          {Core::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, Core::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED},
-          {Core::ATTR_NAME_EXPAND_PRIORITY, Core::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM}}},
+        {"no VOD flag: the four settings untouched",
+         2,
+         false,
+         8,
+         0x0C,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE}}},
+        {"queue depth 0xFFFF",
+         2,
+         true,
+         0xFFFF,
+         0x0C,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED}}},
+        {"queue depth 3 publishes nothing",
+         2,
+         true,
+         3,
+         0x80,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE}}},
+        {"no logical drives",
+         0,
+         true,
+         8,
+         0x0C,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM}}},
     };
     for (const ParameterRow& row : rows) {
         Controller controller;
         if (row.vod)
-            controller.setPrivate(Core::ATTR_NAME_VOD_SUPPORTED, Core::ATTR_VALUE_VOD_SUPPORTED_TRUE);
+            controller.setPrivate(Interface::StorageMod::ArrayController::ATTR_NAME_VOD_SUPPORTED,
+                                  Interface::StorageMod::ArrayController::ATTR_VALUE_VOD_SUPPORTED_TRUE);
         CONTROLLER_PARAMETERS parameters;
         std::memset(&parameters, 0, sizeof(parameters));
         parameters.bPOSTPromptTimeout = 15;
@@ -269,9 +330,10 @@ TEST(ControllerPublishers, BootVolumesAsHexadecimalWhenTheControllerHasThem)
     parameters.sPrimaryBootLUN[0] = 0x01;
     parameters.sPrimaryBootLUN[15] = static_cast<char>(0xAB);
     ReadArrayControllerInfo::publishControllerParameters(controller.get(), identify, parameters, Common::string());
-    controller.expect({{Core::ATTR_NAME_BOOT_VOLUME_PRIMARY, "010000000000000000000000000000AB"},
-                       {Core::ATTR_NAME_BOOT_VOLUME_SECONDARY, "00000000000000000000000000000000"}},
-                      "boot volumes");
+    controller.expect(
+        {{Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY, "010000000000000000000000000000AB"},
+         {Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY, "00000000000000000000000000000000"}},
+        "boot volumes");
 }
 
 struct SurfaceRow {
@@ -284,20 +346,29 @@ struct SurfaceRow {
 TEST(ControllerPublishers, SurfaceAnalysisDelay)
 {
     const SurfaceRow rows[] = {
-        {"delay 25", 0, 25,
-         {{Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "2"},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "25"},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE, Core::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""}}},
-        {"delay 1 is aggressive", 0, 1,
-         {{Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "0"},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE, Core::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE}}},
-        {"bit 11 only removes", 1u << 11, 25,
-         {{Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, ""}, {Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, ""}}},
+        {"delay 25",
+         0,
+         25,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "2"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "25"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""}}},
+        {"delay 1 is aggressive",
+         0,
+         1,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "0"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE}}},
+        {"bit 11 only removes",
+         1u << 11,
+         25,
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, ""}}},
     };
     for (const SurfaceRow& row : rows) {
         Controller controller;
-        controller.set(Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "old");
+        controller.set(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "old");
         IDENTIFY_CONTROLLER identify = identifyWith(1);
         identify.dwYetMoreControllerFlags = row.yetMoreFlags;
         Common::copy_ptr<SURFACE_STATUS> surface(1, false, sizeof(SURFACE_STATUS));
@@ -311,13 +382,15 @@ TEST(ControllerPublishers, SurfaceAnalysisDelay)
 TEST(ControllerPublishers, SurfaceScheduleOutsideTheReplyIsNotRead)
 {
     Controller controller;
-    controller.setPrivate(Core::ATTR_NAME_SAE_ENABLED, Core::ATTR_VALUE_SAE_ENABLED_TRUE);
+    controller.setPrivate(Interface::StorageMod::ArrayController::ATTR_NAME_SAE_ENABLED,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_SAE_ENABLED_TRUE);
     Common::copy_ptr<SURFACE_STATUS> surface(1, false, sizeof(SURFACE_STATUS));
     std::memset(surface.get(), 0, sizeof(SURFACE_STATUS));
     surface->wSurfaceDelay = 30;
     surface->dwOffsetToControllerSurfaceAnalysis = sizeof(SURFACE_STATUS) - 4;
     ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(controller.get(), identifyWith(1), surface);
-    controller.expect({{Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""}, {Core::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "3"}},
+    controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""},
+                       {Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "3"}},
                       "offset past the reply");
 }
 
@@ -334,11 +407,12 @@ TEST(ControllerPublishers, MnpDelay)
     } rows[] = {{"no VOD flag", false, 1, ""}, {"no logical drives", true, 0, "60"}, {"configured", true, 3, "45"}};
     for (const auto& row : rows) {
         Controller controller;
-        controller.set(Core::ATTR_NAME_MNP_DELAY, "old");
+        controller.set(Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "old");
         if (row.vod)
-            controller.setPrivate(Core::ATTR_NAME_VOD_SUPPORTED, Core::ATTR_VALUE_VOD_SUPPORTED_TRUE);
+            controller.setPrivate(Interface::StorageMod::ArrayController::ATTR_NAME_VOD_SUPPORTED,
+                                  Interface::StorageMod::ArrayController::ATTR_VALUE_VOD_SUPPORTED_TRUE);
         ReadArrayControllerInfo::publishMNPDelay(controller.get(), identifyWith(row.logicalDrives), mnp);
-        controller.expect({{Core::ATTR_NAME_MNP_DELAY, row.delay}}, row.name);
+        controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, row.delay}}, row.name);
     }
 }
 
@@ -354,8 +428,8 @@ struct RatioRow {
 
 TEST(ControllerPublishers, CacheRatio)
 {
-    const char* local = Core::ATTR_VALUE_LOCATION_LOCAL;
-    const char* remote = Core::ATTR_VALUE_LOCATION_REMOTE;
+    const char* local = Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
+    const char* remote = Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE;
     const RatioRow rows[] = {
         {"total equals unprotected", local, 0, 128, 384, 512, 512, 0, 0, "ATTR_VALUE_CACHE_RATIO_100_0",
          "ATTR_VALUE_CACHE_RATIO_100_0"},
@@ -376,7 +450,7 @@ TEST(ControllerPublishers, CacheRatio)
     };
     for (const RatioRow& row : rows) {
         Controller controller;
-        controller.set(Core::ATTR_NAME_LOCATION, row.location);
+        controller.set(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, row.location);
         CACHE_CONFIG_STATUS cache;
         std::memset(&cache, 0, sizeof(cache));
         cache.wReadCacheSize = row.read;
@@ -386,8 +460,10 @@ TEST(ControllerPublishers, CacheRatio)
         cache.bPercentReadCache = row.percentRead;
         cache.bPercentWriteCache = row.percentWrite;
         ReadArrayControllerInfo::publishCacheRatio(controller.get(), identifyWith(row.logicalDrives), cache);
-        controller.expect({{Core::ATTR_NAME_CACHE_RATIO, row.ratio}}, row.name);
-        EXPECT_EQ(controller.privateText(Core::ATTR_NAME_DEFAULT_CACHE_RATIO), row.defaultRatio) << row.name;
+        controller.expect({{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, row.ratio}}, row.name);
+        EXPECT_EQ(controller.privateText(Interface::StorageMod::ArrayController::ATTR_NAME_DEFAULT_CACHE_RATIO),
+                  row.defaultRatio)
+            << row.name;
     }
 }
 
@@ -400,26 +476,35 @@ TEST(ControllerPublishers, SubsystemInformation)
         std::uint32_t length;
         Expectations expected;
     } rows[] = {
-        {"local without SAS features", false, 0x50, 1600,
-         {{Core::ATTR_NAME_WWN_PORT, ""},
-          {Core::ATTR_NAME_PORTS, ""},
-          {Core::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "PCKRB0CRH8Y042"}}},
-        {"SAS with an all-zero port name", true, 0, 1600,
-         {{Core::ATTR_NAME_WWN_PORT, ""},
-          {Core::ATTR_NAME_PORTS_INTERNAL, "2"},
-          {Core::ATTR_NAME_PORTS_EXTERNAL, "1"},
-          {Core::ATTR_NAME_PORTS, "3"}}},
-        {"SAS with a port name", true, 0x50, 1258,
-         {{Core::ATTR_NAME_WWN_PORT, "5000000000000050"},
-          {Core::ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH, "72"},
-          {Core::ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE, ""}}},
+        {"local without SAS features",
+         false,
+         0x50,
+         1600,
+         {{Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_PORTS, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "PCKRB0CRH8Y042"}}},
+        {"SAS with an all-zero port name",
+         true,
+         0,
+         1600,
+         {{Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, ""},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_PORTS_INTERNAL, "2"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_PORTS_EXTERNAL, "1"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_PORTS, "3"}}},
+        {"SAS with a port name",
+         true,
+         0x50,
+         1258,
+         {{Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, "5000000000000050"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH, "72"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE, ""}}},
     };
     for (const auto& row : rows) {
         Controller controller;
         IDENTIFY_CONTROLLER identify = identifyWith(0);
         identify.bMoreControllerFlags = row.sas ? 0x20 : 0;
         controller.get().updateIdentifyFlags(identify);
-        controller.setPrivate(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+        controller.setPrivate(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                               "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK");
         SUBSYSTEM_PARAMETERS subsystem;
         std::memset(&subsystem, 0, sizeof(subsystem));

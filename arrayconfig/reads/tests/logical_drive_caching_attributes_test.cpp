@@ -3,8 +3,8 @@
 // disabled and no cache state is published.
 #include <gtest/gtest.h>
 
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/logical_drive.h"
 
@@ -25,38 +25,60 @@ TEST(LogicalDriveCaching, CachePairsAndTheAcceleratorInUse)
         Expectations expected;
     };
     const Row rows[] = {
-        {"no SSD caching on the controller", false, 0x02,
-         {{Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
-          {Core::ATTR_NAME_CACHING_ASSOCIATION, "stale"},
-          {Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
-        {"not cached", true, 0x00,
-         {{Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-          {Core::ATTR_NAME_CACHE_LUN, ""},
-          {Core::ATTR_NAME_CACHE_ALGORITHM, ""}}},
-        {"cache LUN (bit 0 wins)", true, 0x03,
-         {{Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
-          {Core::ATTR_NAME_PRIMARY_LUN, "9"},
-          {Core::ATTR_NAME_CACHE_LUN, "4"},
-          {Core::ATTR_NAME_CACHE_ALGORITHM, Core::ATTR_VALUE_CACHE_ALGORITHM_ONELINE},
-          {Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN},
-          {Core::ATTR_NAME_CACHE_LINE_SIZE, "128"},
-          {Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
-        {"primary LUN with the accelerator off", true, 0x02,
-         {{Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-          {Core::ATTR_NAME_PRIMARY_LUN, "4"},
-          {Core::ATTR_NAME_CACHE_LUN, "9"},
-          {Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE}}},
-        {"other bits only", true, 0x04,
-         {{Core::ATTR_NAME_CACHING_ASSOCIATION, ""}, {Core::ATTR_NAME_PRIMARY_LUN, ""}, {Core::ATTR_NAME_CACHE_ALGORITHM, ""}}},
+        {"no SSD caching on the controller",
+         false,
+         0x02,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, "stale"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
+        {"not cached",
+         true,
+         0x00,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, ""}}},
+        {"cache LUN (bit 0 wins)",
+         true,
+         0x03,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, "9"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "4"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, "128"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
+        {"primary LUN with the accelerator off",
+         true,
+         0x02,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, "4"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "9"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE}}},
+        {"other bits only",
+         true,
+         0x04,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 4);
-        tree.drive->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
+        tree.drive->publishAttribute(Core::AttributePair(
+            Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
         if (row.ssdCaching)
             tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
-                Core::ATTR_NAME_SSD_CACHING_SUPPORTED,
-                Common::Any(Common::string(Core::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE))));
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                Common::Any(
+                    Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE))));
         Common::copy_ptr<LOGICAL_DRIVE_CONFIG> config(1, false, 512);
         config->bLUCacheBits = row.bits;
         config->wLUCacheOtherUnitNumber = 9;

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace logical_drive_information_read_run_test {
 
@@ -39,23 +41,29 @@ struct Scenario {
         new Schema::LogicalDrive(scenario.number, "", "", "", "", nullptr, false, ""));
     root->publishDevice(controller);
     controller->publishDevice(drive);
-    drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_ERASE_STATUS, Core::AttributeValue("stale")));
+    drive->publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                                Core::AttributeValue("stale")));
     Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadLogicalDriveInfo());
     read->setContext(Common::shared_ptr<Core::OperationContext>(new Core::OperationContext(scenario.latePass ? 2 : 1)));
     const Core::OperationReturn result = drive->performOperation(read);
     checks.expect(result.isSuccess() == scenario.expectSuccess, "result");
-    checks.expect(std::string(drive->getValueString(Core::ATTR_NAME_STATUS).c_str()) == scenario.status,
-                  std::string("status ") + drive->getValueString(Core::ATTR_NAME_STATUS).c_str());
-    checks.expect(std::string(drive->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_NAME).c_str()) == scenario.label,
-                  "label");
+    checks.expect(
+        std::string(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS).c_str()) ==
+            scenario.status,
+        std::string("status ") + drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        std::string(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME).c_str()) ==
+            scenario.label,
+        "label");
     if (!scenario.latePass && scenario.expectSuccess)
-        checks.expect(drive->getValueString(Core::ATTR_NAME_ARRAY_ACCELERATOR) ==
-                          Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
+        checks.expect(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) ==
+                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
                       "the controller caches every logical drive");
     if (scenario.latePass)
-        checks.expect(drive->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE) == Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+        checks.expect(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE) ==
+                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
                       "type");
-    checks.expect(drive->hasAttribute(Core::ATTR_NAME_ERASE_STATUS) == scenario.latePass,
+    checks.expect(drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS) == scenario.latePass,
                   "a first pass drops the stale erase status; the late pass leaves it");
     checks.finish();
 }
@@ -75,14 +83,15 @@ protected:
 TEST_F(LogicalDriveInformationRead, ReadsConfigurationIdentityStatusAndSurface)
 {
     environment("devices_local_controller.json");
-    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, Core::ATTR_VALUE_STATUS_OK, "boot"}));
+    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK, "boot"}));
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x50", "0x10", "0xC1", "0x12", "0x70"}));
 }
 
 TEST_F(LogicalDriveInformationRead, ErasingDriveAlsoAsksForEraseProgress)
 {
     environment("reads_r2_erasing_logical_drive.json");
-    EXPECT_CHILD_PASSES(readLogicalDrive({0, false, true, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "wipe"}));
+    EXPECT_CHILD_PASSES(readLogicalDrive(
+        {0, false, true, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "wipe"}));
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x50", "0x10", "0xC1", "0x12", "0xE5", "0x70"}));
 }
 

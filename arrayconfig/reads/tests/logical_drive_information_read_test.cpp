@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_names.h"
-#include "discovery/discovery_names.h"
-#include "reads/array_read_names.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/physical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/global_capability_mask.h"
 
 namespace logical_drive_information_read_test {
@@ -47,15 +46,36 @@ TEST(LogicalDriveGeometry, PublishesFieldsAsTheControllerReportsThem)
         Expectations expected;
     };
     const Row rows[] = {
-        {"32-bit count", 3000000, 0, 512, 0,
-         {{Core::ATTR_NAME_USEABLE_BLOCKS, "3000000"}, {Core::ATTR_NAME_BLOCK_SIZE, "512"},
-          {Core::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, ""}}},
-        {"count defers to the 64-bit field", 0xFFFFFFFF, 6000000000ULL, 4096, 0,
-         {{Core::ATTR_NAME_USEABLE_BLOCKS, "6000000000"}, {Core::ATTR_NAME_BLOCK_SIZE, "4096"},
-          {Core::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, Core::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
-        {"zero block size means 512", 100, 0, 0, 0, {{Core::ATTR_NAME_BLOCK_SIZE, "512"}}},
-        {"property bit makes a big drive", 100, 0, 512, 0x01,
-         {{Core::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, Core::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
+        {"32-bit count",
+         3000000,
+         0,
+         512,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "3000000"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, "512"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, ""}}},
+        {"count defers to the 64-bit field",
+         0xFFFFFFFF,
+         6000000000ULL,
+         4096,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "6000000000"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, "4096"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
+        {"zero block size means 512",
+         100,
+         0,
+         0,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, "512"}}},
+        {"property bit makes a big drive",
+         100,
+         0,
+         512,
+         0x01,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
     };
     for (const Row& row : rows) {
         Tree tree;
@@ -71,12 +91,12 @@ TEST(LogicalDriveGeometry, PublishesFieldsAsTheControllerReportsThem)
         config->logicalDriveParamTable.wMaxCylinders = 1234;
         ReadLogicalDriveInfo::publishGeometry(tree.get(), config);
         tree.expect(row.expected, row.name);
-        tree.expect({{Core::ATTR_NAME_HEADS, "255"},
-                     {Core::ATTR_NAME_SECTORS, "32"},
-                     {Core::ATTR_NAME_CYLINDERS, "1234"},
-                     {Core::ATTR_NAME_TOTAL_BLOCKS, "3000000"},
-                     {Core::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000"},
-                     {Core::ATTR_NAME_ALIGNMENT_SIZE, ""}},
+        tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_HEADS, "255"},
+                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32"},
+                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_CYLINDERS, "1234"},
+                     {Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "3000000"},
+                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000"},
+                     {Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, ""}},
                     row.name);
     }
 }
@@ -103,13 +123,14 @@ TEST(LogicalDriveGeometry, AlignmentSizeFollowsTheDataOffset)
         config->bLogicalDriveAlignment = row.exponent;
         config->dwDataOffset = row.offset;
         ReadLogicalDriveInfo::publishGeometry(tree.get(), config);
-        tree.expect({{Core::ATTR_NAME_ALIGNMENT_SIZE, row.expected}}, row.name);
+        tree.expect({{Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, row.expected}}, row.name);
     }
 }
 
 std::string spareList(Core::Device& drive)
 {
-    const Common::Any held = drive.getPrivateAttribute(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+    const Common::Any held =
+        drive.getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     const auto* map = held.get<Common::map<unsigned short, unsigned short>>();
     if (map == nullptr)
         return "absent";
@@ -137,7 +158,8 @@ TEST(LogicalDriveActiveSpares, MapsEachActiveSpareToTheDriveItReplaces)
     for (const Row& row : rows) {
         Tree tree;
         tree.drive->publishPrivateAttribute(
-            Core::PrivateAttributePair(Core::ATTR_NAME_ACTIVE_SPARE_FOR_LIST, Common::Any(Common::string("stale"))));
+            Core::PrivateAttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
+                                       Common::Any(Common::string("stale"))));
         Common::copy_ptr<LOGICAL_DRIVE_STATUS> status(1, false, 1536);
         if (row.spareActive)
             status->pbBigActiveSpareMap[0] = 1u << 3;
@@ -178,23 +200,39 @@ TEST(LogicalDriveEraseProgress, DecodesTheWordOfTheDrive)
         Expectations expected;
     };
     const Row rows[] = {
-        {"queued, pattern 1, 74 %", 0x4A21,
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE},
-          {Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_2},
-          {Core::ATTR_NAME_ERASE_PERCENT_COMPLETE, "74"}}},
-        {"erasing, pattern 3", 0x0562,
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_4},
-          {Core::ATTR_NAME_ERASE_PERCENT_COMPLETE, "5"}}},
-        {"completed", 0x0003,
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_COMPLETED},
-          {Core::ATTR_NAME_ERASE_PATTERN, ""},
-          {Core::ATTR_NAME_ERASE_PERCENT_COMPLETE, ""}}},
-        {"status 7", 0x0007,
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {Core::ATTR_NAME_ERASE_PATTERN, ""}}},
-        {"failed", 0x0004, {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_FAILED}}},
-        {"aborted", 0x0005, {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ABORTED}}},
+        {"queued, pattern 1, 74 %",
+         0x4A21,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, "74"}}},
+        {"erasing, pattern 3",
+         0x0562,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, "5"}}},
+        {"completed",
+         0x0003,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, ""}}},
+        {"status 7",
+         0x0007,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, ""}}},
+        {"failed",
+         0x0004,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}}},
+        {"aborted",
+         0x0005,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}}},
     };
     for (const Row& row : rows) {
         Tree tree(64, 128, 40);
@@ -213,13 +251,13 @@ TEST(LogicalDriveEraseProgress, NoWordForTheDrivePublishesNothing)
     Tree small;  // 32 logical drives: the reply carries no per-drive words
     Common::copy_ptr<ERASE_STATE> erase(1, false, 512);
     ReadLogicalDriveInfo::publishEraseProgress(small.get(), erase);
-    small.expect({{Core::ATTR_NAME_ERASE_STATUS, ""}}, "32 logical drives");
+    small.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, ""}}, "32 logical drives");
 
     Tree large(64, 128, 40);
     reinterpret_cast<unsigned char*>(erase.get())[4] = 0xF0;
     reinterpret_cast<unsigned char*>(erase.get())[5] = 0x01;  // 496: the words run past the reply
     ReadLogicalDriveInfo::publishEraseProgress(large.get(), erase);
-    large.expect({{Core::ATTR_NAME_ERASE_STATUS, ""}}, "offset outside the reply");
+    large.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, ""}}, "offset outside the reply");
 }
 
 TEST(LogicalDriveBackupTime, PadsEveryFieldButTheYear)

@@ -2,12 +2,12 @@
 // logical drive. Percentages are worked out by hand.
 #include <gtest/gtest.h>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/logical_drive.h"
 
@@ -44,41 +44,100 @@ TEST(LogicalDriveStatus, StatusAndProgressFollowTheUnitStatus)
         Expectations expected;
     };
     const Row rows[] = {
-        {"OK with the erase flag", 0, 0x80, 0, 0, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS}}},
-        {"failed keeps its status", 1, 0x80, 0, 0, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED}}},
-        {"code 16", 16, 0, 0, 0, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_UNKNOWN}}},
-        {"code 200", 200, 0, 0, 0, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_UNKNOWN}}},
-        {"recovering", 5, 0, 250, 0,
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RECOVERING},
-          {Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "250"},
-          {Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "75.000000"},
-          {Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, ""}}},
-        {"recovering, 64-bit count", 5, 0, 0xFFFFFFFF, 5000000000ULL,
-         {{Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "5000000000"},
-          {Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
-        {"recovering, 64-bit count zero", 5, 0, 0xFFFFFFFF, 0,
-         {{Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "4294967295"}}},
-        {"ready for recovery", 4, 0, 400, 0,
-         {{Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "400"}, {Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
-        {"expanding", 10, 0, 500, 0,
-         {{Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
-          {Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "87.500000"},
-          {Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""}}},
-        {"queued for expansion", 12, 0, 500, 0,
-         {{Core::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"}, {Core::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "0.000000"}}},
-        {"parity initialisation", 18, 0, 100, 0,
-         {{Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, "90.000000"}}},
-        {"OK drops earlier progress", 0, 0, 0, 0,
-         {{Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""},
-          {Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, ""},
-          {Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, ""}}},
+        {"OK with the erase flag",
+         0,
+         0x80,
+         0,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS}}},
+        {"failed keeps its status",
+         1,
+         0x80,
+         0,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED}}},
+        {"code 16",
+         16,
+         0,
+         0,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_UNKNOWN}}},
+        {"code 200",
+         200,
+         0,
+         0,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_UNKNOWN}}},
+        {"recovering",
+         5,
+         0,
+         250,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "250"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "75.000000"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, ""}}},
+        {"recovering, 64-bit count",
+         5,
+         0,
+         0xFFFFFFFF,
+         5000000000ULL,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "5000000000"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
+        {"recovering, 64-bit count zero",
+         5,
+         0,
+         0xFFFFFFFF,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "4294967295"}}},
+        {"ready for recovery",
+         4,
+         0,
+         400,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "400"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
+        {"expanding",
+         10,
+         0,
+         500,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "87.500000"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""}}},
+        {"queued for expansion",
+         12,
+         0,
+         500,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "0.000000"}}},
+        {"parity initialisation",
+         18,
+         0,
+         100,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, "90.000000"}}},
+        {"OK drops earlier progress",
+         0,
+         0,
+         0,
+         0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree;
-        set(*tree.drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
-        set(*tree.drive, Core::ATTR_NAME_USEABLE_BLOCKS, "4000");
-        set(*tree.drive, Core::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "stale");
-        set(*tree.drive, Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "stale");
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "4000");
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "stale");
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "stale");
         auto status = statusBlock(row.unitStatus);
         status->bUnitFlags = row.unitFlags;
         status->dwBlocksLeftToRecover = row.left;
@@ -94,7 +153,8 @@ TEST(LogicalDriveStatus, MissingGeometryShowsNoProgressRatherThanDividingByZero)
     auto status = statusBlock(5);
     status->dwBlocksLeftToRecover = 10;
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), status);
-    tree.expect({{Core::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}, "no blocks per drive");
+    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}},
+                "no blocks per drive");
 }
 
 TEST(LogicalDriveStatus, EncryptionAndPathsOnlyWhereTheControllerSupportsThem)
@@ -106,28 +166,40 @@ TEST(LogicalDriveStatus, EncryptionAndPathsOnlyWhereTheControllerSupportsThem)
         Expectations expected;
     };
     const Row rows[] = {
-        {"neither", false, false,
-         {{Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""}, {Core::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
-        {"encryption", true, false,
-         {{Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON},
-          {Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT, Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE},
-          {Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
-           Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE},
-          {Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
-           Core::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE},
-          {Core::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
-        {"multiple paths", false, true,
-         {{Core::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
-          {Core::ATTR_NAME_MULTI_DOMAIN_STATUS, Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE}}},
+        {"neither",
+         false,
+         false,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
+          {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
+        {"encryption",
+         true,
+         false,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE},
+          {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
+        {"multiple paths",
+         false,
+         true,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
+          {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+           Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE}}},
     };
     for (const Row& row : rows) {
         Tree tree;
         if (row.encryption)
-            set(*tree.controller, Core::ATTR_NAME_ENCRYPTION_ENABLED, Core::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
+            set(*tree.controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
         if (row.multiPath)
-            tree.controller->publishPrivateAttribute(
-                Core::PrivateAttributePair(Core::ATTR_NAME_MULTI_PATH_SUPPORTED,
-                                           Common::Any(Common::string(Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))));
+            tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
+                Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                Common::Any(
+                    Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))));
         auto status = statusBlock(0);
         status->bEncryptionFlags = 0x05;
         status->bRedundantCablingFlags = 0x02;
@@ -136,11 +208,14 @@ TEST(LogicalDriveStatus, EncryptionAndPathsOnlyWhereTheControllerSupportsThem)
     }
     Tree tree;
     tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
-        Core::ATTR_NAME_MULTI_PATH_SUPPORTED, Common::Any(Common::string(Core::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))));
+        Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+        Common::Any(Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE))));
     auto status = statusBlock(0);
     status->bRedundantCablingFlags = 0x01;
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), status);
-    tree.expect({{Core::ATTR_NAME_MULTI_DOMAIN_STATUS, Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK}}, "bit 0 only");
+    tree.expect({{Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                  Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK}},
+                "bit 0 only");
 }
 
 TEST(LogicalDriveStatus, OneShotFlagsLastOneRead)
@@ -150,11 +225,15 @@ TEST(LogicalDriveStatus, OneShotFlagsLastOneRead)
     status->bMediaExchanged = 1;
     status->bExpandFailure = 2;
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), status);
-    tree.expect({{Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE},
-                 {Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
+    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE},
+                 {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
                 "set");
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), statusBlock(0));
-    tree.expect({{Core::ATTR_NAME_MEDIA_EXCHANGE_READY, ""}, {Core::ATTR_NAME_EXPAND_FAILURE, ""}}, "cleared");
+    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY, ""},
+                 {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE, ""}},
+                "cleared");
 }
 
 }  // namespace

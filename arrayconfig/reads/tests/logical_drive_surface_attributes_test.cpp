@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/array.h"
 #include "schema/logical_drive.h"
@@ -44,35 +43,49 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
         Expectations expected;
     };
     const Row rows[] = {
-        {"completed", 0x05,
-         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
-          {Core::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
-        {"not started", 0x04,
-         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
-        {"running, no percentages", 0x84,
-         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
-          {Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
-        {"failed", 0x06,
-         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
-        {"errors in both passes", 0x31,
-         {{Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
-        {"error in the current pass", 0x21,
-         {{Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
-        {"error in the previous pass", 0x11,
-         {{Core::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Core::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
-        {"another drive being initialised", 0x00,
-         {{Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
-          {Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+        {"completed",
+         0x05,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
+        {"not started",
+         0x04,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
+        {"running, no percentages",
+         0x84,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+        {"failed",
+         0x06,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
+        {"errors in both passes",
+         0x31,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
+        {"error in the current pass",
+         0x21,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
+        {"error in the previous pass",
+         0x11,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
+        {"another drive being initialised",
+         0x00,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, row.flags));
         tree.expect(row.expected, row.name);
     }
@@ -80,15 +93,18 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
 
 TEST(LogicalDriveSurfaceStatus, MirrorsAndFailedDrivesLoseTheirSurfaceAttributes)
 {
-    for (const char* raid : {Core::ATTR_VALUE_RAID_1, Core::ATTR_VALUE_RAID_10, Core::ATTR_VALUE_RAID_5}) {
+    for (const char* raid : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1,
+                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5}) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, Core::ATTR_NAME_RAID, raid);
-        set(*tree.drive, Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
-        if (std::string(raid) == Core::ATTR_VALUE_RAID_5)
-            set(*tree.drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
+        if (std::string(raid) == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5)
+            set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, 0x05));
-        tree.expect({{Core::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
-                     {Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
+        tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
+                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
                     raid);
     }
 }
@@ -106,9 +122,10 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
     Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(7, "", "", "", "", nullptr, false, ""));
     tree.controller->publishDevice(array);
     array->publishDevice(drive);
-    set(*drive, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
-    set(*drive, Core::ATTR_NAME_DATA_OFFSET, "1000");
-    set(*drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
+    set(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
+    set(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, "1000");
+    set(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
     auto surface = surfaceFor(7, 0x00);
     auto* bytes = reinterpret_cast<unsigned char*>(surface.get());
     const std::uint32_t current[] = {1500, 1250, 5000};  // the last lies outside the extent
@@ -116,11 +133,20 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
         for (unsigned b = 0; b < 4; ++b)
             bytes[718 + 4 * i + b] = static_cast<unsigned char>(current[i] >> (8 * b));
     ReadLogicalDriveInfo::publishSurfaceStatus(dynamic_cast<Schema::LogicalDrive&>(*drive), surface);
-    EXPECT_EQ(std::string(drive->getValueString(Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE).c_str()), "40");
-    EXPECT_EQ(std::string(drive->getValueString(Core::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED).c_str()),
-              "25.000000");
-    EXPECT_EQ(std::string(drive->getValueString(Core::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
-              Core::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
+    EXPECT_EQ(std::string(
+                  drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE)
+                      .c_str()),
+              "40");
+    EXPECT_EQ(
+        std::string(drive
+                        ->getValueString(
+                            Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED)
+                        .c_str()),
+        "25.000000");
+    EXPECT_EQ(
+        std::string(
+            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
 }
 
 }  // namespace

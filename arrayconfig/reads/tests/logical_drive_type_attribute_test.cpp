@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/logical_drive_information_read.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
@@ -65,21 +65,23 @@ struct Pair {
     {
         Ptr made(new Schema::LogicalDrive(number, "", "", "", "", nullptr, false, ""));
         parent->publishDevice(made);
-        set(made, Core::ATTR_NAME_SIGNATURE, half.signature);
-        set(made, Core::ATTR_NAME_SIGNATURE_OTHER, half.other);
-        set(made, Core::ATTR_NAME_IS_VOLUME_HIDDEN,
-            half.hidden ? Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE : Core::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
-        set(made, Core::ATTR_NAME_STRIPE_SIZE, half.stripe);
-        set(made, Core::ATTR_NAME_SECTORS, "32");
-        set(made, Core::ATTR_NAME_ARRAY_ACCELERATOR, "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED");
-        set(made, Core::ATTR_NAME_DATA_OFFSET, "0");
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, half.signature);
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER, half.other);
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+            half.hidden ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
+                        : Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, half.stripe);
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+            "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED");
+        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, "0");
         return made;
     }
 
     static std::string typeOf(const Ptr& drive)
     {
         ReadLogicalDriveInfo::publishLogicalDriveType(dynamic_cast<Schema::LogicalDrive&>(*drive));
-        return drive->getValueString(Core::ATTR_NAME_LOGICAL_DRIVE_TYPE).c_str();
+        return drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE).c_str();
     }
 };
 
@@ -94,20 +96,42 @@ TEST(LogicalDriveType, SplitMirrorHalvesAreToldApartByTheirHiddenFlags)
         const char* secondType;
     };
     const Row rows[] = {
-        {"backup and primary", {"11", "22", true, "128"}, {"22", "11", false, "128"}, false,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY},
-        {"both hidden", {"11", "22", true, "128"}, {"22", "11", true, "128"}, false,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN},
-        {"different stripe sizes", {"11", "22", true, "128"}, {"22", "11", false, "256"}, false,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-        {"same array", {"11", "22", true, "128"}, {"22", "11", false, "128"}, true,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-        {"names itself", {"11", "11", true, "128"}, {"22", "33", false, "128"}, false,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-        {"no partner, no backup mark", {"11", "99", true, "128"}, {"22", "98", false, "128"}, false,
-         Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+        {"backup and primary",
+         {"11", "22", true, "128"},
+         {"22", "11", false, "128"},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY},
+        {"both hidden",
+         {"11", "22", true, "128"},
+         {"22", "11", true, "128"},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN},
+        {"different stripe sizes",
+         {"11", "22", true, "128"},
+         {"22", "11", false, "256"},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+        {"same array",
+         {"11", "22", true, "128"},
+         {"22", "11", false, "128"},
+         true,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+        {"names itself",
+         {"11", "11", true, "128"},
+         {"22", "33", false, "128"},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+        {"no partner, no backup mark",
+         {"11", "99", true, "128"},
+         {"22", "98", false, "128"},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
     };
     for (const Row& row : rows) {
         Pair pair(row.first, row.second, row.sameArray);
@@ -119,8 +143,8 @@ TEST(LogicalDriveType, SplitMirrorHalvesAreToldApartByTheirHiddenFlags)
 TEST(LogicalDriveType, MissingSignaturesMeanData)
 {
     Pair pair({"11", "22", true, "128"}, {"22", "11", false, "128"});
-    pair.first->unpublishAttribute(Core::ATTR_NAME_SIGNATURE_OTHER);
-    EXPECT_EQ(Pair::typeOf(pair.first), Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+    pair.first->unpublishAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+    EXPECT_EQ(Pair::typeOf(pair.first), Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
 }
 
 }  // namespace

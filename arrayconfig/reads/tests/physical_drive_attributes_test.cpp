@@ -7,13 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "reads/logical_drive_read_names.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "reads/physical_drive_read.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/drive_cage.h"
-#include "schema/sep.h"
 #include "schema/storage_enclosure.h"
 
 namespace physical_drive_attributes_test {
@@ -60,8 +59,9 @@ const LocationRow LOCATION_ROWS[] = {
     {"sasPort", "1I", 1, 4, facts(true), "1I", "1", "4", "<absent>"},
     {"blankPort", "  ", 1, 4, facts(true), "<absent>", "1", "4", "<absent>"},
     {"emptyPort", "", 1, 4, facts(true), "<absent>", "1", "4", "<absent>"},
-    {"unknownPort", "??", 255, 255, facts(true), Core::ATTR_VALUE_PORT_UNKNOWN, Core::ATTR_VALUE_BOX_UNKNOWN,
-     Core::ATTR_VALUE_BAY_UNKNOWN, "<absent>"},
+    {"unknownPort", "??", 255, 255, facts(true), Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN, "<absent>"},
     {"parallelScsi", "1I", 1, 4, facts(false), "<absent>", "<absent>", "<absent>", "2"},
     {"storageSystemWithoutSas", "1I", 7, 9, facts(false, true), "<absent>", "7", "9", "2"},
 };
@@ -78,11 +78,12 @@ TEST(PhysicalDriveLocation, PortBoxBayOrBusAndTarget)
         reply.bSCSIBus = 2;
         reply.bSCSIID = 5;
         ReadPhysicalDriveInfo::publishLocation(drive, reply, row.facts);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_PORT), row.expectPort);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_BOX), row.expectBox);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_BAY), row.expectBay);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_SCSI_BUS), row.expectBus);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_SCSI_ID), std::string(row.expectBus) == "<absent>" ? "<absent>" : "5");
+        EXPECT_EQ(text(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT), row.expectPort);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX), row.expectBox);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY), row.expectBay);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS), row.expectBus);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID),
+                  std::string(row.expectBus) == "<absent>" ? "<absent>" : "5");
     }
 }
 
@@ -108,24 +109,30 @@ TEST(PhysicalDrivePaths, OneMapPerPresentOrFailedPath)
     reply.bMultiPathBox1 = 1;
     reply.bMultiPathBox2 = 255;
     ReadPhysicalDriveInfo::publishLocation(drive, reply, facts(true, false, true));
-    const Core::AttributeValue paths = drive.getAttribute(Core::ATTR_NAME_MULTI_DOMAIN_PATHS);
+    const Core::AttributeValue paths =
+        drive.getAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS);
     const auto* list = paths.getValue().get<Common::list<Core::AttributeValue>>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 2u);
     const Core::AttributeValue& first = list->front();
     const Core::AttributeValue& second = list->back();
-    EXPECT_EQ(entry(first, Core::ATTR_NAME_PORT), "1E");
-    EXPECT_EQ(entry(first, Core::ATTR_NAME_BOX), "1");
-    EXPECT_EQ(entry(first, Core::ATTR_NAME_BAY), "255");
-    EXPECT_EQ(entry(first, Core::ATTR_NAME_MULTI_DOMAIN_STATUS), Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-    EXPECT_EQ(entry(first, Core::ATTR_NAME_IS_PATH_ACTIVE), "ATTR_VALUE_IS_PATH_ACTIVE_TRUE");
-    EXPECT_EQ(entry(second, Core::ATTR_NAME_PORT), "2E");
-    EXPECT_EQ(entry(second, Core::ATTR_NAME_BOX), "255");
-    EXPECT_EQ(entry(second, Core::ATTR_NAME_MULTI_DOMAIN_STATUS), Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
-    EXPECT_EQ(entry(second, Core::ATTR_NAME_IS_PATH_ACTIVE), "ATTR_VALUE_IS_PATH_ACTIVE_FALSE");
+    EXPECT_EQ(entry(first, Interface::StorageMod::Expander::ATTR_NAME_PORT), "1E");
+    EXPECT_EQ(entry(first, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX), "1");
+    EXPECT_EQ(entry(first, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY), "255");
+    EXPECT_EQ(entry(first, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS),
+              Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+    EXPECT_EQ(entry(first, Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE),
+              "ATTR_VALUE_IS_PATH_ACTIVE_TRUE");
+    EXPECT_EQ(entry(second, Interface::StorageMod::Expander::ATTR_NAME_PORT), "2E");
+    EXPECT_EQ(entry(second, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX), "255");
+    EXPECT_EQ(entry(second, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS),
+              Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
+    EXPECT_EQ(entry(second, Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE),
+              "ATTR_VALUE_IS_PATH_ACTIVE_FALSE");
 
     ReadPhysicalDriveInfo::publishIdentityDetails(drive, reply, facts(true));
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MULTI_DOMAIN_STATUS), Core::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS),
+              Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
 }
 
 TEST(PhysicalDrivePaths, SinglePathIsStillPublishedAndNoPathIsNot)
@@ -134,7 +141,8 @@ TEST(PhysicalDrivePaths, SinglePathIsStillPublishedAndNoPathIsNot)
     reply.bRedundantPathFailureMap = 0x80;
     Schema::PhysicalDrive single(nullptr, 0, 0);
     ReadPhysicalDriveInfo::publishMultiDomainPaths(single, reply);
-    const Core::AttributeValue paths = single.getAttribute(Core::ATTR_NAME_MULTI_DOMAIN_PATHS);
+    const Core::AttributeValue paths =
+        single.getAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS);
     const auto* list = paths.getValue().get<Common::list<Core::AttributeValue>>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), 1u);
@@ -142,7 +150,7 @@ TEST(PhysicalDrivePaths, SinglePathIsStillPublishedAndNoPathIsNot)
     reply.bRedundantPathFailureMap = 0;
     Schema::PhysicalDrive none(nullptr, 0, 0);
     ReadPhysicalDriveInfo::publishMultiDomainPaths(none, reply);
-    EXPECT_FALSE(none.hasAttribute(Core::ATTR_NAME_MULTI_DOMAIN_PATHS));
+    EXPECT_FALSE(none.hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS));
 }
 
 PHYSICAL_DRIVE_STATUS identityReply()
@@ -178,27 +186,33 @@ TEST(PhysicalDriveIdentity, DetailsFromTheReply)
     f.bigDriveSupport = true;
     f.rapidParityInitializationSupported = true;
     ReadPhysicalDriveInfo::publishIdentityDetails(drive, identityReply(), f);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_TOTAL_BLOCKS), "7814037168");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_RIS_BLOCKS), "32");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_BLOCK_SIZE), "512");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_NATIVE_BLOCK_SIZE), "4096");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_DRIVE_MODEL), "  ATA     KX480SATA01   ");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_SERIAL_NUMBER), "SN0042");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE), Core::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_WWID), "5000C500ABCDEF01");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_FIRMWARE_REVISION), "KX02    ");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_STAMPED), Core::ATTR_VALUE_STAMPED_YES);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS), "7814037168");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS), "32");
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE), "512");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE), "4096");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_MODEL), "  ATA     KX480SATA01   ");
+    EXPECT_EQ(text(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER), "SN0042");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::Expander::ATTR_NAME_WWID), "5000C500ABCDEF01");
+    EXPECT_EQ(text(drive, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION), "KX02    ");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STAMPED),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STAMPED_YES);
     EXPECT_EQ(text(drive, "ATTR_NAME_LAST_FAILURE_REASON"), "ATTR_VALUE_LAST_FAILURE_REASON_SMART_ERROR_REPORTED");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_PHY_COUNT), "2");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_ROTATIONAL_SPEED), "7200");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_NCQ_CAPABLE), Core::ATTR_VALUE_NCQ_CAPABLE_TRUE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_NCQ_ENABLED), Core::ATTR_VALUE_NCQ_ENABLED_FALSE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MULTI_DOMAIN_STATUS), "<absent>");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER), Core::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_CURRENT_TEMPERATURE), "<absent>");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_TEMPERATURE_THRESHOLD), "255");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MAXIMUM_TEMPERATURE), "<absent>");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_RPI_CAPABLE), Core::ATTR_VALUE_RPI_CAPABLE_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_PHY_COUNT), "2");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED), "7200");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_CAPABLE),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_ENABLED),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS), "<absent>");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE), "<absent>");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD), "255");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE), "<absent>");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE);
 }
 
 struct DetailRow {
@@ -210,29 +224,38 @@ struct DetailRow {
 };
 
 const DetailRow DETAIL_ROWS[] = {
-    {"allOnesWithoutBigSupport", [](PHYSICAL_DRIVE_STATUS&) {}, true, Core::ATTR_NAME_TOTAL_BLOCKS, "4294967295"},
+    {"allOnesWithoutBigSupport", [](PHYSICAL_DRIVE_STATUS&) {}, true,
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "4294967295"},
     {"otherRevisionNeedsNoUpdate", [](PHYSICAL_DRIVE_STATUS& r) { put(r.sDriveFirmwareRevision, "KX04"); }, true,
-     Core::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE, Core::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
     {"caseMatters", [](PHYSICAL_DRIVE_STATUS& r) { put(r.sDriveFirmwareRevision, "kx02"); }, true,
-     Core::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE, Core::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
-    {"noPhyCountWithoutSas", [](PHYSICAL_DRIVE_STATUS&) {}, false, Core::ATTR_NAME_PHY_COUNT, "<absent>"},
-    {"solidStateHasNoSpeed", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 1; }, true, Core::ATTR_NAME_ROTATIONAL_SPEED,
-     "<absent>"},
-    {"sasSpeedRounded", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 10025; r.bDeviceType = 2; }, true,
-     Core::ATTR_NAME_ROTATIONAL_SPEED, "10000"},
-    {"speedHalvesUp", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 15049; }, true, Core::ATTR_NAME_ROTATIONAL_SPEED,
-     "15000"},
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
+    {"noPhyCountWithoutSas", [](PHYSICAL_DRIVE_STATUS&) {}, false,
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_PHY_COUNT, "<absent>"},
+    {"solidStateHasNoSpeed", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 1; }, true,
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
+    {"sasSpeedRounded",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.dwRPM = 10025;
+         r.bDeviceType = 2;
+     },
+     true, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "10000"},
+    {"speedHalvesUp", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 15049; }, true,
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "15000"},
     {"noSpeedForOtherTypes", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceType = 3; }, true,
-     Core::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
     {"ncqNotCapableHasNoEnabled", [](PHYSICAL_DRIVE_STATUS& r) { r.bEvenMoreDeviceFlags = 0x80; }, true,
-     Core::ATTR_NAME_NCQ_ENABLED, "<absent>"},
-    {"sasHasNoNcq", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceType = 2; }, true, Core::ATTR_NAME_NCQ_CAPABLE,
-     "<absent>"},
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_ENABLED, "<absent>"},
+    {"sasHasNoNcq", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceType = 2; }, true,
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_CAPABLE, "<absent>"},
     {"temperatureByteKeepsItsText", [](PHYSICAL_DRIVE_STATUS& r) { r.bCurrentTemperature = 41; }, true,
-     Core::ATTR_NAME_CURRENT_TEMPERATURE, "41"},
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE, "41"},
     {"nativeShiftTakenModulo32", [](PHYSICAL_DRIVE_STATUS& r) { r.bLogicalBlocksPerPhysicalBlock = 33; }, true,
-     Core::ATTR_NAME_NATIVE_BLOCK_SIZE, "1024"},
-    {"noRpiWithoutCapability", [](PHYSICAL_DRIVE_STATUS&) {}, true, Core::ATTR_NAME_RPI_CAPABLE, "<absent>"},
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE, "1024"},
+    {"noRpiWithoutCapability", [](PHYSICAL_DRIVE_STATUS&) {}, true,
+     Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE, "<absent>"},
 };
 
 TEST(PhysicalDriveIdentity, EdgeCases)
@@ -257,11 +280,16 @@ struct TransferRow {
 // Key bits 0-3 from bits 2, 3, 6, 7 of bDeviceFlags, bits 4-5 from bits 0, 3
 // of bYetMoreDeviceFlags.
 const TransferRow TRANSFER_ROWS[] = {
-    {0x00, 0x00, Core::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
-    {0x04, 0x00, Core::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
-    {0xCC, 0x00, Core::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
-    {0xC8, 0x01, Core::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
-    {0xCC, 0x09, Core::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC, Core::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
+    {0x00, 0x00, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
+    {0x04, 0x00, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
+    {0xCC, 0x00, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
+    {0xC8, 0x01, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
+    {0xCC, 0x09, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
     {0x44, 0x00, "<absent>", "<absent>"},  // key 5
 };
 
@@ -274,8 +302,8 @@ TEST(PhysicalDriveTransfer, NegotiationKeySelectsRateAndMode)
         reply.bDeviceFlags = row.deviceFlags;
         reply.bYetMoreDeviceFlags = row.yetMoreFlags;
         ReadPhysicalDriveInfo::publishTransferRateAndMode(drive, reply);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_TRANSFER_RATE), row.rate);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_TRANSFER_MODE), row.mode);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_RATE), row.rate);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_MODE), row.mode);
     }
 }
 
@@ -292,19 +320,19 @@ TEST(PhysicalDriveStatistics, CountersWithAllBitsSetAreLeftOut)
     s.dwBusFaults = 0xFFFFFFFF;
     s.wBadTargetCount = 3;
     ReadPhysicalDriveInfo::publishStatistics(drive, s);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_SERVICE_HOURS), "1");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_PREDICTIVE_FAILURES), "4294967295");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_SECTORS_READ), "123456789012");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_SEEK_ERRORS), "<absent>");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_FORMAT_ERRORS), "<absent>");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_OTHER_TIME_OUTS), "65534");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_SCSI_BUS_FAULTS), "<absent>");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_BAD_TARGET_ERRORS), "3");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_SPIN_UP_ERRORS), "0");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS), "1");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES), "4294967295");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SECTORS_READ), "123456789012");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS), "<absent>");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS), "<absent>");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS), "65534");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS), "<absent>");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS), "3");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS), "0");
 
     s.dwReferenceTime = 0xFFFFFFFF;
     ReadPhysicalDriveInfo::publishStatistics(drive, s);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_MNP_SERVICE_HOURS), "71582788");
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS), "71582788");
 }
 
 }  // namespace

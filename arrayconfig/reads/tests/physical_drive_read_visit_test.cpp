@@ -13,14 +13,17 @@
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "reads/physical_drive_read.h"
+#include "schema/array_controller.h"
 #include "schema/logical_drive.h"
+#include "schema/mod_root.h"
 #include "schema/physical_drive.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
-#include "reads/physical_drive_read.h"
-#include "reads/physical_drive_read_names.h"
-#include "schema/array_controller.h"
-#include "schema/mod_root.h"
 
 namespace physical_drive_read_visit_test {
 
@@ -49,38 +52,48 @@ std::string text(const Ptr& device, const char* name)
             access.updateIdentifyFlags(*identify.payload());
     }
     controller->publishPrivateAttribute(Core::PrivateAttributePair(
-        Core::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-        Common::Any(Common::string(Core::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))));
+        Interface::StorageMod::ArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+        Common::Any(Common::string(
+            Interface::StorageMod::ArrayController::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))));
     Ptr drive(new Schema::PhysicalDrive(nullptr, 0, Schema::PhysicalDrive::DRIVE_TYPE_DATA));
     controller->publishDevice(drive);
-    drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_CURRENT_TEMPERATURE, Core::AttributeValue("40")));
+    drive->publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
+                                                Core::AttributeValue("40")));
 
     Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadPhysicalDriveInfo());
     const Core::OperationReturn result = drive->performOperation(read);
     checks.expect(result.isSuccess(), "the visit reports success");
-    checks.expect(text(drive, Core::ATTR_NAME_CURRENT_TEMPERATURE) == "<absent>", "temperature withdrawn");
-    checks.expect(text(drive, Core::ATTR_NAME_INTERFACE) != "<absent>", "interface " + text(drive, Core::ATTR_NAME_INTERFACE));
-    checks.expect(text(drive, Core::ATTR_NAME_MNP_SERVICE_HOURS) != "<absent>", "statistics published");
-    const std::string status = text(drive, Core::ATTR_NAME_STATUS);
+    checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE) == "<absent>",
+                  "temperature withdrawn");
+    checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != "<absent>",
+                  "interface " + text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE));
+    checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS) != "<absent>",
+                  "statistics published");
+    const std::string status = text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
     switch (expect) {
     case Expect::OK:
-        checks.expect(status == Core::ATTR_VALUE_STATUS_OK, "status " + status);
-        checks.expect(text(drive, Core::ATTR_NAME_TOTAL_BLOCKS) == "1953525168",
-                      "blocks " + text(drive, Core::ATTR_NAME_TOTAL_BLOCKS));
-        checks.expect(text(drive, Core::ATTR_NAME_RPI_CAPABLE) != "<absent>", "rapid parity capability asked");
+        checks.expect(status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK, "status " + status);
+        checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) == "1953525168",
+                      "blocks " + text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS));
+        checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE) != "<absent>",
+                      "rapid parity capability asked");
         // The controller announces neither authentication, wear nor
         // encryption: no attribute of those groups, not even a _FALSE one.
-        for (const char* name : {Core::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, Core::ATTR_NAME_EXINFO_SUPPORTED,
-                                 Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY})
+        for (const char* name : {Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
+                                 Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+                                 Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY})
             checks.expect(text(drive, name) == "<absent>", std::string("no ") + name);
         break;
     case Expect::IDENTIFY_FAILED:
-        checks.expect(status == Core::ATTR_VALUE_STATUS_FAILED, "status " + status);
-        checks.expect(text(drive, Core::ATTR_NAME_TOTAL_BLOCKS) == "<absent>", "no details after a failed identify");
+        checks.expect(status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED, "status " + status);
+        checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) == "<absent>",
+                      "no details after a failed identify");
         break;
     case Expect::ERASING:
-        checks.expect(status == Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "status " + status);
-        checks.expect(text(drive, Core::ATTR_NAME_TOTAL_BLOCKS) == "1953525168", "details follow the erase status");
+        checks.expect(status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+                      "status " + status);
+        checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) == "1953525168",
+                      "details follow the erase status");
         break;
     }
     checks.finish();

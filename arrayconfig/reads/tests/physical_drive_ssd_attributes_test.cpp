@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/physical_drive_read.h"
-#include "reads/physical_drive_read_names.h"
 
 namespace physical_drive_ssd_attributes_test {
 
@@ -28,16 +28,17 @@ struct AuthenticationRow {
 };
 
 const AuthenticationRow AUTHENTICATION_ROWS[] = {
-    {"carrierNotApplicable", 0x80, 0, Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK,
-     Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK},
-    {"driveResult0", 0, 1, Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0,
-     Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
-    {"driveResult1", 1, 2, Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1,
-     Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION},
-    {"bothOk", 0x80, 1, Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK,
-     Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
-    {"otherCodesFail", 0x81, 3, Core::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL,
-     Core::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL},
+    {"carrierNotApplicable", 0x80, 0,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK},
+    {"driveResult0", 0, 1, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
+    {"driveResult1", 1, 2, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION},
+    {"bothOk", 0x80, 1, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
+    {"otherCodesFail", 0x81, 3, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL},
 };
 
 TEST(PhysicalDriveAuthentication, DriveAndCarrierCodes)
@@ -51,10 +52,12 @@ TEST(PhysicalDriveAuthentication, DriveAndCarrierCodes)
         reply.bPellhornApplicationVersion = 12;
         reply.bPellhornBootloaderVersion = 3;
         ReadPhysicalDriveInfo::publishAuthentication(drive, reply);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS), row.driveStatus);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS), row.carrierStatus);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_CARRIER_APPLICATION_VERSION), "12");
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_CARRIER_BOOTLOADER_VERSION), "3");
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS),
+                  row.driveStatus);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
+                  row.carrierStatus);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION), "12");
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION), "3");
     }
 }
 
@@ -76,23 +79,34 @@ constexpr std::uint16_t EXTENDED = 0x0400;
 constexpr const char* ABSENT = "<absent>";
 
 const WearRow WEAR_ROWS[] = {
-    {"noExtendedInformation", 0, 250, 1000, Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE, ABSENT, ABSENT, ABSENT, ABSENT,
-     ABSENT, ABSENT},
+    {"noExtendedInformation", 0, 250, 1000, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE,
+     ABSENT, ABSENT, ABSENT, ABSENT, ABSENT, ABSENT},
     // 97.5 / (0.0025 x 24) = 1625 days.
-    {"lightWear", EXTENDED, 250, 1000, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "2.500000", "1625",
-     Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE, Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE, Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
-    {"logFullOnly", EXTENDED, 0x8000, 1000, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "0.000000", ABSENT, ABSENT, ABSENT,
-     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE, Core::ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
-    {"overUsedIsLimited", EXTENDED | 0x0200, 12000, 10, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "120.000000", "0",
-     Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE, Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
-     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE, Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {"lightWear", EXTENDED, 250, 1000, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+     "2.500000", "1625", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {"logFullOnly", EXTENDED, 0x8000, 1000, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+     "0.000000", ABSENT, ABSENT, ABSENT,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
+    {"overUsedIsLimited", EXTENDED | 0x0200, 12000, 10,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "120.000000", "0",
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 4 / ((96 / 2400) x 24) = 4.1666 days.
-    {"fivePercentLeft", EXTENDED, 9600, 2400, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "96.000000", "4",
-     Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE, Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
-     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE, Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
-    {"noHoursNoEstimate", EXTENDED, 500, 0, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "5.000000", ABSENT, ABSENT, ABSENT,
-     Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE, Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {"fivePercentLeft", EXTENDED, 9600, 2400, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+     "96.000000", "4", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {"noHoursNoEstimate", EXTENDED, 500, 0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+     "5.000000", ABSENT, ABSENT, ABSENT,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
 };
 
 TEST(PhysicalDriveSsdWear, UtilizationRemainingDaysAndWarnings)
@@ -105,13 +119,17 @@ TEST(PhysicalDriveSsdWear, UtilizationRemainingDaysAndWarnings)
         reply.wPercentEnduranceUsed = row.enduranceUsed;
         reply.wPowerOnHours = row.powerOnHours;
         ReadPhysicalDriveInfo::publishSSDWear(drive, reply);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_SUPPORTED), row.supported);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT), row.remainingDays);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING), row.dayWarning);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING), row.utilizationWarning);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT), row.smartTrip);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED), row.supported);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
+                  row.remainingDays);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING),
+                  row.dayWarning);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
+                  row.utilizationWarning);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
+                  row.smartTrip);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
     }
 }
 
@@ -122,21 +140,22 @@ TEST(PhysicalDriveEncryption, OneAttributePerFlagAndTheKeyName)
     reply.bEncryptionFlags = 0x12;  // has key, save pending
     std::memset(reply.sEncryptionKeyName, 'k', sizeof(reply.sEncryptionKeyName));
     ReadPhysicalDriveInfo::publishEncryption(drive, reply);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY),
-              Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY),
-              Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY),
-              Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY),
-              Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING),
-              Core::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE);
-    EXPECT_EQ(text(drive, Core::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME), std::string(64, 'k'));
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME),
+              std::string(64, 'k'));
 
     Schema::PhysicalDrive unnamed(nullptr, 0, 0);
     ReadPhysicalDriveInfo::publishEncryption(unnamed, PHYSICAL_DRIVE_STATUS{});
-    EXPECT_FALSE(unnamed.hasAttribute(Core::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME));
+    EXPECT_FALSE(unnamed.hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME));
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "discovery/devices/discovery_support.h"
-#include "reads/logical_drive_read_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/physical_drive_read.h"
-#include "reads/physical_drive_read_names.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
@@ -45,33 +46,57 @@ struct StatusRow {
 };
 
 const StatusRow STATUS_ROWS[] = {
-    {"working", [](PHYSICAL_DRIVE_STATUS&) {}, false, false, false, Core::ATTR_VALUE_STATUS_OK},
-    {"failedSmart", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceFlags = 0; r.bLastFailureReason = 55; }, false, false,
-     false, Core::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA},
-    {"failedOther", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceFlags = 0; r.bLastFailureReason = 54; }, false, false,
-     false, Core::ATTR_VALUE_STATUS_FAILED},
+    {"working", [](PHYSICAL_DRIVE_STATUS&) {}, false, false, false, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+    {"failedSmart",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.bDeviceFlags = 0;
+         r.bLastFailureReason = 55;
+     },
+     false, false, false, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA},
+    {"failedOther",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.bDeviceFlags = 0;
+         r.bLastFailureReason = 54;
+     },
+     false, false, false, Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED},
     {"wearOutWinsOverEraseAndTransient", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x0600 | 0x10; }, true,
-     false, false, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
+     false, false, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
     {"wearOutWithoutSsdInformation", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x0200; }, false, false,
-     false, Core::ATTR_VALUE_STATUS_OK},
-    {"notSupportedWhateverSize", [](PHYSICAL_DRIVE_STATUS& r) { r.bQMASupport = 2; r.dwTotalBlocks = 0; }, false, false,
-     false, Core::ATTR_VALUE_STATUS_NOT_SUPPORTED},
+     false, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+    {"notSupportedWhateverSize",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.bQMASupport = 2;
+         r.dwTotalBlocks = 0;
+     },
+     false, false, false, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED},
     {"transientBeforeErase", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x10; }, true, false, false,
-     Core::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE},
-    {"eraseReported", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x10; r.bMoreDeviceFlags = 7; }, false,
-     false, true, ""},
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE},
+    {"eraseReported",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.wExtraDeviceFlags = 0x10;
+         r.bMoreDeviceFlags = 7;
+     },
+     false, false, true, ""},
     {"predictiveBits0And2Only", [](PHYSICAL_DRIVE_STATUS& r) { r.bMoreDeviceFlags = 5; }, false, false, false,
-     Core::ATTR_VALUE_STATUS_OK},
+     Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
     {"predictive7", [](PHYSICAL_DRIVE_STATUS& r) { r.bMoreDeviceFlags = 7; }, false, false, false,
-     Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
     {"predictive13", [](PHYSICAL_DRIVE_STATUS& r) { r.bMoreDeviceFlags = 13; }, false, false, false,
-     Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
     {"sizeZero", [](PHYSICAL_DRIVE_STATUS& r) { r.dwTotalBlocks = 0; }, false, false, false,
-     Core::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
-    {"bigSizeWithSupport", [](PHYSICAL_DRIVE_STATUS& r) { r.dwTotalBlocks = 0xFFFFFFFF; r.qwBIGTotalBlockCount = 0; },
-     false, true, false, Core::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
-    {"bigSizeWithoutSupport", [](PHYSICAL_DRIVE_STATUS& r) { r.dwTotalBlocks = 0xFFFFFFFF; r.qwBIGTotalBlockCount = 0; },
-     false, false, false, Core::ATTR_VALUE_STATUS_OK},
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
+    {"bigSizeWithSupport",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.dwTotalBlocks = 0xFFFFFFFF;
+         r.qwBIGTotalBlockCount = 0;
+     },
+     false, true, false, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
+    {"bigSizeWithoutSupport",
+     [](PHYSICAL_DRIVE_STATUS& r) {
+         r.dwTotalBlocks = 0xFFFFFFFF;
+         r.qwBIGTotalBlockCount = 0;
+     },
+     false, false, false, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
 };
 
 TEST(PhysicalDriveStatus, FirstHoldingRuleDecides)
@@ -81,12 +106,14 @@ TEST(PhysicalDriveStatus, FirstHoldingRuleDecides)
         Schema::PhysicalDrive drive(nullptr, 0, 0);
         if (row.transient)
             drive.publishPrivateAttribute(Core::PrivateAttributePair(
-                Core::ATTR_NAME_TRANSIENT_DATA_DRIVE, Common::Any(Common::string(Core::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                Common::Any(
+                    Common::string(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
         PHYSICAL_DRIVE_STATUS reply = workingDrive();
         row.shape(reply);
         EXPECT_EQ(ReadPhysicalDriveInfo::publishStatusBeforeErase(drive, reply, row.bigDriveSupport), row.eraseAsked);
         if (!row.eraseAsked) {
-            EXPECT_EQ(text(drive, Core::ATTR_NAME_STATUS), row.status);
+            EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS), row.status);
         }
     }
 }
@@ -106,7 +133,7 @@ TEST(PhysicalDriveStatus, UnsupportedDriveNamesTheReason)
         PHYSICAL_DRIVE_STATUS reply = workingDrive();
         reply.bQMASupport = row.code;
         ReadPhysicalDriveInfo::publishStatusBeforeErase(drive, reply, false);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_QMA_SUPPORT), row.reason);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_QMA_SUPPORT), row.reason);
     }
 }
 
@@ -115,11 +142,13 @@ TEST(PhysicalDriveStatus, FailedIdentifyLooksOnlyAtTheFailureReason)
     Schema::PhysicalDrive drive(nullptr, 0, 0);
     PHYSICAL_DRIVE_STATUS reply{};
     ReadPhysicalDriveInfo::publishFailedIdentifyStatus(drive, reply);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_FAILED);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS),
+              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
     reply.bLastFailureReason = 55;
     reply.bDeviceFlags = 0x01;
     ReadPhysicalDriveInfo::publishFailedIdentifyStatus(drive, reply);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA);
+    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS),
+              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA);
 }
 
 constexpr std::uint16_t eraseWord(unsigned state, unsigned pattern, unsigned percent)
@@ -138,21 +167,28 @@ struct EraseRow {
 };
 
 const EraseRow ERASE_ROWS[] = {
-    {"commandFailed", false, 0, Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "<absent>", "<absent>", "<absent>"},
-    {"queued", true, eraseWord(1, 0, 0), Core::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-     Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE, Core::ATTR_VALUE_ERASE_PATTERN_1, "0"},
-    {"erasingPattern3Percent40", true, eraseWord(2, 3, 40), Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-     Core::ATTR_VALUE_ERASE_STATUS_ERASING, Core::ATTR_VALUE_ERASE_PATTERN_4, "40"},
-    {"erasingHighPatternAndPercent", true, eraseWord(2, 6, 127), Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-     Core::ATTR_VALUE_ERASE_STATUS_ERASING, Core::ATTR_VALUE_ERASE_PATTERN_2, "127"},
-    {"completed", true, eraseWord(3, 2, 100), Core::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-     Core::ATTR_VALUE_ERASE_STATUS_COMPLETED, "<absent>", "<absent>"},
-    {"failed", true, eraseWord(4, 0, 0), Core::ATTR_VALUE_STATUS_ERASE_FAILED, Core::ATTR_VALUE_ERASE_STATUS_FAILED,
+    {"commandFailed", false, 0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "<absent>",
      "<absent>", "<absent>"},
-    {"aborted", true, eraseWord(5, 0, 0), Core::ATTR_VALUE_STATUS_ERASE_ABORTED,
-     Core::ATTR_VALUE_ERASE_STATUS_ABORTED, "<absent>", "<absent>"},
-    {"unknownStateCounts", true, eraseWord(7, 1, 5), Core::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-     Core::ATTR_VALUE_ERASE_STATUS_ERASING, "<absent>", "<absent>"},
+    {"queued", true, eraseWord(1, 0, 0), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1, "0"},
+    {"erasingPattern3Percent40", true, eraseWord(2, 3, 40),
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, "40"},
+    {"erasingHighPatternAndPercent", true, eraseWord(2, 6, 127),
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, "127"},
+    {"completed", true, eraseWord(3, 2, 100), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED, "<absent>", "<absent>"},
+    {"failed", true, eraseWord(4, 0, 0), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED, "<absent>", "<absent>"},
+    {"aborted", true, eraseWord(5, 0, 0), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED, "<absent>", "<absent>"},
+    {"unknownStateCounts", true, eraseWord(7, 1, 5),
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+     Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING, "<absent>", "<absent>"},
 };
 
 TEST(PhysicalDriveErase, WordMapsToStatusPatternAndPercent)
@@ -161,10 +197,10 @@ TEST(PhysicalDriveErase, WordMapsToStatusPatternAndPercent)
         SCOPED_TRACE(row.name);
         Schema::PhysicalDrive drive(nullptr, 0, 0);
         ReadPhysicalDriveInfo::publishEraseProgress(drive, row.received, row.word);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_STATUS), row.status);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_ERASE_STATUS), row.eraseStatus);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_ERASE_PATTERN), row.pattern);
-        EXPECT_EQ(text(drive, Core::ATTR_NAME_ERASE_PERCENT_COMPLETE), row.percent);
+        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS), row.eraseStatus);
+        EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN), row.pattern);
+        EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE), row.percent);
     }
 }
 
@@ -172,7 +208,10 @@ TEST(PhysicalDriveErase, PercentKeepsItsByteType)
 {
     Schema::PhysicalDrive drive(nullptr, 0, 0);
     ReadPhysicalDriveInfo::publishEraseProgress(drive, true, eraseWord(2, 0, 9));
-    EXPECT_NE(drive.getAttribute(Core::ATTR_NAME_ERASE_PERCENT_COMPLETE).getValue().get<unsigned char>(), nullptr);
+    EXPECT_NE(drive.getAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE)
+                  .getValue()
+                  .get<unsigned char>(),
+              nullptr);
 }
 
 TEST(PhysicalDriveErase, WordIsFoundOnlyInsideTheReply)

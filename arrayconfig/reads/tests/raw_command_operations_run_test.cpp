@@ -12,12 +12,14 @@
 
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/device.h"
 #include "reads/raw_command_operations.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace raw_command_operations_run_test {
 
@@ -40,15 +42,15 @@ struct Scenario {
 };
 
 const Scenario SCENARIOS[] = {
-    {"bmicIdentifyIntoTheCallersPayload", Family::BMIC, "", Core::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr,
-     "0x11"},
-    {"scsiInquiryIntoTheCallersBuffer", Family::SCSI, "", Core::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr,
-     "120000005F00"},
+    {"bmicIdentifyIntoTheCallersPayload", Family::BMIC, "",
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr, "0x11"},
+    {"scsiInquiryIntoTheCallersBuffer", Family::SCSI, "",
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, nullptr, nullptr, "120000005F00"},
     {"bmicNotDelivered", Family::BMIC, R"([{"code": "0x8001", "opcode": "0x11", "status": "0x80000006"}])",
      "ATTR_VALUE_STATUS_COMMUNICATION_ERROR", "-2147483642", nullptr, "0x11"},
     {"scsiIllegalRequest", Family::SCSI,
      R"([{"code": "0x8002", "opcode": "0x12", "sense_key": 5, "asc": "0x24", "ascq": 0}])",
-     Core::ATTR_VALUE_STATUS_FAILURE, nullptr, "5", "120000005F00"},
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, nullptr, "5", "120000005F00"},
 };
 
 std::string text(const Core::AttributeSource& source, const char* name)
@@ -75,23 +77,25 @@ std::string text(const Core::AttributeSource& source, const char* name)
         Operation operation(new Operations::ReadBMICCommand());
         const Core::AttributeValue command(static_cast<BmicCommand*>(&identify));
         operation->setArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_BMIC_COMMAND, command)));
+            Core::DeviceOperation::eActionApply,
+            Core::AttributePair(Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, command)));
         result = controller->performOperation(operation);
     } else {
         Operation operation(new Operations::ReadSCSICommand());
         const Core::AttributeValue command(static_cast<ScsiCommand*>(&inquire));
         operation->setArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_SCSI_COMMAND, command)));
+            Core::DeviceOperation::eActionApply,
+            Core::AttributePair(Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND, command)));
         result = drive->performOperation(operation);
     }
-    checks.expect(text(result, Core::ATTR_NAME_STATUS) == scenario.status,
-                  "status " + text(result, Core::ATTR_NAME_STATUS));
-    checks.expect(text(result, Core::ATTR_NAME_LOW_LEVEL_STATUS) ==
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == scenario.status,
+                  "status " + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS) ==
                       (scenario.lowLevelStatus ? scenario.lowLevelStatus : "<absent>"),
-                  "low-level status " + text(result, Core::ATTR_NAME_LOW_LEVEL_STATUS));
-    checks.expect(text(result, Core::ATTR_NAME_SCSI_SENSE_KEY) ==
+                  "low-level status " + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS));
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY) ==
                       (scenario.senseKey ? scenario.senseKey : "<absent>"),
-                  "sense key " + text(result, Core::ATTR_NAME_SCSI_SENSE_KEY));
+                  "sense key " + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY));
     if (result.isSuccess()) {
         if (scenario.family == Family::BMIC)
             // Drives 0 to 3 of the fixture.

@@ -11,6 +11,10 @@
 
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/device.h"
 #include "reads/raw_command_operations.h"
 
 namespace raw_command_operations_test {
@@ -157,8 +161,10 @@ TEST(RawCommandOperations, FiltersAskForTheFamilysAccess)
 {
     const Ptr access(new AccessDevice());
     const Ptr plain(new PlainDevice());
-    const char* const notBmic = Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE;
-    const char* const notScsi = Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE;
+    const char* const notBmic =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE;
+    const char* const notScsi =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_SCSI_DEVICE;
     const FilterRow rows[] = {
         {"readBmicOnAccess", Operation(new ReadBMICCommand()), access, nullptr},
         {"writeBmicOnAccess", Operation(new WriteBMICCommand()), access, nullptr},
@@ -174,7 +180,8 @@ TEST(RawCommandOperations, FiltersAskForTheFamilysAccess)
         SCOPED_TRACE(row.name);
         const Core::FilterReturn answer = row.operation->getFilter()->apply(row.device);
         EXPECT_EQ(answer.isAvailable(), row.reason == nullptr);
-        EXPECT_EQ(text(answer, Core::ATTR_NAME_UNAVAILABLE_REASON), row.reason == nullptr ? ABSENT : row.reason);
+        EXPECT_EQ(text(answer, Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON),
+                  row.reason == nullptr ? ABSENT : row.reason);
     }
 }
 
@@ -201,38 +208,51 @@ TEST_F(RawCommandVisit, ArgumentMissingOrInvalidSendsNothing)
     };
     const Row rows[] = {
         {"bmicMissing", Operation(new ReadBMICCommand()), [](const Operation&) {},
-         Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_BMIC_COMMAND},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"scsiMissing", Operation(new WriteSCSICommand()), [](const Operation&) {},
-         Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_SCSI_COMMAND},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND},
         {"commandNameInsteadOfPointer", Operation(new ReadBMICCommand()),
-         [](const Operation& op) { setArgument(op, Core::ATTR_NAME_BMIC_COMMAND, "IDENTIFY_CONTROLLER"); },
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BMIC_COMMAND},
+         [](const Operation& op) {
+             setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, "IDENTIFY_CONTROLLER");
+         },
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"number", Operation(new WriteBMICCommand()),
-         [](const Operation& op) { setArgument(op, Core::ATTR_NAME_BMIC_COMMAND, 17u); },
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BMIC_COMMAND},
+         [](const Operation& op) { setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, 17u); },
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"derivedPointerUnderItsOwnType", Operation(new ReadBMICCommand()),
-         [&](const Operation& op) { setArgument(op, Core::ATTR_NAME_BMIC_COMMAND, &identify); },
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BMIC_COMMAND},
+         [&](const Operation& op) {
+             setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, &identify);
+         },
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"nullPointer", Operation(new ReadBMICCommand()),
-         [&](const Operation& op) { setArgument(op, Core::ATTR_NAME_BMIC_COMMAND, bmicNull); },
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BMIC_COMMAND},
+         [&](const Operation& op) { setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, bmicNull); },
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"scsiCommandForTheBmicFamily", Operation(new ReadBMICCommand()),
          [&](const Operation& op) {
-             setArgument(op, Core::ATTR_NAME_BMIC_COMMAND, static_cast<ScsiCommand*>(&ready));
+             setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, static_cast<ScsiCommand*>(&ready));
          },
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_BMIC_COMMAND},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"bmicCommandUnderTheScsiName", Operation(new ReadSCSICommand()),
          [&](const Operation& op) {
-             setArgument(op, Core::ATTR_NAME_SCSI_COMMAND, static_cast<BmicCommand*>(&identify));
+             setArgument(op, Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND,
+                         static_cast<BmicCommand*>(&identify));
          },
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_SCSI_COMMAND},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.setUp(row.operation);
         const Core::OperationReturn result = device->performOperation(row.operation);
-        EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.status);
-        EXPECT_EQ(text(result, Core::ATTR_NAME_ARGUMENT_NAME), row.argument);
+        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME), row.argument);
         EXPECT_EQ(access->bmicSends + access->scsiSends, 0);
         // Performing clears the argument: the shared operation keeps nothing.
         EXPECT_FALSE(row.operation->hasArgument(row.argument));
@@ -244,10 +264,11 @@ TEST_F(RawCommandVisit, DeviceWithoutTheAccessSucceedsWithoutSending)
     const Ptr plain(new PlainDevice());
     TestUnitReady ready;
     const Operation operation(new ReadSCSICommand());
-    setArgument(operation, Core::ATTR_NAME_SCSI_COMMAND, static_cast<ScsiCommand*>(&ready));
+    setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND, static_cast<ScsiCommand*>(&ready));
     const Core::OperationReturn result = plain->performOperation(operation);
-    EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), Core::ATTR_VALUE_STATUS_SUCCESS);
-    EXPECT_EQ(text(result, Core::ATTR_NAME_ARGUMENT_NAME), ABSENT);
+    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+              Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME), ABSENT);
 }
 
 struct OutcomeRow {
@@ -258,36 +279,59 @@ struct OutcomeRow {
 };
 
 const char* const OUTCOME_NAMES[] = {
-    Core::ATTR_NAME_LOW_LEVEL_STATUS, Core::ATTR_NAME_SCSI_COMMAND_STATUS, Core::ATTR_NAME_SCSI_STATUS,
-    Core::ATTR_NAME_SCSI_SENSE_KEY,   Core::ATTR_NAME_SCSI_ASC,            Core::ATTR_NAME_SCSI_ASCQ,
-    Core::ATTR_NAME_ARGUMENT_NAME,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
+    Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
 };
 
 TEST_F(RawCommandVisit, TheCommandsOutcomeReachesTheResult)
 {
     const OutcomeRow rows[] = {
-        {"bmicSuccess", true, {}, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS}}},
-        {"scsiSuccess", false, {}, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS}}},
+        {"bmicSuccess",
+         true,
+         {},
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}}},
+        {"scsiSuccess",
+         false,
+         {},
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}}},
         // A data underrun completes the transfer.
-        {"scsiUnderrunIsSuccess", false, {0, 2, 0, 0, 0, 0},
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SUCCESS}}},
-        {"bmicNotDelivered", true, {0x80000006, 0, 0, 0, 0, 0},
-         {{Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_COMMUNICATION_ERROR"},
-          {Core::ATTR_NAME_LOW_LEVEL_STATUS, "-2147483642"}}},
-        {"scsiIllegalRequest", false, {0, 1, 2, 5, 0x24, 0},
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILURE},
-          {Core::ATTR_NAME_SCSI_COMMAND_STATUS, "1"},
-          {Core::ATTR_NAME_SCSI_STATUS, "2"},
-          {Core::ATTR_NAME_SCSI_SENSE_KEY, "5"},
-          {Core::ATTR_NAME_SCSI_ASC, "36"},
-          {Core::ATTR_NAME_SCSI_ASCQ, "0"}}},
-        {"bmicInvalidCommand", true, {0, 4, 0, 0, 0, 0},
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILURE},
-          {Core::ATTR_NAME_SCSI_COMMAND_STATUS, "4"},
-          {Core::ATTR_NAME_SCSI_STATUS, "0"},
-          {Core::ATTR_NAME_SCSI_SENSE_KEY, "0"},
-          {Core::ATTR_NAME_SCSI_ASC, "0"},
-          {Core::ATTR_NAME_SCSI_ASCQ, "0"}}},
+        {"scsiUnderrunIsSuccess",
+         false,
+         {0, 2, 0, 0, 0, 0},
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}}},
+        {"bmicNotDelivered",
+         true,
+         {0x80000006, 0, 0, 0, 0, 0},
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_COMMUNICATION_ERROR"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS, "-2147483642"}}},
+        {"scsiIllegalRequest",
+         false,
+         {0, 1, 2, 5, 0x24, 0},
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS, "1"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS, "2"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY, "5"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC, "36"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ, "0"}}},
+        {"bmicInvalidCommand",
+         true,
+         {0, 4, 0, 0, 0, 0},
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS, "4"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS, "0"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY, "0"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC, "0"},
+          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ, "0"}}},
     };
     for (const OutcomeRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -297,13 +341,16 @@ TEST_F(RawCommandVisit, TheCommandsOutcomeReachesTheResult)
         TestUnitReady ready;
         const Operation operation(row.bmic ? Operation(new WriteBMICCommand()) : Operation(new WriteSCSICommand()));
         if (row.bmic)
-            setArgument(operation, Core::ATTR_NAME_BMIC_COMMAND, static_cast<BmicCommand*>(&identify));
+            setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND,
+                        static_cast<BmicCommand*>(&identify));
         else
-            setArgument(operation, Core::ATTR_NAME_SCSI_COMMAND, static_cast<ScsiCommand*>(&ready));
+            setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND,
+                        static_cast<ScsiCommand*>(&ready));
         const Core::OperationReturn result = device->performOperation(operation);
         EXPECT_EQ(access->bmicSends, row.bmic ? 1 : 0);
         EXPECT_EQ(access->scsiSends, row.bmic ? 0 : 1);
-        EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.published.at(Core::ATTR_NAME_STATUS));
+        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                  row.published.at(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
         for (const char* name : OUTCOME_NAMES) {
             const auto expected = row.published.find(name);
             EXPECT_EQ(text(result, name), expected == row.published.end() ? ABSENT : expected->second) << name;
@@ -321,12 +368,13 @@ TEST_F(RawCommandVisit, ALowLevelMappingNamesTheStatus)
     access->outcome.lowLevelStatus = 0x80000006;
     CallersBmicCommand identify;
     const Operation operation(new ReadBMICCommand());
-    setArgument(operation, Core::ATTR_NAME_BMIC_COMMAND, static_cast<BmicCommand*>(&identify));
+    setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, static_cast<BmicCommand*>(&identify));
     const Core::OperationReturn result = device->performOperation(operation);
     SCSIStatus::removeLowLevelStatusMapping(0x80000006);
-    EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), "ATTR_VALUE_STATUS_INVALID_ARGUMENT_TO_DRIVER");
-    EXPECT_EQ(text(result, Core::ATTR_NAME_LOW_LEVEL_STATUS), "-2147483642");
-    EXPECT_EQ(text(result, Core::ATTR_NAME_SCSI_STATUS), ABSENT);
+    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+              "ATTR_VALUE_STATUS_INVALID_ARGUMENT_TO_DRIVER");
+    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS), "-2147483642");
+    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS), ABSENT);
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 
 #include "common/rom_variables.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "reads/controller_read_names.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "reads/read_array_controller_bootable_status.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
-#include "texts/presentation_names.h"
 
 namespace read_array_controller_bootable_status_test {
 
@@ -70,9 +70,10 @@ constexpr std::uint32_t SLOT_SUFFIX_BOARD = 0x1590010A;
 Common::shared_ptr<Core::Device> controller(const char* slot, std::uint32_t subsystem)
 {
     Common::shared_ptr<Core::Device> device(new Schema::ArrayController(nullptr, false, 32, 128, "boot"));
-    device->publishAttribute(Core::AttributePair(Core::ATTR_NAME_SLOT, Core::AttributeValue(slot)));
-    device->publishAttribute(Core::AttributePair(
-        Core::ATTR_NAME_SUBSYSTEM_ID, Core::AttributeValue(std::to_string(subsystem).c_str())));
+    device->publishAttribute(
+        Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, Core::AttributeValue(slot)));
+    device->publishAttribute(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID,
+                                                 Core::AttributeValue(std::to_string(subsystem).c_str())));
     return device;
 }
 
@@ -85,16 +86,41 @@ TEST(ControllerBootableStatus, FirstRecordDecides)
         std::vector<Record> records;
         const char* expected;
     } rows[] = {
-        {"slot and id of the first record", "3", BOARD, {{BOARD, 3}}, Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
-        {"another slot in the first record", "3", BOARD, {{BOARD, 4}}, Core::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE},
-        {"matching record in second place", "3", BOARD, {{0x40300E11, 1}, {BOARD, 3}},
-         Core::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE},
-        {"trailing character of that board dropped", "31", SLOT_SUFFIX_BOARD, {{SLOT_SUFFIX_BOARD, 3}},
-         Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
-        {"one character of that board stays", "3", SLOT_SUFFIX_BOARD, {{SLOT_SUFFIX_BOARD, 3}},
-         Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
-        {"1A parses as 1", "1A", BOARD, {{BOARD, 1}}, Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
-        {"300 kept in 8 bits is 44", "300", BOARD, {{BOARD, 44}}, Core::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
+        {"slot and id of the first record",
+         "3",
+         BOARD,
+         {{BOARD, 3}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
+        {"another slot in the first record",
+         "3",
+         BOARD,
+         {{BOARD, 4}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE},
+        {"matching record in second place",
+         "3",
+         BOARD,
+         {{0x40300E11, 1}, {BOARD, 3}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE},
+        {"trailing character of that board dropped",
+         "31",
+         SLOT_SUFFIX_BOARD,
+         {{SLOT_SUFFIX_BOARD, 3}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
+        {"one character of that board stays",
+         "3",
+         SLOT_SUFFIX_BOARD,
+         {{SLOT_SUFFIX_BOARD, 3}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
+        {"1A parses as 1",
+         "1A",
+         BOARD,
+         {{BOARD, 1}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
+        {"300 kept in 8 bits is 44",
+         "300",
+         BOARD,
+         {{BOARD, 44}},
+         Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE},
     };
     for (const auto& row : rows) {
         BootRecords rom(true, row.records);
@@ -102,7 +128,8 @@ TEST(ControllerBootableStatus, FirstRecordDecides)
         Common::shared_ptr<Core::DeviceOperation> read(new ReadArrayControllerBootableStatus());
         EXPECT_TRUE(read->getFilter()->apply(device).isAvailable()) << row.name;
         EXPECT_TRUE(device->performOperation(read).isSuccess()) << row.name;
-        EXPECT_EQ(device->getValueString(Core::ATTR_NAME_IS_BOOT_CONTROLLER).c_str(), std::string(row.expected))
+        EXPECT_EQ(device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_IS_BOOT_CONTROLLER).c_str(),
+                  std::string(row.expected))
             << row.name;
     }
 }
@@ -116,22 +143,28 @@ TEST(ControllerBootableStatus, FilterRefusesWithoutVariablesOrAUsableSlot)
         bool cabinet;
         const char* reason;
     } rows[] = {
-        {"no ROM variables", false, "3", false, Core::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED},
-        {"no slot", true, nullptr, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
-        {"slot unknown", true, Core::ATTR_VALUE_SLOT_UNKNOWN, false,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
-        {"cabinet controller", true, "3", true, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"no ROM variables", false, "3", false,
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED},
+        {"no slot", true, nullptr, false,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"slot unknown", true, Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN, false,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"cabinet controller", true, "3", true,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
     };
     for (const auto& row : rows) {
         BootRecords rom(row.supported, {});
         const auto device = controller(row.slot == nullptr ? "" : row.slot, BOARD);
         if (row.slot == nullptr)
-            device->unpublishAttribute(Core::ATTR_NAME_SLOT);
+            device->unpublishAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
         if (row.cabinet)
-            device->publishAttribute(Core::AttributePair(Core::ATTR_NAME_CABINET, Core::AttributeValue("1")));
+            device->publishAttribute(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CABINET,
+                                                         Core::AttributeValue("1")));
         const Core::FilterReturn answer = ReadArrayControllerBootableStatus().getFilter()->apply(device);
         EXPECT_FALSE(answer.isAvailable()) << row.name;
-        EXPECT_EQ(answer.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str(), std::string(row.reason))
+        EXPECT_EQ(
+            answer.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str(),
+            std::string(row.reason))
             << row.name;
     }
 }

@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "discovery/devices/enclosure_names.h"
-#include "discovery/discovery_names.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "reads/capability_controller_publisher.h"
-#include "reads/controller_read_names.h"
 #include "reads/read_array_controller_info.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace read_array_controller_info_test {
 
@@ -35,7 +36,7 @@ Common::string knownFamily(const Common::string&)
 
 Common::string unknownFamily(const Common::string&)
 {
-    return Common::string(Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN);
+    return Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN);
 }
 
 struct Scenario {
@@ -52,27 +53,40 @@ struct Scenario {
     Operations::setFirmwareFamilyLookup(scenario.familyKnown ? &knownFamily : &unknownFamily);
     Common::shared_ptr<Core::Device> device(
         new Schema::ArrayController(StandInHandles::controller(), false, 32, 128, "stand-in"));
-    device->publishAttribute(Core::AttributePair(Core::ATTR_NAME_LOCATION, Core::AttributeValue(scenario.location)));
+    device->publishAttribute(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                                                 Core::AttributeValue(scenario.location)));
     Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadArrayControllerInfo());
     read->setContext(Common::shared_ptr<Core::OperationContext>(new Core::OperationContext(scenario.latePass ? 2 : 1)));
     const Core::OperationReturn result = device->performOperation(read);
-    checks.expect(result.isSuccess() == scenario.expectSuccess,
-                  std::string("result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        result.isSuccess() == scenario.expectSuccess,
+        std::string("result ") + result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str());
     if (scenario.latePass) {
-        checks.expect(!device->hasAttribute(Core::ATTR_NAME_STATUS), "the late pass leaves the status alone");
-        checks.expect(device->getValueString(Core::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT) == "0", "data count");
+        checks.expect(!device->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                      "the late pass leaves the status alone");
+        checks.expect(
+            device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT) == "0",
+            "data count");
         checks.finish();
     }
-    const std::string state = device->getValueString(Core::ATTR_NAME_CONTROLLER_STATE).c_str();
+    const std::string state =
+        device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE).c_str();
     checks.expect(state == scenario.state, "state " + state);
-    const std::string status = device->getValueString(Core::ATTR_NAME_STATUS).c_str();
-    checks.expect(status == (state.empty() ? Core::ATTR_VALUE_STATUS_OK : Core::ATTR_VALUE_STATUS_NOT_OK),
+    const std::string status = device->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
+    checks.expect(status == (state.empty() ? Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK
+                                           : Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK),
                   "status " + status);
-    checks.expect(device->getPrivateAttribute(Core::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
-                      (scenario.familyKnown ? KNOWN_FAMILY : Core::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN),
-                  "private family");
+    checks.expect(
+        device->getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+                .toString() ==
+            (scenario.familyKnown
+                 ? KNOWN_FAMILY
+                 : Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN),
+        "private family");
     if (scenario.expectSuccess && scenario.familyKnown)
-        checks.expect(device->hasAttribute(Core::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS), "identify published");
+        checks.expect(
+            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS),
+            "identify published");
     checks.finish();
 }
 
@@ -99,21 +113,24 @@ std::vector<std::string> plus(std::vector<std::string> head, const std::vector<s
 TEST_F(ControllerInformationRead, LocalControllerReadsParametersSurfaceAndMnp)
 {
     environment("devices_local_controller.json");
-    EXPECT_CHILD_PASSES(readController({Core::ATTR_VALUE_LOCATION_LOCAL, true, false, true, ""}));
+    EXPECT_CHILD_PASSES(
+        readController({Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL, true, false, true, ""}));
     EXPECT_EQ(opcodes(), plus(IDENTIFY_AND_THREE_LOGICAL_DRIVES, {"0x66", "0xC1", "0x64", "0x70", "0x72"}));
 }
 
 TEST_F(ControllerInformationRead, RemoteControllerReadsRedundancyInstead)
 {
     environment("devices_local_controller.json");
-    EXPECT_CHILD_PASSES(readController({Core::ATTR_VALUE_LOCATION_REMOTE, true, false, true, ""}));
+    EXPECT_CHILD_PASSES(
+        readController({Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE, true, false, true, ""}));
     EXPECT_EQ(opcodes(), plus(IDENTIFY_AND_THREE_LOGICAL_DRIVES, {"0x66", "0x82", "0xC1"}));
 }
 
 TEST_F(ControllerInformationRead, UnknownFamilySendsNothing)
 {
     environment("devices_local_controller.json");
-    EXPECT_CHILD_PASSES(readController({Core::ATTR_VALUE_LOCATION_LOCAL, false, false, true, ""}));
+    EXPECT_CHILD_PASSES(
+        readController({Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL, false, false, true, ""}));
     EXPECT_TRUE(opcodes().empty());
 }
 
@@ -121,16 +138,18 @@ TEST_F(ControllerInformationRead, FailedCommandStopsTheReadWithCommunicationErro
 {
     environment("devices_local_controller.json",
                 R"([{"code": "0x8001", "opcode": "0x66", "sense_key": 4, "asc": "0x44", "ascq": 0}])");
-    EXPECT_CHILD_PASSES(readController({Core::ATTR_VALUE_LOCATION_LOCAL, true, false, false,
-                                        Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR}));
+    EXPECT_CHILD_PASSES(readController(
+        {Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL, true, false, false,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR}));
     EXPECT_EQ(opcodes(), plus(IDENTIFY_AND_THREE_LOGICAL_DRIVES, {"0x66"}));
 }
 
 TEST_F(ControllerInformationRead, NewerConfigurationLayoutNeedsAnUpdatedProgram)
 {
     environment("devices_newer_layout.json");
-    EXPECT_CHILD_PASSES(readController({Core::ATTR_VALUE_LOCATION_LOCAL, true, false, true,
-                                        Core::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION}));
+    EXPECT_CHILD_PASSES(readController(
+        {Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL, true, false, true,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION}));
     // The check stops at the first logical drive of the newer layout, and no
     // further read follows.
     EXPECT_EQ(opcodes(), (std::vector<std::string>{"0x11", "0x50"}));
@@ -139,7 +158,8 @@ TEST_F(ControllerInformationRead, NewerConfigurationLayoutNeedsAnUpdatedProgram)
 TEST_F(ControllerInformationRead, LatePassPublishesOnlyTheCounts)
 {
     environment("devices_local_controller.json");
-    EXPECT_CHILD_PASSES(readController({Core::ATTR_VALUE_LOCATION_LOCAL, true, true, true, ""}));
+    EXPECT_CHILD_PASSES(
+        readController({Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL, true, true, true, ""}));
     EXPECT_TRUE(opcodes().empty());
 }
 
@@ -168,7 +188,7 @@ TEST_F(ControllerInformationRead, LatePassPublishesOnlyTheCounts)
     std::vector<std::string> levels;
     for (auto raidClass = tree->childrenBegin(); raidClass != tree->childrenEnd(); ++raidClass)
         for (auto level = (*raidClass)->childrenBegin(); level != (*raidClass)->childrenEnd(); ++level)
-            levels.push_back((*level)->getValueString(Core::ATTR_NAME_RAID).c_str());
+            levels.push_back((*level)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID).c_str());
     if (insideStorageSystem)
         checks.expect(levels.empty() && tree->childrenBegin() == tree->childrenEnd(), "an empty root");
     else

@@ -10,16 +10,15 @@
 #include <typeinfo>
 #include <vector>
 
-#include "schema/physical_drive.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
-#include "reads/physical_drive_read_names.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "reads/ssd_information_read.h"
-#include "reads/ssd_read_names.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/mod_root.h"
 #include "schema/non_brivane_physical_drive.h"
+#include "schema/physical_drive.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace ssd_information_read_run_test {
 
@@ -47,15 +46,15 @@ const std::string REGISTER_DIRECTORY = "00000000000000000001000000002F00";
 const std::string REGISTER_WEAR_LOG = "00000000000000000001B60000002F00";
 
 const char* const EXINFO_NAMES[] = {
-    Core::ATTR_NAME_EXINFO_SUPPORTED,
-    Core::ATTR_NAME_EXINFO_POWER_ON_HOURS,
-    Core::ATTR_NAME_EXINFO_SSD_UTILIZATION,
-    Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
-    Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-    Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
-    Core::ATTR_NAME_EXINFO_LOG_FULL,
-    Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-    Core::ATTR_NAME_EXINFO_POWER_CYCLES,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES,
 };
 
 struct Scenario {
@@ -69,15 +68,20 @@ struct Scenario {
 };
 
 const std::map<std::string, std::string> SAS_DRIVE_0 = {
-    {Core::ATTR_NAME_EXINFO_SUPPORTED, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
-    {Core::ATTR_NAME_EXINFO_POWER_ON_HOURS, "1000"},
-    {Core::ATTR_NAME_EXINFO_SSD_UTILIZATION, "97.000000"},
-    {Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1"},
-    {Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING, Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
-    {Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT},
-    {Core::ATTR_NAME_EXINFO_LOG_FULL, Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
-    {Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT, Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
-    {Core::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "1000"},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "97.000000"},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1"},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"},
 };
 
 std::map<std::string, std::string> without(std::map<std::string, std::string> attributes, const char* name)
@@ -87,50 +91,99 @@ std::map<std::string, std::string> without(std::map<std::string, std::string> at
 }
 
 const Scenario SCENARIOS[] = {
-    {"sasDriveWithEveryPage", 0, Core::ATTR_VALUE_INTERFACE_SAS_SSD, "", "00 2f 36 ", SAS_DRIVE_0,
+    {"sasDriveWithEveryPage",
+     0,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     "",
+     "00 2f 36 ",
+     SAS_DRIVE_0,
      {SUPPORTED_PAGES, WEAR_PAGE, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
-    {"sataDriveBehindTheRaidController", 1, Core::ATTR_VALUE_INTERFACE_SATA_SSD, "", "00 04 b6 ",
-     {{Core::ATTR_NAME_EXINFO_SUPPORTED, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
-      {Core::ATTR_NAME_EXINFO_POWER_ON_HOURS, "500"},
-      {Core::ATTR_NAME_EXINFO_SSD_UTILIZATION, "2.000000"},
-      {Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1020"},
-      {Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING, Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE},
-      {Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE},
-      {Core::ATTR_NAME_EXINFO_LOG_FULL, Core::ATTR_VALUE_EXINFO_LOG_FULL_TRUE}},
+    {"sataDriveBehindTheRaidController",
+     1,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     "",
+     "00 04 b6 ",
+     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "500"},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "2.000000"},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1020"},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE}},
      {WRAPPED_DIRECTORY, WRAPPED_WEAR_LOG}},
-    {"sasDriveWithoutTheWearPageStillReadsPage2F", 2, Core::ATTR_VALUE_INTERFACE_SAS_SSD, "", "00 2f ",
-     {{Core::ATTR_NAME_EXINFO_SUPPORTED, Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
-      {Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT, Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE},
-      {Core::ATTR_NAME_EXINFO_POWER_CYCLES, "42"}},
+    {"sasDriveWithoutTheWearPageStillReadsPage2F",
+     2,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     "",
+     "00 2f ",
+     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "42"}},
      {SUPPORTED_PAGES, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
-    {"sataDriveWithoutTheWearLog", 3, Core::ATTR_VALUE_INTERFACE_SATA_SSD, "", "00 04 ",
-     {{Core::ATTR_NAME_EXINFO_SUPPORTED, Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE}},
+    {"sataDriveWithoutTheWearLog",
+     3,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     "",
+     "00 04 ",
+     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE}},
      {WRAPPED_DIRECTORY}},
-    {"sataDriveOutsideTheRaidFamilyIsAskedDirectly", EXTERNAL_DRIVE, Core::ATTR_VALUE_INTERFACE_SATA_SSD, "", "00 b6 ",
-     {{Core::ATTR_NAME_EXINFO_SUPPORTED, Core::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
-      {Core::ATTR_NAME_EXINFO_POWER_ON_HOURS, "10"},
-      {Core::ATTR_NAME_EXINFO_SSD_UTILIZATION, "123.450000"},
-      {Core::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "0"},
-      {Core::ATTR_NAME_EXINFO_HAS_56DAY_WARNING, Core::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
-      {Core::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, Core::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT},
-      {Core::ATTR_NAME_EXINFO_LOG_FULL, Core::ATTR_VALUE_EXINFO_LOG_FULL_FALSE}},
+    {"sataDriveOutsideTheRaidFamilyIsAskedDirectly",
+     EXTERNAL_DRIVE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     "",
+     "00 b6 ",
+     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "10"},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "123.450000"},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "0"},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE}},
      {REGISTER_DIRECTORY, REGISTER_WEAR_LOG}},
-    {"failedSupportedPagesPublishNothing", 0, Core::ATTR_VALUE_INTERFACE_SAS_SSD,
-     R"([{"code": "0x8002", "opcode": "0x4D", "sense_key": 5, "asc": "0x24", "ascq": 0}])", nullptr, {},
+    {"failedSupportedPagesPublishNothing",
+     0,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     R"([{"code": "0x8002", "opcode": "0x4D", "sense_key": 5, "asc": "0x24", "ascq": 0}])",
+     nullptr,
+     {},
      {SUPPORTED_PAGES}},
-    {"failedWearPageIsUnsupported", 0, Core::ATTR_VALUE_INTERFACE_SAS_SSD,
-     R"([{"code": "0x8002", "opcode": "0x4D", "nth": 2, "sense_key": 4, "asc": "0x44", "ascq": 0}])", "00 2f 36 ",
-     {{Core::ATTR_NAME_EXINFO_SUPPORTED, Core::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
-      {Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT, Core::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
-      {Core::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"}},
+    {"failedWearPageIsUnsupported",
+     0,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     R"([{"code": "0x8002", "opcode": "0x4D", "nth": 2, "sense_key": 4, "asc": "0x44", "ascq": 0}])",
+     "00 2f 36 ",
+     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
+      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"}},
      {SUPPORTED_PAGES, WEAR_PAGE, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
-    {"failedExceptionParameterLeavesOnlyItsAttributeOut", 0, Core::ATTR_VALUE_INTERFACE_SAS_SSD,
-     R"([{"code": "0x8002", "opcode": "0x4D", "nth": 3, "sense_key": 5, "asc": "0x24", "ascq": 0}])", "00 2f 36 ",
-     without(SAS_DRIVE_0, Core::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
+    {"failedExceptionParameterLeavesOnlyItsAttributeOut",
+     0,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     R"([{"code": "0x8002", "opcode": "0x4D", "nth": 3, "sense_key": 5, "asc": "0x24", "ascq": 0}])",
+     "00 2f 36 ",
+     without(SAS_DRIVE_0, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
      {SUPPORTED_PAGES, WEAR_PAGE, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
-    {"failedDirectoryPublishesNothing", 1, Core::ATTR_VALUE_INTERFACE_SATA_SSD,
-     R"([{"code": "0x8002", "opcode": "0x85", "status": "0x80000006"}])", nullptr, {}, {WRAPPED_DIRECTORY}},
-    {"spinningDriveIsNotAsked", 0, Core::ATTR_VALUE_INTERFACE_SAS, "", nullptr, {}, {}},
+    {"failedDirectoryPublishesNothing",
+     1,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     R"([{"code": "0x8002", "opcode": "0x85", "status": "0x80000006"}])",
+     nullptr,
+     {},
+     {WRAPPED_DIRECTORY}},
+    {"spinningDriveIsNotAsked", 0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS, "", nullptr, {}, {}},
 };
 
 std::string text(const Ptr& device, const std::string& name)
@@ -165,7 +218,8 @@ Ptr driveOf(const Scenario& scenario, const Ptr& root)
     Ptr root = (new Schema::ModRoot())->getSharedThis();
     Ptr drive = driveOf(scenario, root);
     checks.expect(static_cast<bool>(drive), "drive found");
-    drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_INTERFACE, Core::AttributeValue(scenario.interface)));
+    drive->publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+                                                Core::AttributeValue(scenario.interface)));
 
     Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadSSDInfo());
     const Core::OperationReturn result = drive->performOperation(read);
@@ -175,14 +229,19 @@ Ptr driveOf(const Scenario& scenario, const Ptr& root)
         const std::string wanted = expected == scenario.attributes.end() ? "<absent>" : expected->second;
         checks.expect(text(drive, name) == wanted, std::string(name) + " is " + text(drive, name) + ", not " + wanted);
     }
-    if (drive->hasAttribute(Core::ATTR_NAME_EXINFO_SUPPORTED))
-        checks.expect(drive->getAttribute(Core::ATTR_NAME_EXINFO_SUPPORTED).getValue().type() == typeid(const char*),
-                      "the supported flag holds its constant");
-    const bool listed = drive->hasPrivateAttribute(Core::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
+    if (drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED))
+        checks.expect(
+            drive->getAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED).getValue().type() ==
+                typeid(const char*),
+            "the supported flag holds its constant");
+    const bool listed =
+        drive->hasPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
     checks.expect(listed == (scenario.pageList != nullptr), "page list published only after the list was read");
     if (listed && scenario.pageList != nullptr) {
         const std::string list =
-            drive->getPrivateAttribute(Core::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST).toString().c_str();
+            drive->getPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST)
+                .toString()
+                .c_str();
         checks.expect(list == scenario.pageList, "page list \"" + list + "\"");
     }
     checks.finish();

@@ -2,24 +2,26 @@
 
 #include <cstdint>
 
-#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
-#include "schema/filters/filter_attributes.h"
 #include "schema/filters/filter_support.h"
 #include "schema/owning_controller.h"
-#include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
 
 namespace {
 
-constexpr auto& CONTROLLER_NAME_KESTRAL = Core::ATTR_VALUE_CONTROLLER_NAME_KESTRAL;
-constexpr auto& CONTROLLER_NAME_NORTHCAPE = Core::ATTR_VALUE_CONTROLLER_NAME_NORTHCAPE;
+constexpr auto& CONTROLLER_NAME_KESTRAL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_KESTRAL;
+constexpr auto& CONTROLLER_NAME_NORTHCAPE =
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_NORTHCAPE;
 
 }  // namespace
 
@@ -29,27 +31,30 @@ constexpr auto& CONTROLLER_NAME_NORTHCAPE = Core::ATTR_VALUE_CONTROLLER_NAME_NOR
 // storage system would ever have its initiators discovered.
 const char* const FilterIsSSP2Controller::MODELS[FilterIsSSP2Controller::MODEL_COUNT] = {
     CONTROLLER_NAME_KESTRAL,
-    Core::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY,
-    Core::ATTR_VALUE_CONTROLLER_NAME_MORROWAY,
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY,
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MORROWAY,
     CONTROLLER_NAME_NORTHCAPE,
 };
 
 Core::FilterReturn FilterConfiguredController::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+    result.setUnavailableReason(
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
     const Common::shared_ptr<Core::Device> owner = owningController(device);
-    if (!hasAttribute(owner, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+    if (!hasAttribute(owner, Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVE_COUNT))
         return result;
     std::int32_t logicalDrives = 0;
-    StringUtils::toInt32(logicalDrives, text(owner, Core::ATTR_NAME_LOGICAL_DRIVE_COUNT));
+    StringUtils::toInt32(logicalDrives,
+                         text(owner, Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVE_COUNT));
     if (logicalDrives == 0)
         return result;
 
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                            Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK));
     if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         makeAvailable(result);
     return result;
@@ -59,12 +64,13 @@ Core::FilterReturn FilterSASControllerFeatures::apply(Common::shared_ptr<Core::D
 {
     Core::FilterReturn result;
     const Common::shared_ptr<Core::Device> found =
-        findFirstOfType(device, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        findFirstOfType(device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     // A device that calls itself an array controller but is not one of our
     // controller objects has no capability bits to ask: unsupported.
     const Schema::ArrayController* controller = dynamic_cast<const Schema::ArrayController*>(found.get());
     if (controller == nullptr || !controller->isSASFeaturesSupported())
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED);
+        result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED);
     return result;
 }
 
@@ -74,10 +80,11 @@ Core::FilterReturn FilterIsSSP2Controller::apply(Common::shared_ptr<Core::Device
     const Common::shared_ptr<Core::Device> controller = Operations::firstOwningArrayController(device, result);
     if (!controller)
         return result;
-    if (!hasAttribute(controller, Core::ATTR_NAME_CONTROLLER_NAME))
+    if (!hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
         return result;
-    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED);
-    const Common::string name = text(controller, Core::ATTR_NAME_CONTROLLER_NAME);
+    result.setUnavailableReason(
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED);
+    const Common::string name = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
     for (const char* model : MODELS) {
         if (name == model) {
             makeAvailable(result);

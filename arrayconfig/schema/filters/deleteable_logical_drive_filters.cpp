@@ -1,16 +1,17 @@
 #include "schema/filters/deleteable_logical_drive_filters.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "schema/array.h"
-#include "schema/array_controller.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/controller_status_filters.h"
-#include "schema/device_types.h"
 #include "schema/filters/filter_support.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
-#include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
 
@@ -18,15 +19,16 @@ namespace {
 
 Common::shared_ptr<Core::Device> arrayOf(const Common::shared_ptr<Core::Device>& logicalDrive)
 {
-    return findFirstAboveOfType(logicalDrive, Core::ATTR_VALUE_TYPE_ARRAY);
+    return findFirstAboveOfType(logicalDrive, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
 }
 
 // The first array controller at or below the owning controller of the device.
 Common::shared_ptr<Core::Device> arrayControllerOf(const Common::shared_ptr<Core::Device>& device)
 {
     Common::shared_ptr<Core::Device> controller = owningController(device);
-    if (!isOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        controller = findFirstOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    if (!isOfType(controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        controller =
+            findFirstOfType(controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     return controller;
 }
 
@@ -39,14 +41,15 @@ bool arrayHasOtherFailedLogicalDrive(const Common::shared_ptr<Core::Device>& arr
         return false;
     DeviceList failed;
     Core::DeviceFinder finder(array);
-    finder.addCriterion(
-        Core::AttributePair(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED));
     finder.findAll(failed, Core::DeviceFinder::SEARCH_DOWN);
     if (failed.empty())
         return false;
-    if (failed.size() == 1 && text(failed.front(), Core::ATTR_NAME_DRIVE_NUMBER) ==
-                                  text(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER))
+    if (failed.size() == 1 && text(failed.front(), Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) ==
+                                  text(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
         return false;
     return true;
 }
@@ -56,18 +59,18 @@ bool arrayHasOtherFailedLogicalDrive(const Common::shared_ptr<Core::Device>& arr
 void FilterDeleteableLogicalDrive::checkCacheLogicalDrive(Core::FilterReturn& result,
                                                           const Common::shared_ptr<Core::Device>& primary)
 {
-    if (!hasAttribute(primary, Core::ATTR_NAME_DRIVE_NUMBER) ||
-        !hasAttribute(primary, Core::ATTR_NAME_CACHE_LUN))
+    if (!hasAttribute(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) ||
+        !hasAttribute(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN))
         return;
-    const Common::string cacheNumber = text(primary, Core::ATTR_NAME_CACHE_LUN);
-    if (text(primary, Core::ATTR_NAME_DRIVE_NUMBER) == cacheNumber)
+    const Common::string cacheNumber = text(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN);
+    if (text(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) == cacheNumber)
         return;
 
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(primary);
     if (!controller)
         return;
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, cacheNumber));
+    finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, cacheNumber));
     const Common::shared_ptr<Core::Device> cacheDrive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (!cacheDrive)
         return;
@@ -75,8 +78,9 @@ void FilterDeleteableLogicalDrive::checkCacheLogicalDrive(Core::FilterReturn& re
     FilterDeleteableLogicalDrive cacheFilter(true);
     if (cacheFilter.apply(cacheDrive).isAvailable())
         return;
-    if (text(arrayOf(cacheDrive), Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) != cacheNumber)
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
+    if (text(arrayOf(cacheDrive), Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) != cacheNumber)
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
 }
 
 Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::Device> logicalDrive)
@@ -85,26 +89,29 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
     const Common::shared_ptr<Core::Device> array = arrayOf(logicalDrive);
 
     bool isLast = false;
-    if (hasAttribute(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER) &&
-        hasAttribute(array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
-        isLast = text(logicalDrive, Core::ATTR_NAME_DRIVE_NUMBER) ==
-                 text(array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+    if (hasAttribute(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
+        hasAttribute(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
+        isLast = text(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) ==
+                 text(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
     } else {
         // Without both numbers nothing can be decided, and nothing else is
         // asked: a missing array ends here as well.
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+        result.setUnavailableReason(
+            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
         return result;
     }
 
-    if (hasValue(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION,
-                 Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
+    if (hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
         if (!isLast)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
         if (result.isAvailable() && !m_forCacheDrive)
             checkCacheLogicalDrive(result, logicalDrive);
-    } else if (!isLast && hasValue(logicalDrive, Core::ATTR_NAME_CACHING_ASSOCIATION,
-                                   Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
+    } else if (!isLast && hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
     }
 
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(logicalDrive);
@@ -120,29 +127,36 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
             adopt(result, *condition, logicalDrive);
         }
     }
-    if (result.isAvailable() &&
-        hasValue(logicalDrive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+    if (result.isAvailable() && hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
     if (result.isAvailable() && !isLast) {
-        Common::string status = text(array, Core::ATTR_NAME_STATUS);
-        if (!hasAttribute(array, Core::ATTR_NAME_STATUS))
-            status = Core::ATTR_VALUE_STATUS_OK;
-        if (status == Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-        else if (status != Core::ATTR_VALUE_STATUS_OK)
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        Common::string status = text(array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS);
+        if (!hasAttribute(array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS))
+            status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
+        if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        else if (status != Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     }
     // Deleting a drive that is not the last one moves the drives behind it.
     if (result.isAvailable() && !isLast &&
-        !hasPrivateValue(controller, Core::ATTR_NAME_MOVE_LUN_SUPPORTED,
-                         Core::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        !hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     if (result.isAvailable() && !isLast && arrayHasOtherFailedLogicalDrive(array, logicalDrive))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
     // A drive not known to be free of the host counts as in use.
-    if (result.isAvailable() && !hasValue(logicalDrive, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                                          Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
+    if (result.isAvailable() &&
+        !hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
     return result;
 }
 
@@ -150,18 +164,20 @@ Core::FilterReturn FilterIsNotBackupLogicalDevice::apply(Common::shared_ptr<Core
 {
     Core::FilterReturn result;
     bool backup = false;
-    if (isOfType(device, Core::ATTR_VALUE_TYPE_ARRAY)) {
-        backup = hasValue(device, Core::ATTR_NAME_ARRAY_TYPE,
-                          Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
-                 hasValue(device, Core::ATTR_NAME_ARRAY_TYPE,
-                          Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
-    } else if (isOfType(device, Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        backup = hasValue(device, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                          Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
-                 hasValue(device, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                          Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+    if (isOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
+        backup = hasValue(device, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                          Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
+                 hasValue(device, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                          Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+    } else if (isOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        backup =
+            hasValue(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
+            hasValue(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
     }
     if (backup)
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     return result;
 }

@@ -1,11 +1,12 @@
 #include "schema/filters/filter_support.h"
 
-#include "commands/command_names.h"
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 Core::AttributePair typeCriterion(const char* type)
 {
-    return Core::AttributePair(Core::ATTR_NAME_TYPE, type);
+    return Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ bool hasPrivateValue(const Common::shared_ptr<Core::Device>& device, const char*
 
 bool isOfType(const Common::shared_ptr<Core::Device>& device, const char* type)
 {
-    return hasValue(device, Core::ATTR_NAME_TYPE, type);
+    return hasValue(device, Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
 }
 
 DeviceList findAllOfType(const Common::shared_ptr<Core::Device>& start, const char* type)
@@ -89,7 +90,7 @@ Common::shared_ptr<Core::Device> owningController(const Common::shared_ptr<Core:
 Common::shared_ptr<Core::Device> firstArrayControllerOfOwner(const Common::shared_ptr<Core::Device>& device)
 {
     return findFirstOfType(owningController(device),
-                           Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+                           Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
 void adopt(Core::FilterReturn& result, Core::Filter& subFilter, const Common::shared_ptr<Core::Device>& device)
@@ -100,7 +101,7 @@ void adopt(Core::FilterReturn& result, Core::Filter& subFilter, const Common::sh
 void makeAvailable(Core::FilterReturn& result)
 {
     result.setAvailable(true);
-    result.unpublishAttribute(Core::ATTR_NAME_UNAVAILABLE_REASON);
+    result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
 }
 
 short toShort(const Common::string& text)

@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "schema/array_controller.h"
-#include "schema/filters/filter_attributes.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/filters/filter_support.h"
-#include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
 
@@ -26,20 +25,23 @@ float firmwareNumber(const Common::string& text)
 Core::FilterReturn FilterIsHostModeController::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED);
+    result.setUnavailableReason(
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED);
     const Common::shared_ptr<Core::Device> owner = owningController(device);
     const Common::shared_ptr<Core::Device> controller = firstArrayControllerOfOwner(device);
-    if (!hasAttribute(owner, Core::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
-        !hasAttribute(controller, Core::ATTR_NAME_FIRMWARE_VERSION) ||
-        !hasAttribute(controller, Core::ATTR_NAME_CONTROLLER_NAME))
+    if (!hasAttribute(owner, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
+        !hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION) ||
+        !hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
         return result;
 
-    const Common::string model = text(controller, Core::ATTR_NAME_CONTROLLER_NAME);
+    const Common::string model = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
     const bool supported =
-        model == Core::ATTR_VALUE_CONTROLLER_NAME_MORROWAY ||
-        text(owner, Core::ATTR_NAME_STORAGE_SYSTEM_NAME) == Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON ||
-        (model == Core::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY &&
-         firmwareNumber(text(controller, Core::ATTR_NAME_FIRMWARE_VERSION)) >= GATED_MODEL_FIRST_FIRMWARE);
+        model == Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MORROWAY ||
+        text(owner, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME) ==
+            Interface::StorageMod::StorageSystem::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALCYON ||
+        (model == Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_LINDQUAY &&
+         firmwareNumber(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION)) >=
+             GATED_MODEL_FIRST_FIRMWARE);
     if (supported)
         makeAvailable(result);
     return result;

@@ -1,12 +1,11 @@
 #include "schema/filters/split_mirror_filters.h"
 
-#include "commands/command_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/filter_support.h"
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
 
@@ -30,17 +29,19 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
     Core::FilterReturn result;
     const Common::shared_ptr<Core::Device> owner = owningController(device);
     const Common::shared_ptr<Core::Device> controller =
-        findFirstOfType(owner, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        findFirstOfType(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 
-    if (hasPrivateValue(controller, Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                        Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
-        if (!hasPrivateValue(controller, Core::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-                             Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
+    if (hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                        Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
+        if (!hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
         if (result.isAvailable() && !offlineSupport() &&
-            !hasPrivateValue(controller, Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-                             Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+            !hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
         return result;
     }
 
@@ -49,7 +50,8 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
     const DeviceList controllers = Operations::owningArrayControllers(device, result);
     if (controllers.empty())
         return result;
-    result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
+    result.setUnavailableReason(
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
     for (const Common::shared_ptr<Core::Device>& candidate : controllers) {
         if (result.isAvailable())
             break;
@@ -58,7 +60,8 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
         if (offlineSupport())
             makeAvailable(result);
         else
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
     }
     return result;
 }
@@ -68,9 +71,10 @@ Core::FilterReturn FilterMirrorBackupAndRollbackSupported::apply(Common::shared_
     Core::FilterReturn result;
     // Each controller's answer replaces the last, until one says available.
     for (const Common::shared_ptr<Core::Device>& controller : Operations::owningArrayControllers(device, result)) {
-        if (!hasPrivateValue(controller, Core::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-                             Core::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
+        if (!hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
             continue;
         }
         FilterSplitMirrorSupported splitMirror;

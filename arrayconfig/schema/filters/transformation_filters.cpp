@@ -1,14 +1,14 @@
 #include "schema/filters/transformation_filters.h"
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "schema/array.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/filters/filter_support.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
-#include "schema/unavailable_reasons.h"
 
 using namespace FilterSupport;
 
@@ -18,7 +18,7 @@ namespace {
 // parent links; empty when the top is reached first.
 Common::shared_ptr<Core::Device> arrayAtOrAbove(Common::shared_ptr<Core::Device> device)
 {
-    while (device && !isOfType(device, Core::ATTR_VALUE_TYPE_ARRAY))
+    while (device && !isOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
         device = device->getParent();
     return device;
 }
@@ -29,38 +29,46 @@ Core::FilterReturn FilterIsNotCaching::apply(Common::shared_ptr<Core::Device> de
 {
     Core::FilterReturn result;
     Common::shared_ptr<Core::Device> controller = device;
-    if (!isOfType(device, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (!isOfType(device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         controller = owningController(device);
         // Only one controller answers for the whole owner, even when a
         // storage system holds several.
-        if (!isOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            controller = findFirstOfType(controller, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        if (!isOfType(controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            controller =
+                findFirstOfType(controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     }
-    const short cacheArrays = toShort(text(controller, Core::ATTR_NAME_CACHE_ARRAY_COUNT));
-    const short cacheLogicalDrives = toShort(text(controller, Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
+    const short cacheArrays =
+        toShort(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT));
+    const short cacheLogicalDrives =
+        toShort(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
     if (cacheArrays != 0 || cacheLogicalDrives != 0)
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE);
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE);
     return result;
 }
 
 Core::FilterReturn FilterTransformationCapable::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    if (hasValue(arrayAtOrAbove(device), Core::ATTR_NAME_IS_ARRAY_TRANSFORMING,
-                 Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)) {
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+    if (hasValue(arrayAtOrAbove(device), Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                 Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)) {
+        result.setUnavailableReason(
+            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         return result;
     }
-    if (hasValue(device, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED)) {
-        result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+    if (hasValue(device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED)) {
+        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                        ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
         return result;
     }
-    for (const Common::shared_ptr<Core::Device>& controller :
-         findAllOfType(owningController(device), Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    for (const Common::shared_ptr<Core::Device>& controller : findAllOfType(
+             owningController(device), Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         // The comparison is textual: only the exact text "0" means no cache.
-        if (!hasAttribute(controller, Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
-            text(controller, Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0") {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
+        if (!hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+            text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0") {
+            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+                                            ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
             break;
         }
     }
@@ -74,13 +82,15 @@ Core::FilterReturn FilterCacheStatus::apply(Common::shared_ptr<Core::Device> dev
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (hasValue(controller, Core::ATTR_NAME_CONTROLLER_STATE,
-                     Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+        if (hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
             continue;
-        if (!hasValue(controller, Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK) &&
-            !hasValue(controller, Core::ATTR_NAME_CACHE_STATUS,
-                      Core::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) {
-            result.setUnavailableReason(Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK);
+        if (!hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK) &&
+            !hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+                      Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) {
+            result.setUnavailableReason(
+                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK);
             break;
         }
     }

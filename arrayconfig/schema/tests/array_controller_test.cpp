@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "testing/schema_tree.h"
 
 namespace array_controller_test {
@@ -42,7 +43,7 @@ TEST(ArrayController, SameKeyMergesDifferentKeyIsAnotherDevice)
     EXPECT_FALSE(first->hasAttribute("ATTR_NAME_GONE")) << "a merge replaces the whole attribute set";
     EXPECT_TRUE(first->hasAttribute("ATTR_NAME_NEW"));
     EXPECT_EQ(id(first), "AC:slot1");
-    EXPECT_EQ(type(first), Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    EXPECT_EQ(type(first), Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 
     Ptr other = controller("slot2");
     publish(other, "ATTR_NAME_NEW", "y");
@@ -136,9 +137,11 @@ TEST(ArrayController, PublishControllerState)
 {
     Ptr device = controller("k");
     of(device).publishControllerState("ATTR_VALUE_CONTROLLER_STATE_X");
-    EXPECT_EQ(std::string(device->getValueString(Core::ATTR_NAME_STATUS).c_str()), Core::ATTR_VALUE_STATUS_NOT_OK);
-    EXPECT_EQ(std::string(device->getValueString(Core::ATTR_NAME_CONTROLLER_STATE).c_str()),
-              "ATTR_VALUE_CONTROLLER_STATE_X");
+    EXPECT_EQ(std::string(device->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str()),
+              Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
+    EXPECT_EQ(
+        std::string(device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE).c_str()),
+        "ATTR_VALUE_CONTROLLER_STATE_X");
 }
 
 TEST(ArrayControllerTexts, Priorities)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interface/storage_mod/array.h"
 #include "testing/schema_tree.h"
 
 namespace array_test {
@@ -49,8 +50,8 @@ TEST(Array, ARenumberedTwinMergesAndChangesTheId)
     EXPECT_EQ(merged.getAccelerationMode(), 1);
     ASSERT_EQ(merged.getLogicalDriveRecords().size(), 1u);
     EXPECT_EQ(merged.getLogicalDriveRecords().front().number, 6);
-    EXPECT_EQ(std::string(existing->getValueString(Core::ATTR_NAME_SPARE_REBUILD_MODE).c_str()),
-              Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+    EXPECT_EQ(std::string(existing->getValueString(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE).c_str()),
+              Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
 }
 
 TEST(Array, SpareRebuildModeAttribute)
@@ -59,17 +60,19 @@ TEST(Array, SpareRebuildModeAttribute)
         std::int32_t mode;
         const char* expected;  // null: not published
     };
-    const Row rows[] = {{0, Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED},
-                        {1, Core::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING},
+    const Row rows[] = {{0, Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED},
+                        {1, Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING},
                         {2, nullptr},
                         {-1, nullptr}};
     for (const Row& row : rows) {
         Ptr a = array(0, {}, row.mode);
         EXPECT_EQ(std::string(a->getValueString("ATTR_NAME_ARRAY_NUMBER").c_str()), "0");
         if (row.expected == nullptr)
-            EXPECT_FALSE(a->hasAttribute(Core::ATTR_NAME_SPARE_REBUILD_MODE)) << row.mode;
+            EXPECT_FALSE(a->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE)) << row.mode;
         else
-            EXPECT_EQ(std::string(a->getValueString(Core::ATTR_NAME_SPARE_REBUILD_MODE).c_str()), row.expected);
+            EXPECT_EQ(
+                std::string(a->getValueString(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE).c_str()),
+                row.expected);
     }
 }
 
@@ -94,11 +97,16 @@ TEST(Array, LogicalDriveBitsInsideTheMapOnly)
 
 TEST(Array, DriveTypeMixingText)
 {
-    EXPECT_EQ(Schema::Array::driveTypeMixingText(1), Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION);
-    EXPECT_EQ(Schema::Array::driveTypeMixingText(2), Core::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY);
-    EXPECT_EQ(Schema::Array::driveTypeMixingText(3), Core::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY);
-    EXPECT_EQ(Schema::Array::driveTypeMixingText(0), Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED);
-    EXPECT_EQ(Schema::Array::driveTypeMixingText(9), Core::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED);
+    EXPECT_EQ(Schema::Array::driveTypeMixingText(1),
+              Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION);
+    EXPECT_EQ(Schema::Array::driveTypeMixingText(2),
+              Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY);
+    EXPECT_EQ(Schema::Array::driveTypeMixingText(3),
+              Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY);
+    EXPECT_EQ(Schema::Array::driveTypeMixingText(0),
+              Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED);
+    EXPECT_EQ(Schema::Array::driveTypeMixingText(9),
+              Interface::StorageMod::Array::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED);
 }
 
 }  // namespace

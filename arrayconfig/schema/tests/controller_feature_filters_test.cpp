@@ -2,15 +2,16 @@
 
 #include <string>
 
-#include "commands/command_names.h"
 #include "commands/payloads/controller_payloads.h"
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array_controller.h"
 #include "schema/filters/controller_feature_filters.h"
-#include "schema/filters/filter_attributes.h"
 #include "schema/storage_system.h"
 #include "testing/filter_test_tree.h"
-#include "schema/unavailable_reasons.h"
 
 namespace controller_feature_filters_test {
 
@@ -21,8 +22,9 @@ using namespace FilterTestTree;
 // Bit 5 of bMoreControllerFlags in the IDENTIFY CONTROLLER reply.
 constexpr std::uint8_t SAS_FEATURES_BIT = 0x20;
 
-const Attributes DRIVE_OK = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}};
-const Attributes DRIVE_FAILED = {{Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}};
+const Attributes DRIVE_OK = {
+    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}};
+const Attributes DRIVE_FAILED = {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}};
 
 // A controller reporting the given logical-drive count, with physical drives
 // of the given statuses.
@@ -30,7 +32,8 @@ Ptr configuredController(const Ptr& parent, const char* logicalDriveCount, std::
 {
     const Ptr controller = addController(parent, "1");
     if (logicalDriveCount != nullptr)
-        controller->publishAttribute(Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, logicalDriveCount));
+        controller->publishAttribute(Core::AttributePair(
+            Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVE_COUNT, logicalDriveCount));
     unsigned index = 0;
     for (const Attributes& drive : drives)
         addPhysicalDrive(controller, std::to_string(index++), drive);
@@ -39,7 +42,8 @@ Ptr configuredController(const Ptr& parent, const char* logicalDriveCount, std::
 
 TEST(FilterConfiguredControllerTest, NeedsLogicalDrivesAndAGoodPhysicalDrive)
 {
-    const std::string notConfigured = Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED;
+    const std::string notConfigured =
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED;
     checkCases<FilterConfiguredController>({
         {"two logical drives and a good drive",
          [](const Ptr& root) {
@@ -86,7 +90,8 @@ Ptr controllerWithSAS(const Ptr& parent, const std::string& key, bool sas)
 
 TEST(FilterSASControllerFeaturesTest, AsksTheFirstControllerAtOrBelowTheDevice)
 {
-    const std::string unsupported = Core::ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED;
+    const std::string unsupported =
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED;
     checkCases<FilterSASControllerFeatures>({
         {"controller with the SAS features", [](const Ptr& root) { return controllerWithSAS(root, "1", true); }, ""},
         {"controller without them", [](const Ptr& root) { return controllerWithSAS(root, "1", false); }, unsupported},
@@ -109,17 +114,24 @@ TEST(FilterSASControllerFeaturesTest, AsksTheFirstControllerAtOrBelowTheDevice)
         {"a drive below a SAS controller finds no controller",
          [](const Ptr& root) { return addPhysicalDrive(controllerWithSAS(root, "1", true), "0"); }, unsupported},
         {"a device that only calls itself an array controller",
-         [](const Ptr& root) { return addStandIn(root, Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC:X"); }, unsupported},
+         [](const Ptr& root) {
+             return addStandIn(root, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC:X");
+         },
+         unsupported},
     });
 }
 
 TEST(FilterIsSSP2ControllerTest, NamedControllersMustBeOfTheModelSet)
 {
-    const std::string unsupported = Core::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED;
+    const std::string unsupported =
+        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED;
     const auto named = [](const char* name) {
         return [name](const Ptr& root) {
-            return addLogicalDrive(addArray(addController(root, "1", {{Core::ATTR_NAME_CONTROLLER_NAME, name}}), 0, {0}),
-                                   0);
+            return addLogicalDrive(
+                addArray(addController(root, "1",
+                                       {{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, name}}),
+                         0, {0}),
+                0);
         };
     };
     checkCases<FilterIsSSP2Controller>({
@@ -129,19 +141,24 @@ TEST(FilterIsSSP2ControllerTest, NamedControllersMustBeOfTheModelSet)
         {"third model", named("ATTR_VALUE_CONTROLLER_NAME_MORROWAY"), ""},
         {"fourth model", named("ATTR_VALUE_CONTROLLER_NAME_NORTHCAPE"), ""},
         {"a model outside the set", named("ATTR_VALUE_CONTROLLER_NAME_GENERIC"), unsupported},
-        {"a local controller model", named(Core::ATTR_VALUE_CONTROLLER_NAME_ORVANTE), unsupported},
+        {"a local controller model", named(Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_ORVANTE),
+         unsupported},
         {"an empty name", named(""), unsupported},
         {"only the first controller of a storage system counts",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
-             addController(system, "1", {{Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_GENERIC"}});
+             addController(system, "1",
+                           {{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                             "ATTR_VALUE_CONTROLLER_NAME_GENERIC"}});
              return addController(system, "2",
-                                  {{Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_KESTRAL"}});
+                                  {{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                                    "ATTR_VALUE_CONTROLLER_NAME_KESTRAL"}});
          },
          unsupported},
         {"no array controller below the adapter",
          [](const Ptr& root) { return addPhysicalDrive(addHostBusAdapter(root, "3"), "0"); },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

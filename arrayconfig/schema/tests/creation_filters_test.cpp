@@ -3,15 +3,20 @@
 #include <string>
 
 #include "core/attributes.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/filters/creation_filters.h"
-#include "schema/filters/filter_attributes.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 #include "testing/filter_test_tree.h"
-#include "schema/unavailable_reasons.h"
 
 namespace creation_filters_test {
 
@@ -43,11 +48,16 @@ private:
     bool m_saved;
 };
 
-const Attributes CONTROLLER_OK = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}};
-const Attributes UNASSIGNED_OK = {{Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
-                                  {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}};
-const Attributes UNASSIGNED_PREDICTIVE = {{Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
-                                          {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}};
+const Attributes CONTROLLER_OK = {
+    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}};
+const Attributes UNASSIGNED_OK = {
+    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}};
+const Attributes UNASSIGNED_PREDICTIVE = {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+                                          {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}};
 
 Ptr driveBelowAdapter(const Ptr& root)
 {
@@ -61,7 +71,7 @@ std::function<Ptr(const Ptr&)> arrayOfType(const char* type)
     return [type](const Ptr& root) {
         const Ptr array = addArray(addController(root, "1"), 0, {0});
         if (type != nullptr)
-            set(array, Core::ATTR_NAME_ARRAY_TYPE, type);
+            set(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, type);
         return array;
     };
 }
@@ -71,20 +81,23 @@ std::function<Ptr(const Ptr&)> logicalDriveOfType(const char* type)
     return [type](const Ptr& root) {
         const Ptr drive = addLogicalDrive(addArray(addController(root, "1"), 0, {0}), 0);
         if (type != nullptr)
-            set(drive, Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
+            set(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
         return drive;
     };
 }
 
 TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
 {
-    const std::string refused = Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     checkCases<FilterIsDataLogicalDevice>({
-        {"data array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
-        {"cache array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_CACHE), refused},
+        {"data array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
+        {"cache array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE), refused},
         {"array without a type", arrayOfType(nullptr), refused},
-        {"data logical drive", logicalDriveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
-        {"backup logical drive", logicalDriveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP),
+        {"data logical drive",
+         logicalDriveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
+        {"backup logical drive",
+         logicalDriveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP),
          refused},
         {"logical drive without a type", logicalDriveOfType(nullptr), refused},
         {"physical drive", [](const Ptr& root) { return addPhysicalDrive(addController(root, "1"), "0"); }, ""},
@@ -94,12 +107,14 @@ TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
 
 TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
 {
-    const std::string refused = Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     checkCases<FilterIsDataLogicalDevice>(
         {
-            {"cache array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
-            {"data array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_DATA), refused},
-            {"data logical drive", logicalDriveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
+            {"cache array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
+            {"data array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA), refused},
+            {"data logical drive",
+             logicalDriveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
             {"logical drive of another type", logicalDriveOfType("ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"), refused},
         },
         [] { return FilterIsDataLogicalDevice(true); });
@@ -109,17 +124,20 @@ TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
 
 TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
 {
-    const Attributes hbaMode = {{Core::ATTR_NAME_HBA_MODE_ENABLED, Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
+    const Attributes hbaMode = {{Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
     checkCases<FilterControllerStatusHBAMode>({
         {"controller not in HBA mode", [](const Ptr& root) { return addController(root, "1"); }, ""},
         {"the status is not looked at",
          [](const Ptr& root) {
-             return addController(root, "1", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK}});
+             return addController(root, "1",
+                                  {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                    Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK}});
          },
          ""},
         {"controller in HBA mode",
          [&](const Ptr& root) { return addPhysicalDrive(addController(root, "1", hbaMode), "0"); },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"second controller of a storage system in HBA mode",
          [&](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -127,9 +145,10 @@ TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
              addController(system, "2", hbaMode);
              return system;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"no array controller", driveBelowAdapter,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 
@@ -154,36 +173,42 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
     checkCases<FilterCreateArray>({
         {"all in order", [](const Ptr& root) { return arrayScenario(root).controller; }, ""},
         {"no owning controller", driveBelowAdapter,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_HBA_MODE_ENABLED, Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"remote controller",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"remote controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
-             set(tree.controller, Core::ATTR_NAME_HBA_MODE_ENABLED, Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"controller status not OK",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK);
+             set(tree.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"as many arrays as the limit",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root, 2);
@@ -191,7 +216,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              addArray(tree.controller, 1, {2});
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
         {"31 arrays but 32 logical drives of 32",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
@@ -203,7 +228,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              }
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
         {"one array below the limit",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root, 2);
@@ -214,50 +239,57 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
         {"no unassigned drive",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.drive, Core::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA");
+             set(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA");
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"an unassigned drive that failed",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.drive, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"only a predictive-failure drive, no predictive spare rebuild",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+             set(tree.drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                 Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
              return tree.controller;
          },
          ""},
         {"only a predictive-failure drive, predictive spare rebuild on",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.drive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
-             publishPrivate(*tree.controller, {{Core::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                Core::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
+             set(tree.drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                 Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+             publishPrivate(*tree.controller,
+                            {{Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"encryption configuration locked out",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 Core::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
         {"locked out and no drive: the drive reason comes first",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 Core::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
-             unset(tree.drive, Core::ATTR_NAME_DRIVE_TYPE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             unset(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"storage system counts against its own limit",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1", 1);
@@ -266,7 +298,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              addArray(controller, 0, {1});
              return system;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
     });
 }
 
@@ -285,11 +317,12 @@ DriveScenario driveScenario(const Ptr& root, std::uint16_t maxLogicalDrives = 32
 {
     DriveScenario tree;
     tree.controller = addController(root, "1", CONTROLLER_OK, maxLogicalDrives);
-    tree.array = addArray(tree.controller, 0, {0, 1},
-                          {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA},
-                           {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                           {Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                           {Core::ATTR_NAME_FREE_BLOCKS, "64260"}});
+    tree.array = addArray(
+        tree.controller, 0, {0, 1},
+        {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
+         {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+         {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
     return tree;
 }
 
@@ -307,8 +340,10 @@ std::function<Ptr(const Ptr&)> bigDriveArrayWith(const char* name, const char* v
 {
     return [=](const Ptr& root) {
         const DriveScenario tree = driveScenario(root);
-        publishPrivate(*tree.controller, {{Core::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                           Core::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
+        publishPrivate(
+            *tree.controller,
+            {{Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+              Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
         set(tree.array, name, value);
         return tree.array;
     };
@@ -317,67 +352,81 @@ std::function<Ptr(const Ptr&)> bigDriveArrayWith(const char* name, const char* v
 TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
 {
     AlignmentSupport alignment(false);
-    const std::string noSpace = Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
-    const std::string offsetReached = Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
+    const std::string noSpace = Interface::ConfigMod::UnavailableOperationReason::
+        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
+    const std::string offsetReached =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
     checkCases<FilterCreateLogicalDrive>({
         {"all in order", [](const Ptr& root) { return driveScenario(root).array; }, ""},
-        {"cache array", arrayWith(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+        {"cache array",
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                   Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE),
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
         {"no owning controller",
          [](const Ptr& root) {
              return addArray(addHostBusAdapter(root, "3"), 0, {0},
-                             {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA}});
+                             {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                               Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA}});
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"controller status not OK",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK);
+             set(tree.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.array;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"controller in HBA mode",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, Core::ATTR_NAME_HBA_MODE_ENABLED, Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.array;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"initialising drive without enhanced rapid parity initialisation",
-         arrayWith(Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+         arrayWith(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE),
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"initialising drive with enhanced rapid parity initialisation",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
              publishPrivate(*tree.controller,
-                            {{Core::ATTR_NAME_ENHANCED_RPI_SUPPORTED, Core::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
-             set(tree.array, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+                            {{Interface::StorageMod::ArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
+             set(tree.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.array;
          },
          ""},
-        {"array status not OK", arrayWith(Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"array status not OK",
+         arrayWith(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array status absent counts as OK",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             unset(tree.array, Core::ATTR_NAME_STATUS);
+             unset(tree.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
              return tree.array;
          },
          ""},
         {"no next data offset",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             unset(tree.array, Core::ATTR_NAME_NEXT_DATA_OFFSET);
+             unset(tree.array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET);
              return tree.array;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"no free blocks",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             unset(tree.array, Core::ATTR_NAME_FREE_BLOCKS);
+             unset(tree.array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS);
              return tree.array;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"as many logical drives as the limit",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root, 2);
@@ -385,7 +434,8 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
              addLogicalDrive(tree.array, 1);
              return tree.array;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED},
         {"one logical drive below the limit",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root, 2);
@@ -393,33 +443,39 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
              return tree.array;
          },
          ""},
-        {"offset 2^32 - 1 without large drives", arrayWith(Core::ATTR_NAME_NEXT_DATA_OFFSET, "4294967295"), ""},
-        {"offset 2^32 without large drives", arrayWith(Core::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), offsetReached},
-        {"offset 2^32 with large drives", bigDriveArrayWith(Core::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), ""},
+        {"offset 2^32 - 1 without large drives",
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "4294967295"), ""},
+        {"offset 2^32 without large drives",
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), offsetReached},
+        {"offset 2^32 with large drives",
+         bigDriveArrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), ""},
         // A negative offset read as unsigned lies beyond every 32-bit block.
-        {"offset -1 without large drives", arrayWith(Core::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), offsetReached},
-        {"offset -1 with large drives", bigDriveArrayWith(Core::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), ""},
+        {"offset -1 without large drives", arrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "-1"),
+         offsetReached},
+        {"offset -1 with large drives",
+         bigDriveArrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), ""},
         // P = 16256, R = 384, U = 15872 x 2 + 384 = 32128: one cylinder.
-        {"one cylinder of room", arrayWith(Core::ATTR_NAME_FREE_BLOCKS, "32512"), noSpace},
+        {"one cylinder of room", arrayWith(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "32512"), noSpace},
         // P = 16384, R = 0, U = 32768: exactly two cylinders, 32130 blocks.
-        {"exactly two cylinders of room", arrayWith(Core::ATTR_NAME_FREE_BLOCKS, "32768"), ""},
+        {"exactly two cylinders of room", arrayWith(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "32768"), ""},
         {"no data drives",
          [](const Ptr& root) {
              const Ptr controller = addController(root, "1", CONTROLLER_OK);
              return addArray(controller, 0, {},
-                             {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA},
-                              {Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                              {Core::ATTR_NAME_FREE_BLOCKS, "64260"}});
+                             {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                               Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
+                              {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                              {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
          },
          noSpace},
         {"encryption configuration locked out",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, Core::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 Core::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              return tree.array;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
     });
 }
 
@@ -441,15 +497,20 @@ TEST(FilterCreateLogicalDriveTest, IgnoringTheLimit)
 TEST(FilterCreateLogicalDriveTest, AlignmentReservesBlocks)
 {
     AlignmentSupport alignment(true);
-    const std::string noSpace = Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
+    const std::string noSpace = Interface::ConfigMod::UnavailableOperationReason::
+        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
     checkCases<FilterCreateLogicalDrive>({
         {"alignment blocks absent", [](const Ptr& root) { return driveScenario(root).array; }, ""},
-        {"alignment takes all", arrayWith(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "64260"), noSpace},
-        {"alignment takes more than all", arrayWith(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "70000"), noSpace},
+        {"alignment takes all", arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "64260"),
+         noSpace},
+        {"alignment takes more than all",
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "70000"), noSpace},
         // 64260 - 31748 = 32512 blocks left: one cylinder, as above.
-        {"alignment leaves one cylinder", arrayWith(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31748"), noSpace},
+        {"alignment leaves one cylinder",
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31748"), noSpace},
         // 64260 - 31492 = 32768 blocks left: two cylinders.
-        {"alignment leaves two cylinders", arrayWith(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31492"), ""},
+        {"alignment leaves two cylinders",
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31492"), ""},
     });
 }
 
@@ -457,9 +518,13 @@ TEST(FilterCreateLogicalDriveTest, CachingAsksForACacheArray)
 {
     checkCases<FilterCreateLogicalDrive>(
         {
-            {"cache array", arrayWith(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
+            {"cache array",
+             arrayWith(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                       Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE),
+             ""},
             {"data array", [](const Ptr& root) { return driveScenario(root).array; },
-             Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+             Interface::ConfigMod::UnavailableOperationReason::
+                 ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
         },
         [] { return FilterCreateLogicalDrive(false, true); });
 }
@@ -471,32 +536,35 @@ TEST(FilterConfigureUnusedSpaceTest, SomeArrayMustHaveRoom)
     AlignmentSupport alignment(false);
     checkCases<FilterConfigureUnusedSpace>({
         {"no array", [](const Ptr& root) { return addController(root, "1", CONTROLLER_OK); },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE},
         {"one array with room", [](const Ptr& root) { return driveScenario(root).controller; }, ""},
         {"the array itself", [](const Ptr& root) { return driveScenario(root).array; }, ""},
         {"first array full, second with room",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.array, Core::ATTR_NAME_FREE_BLOCKS, "0");
+             set(tree.array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "0");
              addArray(tree.controller, 1, {2, 3},
-                      {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA},
-                       {Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                       {Core::ATTR_NAME_FREE_BLOCKS, "64260"}});
+                      {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
+                       {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                       {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
              return tree.controller;
          },
          ""},
         {"no array with room: the last array's reason",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.array, Core::ATTR_NAME_FREE_BLOCKS, "0");
+             set(tree.array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "0");
              addArray(tree.controller, 1, {2, 3},
-                      {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA},
-                       {Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"},
-                       {Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                       {Core::ATTR_NAME_FREE_BLOCKS, "64260"}});
+                      {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
+                       {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"},
+                       {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                       {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
     });
 }
 
@@ -509,18 +577,21 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
         {"remote controller, whatever else",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE);
-             set(tree.controller, Core::ATTR_NAME_HBA_MODE_ENABLED, Core::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"no unassigned drive",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             unset(tree.drive, Core::ATTR_NAME_DRIVE_TYPE);
+             unset(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"a controller below a storage system asks for the system",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -531,7 +602,8 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
          },
          ""},
         {"no owning controller", driveBelowAdapter,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
-#include "schema/unavailable_reasons.h"
 
 namespace deleteable_logical_drive_filters_test {
 
@@ -26,7 +29,8 @@ void unset(const Ptr& device, const char* name)
     device->unpublishAttribute(name);
 }
 
-const Attributes FREE_OF_HOST = {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+const Attributes FREE_OF_HOST = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
 
 // A controller in order that can move logical drives, with array 0 holding
 // logical drives 0 and 1 (1 being the last deletable one), both free of the
@@ -38,14 +42,18 @@ struct Scenario {
 Scenario scenario(const Ptr& root)
 {
     Scenario tree;
-    tree.controller = addController(root, "1",
-                                    {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                                     {Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"},
-                                     {Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK}});
-    publishPrivate(*tree.controller, {{Core::ATTR_NAME_MOVE_LUN_SUPPORTED, Core::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
+    tree.controller = addController(
+        root, "1",
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"},
+         {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+          Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK}});
+    publishPrivate(*tree.controller, {{Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
     tree.array = addArray(
         tree.controller, 0, {0, 1},
-        {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}, {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}});
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}});
     tree.first = addLogicalDrive(tree.array, 0, FREE_OF_HOST);
     tree.last = addLogicalDrive(tree.array, 1, FREE_OF_HOST);
     return tree;
@@ -59,13 +67,17 @@ Scenario cachingScenario(const Ptr& root, const char* cacheNumber)
     Scenario tree = scenario(root);
     const Ptr cacheArray = addArray(
         tree.controller, 1, {2},
-        {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}, {Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "6"}});
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "6"}});
     for (unsigned number : {5u, 6u})
         addLogicalDrive(cacheArray, number,
-                        {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
-                         {Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
-    set(tree.last, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-    set(tree.last, Core::ATTR_NAME_CACHE_LUN, cacheNumber);
+                        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                         {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
+    set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+        Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, cacheNumber);
     return tree;
 }
 
@@ -77,36 +89,40 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"no drive number, even when in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.first, Core::ATTR_NAME_DRIVE_NUMBER);
-             unset(tree.first, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+             unset(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"array without a last deletable number",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.array, Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+             unset(tree.array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
              return tree.last;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"a primary that is not the last one",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
         {"a last primary whose cache drive is deletable",
          [](const Ptr& root) { return cachingScenario(root, "6").last; }, ""},
         {"a last primary whose cache drive is neither deletable nor last",
          [](const Ptr& root) { return cachingScenario(root, "5").last; },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"a last primary whose cache drive is last but in use",
          [](const Ptr& root) {
              const Scenario tree = cachingScenario(root, "6");
              Core::DeviceFinder finder(tree.controller);
-             finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_DRIVE_NUMBER, "6"));
-             unset(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN), Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, "6"));
+             unset(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN),
+                   Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
          ""},
@@ -115,13 +131,17 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
              const Ptr otherArray =
-                 addArray(tree.controller, 1, {2}, {{Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
+                 addArray(tree.controller, 1, {2},
+                          {{Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
              addLogicalDrive(otherArray, 5,
-                             {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
-                              {Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-                              {Core::ATTR_NAME_CACHE_LUN, "1"}});
-             set(tree.last, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-             set(tree.last, Core::ATTR_NAME_CACHE_LUN, "5");
+                             {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                              {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                              {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "1"}});
+             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "5");
              return tree.last;
          },
          ""},
@@ -132,118 +152,138 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"a cache drive that is not the last one",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"controller status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK);
-             unset(tree.first, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             set(tree.controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
+             unset(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"array transforming",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+             set(tree.array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                 Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"controller cache not in order",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.controller, Core::ATTR_NAME_CACHE_STATUS);
+             unset(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
         {"controller with a cache array",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1");
+             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1");
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
         {"the last drive not configured",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED);
+             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED);
              return tree.last;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"array with an initialising drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+             set(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"array status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array status absent counts as OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.array, Core::ATTR_NAME_STATUS);
+             unset(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS);
              return tree.first;
          },
          ""},
         {"controller cannot move logical drives",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             tree.controller->unpublishPrivateAttribute(Core::ATTR_NAME_MOVE_LUN_SUPPORTED);
+             tree.controller->unpublishPrivateAttribute(
+                 Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
         {"the only failed drive is the one to delete",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          ""},
         {"another failed drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
         {"two failed drives, this one among them",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
-             set(tree.last, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
         {"in use by the host",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
+             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
              return tree.first;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"in-use attribute absent counts as in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.last, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"the last drive is spared the controller, array, move and failure checks",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_OK);
-             set(tree.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
-             set(tree.array, Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
-             set(tree.first, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
-             tree.controller->unpublishPrivateAttribute(Core::ATTR_NAME_MOVE_LUN_SUPPORTED);
+             set(tree.controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
+             set(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                 Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
+             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             tree.controller->unpublishPrivateAttribute(
+                 Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.last;
          },
          ""},
@@ -252,29 +292,37 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
 
 TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
 {
-    const std::string refused = Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     const auto arrayOfType = [](const char* type) {
         return [type](const Ptr& root) {
-            return addArray(addController(root, "1"), 0, {0}, {{Core::ATTR_NAME_ARRAY_TYPE, type}});
+            return addArray(addController(root, "1"), 0, {0},
+                            {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, type}});
         };
     };
     const auto driveOfType = [](const char* type) {
         return [type](const Ptr& root) {
             return addLogicalDrive(addArray(addController(root, "1"), 0, {0}), 0,
-                                   {{Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
+                                   {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
         };
     };
     checkCases<FilterIsNotBackupLogicalDevice>({
-        {"data array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
-        {"backup array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
-        {"orphaned backup array", arrayOfType(Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN), refused},
-        {"data logical drive", driveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
-        {"backup logical drive", driveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP), refused},
-        {"orphaned backup logical drive", driveOfType(Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
+        {"data array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
+        {"backup array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP),
+         refused},
+        {"orphaned backup array",
+         arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN), refused},
+        {"data logical drive", driveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA),
+         ""},
+        {"backup logical drive",
+         driveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP),
+         refused},
+        {"orphaned backup logical drive",
+         driveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
          refused},
         // The array-type values mean nothing on a logical drive.
-        {"logical drive with an array's backup type", driveOfType(Core::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP),
-         ""},
+        {"logical drive with an array's backup type",
+         driveOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP), ""},
         {"controller", [](const Ptr& root) { return addController(root, "1"); }, ""},
         {"physical drive", [](const Ptr& root) { return addPhysicalDrive(addController(root, "1"), "0"); }, ""},
     });

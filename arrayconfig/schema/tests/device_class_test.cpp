@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/attributes.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "testing/schema_tree.h"
 
 namespace device_class_test {
@@ -46,14 +47,15 @@ TEST(DeviceClassDispatch, OnlyTheClassesVisitorReachesIt)
     for (const Ptr& other : {root, ac, ld}) {
         const std::size_t before = other->attributeCount();
         const Core::OperationReturn result = other->accept(&operation);
-        EXPECT_EQ(std::string(result.getValueString(Core::ATTR_NAME_STATUS).c_str()),
-                  Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)
+        EXPECT_EQ(std::string(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str()),
+                  Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)
             << type(other);
         EXPECT_EQ(other->attributeCount(), before) << type(other);
     }
     EXPECT_EQ(operation.visits, 1);
-    EXPECT_EQ(std::string(a->accept(nullptr).getValueString(Core::ATTR_NAME_STATUS).c_str()),
-              Core::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_EQ(
+        std::string(a->accept(nullptr).getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str()),
+        Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
 }
 
 TEST(DeviceClassIds, EveryClassOfATreeGetsItsId)

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "schema/array.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array_controller.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
 #include "testing/schema_tree.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace logical_drive_deletion_test {
 
@@ -40,21 +40,27 @@ struct DeletionTree {
         arrayA = attach(controller, array(0, {0, 1}));
         arrayB = attach(controller, array(1, {2, 3}));
         arrayC = attach(controller, array(2, {4, 5}));
-        publish(arrayA, Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA);
-        publish(arrayB, Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE);
-        publish(arrayC, Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA);
+        publish(arrayA, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA);
+        publish(arrayB, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
+        publish(arrayC, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA);
         const Ptr homes[5] = {arrayA, arrayA, arrayA, arrayB, arrayC};
         const char* offsets[5] = {"0", "1000", "2000", "0", "0"};
         for (int n = 0; n < 5; ++n) {
             drives[n] = attach(homes[n], logicalDrive(static_cast<std::uint16_t>(n)));
-            publish(drives[n], Core::ATTR_NAME_DATA_OFFSET, offsets[n]);
-            publish(drives[n], Core::ATTR_NAME_USEABLE_BLOCKS, "2000");
-            publish(drives[n], Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
+            publish(drives[n], Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, offsets[n]);
+            publish(drives[n], Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2000");
+            publish(drives[n], Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                    Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         }
-        publish(drives[1], Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-        publish(drives[1], Core::ATTR_NAME_CACHE_LUN, "3");
-        publish(drives[3], Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-        publish(drives[3], Core::ATTR_NAME_PRIMARY_LUN, "1");
+        publish(drives[1], Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+        publish(drives[1], Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "3");
+        publish(drives[3], Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+        publish(drives[3], Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, "1");
     }
 };
 
@@ -92,9 +98,10 @@ Ptr startOf(const DeletionTree& tree, Start start)
     DeletionTree tree;
     checks.expect(tree.controller.get() != nullptr && StandInHandles::controller() != nullptr, "stand-in controller");
     if (scenario.dropCacheLun)
-        tree.drives[1]->unpublishAttribute(Core::ATTR_NAME_CACHE_LUN);
+        tree.drives[1]->unpublishAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN);
     if (scenario.drive0Failed)
-        publish(tree.drives[0], Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+        publish(tree.drives[0], Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
     const Core::OperationReturn result =
         Schema::LogicalDrive::deleteLogicalDrive(startOf(tree, scenario.start), nullptr, scenario.forced, false);
     checks.expect(result.isSuccess() == scenario.expectSuccess,
@@ -295,20 +302,22 @@ TEST(LogicalDriveSort, BubbleOrderByNumericAttribute)
     Common::list<Ptr> list;
     for (const char* offset : {"1000", "0", "2000", "x", "30"}) {
         Ptr device = logicalDrive(0);
-        publish(device, Core::ATTR_NAME_DATA_OFFSET, offset);
+        publish(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, offset);
         list.push_back(device);
     }
-    Schema::LogicalDrive::sortDevicesByAttribute(list, Core::ATTR_NAME_DATA_OFFSET, true);
+    Schema::LogicalDrive::sortDevicesByAttribute(list, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET,
+                                                 true);
     std::vector<std::string> order;
     for (const Ptr& device : list)
-        order.push_back(device->getValueString(Core::ATTR_NAME_DATA_OFFSET).c_str());
+        order.push_back(device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET).c_str());
     // "x" reads as 0; equal keys are swapped at every meeting, so "0"
     // passes "x" in the first pass and "x" overtakes it again in the second.
     EXPECT_EQ(order, (std::vector<std::string>{"2000", "1000", "30", "x", "0"}));
-    Schema::LogicalDrive::sortDevicesByAttribute(list, Core::ATTR_NAME_DATA_OFFSET, false);
+    Schema::LogicalDrive::sortDevicesByAttribute(list, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET,
+                                                 false);
     order.clear();
     for (const Ptr& device : list)
-        order.push_back(device->getValueString(Core::ATTR_NAME_DATA_OFFSET).c_str());
+        order.push_back(device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET).c_str());
     EXPECT_EQ(order.front() == "0" || order.front() == "x", true);
     EXPECT_EQ(order.back(), "2000");
 }

@@ -6,9 +6,8 @@
 
 #include <string>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "schema/device_types.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/remote_volume.h"
 #include "testing/schema_tree.h"
 
@@ -27,18 +26,19 @@ std::string text(const Ptr& device, const char* name)
 TEST(LogicalDrive, PublishesItsAttributes)
 {
     Ptr drive(new LogicalDrive(0, "b", "t", "l", "d", nullptr, true, "/dev/x"));
-    EXPECT_EQ(type(drive), Core::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_DRIVE_NUMBER), "0");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_VOLUME_BUS_ID), "b");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_VOLUME_TARGET_ID), "t");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_VOLUME_LUN_ID), "l");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_VOLUME_DISK_ID), "d");
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_DRIVE_IN_USE_BY_OS), Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
-    EXPECT_EQ(text(drive, Core::ATTR_NAME_DRIVE_ACCESS_NAME), "/dev/x");
+    EXPECT_EQ(type(drive), Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER), "0");
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_BUS_ID), "b");
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_TARGET_ID), "t");
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_LUN_ID), "l");
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_DISK_ID), "d");
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS),
+              Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
+    EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_ACCESS_NAME), "/dev/x");
     EXPECT_TRUE(LogicalDrive::isInUseByOS(*drive));
 
     Ptr quiet = logicalDrive(65535);
-    EXPECT_FALSE(quiet->hasAttribute(Core::ATTR_NAME_DRIVE_ACCESS_NAME));
+    EXPECT_FALSE(quiet->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_ACCESS_NAME));
     EXPECT_FALSE(LogicalDrive::isInUseByOS(*quiet));
     EXPECT_EQ(LogicalDrive::getDriveNumber(*quiet), 65535);
 }
@@ -66,7 +66,7 @@ TEST(LogicalDrive, DriveNumberText)
     for (const Row& row : rows) {
         Ptr device = array(0, {});
         if (row.text != nullptr)
-            publish(device, Core::ATTR_NAME_DRIVE_NUMBER, row.text);
+            publish(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, row.text);
         EXPECT_EQ(LogicalDrive::getDriveNumber(*device), row.expected) << (row.text ? row.text : "absent");
     }
 }
@@ -83,12 +83,12 @@ TEST(LogicalDrive, Accessibility)
                                   "ATTR_VALUE_STATUS_RPI_IN_PROGRESS"};
     for (const char* status : inaccessible) {
         Ptr drive = logicalDrive(0);
-        publish(drive, Core::ATTR_NAME_STATUS, status);
+        publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, status);
         EXPECT_FALSE(LogicalDrive::isAccessible(*drive)) << status;
     }
     Ptr drive = logicalDrive(0);
     EXPECT_TRUE(LogicalDrive::isAccessible(*drive)) << "absent status";
-    publish(drive, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_RECOVERING");
+    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_RECOVERING");
     EXPECT_TRUE(LogicalDrive::isAccessible(*drive));
 }
 
@@ -144,10 +144,10 @@ TEST(LogicalDriveTexts, RaidLevels)
 TEST(LogicalDriveTexts, StateListGrowsByOneEachCall)
 {
     Ptr drive = logicalDrive(0);
-    publish(drive, Core::ATTR_NAME_STATE, "not a list");
+    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATE, "not a list");
     LogicalDrive::publishStateList(*drive, "S1");
     LogicalDrive::publishStateList(*drive, "S1");
-    const Core::AttributeValue state = drive->getAttribute(Core::ATTR_NAME_STATE);
+    const Core::AttributeValue state = drive->getAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATE);
     const auto* list = state.getValue().get<Common::list<Core::AttributeValue> >();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 2u);

@@ -7,11 +7,16 @@
 #include <string>
 
 #include "core/attributes.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array_controller.h"
-#include "testing/test_schema.h"
 #include "schema/controller_status_filters.h"
-#include "schema/unavailable_reasons.h"
 #include "testing/schema_tree.h"
+#include "testing/test_schema.h"
 
 namespace owning_controller_test {
 
@@ -25,7 +30,7 @@ class Plain : public Common::CloneableInherit<TestSchema::InspectableDevice<Core
 public:
     Plain(const char* type, const char* key) : m_key(key)
     {
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, type));
+        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, type));
     }
     bool isSameDevice(const Core::Device* other) const override { return other == this; }
     Common::string buildUniqueId() const override { return m_key; }
@@ -85,7 +90,7 @@ TEST(OwningController, AStaleParentHidesTheController)
 
 std::string reason(const Core::FilterReturn& result)
 {
-    return result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str();
+    return result.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str();
 }
 
 TEST(FilterControllerStatus, EveryReason)
@@ -98,16 +103,19 @@ TEST(FilterControllerStatus, EveryReason)
         const char* expected;  // null: available
     };
     const Row rows[] = {
-        {"all OK", Core::ATTR_VALUE_STATUS_OK, nullptr, false, nullptr},
-        {"not OK but not present", Core::ATTR_VALUE_STATUS_NOT_OK, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT,
-         false, nullptr},
-        {"not OK", Core::ATTR_VALUE_STATUS_NOT_OK, nullptr, false,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
-        {"not OK in another state", Core::ATTR_VALUE_STATUS_NOT_OK, "ATTR_VALUE_CONTROLLER_STATE_OTHER", false,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
-        {"status absent", nullptr, nullptr, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"all OK", Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK, nullptr, false, nullptr},
+        {"not OK but not present", Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT, false, nullptr},
+        {"not OK", Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK, nullptr, false,
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"not OK in another state", Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK,
+         "ATTR_VALUE_CONTROLLER_STATE_OTHER", false,
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+        {"status absent", nullptr, nullptr, false,
+         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"no array controller", nullptr, nullptr, true,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     };
     for (const Row& row : rows) {
         Ptr root = SchemaTree::root();
@@ -118,12 +126,13 @@ TEST(FilterControllerStatus, EveryReason)
             // Both controllers of one storage system count for a device of either.
             Ptr system = attach(root, plain(STORAGE_SYSTEM, "SS:1"));
             Ptr good = attach(system, controller("a"));
-            publish(good, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
+            publish(good, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                    Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
             Ptr other = attach(system, controller("b"));
             if (row.status != nullptr)
-                publish(other, Core::ATTR_NAME_STATUS, row.status);
+                publish(other, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, row.status);
             if (row.state != nullptr)
-                publish(other, Core::ATTR_NAME_CONTROLLER_STATE, row.state);
+                publish(other, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE, row.state);
             target = attach(attach(good, array(0, {0})), logicalDrive(0));
         }
         FilterControllerStatus filter;

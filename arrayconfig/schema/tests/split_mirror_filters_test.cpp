@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "commands/payloads/controller_payloads.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array_controller.h"
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/global_capability_mask.h"
 #include "testing/filter_test_tree.h"
-#include "schema/unavailable_reasons.h"
 
 namespace split_mirror_filters_test {
 
@@ -31,15 +33,22 @@ private:
 };
 
 const Attributes SPLIT_MIRROR_READY = {
-    {Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Core::ATTR_NAME_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes OFFLINE_ONLY = {{Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-                                 {Core::ATTR_NAME_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes NOT_ENABLED = {
-    {Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes ROLLBACK = {{Core::ATTR_NAME_IS_ROLLBACK_SUPPORTED, Core::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes OFFLINE_ONLY = {{Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                                  Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                 {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+                                  Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes NOT_ENABLED = {{Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                {Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes ROLLBACK = {{Interface::StorageMod::ArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
 
 // A controller with the given private values, and mirror-group support when
 // asked; below the parent.
@@ -77,15 +86,18 @@ TEST(FilterSplitMirrorSupportedTest, WithoutOfflineSupport)
         {"supported, enabled and online", arrayOfController(SPLIT_MIRROR_READY), ""},
         {"the controller itself", [](const Ptr& root) { return controllerWith(root, "1", SPLIT_MIRROR_READY); }, ""},
         {"not online", arrayOfController(OFFLINE_ONLY),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
         {"not enabled", arrayOfController(NOT_ENABLED),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"information not read, no mirror groups", arrayOfController({}),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"information not read, mirror groups", arrayOfController({}, true),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"below a storage system only the first controller counts",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -99,7 +111,8 @@ TEST(FilterSplitMirrorSupportedTest, WithoutOfflineSupport)
              controllerWith(system, "1", {});
              return arrayOf(controllerWith(system, "2", {}, true));
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
     });
 }
 
@@ -109,21 +122,26 @@ TEST(FilterSplitMirrorSupportedTest, WithOfflineSupport)
     checkCases<FilterSplitMirrorSupported>({
         {"not online", arrayOfController(OFFLINE_ONLY), ""},
         {"not enabled", arrayOfController(NOT_ENABLED),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"information not read, mirror groups", arrayOfController({}, true), ""},
         {"information not read, no mirror groups", arrayOfController({}),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 
 // Private values of a controller that supports rollback and split mirrors.
 const Attributes ROLLBACK_READY = {
-    {Core::ATTR_NAME_IS_ROLLBACK_SUPPORTED, Core::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
-    {Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Core::ATTR_NAME_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {Core::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED, Core::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+    {Interface::StorageMod::ArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
 
 TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
 {
@@ -132,17 +150,19 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
         {"rollback and split mirrors",
          [](const Ptr& root) { return arrayOf(controllerWith(root, "1", ROLLBACK_READY)); }, ""},
         {"no rollback", arrayOfController(SPLIT_MIRROR_READY),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
         {"rollback but split mirrors not enabled",
          [](const Ptr& root) {
              const Ptr controller = controllerWith(root, "1", ROLLBACK);
              publishPrivate(*controller,
-                            {{Core::ATTR_NAME_SPLIT_MIRROR_SUPPORTED, Core::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
+                            {{Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
              return arrayOf(controller);
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         // The split-mirror test of the second controller starts again from
         // the storage system, so it reads the first controller's values.
         {"second controller with rollback, first ready for split mirrors",
@@ -160,7 +180,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
              controllerWith(system, "2", ROLLBACK);
              return arrayOf(first);
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"the last controller examined decides",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -168,7 +188,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
              controllerWith(system, "2", {});
              return arrayOf(first);
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
     });
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "core/attributes.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
-#include "schema/unavailable_reasons.h"
 
 namespace transformation_filters_test {
 
@@ -43,66 +46,77 @@ SystemOfTwo systemOfTwo(const Ptr& root, Attributes firstAttributes, Attributes 
 
 TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 {
-    const std::string hasCache = Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
+    const std::string hasCache = Interface::ConfigMod::UnavailableOperationReason::
+        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
     checkCases<FilterIsNotCaching>({
         {"counts absent", [](const Ptr& root) { return driveOfController(root, {}); }, ""},
         {"both counts 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "0"}, {Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
+                        {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          ""},
         {"one cache array",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}, {Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"},
+                        {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          hasCache},
         {"two cache logical drives",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
+             return driveOfController(
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
          },
          hasCache},
         {"a negative count is not 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
+             return driveOfController(root,
+                                      {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
          },
          hasCache},
         // 65536 read in 16 bits wraps to 0.
         {"a count that wraps to 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
+             return driveOfController(root,
+                                      {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
          },
          ""},
         {"a count with blanks and a sign",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
+             return driveOfController(root,
+                                      {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
          },
          hasCache},
         {"the controller itself",
          [](const Ptr& root) {
-             return addController(root, "1", {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
+             return addController(root, "1",
+                                  {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
          },
          hasCache},
         {"only the first controller of a storage system answers",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).secondDrive;
+             return systemOfTwo(root, {}, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
+                 .secondDrive;
          },
          ""},
         {"the first controller of a storage system refuses for all",
          [](const Ptr& root) {
-             return systemOfTwo(root, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {}).secondDrive;
+             return systemOfTwo(root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {})
+                 .secondDrive;
          },
          hasCache},
         {"a controller below a storage system examines itself",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{Core::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}).second;
+             return systemOfTwo(root, {}, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
+                 .second;
          },
          hasCache},
         {"no array controller at all",
          [](const Ptr& root) {
              return addStandIn(addHostBusAdapter(root, "3"),
-                               Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
          ""},
     });
@@ -110,46 +124,54 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 
 TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransformationCache)
 {
-    const Attributes withCache = {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
-    const std::string sizeZero = Core::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
+    const Attributes withCache = {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
+    const std::string sizeZero =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
     checkCases<FilterTransformationCapable>({
         {"all in order", [&](const Ptr& root) { return driveOfController(root, withCache); }, ""},
         {"the array itself in order", [&](const Ptr& root) { return driveOfController(root, withCache)->getParent(); },
          ""},
         {"array transforming",
          [&](const Ptr& root) {
-             return driveOfController(
-                 root, withCache, {{Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
+             return driveOfController(root, withCache,
+                                      {{Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                        Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"array transforming wins over a drive not configured",
          [&](const Ptr& root) {
-             return driveOfController(
-                 root, withCache, {{Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}},
-                 {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
+             return driveOfController(root, withCache,
+                                      {{Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                        Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}},
+                                      {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"logical drive not configured",
          [&](const Ptr& root) {
              return driveOfController(root, withCache, {},
-                                      {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
+                                      {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"cache size 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
+             return driveOfController(
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
          },
          sizeZero},
         {"cache size absent", [](const Ptr& root) { return driveOfController(root, {}); }, sizeZero},
         // The test is textual: only the exact text "0" means no cache.
         {"cache size 00",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
+             return driveOfController(
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
          },
          ""},
         {"cache size blank 0",
          [](const Ptr& root) {
-             return driveOfController(root, {{Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
+             return driveOfController(
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
          },
          ""},
         {"every controller of a storage system counts",
@@ -157,7 +179,7 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"no owning controller passes the cache test",
          [](const Ptr& root) {
              return addStandIn(addHostBusAdapter(root, "3"),
-                               Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
          ""},
     });
@@ -165,20 +187,23 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
 
 TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
 {
-    const Attributes cacheOk = {{Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK}};
-    const std::string notOk = Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
+    const Attributes cacheOk = {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+                                 Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK}};
+    const std::string notOk =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
     checkCases<FilterCacheStatus>({
         {"cache OK", [&](const Ptr& root) { return driveOfController(root, cacheOk); }, ""},
         {"cache not configured",
          [](const Ptr& root) {
-             return driveOfController(root,
-                                      {{Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
+             return driveOfController(
+                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+                         Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
          },
          ""},
         {"cache in another state",
          [](const Ptr& root) {
-             return driveOfController(root,
-                                      {{Core::ATTR_NAME_CACHE_STATUS, "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
+             return driveOfController(root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+                                              "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
          },
          notOk},
         {"cache status absent", [](const Ptr& root) { return driveOfController(root, {}); }, notOk},
@@ -186,7 +211,8 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
          [&](const Ptr& root) {
              return systemOfTwo(
                         root,
-                        {{Core::ATTR_NAME_CONTROLLER_STATE, Core::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
+                        {{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
                         cacheOk)
                  .secondDrive;
          },
@@ -196,9 +222,10 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
         {"no array controller below the adapter",
          [](const Ptr& root) {
              return addStandIn(addHostBusAdapter(root, "3"),
-                               Core::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
+                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         Interface::StorageMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

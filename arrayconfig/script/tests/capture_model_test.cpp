@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/attributes.h"
 #include "core/device_factory.h"
-#include "script/error_collector.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "script/error_collector.h"
+#include "script_model_devices.h"
 #include "testing/program_process.h"
 #include "testing/registration_test_support.h"
-#include "script_model_devices.h"
 
 namespace capture_model_test {
 
@@ -175,7 +175,7 @@ public:
     int getKind() const override { return 2; }
     Core::OperationReturn visit(Core::Device&) override
     {
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     }
 };
 

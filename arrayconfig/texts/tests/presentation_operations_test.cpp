@@ -10,10 +10,11 @@
 #include "commands/device_access.h"
 #include "commands/drive_maps.h"
 #include "core/operation_registry.h"
+#include "interface/presentation_mod/array.h"
+#include "interface/presentation_mod/physical_drive.h"
 #include "schema/array.h"
-#include "texts/presentation_names.h"
-#include "texts/string_mapper.h"
 #include "testing/test_schema.h"
+#include "texts/string_mapper.h"
 
 namespace presentation_operations_test {
 
@@ -173,19 +174,19 @@ TEST_F(LocationHint, OnlyTheCoveredModelBoxZeroBaysSixAndSeven)
 {
     const char* covered = "ATTR_VALUE_CONTROLLER_NAME_MAREVOLT";
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(driveBelow(covered, "0", "6"))),
-              Core::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY);
+              Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(driveBelow(covered, "0", "7"))),
-              Core::ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY);
+              Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(driveBelow(covered, "1", "6"))),
-              Core::ATTR_VALUE_LOCATION_HINT_NONE);
+              Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(
                   driveBelow(covered, "0", "ATTR_VALUE_BAY_UNKNOWN"))),
-              Core::ATTR_VALUE_LOCATION_HINT_NONE);
+              Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(
                   driveBelow("ATTR_VALUE_CONTROLLER_NAME_ORVANTE", "0", "6"))),
-              Core::ATTR_VALUE_LOCATION_HINT_NONE);
+              Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE);
     EXPECT_EQ(str(Operations::ReadPhysicalDrivePresentation::locationHint(deviceWith({}))),
-              Core::ATTR_VALUE_LOCATION_HINT_NONE);
+              Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE);
 }
 
 TEST(RegisterPresentationOperations, EnablingMakesTheArrayLabelOperation)
@@ -215,7 +216,7 @@ TEST(ReadArrayPresentation, PublishesTheLabelAndKeepsItWhenTheNumberGoes)
         PhysicalDriveMap(limits), PhysicalDriveMap(limits), Schema::Array::LogicalDriveRecords(), 0, 0));
     root->publishDevice(array);
     Operations::ReadArrayPresentation operation;
-    const char* label = Core::ATTR_NAME_ARRAY_LABEL;
+    const char* label = Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL;
 
     array->publishAttribute(Core::AttributePair("ATTR_NAME_ARRAY_NUMBER", Core::AttributeValue("27")));
     Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*array));

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/array.h"
-#include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_array_test {
 
@@ -39,7 +41,8 @@ void checkConfiguration(ChildChecks& checks, const World& world)
         auto& array = dynamic_cast<Schema::Array&>(*found[n]);
         std::string which("array ");
         which.append(std::to_string(n)).append(": ");
-        checks.expect(text(found[n], Core::ATTR_NAME_ARRAY_NUMBER) == expected[n].number, which + "number");
+        checks.expect(text(found[n], Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) == expected[n].number,
+                      which + "number");
         checks.expect(join(members(array.getDataDriveMap())) == expected[n].data,
                       which + "data " + join(members(array.getDataDriveMap())));
         checks.expect(join(members(array.getSpareDriveMap())) == expected[n].spares, which + "spares");
@@ -47,15 +50,17 @@ void checkConfiguration(ChildChecks& checks, const World& world)
                       which + "logical drives " + join(members(array.getLogicalDriveMap())));
         std::vector<unsigned> numbers;
         for (const Ptr& drive : logicalDrives(found[n]))
-            numbers.push_back(static_cast<unsigned>(std::stoul(text(drive, Core::ATTR_NAME_DRIVE_NUMBER))));
+            numbers.push_back(static_cast<unsigned>(
+                std::stoul(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))));
         checks.expect(join(numbers) == expected[n].logical, which + "children " + join(numbers));
-        const std::string id = text(found[n], Core::ATTR_NAME_UNIQUE_ID);
+        const std::string id = text(found[n], Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         std::string tail(",A:");
         tail.append(expected[n].number);
         checks.expect(id.size() > tail.size() && id.compare(id.size() - tail.size(), tail.size(), tail) == 0,
                       which.substr(0) + id);
     }
-    checks.expect(text(found[0], Core::ATTR_NAME_SPARE_REBUILD_MODE) == Core::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED,
+    checks.expect(text(found[0], Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE) ==
+                      Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED,
                   "dedicated spares");
 }
 
@@ -65,7 +70,9 @@ void checkConfiguration(ChildChecks& checks, const World& world)
     enableDiscovery();
     World world;
     for (const Core::OperationReturn& result : world.pass())
-        checks.expect(result.isSuccess(), std::string("pass result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+        checks.expect(result.isSuccess(),
+                      std::string("pass result ") +
+                          result.getValueString(Interface::StorageMod::Array::ATTR_NAME_STATUS).c_str());
     checkConfiguration(checks, world);
     checks.finish();
 }
@@ -100,11 +107,15 @@ std::vector<Core::Device*> tree(const World& world)
     // carries the command's details.
     int failures = 0;
     for (const Core::OperationReturn& result : results) {
-        if (result.isSuccess() || result.getValueString(Core::ATTR_NAME_OPERATION_NAME) != "OPERATION_DISCOVER_ARRAYS")
+        if (result.isSuccess() ||
+            result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) !=
+                "OPERATION_DISCOVER_ARRAYS")
             continue;
         ++failures;
-        checks.expect(result.getValueString(Core::ATTR_NAME_SCSI_SENSE_KEY) == "3", "sense key kept in the result");
-        checks.expect(result.getValueString(Core::ATTR_NAME_SCSI_ASC) == "17", "ASC kept in the result");
+        checks.expect(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY) == "3",
+                      "sense key kept in the result");
+        checks.expect(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC) == "17",
+                      "ASC kept in the result");
     }
     checks.expect(failures == (failSecondPass ? 1 : 0), "failures " + std::to_string(failures));
     checks.finish();

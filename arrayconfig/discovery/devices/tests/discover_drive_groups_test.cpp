@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
-#include "schema/device_types.h"
-#include "schema/logical_drive.h"
-#include "testing/stand_in_run.h"
-#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_drive_groups.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/mirror_group.h"
+#include "interface/storage_mod/parity_group.h"
 #include "schema/drive_groups.h"
+#include "schema/logical_drive.h"
+#include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_drive_groups_test {
 
@@ -39,13 +40,13 @@ std::vector<std::string> groupsOf(const Ptr& drive, const char* type, const char
 
 std::vector<std::string> mirrorGroups(const Ptr& drive)
 {
-    return groupsOf<Schema::MirrorGroup>(drive, Core::ATTR_VALUE_TYPE_MIRROR_GROUP,
+    return groupsOf<Schema::MirrorGroup>(drive, Interface::StorageMod::MirrorGroup::ATTR_VALUE_TYPE_MIRROR_GROUP,
                                          "ATTR_NAME_MIRROR_GROUP_NUMBER");
 }
 
 std::vector<std::string> parityGroups(const Ptr& drive)
 {
-    return groupsOf<Schema::ParityGroup>(drive, Core::ATTR_VALUE_TYPE_PARITY_GROUP,
+    return groupsOf<Schema::ParityGroup>(drive, Interface::StorageMod::ParityGroup::ATTR_VALUE_TYPE_PARITY_GROUP,
                                          "ATTR_NAME_PARITY_GROUP_NUMBER");
 }
 
@@ -62,11 +63,14 @@ std::vector<std::string> parityGroups(const Ptr& drive)
     world.identify();
     world.pass();
     // What the logical-drive read publishes before the next pass.
-    const char* levels[] = {Core::ATTR_VALUE_RAID_10, Core::ATTR_VALUE_RAID_1ADM, Core::ATTR_VALUE_RAID_50};
+    const char* levels[] = {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM,
+                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50};
     std::vector<Ptr> drives;
     for (const Ptr& array : arrays(world.controller))
         for (const Ptr& drive : logicalDrives(array)) {
-            const unsigned number = static_cast<unsigned>(std::stoul(text(drive, Core::ATTR_NAME_DRIVE_NUMBER)));
+            const unsigned number = static_cast<unsigned>(
+                std::stoul(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
             publish(drive, "ATTR_NAME_RAID", levels[number]);
             drives.push_back(drive);
         }

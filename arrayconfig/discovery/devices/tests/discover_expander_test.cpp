@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "schema/device_types.h"
-#include "schema/physical_drive.h"
-#include "testing/stand_in_run.h"
-#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_expander.h"
+#include "interface/storage_mod/expander.h"
 #include "schema/expander.h"
+#include "schema/physical_drive.h"
+#include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_expander_test {
 
@@ -31,7 +31,7 @@ using StandInTest::ChildChecks;
     world.identify();
     world.pass();
     const std::vector<Ptr> expanders =
-        childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_EXPANDER);
+        childrenOfType(world.controller, Interface::StorageMod::Expander::ATTR_VALUE_TYPE_EXPANDER);
     checks.expect(expanders.size() == 1, "one expander below the controller, got " + std::to_string(expanders.size()));
     if (expanders.size() == 1) {
         const Ptr& expander = expanders[0];
@@ -46,12 +46,12 @@ using StandInTest::ChildChecks;
             checks.expect(text(expander, row.name) == row.value, std::string(row.name) + " " + text(expander, row.name));
     }
     for (const Ptr& drive : physicalDrives(world.controller)) {
-        const std::string index = text(drive, Core::ATTR_NAME_DEVICE_NUMBER);
+        const std::string index = text(drive, Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER);
         checks.expect(index != "20" && index != "21", "expanders are no physical drives");
     }
     world.pass();
     const std::vector<Ptr> again =
-        childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_EXPANDER);
+        childrenOfType(world.controller, Interface::StorageMod::Expander::ATTR_VALUE_TYPE_EXPANDER);
     checks.expect(again.size() == 1 && expanders.size() == 1 && again[0].get() == expanders[0].get(),
                   "the same expander again");
     checks.finish();

@@ -13,7 +13,10 @@
 #include "discovery/devices/discover_remote_volume.h"
 #include "discovery/devices/discover_storage_enclosure.h"
 #include "discovery/devices/discovery_support.h"
-#include "schema/array_controller.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
 
@@ -37,9 +40,9 @@ Ptr controllerWith(const char* location, const char* status)
     Ptr controller(new Schema::ArrayController(nullptr, false, 32, 128, "filters"));
     root->publishDevice(controller);
     if (location != nullptr)
-        set(controller, Core::ATTR_NAME_LOCATION, location);
+        set(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, location);
     if (status != nullptr)
-        set(controller, Core::ATTR_NAME_STATUS, status);
+        set(controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status);
     return controller;
 }
 
@@ -66,31 +69,39 @@ Common::shared_ptr<Core::DeviceOperation> make()
 
 TEST(DiscoverFilters, AvailabilityByDeviceState)
 {
-    const char* local = Core::ATTR_VALUE_LOCATION_LOCAL;
+    const char* local = Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
     const Row rows[] = {
         {"arrays: local controller in order", make<Operations::DiscoverArray>,
-         [=] { return controllerWith(local, Core::ATTR_VALUE_STATUS_OK); }, true, ""},
+         [=] { return controllerWith(local, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK); }, true, ""},
         {"arrays: remote controller", make<Operations::DiscoverArray>,
-         [] { return controllerWith(Core::ATTR_VALUE_LOCATION_REMOTE, Core::ATTR_VALUE_STATUS_OK); }, false,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] {
+             return controllerWith(Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE,
+                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
+         },
+         false, Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"arrays: controller without location", make<Operations::DiscoverArray>,
-         [] { return controllerWith(nullptr, Core::ATTR_VALUE_STATUS_OK); }, false,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
-        {"arrays: storage system on its active path", make<Operations::DiscoverArray>, [] { return storageSystem(true); },
-         true, ""},
+         [] { return controllerWith(nullptr, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK); }, false,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"arrays: storage system on its active path", make<Operations::DiscoverArray>,
+         [] { return storageSystem(true); }, true, ""},
         {"arrays: storage system on a standby path", make<Operations::DiscoverArray>,
-         [] { return storageSystem(false); }, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+         [] { return storageSystem(false); }, false,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"drives: local controller", make<Operations::DiscoverPhysicalDrive>,
          [=] { return controllerWith(local, nullptr); }, true, ""},
         {"drives: controller without location", make<Operations::DiscoverPhysicalDrive>,
-         [] { return controllerWith(nullptr, nullptr); }, false, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] { return controllerWith(nullptr, nullptr); }, false,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"drives: storage system", make<Operations::DiscoverPhysicalDrive>, [] { return storageSystem(false); }, true,
          ""},
         {"enclosures: storage system", make<Operations::DiscoverStorageEnclosure>, [] { return storageSystem(false); },
          true, ""},
         {"enclosures: remote controller", make<Operations::DiscoverStorageEnclosure>,
-         [] { return controllerWith(Core::ATTR_VALUE_LOCATION_REMOTE, Core::ATTR_VALUE_STATUS_OK); }, false,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+         [] {
+             return controllerWith(Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE,
+                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
+         },
+         false, Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"remote volumes: always", make<Operations::DiscoverRemoteVolumes>,
          [] { return controllerWith(nullptr, nullptr); }, true, ""},
     };
@@ -99,7 +110,10 @@ TEST(DiscoverFilters, AvailabilityByDeviceState)
         const Core::FilterReturn answer = row.operation()->getFilter()->apply(device);
         EXPECT_EQ(answer.isAvailable(), row.available) << row.name;
         if (!row.available) {
-            EXPECT_EQ(answer.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str(), std::string(row.reason))
+            EXPECT_EQ(
+                answer.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)
+                    .c_str(),
+                std::string(row.reason))
                 << row.name;
         }
     }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "schema/device_types.h"
-#include "testing/stand_in_run.h"
-#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_hba_enclosure.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/controller_devices.h"
 #include "schema/storage_enclosure.h"
+#include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_hba_enclosure_test {
 
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     const Ptr root = (new Schema::ModRoot())->getSharedThis();
     const Ptr adapter(new Schema::HostBusAdapter(adapterHandle));
     root->publishDevice(adapter);
-    const char* enclosureType = Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
+    const char* enclosureType = Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
 
     Operations::discoverHostBusAdapterEnclosures(*adapter, adapterHandle);
     const std::vector<Ptr> enclosures = childrenOfType(adapter, enclosureType);

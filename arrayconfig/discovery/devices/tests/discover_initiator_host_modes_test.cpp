@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "schema/device_types.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
 #include "discovery/devices/discover_initiator.h"
+#include "interface/storage_mod/initiator.h"
 #include "schema/array_controller.h"
-#include "schema/initiator.h"
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_initiator_host_modes_test {
 
@@ -61,13 +60,14 @@ void publish(const Ptr& device, const char* name, const char* value)
 
     Common::shared_ptr<Core::DeviceOperation> discover(new Operations::DiscoverInitiator());
     const Core::OperationReturn result = system->performOperation(discover);
-    checks.expect(result.isSuccess() != reportFails,
-                  std::string("result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        result.isSuccess() != reportFails,
+        std::string("result ") + result.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_STATUS).c_str());
 
     // id -> host mode; "-" for no host-mode attribute.
     std::vector<std::pair<std::string, std::string>> found;
     for (auto child = system->childrenBegin(); child != system->childrenEnd(); ++child) {
-        if (text(*child, "ATTR_NAME_TYPE") != Core::ATTR_VALUE_TYPE_INITIATOR)
+        if (text(*child, "ATTR_NAME_TYPE") != Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)
             continue;
         found.emplace_back(text(*child, "ATTR_NAME_INITIATOR_ID"),
                            (*child)->hasAttribute("ATTR_NAME_HOST_MODE") ? text(*child, "ATTR_NAME_HOST_MODE") : "-");

@@ -11,13 +11,12 @@
 
 #include "commands/access_control_commands.h"
 #include "core/attributes.h"
-#include "schema/device_types.h"
+#include "discovery/devices/discover_initiator.h"
+#include "interface/storage_mod/initiator.h"
+#include "schema/array_controller.h"
+#include "schema/mod_root.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
-#include "discovery/devices/discover_initiator.h"
-#include "schema/array_controller.h"
-#include "schema/initiator.h"
-#include "schema/mod_root.h"
 
 namespace discover_initiator_test {
 
@@ -75,7 +74,9 @@ std::string text(const Ptr& device, const char* name)
     Common::shared_ptr<Core::DeviceOperation> discover(new Operations::DiscoverInitiator());
     checks.expect(discover->getFilter()->apply(system).isAvailable(), "available on a configured storage system");
     const Core::OperationReturn result = system->performOperation(discover);
-    checks.expect(result.isSuccess(), std::string("result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        result.isSuccess(),
+        std::string("result ") + result.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_STATUS).c_str());
     checks.expect(text(system, "ATTR_NAME_SSP_STATE") == "ATTR_VALUE_SSP_STATE_ENABLED", "presentation enabled");
 
     struct Expected {
@@ -90,7 +91,7 @@ std::string text(const Ptr& device, const char* name)
     };
     std::vector<std::string> ids;
     for (auto child = system->childrenBegin(); child != system->childrenEnd(); ++child) {
-        if (text(*child, "ATTR_NAME_TYPE") != Core::ATTR_VALUE_TYPE_INITIATOR)
+        if (text(*child, "ATTR_NAME_TYPE") != Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)
             continue;
         const std::string id = text(*child, "ATTR_NAME_INITIATOR_ID");
         ids.push_back(id);

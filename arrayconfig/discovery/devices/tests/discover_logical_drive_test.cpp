@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
-#include "schema/device_types.h"
+#include "interface/storage_mod/disk_extent.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "schema/disk_extent.h"
-#include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_logical_drive_test {
 
@@ -22,14 +22,14 @@ using StandInTest::ChildChecks;
 
 std::vector<Ptr> extents(const Ptr& drive)
 {
-    return childrenOfType(drive, Core::ATTR_VALUE_TYPE_DISK_EXTENT);
+    return childrenOfType(drive, Interface::StorageMod::DiskExtent::ATTR_VALUE_TYPE_DISK_EXTENT);
 }
 
 Ptr logicalDrive(const World& world, const char* number)
 {
     for (const Ptr& array : arrays(world.controller))
         for (const Ptr& drive : logicalDrives(array))
-            if (text(drive, Core::ATTR_NAME_DRIVE_NUMBER) == number)
+            if (text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) == number)
                 return drive;
     return Ptr();
 }
@@ -59,15 +59,23 @@ Ptr logicalDrive(const World& world, const char* number)
     for (std::size_t n = 0; n < first.size() && n < 2; ++n) {
         std::string which("extent ");
         which.append(expected[n].number);
-        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_NUMBER) == expected[n].number, which + " number");
-        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_OFFSET) == expected[n].offset, which + " offset");
-        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_SIZE) == expected[n].size, which + " size");
-        checks.expect(text(first[n], Core::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == expected[n].mountPoint,
+        checks.expect(
+            text(first[n], Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_NUMBER) == expected[n].number,
+            which + " number");
+        checks.expect(
+            text(first[n], Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_OFFSET) == expected[n].offset,
+            which + " offset");
+        checks.expect(text(first[n], Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_SIZE) == expected[n].size,
+                      which + " size");
+        checks.expect(text(first[n], Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) ==
+                          expected[n].mountPoint,
                       which + " mount point");
     }
     const std::vector<Ptr> other = extents(one);
-    checks.expect(other.size() == 1 && text(other[0], Core::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == "/mnt/bell",
-                  "control characters leave the mount point");
+    checks.expect(
+        other.size() == 1 &&
+            text(other[0], Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_MOUNT_POINT) == "/mnt/bell",
+        "control characters leave the mount point");
     world.pass();
     const std::vector<Ptr> again = extents(logicalDrive(world, "0"));
     checks.expect(again.size() == 2 && again[0].get() == first[0].get() && again[1].get() == first[1].get(),

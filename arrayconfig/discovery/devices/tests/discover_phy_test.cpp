@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "schema/device_types.h"
-#include "schema/physical_drive.h"
-#include "testing/stand_in_run.h"
-#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_phy.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/phy.h"
 #include "schema/phy.h"
+#include "schema/physical_drive.h"
+#include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_phy_test {
 
@@ -23,7 +24,7 @@ using StandInTest::ChildChecks;
 Ptr drive(const World& world, const char* index)
 {
     for (const Ptr& found : physicalDrives(world.controller))
-        if (text(found, Core::ATTR_NAME_DEVICE_NUMBER) == index)
+        if (text(found, Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER) == index)
             return found;
     return Ptr();
 }
@@ -42,23 +43,25 @@ Ptr drive(const World& world, const char* index)
     checks.expect(zero && one, "drives 0 and 1");
     if (!zero || !one)
         checks.finish();
-    const std::vector<Ptr> phys = childrenOfType(zero, Core::ATTR_VALUE_TYPE_PHY);
+    const std::vector<Ptr> phys = childrenOfType(zero, Interface::StorageMod::Phy::ATTR_VALUE_TYPE_PHY);
     checks.expect(phys.size() == 2, "two phys on drive 0");
     if (phys.size() == 2) {
         checks.expect(text(phys[0], "ATTR_NAME_STATUS") == "ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED", "phy 0 unattached");
-        checks.expect(!phys[0]->hasAttribute(Core::ATTR_NAME_NEGOTIATED_LINK_RATE), "no link rate when unattached");
+        checks.expect(!phys[0]->hasAttribute(Interface::StorageMod::Phy::ATTR_NAME_NEGOTIATED_LINK_RATE),
+                      "no link rate when unattached");
         checks.expect(!phys[0]->hasPrivateAttribute("ATTR_NAME_ATTACHED_BMIC_INDEX"), "no attached index");
         checks.expect(text(phys[1], "ATTR_NAME_STATUS") == "ATTR_VALUE_STATUS_OK", "phy 1 attached");
-        checks.expect(text(phys[1], Core::ATTR_NAME_NEGOTIATED_LINK_RATE) == Core::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS,
+        checks.expect(text(phys[1], Interface::StorageMod::Phy::ATTR_NAME_NEGOTIATED_LINK_RATE) ==
+                          Interface::StorageMod::Phy::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS,
                       "link rate of code 9");
         checks.expect(phys[1]->getPrivateAttribute("ATTR_NAME_ATTACHED_BMIC_INDEX").toString() == "258",
                       "attached index keeps 16 bits");
         checks.expect(phys[1]->getPrivateAttribute("ATTR_NAME_ATTACHED_DEVICE_TYPE").toString() == "3", "attached type");
     }
-    const std::size_t bounded = childrenOfType(one, Core::ATTR_VALUE_TYPE_PHY).size();
+    const std::size_t bounded = childrenOfType(one, Interface::StorageMod::Phy::ATTR_VALUE_TYPE_PHY).size();
     checks.expect(bounded == 256, "a count of 300 ends at the 256 table entries, got " + std::to_string(bounded));
     world.pass();
-    const std::vector<Ptr> again = childrenOfType(drive(world, "0"), Core::ATTR_VALUE_TYPE_PHY);
+    const std::vector<Ptr> again = childrenOfType(drive(world, "0"), Interface::StorageMod::Phy::ATTR_VALUE_TYPE_PHY);
     checks.expect(again.size() == 2 && phys.size() == 2 && again[1].get() == phys[1].get(), "the same phys again");
     checks.finish();
 }

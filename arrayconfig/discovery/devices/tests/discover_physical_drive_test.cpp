@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "discovery/devices/discovery_support.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/physical_drive.h"
-#include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_physical_drive_test {
 
@@ -27,14 +29,16 @@ struct ExpectedDrive {
 // devices_local_controller.json: 0-3 in arrays, 6 the spare of array A,
 // 4, 5 and 7 present and unassigned.
 const std::map<unsigned, ExpectedDrive> LOCAL_DRIVES = {
-    {0, {Core::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
-    {1, {Core::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
-    {2, {Core::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
-    {3, {Core::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
-    {4, {Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ""}},
-    {5, {Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ""}},
-    {6, {Core::ATTR_VALUE_DRIVE_TYPE_SPARE, Core::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE}},
-    {7, {Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ""}},
+    {0, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
+    {1, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
+    {2, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
+    {3, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA, ""}},
+    {4, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ""}},
+    {5, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ""}},
+    {6,
+     {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE,
+      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE}},
+    {7, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ""}},
 };
 
 // Every drive below the controller, as expected, each with a driver object
@@ -48,7 +52,8 @@ const std::map<unsigned, ExpectedDrive> LOCAL_DRIVES = {
     const std::vector<Ptr> drives = physicalDrives(world.controller);
     checks.expect(drives.size() == expectedCount, "drives " + std::to_string(drives.size()));
     for (const Ptr& drive : drives) {
-        const unsigned index = static_cast<unsigned>(std::stoul(text(drive, Core::ATTR_NAME_DEVICE_NUMBER)));
+        const unsigned index =
+            static_cast<unsigned>(std::stoul(text(drive, Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER)));
         const auto expected = LOCAL_DRIVES.find(index);
         std::string which("drive ");
         which.append(std::to_string(index));
@@ -56,10 +61,13 @@ const std::map<unsigned, ExpectedDrive> LOCAL_DRIVES = {
             checks.expect(false, which.append(" not expected"));
             continue;
         }
-        checks.expect(text(drive, Core::ATTR_NAME_DRIVE_TYPE) == expected->second.type, which + " type");
-        checks.expect(text(drive, Core::ATTR_NAME_IS_ACTIVE_SPARE) == expected->second.activeSpare,
+        checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) == expected->second.type,
+                      which + " type");
+        checks.expect(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_IS_ACTIVE_SPARE) ==
+                          expected->second.activeSpare,
                       which + " active spare");
-        checks.expect(!drive->hasPrivateAttribute(Core::ATTR_NAME_TRANSIENT_DATA_DRIVE), which + " transient");
+        checks.expect(!drive->hasPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE),
+                      which + " transient");
         auto& access = dynamic_cast<Schema::PhysicalDrive&>(*drive);
         checks.expect((access.ConcreteSCSIDevice::handle() != nullptr) == expectHandles, which + " driver object");
     }

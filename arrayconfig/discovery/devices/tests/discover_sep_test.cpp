@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/stand_in_run.h"
 #include "core/device.h"
-#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_sep.h"
-#include "discovery/devices/enclosure_names.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/controller_devices.h"
 #include "schema/sep.h"
+#include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_sep_test {
 
@@ -140,8 +140,8 @@ TEST(DiscoverSEPFilter, EnclosuresNeedABoxIndexUnlessBelowAnAdapter)
     const Ptr loose(new Schema::StorageEnclosure(2, "S2", "E2", 0));
     root->publishDevice(loose);
     EXPECT_FALSE(operation.pFilterImpl()->apply(loose).isAvailable());
-    loose->publishPrivateAttribute(Core::PrivateAttributePair(Core::ATTR_NAME_BOX_INDEX,
-                                                              Common::Any(static_cast<std::uint8_t>(2))));
+    loose->publishPrivateAttribute(Core::PrivateAttributePair(
+        Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX, Common::Any(static_cast<std::uint8_t>(2))));
     EXPECT_TRUE(operation.pFilterImpl()->apply(loose).isAvailable());
     EXPECT_EQ(std::string(operation.getName().c_str()), "OPERATION_DISCOVER_SEPS");
     EXPECT_EQ(operation.getKind(), 2);

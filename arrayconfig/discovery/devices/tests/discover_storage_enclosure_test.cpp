@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "core/device_events.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
-#include "schema/drive_cage.h"
 #include "schema/sep.h"
 #include "schema/storage_enclosure.h"
-#include "testing/stand_in_run.h"
 #include "testing/device_discovery_world.h"
-#include "discovery/devices/enclosure_names.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_storage_enclosure_test {
 
@@ -27,12 +29,12 @@ using StandInTest::ChildChecks;
 
 std::vector<Ptr> enclosures(const Ptr& parent)
 {
-    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    return childrenOfType(parent, Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
 }
 
 std::vector<Ptr> cages(const Ptr& parent)
 {
-    return childrenOfType(parent, Core::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    return childrenOfType(parent, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
 }
 
 std::string identity(const Ptr& enclosure)
@@ -48,7 +50,7 @@ std::string identity(const Ptr& enclosure)
     enableDiscovery(true);
     World world;
     world.pass();
-    const std::string id = text(world.controller, Core::ATTR_NAME_UNIQUE_ID);
+    const std::string id = text(world.controller, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
     const std::vector<Ptr> found = enclosures(world.controller);
     checks.expect(found.size() == 4, "four enclosures, got " + std::to_string(found.size()));
     // (bus, box) in probe order and the box number second x buses + bus + 1.
@@ -60,20 +62,30 @@ std::string identity(const Ptr& enclosure)
         std::string which("enclosure ");
         which.append(expected[n].pair);
         checks.expect(identity(found[n]) == id + expected[n].pair, which + " identity " + identity(found[n]));
-        checks.expect(text(found[n], Core::ATTR_NAME_BOX) == expected[n].box, which + " box");
-        checks.expect(text(found[n], Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_INTERNAL, which + " location");
-        checks.expect(text(found[n], Core::ATTR_NAME_BUS_MODE) == Core::ATTR_VALUE_BUS_MODE_DUPLEX, which + " bus mode");
-        checks.expect(!found[n]->hasAttribute(Core::ATTR_NAME_FAN_STATUS), which + " no fan state without alarm data");
-        checks.expect(text(found[n], Core::ATTR_NAME_POWER_SUPPLY_STATUS) ==
-                          Core::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT,
+        checks.expect(text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX) == expected[n].box,
+                      which + " box");
+        checks.expect(text(found[n], Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) ==
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_INTERNAL,
+                      which + " location");
+        checks.expect(text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_BUS_MODE) ==
+                          Interface::StorageMod::StorageEnclosure::ATTR_VALUE_BUS_MODE_DUPLEX,
+                      which + " bus mode");
+        checks.expect(!found[n]->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_FAN_STATUS),
+                      which + " no fan state without alarm data");
+        checks.expect(text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS) ==
+                          Interface::StorageMod::StorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT,
                       which + " power supply");
-        checks.expect(text(found[n], Core::ATTR_NAME_STATUS) == Core::ATTR_VALUE_STATUS_OK, which + " status");
+        checks.expect(text(found[n], Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+                          Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK,
+                      which + " status");
         const std::vector<Ptr> boxCages = cages(found[n]);
         checks.expect(boxCages.size() == 1, which + " one cage");
         if (boxCages.size() != 1)
             continue;
-        checks.expect(text(boxCages[0], Core::ATTR_NAME_DRIVE_BAYS) == "6", which + " six bays");
-        checks.expect(text(boxCages[0], Core::ATTR_NAME_DUPLEX_LOCATION) == Core::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM,
+        checks.expect(text(boxCages[0], Interface::StorageMod::StorageEnclosure::ATTR_NAME_DRIVE_BAYS) == "6",
+                      which + " six bays");
+        checks.expect(text(boxCages[0], Interface::StorageMod::StorageEnclosure::ATTR_NAME_DUPLEX_LOCATION) ==
+                          Interface::StorageMod::StorageEnclosure::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM,
                       which + " bottom half");
         const std::size_t drives = physicalDrives(boxCages[0]).size();
         checks.expect(drives == (n == 0 ? 8u : 0u), which + " drives " + std::to_string(drives));
@@ -105,22 +117,33 @@ std::string identity(const Ptr& enclosure)
         std::string which("enclosure ");
         which.append(std::to_string(n));
         checks.expect(identity(found[n]) == identities[n], which + " identity " + identity(found[n]));
-        checks.expect(text(found[n], Core::ATTR_NAME_BOX) == "5", which + " box number from the box");
-        checks.expect(text(found[n], Core::ATTR_NAME_SERIAL_NUMBER) == "ABC", which + " serial number");
-        checks.expect(text(found[n], Core::ATTR_NAME_PORT) == "1E", which + " port");
-        checks.expect(text(found[n], Core::ATTR_NAME_PRODUCT_ID) == "D2700 SAS SHELF ", which + " product");
-        checks.expect(text(found[n], Core::ATTR_NAME_LOCATION) == Core::ATTR_VALUE_LOCATION_EXTERNAL, which + " location");
-        checks.expect(!found[n]->hasAttribute(Core::ATTR_NAME_BUS_MODE), which + " no bus mode on SAS");
-        checks.expect(found[n]->getPrivateAttribute(Core::ATTR_NAME_BOX_INDEX).toString() == std::to_string(n).c_str(),
-                      which + " box index");
+        checks.expect(text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX) == "5",
+                      which + " box number from the box");
+        checks.expect(text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER) == "ABC",
+                      which + " serial number");
+        checks.expect(text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_PORT) == "1E", which + " port");
+        checks.expect(
+            text(found[n], Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID) == "D2700 SAS SHELF ",
+            which + " product");
+        checks.expect(text(found[n], Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) ==
+                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_EXTERNAL,
+                      which + " location");
+        checks.expect(!found[n]->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BUS_MODE),
+                      which + " no bus mode on SAS");
+        checks.expect(
+            found[n]->getPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX).toString() ==
+                std::to_string(n).c_str(),
+            which + " box index");
         const std::vector<Ptr> boxCages = cages(found[n]);
-        checks.expect(boxCages.size() == 1 && text(boxCages[0], Core::ATTR_NAME_DRIVE_BAYS) == "12",
+        checks.expect(boxCages.size() == 1 &&
+                          text(boxCages[0], Interface::StorageMod::StorageEnclosure::ATTR_NAME_DRIVE_BAYS) == "12",
                       which + " one cage of twelve bays");
     }
     int failures = 0;
     for (const Core::OperationReturn& result : results)
         if (!result.isSuccess() &&
-            result.getValueString(Core::ATTR_NAME_OPERATION_NAME) == "OPERATION_DISCOVER_STORAGE_ENCLOSURES")
+            result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) ==
+                "OPERATION_DISCOVER_STORAGE_ENCLOSURES")
             ++failures;
     checks.expect(failures == (failSecondPass ? 1 : 0), "failures " + std::to_string(failures));
     checks.finish();

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "schema/device_types.h"
-#include "schema/physical_drive.h"
-#include "testing/stand_in_run.h"
-#include "testing/device_discovery_world.h"
 #include "discovery/devices/discover_tape_drive.h"
+#include "interface/storage_mod/tape_drive.h"
+#include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
+#include "testing/device_discovery_world.h"
+#include "testing/stand_in_run.h"
 
 namespace discover_tape_drive_test {
 
@@ -31,7 +31,8 @@ using StandInTest::ChildChecks;
     World world;
     world.identify();
     world.pass();
-    const std::vector<Ptr> tapes = childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
+    const std::vector<Ptr> tapes =
+        childrenOfType(world.controller, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
     checks.expect(tapes.size() == 1, "one tape drive, got " + std::to_string(tapes.size()));
     if (tapes.size() == 1) {
         const Ptr& tape = tapes[0];
@@ -53,10 +54,11 @@ using StandInTest::ChildChecks;
         checks.expect(dynamic_cast<Schema::TapeDrive&>(*tape).ConcreteSCSIDevice::handle() != nullptr, "driver object");
     }
     for (const Ptr& drive : physicalDrives(world.controller))
-        checks.expect(text(drive, Core::ATTR_NAME_DEVICE_NUMBER) != "8", "the tape is no physical drive");
+        checks.expect(text(drive, Interface::StorageMod::TapeDrive::ATTR_NAME_DEVICE_NUMBER) != "8",
+                      "the tape is no physical drive");
     world.pass();
     const std::vector<Ptr> again =
-        childrenOfType(world.controller, Core::ATTR_VALUE_TYPE_TAPE_DRIVE);
+        childrenOfType(world.controller, Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE);
     checks.expect(again.size() == 1 && tapes.size() == 1 && again[0].get() == tapes[0].get(), "the same tape again");
     checks.finish();
 }

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "operations/creation/creation_names.h"
-#include "operations/staged/virtual_array.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation/write_align_logical_drives.h"
+#include "operations/staged/virtual_array.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
 #include "testing/filter_test_tree.h"
 
@@ -46,18 +47,23 @@ struct Scenario {
 Scenario scenario(const Ptr& root)
 {
     Scenario tree;
-    tree.controller = addController(root, "1",
-                                    {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                                     {Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK},
-                                     {Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "1024"}});
-    tree.array = addArray(tree.controller, 0, {0, 1},
-                          {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA},
-                           {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                           {UNALIGNED, "ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE"},
-                           {Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "2048"},
-                           {Core::ATTR_NAME_FREE_BLOCKS, "2048"}});
+    tree.controller = addController(
+        root, "1",
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+          Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK},
+         {Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "1024"}});
+    tree.array = addArray(
+        tree.controller, 0, {0, 1},
+        {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
+         {Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {UNALIGNED, "ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE"},
+         {Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "2048"},
+         {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "2048"}});
     dynamic_cast<Schema::Array&>(*tree.array).getLogicalDriveMap().set(0);
-    tree.drive = addLogicalDrive(tree.array, 0, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}});
+    tree.drive = addLogicalDrive(
+        tree.array, 0,
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}});
     return tree;
 }
 
@@ -83,7 +89,9 @@ TEST(AlignLogicalDrivesFilter, EveryReasonInStepOrder)
     };
     const std::vector<Row> rows = {
         {"all in order", true, [](const Ptr& root) { return scenario(root).array; }, ""},
-        {"a cache array", true, arrayWith(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE),
+        {"a cache array", true,
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                   Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE),
          "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"},
         {"the switch off", false, [](const Ptr& root) { return scenario(root).array; },
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
@@ -97,24 +105,28 @@ TEST(AlignLogicalDrivesFilter, EveryReasonInStepOrder)
         {"nothing to transform with", true,
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             tree.controller->publishAttribute(Core::AttributePair(Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"));
+             tree.controller->publishAttribute(
+                 Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"));
              return tree.array;
          },
          "ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO"},
         {"every drive aligned", true, arrayWith(UNALIGNED, nullptr),
          "ATTR_VALUE_UNAVAILABLE_REASON_NO_UNALIGNED_LOGICAL_DRIVES"},
-        {"one block short", true, arrayWith(Core::ATTR_NAME_FREE_BLOCKS, "2047"),
+        {"one block short", true, arrayWith(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "2047"),
          "ATTR_VALUE_UNAVAILABLE_REASON_NO_ENOUGH_SPACE_FOR_ALIGNMENT"},
-        {"the blocks needed not known", true, arrayWith(Core::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, nullptr),
+        {"the blocks needed not known", true,
+         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, nullptr),
          "ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN"},
-        {"the free blocks not known", true, arrayWith(Core::ATTR_NAME_FREE_BLOCKS, nullptr),
+        {"the free blocks not known", true, arrayWith(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, nullptr),
          "ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN"},
-        {"the array not in order", true, arrayWith(Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
+        {"the array not in order", true,
+         arrayWith(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
          "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK"},
         {"a failed logical drive", true,
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             tree.drive->publishAttribute(Core::AttributePair(Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"));
+             tree.drive->publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                                              "ATTR_VALUE_STATUS_FAILED"));
              return tree.array;
          },
          "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE"},

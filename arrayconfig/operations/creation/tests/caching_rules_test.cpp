@@ -10,22 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "discovery/capability_mask.h"
-#include "discovery/discovery_names.h"
-#include "operations/caching_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/write_create_caching_array.h"
 #include "operations/creation/write_create_caching_logical_drive.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
 #include "testing/filter_test_tree.h"
 
 namespace caching_rules_test {
@@ -188,30 +189,88 @@ TEST(CacheLinkArguments, EachArgumentAndItsLimit)
     const Row rows[] = {
         {"defaults", {}, nullptr, 1, 2, 0, 0, 128},
         {"every value given",
-         {{Core::ATTR_NAME_CACHE_ALGORITHM, Core::ATTR_VALUE_CACHE_ALGORITHM_HASHING},
-          {Core::ATTR_NAME_CACHE_LINE_SIZE, Core::ATTR_VALUE_CACHE_LINE_SIZE_64},
-          {Core::ATTR_NAME_CACHE_WRITE_POLICY, Core::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE},
-          {Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "64"},
-          {Core::ATTR_NAME_MAX_LU_READ_COMMANDS, "7"}},
-         nullptr, 1, 3, 64, 7, 64},
-        {"an unknown algorithm", {{Core::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"}}, Core::ATTR_NAME_CACHE_ALGORITHM, 1, 2, 0, 0,
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_64},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "64"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS, "7"}},
+         nullptr,
+         1,
+         3,
+         64,
+         7,
+         64},
+        {"an unknown algorithm",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"}},
+         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+         1,
+         2,
+         0,
+         0,
          128},
         // The figures below allow lines of 128 blocks for HASHING.
-        {"a line above the algorithm's largest", {{Core::ATTR_NAME_CACHE_LINE_SIZE, Core::ATTR_VALUE_CACHE_LINE_SIZE_256}},
-         Core::ATTR_NAME_CACHE_LINE_SIZE, 1, 2, 0, 0, 256},
-        {"an unknown line size", {{Core::ATTR_NAME_CACHE_LINE_SIZE, "100"}}, Core::ATTR_NAME_CACHE_LINE_SIZE, 1, 2, 0, 0, 128},
-        {"an unknown write policy", {{Core::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}}, Core::ATTR_NAME_CACHE_WRITE_POLICY, 1,
-         2, 0, 0, 128},
-        {"65 commands", {{Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}}, Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, 1, 2, 0, 0,
+        {"a line above the algorithm's largest",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_256}},
+         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+         1,
+         2,
+         0,
+         0,
+         256},
+        {"an unknown line size",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, "100"}},
+         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+         1,
+         2,
+         0,
+         0,
+         128},
+        {"an unknown write policy",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
+         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+         1,
+         2,
+         0,
+         0,
+         128},
+        {"65 commands",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}},
+         Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS,
+         1,
+         2,
+         0,
+         0,
          128},
         // Read as 8 bits, 300 would be 44 and pass.
-        {"300 commands", {{Core::ATTR_NAME_MAX_LU_READ_COMMANDS, "300"}}, Core::ATTR_NAME_MAX_LU_READ_COMMANDS, 1, 2, 0, 0,
+        {"300 commands",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS, "300"}},
+         Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS,
+         1,
+         2,
+         0,
+         0,
          128},
-        {"a count that is no number", {{Core::ATTR_NAME_MAX_LU_READ_COMMANDS, "12x"}}, Core::ATTR_NAME_MAX_LU_READ_COMMANDS, 1,
-         2, 0, 0, 128},
+        {"a count that is no number",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS, "12x"}},
+         Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS,
+         1,
+         2,
+         0,
+         0,
+         128},
         {"the last invalid argument is named",
-         {{Core::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"}, {Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}},
-         Core::ATTR_NAME_MAX_LU_WRITE_COMMANDS, 1, 2, 0, 0, 128},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}},
+         Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS,
+         1,
+         2,
+         0,
+         0,
+         128},
     };
     // 1024 bytes at 8 bytes per cache line: lines of at most 128 blocks.
     WriteCreateLogicalDrive::storeCachingInfo(ramInfo(16, 1024, {{1, 8, 0, 1, 10, 16}}));
@@ -222,11 +281,13 @@ TEST(CacheLinkArguments, EachArgumentAndItsLimit)
         for (const auto& argument : row.arguments)
             link.with(argument.first, argument.second);
         LU_CACHE_CREATE record;
-        Core::OperationReturn result(Core::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         link.buildCacheLink(record, 7, result);
         if (row.invalid != nullptr) {
-            EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Common::string(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID));
-            EXPECT_EQ(result.getValueString(Core::ATTR_NAME_ARGUMENT_NAME), Common::string(row.invalid));
+            EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                      Common::string(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID));
+            EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME),
+                      Common::string(row.invalid));
         } else {
             EXPECT_TRUE(result.isSuccess());
         }
@@ -287,8 +348,10 @@ TEST(CachingAlgorithms, TheLargestCacheablePrimaryNeedsLinesOf64Blocks)
 
 // --- Where the caching operations are offered. ---
 
-const Attributes CONTROLLER_OK = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                                  {Core::ATTR_NAME_CACHE_STATUS, Core::ATTR_VALUE_CACHE_STATUS_OK}};
+const Attributes CONTROLLER_OK = {
+    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK}};
 
 // Primaries of 2^21 blocks and more up to 2^16 lines of 512 blocks.
 void storeTypicalFigures()
@@ -299,24 +362,27 @@ void storeTypicalFigures()
 
 Attributes dataDrive(const char* blocks)
 {
-    return {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-            {Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-            {Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-            {Core::ATTR_NAME_USEABLE_BLOCKS, blocks}};
+    return {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+            {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+            {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+             Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+            {Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, blocks}};
 }
 
 // Publishing a device gives it an id of its own: a test's id comes after.
 Ptr withId(const Ptr& device, const char* id)
 {
-    device->publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, id));
+    device->publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id));
     return device;
 }
 
-Attributes physical(const char* interface, const char* status = Core::ATTR_VALUE_STATUS_OK)
+Attributes physical(const char* interface, const char* status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
 {
-    return {{Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
-            {Core::ATTR_NAME_STATUS, status},
-            {Core::ATTR_NAME_INTERFACE, interface}};
+    return {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+            {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status},
+            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface}};
 }
 
 // A controller in order: a data array with one logical drive, and the
@@ -330,7 +396,9 @@ CachingScenario cachingScenario(const Ptr& root, const char* primaryBlocks,
 {
     CachingScenario tree;
     tree.controller = addController(root, "1", CONTROLLER_OK);
-    tree.dataArray = addArray(tree.controller, 0, {0, 1}, {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_DATA}});
+    tree.dataArray = addArray(tree.controller, 0, {0, 1},
+                              {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA}});
     tree.primary = withId(addLogicalDrive(tree.dataArray, 0, dataDrive(primaryBlocks)), "LD-PRIMARY");
     unsigned key = 2;
     for (const Attributes& drive : unassigned)
@@ -338,7 +406,7 @@ CachingScenario cachingScenario(const Ptr& root, const char* primaryBlocks,
     return tree;
 }
 
-const Attributes SAS_SSD = physical(Core::ATTR_VALUE_INTERFACE_SAS_SSD);
+const Attributes SAS_SSD = physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD);
 
 std::string cachingArrayReason(const Ptr& device)
 {
@@ -359,72 +427,88 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
         {"all in order", [](const Ptr& root) { return cachingScenario(root, "2097152", {SAS_SSD}).controller; }, ""},
         {"a SATA solid-state drive serves as well",
          [](const Ptr& root) {
-             return cachingScenario(root, "3000000", {physical(Core::ATTR_VALUE_INTERFACE_SATA_SSD)}).controller;
+             return cachingScenario(root, "3000000",
+                                    {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD)})
+                 .controller;
          },
          ""},
         {"no SSD caching",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
              publishPrivate(*tree.controller,
-                            {{Core::ATTR_NAME_SSD_CACHING_SUPPORTED, Core::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE}});
+                            {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE}});
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
         {"a transforming array comes before the cache array",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
-             addArray(tree.controller, 1, {5}, {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE}});
+             addArray(tree.controller, 1, {5},
+                      {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE}});
              addArray(tree.controller, 2, {6},
-                      {{Core::ATTR_NAME_IS_ARRAY_TRANSFORMING, Core::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
+                      {{Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                        Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"a cache array after a cacheable drive",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
-             addArray(tree.controller, 1, {5}, {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE}});
+             addArray(tree.controller, 1, {5},
+                      {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE}});
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS},
         {"no array at all",
          [](const Ptr& root) {
              const Ptr controller = addController(root, "1", CONTROLLER_OK);
              addPhysicalDrive(controller, "2", SAS_SSD);
              return controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"a primary one block too small",
          [](const Ptr& root) { return cachingScenario(root, "2097151", {SAS_SSD}).controller; },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"a primary beyond every algorithm",
          [](const Ptr& root) { return cachingScenario(root, "33554433", {SAS_SSD}).controller; },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"a primary on the I/O bypass path",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
-             tree.primary->publishAttribute(Core::AttributePair(Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                                                Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS));
+             tree.primary->publishAttribute(Core::AttributePair(
+                 Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS));
              return tree.controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"hard disks only",
          [](const Ptr& root) {
-             return cachingScenario(root, "3000000", {physical(Core::ATTR_VALUE_INTERFACE_SAS)}).controller;
+             return cachingScenario(root, "3000000",
+                                    {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS)})
+                 .controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"a failed solid-state drive beside a hard disk",
          [](const Ptr& root) {
              return cachingScenario(root, "3000000",
-                                    {physical(Core::ATTR_VALUE_INTERFACE_SAS),
-                                     physical(Core::ATTR_VALUE_INTERFACE_SAS_SSD, "ATTR_VALUE_STATUS_FAILED")})
+                                    {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS),
+                                     physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                              "ATTR_VALUE_STATUS_FAILED")})
                  .controller;
          },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"a solid-state drive in predictive failure beside a hard disk",
          [](const Ptr& root) {
-             return cachingScenario(root, "3000000",
-                                    {physical(Core::ATTR_VALUE_INTERFACE_SAS),
-                                     physical(Core::ATTR_VALUE_INTERFACE_SAS_SSD, Core::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)})
+             return cachingScenario(
+                        root, "3000000",
+                        {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS),
+                         physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)})
                  .controller;
          },
          ""},
@@ -451,10 +535,11 @@ TEST(CachingArrayCapabilities, SolidStateDrivesOnlyAndNeverAFailedOne)
     TestSchema::ScopedRoot root;
     const CachingScenario tree = cachingScenario(root.get(), "3000000", {});
     const std::vector<std::pair<const char*, Attributes>> drives = {
-        {"SATA-SSD", physical(Core::ATTR_VALUE_INTERFACE_SATA_SSD)},
-        {"SAS-HDD", physical(Core::ATTR_VALUE_INTERFACE_SAS)},
-        {"SAS-SSD", physical(Core::ATTR_VALUE_INTERFACE_SAS_SSD)},
-        {"FAILED-SSD", physical(Core::ATTR_VALUE_INTERFACE_SAS_SSD, "ATTR_VALUE_STATUS_FAILED")},
+        {"SATA-SSD", physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD)},
+        {"SAS-HDD", physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS)},
+        {"SAS-SSD", physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD)},
+        {"FAILED-SSD",
+         physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD, "ATTR_VALUE_STATUS_FAILED")},
     };
     for (const auto& [id, attributes] : drives)
         withId(addPhysicalDrive(tree.controller, id, attributes), id);
@@ -462,19 +547,24 @@ TEST(CachingArrayCapabilities, SolidStateDrivesOnlyAndNeverAFailedOne)
     const auto capabilities = operation.buildCapabilities(tree.controller);
     ASSERT_NE(capabilities->childrenBegin(), capabilities->childrenEnd());
     const auto interfaces = *capabilities->childrenBegin();
-    EXPECT_EQ(instanceValues(interfaces, Core::ATTR_NAME_INTERFACE),
-              (std::vector<std::string>{Core::ATTR_VALUE_INTERFACE_SAS_SSD, Core::ATTR_VALUE_INTERFACE_SATA_SSD}));
+    EXPECT_EQ(instanceValues(interfaces, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
+              (std::vector<std::string>{Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}));
     const auto sas = *interfaces->childrenBegin();
-    EXPECT_TRUE(sas->hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    EXPECT_EQ(instanceValues(*sas->childrenBegin(), Core::ATTR_NAME_UNIQUE_ID), std::vector<std::string>{"SAS-SSD"});
+    EXPECT_TRUE(sas->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                           Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    EXPECT_EQ(instanceValues(*sas->childrenBegin(), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+              std::vector<std::string>{"SAS-SSD"});
 
     // A plain array takes the hard disk as well, and never the failed drive.
     Operations::WriteCreateArray plain;
     const auto plainInterfaces = *plain.buildCapabilities(tree.controller)->childrenBegin();
-    EXPECT_EQ(instanceValues(plainInterfaces, Core::ATTR_NAME_INTERFACE),
-              (std::vector<std::string>{Core::ATTR_VALUE_INTERFACE_SAS_SSD, Core::ATTR_VALUE_INTERFACE_SAS,
-                                        Core::ATTR_VALUE_INTERFACE_SATA_SSD}));
-    EXPECT_EQ(instanceValues(*(*plainInterfaces->childrenBegin())->childrenBegin(), Core::ATTR_NAME_UNIQUE_ID),
+    EXPECT_EQ(instanceValues(plainInterfaces, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
+              (std::vector<std::string>{Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
+                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}));
+    EXPECT_EQ(instanceValues(*(*plainInterfaces->childrenBegin())->childrenBegin(),
+                             Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
               std::vector<std::string>{"SAS-SSD"});
 }
 
@@ -489,11 +579,13 @@ std::string cachingDriveReason(const Ptr& device)
 // The scenario with a caching array that has room for a cache drive.
 Ptr addCachingArray(const CachingScenario& tree)
 {
-    return addArray(tree.controller, 1, {5, 6},
-                    {{Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE},
-                     {Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                     {Core::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                     {Core::ATTR_NAME_FREE_BLOCKS, "10000000"}});
+    return addArray(
+        tree.controller, 1, {5, 6},
+        {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+          Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE},
+         {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+         {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "10000000"}});
 }
 
 std::function<Ptr(const Ptr&)> primaryWith(const char* blocks, const char* name = nullptr, const char* value = nullptr)
@@ -517,19 +609,26 @@ TEST(CachingLogicalDriveFilter, OnThePrimaryEveryReasonInStepOrder)
     const std::vector<Row> rows = {
         {"all in order", primaryWith("2097152"), ""},
         {"no caching array", [](const Ptr& root) { return cachingScenario(root, "3000000", {}).primary; },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY},
-        {"status not OK", primaryWith("3000000", Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY},
+        {"status not OK",
+         primaryWith("3000000", Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
         {"already cached",
-         primaryWith("3000000", Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED},
-        {"not a data drive", primaryWith("3000000", Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME},
+         primaryWith("3000000", Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED},
+        {"not a data drive",
+         primaryWith("3000000", Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                     "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME},
         {"on the I/O bypass path",
-         primaryWith("3000000", Core::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS),
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS},
-        {"one block too small", primaryWith("2097151"), Core::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL},
-        {"one block too big", primaryWith("33554433"), Core::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG},
+         primaryWith("3000000", Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                     Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS},
+        {"one block too small", primaryWith("2097151"),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL},
+        {"one block too big", primaryWith("33554433"),
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -542,7 +641,8 @@ TEST(CachingLogicalDriveFilter, OnThePrimaryEveryReasonInStepOrder)
     WriteCreateCachingLogicalDrive::loadSupportedAlgorithms();
     WriteCreateLogicalDrive::storeCachingInfo(ramInfo(16, 1048576, {{1, 64, 4096, 1, 10, 10}}));
     TestSchema::ScopedRoot root;
-    EXPECT_EQ(cachingDriveReason(primaryWith("1000000")(root.get())), Core::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
+    EXPECT_EQ(cachingDriveReason(primaryWith("1000000")(root.get())),
+              Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
 }
 
 TEST(CachingLogicalDriveFilter, OnArrays)
@@ -553,13 +653,12 @@ TEST(CachingLogicalDriveFilter, OnArrays)
         std::string reason;
     };
     const std::vector<Row> rows = {
-        {"the caching array",
-         [](const Ptr& root) { return addCachingArray(cachingScenario(root, "3000000", {})); }, ""},
+        {"the caching array", [](const Ptr& root) { return addCachingArray(cachingScenario(root, "3000000", {})); },
+         ""},
         {"a data array", [](const Ptr& root) { return cachingScenario(root, "3000000", {}).dataArray; },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY},
-        {"nothing to cache",
-         [](const Ptr& root) { return addCachingArray(cachingScenario(root, "2097151", {})); },
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY},
+        {"nothing to cache", [](const Ptr& root) { return addCachingArray(cachingScenario(root, "2097151", {})); },
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -581,15 +680,25 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
         const char* status;
     };
     const Row rows[] = {
-        {"no primary named", nullptr, {}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {"an id no device has", "LD-NONE", {}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {"an id of a physical drive", "PD-SSD", {}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {"a primary already cached", "LD-CACHED", {}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {"a cache drive", "LD-CACHE", {}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {"an unknown write policy", "LD-PRIMARY", {{Core::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
-         Core::ATTR_VALUE_STATUS_FAILURE},
-        {"too many read commands", "LD-PRIMARY", {{Core::ATTR_NAME_MAX_LU_READ_COMMANDS, "300"}},
-         Core::ATTR_VALUE_STATUS_FAILURE},
+        {"no primary named", nullptr, {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        {"an id no device has", "LD-NONE", {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        {"an id of a physical drive",
+         "PD-SSD",
+         {},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        {"a primary already cached",
+         "LD-CACHED",
+         {},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        {"a cache drive", "LD-CACHE", {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        {"an unknown write policy",
+         "LD-PRIMARY",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
+        {"too many read commands",
+         "LD-PRIMARY",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS, "300"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -599,24 +708,29 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
         withId(addPhysicalDrive(tree.controller, "9"), "PD-SSD");
         const Ptr cachingArray = addCachingArray(tree);
         Attributes cached = dataDrive("3000000");
-        cached.push_back({Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN});
+        cached.push_back({Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN});
         withId(addLogicalDrive(tree.dataArray, 1, cached), "LD-CACHED");
-        withId(addLogicalDrive(cachingArray, 2, {{Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"}}),
+        withId(addLogicalDrive(cachingArray, 2,
+                               {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                 "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"}}),
                "LD-CACHE");
         WriteCreateCachingLogicalDrive operation;
         auto set = [&operation](const char* name, const char* value) {
             operation.setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
                                                                   Core::AttributePair(name, Core::AttributeValue(value))));
         };
-        set(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
-        set(Core::ATTR_NAME_USEABLE_BLOCKS, "2097152");
-        set(Core::ATTR_NAME_SECTORS, "32");
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2097152");
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
         if (row.primaryId != nullptr)
-            set(Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE, row.primaryId);
+            set(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, row.primaryId);
         for (const auto& argument : row.arguments)
             set(argument.first, argument.second);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*cachingArray));
-        EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Common::string(row.status));
+        EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                  Common::string(row.status));
         // Only the status: no argument name, no command details.
         EXPECT_EQ(result.attributeCount(), 1u);
     }

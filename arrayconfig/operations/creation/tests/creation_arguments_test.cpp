@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
-#include "discovery/devices/discovery_support.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/write_configure_unassigned_physical_drive.h"
 #include "operations/creation/write_create_array.h"
 #include "operations/creation/write_create_caching_array.h"
 #include "operations/creation/write_create_logical_drive.h"
 #include "operations/creation/write_delete_array.h"
-#include "reads/logical_drive_read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/device_types.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 #include "testing/device_tree_builders.h"
@@ -61,14 +62,16 @@ struct Machine {
     {
         controller = attach(tree.root(), newController("1"));
         controller->publishPrivateAttribute(
-            Core::PrivateAttributePair(Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY, Common::Any(static_cast<unsigned short>(16))));
+            Core::PrivateAttributePair(Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
+                                       Common::Any(static_cast<unsigned short>(16))));
         for (const Drive& drive : list) {
             const DevicePtr device = attach(controller, new Schema::PhysicalDrive(nullptr, drive.index, 0));
-            publish(device, Core::ATTR_NAME_UNIQUE_ID, "PD-" + std::to_string(drive.index));
-            publish(device, Core::ATTR_NAME_DEVICE_NUMBER, drive.deviceNumber);
-            publish(device, Core::ATTR_NAME_INTERFACE, drive.interface);
-            publish(device, Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-            publish(device, Core::ATTR_NAME_STATUS, drive.status);
+            publish(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, "PD-" + std::to_string(drive.index));
+            publish(device, Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, drive.deviceNumber);
+            publish(device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, drive.interface);
+            publish(device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+            publish(device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, drive.status);
             drives.push_back(device);
         }
     }
@@ -77,7 +80,10 @@ struct Machine {
     {
         std::size_t count = 0;
         for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-            count += (*child)->hasAttributeWithValue(Core::ATTR_NAME_TYPE, Core::ATTR_VALUE_TYPE_ARRAY) ? 1 : 0;
+            count += (*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                                     Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
+                         ? 1
+                         : 0;
         return count;
     }
 };
@@ -87,19 +93,20 @@ Core::OperationReturn createArray(Machine& machine, const std::vector<std::strin
     Operations::WriteCreateArray operation;
     for (const std::string& id : ids)
         operation.setArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(text(id)))));
+            Core::DeviceOperation::eActionApply,
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(text(id)))));
     return operation.visit(dynamic_cast<Schema::ArrayController&>(*machine.controller));
 }
 
-const char* SAS = Core::ATTR_VALUE_INTERFACE_SAS;
-const char* OK = Core::ATTR_VALUE_STATUS_OK;
+const char* SAS = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS;
+const char* OK = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
 
 TEST(CreateArrayArguments, ValidDrivesMakeANumberedArrayOfExactlyThem)
 {
     Machine machine({{3, "3", SAS, OK}, {44, "44", SAS, OK}, {5, "5", SAS, OK}});
     const Core::OperationReturn result = createArray(machine, {"PD-3", "PD-5", "PD-3"});
     ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(result.getValueString(Core::ATTR_NAME_ARRAY_NUMBER), Common::string("0"));
+    EXPECT_EQ(result.getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER), Common::string("0"));
     ASSERT_EQ(machine.arrayCount(), 1u);
     const auto* array = dynamic_cast<Schema::Array*>(machine.controller->childrenBegin()->get());
     for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
@@ -109,8 +116,12 @@ TEST(CreateArrayArguments, ValidDrivesMakeANumberedArrayOfExactlyThem)
     EXPECT_EQ(array->getDataDriveMap().count(), 2u);
     EXPECT_TRUE(array->getDataDriveMap().isSet(3));
     EXPECT_TRUE(array->getDataDriveMap().isSet(5));
-    EXPECT_TRUE(machine.drives[0]->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_DATA));
-    EXPECT_TRUE(machine.drives[1]->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+    EXPECT_TRUE(
+        machine.drives[0]->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                                 Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA));
+    EXPECT_TRUE(machine.drives[1]->hasAttributeWithValue(
+        Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 }
 
 struct RefusedCase {
@@ -123,15 +134,27 @@ struct RefusedCase {
 
 const RefusedCase REFUSED[] = {
     // Read as 8 bits, 300 would be 44 and take that drive instead.
-    {"an index beyond the drive map", {{100, "300", SAS, OK}, {44, "44", SAS, OK}}, {"PD-100"},
-     Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID},
-    {"a failed drive", {{1, "1", SAS, OK}, {2, "2", SAS, "ATTR_VALUE_STATUS_FAILED"}}, {"PD-1", "PD-2"},
-     Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID},
-    {"an id of a device that is no drive", {{1, "1", SAS, OK}}, {"PD-1", "AC-NOT-A-DRIVE"},
-     Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID},
-    {"mixed interfaces", {{1, "1", Core::ATTR_VALUE_INTERFACE_SATA_SSD, OK}, {2, "2", SAS, OK}}, {"PD-1", "PD-2"},
-     Core::ATTR_VALUE_STATUS_FAILURE, nullptr},
-    {"no drive", {{1, "1", SAS, OK}}, {}, Core::ATTR_VALUE_STATUS_FAILURE, nullptr},
+    {"an index beyond the drive map",
+     {{100, "300", SAS, OK}, {44, "44", SAS, OK}},
+     {"PD-100"},
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+     Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID},
+    {"a failed drive",
+     {{1, "1", SAS, OK}, {2, "2", SAS, "ATTR_VALUE_STATUS_FAILED"}},
+     {"PD-1", "PD-2"},
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+     Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID},
+    {"an id of a device that is no drive",
+     {{1, "1", SAS, OK}},
+     {"PD-1", "AC-NOT-A-DRIVE"},
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+     Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID},
+    {"mixed interfaces",
+     {{1, "1", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD, OK}, {2, "2", SAS, OK}},
+     {"PD-1", "PD-2"},
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+     nullptr},
+    {"no drive", {{1, "1", SAS, OK}}, {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, nullptr},
 };
 
 TEST(CreateArrayArguments, RefusedDrivesLeaveTheTreeAsItWas)
@@ -140,15 +163,19 @@ TEST(CreateArrayArguments, RefusedDrivesLeaveTheTreeAsItWas)
         SCOPED_TRACE(c.name);
         Machine machine(c.drives);
         // A device that shares the id of a drive but is none: the controller.
-        publish(machine.controller, Core::ATTR_NAME_UNIQUE_ID, "AC-NOT-A-DRIVE");
+        publish(machine.controller, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, "AC-NOT-A-DRIVE");
         const Core::OperationReturn result = createArray(machine, c.ids);
-        EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Common::string(c.status));
+        EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                  Common::string(c.status));
         if (c.argumentName != nullptr) {
-            EXPECT_EQ(result.getValueString(Core::ATTR_NAME_ARGUMENT_NAME), Common::string(c.argumentName));
+            EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME),
+                      Common::string(c.argumentName));
         }
         EXPECT_EQ(machine.arrayCount(), 0u);
         for (const DevicePtr& drive : machine.drives)
-            EXPECT_TRUE(drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+            EXPECT_TRUE(
+                drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
     }
 }
 
@@ -160,38 +187,51 @@ TEST(CreateCachingArrayArguments, OnlyUnassignedSolidStateDrivesOfEligibleStatus
         const char* status;
         const char* detail;  // the argument named, or the failure reason
     };
-    const char* SAS_SSD = Core::ATTR_VALUE_INTERFACE_SAS_SSD;
+    const char* SAS_SSD = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD;
     const Case cases[] = {
         // Even where the controller takes solid-state arrays on its
         // accelerated path, a caching array is never put on it.
-        {"two solid-state drives", {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, OK}}, Core::ATTR_VALUE_STATUS_SUCCESS, nullptr},
-        {"a hard disk", {{1, "1", SAS_SSD, OK}, {2, "2", SAS, OK}}, Core::ATTR_VALUE_STATUS_FAILURE,
-         Core::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
-        {"a failed solid-state drive", {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, "ATTR_VALUE_STATUS_FAILED"}},
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Core::ATTR_NAME_UNIQUE_ID},
+        {"two solid-state drives",
+         {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, OK}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         nullptr},
+        {"a hard disk",
+         {{1, "1", SAS_SSD, OK}, {2, "2", SAS, OK}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+        {"a failed solid-state drive",
+         {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, "ATTR_VALUE_STATUS_FAILED"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Machine machine(c.drives);
         machine.controller->publishPrivateAttribute(Core::PrivateAttributePair(
-            Core::ATTR_NAME_IO_BYPASS_SUPPORTED, Common::Any(Common::string(Core::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))));
+            Interface::StorageMod::ArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED,
+            Common::Any(Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))));
         Operations::WriteCreateCachingArray operation;
         for (const char* id : {"PD-1", "PD-2"})
             operation.setArgument(Core::DeviceOperation::Argument(
-                Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id))));
+                Core::DeviceOperation::eActionApply,
+                Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id))));
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*machine.controller));
-        EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Common::string(c.status));
+        EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                  Common::string(c.status));
         if (c.detail == nullptr) {
             ASSERT_EQ(machine.arrayCount(), 1u);
             for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
                 if (auto* array = dynamic_cast<Schema::Array*>(child->get())) {
-                    EXPECT_TRUE(array->hasAttributeWithValue(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE));
+                    EXPECT_TRUE(
+                        array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                                     Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE));
                     EXPECT_EQ(array->getAccelerationMode(), 0);
                 }
             continue;
         }
-        const char* detailName = c.status == Core::ATTR_VALUE_STATUS_FAILURE ? Core::ATTR_NAME_OPERATION_FAILURE_REASON
-                                                                         : Core::ATTR_NAME_ARGUMENT_NAME;
+        const char* detailName = c.status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE
+                                     ? Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON
+                                     : Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME;
         EXPECT_EQ(result.getValueString(detailName), Common::string(c.detail));
         EXPECT_EQ(machine.arrayCount(), 0u);
     }
@@ -205,10 +245,10 @@ TEST(CreateLogicalDriveArguments, StripeAndTrackGeometryAreCheckedBeforeAnyComma
         const char* refused;
     };
     const Case cases[] = {
-        {"0", "32", Core::ATTR_NAME_STRIPE_SIZE},
-        {nullptr, "32", Core::ATTR_NAME_STRIPE_SIZE},
-        {"128", "17", Core::ATTR_NAME_SECTORS},
-        {"128", "0", Core::ATTR_NAME_SECTORS},
+        {"0", "32", Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE},
+        {nullptr, "32", Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE},
+        {"128", "17", Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS},
+        {"128", "0", Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stripe ? c.stripe : "-") + "/" + c.sectors);
@@ -224,14 +264,17 @@ TEST(CreateLogicalDriveArguments, StripeAndTrackGeometryAreCheckedBeforeAnyComma
             operation.setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
                                                                   Core::AttributePair(name, Core::AttributeValue(value))));
         };
-        set(Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_1);
-        set(Core::ATTR_NAME_USEABLE_BLOCKS, "100000");
-        set(Core::ATTR_NAME_SECTORS, c.sectors);
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1);
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000");
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, c.sectors);
         if (c.stripe != nullptr)
-            set(Core::ATTR_NAME_STRIPE_SIZE, c.stripe);
+            set(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, c.stripe);
         const Core::OperationReturn result = operation.visit(*array);
-        EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Common::string(Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID));
-        EXPECT_EQ(result.getValueString(Core::ATTR_NAME_ARGUMENT_NAME), Common::string(c.refused));
+        EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                  Common::string(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID));
+        EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME),
+                  Common::string(c.refused));
     }
 }
 
@@ -252,10 +295,13 @@ TEST(DeleteArrayOfTheTreeOnly, AnArrayWithoutLogicalDrivesLeavesTheTreeAndFreesI
     // and this controller has no handle, so any command would fail.
     Operations::WriteDeleteArray operation;
     const Core::OperationReturn result = operation.visit(*array);
-    EXPECT_TRUE(result.isSuccess()) << result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+    EXPECT_TRUE(result.isSuccess())
+        << result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
     EXPECT_EQ(machine.arrayCount(), 0u);
     for (const DevicePtr& drive : machine.drives)
-        EXPECT_TRUE(drive->hasAttributeWithValue(Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        EXPECT_TRUE(
+            drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 }
 
 }  // namespace
@@ -273,13 +319,13 @@ TEST(ConfigureUnassignedDrives, EachPassTakesWhatTheLevelUsesAndASpareOnRequest)
     };
     // Worked out from the minimum drive counts and the trim rules.
     const Case cases[] = {
-        {Core::ATTR_VALUE_RAID_5, 18, false, 15, 0},  // then 3 in the next pass
-        {Core::ATTR_VALUE_RAID_10, 7, true, 6, 1},
-        {Core::ATTR_VALUE_RAID_1, 5, true, 2, 1},
-        {Core::ATTR_VALUE_RAID_1, 2, true, 2, 0},      // 2 drives are not more than 2
-        {Core::ATTR_VALUE_RAID_0, 4, true, 4, 0},      // RAID 0 never takes a spare
-        {Core::ATTR_VALUE_RAID_1E, 4, false, 3, 0},
-        {Core::ATTR_VALUE_RAID_6, 18, true, 17, 1},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 18, false, 15, 0},  // then 3 in the next pass
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, 7, true, 6, 1},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 5, true, 2, 1},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 2, true, 2, 0},  // 2 drives are not more than 2
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, 4, true, 4, 0},  // RAID 0 never takes a spare
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E, 4, false, 3, 0},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, 18, true, 17, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.raid) + " on " + std::to_string(c.drives));

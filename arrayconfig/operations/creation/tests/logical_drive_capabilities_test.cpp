@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
 #include "core/capability.h"
 #include "core/device_events.h"
 #include "core/operation_registry.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/caching_names.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/creation/write_create_caching_logical_drive.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
@@ -37,10 +37,12 @@ using Capability = Common::shared_ptr<Core::Capability>;
 
 Capability newClass(const char* name)
 {
-    return Capability(new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                                          Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-                                          Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-                                          Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Capability(
+        new CapabilityClass(Core::AttributeValue(name),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 // The controller description: the levels below, each with the one stripe
@@ -50,17 +52,22 @@ public:
     RaidDescription() : Core::DeviceOperation(7) {}
     Core::OperationReturn visit(Schema::ArrayController&) override
     {
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
-    Common::string getName() const override { return Core::OPERATION_READ_ARRAY_CONTROLLER_INFO; }
+    Common::string getName() const override
+    {
+        return Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO;
+    }
     int getKind() const override { return 0; }
     Capability buildCapabilities(Common::shared_ptr<Core::Device>) override
     {
         Capability root(new Core::Capability());
-        Capability levels = newClass(Core::ATTR_NAME_RAID);
-        for (const char* level : {Core::ATTR_VALUE_RAID_5, Core::ATTR_VALUE_RAID_50, Core::ATTR_VALUE_RAID_60}) {
+        Capability levels = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+        for (const char* level : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5,
+                                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+                                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60}) {
             Capability instance(new CapabilityInstance(Core::AttributeValue(level), false, false));
-            Capability stripes = newClass(Core::ATTR_NAME_STRIPE_SIZE);
+            Capability stripes = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
             stripes->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue("128"), true, false)));
             instance->publishCapability(stripes);
             levels->publishCapability(instance);
@@ -73,10 +80,11 @@ public:
 void offerDescription()
 {
     static const bool offered = [] {
-        const char* type = Core::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+        const char* type = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
         DeviceOperationRegistry<Schema::ArrayController> registration(type);
         Core::OperationRegistry::registerCreator(type, new DeviceOperationCreator<RaidDescription>());
-        Core::OperationRegistry::enableOperation(type, Core::OPERATION_READ_ARRAY_CONTROLLER_INFO);
+        Core::OperationRegistry::enableOperation(
+            type, Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO);
         return true;
     }();
     (void)offered;
@@ -92,16 +100,16 @@ public:
 Ptr arrayOf(const Ptr& root, unsigned drives, const char* freeBlocks)
 {
     offerDescription();
-    const Ptr controller =
-        addController(root, "1", {{Core::ATTR_NAME_STATUS,
-                                   Core::ATTR_VALUE_STATUS_OK},
-                                  {Core::ATTR_NAME_LOGICAL_DRIVE_COUNT, "0"}});
-    publishPrivate(*controller, {{Core::ATTR_NAME_MAX_LOGICAL_VOLUMES, "64"}});
+    const Ptr controller = addController(
+        root, "1",
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, "0"}});
+    publishPrivate(*controller, {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES, "64"}});
     const Ptr array = addArray(controller, 0, {});
     PhysicalDriveMap& data = dynamic_cast<Schema::Array&>(*array).getDataDriveMap();
     for (unsigned drive = 0; drive < drives; ++drive)
         data.set(drive);
-    array->publishAttribute(Core::AttributePair(Core::ATTR_NAME_FREE_BLOCKS, freeBlocks));
+    array->publishAttribute(Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, freeBlocks));
     ListOperationsOnly listing;
     (void)controller->reenumerate(listing);
     return array;
@@ -114,7 +122,8 @@ Capability classOf(const Capability& node, const char* name)
     if (!node)
         return node;
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(Core::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(name)));
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(name)));
     return finder.findFirst();
 }
 
@@ -149,21 +158,27 @@ TEST(LogicalDriveCapabilities, SizesAndVolumesPerTrackGeometry)
     const Ptr array = arrayOf(root.get(), 3, "1000000");
     Operations::WriteCreateLogicalDrive operation;
     const Capability tree = operation.buildCapabilities(array);
-    const Capability stripe =
-        instanceOf(instanceOf(tree, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5), Core::ATTR_NAME_STRIPE_SIZE, "128");
+    const Capability stripe = instanceOf(instanceOf(tree, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5),
+                                         Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
     ASSERT_TRUE(stripe);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sectors);
-        const Capability variant = instanceOf(stripe, Core::ATTR_NAME_SECTORS, row.sectors);
+        const Capability variant =
+            instanceOf(stripe, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, row.sectors);
         ASSERT_TRUE(variant);
-        const Capability size = classOf(variant, Core::ATTR_NAME_USEABLE_BLOCKS);
-        EXPECT_EQ(text(size, Core::ATTR_NAME_MAXIMUM_VALUE), row.maximum);
-        EXPECT_EQ(text(size, Core::ATTR_NAME_MINIMUM_VALUE), row.minimum);
-        EXPECT_EQ(text(classOf(variant, Core::ATTR_NAME_VOLUMES_TO_CREATE), Core::ATTR_NAME_MAXIMUM_VALUE), "20");
+        const Capability size = classOf(variant, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+        EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), row.maximum);
+        EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), row.minimum);
+        EXPECT_EQ(text(classOf(variant, Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE),
+                       Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE),
+                  "20");
     }
-    EXPECT_TRUE(instanceOf(stripe, Core::ATTR_NAME_SECTORS, "32")
-                    ->hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    EXPECT_FALSE(instanceOf(stripe, Core::ATTR_NAME_SECTORS, "63")->hasAttribute(Core::ATTR_NAME_DEFAULT_VALUE));
+    EXPECT_TRUE(instanceOf(stripe, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32")
+                    ->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                            Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    EXPECT_FALSE(instanceOf(stripe, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "63")
+                     ->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE));
 }
 
 TEST(LogicalDriveCapabilities, ParityGroupCountsPerDriveCount)
@@ -176,27 +191,30 @@ TEST(LogicalDriveCapabilities, ParityGroupCountsPerDriveCount)
     // Each group needs at least three drives (RAID 50) or four (RAID 60),
     // and the drives divide evenly among the groups.
     const Row rows[] = {
-        {Core::ATTR_VALUE_RAID_50, 6, {"2"}},
-        {Core::ATTR_VALUE_RAID_50, 12, {"2", "3", "4"}},
-        {Core::ATTR_VALUE_RAID_60, 8, {"2"}},
-        {Core::ATTR_VALUE_RAID_60, 12, {"2", "3"}},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 6, {"2"}},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 12, {"2", "3", "4"}},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 8, {"2"}},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 12, {"2", "3"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.level) + " on " + std::to_string(row.drives));
         TestSchema::ScopedRoot root;
         const Ptr array = arrayOf(root.get(), row.drives, "100000000");
         Operations::WriteCreateLogicalDrive operation;
-        const Capability level = instanceOf(operation.buildCapabilities(array), Core::ATTR_NAME_RAID, row.level);
+        const Capability level = instanceOf(operation.buildCapabilities(array),
+                                            Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, row.level);
         ASSERT_TRUE(level);
-        const Capability groups = classOf(level, Core::ATTR_NAME_PARITY_GROUP_COUNT);
+        const Capability groups = classOf(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
         ASSERT_TRUE(groups);
         std::vector<std::string> counts;
         for (auto child = groups->childrenBegin(); child != groups->childrenEnd(); ++child)
-            counts.push_back((*child)->getValueString(Core::ATTR_NAME_PARITY_GROUP_COUNT).c_str());
+            counts.push_back(
+                (*child)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT).c_str());
         EXPECT_EQ(counts, row.counts);
         // The smallest count is the default.
         EXPECT_TRUE((*groups->childrenBegin())
-                        ->hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+                        ->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
     }
 }
 
@@ -218,43 +236,51 @@ TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
     TestSchema::ScopedRoot root;
     // A caching array of three drives with room far beyond the primary.
     const Ptr cachingArray = arrayOf(root.get(), 3, "400000000");
-    cachingArray->publishAttribute(Core::AttributePair(Core::ATTR_NAME_ARRAY_TYPE, Core::ATTR_VALUE_ARRAY_TYPE_CACHE));
+    cachingArray->publishAttribute(Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
+                                                       Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE));
     const Ptr controller = cachingArray->getParent();
     const Ptr dataArray = addArray(controller, 1, {5, 6});
-    const Ptr primary = addLogicalDrive(dataArray, 0,
-                                        {{Core::ATTR_NAME_STATUS,
-                                          Core::ATTR_VALUE_STATUS_OK},
-                                         {Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-                                         {Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-                                         {Core::ATTR_NAME_USEABLE_BLOCKS, "100000000"}});
-    primary->publishAttribute(Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, "LD-PRIMARY"));
+    const Ptr primary = addLogicalDrive(
+        dataArray, 0,
+        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+         {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+         {Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000000"}});
+    primary->publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, "LD-PRIMARY"));
 
     // Of the controller's levels only RAID 5 fits three drives without
     // parity groups. The largest cache is the primary itself (below the
     // geometry and the algorithm's 2^31 blocks); the default is a tenth.
     Operations::WriteCreateCachingLogicalDrive operation;
     const Capability onPrimary = operation.buildCapabilities(primary);
-    const Capability raid = classOf(onPrimary, Core::ATTR_NAME_RAID);
+    const Capability raid = classOf(onPrimary, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     ASSERT_TRUE(raid);
     std::vector<std::string> levels;
     for (auto child = raid->childrenBegin(); child != raid->childrenEnd(); ++child)
-        levels.push_back((*child)->getValueString(Core::ATTR_NAME_RAID).c_str());
-    EXPECT_EQ(levels, std::vector<std::string>{Core::ATTR_VALUE_RAID_5});
-    const Capability level = instanceOf(onPrimary, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
-    EXPECT_TRUE(level->hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    const Capability size = classOf(level, Core::ATTR_NAME_USEABLE_BLOCKS);
-    EXPECT_EQ(text(size, Core::ATTR_NAME_MAXIMUM_VALUE), "100000000");
-    EXPECT_EQ(text(size, Core::ATTR_NAME_MINIMUM_VALUE), "2097152");
+        levels.push_back((*child)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID).c_str());
+    EXPECT_EQ(levels, std::vector<std::string>{Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5});
+    const Capability level = instanceOf(onPrimary, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
+    EXPECT_TRUE(level->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                             Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    const Capability size = classOf(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), "100000000");
+    EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), "2097152");
     ASSERT_TRUE(size);
-    EXPECT_EQ(text(*size->childrenBegin(), Core::ATTR_NAME_USEABLE_BLOCKS), "10000000");
+    EXPECT_EQ(text(*size->childrenBegin(), Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), "10000000");
 
     // On the caching array the primary is offered, as the default, with
     // the same levels below it.
     const Capability onArray = operation.buildCapabilities(cachingArray);
-    const Capability offered = instanceOf(onArray, Core::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
+    const Capability offered =
+        instanceOf(onArray, Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
     ASSERT_TRUE(offered);
-    EXPECT_TRUE(offered->hasAttributeWithValue(Core::ATTR_NAME_DEFAULT_VALUE, Core::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    EXPECT_TRUE(instanceOf(offered, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5));
+    EXPECT_TRUE(offered->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
+                                               Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    EXPECT_TRUE(instanceOf(offered, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5));
 }
 
 }  // namespace

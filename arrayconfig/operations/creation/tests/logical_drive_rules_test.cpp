@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "commands/device_access.h"
 #include "commands/drive_maps.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/creation/write_create_logical_drive.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/logical_drive.h"
 
@@ -35,7 +34,8 @@ Common::shared_ptr<Core::Device> makeArray(unsigned drives, std::uint64_t freeBl
     Common::shared_ptr<Core::Device> array(new Schema::Array(0, LogicalDriveMap(ACCESS), data, empty, empty, empty, empty,
                                                              Schema::Array::LogicalDriveRecords(), 0, 0));
     array->publishAttribute(
-        Core::AttributePair(Core::ATTR_NAME_FREE_BLOCKS, Core::AttributeValue(Common::string(std::to_string(freeBlocks).c_str()))));
+        Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS,
+                            Core::AttributeValue(Common::string(std::to_string(freeBlocks).c_str()))));
     return array;
 }
 
@@ -67,20 +67,20 @@ TEST(LogicalDriveRules, RaidLevelFieldsFollowTheLevelTable)
     // Fields the table leaves alone keep the values the record had (0 here,
     // distribution 2 as the run sets it first).
     const Row rows[] = {
-        {Core::ATTR_VALUE_RAID_5, 4, nullptr, 2, 3, 0, 0},
-        {Core::ATTR_VALUE_RAID_6, 6, nullptr, 2, 5, 0, 2},
-        {Core::ATTR_VALUE_RAID_50, 9, "3", 7, 3, 3, 3},
-        {Core::ATTR_VALUE_RAID_60, 12, "3", 7, 5, 3, 6},
-        {Core::ATTR_VALUE_RAID_10ADM, 6, nullptr, 2, 6, 0, 4},
-        {Core::ATTR_VALUE_RAID_1ADM, 3, nullptr, 2, 6, 0, 2},
-        {Core::ATTR_VALUE_RAID_1E, 4, nullptr, 2, 0, 0, 0},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 4, nullptr, 2, 3, 0, 0},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, 6, nullptr, 2, 5, 0, 2},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 9, "3", 7, 3, 3, 3},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 12, "3", 7, 5, 3, 6},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, 6, nullptr, 2, 6, 0, 4},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, 3, nullptr, 2, 6, 0, 2},
+        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E, 4, nullptr, 2, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         Rules rules;
-        rules.with(Core::ATTR_NAME_RAID, row.level);
+        rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, row.level);
         if (row.groups != nullptr)
-            rules.with(Core::ATTR_NAME_PARITY_GROUP_COUNT, row.groups);
+            rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, row.groups);
         const Common::shared_ptr<Core::Device> array = makeArray(row.drives, 0);
         LOGICAL_DRIVE_CONFIG record = emptyRecord();
         record.bDataDistributionMode = 2;
@@ -100,11 +100,16 @@ TEST(LogicalDriveRules, MaximumSizeKeepsWholeStripesAndWholeCylinders)
     // over a stripe of 128; 3 x 249,984 + 16 = 749,968, down to a whole
     // number of 8160-block cylinders: 742,560.
     Rules rules;
-    rules.with(Core::ATTR_NAME_SECTORS, "32").with(Core::ATTR_NAME_STRIPE_SIZE, "128");
+    rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32")
+        .with(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
     const Common::shared_ptr<Core::Device> array = makeArray(4, 1000000);
-    EXPECT_EQ(rules.maximumSize(static_cast<Schema::Array&>(*array), *array, Core::ATTR_VALUE_RAID_5), 742560u);
+    EXPECT_EQ(rules.maximumSize(static_cast<Schema::Array&>(*array), *array,
+                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5),
+              742560u);
     // A level the drive count cannot carry has no size at all.
-    EXPECT_EQ(rules.maximumSize(static_cast<Schema::Array&>(*array), *array, Core::ATTR_VALUE_RAID_1), 0u);
+    EXPECT_EQ(rules.maximumSize(static_cast<Schema::Array&>(*array), *array,
+                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1),
+              0u);
 }
 
 struct SizeCase {
@@ -120,37 +125,121 @@ struct SizeCase {
 };
 
 const SizeCase SIZE_CASES[] = {
-    {"122 cylinders of 32 sectors", {{Core::ATTR_NAME_USEABLE_BLOCKS, "1000000"}}, 0, 1ull << 40, true, "", 122, 0, false},
+    {"122 cylinders of 32 sectors",
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1000000"}},
+     0,
+     1ull << 40,
+     true,
+     "",
+     122,
+     0,
+     false},
     {"beyond 65535 cylinders the block count is sent",
-     {{Core::ATTR_NAME_USEABLE_BLOCKS, "600000000"}}, 0, 1ull << 40, true, "", 65535, 600000000, true},
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "600000000"}},
+     0,
+     1ull << 40,
+     true,
+     "",
+     65535,
+     600000000,
+     true},
     {"one block below the 32-sector minimum",
-     {{Core::ATTR_NAME_USEABLE_BLOCKS, "32639"}, {Core::ATTR_NAME_SECTORS, "32"}}, 0, 1ull << 40, false,
-     Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL, 0, 0, false},
-    {"the 63-sector minimum", {{Core::ATTR_NAME_USEABLE_BLOCKS, "32130"}, {Core::ATTR_NAME_SECTORS, "63"}}, 0, 1ull << 40,
-     true, "", 2, 0, false},
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32639"},
+      {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32"}},
+     0,
+     1ull << 40,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL,
+     0,
+     0,
+     false},
+    {"the 63-sector minimum",
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32130"},
+      {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "63"}},
+     0,
+     1ull << 40,
+     true,
+     "",
+     2,
+     0,
+     false},
     {"one block below the 63-sector minimum",
-     {{Core::ATTR_NAME_USEABLE_BLOCKS, "32129"}, {Core::ATTR_NAME_SECTORS, "63"}}, 0, 1ull << 40, false,
-     Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL, 0, 0, false},
-    {"two volumes beside 31 drives", {{Core::ATTR_NAME_USEABLE_BLOCKS, "100000"}, {Core::ATTR_NAME_VOLUMES_TO_CREATE, "2"}},
-     31, 1ull << 40, false, Core::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG, 0, 0, false},
-    {"no volume", {{Core::ATTR_NAME_USEABLE_BLOCKS, "100000"}, {Core::ATTR_NAME_VOLUMES_TO_CREATE, "0"}}, 0, 1ull << 40,
-     false, Core::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL, 0, 0, false},
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32129"},
+      {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "63"}},
+     0,
+     1ull << 40,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL,
+     0,
+     0,
+     false},
+    {"two volumes beside 31 drives",
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE, "2"}},
+     31,
+     1ull << 40,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG,
+     0,
+     0,
+     false},
+    {"no volume",
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE, "0"}},
+     0,
+     1ull << 40,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL,
+     0,
+     0,
+     false},
     {"a total shared by two volumes",
-     {{Core::ATTR_NAME_USEABLE_BLOCKS, "100000"}, {Core::ATTR_NAME_VOLUMES_TO_CREATE, "2"},
-      {Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER, Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL}},
-     0, 100000, true, "", 50000 / 8160, 0, false},
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE, "2"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+       Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL}},
+     0,
+     100000,
+     true,
+     "",
+     50000 / 8160,
+     0,
+     false},
     {"per volume the maximum must hold both",
-     {{Core::ATTR_NAME_USEABLE_BLOCKS, "100000"}, {Core::ATTR_NAME_VOLUMES_TO_CREATE, "2"},
-      {Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER, Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}},
-     0, 199999, false, Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG, 0, 0, false},
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE, "2"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+       Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}},
+     0,
+     199999,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG,
+     0,
+     0,
+     false},
     // 4 x 2^62 wraps to 0 in 64 bits, which a product test would let pass.
     {"volumes times blocks beyond 64 bits",
-     {{Core::ATTR_NAME_USEABLE_BLOCKS, "4611686018427387904"}, {Core::ATTR_NAME_VOLUMES_TO_CREATE, "4"},
-      {Core::ATTR_NAME_USEABLE_BLOCKS_MODIFIER, Core::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}},
-     0, 1000000, false, Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG, 0, 0, false},
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "4611686018427387904"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE, "4"},
+      {Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+       Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}},
+     0,
+     1000000,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG,
+     0,
+     0,
+     false},
     // 2^64 + 100000 would read as 100000 when the digits wrap.
-    {"a size text beyond 64 bits", {{Core::ATTR_NAME_USEABLE_BLOCKS, "18446744073709651616"}}, 0, 1ull << 40, false,
-     Core::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG, 0, 0, false},
+    {"a size text beyond 64 bits",
+     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "18446744073709651616"}},
+     0,
+     1ull << 40,
+     false,
+     Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG,
+     0,
+     0,
+     false},
 };
 
 TEST(LogicalDriveRules, SizeAndVolumeChecksAndTheGeometry)
@@ -181,7 +270,8 @@ TEST(LogicalDriveRules, TrackGeometrySetsTheOperatingSystemWord)
 {
     for (const auto& [sectors, word] : {std::pair<const char*, unsigned>{"32", 0xFD00}, {"63", 0xFE00}}) {
         Rules rules;
-        rules.with(Core::ATTR_NAME_USEABLE_BLOCKS, "1000000").with(Core::ATTR_NAME_SECTORS, sectors);
+        rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1000000")
+            .with(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
         const Common::shared_ptr<Core::Device> controller = makeArray(1, 0);
         LOGICAL_DRIVE_CONFIG record = emptyRecord();
         std::uint16_t volumes = 1;
@@ -198,8 +288,9 @@ std::vector<unsigned short> allocate(const std::vector<int>& existing, std::uint
     for (int number : existing) {
         Common::shared_ptr<Core::Device> drive = makeArray(1, 0);
         if (number >= 0)
-            drive->publishAttribute(Core::AttributePair(
-                Core::ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(Common::string(std::to_string(number).c_str()))));
+            drive->publishAttribute(
+                Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                    Core::AttributeValue(Common::string(std::to_string(number).c_str()))));
         drives.push_back(drive);
     }
     Common::list<unsigned short> numbers;

@@ -13,12 +13,14 @@
 #include "core/capability.h"
 #include "core/device_operation.h"
 #include "core/operation_registry.h"
-#include "discovery/discovery_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/read_names.h"
-#include "testing/test_schema.h"
-#include "operations/creation/creation_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/creation/reset_controller_settings.h"
+#include "testing/test_schema.h"
 
 namespace reset_controller_settings_test {
 
@@ -27,9 +29,12 @@ namespace {
 using Capability = Common::shared_ptr<Core::Capability>;
 
 const char* const STEPS[] = {
-    Core::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, Core::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
-    Core::OPERATION_WRITE_MANAGE_SSP_STATE,                      Core::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-    Core::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS, Core::OPERATION_WRITE_SET_SPARE_MODE,
+    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE,
+    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+    Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE,
 };
 // The one argument each stand-in offers, with its default value: what a
 // completion sets.
@@ -58,7 +63,7 @@ class ResetTarget : public Common::CloneableInherit<Core::DeviceComposite, Commo
 public:
     ResetTarget()
     {
-        publishAttribute(Core::AttributePair(Core::ATTR_NAME_TYPE, RESET_TARGET_TYPE));
+        publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, RESET_TARGET_TYPE));
     }
     ResetTarget(const ResetTarget& other) : CloneableInherit(other), DeviceOperationRegistry<ResetTarget>(other) {}
 
@@ -89,19 +94,21 @@ public:
                       this->getArgumentString(argument->second.first).c_str() + ",";
         g_performed.push_back(record + "]");
         if (g_failing == STEPS[Step]) {
-            Core::OperationReturn failed(Core::ATTR_VALUE_STATUS_FAILURE);
+            Core::OperationReturn failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             failed.publishAttribute(Core::AttributePair(DETAIL, Core::AttributeValue(STEPS[Step])));
             return failed;
         }
-        return Core::OperationReturn(Core::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
     Capability buildCapabilities(Common::shared_ptr<Core::Device>) override
     {
         Capability root(new Core::Capability());
-        Capability cls(new CapabilityClass(Core::AttributeValue(DEFAULTED), Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                                           Core::AttributeValue(Core::ATTR_VALUE_CARDINALITY_SINGLE),
-                                           Core::AttributeValue(Core::ATTR_VALUE_ACTION_ABSOLUTE),
-                                           Core::AttributeValue(Core::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Capability cls(new CapabilityClass(
+            Core::AttributeValue(DEFAULTED),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         cls->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue("DEFAULT"), true, false)));
         root->publishCapability(cls);
         return root;
@@ -161,10 +168,11 @@ std::string completed(int step)
 TEST(ResetControllerSettings, StepsRunInOrderUntilTheFirstFailure)
 {
     registerSteps();
-    const std::string writeCache = std::string(STEPS[1]) + "[" + Core::ATTR_NAME_DRIVE_WRITE_CACHE + "=" +
-                                   Core::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED + ",]";
-    const std::string ssp =
-        std::string(STEPS[2]) + "[" + Core::ATTR_NAME_SSP_STATE + "=" + Core::ATTR_VALUE_SSP_STATE_DISABLED + ",]";
+    const std::string writeCache = std::string(STEPS[1]) + "[" +
+                                   Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE + "=" +
+                                   Interface::StorageMod::StorageSystem::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED + ",]";
+    const std::string ssp = std::string(STEPS[2]) + "[" + Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE +
+                            "=" + Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED + ",]";
     struct Row {
         const char* name;
         std::vector<int> offered;
@@ -211,7 +219,8 @@ TEST(ResetControllerSettings, StepsRunInOrderUntilTheFirstFailure)
         if (row.failedStep == nullptr) {
             EXPECT_TRUE(result.isSuccess());
         } else {
-            EXPECT_EQ(result.getValueString(Core::ATTR_NAME_STATUS), Common::string(Core::ATTR_VALUE_STATUS_FAILURE));
+            EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+                      Common::string(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE));
             EXPECT_EQ(result.getValueString(DETAIL), Common::string(row.failedStep));
         }
     }

@@ -22,7 +22,6 @@
 #include "operations/host_access/write_manage_ssp_acl.h"
 #include "operations/host_access/write_manage_ssp_state.h"
 #include "schema/array_controller.h"
-#include "schema/initiator.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"

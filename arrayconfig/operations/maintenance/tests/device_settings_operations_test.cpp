@@ -11,22 +11,28 @@
 #include "commands/enclosure_commands.h"
 #include "core/attributes.h"
 #include "core/operation_registry.h"
-#include "schema/device_types.h"
-#include "schema/sep.h"
-#include "testing/test_schema.h"
-#include "operations/maintenance/drive_maintenance_names.h"
+#include "interface/config_mod/physical_drive.h"
+#include "interface/config_mod/tape_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "operations/maintenance/write_modify_ris.h"
 #include "operations/maintenance/write_obdr_mode.h"
 #include "operations/maintenance/write_set_storage_enclosure_serial_number.h"
 #include "schema/array_controller.h"
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
+#include "schema/sep.h"
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 #include "schema/tape_drive.h"
 #include "testing/filter_test_tree.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
+#include "testing/test_schema.h"
 
 namespace device_settings_operations_test {
 
@@ -40,7 +46,7 @@ constexpr std::uint32_t TAPE_DRIVE_OBJECT = 0x8007;
 
 std::string settingsStatusOf(const Core::OperationReturn& result)
 {
-    return result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+    return result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
 }
 
 Common::shared_ptr<Core::DeviceOperation> withArguments(Core::DeviceOperation* operation,
@@ -95,7 +101,8 @@ public:
     DeviceOperationRegistry<Schema::TapeDrive> registration("ATTR_VALUE_TYPE_TAPE_DRIVE");
     Core::OperationRegistry::registerCreator("ATTR_VALUE_TYPE_TAPE_DRIVE",
                                              new DeviceOperationCreator<Operations::WriteDisableOBDRMode>());
-    Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_TAPE_DRIVE", Core::OPERATION_WRITE_DISABLE_OBDR_MODE);
+    Core::OperationRegistry::enableOperation("ATTR_VALUE_TYPE_TAPE_DRIVE",
+                                             Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_OBDR_MODE);
     SettingsPtr root = (new Schema::ModRoot())->getSharedThis();
     void* handle = StandInHandles::controller();
     checks.expect(handle != nullptr, "the controller");
@@ -106,7 +113,8 @@ public:
         void* tapeHandle = StandInHandles::child(handle, TAPE_DRIVE_OBJECT, static_cast<std::uint32_t>(i));
         checks.expect(tapeHandle != nullptr, "tape drive " + std::to_string(i));
         SettingsPtr tape(new Schema::TapeDrive(tapeHandle, static_cast<std::uint16_t>(8 + i)));
-        tape->publishAttribute(Core::AttributePair(Core::ATTR_NAME_OBDR_MODE, modes[i]));
+        tape->publishAttribute(
+            Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, modes[i]));
         controller->publishDevice(tape);
         tapes.push_back(tape);
     }
@@ -134,20 +142,22 @@ TEST(ObdrModeFilters, EachOperationOnlyWhereItChangesTheMode)
         const char* mode;  // null: no attribute
         std::string enable, disable;
     };
-    const std::string unsupported = Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED;
+    const std::string unsupported =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED;
     const std::vector<Row> rows = {
         {"no mode published", nullptr, unsupported, unsupported},
-        {"not supported", Core::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED, unsupported, unsupported},
-        {"on", Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED, "available"},
-        {"off", Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED, "available",
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED},
+        {"not supported", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED, unsupported,
+         unsupported},
+        {"on", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED, "available"},
+        {"off", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED, "available",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED},
     };
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
         FilterTestTree::Attributes attributes;
         if (row.mode != nullptr)
-            attributes.push_back({Core::ATTR_NAME_OBDR_MODE, row.mode});
+            attributes.push_back({Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, row.mode});
         const SettingsPtr tape = FilterTestTree::addStandIn(root.get(), "ATTR_VALUE_TYPE_TAPE_DRIVE", "tape", attributes);
         for (const auto& [operation, expected] :
              {std::pair<Core::DeviceOperation*, std::string>{new Operations::WriteEnableOBDRMode(), row.enable},
@@ -162,9 +172,9 @@ TEST(ObdrModeFilters, EachOperationOnlyWhereItChangesTheMode)
 
 TEST_F(DeviceSettingsRun, ObdrModeIsSwitchedOnOneDriveAtMost)
 {
-    const char* on = Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED;
-    const char* off = Core::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
-    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
+    const char* on = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED;
+    const char* off = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
+    const std::string ok = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
     // MODE SELECT(6) of an 8-byte list, to tape drive 0, 1 or 2.
     const std::string cdb = " 150000000800";
     const std::string tape0 = "slot2:tape0" + cdb, tape1 = "slot2:tape1" + cdb, tape2 = "slot2:tape2" + cdb;
@@ -179,14 +189,31 @@ TEST_F(DeviceSettingsRun, ObdrModeIsSwitchedOnOneDriveAtMost)
         std::vector<std::string> kept;  // obdr_enabled of the three tapes, "-" when not written
     };
     const std::vector<Row> rows = {
-        {"disable: one MODE SELECT with the switch clear", {off, on, off}, 1, false, "", ok, {tape1},
+        {"disable: one MODE SELECT with the switch clear",
+         {off, on, off},
+         1,
+         false,
+         "",
+         ok,
+         {tape1},
          {"-", "false", "-"}},
         {"enable with no other drive on", {off, off, off}, 0, true, "", ok, {tape0}, {"true", "-", "-"}},
-        {"enable switches the two others off first", {off, on, on}, 0, true, "", ok,
-         {tape1, tape2, tape0}, {"true", "false", "false"}},
-        {"the first disable fails: nothing else is sent", {off, on, on}, 0, true,
+        {"enable switches the two others off first",
+         {off, on, on},
+         0,
+         true,
+         "",
+         ok,
+         {tape1, tape2, tape0},
+         {"true", "false", "false"}},
+        {"the first disable fails: nothing else is sent",
+         {off, on, on},
+         0,
+         true,
          R"([{"code": "0x8002", "opcode": "0x15", "sense_key": 5, "asc": "0x26", "ascq": 0}])",
-         Core::ATTR_VALUE_STATUS_FAILURE, {tape1}, {"-", "-", "-"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         {tape1},
+         {"-", "-", "-"}},
     };
     for (const Row& row : rows) {
         start("obdr_tapes.json", row.faults);
@@ -248,16 +275,18 @@ std::string keptMark(const std::string& state)
     return state.substr(mark + 29, 1);
 }
 
-const SettingsArgument RIS_SET{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                               Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
-const SettingsArgument RIS_CLEAR{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
-const SettingsArgument RIS_ERASE{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
-const SettingsArgument RIS_RESET{Core::ATTR_NAME_MODIFY_RIS_OPTIONS,
-                                 Core::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
-const std::string RIS_OK = Core::ATTR_VALUE_STATUS_SUCCESS;
-const std::string RIS_FAILURE = Core::ATTR_VALUE_STATUS_FAILURE;
+const SettingsArgument RIS_SET{Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                               Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_SET_PREDICTIVE_FAIL};
+const SettingsArgument RIS_CLEAR{
+    Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+    Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_CLEAR_PREDICTIVE_FAIL};
+const SettingsArgument RIS_ERASE{Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+                                 Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA};
+const SettingsArgument RIS_RESET{
+    Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+    Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS};
+const std::string RIS_OK = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+const std::string RIS_FAILURE = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 
 struct RisRow {
     const char* name;
@@ -310,17 +339,37 @@ TEST_F(RisRun, RisActionsAddressTheDriveAndTouchOnlyTheMark)
 TEST_F(RisRun, RisActionsRefusedOrFailedSendNothingFurther)
 {
     const std::vector<RisRow> rows = {
-        {"no option: nothing sent, no argument named", true, {{}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING}, "", {}, "none"},
-        {"an option in another letter case: nothing sent", true,
-         {{{Core::ATTR_NAME_MODIFY_RIS_OPTIONS, "attr_value_modify_ris_options_erase_mnp_data"}}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}, Core::ATTR_NAME_MODIFY_RIS_OPTIONS, {},
+        {"no option: nothing sent, no argument named",
+         true,
+         {{}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING},
+         "",
+         {},
          "none"},
-        {"the second read fails: no write, no second pass", true, {{RIS_SET}},
-         R"([{"opcode": "0xA0", "nth": 2, "command_status": 4}])", {RIS_FAILURE}, "",
-         {"0xA0 in 0x05000200 unit=0x0000", "0xA0 in 0x05000200 unit=0x0000"}, "none"},
-        {"the write fails: the closing read still goes out, no second pass", true, {{RIS_SET}},
-         R"([{"opcode": "0xF3", "command_status": 4}])", {RIS_FAILURE}, "",
+        {"an option in another letter case: nothing sent",
+         true,
+         {{{Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+            "attr_value_modify_ris_options_erase_mnp_data"}}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+         Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS,
+         {},
+         "none"},
+        {"the second read fails: no write, no second pass",
+         true,
+         {{RIS_SET}},
+         R"([{"opcode": "0xA0", "nth": 2, "command_status": 4}])",
+         {RIS_FAILURE},
+         "",
+         {"0xA0 in 0x05000200 unit=0x0000", "0xA0 in 0x05000200 unit=0x0000"},
+         "none"},
+        {"the write fails: the closing read still goes out, no second pass",
+         true,
+         {{RIS_SET}},
+         R"([{"opcode": "0xF3", "command_status": 4}])",
+         {RIS_FAILURE},
+         "",
          {"0xA0 in 0x05000200 unit=0x0000", "0xA0 in 0x05000200 unit=0x0000", "0xF3 out 0x05000800 unit=0x0000",
           "0xA0 in 0x05000800 unit=0x0000"},
          "none"},
@@ -375,10 +424,11 @@ void recordEnclosurePause(int milliseconds)
     SettingsPtr system(new Schema::StorageSystem(path, 32, 128, "SGV2040X17Q", "VXW VAULT 2040  ", "ATTR_VALUE_BUS_TYPE_FIBRE"));
     root->publishDevice(system);
     SettingsPtr enclosure(new Schema::StorageEnclosure(1, "", "box1", 1));
-    enclosure->publishAttribute(Core::AttributePair(Core::ATTR_NAME_SERIAL_NUMBER, ""));
+    enclosure->publishAttribute(
+        Core::AttributePair(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, ""));
     system->publishDevice(enclosure);
-    FilterTestTree::addStandIn(system, Core::ATTR_VALUE_TYPE_DRIVE_CAGE, "cage",
-                               {{Core::ATTR_NAME_PRODUCT_ID, "TERRAVEN 6QRA   "}});
+    FilterTestTree::addStandIn(system, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE, "cage",
+                               {{Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID, "TERRAVEN 6QRA   "}});
     Common::shared_ptr<Core::DeviceOperation> operation(new Operations::WriteSetStorageEnclosureSerialNumber());
     if (serial == nullptr) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -388,7 +438,8 @@ void recordEnclosurePause(int milliseconds)
         checks.finish();
     }
     const std::string status = settingsStatusOf(enclosure->performOperation(
-        withArguments(new Operations::WriteSetStorageEnclosureSerialNumber(), {{Core::ATTR_NAME_SERIAL_NUMBER, serial}})));
+        withArguments(new Operations::WriteSetStorageEnclosureSerialNumber(),
+                      {{Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, serial}})));
     checks.expect(status == expected, "status " + status + ", expected " + expected);
     checks.expect(recordedEnclosurePauses() == std::vector<int>(expectedPauses, 500),
                   "pauses of 500 ms: " + std::to_string(recordedEnclosurePauses().size()));
@@ -454,18 +505,41 @@ TEST_F(EnclosureSerialRun, TheSerialIsWrittenIntoTheBlockAsRead)
         std::string kept;
     };
     const std::vector<Row> rows = {
-        {"ten characters, upper-cased, zeros behind", "xy12345678", "", Core::ATTR_VALUE_STATUS_SUCCESS,
-         {read, write, ready, read}, 2, "XYXY12345678..............TAILTL"},
-        {"eleven characters and a space", "ab123456789", "", Core::ATTR_VALUE_STATUS_SUCCESS,
-         {read, write, ready, read}, 2, "XYAB123456789 ............TAILTL"},
-        {"not ready three times: three more polls", "AB1234567890",
+        {"ten characters, upper-cased, zeros behind",
+         "xy12345678",
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {read, write, ready, read},
+         2,
+         "XYXY12345678..............TAILTL"},
+        {"eleven characters and a space",
+         "ab123456789",
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {read, write, ready, read},
+         2,
+         "XYAB123456789 ............TAILTL"},
+        {"not ready three times: three more polls",
+         "AB1234567890",
          R"([{"opcode": "0xC5", "nth": 3, "count": 3, "sense_key": 2, "asc": 4, "ascq": 1}])",
-         Core::ATTR_VALUE_STATUS_SUCCESS, {read, write, ready, ready, ready, ready, read}, 5,
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {read, write, ready, ready, ready, ready, read},
+         5,
          "XYAB1234567890............TAILTL"},
-        {"a hyphen: nothing sent", "AB-1234567", "", Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, {}, 0,
+        {"a hyphen: nothing sent",
+         "AB-1234567",
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         {},
+         0,
          "none"},
-        {"the read fails: no write", "xy12345678", R"([{"opcode": "0xC5", "command_status": 4}])",
-         Core::ATTR_VALUE_STATUS_FAILURE, {read}, 0, "none"},
+        {"the read fails: no write",
+         "xy12345678",
+         R"([{"opcode": "0xC5", "command_status": 4}])",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         {read},
+         0,
+         "none"},
     };
     for (const Row& row : rows) {
         startWithBlock(row.faults);
@@ -480,7 +554,8 @@ TEST_F(EnclosureSerialRun, AnEnclosureThatNeverGetsReadyIsPolledFiftyNineTimes)
     // Every wrapped command after the write fails: 59 polls, then the read
     // back decides.
     startWithBlock(R"([{"opcode": "0xC5", "nth": 3, "count": 0, "sense_key": 2, "asc": 4, "ascq": 1}])");
-    EXPECT_CHILD_PASSES(enclosureSerial("xy12345678", Core::ATTR_VALUE_STATUS_FAILURE, 61));
+    EXPECT_CHILD_PASSES(
+        enclosureSerial("xy12345678", Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, 61));
     EXPECT_EQ(wrappedCount(), 62u);
     EXPECT_EQ(keptBlock(), "XYXY12345678..............TAILTL");
 }

@@ -11,26 +11,26 @@
 #include <vector>
 
 #include "core/attributes.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/maintenance/drive_erase_support.h"
-#include "operations/maintenance/drive_maintenance_names.h"
-#include "operations/maintenance/maintenance_names.h"
 #include "operations/maintenance/write_enable_erased_drive.h"
 #include "operations/maintenance/write_erase_drive.h"
 #include "operations/maintenance/write_stop_drive_erase.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
-#include "schema/unavailable_reasons.h"
-#include "testing/test_schema.h"
 #include "testing/filter_test_tree.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
+#include "testing/test_schema.h"
 
 namespace drive_erase_operations_test {
 
@@ -157,17 +157,24 @@ struct EraseTree {
 EraseTree eraseTree(const Ptr& root, FilterTestTree::Attributes physical = {}, FilterTestTree::Attributes logical = {})
 {
     EraseTree tree;
-    tree.controller = FilterTestTree::addController(root, "1", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}});
-    FilterTestTree::publishPrivate(*tree.controller, {{Core::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
-                                                       Core::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE}});
-    tree.array = FilterTestTree::addArray(tree.controller, 0, {0, 1}, {{Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}});
-    FilterTestTree::Attributes drive = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                                        {Core::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                                         Core::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+    tree.controller = FilterTestTree::addController(
+        root, "1",
+        {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}});
+    FilterTestTree::publishPrivate(*tree.controller,
+                                   {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE}});
+    tree.array = FilterTestTree::addArray(
+        tree.controller, 0, {0, 1}, {{Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}});
+    FilterTestTree::Attributes drive = {
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
     drive.insert(drive.end(), logical.begin(), logical.end());
     tree.logicalDrive = FilterTestTree::addLogicalDrive(tree.array, 0, drive);
-    FilterTestTree::Attributes disk = {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK},
-                                       {Core::ATTR_NAME_DRIVE_TYPE, Core::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
+    FilterTestTree::Attributes disk = {
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
     disk.insert(disk.end(), physical.begin(), physical.end());
     tree.physicalDrive = FilterTestTree::addPhysicalDrive(tree.controller, "5", disk);
     return tree;
@@ -181,7 +188,8 @@ std::string reasonFor(const Core::DeviceOperation& operation, const Ptr& device)
 
 TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
 {
-    const std::string notErasable = Core::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+    const std::string notErasable = Interface::ConfigMod::UnavailableOperationReason::
+        ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
     struct Row {
         const char* name;
         FilterTestTree::Attributes attributes;
@@ -189,21 +197,43 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     };
     const std::vector<Row> rows = {
         {"an unassigned drive in order", {}, "available"},
-        {"rebuilding", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_REBUILDING}}, "available"},
+        {"rebuilding",
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING}},
+         "available"},
         {"an aborted erase may start again",
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ABORTED}}, "available"},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}},
+         "available"},
         {"a failed erase may start again",
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_FAILED}}, "available"},
-        {"erasing", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING}}, notErasable},
-        {"queued", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}},
+         "available"},
+        {"erasing",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
          notErasable},
-        {"erased", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+        {"queued",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
          notErasable},
-        {"a failed drive", {{Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}}, notErasable},
-        {"a data drive of an array", {{Core::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"}}, notErasable},
-        {"a spare drive of an array", {{Core::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE"}}, notErasable},
-        {"a remote drive", {{Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE}},
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"erased",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+         notErasable},
+        {"a failed drive",
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
+         notErasable},
+        {"a data drive of an array",
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"}},
+         notErasable},
+        {"a spare drive of an array",
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE"}},
+         notErasable},
+        {"a remote drive",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE}},
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
     };
     Operations::WriteEraseDrive erase;
     for (const Row& row : rows) {
@@ -213,8 +243,10 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     }
     TestSchema::ScopedRoot root;
     const EraseTree tree = eraseTree(root.get());
-    tree.controller->unpublishPrivateAttribute(Core::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
-    EXPECT_EQ(reasonFor(erase, tree.physicalDrive), Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
+    tree.controller->unpublishPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
+    EXPECT_EQ(
+        reasonFor(erase, tree.physicalDrive),
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
 }
 
 TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
@@ -227,25 +259,44 @@ TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
     };
     const std::vector<Row> rows = {
         {"the last drive, in order and unused", {}, "0", "available"},
-        {"another drive is the last", {}, "1", Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
-        {"in use by the operating system", {{Core::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
-         "0", Core::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+        {"another drive is the last",
+         {},
+         "1",
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
+        {"in use by the operating system",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
+         "0",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"initialisation queued: the initialising reason replaces the status one",
-         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_QUEUED}}, "0",
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
-        {"failed", {{Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}}, "0",
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
-        {"being erased", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING}}, "0",
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
-        {"a cache drive", {{Core::ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
-         "0", Core::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED}},
+         "0",
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
+        {"failed",
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
+         "0",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+        {"being erased",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
+         "0",
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
+        {"a cache drive",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
+         "0",
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
     };
     Operations::WriteEraseDrive erase;
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
         const EraseTree tree = eraseTree(root.get(), {}, row.attributes);
-        tree.array->publishAttribute(
-            Core::AttributePair(Core::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, row.lastDeletable));
+        tree.array->publishAttribute(Core::AttributePair(
+            Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, row.lastDeletable));
         EXPECT_EQ(reasonFor(erase, tree.logicalDrive), row.reason) << row.name;
     }
 }
@@ -257,24 +308,44 @@ TEST(EraseFilters, StopWhileRunningReEnableOnceCompleted)
         FilterTestTree::Attributes attributes;
         std::string stop, enable;
     };
-    const std::string notRunning = Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING;
-    const std::string notYet = Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED;
+    const std::string notRunning =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING;
+    const std::string notYet =
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED;
     const std::vector<Row> rows = {
         {"no erase", {}, notRunning, notRunning},
-        {"queued", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
-         "available", notYet},
-        {"erasing", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING}}, "available",
+        {"queued",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
+         "available",
          notYet},
-        {"failed", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_FAILED}}, "available",
+        {"erasing",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
+         "available",
          notYet},
-        {"aborted", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ABORTED}}, "available",
+        {"failed",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}},
+         "available",
          notYet},
-        {"completed", {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED, "available"},
+        {"aborted",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}},
+         "available",
+         notYet},
+        {"completed",
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED,
+         "available"},
         {"a sanitize erase runs to its end",
-         {{Core::ATTR_NAME_ERASE_STATUS, Core::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED, notYet},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED,
+         notYet},
     };
     Operations::WriteStopDriveErase stop;
     Operations::WriteEnableErasedDrive enable;
@@ -295,19 +366,23 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
     };
     const std::vector<Row> rows = {
         {"no sanitize support",
-         {{Core::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-           Core::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
-         {Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_3,
-          Core::ATTR_VALUE_ERASE_PATTERN_4}},
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
+         {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
+          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4}},
         {"sanitize with crypto scramble and overwrite",
-         {{Core::ATTR_NAME_SANITIZE_ERASE_SUPPORTED, Core::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE},
-          {Core::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
-           Core::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE},
-          {Core::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-           Core::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
-         {Core::ATTR_VALUE_ERASE_PATTERN_2, Core::ATTR_VALUE_ERASE_PATTERN_3,
-          Core::ATTR_VALUE_ERASE_PATTERN_4, Core::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE,
-          Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE}},
+         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE},
+          {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE},
+          {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
+         {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
+          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4,
+          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE,
+          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE}},
     };
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
@@ -318,12 +393,13 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
         std::string defaults;
         for (auto argument = capabilities->childrenBegin(); argument != capabilities->childrenEnd(); ++argument)
             for (auto value = (*argument)->childrenBegin(); value != (*argument)->childrenEnd(); ++value) {
-                patterns.push_back((*value)->getValueString(Core::ATTR_NAME_ERASE_PATTERN).c_str());
+                patterns.push_back(
+                    (*value)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN).c_str());
                 if ((*value)->hasAttribute("ATTR_NAME_DEFAULT_VALUE"))
                     defaults += patterns.back();
             }
         EXPECT_EQ(patterns, row.patterns) << row.name;
-        EXPECT_EQ(defaults, Core::ATTR_VALUE_ERASE_PATTERN_2) << row.name;
+        EXPECT_EQ(defaults, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2) << row.name;
     }
 }
 
@@ -372,7 +448,9 @@ struct EraseStep {
         for (const EraseArgument& argument : step.arguments)
             operation->setArgument(
                 {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
-        const std::string status = drive->performOperation(operation).getValueString(Core::ATTR_NAME_STATUS).c_str();
+        const std::string status = drive->performOperation(operation)
+                                       .getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS)
+                                       .c_str();
         checks.expect(status == step.status, "status " + status + ", expected " + step.status);
         controller->unpublishDevice(drive);
     }
@@ -458,15 +536,18 @@ protected:
     }
 };
 
-const EraseArgument PATTERN_1{Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_1};
-const EraseArgument PATTERN_3{Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_3};
-const EraseArgument OVERWRITE{Core::ATTR_NAME_ERASE_PATTERN, Core::ATTR_VALUE_ERASE_PATTERN_OVERWRITE};
+const EraseArgument PATTERN_1{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1};
+const EraseArgument PATTERN_3{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3};
+const EraseArgument OVERWRITE{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE};
 const std::string DRIVE_13_ERASED = R"("13":{"state":3,"pattern":32})";
 
 TEST_F(DriveEraseRun, ARequestChangesOnlyTheDrivesWordAndTheControllerKeepsIt)
 {
-    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
-    const std::string failure = Core::ATTR_VALUE_STATUS_FAILURE;
+    const std::string ok = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+    const std::string failure = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
     // Drive 12's word is bytes 48-49, drive 13's 50-51 (0x23 before any
     // request, so zeroing it changes byte 50); logical drive 3's 350-351.
     // The hidden logical drive's record changes in byte 73 (bit 1) and in
@@ -496,29 +577,50 @@ TEST_F(DriveEraseRun, ARequestChangesOnlyTheDrivesWordAndTheControllerKeepsIt)
 
 TEST_F(DriveEraseRun, ARequestThatCannotBeSoundIsNeverWritten)
 {
-    const std::string failure = Core::ATTR_VALUE_STATUS_FAILURE;
+    const std::string failure = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
     const std::vector<EraseRunRow> rows = {
         {"no pattern: nothing sent",
-         {{EraseStep::ERASE, false, 12, {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", 160, {}, "no state"},
+         {{EraseStep::ERASE, false, 12, {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING}},
+         "",
+         160,
+         {},
+         "no state"},
         {"a pattern outside the table: nothing sent",
-         {{EraseStep::ERASE, false, 12, {{Core::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_5"}},
-           Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
-         "", 160, {}, "no state"},
+         {{EraseStep::ERASE,
+           false,
+           12,
+           {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_5"}},
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
+         "",
+         160,
+         {},
+         "no state"},
         {"a data drive of an array: nothing sent",
-         {{EraseStep::ERASE, false, 2, {PATTERN_1}, failure}}, "", 160, {}, "no state"},
+         {{EraseStep::ERASE, false, 2, {PATTERN_1}, failure}},
+         "",
+         160,
+         {},
+         "no state"},
         {"the erase state cannot be read: nothing written",
-         {{EraseStep::ERASE, true, 3, {PATTERN_3}, failure}}, R"([{"opcode": "0xE5", "command_status": 4}])", 160,
-         {"0xE5 in"}, "no state"},
+         {{EraseStep::ERASE, true, 3, {PATTERN_3}, failure}},
+         R"([{"opcode": "0xE5", "command_status": 4}])",
+         160,
+         {"0xE5 in"},
+         "no state"},
         {"no physical-drive words on a controller of 128 drives: nothing written",
-         {{EraseStep::ERASE, false, 12, {PATTERN_1}, failure}}, "", 128, {"0xE5 in"}, "no state"},
+         {{EraseStep::ERASE, false, 12, {PATTERN_1}, failure}},
+         "",
+         128,
+         {"0xE5 in"},
+         "no state"},
     };
     runRows(rows);
 }
 
 TEST_F(DriveEraseRun, AStopAbortsARunningEraseAndGivesAnEndedOneBack)
 {
-    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
-    const std::string failure = Core::ATTR_VALUE_STATUS_FAILURE;
+    const std::string ok = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+    const std::string failure = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
     const std::vector<EraseRunRow> rows = {
         {"re-enabling the erased drive removes its state",
          {{EraseStep::ENABLE, false, 13, {}, ok}}, "", 160, {"0xE5 in", "0xE4 out changed=50"},
@@ -549,7 +651,7 @@ TEST_F(DriveEraseRun, AStopAbortsARunningEraseAndGivesAnEndedOneBack)
 
 TEST_F(DriveEraseRun, StoppingALogicalDriveShowsItAgain)
 {
-    const std::string ok = Core::ATTR_VALUE_STATUS_SUCCESS;
+    const std::string ok = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
     start();
     // The stop carries 0x0002 without the logical-drive bit (the running
     // erase reads 0x0042); the record the erase hid is written back with
@@ -566,7 +668,9 @@ TEST_F(DriveEraseRun, StoppingALogicalDriveShowsItAgain)
 TEST_F(DriveEraseRun, AnErasedLogicalDriveStaysHiddenFromTheOperatingSystem)
 {
     start();
-    EXPECT_CHILD_PASSES(runEraseSteps({{EraseStep::ERASE, true, 3, {PATTERN_3}, Core::ATTR_VALUE_STATUS_SUCCESS}}, 160));
+    EXPECT_CHILD_PASSES(runEraseSteps(
+        {{EraseStep::ERASE, true, 3, {PATTERN_3}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}},
+        160));
     EXPECT_EQ(keptRecordFlag("scratch"), "2");
 }
 

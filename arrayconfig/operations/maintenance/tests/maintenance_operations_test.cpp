@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/maintenance/maintenance_names.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/sep.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/maintenance/sep_configuration_mode.h"
 #include "operations/maintenance/sep_zoning.h"
 #include "operations/maintenance/write_device_blink.h"
@@ -24,18 +31,12 @@
 #include "operations/maintenance/write_set_logical_drive_name.h"
 #include "operations/maintenance/write_set_volume_visibility.h"
 #include "operations/split_mirror/split_mirror_support.h"
-#include "reads/array_read_names.h"
-#include "reads/controller_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/filters/filter_attributes.h"
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 #include "schema/sep.h"
 #include "schema/storage_system.h"
-#include "schema/unavailable_reasons.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
@@ -174,7 +175,7 @@ template <class Operation>
             {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
     const Core::OperationReturn result =
         (onLogicalDrive ? drive : controller)->performOperation(operation);
-    const std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
     checks.finish();
@@ -228,16 +229,40 @@ TEST_F(MaintenanceOperations, FlushOrDisableSendsOneBlockAndTheControllerKeepsTh
         const char* flag;  // the state's bDisableFlag; empty: no state written
     };
     const Row rows[] = {
-        {"disable: the block starts 01 00", {{Core::ATTR_NAME_CACHE_FLAG, Core::ATTR_VALUE_CACHE_FLAG_DISABLE}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=0"}, "1"},
-        {"flush: an all-zero block", {{Core::ATTR_NAME_CACHE_FLAG, Core::ATTR_VALUE_CACHE_FLAG_FLUSH}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
-        {"any other text flushes", {{Core::ATTR_NAME_CACHE_FLAG, "ATTR_VALUE_CACHE_FLAG_DISABLED"}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0xC2 dlen=512 changed=none"}, "0"},
-        {"no flag: nothing sent", {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_CACHE_FLAG}, {}, ""},
-        {"the controller refuses", {{Core::ATTR_NAME_CACHE_FLAG, Core::ATTR_VALUE_CACHE_FLAG_DISABLE}},
-         R"([{"opcode": "0xC2", "command_status": 4}])", {Core::ATTR_VALUE_STATUS_FAILURE, ""},
-         {"0xC2 dlen=512 changed="}, ""},
+        {"disable: the block starts 01 00",
+         {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
+           Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_DISABLE}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0xC2 dlen=512 changed=0"},
+         "1"},
+        {"flush: an all-zero block",
+         {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
+           Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_FLUSH}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0xC2 dlen=512 changed=none"},
+         "0"},
+        {"any other text flushes",
+         {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG, "ATTR_VALUE_CACHE_FLAG_DISABLED"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0xC2 dlen=512 changed=none"},
+         "0"},
+        {"no flag: nothing sent",
+         {},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+          Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG},
+         {},
+         ""},
+        {"the controller refuses",
+         {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
+           Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_DISABLE}},
+         R"([{"opcode": "0xC2", "command_status": 4}])",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {"0xC2 dlen=512 changed="},
+         ""},
     };
     for (const Row& row : rows) {
         start("settings_controller.json", row.faults);
@@ -281,33 +306,116 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
         std::vector<std::string> sent;
         std::vector<std::string> bootDataArchive;  // numbers after; empty: no state written
     };
-    const char* NUMBER = Core::ATTR_NAME_DRIVE_NUMBER;
+    const char* NUMBER = Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER;
     const Row rows[] = {
-        {"boot and archive exchange", "settings_controller.json", 0, 32, {{NUMBER, "2"}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=0-1,3-31"}, {"2", "1", "0"}},
-        {"the extended table on a controller of 64", "maintenance_controller.json", 1, 64, {{NUMBER, "3"}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=32,34,36,40," + evenOffsets(46, 170)},
+        {"boot and archive exchange",
+         "settings_controller.json",
+         0,
+         32,
+         {{NUMBER, "2"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x56 dlen=512 changed=0-1,3-31"},
+         {"2", "1", "0"}},
+        {"the extended table on a controller of 64",
+         "maintenance_controller.json",
+         1,
+         64,
+         {{NUMBER, "3"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x56 dlen=512 changed=32,34,36,40," + evenOffsets(46, 170)},
          {"0", "3", "2"}},
-        {"its own number: the identity", "settings_controller.json", 1, 32, {{NUMBER, "1"}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "2"}},
-        {"a free number: the drive moves there", "settings_controller.json", 2, 32, {{NUMBER, "9"}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x56 dlen=512 changed=1-31"}, {"0", "1", "9"}},
-        {"no target", "settings_controller.json", 2, 32, {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER}, {}, {}},
-        {"an empty target", "settings_controller.json", 2, 32, {{NUMBER, ""}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
-        {"a non-numeric target", "settings_controller.json", 2, 32, {{NUMBER, "x1"}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
-        {"a negative target", "settings_controller.json", 2, 32, {{NUMBER, "-1"}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
-        {"a target past the table", "settings_controller.json", 2, 32, {{NUMBER, "32"}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
-        {"a target that wraps a short number", "settings_controller.json", 2, 32, {{NUMBER, "65536"}}, "",
-         {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER}, {}, {}},
-        {"a controller of more drives than the record holds", "settings_controller.json", 2, 300, {{NUMBER, "1"}}, "",
-         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, {}, {}},
-        {"the controller refuses", "settings_controller.json", 0, 32, {{NUMBER, "2"}},
-         R"([{"opcode": "0x56", "command_status": 4}])", {Core::ATTR_VALUE_STATUS_FAILURE, ""},
-         {"0x56 dlen=512 changed="}, {}},
+        {"its own number: the identity",
+         "settings_controller.json",
+         1,
+         32,
+         {{NUMBER, "1"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x56 dlen=512 changed=1-31"},
+         {"0", "1", "2"}},
+        {"a free number: the drive moves there",
+         "settings_controller.json",
+         2,
+         32,
+         {{NUMBER, "9"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x56 dlen=512 changed=1-31"},
+         {"0", "1", "9"}},
+        {"no target",
+         "settings_controller.json",
+         2,
+         32,
+         {},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER},
+         {},
+         {}},
+        {"an empty target",
+         "settings_controller.json",
+         2,
+         32,
+         {{NUMBER, ""}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {},
+         {}},
+        {"a non-numeric target",
+         "settings_controller.json",
+         2,
+         32,
+         {{NUMBER, "x1"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {},
+         {}},
+        {"a negative target",
+         "settings_controller.json",
+         2,
+         32,
+         {{NUMBER, "-1"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {},
+         {}},
+        {"a target past the table",
+         "settings_controller.json",
+         2,
+         32,
+         {{NUMBER, "32"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {},
+         {}},
+        {"a target that wraps a short number",
+         "settings_controller.json",
+         2,
+         32,
+         {{NUMBER, "65536"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {},
+         {}},
+        {"a controller of more drives than the record holds",
+         "settings_controller.json",
+         2,
+         300,
+         {{NUMBER, "1"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {},
+         {}},
+        {"the controller refuses",
+         "settings_controller.json",
+         0,
+         32,
+         {{NUMBER, "2"}},
+         R"([{"opcode": "0x56", "command_status": 4}])",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {"0x56 dlen=512 changed="},
+         {}},
     };
     for (const Row& row : rows) {
         start(row.fixture, row.faults);
@@ -373,23 +481,58 @@ TEST_F(MaintenanceOperations, ALabelNamesTheVolumeAndIsKeptOrNothingIsSent)
         std::vector<std::string> sent;
         std::string label;  // of drive 1 afterwards; empty: no state written
     };
-    const char* NAME = Core::ATTR_NAME_LOGICAL_DRIVE_NAME;
+    const char* NAME = Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME;
     const std::string longest(64, 'L');
     const Row rows[] = {
-        {"a new label", {{NAME, "Payroll 2026"}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x57 dlen=512 changed=0,2-15"},
+        {"a new label",
+         {{NAME, "Payroll 2026"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x57 dlen=512 changed=0,2-15"},
          "Payroll 2026"},
-        {"64 characters leave no terminator", {{NAME, longest}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""},
-         {"0x57 dlen=512 changed=0,2-67"}, longest},
-        {"an empty label still names the volume", {{NAME, ""}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""},
-         {"0x57 dlen=512 changed=0,2-3"}, "(empty)"},
-        {"no label", {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
-        {"65 characters", {{NAME, longest + "L"}}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
-        {"a line break", {{NAME, "pay\nroll"}}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
-        {"a byte past ASCII", {{NAME, "caf\xE9"}}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME}, {}, ""},
-        {"the identify read fails", {{NAME, "Payroll"}}, R"([{"opcode": "0x10", "command_status": 4}])",
-         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, {}, ""},
-        {"the label is refused", {{NAME, "Payroll"}}, R"([{"opcode": "0x57", "command_status": 4}])",
-         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, {"0x57 dlen=512 changed="}, ""},
+        {"64 characters leave no terminator",
+         {{NAME, longest}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x57 dlen=512 changed=0,2-67"},
+         longest},
+        {"an empty label still names the volume",
+         {{NAME, ""}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x57 dlen=512 changed=0,2-3"},
+         "(empty)"},
+        {"no label", {}, "", {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
+        {"65 characters",
+         {{NAME, longest + "L"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
+         {},
+         ""},
+        {"a line break",
+         {{NAME, "pay\nroll"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
+         {},
+         ""},
+        {"a byte past ASCII",
+         {{NAME, "caf\xE9"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
+         {},
+         ""},
+        {"the identify read fails",
+         {{NAME, "Payroll"}},
+         R"([{"opcode": "0x10", "command_status": 4}])",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {},
+         ""},
+        {"the label is refused",
+         {{NAME, "Payroll"}},
+         R"([{"opcode": "0x57", "command_status": 4}])",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {"0x57 dlen=512 changed="},
+         ""},
     };
     for (const Row& row : rows) {
         start("maintenance_controller.json", row.faults);
@@ -436,15 +579,17 @@ template <class Operation>
     root->publishDevice(controller);
     controller->publishDevice(drive);
     const Core::OperationReturn result = drive->performOperation(Common::shared_ptr<Core::DeviceOperation>(new Operation()));
-    const std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.finish();
 }
 
 TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
 {
-    const Attributes EXPANSION = {{Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
-    const Attributes MEDIA = {{Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
+    const Attributes EXPANSION = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes MEDIA = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
     struct Row {
         const char* name;
         Attributes attributes;
@@ -454,14 +599,33 @@ TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
         bool restored;                  // the drive's unit status set back to OK in the state
     };
     const Row rows[] = {
-        {"after a failed expansion: bypass", EXPANSION, "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
-        {"media exchanged: accept", MEDIA, "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0xE0 none 0 unit=0x0001"}, true},
+        {"after a failed expansion: bypass",
+         EXPANSION,
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {"0x52 none 0 unit=0x0001"},
+         true},
+        {"media exchanged: accept",
+         MEDIA,
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {"0xE0 none 0 unit=0x0001"},
+         true},
         {"both: the bypass alone",
-         {{Core::ATTR_NAME_EXPAND_FAILURE, "stale"}, {Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
-         "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0x52 none 0 unit=0x0001"}, true},
-        {"neither: nothing sent", {}, "", Core::ATTR_VALUE_STATUS_SUCCESS, {}, false},
-        {"the controller refuses", EXPANSION, R"([{"opcode": "0x52", "command_status": 4}])", Core::ATTR_VALUE_STATUS_FAILURE,
-         {"0x52 none 0 unit=0x0001"}, false},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE, "stale"},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {"0x52 none 0 unit=0x0001"},
+         true},
+        {"neither: nothing sent", {}, "", Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, {}, false},
+        {"the controller refuses",
+         EXPANSION,
+         R"([{"opcode": "0x52", "command_status": 4}])",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         {"0x52 none 0 unit=0x0001"},
+         false},
     };
     for (const Row& row : rows) {
         // The drive is marked failed so that its restoring shows in the state.
@@ -486,22 +650,39 @@ TEST(Reenabling, TheFilterWantsAWorkingArrayAndADisabledDrive)
         Attributes drive;
         const char* reason;
     };
-    const Attributes EXPANSION = {{Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes EXPANSION = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
     const Row rows[] = {
-        {"a split-mirror backup", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}},
+        {"a split-mirror backup",
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
          {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP"},
-          {Core::ATTR_NAME_EXPAND_FAILURE, Core::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
+          {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
          "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"},
-        {"array without a status", {}, EXPANSION, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
-        {"array initialising a drive", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
-         EXPANSION, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
-        {"spare too small counts as working", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
-         EXPANSION, "available"},
-        {"media exchange ready", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}},
-         {{Core::ATTR_NAME_MEDIA_EXCHANGE_READY, Core::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}}, "available"},
-        {"a drive nothing disabled", {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK}},
-         {{Core::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
+        {"array without a status",
+         {},
+         EXPANSION,
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+        {"array initialising a drive",
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
+         EXPANSION,
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"spare too small counts as working",
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
+         EXPANSION,
+         "available"},
+        {"media exchange ready",
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
+         "available"},
+        {"a drive nothing disabled",
+         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
     };
     for (const Row& row : rows) {
         const PhysicalDriveMap none(access);
@@ -527,8 +708,9 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
         bool disabled;
     };
     const Row rows[] = {
-        {"accepted", "", Core::ATTR_VALUE_STATUS_SUCCESS, true},
-        {"refused", R"([{"opcode": "0x89", "command_status": 4}])", Core::ATTR_VALUE_STATUS_FAILURE, false},
+        {"accepted", "", Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, true},
+        {"refused", R"([{"opcode": "0x89", "command_status": 4}])",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, false},
     };
     for (const Row& row : rows) {
         start("settings_controller.json", row.faults);
@@ -545,10 +727,12 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
 
 TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
 {
-    const char* ACTIVE = Core::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
-    const Attributes MAREVOLT = {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-                                 {Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
-                                 {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
+    const char* ACTIVE = Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    const Attributes MAREVOLT = {
+        {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+        {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
+        {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
     struct Row {
         const char* name;
         Attributes attributes;
@@ -556,29 +740,56 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         const char* reason;
     };
     const Row rows[] = {
-        {"a local controller", {{Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_LOCAL}, {Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {Core::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, Core::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
-         nullptr, Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
-        {"no redundancy", {}, nullptr, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
-        {"a standby controller", {{Core::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}}, nullptr,
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
-        {"reports the command", {{Core::ATTR_NAME_REDUNDANT_STATE, Core::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
-          {Core::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, Core::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
-         nullptr, "available"},
+        {"a local controller",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         nullptr,
+         Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"no redundancy",
+         {},
+         nullptr,
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
+        {"a standby controller",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}},
+         nullptr,
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
+        {"reports the command",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         nullptr,
+         "available"},
         {"the model at its firmware", MAREVOLT, "4.42", "available"},
-        {"the model below its firmware", MAREVOLT, "4.41", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
-        {"a firmware text without a number", MAREVOLT, "v5", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"the model below its firmware", MAREVOLT, "4.41",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+        {"a firmware text without a number", MAREVOLT, "v5",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the storage system at its firmware",
-         {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
-          {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
-         "4.86", "available"},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+          {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+         "4.86",
+         "available"},
         {"the storage system below its firmware",
-         {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {Core::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
-          {Core::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
-         "4.85", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+          {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+         "4.85",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the model without a storage-system name",
-         {{Core::ATTR_NAME_REDUNDANT_STATE, ACTIVE}, {Core::ATTR_NAME_CONTROLLER_NAME, Core::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
-         "9.99", Core::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
+         "9.99",
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
     };
     for (const Row& row : rows) {
         // The controller is its own owning device here, so it carries the
@@ -586,7 +797,7 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
         publish(*controller, row.attributes);
         if (row.firmware != nullptr)
-            publish(*controller, {{Core::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
+            publish(*controller, {{Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
         Common::shared_ptr<Core::Filter> filter = Operations::WriteDisableOtherController().pFilterImpl();
         EXPECT_EQ(reasonOf(*filter, controller), row.reason) << row.name;
     }
@@ -632,7 +843,7 @@ std::string hiddenBitOf(const std::string& state, unsigned number)
         operation->setArgument(
             {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
     const Core::OperationReturn result = (wholeArray ? array : first)->performOperation(operation);
-    const std::string status = result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
     checks.finish();
@@ -649,22 +860,52 @@ TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveF
         std::vector<std::string> sent;  // "<opcode> unit=<unit>"
         std::vector<std::string> hidden;  // the bit of drives 1 and 2 in the state; empty: no state
     };
-    const char* VISIBLE = Core::ATTR_NAME_VOLUME_VISIBLE;
+    const char* VISIBLE = Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE;
     const std::vector<std::string> bothDrives = {"0x50 unit=0x0001", "0x51 unit=0x0001", "0x50 unit=0x0002",
                                                  "0x51 unit=0x0002"};
     const Row rows[] = {
-        {"hide one drive", false, {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "", {Core::ATTR_VALUE_STATUS_SUCCESS, ""},
-         {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"2", "0"}},
-        {"show a shown drive: read and written all the same", false, {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_TRUE}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, {"0x50 unit=0x0001", "0x51 unit=0x0001"}, {"0", "0"}},
-        {"hide the whole array", true, {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, "",
-         {Core::ATTR_VALUE_STATUS_SUCCESS, ""}, bothDrives, {"2", "2"}},
-        {"one drive refused: the array fails, the other drive still hidden", true,
-         {{VISIBLE, Core::ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, R"([{"opcode": "0x51", "command_status": 4}])",
-         {Core::ATTR_VALUE_STATUS_FAILURE, ""}, bothDrives, {"0", "2"}},
-        {"no value", true, {}, "", {Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE}, {}, {}},
-        {"a value in other letter case: nothing sent to any drive", true, {{VISIBLE, "attr_value_volume_visible_true"}},
-         "", {Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE}, {}, {}},
+        {"hide one drive",
+         false,
+         {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x50 unit=0x0001", "0x51 unit=0x0001"},
+         {"2", "0"}},
+        {"show a shown drive: read and written all the same",
+         false,
+         {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {"0x50 unit=0x0001", "0x51 unit=0x0001"},
+         {"0", "0"}},
+        {"hide the whole array",
+         true,
+         {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         bothDrives,
+         {"2", "2"}},
+        {"one drive refused: the array fails, the other drive still hidden",
+         true,
+         {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
+         R"([{"opcode": "0x51", "command_status": 4}])",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         bothDrives,
+         {"0", "2"}},
+        {"no value",
+         true,
+         {},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE},
+         {},
+         {}},
+        {"a value in other letter case: nothing sent to any drive",
+         true,
+         {{VISIBLE, "attr_value_volume_visible_true"}},
+         "",
+         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE},
+         {},
+         {}},
     };
     for (const Row& row : rows) {
         start("maintenance_controller.json", row.faults);
@@ -686,28 +927,42 @@ TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveF
 TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
 {
     const ConcreteBMICDevice access(nullptr, false, 32, 128);
-    const Attributes HIDDEN = {{Core::ATTR_NAME_IS_VOLUME_HIDDEN, Core::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
-    const Attributes SHOWN = {{Core::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
+    const Attributes HIDDEN = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
+    const Attributes SHOWN = {
+        {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
     struct Row {
         const char* name;
         std::vector<Attributes> drives;
         const char* reason;
     };
     const Row rows[] = {
-        {"no logical drive", {}, Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
+        {"no logical drive",
+         {},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
         {"all hidden", {HIDDEN, HIDDEN}, "available"},
         {"all shown", {SHOWN, SHOWN}, "available"},
-        {"hidden and shown", {SHOWN, HIDDEN}, Core::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
-        {"a drive initialising", {SHOWN, {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
-        {"the first bad drive decides", {{{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED}},
-                                         {{Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
-         Core::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+        {"hidden and shown",
+         {SHOWN, HIDDEN},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
+        {"a drive initialising",
+         {SHOWN,
+          {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         Interface::ConfigMod::UnavailableOperationReason::
+             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+        {"the first bad drive decides",
+         {{{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED}},
+          {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
     };
     for (const Row& row : rows) {
         Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
         Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
-        publish(*controller, {{"ATTR_NAME_STATUS", Core::ATTR_VALUE_STATUS_OK}});
+        publish(*controller, {{"ATTR_NAME_STATUS", Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}});
         const PhysicalDriveMap none(access);
         Common::shared_ptr<Core::Device> array(new Schema::Array(0, LogicalDriveMap(access), none, none, none, none, none,
                                                                  Schema::Array::LogicalDriveRecords(), 0, 0));
@@ -746,7 +1001,9 @@ struct SEPStep {
         for (const Argument& argument : step.arguments)
             step.operation->setArgument(
                 {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
-        const std::string status = sep->performOperation(step.operation).getValueString(Core::ATTR_NAME_STATUS).c_str();
+        const std::string status = sep->performOperation(step.operation)
+                                       .getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)
+                                       .c_str();
         checks.expect(status == step.status, step.operation->getName().c_str() + std::string(": ") + status);
     }
     for (const auto& [name, value] : expected)
@@ -761,9 +1018,9 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
     auto setMode = [] { return Op(new Operations::WriteSetSEPConfigurationMode()); };
     auto readZoning = [] { return Op(new Operations::ReadSEPZoning()); };
     auto setZoning = [] { return Op(new Operations::WriteSetSEPZoning()); };
-    const char* MODE = Core::ATTR_NAME_CONFIGURATION_MODE;
-    const char* ZONING = Core::ATTR_NAME_ENABLE_SEP_ZONING;
-    const char* OK = Core::ATTR_VALUE_STATUS_SUCCESS;
+    const char* MODE = Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE;
+    const char* ZONING = Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING;
+    const char* OK = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
     struct Row {
         const char* name;
         std::vector<SEPStep> steps;
@@ -773,24 +1030,50 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
     };
     const Row rows[] = {
         {"mode 7 saved, 0 still in force",
-         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}}, OK}, {readMode(), {}, OK}}, "",
-         {{Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
-          {Core::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}},
+         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}}, OK}, {readMode(), {}, OK}},
+         "",
+         {{Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
+          {Interface::StorageMod::SEP::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
+           "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}},
          {"27000700000010000000"}},
         {"an unknown mode is refused, not sent as mode 0",
-         {{setMode(), {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_8"}}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "", {}, {}},
-        {"no mode", {{setMode(), {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING}}, "", {}, {}},
+         {{setMode(),
+           {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_8"}},
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
+         "",
+         {},
+         {}},
+        {"no mode",
+         {{setMode(), {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING}},
+         "",
+         {},
+         {}},
         {"zoning on: saved mode 2 reads back as zoning",
-         {{setZoning(), {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, OK}, {readZoning(), {}, OK}}, "",
-         {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, {"27000200000010000000"}},
-        {"zoning off", {{setZoning(), {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, OK}, {readZoning(), {}, OK}},
-         "", {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, {"27000000000010000000"}},
+         {{setZoning(), {{ZONING, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, OK},
+          {readZoning(), {}, OK}},
+         "",
+         {{ZONING, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
+         {"27000200000010000000"}},
+        {"zoning off",
+         {{setZoning(), {{ZONING, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}}, OK},
+          {readZoning(), {}, OK}},
+         "",
+         {{ZONING, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE}},
+         {"27000000000010000000"}},
         {"an unknown zoning text is refused and not published",
-         {{setZoning(), {{ZONING, "ATTR_VALUE_ENABLE_SEP_ZONING_MAYBE"}}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID}}, "",
-         {{ZONING, ""}}, {}},
+         {{setZoning(),
+           {{ZONING, "ATTR_VALUE_ENABLE_SEP_ZONING_MAYBE"}},
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
+         "",
+         {{ZONING, ""}},
+         {}},
         {"a refused zoning write leaves the processor's value alone",
-         {{setZoning(), {{ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}, Core::ATTR_VALUE_STATUS_FAILURE}},
-         R"([{"code": "0x8005", "opcode": "0x27", "scsi_status": 2}])", {{ZONING, ""}}, {"27000200000010000000"}},
+         {{setZoning(),
+           {{ZONING, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
+           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE}},
+         R"([{"code": "0x8005", "opcode": "0x27", "scsi_status": 2}])",
+         {{ZONING, ""}},
+         {"27000200000010000000"}},
     };
     for (const Row& row : rows) {
         environment("scsi_targets.json", row.faults);
@@ -807,27 +1090,32 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
 TEST_F(MaintenanceOperations, TheSavedProcessorModeIsReadByTheNextRun)
 {
     using Op = Common::shared_ptr<Core::DeviceOperation>;
-    const char* OK = Core::ATTR_VALUE_STATUS_SUCCESS;
+    const char* OK = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
     // The scratch folder starts empty, and each re-executed child walks this
     // body up to its own step: nothing here may remove the state file.
     environment("scsi_targets.json", "", {{"KRNVXM_STATE", file("state.json")}});
     // One process saves mode 7; each later one is a fresh start of the
     // library on the state file.
-    EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::WriteSetSEPConfigurationMode()),
-                                   {{Core::ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}},
-                                   OK}},
-                                 {}));
+    EXPECT_CHILD_PASSES(
+        runOnSEP({{Op(new Operations::WriteSetSEPConfigurationMode()),
+                   {{Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_7"}},
+                   OK}},
+                 {}));
     EXPECT_NE(state().find("\"sep_saved_mode\": 7"), std::string::npos) << state();
-    EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::ReadSEPConfigurationMode()), {}, OK}},
-                                 {{Core::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
-                                  {Core::ATTR_NAME_CURRENT_CONFIGURATION_MODE, "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}}));
+    EXPECT_CHILD_PASSES(runOnSEP(
+        {{Op(new Operations::ReadSEPConfigurationMode()), {}, OK}},
+        {{Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE, "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7"},
+         {Interface::StorageMod::SEP::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
+          "ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0"}}));
     // Zoning shares the register: switched on, the next run reads it on.
     EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::WriteSetSEPZoning()),
-                                   {{Core::ATTR_NAME_ENABLE_SEP_ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
+                                   {{Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING,
+                                     Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
                                    OK}},
                                  {}));
     EXPECT_CHILD_PASSES(runOnSEP({{Op(new Operations::ReadSEPZoning()), {}, OK}},
-                                 {{Core::ATTR_NAME_ENABLE_SEP_ZONING, Core::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}));
+                                 {{Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING,
+                                   Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}}));
 }
 
 TEST(ProcessorFeatures, OfferedOnlyForTheProductAndFirmwareThatKnowThem)
@@ -949,9 +1237,18 @@ TEST_F(MaintenanceOperations, BlinkingTheControllerWritesTheMaintenanceBlockBack
         const char* duration;  // in the state's maintenance page; empty: no state
     };
     const Row rows[] = {
-        {"five seconds", {{Core::ATTR_NAME_BLINK_INTERVAL, "5"}}, "", Core::ATTR_VALUE_STATUS_SUCCESS, {"0x17", "0x16"}, "51"},
-        {"the write refused", {{Core::ATTR_NAME_BLINK_INTERVAL, "5"}}, R"([{"opcode": "0x16", "command_status": 4}])",
-         Core::ATTR_VALUE_STATUS_FAILURE, {"0x17", "0x16"}, ""},
+        {"five seconds",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL, "5"}},
+         "",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         {"0x17", "0x16"},
+         "51"},
+        {"the write refused",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL, "5"}},
+         R"([{"opcode": "0x16", "command_status": 4}])",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         {"0x17", "0x16"},
+         ""},
     };
     for (const Row& row : rows) {
         start("settings_controller.json", row.faults);

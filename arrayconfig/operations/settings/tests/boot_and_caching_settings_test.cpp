@@ -13,27 +13,27 @@
 #include <vector>
 
 #include "commands/bmic_traits.h"
-#include "commands/command_names.h"
 #include "commands/controller_commands.h"
 #include "commands/library_rom_variables.h"
-#include "core/attributes.h"
-#include "discovery/discovery_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "schema/array_controller.h"
-#include "schema/logical_drive.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
 #include "common/rom_variables.h"
+#include "core/attributes.h"
 #include "discovery/capability_mask.h"
-#include "operations/settings/settings_names.h"
-#include "testing/boot_device_image.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_logical_drive_acceleration.h"
 #include "operations/settings/write_manage_ssd_caching.h"
 #include "operations/settings/write_set_boot_controller.h"
 #include "operations/settings/write_set_boot_device.h"
 #include "operations/settings/write_set_boot_volume.h"
+#include "schema/array_controller.h"
+#include "schema/logical_drive.h"
+#include "testing/boot_device_image.h"
 #include "testing/schema_tree.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace boot_and_caching_settings_test {
 
@@ -94,11 +94,11 @@ struct BootTree {
     {
         top = root();
         controller = attach(top, SchemaTree::controller("slot3"));
-        publish(controller, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK");
+        publish(controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK");
         publish(controller, "ATTR_NAME_BOOT_VOLUME_PRIMARY", "00000000000000000000000000000000");
         publish(controller, "ATTR_NAME_BOOT_VOLUME_SECONDARY", "00000000000000000000000000000000");
         array = attach(controller, SchemaTree::array(0, {0, 1}));
-        publish(array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK");
+        publish(array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK");
         drive = attach(array, logicalDrive(0));
         publish(drive, "ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", VOLUME);
     }
@@ -118,18 +118,25 @@ TEST(BootVolume, TheFilterSaysWhyAControllerCannotChooseOne)
     };
     const Row rows[] = {
         {"local controller with a working array", [](BootTree&) {}, ""},
-        {"remote controller", [](BootTree& t) { publish(t.controller, Core::ATTR_NAME_LOCATION, "ATTR_VALUE_LOCATION_REMOTE"); },
-         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
-        {"fibre channel controller", [](BootTree& t) { publish(t.controller, "ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_FIBRE"); },
-         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
-        {"firmware without boot volumes",
+        {"remote controller",
          [](BootTree& t) {
-             t.controller->unpublishAttribute("ATTR_NAME_BOOT_VOLUME_PRIMARY");
+             publish(t.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+                     "ATTR_VALUE_LOCATION_REMOTE");
          },
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
-        {"every array failed", [](BootTree& t) { publish(t.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"); },
+        {"fibre channel controller",
+         [](BootTree& t) { publish(t.controller, "ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_FIBRE"); },
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+        {"firmware without boot volumes",
+         [](BootTree& t) { t.controller->unpublishAttribute("ATTR_NAME_BOOT_VOLUME_PRIMARY"); },
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+        {"every array failed",
+         [](BootTree& t) {
+             publish(t.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+         },
          "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK"},
-        {"an array without a status does not count", [](BootTree& t) { t.array->unpublishAttribute(Core::ATTR_NAME_STATUS); },
+        {"an array without a status does not count",
+         [](BootTree& t) { t.array->unpublishAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS); },
          "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK"},
     };
     for (const Row& row : rows) {
@@ -173,7 +180,7 @@ TEST(BootVolume, OnlyAVolumeTheControllerOffersBecomesTheBootVolume)
         Operations::WriteSetBootVolume operation;
         setArguments(operation, row.arguments);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*tree.controller));
-        EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), row.status);
         EXPECT_EQ(text(result, "ATTR_NAME_ARGUMENT_NAME"), row.argument);
     }
 }
@@ -184,7 +191,7 @@ TEST(BootVolume, TheArgumentTreeOffersUsableVolumesAndMarksTheCurrentOnes)
     publish(tree.controller, "ATTR_NAME_BOOT_VOLUME_SECONDARY", BootTree::VOLUME);
     const Ptr failed = attach(tree.array, logicalDrive(1));
     publish(failed, "ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "600508B1001C5A3F2B8D4E6A7C9E0F12");
-    publish(failed, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+    publish(failed, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
     Operations::WriteSetBootVolume operation;
     const auto root = operation.buildCapabilities(tree.controller);
     // PRIMARY (default) and SECONDARY, each with LOCAL (default) and REMOTE,
@@ -223,17 +230,19 @@ struct StandInTree {
         publishPrivate(controller, "ATTR_NAME_IO_BYPASS_SUPPORTED", "ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE");
         const Ptr arrayA = attach(controller, SchemaTree::array(0, {0, 1}));
         const Ptr drive0 = attach(arrayA, logicalDrive(0));
-        publish(drive0, Core::ATTR_NAME_DRIVE_NUMBER, "0");
-        publish(drive0, Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+        publish(drive0, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, "0");
+        publish(drive0, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
         array = attach(controller, SchemaTree::array(2, {6, 7, 8, 9}));
         publish(array, "ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_DATA");
         publish(array, "ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS_SSD");
-        publish(array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK");
+        publish(array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK");
         publish(array, "ATTR_NAME_ACCELERATION_MODE", mode);
         drive = attach(array, logicalDrive(3));
-        publish(drive, Core::ATTR_NAME_DRIVE_NUMBER, "3");
+        publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, "3");
         if (acceleratorOn3)
-            publish(drive, Core::ATTR_NAME_ARRAY_ACCELERATOR, Core::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+            publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
     }
     Schema::ArrayController& access() { return dynamic_cast<Schema::ArrayController&>(*controller); }
     Ptr top;
@@ -266,11 +275,11 @@ struct AccelerationRow {
     if (!row.otherDriveOn)
         for (auto array = tree.controller->childrenBegin(); array != tree.controller->childrenEnd(); ++array)
             for (auto drive = (*array)->childrenBegin(); drive != (*array)->childrenEnd(); ++drive)
-                if ((*drive)->getValueString(Core::ATTR_NAME_DRIVE_NUMBER) == "0")
-                    (*drive)->unpublishAttribute(Core::ATTR_NAME_ARRAY_ACCELERATOR);
+                if ((*drive)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) == "0")
+                    (*drive)->unpublishAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR);
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*tree.array));
-    checks.expect(text(result, Core::ATTR_NAME_STATUS) == row.status,
-                  std::string("status ") + text(result, Core::ATTR_NAME_STATUS));
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == row.status,
+                  std::string("status ") + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
     // What the stand-in answers now.
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> record(3);
     checks.expect(record.execute(tree.access()), "sense logical drive 3");
@@ -378,7 +387,12 @@ TEST(LogicalDriveAccelerationFilter, OnlySolidStateDataArraysOnABypassController
     };
     const Row rows[] = {
         {"solid-state data array", [](StandInTree&) {}, ""},
-        {"initialising logical drive", [](StandInTree& t) { publish(t.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"); }, ""},
+        {"initialising logical drive",
+         [](StandInTree& t) {
+             publish(t.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                     "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE");
+         },
+         ""},
         {"spinning drives", [](StandInTree& t) { publish(t.array, "ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"); },
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
         {"controller without the bypass",
@@ -386,7 +400,10 @@ TEST(LogicalDriveAccelerationFilter, OnlySolidStateDataArraysOnABypassController
              publishPrivate(t.controller, "ATTR_NAME_IO_BYPASS_SUPPORTED", "ATTR_VALUE_IO_BYPASS_SUPPORTED_FALSE");
          },
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
-        {"failed array", [](StandInTree& t) { publish(t.array, Core::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"); },
+        {"failed array",
+         [](StandInTree& t) {
+             publish(t.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+         },
          "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK"},
     };
     for (const Row& row : rows) {
@@ -416,7 +433,8 @@ struct CachingRow {
     Operations::WriteManageSSDCaching operation;
     setArguments(operation, row.arguments);
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::LogicalDrive&>(*tree.drive));
-    checks.expect(text(result, Core::ATTR_NAME_STATUS) == row.status, std::string("status ") + text(result, Core::ATTR_NAME_STATUS));
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == row.status,
+                  std::string("status ") + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
     checks.finish();
 }
 
@@ -477,10 +495,12 @@ TEST(SSDCachingOffer, OnlyWithTheDebugSwitchAndOnlyOnAPrimary)
     EXPECT_EQ(reason(), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED");
     Switches::m_EnableAcousticDebug = true;
     EXPECT_EQ(reason(), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME");
-    publish(tree.drive, Core::ATTR_NAME_CACHING_ASSOCIATION, Core::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    publish(tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
     EXPECT_EQ(reason(), "");
     // A RAID 0 primary is offered the unsafe write-back, not the safe one.
-    publish(tree.drive, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_0);
+    publish(tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
     const auto root = operation.buildCapabilities(tree.drive);
     std::vector<std::string> policies;
     const auto policy = *root->childrenBegin();
@@ -533,7 +553,8 @@ struct BootControllerRow {
     }
     Operations::WriteSetBootController operation;
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
-    checks.expect(text(result, Core::ATTR_NAME_STATUS) == row.status, "status " + text(result, Core::ATTR_NAME_STATUS));
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == row.status,
+                  "status " + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
     checks.expect(text(result, "ATTR_NAME_ARGUMENT_NAME") == row.argument, "argument name");
     Common::setRomVariableStore(nullptr);
     checks.finish();
@@ -615,7 +636,8 @@ struct BootDeviceRow {
     }
     setArguments(operation, row.arguments);
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ModRoot&>(*top));
-    checks.expect(text(result, Core::ATTR_NAME_STATUS) == row.status, "status " + text(result, Core::ATTR_NAME_STATUS));
+    checks.expect(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == row.status,
+                  "status " + text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
     Common::setRomVariableStore(nullptr);
     Common::setPhysicalMemoryPath(nullptr);
     checks.finish();
@@ -675,14 +697,16 @@ TEST(BootOrderOffer, NeitherWithoutRomVariablesNorTheBootDeviceWithoutTheExperim
     EXPECT_EQ(reason(bootController, controller), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED");
     EXPECT_EQ(reason(bootDevice, top), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED");
     // Without the variables nothing is changed, and the results say why.
-    EXPECT_EQ(text(bootController.visit(dynamic_cast<Schema::ArrayController&>(*controller)), Core::ATTR_NAME_STATUS),
+    EXPECT_EQ(text(bootController.visit(dynamic_cast<Schema::ArrayController&>(*controller)),
+                   Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
               "ATTR_VALUE_STATUS_NOT_SUPPORTED");
-    EXPECT_EQ(text(bootDevice.visit(dynamic_cast<Schema::ModRoot&>(*top)), Core::ATTR_NAME_STATUS),
+    EXPECT_EQ(text(bootDevice.visit(dynamic_cast<Schema::ModRoot&>(*top)),
+                   Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
               "ATTR_VALUE_STATUS_NOT_SUPPORTED");
     Common::setRomVariableStore(&store);
     EXPECT_EQ(reason(bootController, controller), "");
     EXPECT_EQ(reason(bootDevice, top), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED");
-    publish(controller, Core::ATTR_NAME_LOCATION, "ATTR_VALUE_LOCATION_REMOTE");
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, "ATTR_VALUE_LOCATION_REMOTE");
     EXPECT_EQ(reason(bootController, controller), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
     Switches::m_EnableExperimental = true;
     EXPECT_EQ(reason(bootDevice, top), "");
@@ -710,8 +734,11 @@ TEST(BootOrderOffer, NeitherWithoutRomVariablesNorTheBootDeviceWithoutTheExperim
         const Core::OperationReturn result = dynamic_cast<Schema::VisitorStorageSystem&>(operation).visit(
             dynamic_cast<Schema::StorageSystem&>(*box));
         checks.expect(result.isSuccess(), "the lock command");
-        checks.expect(std::string(box->getValueString(Core::ATTR_NAME_LOCK_STATE).c_str()) == state,
-                      "after " + std::string(take ? "lock" : "unlock") + ": " + box->getValueString(Core::ATTR_NAME_LOCK_STATE).c_str());
+        checks.expect(
+            std::string(box->getValueString(Interface::ConfigMod::StorageSystem::ATTR_NAME_LOCK_STATE).c_str()) ==
+                state,
+            "after " + std::string(take ? "lock" : "unlock") + ": " +
+                box->getValueString(Interface::ConfigMod::StorageSystem::ATTR_NAME_LOCK_STATE).c_str());
     }
     checks.expect(unlock.pFilterImpl()->apply(box).isAvailable() == (steps.back().second == "ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS"),
                   "unlock offered only while this host holds the lock");

@@ -13,11 +13,12 @@
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
-#include "operations/settings/settings_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "operations/settings/write_set_hba_mode.h"
 #include "testing/schema_tree.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace hba_mode_test {
 
@@ -41,16 +42,20 @@ void runStep(const Step& step)
     ChildChecks checks;
     const Ptr top = root();
     const Ptr controller = attach(top, SchemaTree::controller("slot3", StandInHandles::controller()));
-    publish(controller, Core::ATTR_NAME_HBA_MODE_SUPPORTED, Core::ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE);
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE);
     if (step.logicalDriveInTree)
         attach(attach(controller, SchemaTree::array(0, {0, 1})), logicalDrive(0));
     Operations::WriteSetHBAMode operation;
     if (*step.mode != '\0')
         operation.setArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_HBA_MODE, Core::AttributeValue(step.mode))));
+            Core::DeviceOperation::eActionApply,
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE,
+                                Core::AttributeValue(step.mode))));
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
-    checks.expect(result.getValueString(Core::ATTR_NAME_STATUS) == step.status,
-                  std::string("status ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == step.status,
+        std::string("status ") + result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str());
     checks.expect(result.getValueString("ATTR_NAME_OPERATION_FAILURE_REASON") == step.reason,
                   std::string("reason ") + result.getValueString("ATTR_NAME_OPERATION_FAILURE_REASON").c_str());
     checks.finish();
@@ -80,10 +85,21 @@ TEST_F(HbaMode, BothBitsSwitchTogetherAndNeverOverLogicalDrives)
     StandInTest::writeFile(fixture, text);
 
     const Step steps[] = {
-        {"enable over a logical drive", true, Core::ATTR_VALUE_HBA_MODE_ENABLE, "ATTR_VALUE_STATUS_FAILED",
-         Core::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_LOGICAL_DRIVES, {}, 0x41},
+        {"enable over a logical drive",
+         true,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE,
+         "ATTR_VALUE_STATUS_FAILED",
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_LOGICAL_DRIVES,
+         {},
+         0x41},
         {"no mode given", false, "", "ATTR_VALUE_STATUS_SUCCESS", "", {"0x64"}, 0x41},
-        {"enable", false, Core::ATTR_VALUE_HBA_MODE_ENABLE, "ATTR_VALUE_STATUS_SUCCESS", "", {"0x64", "0x63"}, 0x4D},
+        {"enable",
+         false,
+         Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE,
+         "ATTR_VALUE_STATUS_SUCCESS",
+         "",
+         {"0x64", "0x63"},
+         0x4D},
         {"disable", false, "ATTR_VALUE_HBA_MODE_DISABLE", "ATTR_VALUE_STATUS_SUCCESS", "", {"0x64", "0x63"}, 0x41},
     };
     for (const Step& step : steps) {

@@ -11,7 +11,12 @@
 
 #include "common/rom_variables.h"
 #include "core/attributes.h"
-#include "operations/settings/settings_names.h"
+#include "interface/config_mod/storage_system.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 #include "operations/settings/write_lock_storage_system.h"
 #include "operations/settings/write_manage_advanced_controller_parameters.h"
 #include "operations/settings/write_manage_array_accelerator.h"
@@ -20,12 +25,8 @@
 #include "operations/settings/write_set_preferred_path.h"
 #include "operations/settings/write_set_spare_mode.h"
 #include "operations/settings/write_set_split_read_cache.h"
-#include "reads/controller_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
 #include "schema/array_controller.h"
 #include "testing/device_tree_builders.h"
-#include "texts/presentation_names.h"
 
 namespace settings_arguments_test {
 
@@ -67,7 +68,7 @@ struct Refusal {
 
 void expectRefused(const Refusal& row, const Core::OperationReturn& result)
 {
-    EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.status);
+    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), row.status);
     EXPECT_EQ(text(result, "ATTR_NAME_ARGUMENT_NAME"), row.argument);
 }
 
@@ -90,61 +91,123 @@ void expectRows(const Refusal (&rows)[Count], MakeMachine makeMachine)
 DevicePtr cachedController(Tree& tree)
 {
     const DevicePtr controller = attach(tree.root(), newController("1"));
-    publishPrivate(controller, Core::ATTR_NAME_HAS_SPLITCACHE, Core::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
-    publish(controller, Core::ATTR_NAME_CACHE_BOARD_PRESENT, Core::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
-    publish(controller, Core::ATTR_NAME_BATTERY_PACK_COUNT, "1");
-    publish(controller, Core::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
-    publish(controller, Core::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
-    publish(controller, Core::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
+    publishPrivate(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                   Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT, "1");
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
     return controller;
 }
 
 TEST(SettingsArguments, ControllerParametersRefuseReadSharesTheyCannotSplit)
 {
-    const char* const INVALID = Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
+    const char* const INVALID = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
-        {"negative", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"beyond all", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"below the published minimum", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}}, INVALID,
-         Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"above the published maximum", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}}, INVALID,
-         Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"not a number", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"empty", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}}, INVALID, Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
-        {"ratio with a write share beyond 100", {{Core::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}}, INVALID,
-         Core::ATTR_NAME_CACHE_RATIO},
-        {"ratio with a negative read share", {{Core::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}}, INVALID,
-         Core::ATTR_NAME_CACHE_RATIO},
-        {"a share in range is sent", {{Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}}, SENT, ""},
+        {"negative",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"beyond all",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"below the published minimum",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"above the published maximum",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"not a number",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"empty",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+        {"ratio with a write share beyond 100",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO},
+        {"ratio with a negative read share",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO},
+        {"a share in range is sent",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}},
+         SENT,
+         ""},
     };
     expectRows<Operations::WriteManageControllerParameters, Schema::ArrayController>(rows, cachedController);
 }
 
 TEST(SettingsArguments, AdvancedParametersAndBoxNameRefuseTextsTheyWouldMisread)
 {
-    const char* const INVALID = Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
+    const char* const INVALID = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
-        {"queue depth not offered", {{Core::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}}, INVALID,
-         Core::ATTR_NAME_QUEUE_DEPTH},
-        {"elevator misspelt", {{Core::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}}, INVALID,
-         Core::ATTR_NAME_ELEVATOR_SORT},
-        {"delay not a number", {{Core::ATTR_NAME_MNP_DELAY, "abc"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
-        {"delay negative", {{Core::ATTR_NAME_MNP_DELAY, "-1"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
-        {"delay beyond a day", {{Core::ATTR_NAME_MNP_DELAY, "5000"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
-        {"delay with letters", {{Core::ATTR_NAME_MNP_DELAY, "30m"}}, INVALID, Core::ATTR_NAME_MNP_DELAY},
+        {"queue depth not offered",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH},
+        {"elevator misspelt",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT},
+        {"delay not a number",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "abc"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+        {"delay negative",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "-1"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+        {"delay beyond a day",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "5000"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+        {"delay with letters",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "30m"}},
+         INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
         {"valid values are sent",
-         {{Core::ATTR_NAME_QUEUE_DEPTH, Core::ATTR_VALUE_QUEUE_DEPTH_16}, {Core::ATTR_NAME_MNP_DELAY, "1440"}},
-         SENT, ""},
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_16},
+          {Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "1440"}},
+         SENT,
+         ""},
     };
     expectRows<Operations::WriteManageAdvancedControllerParameters, Schema::ArrayController>(rows, cachedController);
 
     const Refusal names[] = {
-        {"line feed", {{Core::ATTR_NAME_BOX_NAME, "SHELF\nController= SLOT 9"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
-        {"tab", {{Core::ATTR_NAME_BOX_NAME, "A\tB"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
-        {"INI separator", {{Core::ATTR_NAME_BOX_NAME, "A=B"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
-        {"XML markup", {{Core::ATTR_NAME_BOX_NAME, "<A>"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
-        {"byte above ASCII", {{Core::ATTR_NAME_BOX_NAME, "SHELF\xC3\xA9"}}, INVALID, Core::ATTR_NAME_BOX_NAME},
-        {"printable name is sent", {{Core::ATTR_NAME_BOX_NAME, "SHELF 2-A (rack_4)"}}, SENT, ""},
+        {"line feed",
+         {{Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, "SHELF\nController= SLOT 9"}},
+         INVALID,
+         Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME},
+        {"tab",
+         {{Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, "A\tB"}},
+         INVALID,
+         Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME},
+        {"INI separator",
+         {{Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, "A=B"}},
+         INVALID,
+         Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME},
+        {"XML markup",
+         {{Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, "<A>"}},
+         INVALID,
+         Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME},
+        {"byte above ASCII",
+         {{Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, "SHELF\xC3\xA9"}},
+         INVALID,
+         Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME},
+        {"printable name is sent",
+         {{Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, "SHELF 2-A (rack_4)"}},
+         SENT,
+         ""},
     };
     expectRows<Operations::WriteManageBoxName, Schema::StorageSystem>(
         names, [](Tree& tree) { return attach(tree.root(), newStorageSystem("SN1")); });
@@ -153,12 +216,20 @@ TEST(SettingsArguments, AdvancedParametersAndBoxNameRefuseTextsTheyWouldMisread)
 TEST(SettingsArguments, SpareModeNeedsOneOfItsTwoModes)
 {
     const Refusal rows[] = {
-        {"missing", {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, Core::ATTR_NAME_SPARE_MODE},
-        {"unknown", {{Core::ATTR_NAME_SPARE_MODE, "ATTR_VALUE_SPARE_MODE_ROAMING"}}, Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-         Core::ATTR_NAME_SPARE_MODE},
+        {"missing",
+         {},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE},
+        {"unknown",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, "ATTR_VALUE_SPARE_MODE_ROAMING"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE},
         // The tree says legacy; the controller's block is read all the same.
-        {"legacy is read from the controller", {{Core::ATTR_NAME_SPARE_MODE, Core::ATTR_VALUE_SPARE_MODE_LEGACY}},
-         SENT, ""},
+        {"legacy is read from the controller",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY}},
+         SENT,
+         ""},
     };
     expectRows<Operations::WriteSetSpareMode, Schema::ArrayController>(rows, cachedController);
 }
@@ -178,11 +249,12 @@ ReadShareClass readShareClass(const DevicePtr& controller)
     const Common::shared_ptr<Core::Capability> root = operation.buildCapabilities(controller);
     ReadShareClass found;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child)
-        if (text(**child, Core::ATTR_NAME_ATTRIBUTE_NAME) == Core::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
+        if (text(**child, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) ==
+            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
             found.present = true;
-            found.minimum = text(**child, Core::ATTR_NAME_MINIMUM_VALUE);
-            found.maximum = text(**child, Core::ATTR_NAME_MAXIMUM_VALUE);
-            found.increment = text(**child, Core::ATTR_NAME_CACHE_RATIO_INCREMENT);
+            found.minimum = text(**child, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE);
+            found.maximum = text(**child, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
+            found.increment = text(**child, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT);
         }
     return found;
 }
@@ -200,12 +272,39 @@ TEST(SettingsCapabilities, TheReadShareIsOfferedOnlyWhereTheCacheCanBeSplit)
     const Row rows[] = {
         {"a quarter not backed", {}, true, "25", "75", "5"},
         {"no-battery write cache backs it all",
-         {{Core::ATTR_NAME_NO_BATTERY_WRITE_CACHE, Core::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED}}, true, "0", "100", "5"},
-        {"remote controller", {{Core::ATTR_NAME_LOCATION, Core::ATTR_VALUE_LOCATION_REMOTE}}, true, "25", "75", "10"},
-        {"no battery", {{Core::ATTR_NAME_BATTERY_PACK_COUNT, "0"}}, false, "", "", ""},
-        {"no cache board", {{Core::ATTR_NAME_CACHE_BOARD_PRESENT, "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"}}, false, "", "", ""},
+         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+           Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED}},
+         true,
+         "0",
+         "100",
+         "5"},
+        {"remote controller",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE}},
+         true,
+         "25",
+         "75",
+         "10"},
+        {"no battery",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT, "0"}},
+         false,
+         "",
+         "",
+         ""},
+        {"no cache board",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+           "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"}},
+         false,
+         "",
+         "",
+         ""},
         // Without a size there is no share to offer, rather than a division by zero.
-        {"no cache size", {{Core::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}}, false, "", "", ""},
+        {"no cache size",
+         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}},
+         false,
+         "",
+         "",
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -372,12 +471,14 @@ TEST(SettingsLock, RepliesMoveTheLockStateAndUnlockNeedsOurLock)
         const char* state;  // null: the reply leaves the state alone
     };
     const Row rows[] = {
-        {"lock granted", true, 1, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
-        {"lock already ours", true, 8, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
-        {"lock held by another host", true, 4, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
+        {"lock granted", true, 1, Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
+        {"lock already ours", true, 8, Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS},
+        {"lock held by another host", true, 4,
+         Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
         {"lock answered 0", true, 0, nullptr},
-        {"unlock done", false, 1, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE},
-        {"unlock of another host's lock", false, 4, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
+        {"unlock done", false, 1, Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE},
+        {"unlock of another host's lock", false, 4,
+         Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER},
         {"unlock answered 8", false, 8, nullptr},
     };
     for (const Row& row : rows) {
@@ -391,12 +492,14 @@ TEST(SettingsLock, RepliesMoveTheLockStateAndUnlockNeedsOurLock)
     const DevicePtr box = attach(tree.root(), newStorageSystem("SN1"));
     Operations::WriteUnlockStorageSystem unlock;
     EXPECT_FALSE(unlock.getFilter()->apply(box).isAvailable());
-    publish(box, Core::ATTR_NAME_LOCK_STATE, Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
+    publish(box, Interface::ConfigMod::StorageSystem::ATTR_NAME_LOCK_STATE,
+            Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
     EXPECT_TRUE(unlock.getFilter()->apply(box).isAvailable());
     // A lock the controller never answered leaves the state as it was.
     Operations::WriteLockStorageSystem lock;
     EXPECT_FALSE(lock.visit(dynamic_cast<Schema::StorageSystem&>(*box)).isSuccess());
-    EXPECT_EQ(text(*box, Core::ATTR_NAME_LOCK_STATE), Core::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
+    EXPECT_EQ(text(*box, Interface::ConfigMod::StorageSystem::ATTR_NAME_LOCK_STATE),
+              Interface::ConfigMod::StorageSystem::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS);
 }
 
 // The system ROM's variables as a map; writes can be made to fail.
@@ -434,14 +537,37 @@ TEST(SettingsSplitReadCache, TheSizeGoesToTheRomVariableOrTheResultSaysWhyNot)
     };
     const Row rows[] = {
         // Without the ROM's variables nothing is written, which is no success.
-        {"no variables", false, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}},
-         Core::ATTR_VALUE_STATUS_NOT_SUPPORTED, 0},
-        {"64 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, Core::ATTR_VALUE_STATUS_SUCCESS, 1},
-        {"128 MB", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_128MB"}}, Core::ATTR_VALUE_STATUS_SUCCESS, 2},
-        {"a size not offered", true, false, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_256MB"}},
-         Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, 0},
-        {"missing", true, false, {}, Core::ATTR_VALUE_STATUS_ARGUMENT_MISSING, 0},
-        {"write refused", true, true, {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}}, Core::ATTR_VALUE_STATUS_FAILURE, 0},
+        {"no variables",
+         false,
+         false,
+         {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+         0},
+        {"64 MB",
+         true,
+         false,
+         {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         1},
+        {"128 MB",
+         true,
+         false,
+         {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_128MB"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         2},
+        {"a size not offered",
+         true,
+         false,
+         {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_256MB"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         0},
+        {"missing", true, false, {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, 0},
+        {"write refused",
+         true,
+         true,
+         {{"ATTR_NAME_KRHRAC", "ATTR_VALUE_KRHRAC_64MB"}},
+         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -454,7 +580,7 @@ TEST(SettingsSplitReadCache, TheSizeGoesToTheRomVariableOrTheResultSaysWhyNot)
         setArguments(operation, row.arguments);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::ArrayController&>(*controller));
         Common::setRomVariableStore(nullptr);
-        EXPECT_EQ(text(result, Core::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), row.status);
         EXPECT_EQ(rom.variables["KRHRRAC"], row.byte);
     }
 }

@@ -14,13 +14,13 @@
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
 #include "core/attributes.h"
-#include "reads/controller_read_names.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
+#include "operations/settings/write_manage_controller_parameters.h"
 #include "schema/array_controller.h"
+#include "testing/schema_tree.h"
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
-#include "operations/settings/settings_names.h"
-#include "operations/settings/write_manage_controller_parameters.h"
-#include "testing/schema_tree.h"
 
 namespace surface_analysis_settings_test {
 
@@ -53,11 +53,13 @@ void setHighPriority(const Row& row)
     Operations::WriteManageControllerParameters operation;
     operation.setArgument(Core::DeviceOperation::Argument(
         Core::DeviceOperation::eActionApply,
-        Core::AttributePair(Core::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
-                            Core::AttributeValue(Core::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH))));
+        Core::AttributePair(
+            Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH))));
     const Core::OperationReturn result = operation.visit(access);
-    checks.expect(result.isSuccess() == row.success,
-                  std::string("status ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        result.isSuccess() == row.success,
+        std::string("status ") + result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str());
     if (row.success && row.offset != 0) {
         SenseControllerCommand<SenseSurfaceStatusTrait> sense;
         checks.expect(sense.execute(access), "sense surface status");

@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
-#include "discovery/discovery_names.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "operations/staged/virtual_array.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/storage_system_read.h"
-#include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
 #include "testing/schema_tree.h"
@@ -56,22 +53,23 @@ struct Machine {
     Machine(std::initializer_list<unsigned> drives, const std::vector<Volume>& list, std::uint64_t cache = 0)
     {
         controller = attach(root, SchemaTree::controller("slot1"));
-        publishNumber(controller, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT, 12);
-        publishNumber(controller, Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, cache);
+        publishNumber(controller, Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT, 12);
+        publishNumber(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, cache);
         array = attach(controller, SchemaTree::array(0, drives));
-        publishNumber(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, 100000);
-        publishNumber(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, 100);
+        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, 100000);
+        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, 100);
         for (const Volume& volume : list) {
             Ptr drive = attach(array, logicalDrive(static_cast<std::uint16_t>(volume.number)));
-            publishNumber(drive, Core::ATTR_NAME_DRIVE_NUMBER, volume.number);
-            publish(drive, Core::ATTR_NAME_RAID, volume.raid);
-            publishNumber(drive, Core::ATTR_NAME_STRIPE_SIZE, volume.stripe);
-            publishNumber(drive, Core::ATTR_NAME_USEABLE_BLOCKS, volume.usable);
-            publishNumber(drive, Core::ATTR_NAME_BLOCKS_PER_DRIVE, volume.blocksPerDrive);
-            publishNumber(drive, Core::ATTR_NAME_DATA_OFFSET, volume.offset);
-            publishNumber(drive, Core::ATTR_NAME_SECTORS, volume.sectors);
+            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, volume.number);
+            publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, volume.raid);
+            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, volume.stripe);
+            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, volume.usable);
+            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE,
+                          volume.blocksPerDrive);
+            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, volume.offset);
+            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, volume.sectors);
             if (volume.groups != 0)
-                publishNumber(drive, Core::ATTR_NAME_PARITY_GROUP_COUNT, volume.groups);
+                publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, volume.groups);
             volumes.push_back(drive);
         }
     }
@@ -96,7 +94,8 @@ std::vector<int> commitOrder(VirtualArray& staged, bool& complete)
 
 TEST(StagedModel, BuildsFromTheDevicesSortedByOffsetAndUnchanged)
 {
-    Machine machine({0, 1, 2, 3}, {{2, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 256}, {1, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
+    Machine machine({0, 1, 2, 3}, {{2, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256},
+                                   {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
     VirtualArray staged(machine.array);
     std::vector<int> numbers;
     for (auto drive = staged.logicalDrivesBegin(); drive != staged.logicalDrivesEnd(); ++drive) {
@@ -113,7 +112,7 @@ TEST(StagedModel, BuildsFromTheDevicesSortedByOffsetAndUnchanged)
 
 TEST(StagedModel, TheFactoryHandsOutOneStagedCopyUntilReleased)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
+    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
     auto first = VirtualArrayFactory::getVirtualArray(machine.array);
     first->resizeLogicalDrive(0, 16320);
     auto second = VirtualArrayFactory::getVirtualArray(machine.array);
@@ -146,7 +145,8 @@ TEST(StagedLayout, ResizeGivesBlocksPerDriveAndRoundsToCylinders)
         {"63 sectors below the boundary", 63, 100000, 96390, 32134},
     };
     for (const Row& row : rows) {
-        Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0, row.sectors}});
+        Machine machine({0, 1, 2, 3},
+                        {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, row.sectors}});
         VirtualArray staged(machine.array);
         staged.resizeLogicalDrive(0, row.requested);
         const VirtualLogicalDrive& drive = stagedDrive(staged, 0);
@@ -157,7 +157,8 @@ TEST(StagedLayout, ResizeGivesBlocksPerDriveAndRoundsToCylinders)
 
 TEST(StagedLayout, AnyResizeRepacksFromBlockZero)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 512}, {1, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 2048}});
+    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 512},
+                                   {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 2048}});
     VirtualArray staged(machine.array);
     staged.resizeLogicalDrive(1, 768);
     EXPECT_EQ(stagedDrive(staged, 0).m_dataOffset, 0u);
@@ -178,16 +179,51 @@ TEST(StagedLayout, ExpansionAndShrinkTurnLevelsAndGroupsAsTheCountAsks)
         unsigned faultTolerance;
     };
     const Row rows[] = {
-        {"RAID 1 plus one drive becomes RAID 5", {0, 1}, {0, Core::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0}, {2}, false,
-         Core::ATTR_VALUE_RAID_5, 256, 0, 1},
-        {"RAID 1 plus three drives becomes RAID 6", {0, 1}, {0, Core::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0}, {2, 3, 4},
-         false, Core::ATTR_VALUE_RAID_6, 64, 0, 2},
-        {"RAID 10 to an even count stays", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_10, 128, 1000, 512, 0}, {4, 5}, false,
-         Core::ATTR_VALUE_RAID_10, 128, 0, 3},
-        {"RAID 50 grows by a group with the flag", {0, 1, 2, 3, 4, 5},
-         {0, Core::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2}, {6, 7, 8}, true, Core::ATTR_VALUE_RAID_50, 128, 3, 3},
-        {"RAID 50 keeps its groups without the flag", {0, 1, 2, 3, 4, 5},
-         {0, Core::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2}, {6, 7, 8}, false, Core::ATTR_VALUE_RAID_50, 128, 2, 9},
+        {"RAID 1 plus one drive becomes RAID 5",
+         {0, 1},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0},
+         {2},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5,
+         256,
+         0,
+         1},
+        {"RAID 1 plus three drives becomes RAID 6",
+         {0, 1},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0},
+         {2, 3, 4},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6,
+         64,
+         0,
+         2},
+        {"RAID 10 to an even count stays",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, 128, 1000, 512, 0},
+         {4, 5},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+         128,
+         0,
+         3},
+        {"RAID 50 grows by a group with the flag",
+         {0, 1, 2, 3, 4, 5},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2},
+         {6, 7, 8},
+         true,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+         128,
+         3,
+         3},
+        {"RAID 50 keeps its groups without the flag",
+         {0, 1, 2, 3, 4, 5},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2},
+         {6, 7, 8},
+         false,
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+         128,
+         2,
+         9},
     };
     for (const Row& row : rows) {
         Machine machine(row.drives, {row.volume});
@@ -218,13 +254,19 @@ TEST(StagedLayout, ShrinkKeepsParityToleranceAndRecountsTripleMirrors)
         unsigned expected;
     };
     const Row rows[] = {
-        {"RAID 5 keeps its count", {0, 1, 2, 3}, Core::ATTR_VALUE_RAID_5, 1, {3}, 1},
-        {"RAID 6 keeps its count", {0, 1, 2, 3, 4}, Core::ATTR_VALUE_RAID_6, 2, {4}, 2},
-        {"RAID 10 triple mirror recounts", {0, 1, 2, 3, 4, 5}, Core::ATTR_VALUE_RAID_10ADM, 4, {3, 4, 5}, 2},
+        {"RAID 5 keeps its count", {0, 1, 2, 3}, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 1, {3}, 1},
+        {"RAID 6 keeps its count", {0, 1, 2, 3, 4}, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, 2, {4}, 2},
+        {"RAID 10 triple mirror recounts",
+         {0, 1, 2, 3, 4, 5},
+         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM,
+         4,
+         {3, 4, 5},
+         2},
     };
     for (const Row& row : rows) {
         Machine machine(row.drives, {{0, row.raid, 128, 1000, 512, 0}});
-        publishNumber(machine.volumes[0], Core::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, row.faultTolerance);
+        publishNumber(machine.volumes[0], Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE,
+                      row.faultTolerance);
         VirtualArray staged(machine.array);
         staged.removeDrives(drives(row.removed), false, 0);
         EXPECT_EQ(stagedDrive(staged, 0).m_faultToleranceDrives, row.expected) << row.name;
@@ -233,9 +275,9 @@ TEST(StagedLayout, ShrinkKeepsParityToleranceAndRecountsTripleMirrors)
 
 TEST(StagedLayout, DeletingTheFirstDriveMovesTheOthersDown)
 {
-    Machine machine({0, 1, 2}, {{0, Core::ATTR_VALUE_RAID_5, 128, 512, 256, 0},
-                                {1, Core::ATTR_VALUE_RAID_5, 128, 512, 256, 256},
-                                {2, Core::ATTR_VALUE_RAID_5, 128, 512, 256, 512}});
+    Machine machine({0, 1, 2}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 0},
+                                {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 256},
+                                {2, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 512}});
     VirtualArray staged(machine.array);
     staged.deleteLogicalDrive(0);
     EXPECT_EQ(stagedDrive(staged, 1).m_dataOffset, 0u);
@@ -262,8 +304,9 @@ TEST(StagedCommitOrder, NoDriveIsWrittenOntoBlocksAnotherStillHolds)
         {"an unchanged size writes nothing", 0, 768, {}},
     };
     for (const Row& row : rows) {
-        Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
-                                       {1, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 256, 0}});
+        Machine machine({0, 1, 2, 3},
+                        {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
+                         {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256, 0}});
         VirtualArray staged(machine.array);
         staged.resizeLogicalDrive(static_cast<std::int16_t>(row.drive), row.size);
         bool complete = false;
@@ -274,7 +317,8 @@ TEST(StagedCommitOrder, NoDriveIsWrittenOntoBlocksAnotherStillHolds)
 
 TEST(StagedCommitOrder, DrivesThatSwapPlacesHaveNoOrder)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}, {1, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 256}});
+    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+                                   {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256}});
     VirtualArray staged(machine.array);
     auto drive = staged.logicalDrivesBegin();
     drive->m_dataOffset = 256;
@@ -296,17 +340,70 @@ TEST(StagedValidation, RefusesLayoutsThatCannotBeWritten)
         bool valid;
     };
     const Row rows[] = {
-        {"a plain RAID 5 resize", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}, 1536, 0, 0, true},
-        {"a stripe of 0", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_5, 0, 768, 256, 0}, 1536, 0, 0, false},
-        {"no track geometry", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0}, 1536, 0, 0, false},
-        {"RAID 1E on any count", {0, 1, 2}, {0, Core::ATTR_VALUE_RAID_1E, 128, 768, 512, 0}, 1536, 0, 0, false},
-        {"RAID 1 on three drives", {0, 1, 2}, {0, Core::ATTR_VALUE_RAID_1, 128, 768, 512, 0}, 1536, 0, 0, false},
-        {"RAID 50 without groups", {0, 1, 2, 3, 4, 5}, {0, Core::ATTR_VALUE_RAID_50, 128, 768, 256, 0}, 1536, 0, 0, false},
-        {"larger than the drives", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}, 306000, 0, 0, false},
+        {"a plain RAID 5 resize",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         1536,
+         0,
+         0,
+         true},
+        {"a stripe of 0",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 0, 768, 256, 0},
+         1536,
+         0,
+         0,
+         false},
+        {"no track geometry",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
+         1536,
+         0,
+         0,
+         false},
+        {"RAID 1E on any count",
+         {0, 1, 2},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E, 128, 768, 512, 0},
+         1536,
+         0,
+         0,
+         false},
+        {"RAID 1 on three drives",
+         {0, 1, 2},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 128, 768, 512, 0},
+         1536,
+         0,
+         0,
+         false},
+        {"RAID 50 without groups",
+         {0, 1, 2, 3, 4, 5},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 128, 768, 256, 0},
+         1536,
+         0,
+         0,
+         false},
+        {"larger than the drives",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         306000,
+         0,
+         0,
+         false},
         // Old full stripe 128 x 3 = 384, new 256 x 3 = 768: a multiple of 768.
-        {"a stripe change the cache holds", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}, 0, 256, 768, true},
-        {"a stripe change one block beyond the cache", {0, 1, 2, 3}, {0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}, 0,
-         256, 767, false},
+        {"a stripe change the cache holds",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         0,
+         256,
+         768,
+         true},
+        {"a stripe change one block beyond the cache",
+         {0, 1, 2, 3},
+         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         0,
+         256,
+         767,
+         false},
     };
     for (const Row& row : rows) {
         Machine machine(row.drives, {row.volume}, row.cache);
@@ -314,14 +411,15 @@ TEST(StagedValidation, RefusesLayoutsThatCannotBeWritten)
         if (row.resize != 0)
             staged.resizeLogicalDrive(0, row.resize);
         if (row.stripe != 0)
-            staged.migrateLogicalDrive(0, Core::ATTR_VALUE_RAID_5, 0, row.stripe, "", "");
+            staged.migrateLogicalDrive(0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 0, row.stripe, "",
+                                       "");
         EXPECT_EQ(staged.validate(false), row.valid) << row.name;
     }
 }
 
 TEST(StagedValidation, TheSkipFitFlagAcceptsALayoutBeyondTheDrives)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
+    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
     VirtualArray staged(machine.array);
     staged.resizeLogicalDrive(0, 306000);
     EXPECT_FALSE(staged.validate(false));
@@ -346,7 +444,7 @@ Rewritten rewrite(const VirtualLogicalDrive& drive, const BMICDevice& limits, co
 
 TEST(StagedConfiguration, LargeDrivesCarryTheirSizeOutsideTheGeometry)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Core::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 63}});
+    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 63}});
     VirtualArray staged(machine.array);
     VirtualLogicalDrive drive = stagedDrive(staged, 0);
     // 2,000,000,000 / (255 x 63) = 124,494 cylinders, beyond 65,535.
@@ -381,10 +479,12 @@ TEST(StagedConfiguration, SparesFollowTheLevelAndExtendedMapsStayInsideTheBlock)
     };
     // 256 drives take 32 bytes: the map fits at 480 and not at 481.
     const Row rows[] = {
-        {"RAID 5 keeps the spares", Core::ATTR_VALUE_RAID_5, 128, 0, true, 0x10},
-        {"RAID 0 loses them", Core::ATTR_VALUE_RAID_0, 128, 0, true, 0},
-        {"an extended map at the block's end", Core::ATTR_VALUE_RAID_5, 256, 480, true, 0x10},
-        {"an extended map past the block's end", Core::ATTR_VALUE_RAID_5, 256, 481, false, 0},
+        {"RAID 5 keeps the spares", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 0, true, 0x10},
+        {"RAID 0 loses them", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, 128, 0, true, 0},
+        {"an extended map at the block's end", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 256, 480, true,
+         0x10},
+        {"an extended map past the block's end", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 256, 481,
+         false, 0},
     };
     for (const Row& row : rows) {
         Machine machine({0, 1, 2, 3}, {{0, row.raid, 128, 768, 256, 0}});

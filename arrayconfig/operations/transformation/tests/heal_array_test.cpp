@@ -9,23 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
+#include "core/device_association.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "operations/transformation/write_heal_array.h"
+#include "operations/transformation_support.h"
 #include "reads/storage_system_read.h"
 #include "schema/logical_drive.h"
-#include "testing/stand_in_handles.h"
-#include "testing/stand_in_run.h"
-#include "core/device_association.h"
-#include "operations/transformation_support.h"
-#include "operations/transformation/write_heal_array.h"
 #include "schema/physical_drive.h"
 #include "testing/schema_tree.h"
+#include "testing/stand_in_handles.h"
+#include "testing/stand_in_run.h"
 
 namespace heal_array_test {
 
@@ -39,42 +38,49 @@ using StandInTest::ChildChecks;
     ChildChecks checks;
     Ptr tree = SchemaTree::root();
     Ptr controller = attach(tree, SchemaTree::controller("slot1", StandInHandles::controller()));
-    publish(controller, Core::ATTR_NAME_PHYSICAL_DRIVE_COUNT, "17");
+    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT, "17");
     Ptr array = attach(controller, SchemaTree::array(3, {12, 13, 14}));
-    publish(array, Core::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
-    publish(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "4194304");
-    publish(array, Core::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "32768");
-    Common::shared_ptr<Core::DeviceAssociation> data(new Core::DeviceAssociation(Core::ASSOCIATION_DATA_DRIVE));
+    publish(array, Interface::StorageMod::Array::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
+    publish(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "4194304");
+    publish(array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "32768");
+    Common::shared_ptr<Core::DeviceAssociation> data(
+        new Core::DeviceAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE));
     for (unsigned index : {12u, 13u, 14u, 15u}) {
         Ptr drive(new Schema::PhysicalDrive(nullptr, static_cast<std::uint16_t>(index), 0));
         attach(controller, drive);
-        publish(drive, Core::ATTR_NAME_UNIQUE_ID, ("PD-" + std::to_string(index)).c_str());
-        publish(drive, Core::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
-        publish(drive, Core::ATTR_NAME_TOTAL_BLOCKS, "4194304");
-        publish(drive, Core::ATTR_NAME_RIS_BLOCKS, "32768");
-        publish(drive, Core::ATTR_NAME_DRIVE_TYPE, index == 15 ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED" : "ATTR_VALUE_DRIVE_TYPE_DATA");
-        publish(drive, Core::ATTR_NAME_STATUS, index == 14 ? "ATTR_VALUE_STATUS_FAILED" : "ATTR_VALUE_STATUS_OK");
+        publish(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, ("PD-" + std::to_string(index)).c_str());
+        publish(drive, Interface::StorageMod::Array::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
+        publish(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "4194304");
+        publish(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS, "32768");
+        publish(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                index == 15 ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED" : "ATTR_VALUE_DRIVE_TYPE_DATA");
+        publish(drive, Interface::StorageMod::Array::ATTR_NAME_STATUS,
+                index == 14 ? "ATTR_VALUE_STATUS_FAILED" : "ATTR_VALUE_STATUS_OK");
         if (index != 15)
             data->addDevice(drive);
     }
     array->publishAssociation(data);
     Ptr logicalDrive = attach(array, SchemaTree::logicalDrive(4));
     for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-             {Core::ATTR_NAME_DRIVE_NUMBER, "4"},
-             {Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5},
-             {Core::ATTR_NAME_STRIPE_SIZE, "128"},
-             {Core::ATTR_NAME_SECTORS, "32"},
-             {Core::ATTR_NAME_USEABLE_BLOCKS, "1028160"},
-             {Core::ATTR_NAME_BLOCKS_PER_DRIVE, "514112"},
-             {Core::ATTR_NAME_DATA_OFFSET, "0"},
-             {Core::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, "1"}})
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, "4"},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128"},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32"},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1028160"},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "514112"},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, "0"},
+             {Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, "1"}})
         publish(logicalDrive, name, value);
 
     Operations::WriteHealArray operation;
     operation.setArgument(Core::DeviceOperation::Argument(
-        Core::DeviceOperation::eActionApply, Core::AttributePair(Core::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(replacement))));
+        Core::DeviceOperation::eActionApply,
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(replacement))));
     const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*array));
-    checks.expect(result.isSuccess(), std::string("result ") + result.getValueString(Core::ATTR_NAME_STATUS).c_str());
+    checks.expect(
+        result.isSuccess(),
+        std::string("result ") + result.getValueString(Interface::StorageMod::Array::ATTR_NAME_STATUS).c_str());
     checks.finish();
 }
 

@@ -10,25 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_names.h"
 #include "core/attributes.h"
-#include "core/device_events.h"
+#include "core/device_association.h"
 #include "discovery/associations.h"
-#include "discovery/discovery_names.h"
-#include "operations/creation/creation_names.h"
-#include "operations/transformation_support.h"
+#include "interface/config_mod/array_controller.h"
+#include "interface/qorl_mod/capability.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation/write_expand_array.h"
 #include "operations/transformation/write_extend_logical_drive.h"
 #include "operations/transformation/write_heal_array.h"
 #include "operations/transformation/write_remove_array_gaps.h"
 #include "operations/transformation/write_shrink_array.h"
-#include "core/device_association.h"
-#include "reads/array_read_names.h"
-#include "reads/logical_drive_read_names.h"
-#include "reads/physical_drive_read_names.h"
-#include "reads/read_names.h"
+#include "operations/transformation_support.h"
 #include "schema/array.h"
-#include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 #include "testing/schema_tree.h"
@@ -60,12 +60,13 @@ struct Machine {
     {
         controller = attach(root, SchemaTree::controller("slot1"));
         controller->publishPrivateAttribute(
-            Core::PrivateAttributePair(Core::ATTR_NAME_MAX_DRIVES_PER_ARRAY, Common::Any(static_cast<unsigned short>(8))));
+            Core::PrivateAttributePair(Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
+                                       Common::Any(static_cast<unsigned short>(8))));
         array = attach(controller, SchemaTree::array(0, {0, 1, 2, 3}));
         attach(controller, SchemaTree::array(1, {4, 5}));
-        publish(array, Core::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
-        publish(array, Core::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "100000");
-        publish(array, Core::ATTR_NAME_FREE_BLOCKS, "200000");
+        publish(array, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS");
+        publish(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "100000");
+        publish(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "200000");
         std::vector<Drive> drives = {
             {0, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "100000"},
             {1, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK", "100000"},
@@ -78,24 +79,27 @@ struct Machine {
         for (const Drive& drive : drives) {
             Ptr device(new Schema::PhysicalDrive(nullptr, static_cast<std::uint16_t>(drive.index), 0));
             attach(controller, device);
-            publish(device, Core::ATTR_NAME_UNIQUE_ID, ("PD-" + std::to_string(drive.index)).c_str());
-            publish(device, Core::ATTR_NAME_DRIVE_TYPE, drive.type);
-            publish(device, Core::ATTR_NAME_INTERFACE, drive.interface);
-            publish(device, Core::ATTR_NAME_STATUS, drive.status);
-            publish(device, Core::ATTR_NAME_TOTAL_BLOCKS, drive.blocks);
+            publish(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                    ("PD-" + std::to_string(drive.index)).c_str());
+            publish(device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, drive.type);
+            publish(device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, drive.interface);
+            publish(device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, drive.status);
+            publish(device, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, drive.blocks);
             publish(device, "ATTR_NAME_RIS_BLOCKS", "0");
             physical.push_back(device);
         }
-        Common::shared_ptr<Core::DeviceAssociation> data(new Core::DeviceAssociation(Core::ASSOCIATION_DATA_DRIVE));
+        Common::shared_ptr<Core::DeviceAssociation> data(
+            new Core::DeviceAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE));
         for (int index = 0; index < 4; ++index)
             data->addDevice(physical[static_cast<std::size_t>(index)]);
         array->publishAssociation(data);
         logicalDrive = attach(array, SchemaTree::logicalDrive(0));
-        publish(logicalDrive, Core::ATTR_NAME_RAID, Core::ATTR_VALUE_RAID_5);
-        publish(logicalDrive, Core::ATTR_NAME_STRIPE_SIZE, "128");
-        publish(logicalDrive, Core::ATTR_NAME_SECTORS, "32");
-        publish(logicalDrive, Core::ATTR_NAME_USEABLE_BLOCKS, "81600");
-        publish(logicalDrive, Core::ATTR_NAME_TOTAL_BLOCKS, "108800");
+        publish(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
+        publish(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
+        publish(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
+        publish(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "81600");
+        publish(logicalDrive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "108800");
     }
 };
 
@@ -107,7 +111,7 @@ void setArgument(Core::DeviceOperation& operation, const char* name, const std::
 
 std::string statusOf(const Core::OperationReturn& result)
 {
-    return result.getValueString(Core::ATTR_NAME_STATUS).c_str();
+    return result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
 }
 
 const Drive UNASSIGNED = {6, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_OK",
@@ -139,11 +143,15 @@ TEST(TransformationArguments, ExpansionTakesOnlyTheDrivesItOffers)
     for (const CandidateRow& row : rows) {
         Machine machine(row.drive.index == 4 ? std::vector<Drive>{} : std::vector<Drive>{row.drive});
         Operations::WriteExpandArray operation;
-        setArgument(operation, Core::ATTR_NAME_EXPAND_TYPE, Core::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
-        setArgument(operation, Core::ATTR_NAME_UNIQUE_ID, "PD-" + std::to_string(row.drive.index));
+        setArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
+        setArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                    "PD-" + std::to_string(row.drive.index));
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*machine.array));
-        EXPECT_EQ(statusOf(result) == Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, row.refused) << row.name;
-        EXPECT_NE(statusOf(result), Core::ATTR_VALUE_STATUS_SUCCESS) << row.name;
+        EXPECT_EQ(statusOf(result) == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                  row.refused)
+            << row.name;
+        EXPECT_NE(statusOf(result), Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) << row.name;
     }
 }
 
@@ -163,11 +171,14 @@ TEST(TransformationArguments, ShrinkTakesOutOnlyTheArraysOwnDrives)
     for (const Row& row : rows) {
         Machine machine({UNASSIGNED});
         Operations::WriteShrinkArray operation;
-        setArgument(operation, Core::ATTR_NAME_SHRINK_TYPE, Core::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
-        setArgument(operation, Core::ATTR_NAME_UNIQUE_ID, row.id);
+        setArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE,
+                    Interface::StorageMod::ArrayController::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
+        setArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, row.id);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*machine.array));
-        EXPECT_EQ(statusOf(result) == Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, row.refused) << row.name;
-        EXPECT_NE(statusOf(result), Core::ATTR_VALUE_STATUS_SUCCESS) << row.name;
+        EXPECT_EQ(statusOf(result) == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                  row.refused)
+            << row.name;
+        EXPECT_NE(statusOf(result), Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) << row.name;
     }
 }
 
@@ -193,10 +204,12 @@ TEST(TransformationArguments, ExtensionRefusesSizesThatCannotBeTheNewSize)
         Machine machine({});
         Operations::WriteExtendLogicalDrive operation;
         if (row.size != nullptr)
-            setArgument(operation, Core::ATTR_NAME_USEABLE_BLOCKS, row.size);
+            setArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, row.size);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::LogicalDrive&>(*machine.logicalDrive));
-        EXPECT_EQ(statusOf(result) == Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, row.refused) << row.name;
-        EXPECT_NE(statusOf(result), Core::ATTR_VALUE_STATUS_SUCCESS) << row.name;
+        EXPECT_EQ(statusOf(result) == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                  row.refused)
+            << row.name;
+        EXPECT_NE(statusOf(result), Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) << row.name;
     }
 }
 
@@ -206,12 +219,16 @@ TEST(TransformationArguments, HealTakesOnlyTheDrivesItOffers)
     const auto& rows = CANDIDATE_ROWS;
     for (const CandidateRow& row : rows) {
         Machine machine(row.drive.index == 4 ? std::vector<Drive>{} : std::vector<Drive>{row.drive});
-        publish(machine.physical[3], Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+        publish(machine.physical[3], Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
         Operations::WriteHealArray operation;
-        setArgument(operation, Core::ATTR_NAME_UNIQUE_ID, "PD-" + std::to_string(row.drive.index));
+        setArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                    "PD-" + std::to_string(row.drive.index));
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*machine.array));
-        EXPECT_EQ(statusOf(result) == Core::ATTR_VALUE_STATUS_ARGUMENT_INVALID, row.refused) << row.name;
-        EXPECT_NE(statusOf(result), Core::ATTR_VALUE_STATUS_SUCCESS) << row.name;
+        EXPECT_EQ(statusOf(result) == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                  row.refused)
+            << row.name;
+        EXPECT_NE(statusOf(result), Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) << row.name;
     }
 }
 
@@ -220,10 +237,13 @@ TEST(TransformationArguments, ExtensionPublishesTheWorkedOutMaximum)
     Machine machine({});
     Operations::WriteExtendLogicalDrive operation;
     const auto root = operation.buildCapabilities(machine.logicalDrive);
-    const auto range = Operations::Transformation::childClass(root, Core::ATTR_NAME_USEABLE_BLOCKS);
+    const auto range =
+        Operations::Transformation::childClass(root, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     ASSERT_TRUE(range);
-    EXPECT_EQ(std::string(range->getValueString(Core::ATTR_NAME_MAXIMUM_VALUE).c_str()), "228480");
-    EXPECT_EQ(std::string(range->getValueString(Core::ATTR_NAME_MINIMUM_VALUE).c_str()), "81600");
+    EXPECT_EQ(std::string(range->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE).c_str()),
+              "228480");
+    EXPECT_EQ(std::string(range->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE).c_str()),
+              "81600");
 }
 
 TEST(TransformationFilters, RemovingGapsIsOfferedOnlyOnAnArrayWithGaps)
@@ -244,18 +264,26 @@ TEST(TransformationFilters, RemovingGapsIsOfferedOnlyOnAnArrayWithGaps)
     };
     for (const Row& row : rows) {
         Machine machine({});
-        publish(machine.controller, Core::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "2048");
+        publish(machine.controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE,
+                "2048");
         publish(machine.controller, "ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK");
-        publish(machine.controller, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_OK);
+        publish(machine.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         publish(machine.array, "ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_DATA");
         dynamic_cast<Schema::Array&>(*machine.array).getLogicalDriveMap().set(0);
         if (row.arrayStatus != nullptr)
-            publish(machine.array, Core::ATTR_NAME_STATUS, row.arrayStatus);
+            publish(machine.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, row.arrayStatus);
         if (row.failedDrive)
-            publish(machine.logicalDrive, Core::ATTR_NAME_STATUS, Core::ATTR_VALUE_STATUS_FAILED);
+            publish(machine.logicalDrive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
         Operations::WriteRemoveArrayGaps operation;
         const Core::FilterReturn result = operation.pFilterImpl()->evaluate(machine.array);
-        EXPECT_EQ(std::string(result.getValueString(Core::ATTR_NAME_UNAVAILABLE_REASON).c_str()), row.reason) << row.name;
+        EXPECT_EQ(
+            std::string(
+                result.getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)
+                    .c_str()),
+            row.reason)
+            << row.name;
         EXPECT_EQ(result.isAvailable(), std::string(row.reason).empty()) << row.name;
     }
 }
