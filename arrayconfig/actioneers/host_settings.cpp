@@ -26,6 +26,7 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/initiator.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "schema/initiator.h"
 #include "script/error_collector.h"
@@ -388,7 +389,7 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
     const CapabilityPtr options =
         operation ? findArgumentClass(operation->buildCapabilities(device), attributeName) : CapabilityPtr();
     if (options) {
-        const std::string sizeName = "ATTR_NAME_USEABLE_BLOCKS";
+        const std::string sizeName = Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS;
         if (capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE) ==
                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN &&
             capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) == sizeName) {

@@ -10,6 +10,7 @@
 #include "commands/device_access.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/array.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -30,8 +31,8 @@ std::string runValueText(const Core::AttributeSource& source, const char* name)
 }
 
 // What every failure-reason and status value begins with; the rest names it.
-const std::string FAILURE_REASON_PREFIX = "ATTR_VALUE_OPERATION_FAILURE_REASON_";
-const std::string STATUS_PREFIX = "ATTR_VALUE_STATUS_";
+const std::string FAILURE_REASON_PREFIX = Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_;
+const std::string STATUS_PREFIX = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_;
 
 // "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR" as "unknown error"; a
 // value of another form is shown as it is.

@@ -165,7 +165,8 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     Core::CapabilityList proposed;
     if (const CapabilityPtr root = operation->buildCapabilities(array))
         for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
-            if (capabilityText(*child, "ATTR_NAME_ATTRIBUTE_NAME") != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
+            if (capabilityText(*child, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
+                Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
                 continue;
             Core::CapabilityFinder finder(*child);
             finder.addCriterion(Core::AttributePair(

@@ -13,12 +13,14 @@
 #include "common/containers.h"
 #include "common/string.h"
 #include "core/operation_return.h"
+#include "interface/qorl_mod/operation_return.h"
 
 class SCSIStatus {
 public:
-    static constexpr const char* DEFAULT_SUCCESS = "ATTR_VALUE_STATUS_SUCCESS";
-    static constexpr const char* DEFAULT_FAILURE = "ATTR_VALUE_STATUS_FAILURE";
-    static constexpr const char* DEFAULT_COMMUNICATION_ERROR = "ATTR_VALUE_STATUS_COMMUNICATION_ERROR";
+    static constexpr const char* DEFAULT_SUCCESS = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+    static constexpr const char* DEFAULT_FAILURE = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
+    static constexpr const char* DEFAULT_COMMUNICATION_ERROR =
+        Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_COMMUNICATION_ERROR;
 
     // Pattern wildcards: they match any value of their field.
     static constexpr std::uint16_t ANY_COMMAND_STATUS = 0xFFFF;

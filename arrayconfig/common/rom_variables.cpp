@@ -1,5 +1,7 @@
 #include "common/rom_variables.h"
 
+#include "interface/storage_mod/array_controller.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -382,24 +384,24 @@ Common::istring BootOrder::deviceTypeName(unsigned char type)
 {
     switch (type) {
     case 0:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_RESERVED";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_RESERVED;
     case 1:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_FLOPPY";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_FLOPPY;
     case 2:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_HD";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_HD;
     case 3:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_CDROM";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_CDROM;
     case 4:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_PCMCIA";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_PCMCIA;
     case 5:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_USB";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_USB;
     case 6:
     case 128:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_PXE";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_PXE;
     case 16:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_KRNCONTROLLER";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_KRNCONTROLLER;
     case 255:
-        return "ATTR_VALUE_BOOT_DEVICE_ORDER_UNKNOWN_DEVICE";
+        return Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_DEVICE_ORDER_UNKNOWN_DEVICE;
     default:
         return Common::istring();
     }

@@ -3,13 +3,15 @@
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/device.h"
 
 #include <cstddef>
 #include <limits>
 
 namespace Core {
 
-const Common::string OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID("ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID");
+const Common::string OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID(
+    Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID);
 
 OperationContext::OperationContext(int phase) : m_phase(phase) {}
 

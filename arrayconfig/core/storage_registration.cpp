@@ -5,6 +5,7 @@
 #include "core/device_events.h"
 #include "core/event_threads.h"
 #include "interface/storage_mod/event_source_vexmar.h"
+#include "interface/storage_mod/operation_return.h"
 
 namespace Interface::StorageMod {
 
@@ -37,16 +38,17 @@ void registerOperations()
 
     if (g_statusMappingTarget == nullptr)
         return;
-    g_statusMappingTarget->addStatusMapping(COMMAND_STATUS_SCSI_ERROR, SCSI_STATUS_CHECK_CONDITION,
-                                            SENSE_KEY_ILLEGAL_REQUEST, ASC_INVALID_FIELD_IN_CDB, ANY_QUALIFIER,
-                                            "ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB");
-    g_statusMappingTarget->addStatusMapping(COMMAND_STATUS_SCSI_ERROR, SCSI_STATUS_CHECK_CONDITION,
-                                            SENSE_KEY_ILLEGAL_REQUEST, ASC_INVALID_FIELD_IN_PARAMETER_LIST,
-                                            ANY_QUALIFIER, "ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST");
-    g_statusMappingTarget->addLowLevelStatusMapping(LOW_LEVEL_BUFFER_OVERRUN,
-                                                    "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN");
-    g_statusMappingTarget->addLowLevelStatusMapping(LOW_LEVEL_BUFFER_UNDERRUN,
-                                                    "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_UNDERRUN");
+    g_statusMappingTarget->addStatusMapping(
+        COMMAND_STATUS_SCSI_ERROR, SCSI_STATUS_CHECK_CONDITION, SENSE_KEY_ILLEGAL_REQUEST, ASC_INVALID_FIELD_IN_CDB,
+        ANY_QUALIFIER, Interface::StorageMod::OperationReturn::ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    g_statusMappingTarget->addStatusMapping(
+        COMMAND_STATUS_SCSI_ERROR, SCSI_STATUS_CHECK_CONDITION, SENSE_KEY_ILLEGAL_REQUEST,
+        ASC_INVALID_FIELD_IN_PARAMETER_LIST, ANY_QUALIFIER,
+        Interface::StorageMod::OperationReturn::ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
+    g_statusMappingTarget->addLowLevelStatusMapping(
+        LOW_LEVEL_BUFFER_OVERRUN, Interface::StorageMod::OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN);
+    g_statusMappingTarget->addLowLevelStatusMapping(
+        LOW_LEVEL_BUFFER_UNDERRUN, Interface::StorageMod::OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_UNDERRUN);
 }
 
 }  // namespace Interface::StorageMod

@@ -4,6 +4,7 @@
 #include "core/attributes.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/mod_root.h"
 
 namespace Operations {
@@ -14,23 +15,34 @@ using Interface::StorageMod::CapabilityMaskSwitches;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 
 const WriteSetCapabilityMask::Mask MASKS[WriteSetCapabilityMask::MASK_COUNT] = {
-    {"ATTR_NAME_CAPABILITY_MASK_EXPERIMENTAL", "ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_ENABLE",
-     "ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_DISABLE", &CapabilityMaskSwitches::m_EnableExperimental,
-     &GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport},
-    {"ATTR_NAME_CAPABILITY_MASK_ZRQ", "ATTR_VALUE_CAPABILITY_MASK_ZRQ_ENABLE", "ATTR_VALUE_CAPABILITY_MASK_ZRQ_DISABLE",
+    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_EXPERIMENTAL,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_DISABLE,
+     &CapabilityMaskSwitches::m_EnableExperimental, &GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport},
+    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_ZRQ,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ZRQ_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ZRQ_DISABLE,
      &CapabilityMaskSwitches::m_EnableZRQMasking, nullptr},
-    {"ATTR_NAME_CAPABILITY_MASK_LD_ALIGNMENT", "ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_ENABLE",
-     "ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_DISABLE", &GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport,
-     nullptr},
-    {"ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER", "ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_ENABLE",
-     "ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_DISABLE", &CapabilityMaskSwitches::m_EnableGenericControllerSupport,
-     nullptr},
-    {"ATTR_NAME_CAPABILITY_MASK_OFFLINE", "ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE",
-     "ATTR_VALUE_CAPABILITY_MASK_OFFLINE_DISABLE", &GlobalCapabilityMaskClass::m_EnableOfflineSupport, nullptr},
-    {"ATTR_NAME_CAPABILITY_MASK_ACOUSTIC_DEBUG", "ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_ENABLE",
-     "ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_DISABLE", &CapabilityMaskSwitches::m_EnableAcousticDebug, nullptr},
-    {"ATTR_NAME_CAPABILITY_MASK_SORNIK_DEBUG", "ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_ENABLE",
-     "ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_DISABLE", &CapabilityMaskSwitches::m_EnableSornikDebug, nullptr},
+    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_LD_ALIGNMENT,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_DISABLE,
+     &GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport, nullptr},
+    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_DISABLE,
+     &CapabilityMaskSwitches::m_EnableGenericControllerSupport, nullptr},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_CAPABILITY_MASK_OFFLINE,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_DISABLE,
+     &GlobalCapabilityMaskClass::m_EnableOfflineSupport, nullptr},
+    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_ACOUSTIC_DEBUG,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_DISABLE,
+     &CapabilityMaskSwitches::m_EnableAcousticDebug, nullptr},
+    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_SORNIK_DEBUG,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_ENABLE,
+     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_DISABLE,
+     &CapabilityMaskSwitches::m_EnableSornikDebug, nullptr},
 };
 
 // Available on every device, the root included.

@@ -8,12 +8,15 @@
 #include "core/device_finder.h"
 #include "discovery/attribute_text.h"
 #include "discovery/device_text.h"
+#include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/host_bus_adapter.h"
 #include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -59,8 +62,9 @@ constexpr std::size_t TBM_ADDRESS_OFFSET = 16;
 constexpr std::size_t TBM_ADDRESS_SIZE = 4;
 constexpr std::size_t NAA_SIZE = 8;
 
-const char* const OWNER_TYPES[] = {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
-                                   "ATTR_VALUE_TYPE_HBA"};
+const char* const OWNER_TYPES[] = {Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
+                                   Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                   Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA};
 
 Common::string replyText(const unsigned char* reply, std::size_t length, std::size_t offset, std::size_t width)
 {
@@ -89,7 +93,8 @@ Common::shared_ptr<Core::Device> commandPathDevice(const Common::shared_ptr<Core
 {
     for (const char* type : OWNER_TYPES) {
         Core::DeviceFinder finder(controller);
-        finder.addCriterion(Core::AttributePair("ATTR_NAME_TYPE", Core::AttributeValue(type)));
+        finder.addCriterion(
+            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
         const Common::shared_ptr<Core::Device> found = finder.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (!found.isNull())
             return found;

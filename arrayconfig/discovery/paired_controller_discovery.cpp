@@ -5,6 +5,7 @@
 #include "core/attributes.h"
 #include "discovery/device_text.h"
 #include "discovery/product_table.h"
+#include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
@@ -26,10 +27,10 @@ constexpr std::uint8_t PAIR_FORMED = 0x0A;
 
 // bRedundantFailureReason 1 to 4, in order.
 const char* const FAILURE_STATUSES[] = {
-    "ATTR_VALUE_PAIRING_STATUS_FAIL_NOT_INSTALLED",
-    "ATTR_VALUE_PAIRING_STATUS_FAIL_MODEL_MISMATCH",
-    "ATTR_VALUE_PAIRING_STATUS_FAIL_ICL_NOT_ESTABLISHED",
-    "ATTR_VALUE_PAIRING_STATUS_FAIL_FIRMWARE_MISMATCH",
+    Interface::StorageMod::PairedController::ATTR_VALUE_PAIRING_STATUS_FAIL_NOT_INSTALLED,
+    Interface::StorageMod::PairedController::ATTR_VALUE_PAIRING_STATUS_FAIL_MODEL_MISMATCH,
+    Interface::StorageMod::PairedController::ATTR_VALUE_PAIRING_STATUS_FAIL_ICL_NOT_ESTABLISHED,
+    Interface::StorageMod::PairedController::ATTR_VALUE_PAIRING_STATUS_FAIL_FIRMWARE_MISMATCH,
 };
 const auto& FAIL_UNKNOWN_REASON = Interface::StorageMod::ArrayController::ATTR_VALUE_PAIRING_STATUS_FAIL_UNKNOWN_REASON;
 
@@ -39,7 +40,7 @@ Core::FilterReturn FilterIsPairableController::apply(Common::shared_ptr<Core::De
 {
     Core::FilterReturn result;
     const bool passes =
-        device->getValueString("ATTR_NAME_TYPE") == PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER &&
+        device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE) == PAIRED_CONTROLLER_TYPE_ARRAY_CONTROLLER &&
         device->getPrivateAttribute(PAIRED_CONTROLLER_ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY).toString() ==
             Discovery::ProductTable::PAIRABLE_FIRMWARE_FAMILY &&
         device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) !=

@@ -130,8 +130,9 @@ DevicePtr arrayControllerAtOrBelow(const DevicePtr& device)
     if (!device)
         return device;
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER")));
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 

@@ -36,12 +36,16 @@ constexpr auto& ROW4_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_
 constexpr auto& ROW5_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
 constexpr auto& ROW6_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWICK;
 constexpr auto& ROW6_WIDE_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GARROW;
-constexpr const char* ROW7_FAMILIES[] = {"ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALVERN",
-                                         "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN",
-                                         "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CORVEN"};
-constexpr const char* ROW7_MODELS[] = {"ATTR_VALUE_CONTROLLER_NAME_CROSSLY", "ATTR_VALUE_CONTROLLER_NAME_DUNMERE"};
-constexpr const char* ROW8_MODELS[] = {"ATTR_VALUE_CONTROLLER_NAME_EASTMERE", "ATTR_VALUE_CONTROLLER_NAME_ELDERWYN",
-                                       "ATTR_VALUE_CONTROLLER_NAME_FARRISH", "ATTR_VALUE_CONTROLLER_NAME_GLENHOLT"};
+constexpr const char* ROW7_FAMILIES[] = {
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALVERN,
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN,
+    Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CORVEN};
+constexpr const char* ROW7_MODELS[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_DUNMERE};
+constexpr const char* ROW8_MODELS[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_FARRISH,
+                                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT};
 constexpr auto& ROW9_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
 
 template <std::size_t N>

@@ -36,7 +36,7 @@ constexpr char DRIVE_WRITE_CACHE_PRODUCT_ID[] = "VXW VAULT 2040  ";
 constexpr std::uint32_t CACHE_MODULE_DATA_WIDTH_END = 1256;
 constexpr std::uint32_t CACHE_MODULE_TRANSFER_RATE_END = 1258;
 constexpr char ALL_ZERO_PORT_NAME[] = "0000000000000000";
-constexpr char CACHE_RATIO_PREFIX[] = "ATTR_VALUE_CACHE_RATIO_";
+constexpr auto& CACHE_RATIO_PREFIX = Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_RATIO_;
 constexpr unsigned PERCENT = 100;
 
 std::uint16_t logicalDriveCount(const IDENTIFY_CONTROLLER& identify)

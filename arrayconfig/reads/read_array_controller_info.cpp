@@ -36,8 +36,9 @@ constexpr char UPGRADE_FIRMWARE_VERSION[] = "2.04";
 FirmwareFamilyLookup g_familyLookup = &WriteAllowedControllerDiscovery::firmwareFamilyForControllerName;
 
 // The maker's product data, consistent with the family table of discovery.
-constexpr const char* UPGRADE_MODELS[] = {"ATTR_VALUE_CONTROLLER_NAME_ABERLY", "ATTR_VALUE_CONTROLLER_NAME_BRAMWICK",
-                                          "ATTR_VALUE_CONTROLLER_NAME_CALDRESS"};
+constexpr const char* UPGRADE_MODELS[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_ABERLY,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK,
+                                          Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS};
 constexpr auto& ENCRYPTION_LOCKOUT_MODEL = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_PELLINOR;
 // The family of the controllers inside the QMA storage systems: they have no
 // MNP status.

@@ -8,6 +8,7 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "schema/filters/controller_feature_filters.h"
 
@@ -151,9 +152,14 @@ namespace {
 // A failed drive is never building material, whatever else its status
 // says; the other statuses are those of drives being erased or unusable.
 const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
-    "ATTR_VALUE_STATUS_NOT_SUPPORTED",   "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
-    "ATTR_VALUE_STATUS_ERASE_COMPLETED", "ATTR_VALUE_STATUS_ERASE_FAILED",     "ATTR_VALUE_STATUS_ERASE_ABORTED",
-    "ATTR_VALUE_STATUS_SIZE_NOT_VALID",  "ATTR_VALUE_STATUS_FAILED",
+    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ void enableOfflineCapabilityMask(const Common::shared_ptr<Core::Device>& root)
         return;
     Common::shared_ptr<Core::DeviceOperation> operation =
         root->getOperation(Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK);
-    setApplied(*operation, "ATTR_NAME_CAPABILITY_MASK_OFFLINE", "ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE");
+    setApplied(*operation, Interface::StorageMod::ArrayController::ATTR_NAME_CAPABILITY_MASK_OFFLINE,
+               Interface::StorageMod::ArrayController::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE);
     root->performOperation(operation);
 }

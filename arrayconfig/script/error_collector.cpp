@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "common/error_catalogue.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "script/replacement_file.h"
 #include "texts/reason_words.h"
 
@@ -23,23 +26,25 @@ struct UnavailableReasonText {
     const char* text;
 };
 constexpr UnavailableReasonText UNAVAILABLE_REASON_TEXTS[] = {
-    {"ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO",
+    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO,
      ". You cannot extend or migrate logical drives on this controller because the controller does not "
      "contain a battery backed cache. Without a battery backed cache, a loss of power or other interruption "
      "during extension or migration would cause data loss. "},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE",
+    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE,
      ". There are no disks available to assign as spares, or no disks of the appropriate type."},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE",
+    {Interface::ConfigMod::UnavailableOperationReason::
+         ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE,
      ". There are no disks available to assign to this array."},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED",
+    {Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
      ". The Array Controller is not configured."},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE",
+    {Interface::ConfigMod::UnavailableOperationReason::
+         ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE,
      ". The Array has one or more Logical Drives Parity Initializing."},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE",
+    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE,
      ". There is no space available on the array."},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING",
+    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING,
      ". The array is transforming."},
-    {"ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG",
+    {Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG,
      ". The maximum volume count for this controller has been reached."},
 };
 

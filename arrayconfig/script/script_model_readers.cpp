@@ -10,14 +10,18 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "discovery/associations.h"
+#include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/device.h"
 #include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/remote_volume.h"
 #include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/physical_drive.h"
 #include "schema/storage_enclosure.h"
 
@@ -27,19 +31,27 @@ namespace {
 
 DisplayTextFormatter g_formatter = nullptr;
 
-const char RAID_VALUE_PREFIX[] = "ATTR_VALUE_RAID_";
-const char CACHE_RATIO_PREFIX[] = "ATTR_VALUE_CACHE_RATIO_";
+constexpr auto& RAID_VALUE_PREFIX = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_;
+constexpr auto& CACHE_RATIO_PREFIX = Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_RATIO_;
 constexpr size_t CACHE_RATIO_PREFIX_LENGTH = sizeof CACHE_RATIO_PREFIX - 1;
 
 const char UNKNOWN_DRIVE_PART[] = "Unknown";
 
 // The association keys collectAssociations follows: device type, linked device type and
 // association name run together.
-const char* const COLLECTED_ASSOCIATION_KEYS[] = {
-    "ATTR_VALUE_TYPE_ARRAYATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_SPARE_DRIVE",
-    "ATTR_VALUE_TYPE_ARRAYATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_DATA_DRIVE",
-    "ATTR_VALUE_TYPE_STORAGE_SYSTEMATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE",
-    "ATTR_VALUE_TYPE_ARRAY_CONTROLLERATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE",
+const std::string COLLECTED_ASSOCIATION_KEYS[] = {
+    std::string(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) +
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE,
+    std::string(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) +
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE,
+    std::string(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) +
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
+    std::string(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) +
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
 };
 
 std::string toStd(const Common::string& text)
@@ -323,7 +335,7 @@ std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std
     for (Core::DeviceList::iterator child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
         if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
                 Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY ||
-            Core::attributeText(*child, "ATTR_NAME_ARRAY_LABEL") == arrayLabel)
+            Core::attributeText(*child, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) == arrayLabel)
             continue;
         for (const std::string& id :
              getAssociatedDriveIds(*child, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, false))
@@ -342,7 +354,8 @@ std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller)
         Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
         Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string("ATTR_NAME_DRIVE_TYPE"), Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")));
+        Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE),
+        Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives)
@@ -398,7 +411,7 @@ Common::list<DevicePtr> collectAssociations(const DevicePtr& device)
             const std::string key =
                 type + (*d ? Core::attributeText(*d, Interface::QORLMod::Device::ATTR_NAME_TYPE) : std::string()) +
                 name;
-            for (const char* accepted : COLLECTED_ASSOCIATION_KEYS) {
+            for (const std::string& accepted : COLLECTED_ASSOCIATION_KEYS) {
                 if (key == accepted) {
                     related.push_back(*d);
                     break;

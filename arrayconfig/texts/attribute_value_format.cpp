@@ -8,6 +8,12 @@
 
 #include "common/size_utils.h"
 #include "common/string_utils.h"
+#include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/disk_extent.h"
+#include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/storage_system.h"
 
 namespace {
 
@@ -21,17 +27,27 @@ constexpr double FREE_MB_ROUND_UP_FRACTION = 0.49;
 // digits that single precision does not hold.
 constexpr int MOST_PERCENT_DECIMALS = 9;
 
-const char* const UNCHANGED_NAMES[] = {"ATTR_NAME_BOX_NAME", "ATTR_NAME_SECTORS"};
-const char* const ONE_BASED_NAMES[] = {"ATTR_NAME_DRIVE_NUMBER", "ATTR_NAME_IO_SLOT", "ATTR_NAME_BUS",
-                                       "ATTR_NAME_SCSI_BUS", "ATTR_NAME_HBA_PORT"};
-const char* const BLOCK_SIZE_NAMES[] = {"ATTR_NAME_USEABLE_BLOCKS", "ATTR_NAME_STRIPE_SIZE",
-                                        "ATTR_NAME_DISK_EXTENT_SIZE"};
-const char* const CACHE_SIZE_NAMES[] = {"ATTR_NAME_CACHE_SIZE_READ",        "ATTR_NAME_CACHE_SIZE_WRITE",
-                                        "ATTR_NAME_CONTROLLER_MEMORY_SIZE", "ATTR_NAME_CACHE_SIZE_TOTAL",
-                                        "ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC", "ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC"};
-const char* const WHOLE_PERCENT_NAMES[] = {"ATTR_NAME_ERASE_PERCENT_COMPLETE", "ATTR_NAME_EXPAND_PERCENT_COMPLETE",
-                                           "ATTR_NAME_REBUILD_PERCENT_COMPLETE",
-                                           "ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE"};
+const char* const UNCHANGED_NAMES[] = {Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME,
+                                       Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS};
+const char* const ONE_BASED_NAMES[] = {Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                       Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT,
+                                       Interface::StorageMod::PhysicalDrive::ATTR_NAME_BUS,
+                                       Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS,
+                                       Interface::StorageMod::ArrayController::ATTR_NAME_HBA_PORT};
+const char* const BLOCK_SIZE_NAMES[] = {Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
+                                        Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE,
+                                        Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_SIZE};
+const char* const CACHE_SIZE_NAMES[] = {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_READ,
+                                        Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_WRITE,
+                                        Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_MEMORY_SIZE,
+                                        Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL,
+                                        Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC,
+                                        Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC};
+const char* const WHOLE_PERCENT_NAMES[] = {
+    Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
+    Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+    Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+    Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE};
 
 template <size_t N>
 bool isOneOf(const Common::string& name, const char* const (&names)[N])
@@ -59,7 +75,7 @@ Common::string freeSpaceText(Common::string value, const Common::string& deviceT
     if (512.0 * blocks / 1024.0 / 1024.0 < SMALLEST_SHOWN_FREE_MIB) {
         value = "0";
     }
-    if (deviceType == "ATTR_VALUE_TYPE_ARRAY") {
+    if (deviceType == Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) {
         int unit = SizeUtils::UNIT_MB;
         double megabytes = SizeUtils::blocksTextToUnit(value, unit, BINARY_UNITS);
         if (megabytes - std::floor(megabytes) > FREE_MB_ROUND_UP_FRACTION) {
@@ -120,15 +136,15 @@ Common::string formatAttributeValue(const Common::string& name, const Common::st
     if (isOneOf(name, BLOCK_SIZE_NAMES)) {
         return SizeUtils::formatBlocksText(value, BINARY_UNITS);
     }
-    if (name == "ATTR_NAME_FREE_BLOCKS") {
+    if (name == Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS) {
         return freeSpaceText(value, deviceType, mapper);
     }
-    if (name == "ATTR_NAME_TOTAL_BLOCKS") {
-        return deviceType == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"
+    if (name == Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) {
+        return deviceType == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE
                    ? SizeUtils::formatBlocksText(value, SizeUtils::MODE_DECIMAL)
                    : value;
     }
-    if (name == "ATTR_NAME_MNP_DELAY") {
+    if (name == Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY) {
         if (value == "0") {
             return mapperText(mapper, "STR_DISABLED", "Disabled");
         }
@@ -140,7 +156,7 @@ Common::string formatAttributeValue(const Common::string& name, const Common::st
     if (isOneOf(name, WHOLE_PERCENT_NAMES)) {
         return formatPercent(value, 0);
     }
-    if (name == "ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED") {
+    if (name == Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED) {
         return formatPercent(value, 2);
     }
     return mapper ? mapper->getString(value) : value;

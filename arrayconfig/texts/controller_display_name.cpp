@@ -19,8 +19,11 @@ constexpr char UNKNOWN_CONTROLLER[] = "Unknown Controller";
 constexpr char SLOT_EMBEDDED[] = "0";
 constexpr char NOT_IN_A_BLADE[] = "0";
 // The physical location parts, in the order the suffix shows them.
-const char* const LOCATION_PARTS[] = {"ATTR_NAME_CABINET", "ATTR_NAME_CELL", "ATTR_NAME_IO_CABINET",
-                                      "ATTR_NAME_IO_BAY", "ATTR_NAME_IO_CHASSIS"};
+const char* const LOCATION_PARTS[] = {Interface::StorageMod::ArrayController::ATTR_NAME_CABINET,
+                                      Interface::StorageMod::ArrayController::ATTR_NAME_CELL,
+                                      Interface::StorageMod::ArrayController::ATTR_NAME_IO_CABINET,
+                                      Interface::StorageMod::ArrayController::ATTR_NAME_IO_BAY,
+                                      Interface::StorageMod::ArrayController::ATTR_NAME_IO_CHASSIS};
 
 Common::string text(const Core::Device& device, const char* name)
 {

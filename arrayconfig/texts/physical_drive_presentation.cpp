@@ -5,7 +5,9 @@
 
 #include "common/containers.h"
 #include "interface/presentation_mod/physical_drive.h"
+#include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
 #include "texts/presentation_operations.h"
@@ -116,10 +118,10 @@ Common::string ReadPhysicalDrivePresentation::getName() const
 Common::string ReadPhysicalDrivePresentation::marketingBlocks(const Common::shared_ptr<Core::Device>& drive)
 {
     const BlockTable& table = marketingBlockTable();
-    if (!drive->hasAttribute("ATTR_NAME_TOTAL_BLOCKS")) {
+    if (!drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) {
         return Common::string();
     }
-    const Common::string total = drive->getValueString("ATTR_NAME_TOTAL_BLOCKS");
+    const Common::string total = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS);
     const BlockTable::const_iterator row = table.find(total);
     return row != table.end() ? row->second : computedMarketingBlocks(total);
 }
@@ -127,15 +129,20 @@ Common::string ReadPhysicalDrivePresentation::marketingBlocks(const Common::shar
 Common::string ReadPhysicalDrivePresentation::locationHint(const Common::shared_ptr<Core::Device>& drive)
 {
     Common::shared_ptr<Core::Device> controller = drive->getParent();
-    while (controller && !controller->hasAttributeWithValue("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+    while (controller && !controller->hasAttributeWithValue(
+                             Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         controller = controller->hasParent() ? controller->getParent() : Common::shared_ptr<Core::Device>();
     }
-    if (!controller || !controller->hasAttributeWithValue("ATTR_NAME_CONTROLLER_NAME", HINTED_CONTROLLER_MODEL) ||
-        !drive->hasAttribute("ATTR_NAME_BOX") || !drive->hasAttribute("ATTR_NAME_BAY") ||
-        drive->getValueString("ATTR_NAME_BOX") != HINTED_BOX) {
+    if (!controller ||
+        !controller->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
+                                           HINTED_CONTROLLER_MODEL) ||
+        !drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX) ||
+        !drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY) ||
+        drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX) != HINTED_BOX) {
         return Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_NONE;
     }
-    const Common::string bay = drive->getValueString("ATTR_NAME_BAY");
+    const Common::string bay = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY);
     if (bay == BAY_FARTHEST_FROM_MEMORY) {
         return Interface::PresentationMod::PhysicalDrive::ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY;
     }

@@ -13,6 +13,14 @@
 #include "interface/presentation_mod/storage_system.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/failed_array_controller.h"
+#include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/non_brivane_controller.h"
+#include "interface/storage_mod/non_brivane_physical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_devices.h"
@@ -34,8 +42,8 @@ typedef Common::map<Common::string, Common::string> ProductTable;
 constexpr int PRESENTATION_PHASE_MASK = 7;
 constexpr int READ_KIND = Core::DeviceOperation::KIND_READ;
 constexpr char CONTROLLER_FAMILY_NAME[] = "Brivane";
-constexpr char CONTROLLER_NAME_PREFIX[] = "ATTR_VALUE_CONTROLLER_NAME_";
-constexpr char STORAGE_SYSTEM_NAME_PREFIX[] = "ATTR_VALUE_STORAGE_SYSTEM_NAME_";
+constexpr auto& CONTROLLER_NAME_PREFIX = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_;
+constexpr auto& STORAGE_SYSTEM_NAME_PREFIX = Interface::StorageMod::StorageSystem::ATTR_VALUE_STORAGE_SYSTEM_NAME_;
 
 FamilyProductIdLookup familyProductIdLookup = nullptr;
 
@@ -88,7 +96,7 @@ const ProductRow ENCLOSURE_ROWS[] = {
 
 // Storage systems whose name value has no model row in the display texts.
 const ProductRow EXTRA_STORAGE_SYSTEM_ROWS[] = {
-    {"ATTR_VALUE_STORAGE_SYSTEM_NAME_GENERIC", "Brivane Storage System"},
+    {Interface::StorageMod::StorageSystem::ATTR_VALUE_STORAGE_SYSTEM_NAME_GENERIC, "Brivane Storage System"},
 };
 
 template <size_t N>
@@ -201,11 +209,11 @@ Common::string hostBusAdapterMarketingName(const Common::shared_ptr<Core::Device
     static ProductTable table;
     fillOnce(table, HOST_BUS_ADAPTER_ROWS);
     Common::string name("Host Bus Adapter");
-    if (lookUp(table, *device, "ATTR_NAME_SUBSYSTEM_ID", name)) {
+    if (lookUp(table, *device, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, name)) {
         return name;
     }
-    if (device->hasAttribute("ATTR_NAME_CONTROLLER_DESCRIPTION")) {
-        name = device->getValueString("ATTR_NAME_CONTROLLER_DESCRIPTION");
+    if (device->hasAttribute(Interface::StorageMod::NonBrivaneController::ATTR_NAME_CONTROLLER_DESCRIPTION)) {
+        name = device->getValueString(Interface::StorageMod::NonBrivaneController::ATTR_NAME_CONTROLLER_DESCRIPTION);
     }
     return name;
 }
@@ -317,7 +325,7 @@ Common::string ReadSEPPresentation::marketingName(const Common::shared_ptr<Core:
     static ProductTable table;
     fillOnce(table, SEP_ROWS);
     Common::string name("SEP");
-    lookUp(table, *device, "ATTR_NAME_PRODUCT_ID", name);
+    lookUp(table, *device, Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID, name);
     return name;
 }
 
@@ -337,7 +345,8 @@ Common::string ReadStorageEnclosurePresentation::marketingName(const Common::sha
     static ProductTable table;
     fillOnce(table, ENCLOSURE_ROWS);
     Common::string name("Storage Enclosure");
-    if (!device->hasAttribute("ATTR_NAME_PRODUCT_ID") || lookUp(table, *device, "ATTR_NAME_PRODUCT_ID", name)) {
+    if (!device->hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) ||
+        lookUp(table, *device, Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID, name)) {
         return name;
     }
     if (familyProductIdLookup != nullptr) {
@@ -363,25 +372,30 @@ Common::string ReadStorageSystemPresentation::getName() const
 Common::string ReadStorageSystemPresentation::marketingName(const Common::shared_ptr<Core::Device>& device)
 {
     Common::string name(STORAGE_SYSTEM_FAMILY_NAME);
-    lookUp(storageSystemTable(), *device, "ATTR_NAME_STORAGE_SYSTEM_NAME", name);
+    lookUp(storageSystemTable(), *device, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, name);
     return name;
 }
 
 void registerPresentationOperations()
 {
-    registerFor<Schema::Array, ReadArrayPresentation>("ATTR_VALUE_TYPE_ARRAY");
-    registerFor<Schema::ArrayController, ReadArrayControllerPresentation>("ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+    registerFor<Schema::Array, ReadArrayPresentation>(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
+    registerFor<Schema::ArrayController, ReadArrayControllerPresentation>(
+        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     registerFor<Schema::FailedArrayController, ReadFailedArrayControllerPresentation>(
-        "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER");
-    registerFor<Schema::HostBusAdapter, ReadHostBusAdapterPresentation>("ATTR_VALUE_TYPE_HBA");
+        Interface::StorageMod::FailedArrayController::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
+    registerFor<Schema::HostBusAdapter, ReadHostBusAdapterPresentation>(
+        Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
     registerFor<Schema::NonBrivanePhysicalDrive, ReadPhysicalDrivePresentation>(
-        "ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE");
-    registerFor<Schema::PhysicalDrive, ReadPhysicalDrivePresentation>("ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
-    registerFor<Schema::SEP, ReadSEPPresentation>("ATTR_VALUE_TYPE_SEP");
-    registerFor<Schema::StorageSystem, ReadStorageSystemPresentation>("ATTR_VALUE_TYPE_STORAGE_SYSTEM");
-    registerFor<Schema::StorageEnclosure, ReadStorageEnclosurePresentation>("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
+        Interface::StorageMod::NonBrivanePhysicalDrive::ATTR_VALUE_TYPE_NON_BRIVANE_PHYSICAL_DRIVE);
+    registerFor<Schema::PhysicalDrive, ReadPhysicalDrivePresentation>(
+        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    registerFor<Schema::SEP, ReadSEPPresentation>(Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+    registerFor<Schema::StorageSystem, ReadStorageSystemPresentation>(
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    registerFor<Schema::StorageEnclosure, ReadStorageEnclosurePresentation>(
+        Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
     registerFor<Schema::NonBrivaneController, ReadHostBusAdapterPresentation>(
-        "ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER");
+        Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER);
 }
 
 }  // namespace Operations

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "texts/string_mapper.h"
 
 namespace {
@@ -17,11 +19,13 @@ struct ReasonWords {
     const char* words;
 };
 const ReasonWords REASON_WORDS[] = {
-    {"ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS", "in use by the Operating System"},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE",
+    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS,
+     "in use by the Operating System"},
+    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE,
      "the array needs a fault tolerant logical drive"},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE", "not applicable to this device"},
-    {"ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN", "unknown reason"},
+    {Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+     "not applicable to this device"},
+    {Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN, "unknown reason"},
 };
 
 bool isAbbreviation(const std::string& word)

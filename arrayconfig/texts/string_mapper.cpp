@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "texts/display_text_rows.h"
 
 // Defined before defaultStringMapper in this unit, so the table exists before
@@ -19,7 +21,8 @@ const struct {
     const char* published;
     const char* tableKey;
 } KEY_ALIASES[] = {
-    {"ATTR_VALUE_CACHE_ALGORITHM_ONELINE", "ATTR_VALUE_CACHE_ALGORITHM_ONE_LINE"},
+    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE,
+     Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_ALGORITHM_ONE_LINE},
 };
 
 void storeRows(const Texts::DisplayTextRow* rows, size_t count)

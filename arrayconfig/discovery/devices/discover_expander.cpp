@@ -12,6 +12,8 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_enclosure.h"
 #include "schema/expander.h"
 #include "schema/filters/controller_feature_filters.h"
@@ -51,8 +53,9 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        multiPath = controller && controller->hasPrivateAttributeWithValue("ATTR_NAME_MULTI_PATH_SUPPORTED",
-                                                                           "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE");
+        multiPath = controller && controller->hasPrivateAttributeWithValue(
+                                      Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
     }
     for (auto entry = report.begin(); entry != report.end() && result.isSuccess(); ++entry) {
         if ((*entry)[DEVICE_TYPE_BYTE] != EXPANDER_DEVICE_TYPE || ((*entry)[3] & LUN_BYTE3_MASK) != 0)
@@ -73,12 +76,14 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
             continue;
         const Common::string port = printableText(status.sPhysicalPort, sizeof(status.sPhysicalPort));
         if (port.length() != 0 && port != "  ")
-            publish(*expander, "ATTR_NAME_PORT", port == "??" ? Common::string("ATTR_VALUE_PORT_UNKNOWN") : port);
+            publish(*expander, Interface::StorageMod::Expander::ATTR_NAME_PORT,
+                    port == "??" ? Common::string(Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN) : port);
         if (status.bPhysicalBox != 0 && status.bPhysicalBox != UNKNOWN_BOX)
-            publish(*expander, "ATTR_NAME_BOX", decimal(status.bPhysicalBox));
-        publish(*expander, "ATTR_NAME_VENDOR_ID", printableText(status.sDriveModel, 8));
-        publish(*expander, "ATTR_NAME_PRODUCT_ID", printableText(status.sDriveModel + 8, 16));
-        publish(*expander, "ATTR_NAME_FIRMWARE_REVISION",
+            publish(*expander, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, decimal(status.bPhysicalBox));
+        publish(*expander, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
+                printableText(status.sDriveModel, 8));
+        publish(*expander, Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID, printableText(status.sDriveModel + 8, 16));
+        publish(*expander, Interface::StorageMod::Expander::ATTR_NAME_FIRMWARE_REVISION,
                 printableText(status.sDriveFirmwareRevision, sizeof(status.sDriveFirmwareRevision)));
         Common::string wwid;
         for (std::size_t i = 0; i < EXPANDER_WWID_BYTES; ++i) {
@@ -86,7 +91,7 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
             std::snprintf(digits, sizeof(digits), "%02X", status.bWWID[i]);
             wwid += Common::string(digits);
         }
-        publish(*expander, "ATTR_NAME_WWID", wwid);
+        publish(*expander, Interface::StorageMod::Expander::ATTR_NAME_WWID, wwid);
         const std::uint8_t active = status.bActivePathNumber;
         if (multiPath && active < PATHS && ((status.bRedundantPathPresentMap >> active) & 1u)) {
             const char* ports[PATHS] = {status.sMultiPathPort1, status.sMultiPathPort2, status.sMultiPathPort3,
@@ -95,8 +100,9 @@ Core::OperationReturn discoverExpanders(Core::Device& device, BMICDevice& access
             const std::uint8_t boxes[PATHS] = {status.bMultiPathBox1, status.bMultiPathBox2, status.bMultiPathBox3,
                                                status.bMultiPathBox4, status.bMultiPathBox5, status.bMultiPathBox6,
                                                status.bMultiPathBox7, status.bMultiPathBox8};
-            publish(*expander, "ATTR_NAME_ACTIVE_PATH_PORT", printableText(ports[active], 2));
-            publish(*expander, "ATTR_NAME_ACTIVE_PATH_BOX", decimal(boxes[active]));
+            publish(*expander, Interface::StorageMod::Expander::ATTR_NAME_ACTIVE_PATH_PORT,
+                    printableText(ports[active], 2));
+            publish(*expander, Interface::StorageMod::Expander::ATTR_NAME_ACTIVE_PATH_BOX, decimal(boxes[active]));
         }
         device.publishDevice(held);
     }

@@ -10,6 +10,7 @@
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
 #include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_enclosure.h"
 #include "schema/sep.h"
@@ -139,8 +140,9 @@ void probe(Core::Device& adapter, void* adapterHandle, const CSMIDeviceIterator&
     const std::string firmware = hbaEnclosureDeviceText(inquiry + PRODUCT_REVISION, PRODUCT_REVISION_LENGTH, true, false);
     const std::string product = hbaEnclosureDeviceText(inquiry + PRODUCT_ID, PRODUCT_ID_LENGTH, false, false);
     hbaEnclosurePublishText(*processor, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, depth);
-    hbaEnclosurePublishText(*processor, "ATTR_NAME_PORT", std::to_string(records.phyIdentifier(found.handle)));
-    hbaEnclosurePublishText(*processor, "ATTR_NAME_WWID", sasAddress);
+    hbaEnclosurePublishText(*processor, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PORT,
+                            std::to_string(records.phyIdentifier(found.handle)));
+    hbaEnclosurePublishText(*processor, Interface::StorageMod::Expander::ATTR_NAME_WWID, sasAddress);
     hbaEnclosurePublishText(*processor, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION, firmware);
     hbaEnclosurePublishText(*processor, Interface::StorageMod::StorageEnclosure::ATTR_NAME_PRODUCT_ID, product);
 

@@ -16,6 +16,7 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/host_bus_adapter.h"
+#include "interface/storage_mod/initiator.h"
 #include "interface/storage_mod/storage_system.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/controller_devices.h"
@@ -136,12 +137,14 @@ bool readAccessList(Schema::StorageSystem& system, Common::list<Common::string>&
     SSP2ReportACL report(&entries, &generation);
     report.setRequesterKey(accessControlSettings().probeKey);
     if (report.execute(system)) {
-        system.publishAttribute(Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
-                                                    Core::AttributeValue("ATTR_VALUE_SSP_STATE_DISABLED")));
+        system.publishAttribute(Core::AttributePair(
+            Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+            Core::AttributeValue(Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED)));
         return true;
     }
-    system.publishAttribute(Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
-                                                Core::AttributeValue("ATTR_VALUE_SSP_STATE_ENABLED")));
+    system.publishAttribute(
+        Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                            Core::AttributeValue(Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED)));
     entries.clear();
     if (!executeWithManagementKey(report, system))
         return false;
@@ -252,7 +255,7 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         if (controller)
-            busType = controller->getValueString("ATTR_NAME_BUS_TYPE");
+            busType = controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE);
     }
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, system, result))
@@ -347,17 +350,23 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
             continue;
         Common::shared_ptr<Core::Device> initiator(new Schema::Initiator(*id));
         initiator->publishAttribute(
-            Core::AttributePair("ATTR_NAME_CONNECTION_NAME", Core::AttributeValue(connectionNames[*id])));
+            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+                                Core::AttributeValue(connectionNames[*id])));
         initiator->publishAttribute(Core::AttributePair(
-            "ATTR_NAME_LOCATION",
-            Core::AttributeValue(contains(local, *id) ? "ATTR_VALUE_LOCATION_LOCAL" : "ATTR_VALUE_LOCATION_REMOTE")));
+            Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
+            Core::AttributeValue(contains(local, *id)
+                                     ? Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL
+                                     : Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE)));
         initiator->publishAttribute(Core::AttributePair(
-            "ATTR_NAME_STATUS",
-            Core::AttributeValue(contains(loggedIn, *id) ? "ATTR_VALUE_STATUS_ONLINE" : "ATTR_VALUE_STATUS_OFFLINE")));
+            Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
+            Core::AttributeValue(contains(loggedIn, *id)
+                                     ? Interface::StorageMod::Initiator::ATTR_VALUE_STATUS_ONLINE
+                                     : Interface::StorageMod::Initiator::ATTR_VALUE_STATUS_OFFLINE)));
         if (hostModeSupport) {
             const Common::string mode = hostModes[*id];
-            initiator->publishAttribute(Core::AttributePair(
-                "ATTR_NAME_HOST_MODE", Core::AttributeValue(mode.empty() ? Common::string(DEFAULT_HOST_MODE) : mode)));
+            initiator->publishAttribute(
+                Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE,
+                                    Core::AttributeValue(mode.empty() ? Common::string(DEFAULT_HOST_MODE) : mode)));
         }
         system.publishDevice(initiator);
     }

@@ -12,9 +12,12 @@
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
 #include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/non_brivane_controller.h"
 #include "interface/storage_mod/non_brivane_physical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "schema/non_brivane_physical_drive.h"
 #include "schema/physical_drive.h"
 
@@ -177,7 +180,7 @@ bool identifyAtaDrive(VQDevice& drive, NonBrivaneDriveIdentity& identity)
     const std::string serial = deviceText(data + ATA_SERIAL, ATA_SERIAL_LENGTH, true);
     if (wwn != std::string(2 * WWID_BYTES, '0')) {
         identity.identifier = wwn;
-        addAttribute(identity, "ATTR_NAME_WWID", wwn);
+        addAttribute(identity, Interface::StorageMod::Expander::ATTR_NAME_WWID, wwn);
     } else if (!serial.empty()) {
         identity.identifier = serial;
     }
@@ -185,13 +188,15 @@ bool identifyAtaDrive(VQDevice& drive, NonBrivaneDriveIdentity& identity)
                  littleEndian16(data + ATA_ROTATION) == NON_ROTATING
                      ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD
                      : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA);
-    addAttribute(identity, "ATTR_NAME_TOTAL_BLOCKS", std::to_string(littleEndian64(data + ATA_SECTORS)));
-    addAttribute(identity, "ATTR_NAME_DRIVE_MODEL", deviceText(data + ATA_MODEL, ATA_MODEL_LENGTH, true));
-    addAttribute(identity, "ATTR_NAME_SERIAL_NUMBER", serial);
+    addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
+                 std::to_string(littleEndian64(data + ATA_SECTORS)));
+    addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_MODEL,
+                 deviceText(data + ATA_MODEL, ATA_MODEL_LENGTH, true));
+    addAttribute(identity, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, serial);
     std::string firmware = deviceText(data + ATA_FIRMWARE, ATA_FIRMWARE_LENGTH, false);
     if (firmware.size() == ATA_FIRMWARE_LENGTH)
         firmware = firmware.substr(ATA_FIRMWARE_LENGTH - FULL_FIRMWARE_TAIL);
-    addAttribute(identity, "ATTR_NAME_FIRMWARE_REVISION", firmware);
+    addAttribute(identity, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION, firmware);
     return true;
 }
 
@@ -278,14 +283,14 @@ bool identifyScsiDrive(SCSIDevice& drive, NonBrivaneDriveIdentity& identity)
     if (wwid.empty())
         return false;
     identity.identifier = wwid;
-    addAttribute(identity, "ATTR_NAME_WWID", wwid);
+    addAttribute(identity, Interface::StorageMod::Expander::ATTR_NAME_WWID, wwid);
     addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
                  rotation == NON_ROTATING ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD
                                           : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS);
-    addAttribute(identity, "ATTR_NAME_DRIVE_MODEL", model);
-    addAttribute(identity, "ATTR_NAME_SERIAL_NUMBER", serial);
-    addAttribute(identity, "ATTR_NAME_FIRMWARE_REVISION", revision);
-    addAttribute(identity, "ATTR_NAME_TOTAL_BLOCKS", std::to_string(blocks));
+    addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_MODEL, model);
+    addAttribute(identity, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER, serial);
+    addAttribute(identity, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION, revision);
+    addAttribute(identity, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, std::to_string(blocks));
     return true;
 }
 

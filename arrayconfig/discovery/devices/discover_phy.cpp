@@ -5,7 +5,9 @@
 #include "core/attributes.h"
 #include "discovery/devices/discovery_support.h"
 #include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/phy.h"
 #include "interface/storage_mod/physical_drive.h"
@@ -38,17 +40,22 @@ Core::OperationReturn discoverPhys(Core::Device& device, BMICDevice& access, std
     for (std::uint16_t i = 0; i < count; ++i) {
         Common::shared_ptr<Core::Device> phy(new Schema::Phy(i));
         if (status.bPHYConnectedDeviceType[i] == NOTHING_ATTACHED) {
-            phy->publishAttribute(
-                Core::AttributePair("ATTR_NAME_STATUS", Core::AttributeValue("ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED")));
+            phy->publishAttribute(Core::AttributePair(
+                Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                Core::AttributeValue(Interface::StorageMod::Phy::ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED)));
         } else {
-            phy->publishAttribute(Core::AttributePair("ATTR_NAME_STATUS", Core::AttributeValue("ATTR_VALUE_STATUS_OK")));
+            phy->publishAttribute(
+                Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                    Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)));
             phy->publishAttribute(Core::AttributePair(
                 Interface::StorageMod::Phy::ATTR_NAME_NEGOTIATED_LINK_RATE,
                 Core::AttributeValue(Schema::Phy::negotiatedLinkRateText(status.bNegotiatedLinkRate[i]))));
-            phy->publishPrivateAttribute(Core::PrivateAttributePair(
-                "ATTR_NAME_ATTACHED_DEVICE_TYPE", Common::Any(status.bPHYConnectedDeviceType[i])));
-            phy->publishPrivateAttribute(Core::PrivateAttributePair(
-                "ATTR_NAME_ATTACHED_BMIC_INDEX", Common::Any(status.wPHYToAttachedDeviceIndex[i])));
+            phy->publishPrivateAttribute(
+                Core::PrivateAttributePair(Interface::StorageMod::Phy::ATTR_NAME_ATTACHED_DEVICE_TYPE,
+                                           Common::Any(status.bPHYConnectedDeviceType[i])));
+            phy->publishPrivateAttribute(
+                Core::PrivateAttributePair(Interface::StorageMod::Phy::ATTR_NAME_ATTACHED_BMIC_INDEX,
+                                           Common::Any(status.wPHYToAttachedDeviceIndex[i])));
         }
         device.publishDevice(phy);
     }

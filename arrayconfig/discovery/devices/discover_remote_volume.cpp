@@ -50,11 +50,14 @@ Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController& cont
         Core::AttributePublisher::publishAttribute(
             *volume, Core::AttributePair(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_NUMBER,
                                          Core::AttributeValue(Common::Any(info.number))));
-        publish(*volume, "ATTR_NAME_VOLUME_IN_USE",
-                info.inUse ? "ATTR_VALUE_VOLUME_IN_USE_TRUE" : "ATTR_VALUE_VOLUME_IN_USE_FALSE");
-        publish(*volume, "ATTR_NAME_VOLUME_ACCESS_NAME", printable(info.accessName));
-        publish(*volume, "ATTR_NAME_VOLUME_ENCLOSURE_PRODUCT_ID", printable(info.enclosureProductId));
-        publish(*volume, "ATTR_NAME_VOLUME_ENCLOSURE_WWID", printable(info.enclosureWWID));
+        publish(*volume, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_IN_USE,
+                info.inUse ? Interface::StorageMod::RemoteVolume::ATTR_VALUE_VOLUME_IN_USE_TRUE
+                           : Interface::StorageMod::RemoteVolume::ATTR_VALUE_VOLUME_IN_USE_FALSE);
+        publish(*volume, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_ACCESS_NAME, printable(info.accessName));
+        publish(*volume, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_ENCLOSURE_PRODUCT_ID,
+                printable(info.enclosureProductId));
+        publish(*volume, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_ENCLOSURE_WWID,
+                printable(info.enclosureWWID));
         controller.publishDevice(volume);
     }
     return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);

@@ -300,7 +300,8 @@ private:
             if (!bit(listed, i))
                 continue;
             Common::map<Common::string, Core::AttributeValue> entry;
-            entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[i], 2));
+            entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_PORT)] =
+                Core::AttributeValue(printableText(ports[i], 2));
             entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX)] =
                 Core::AttributeValue(decimal(boxes[i]));
             entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS)] =

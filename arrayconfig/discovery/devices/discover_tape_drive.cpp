@@ -14,8 +14,12 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
+#include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/drive_cage.h"
+#include "interface/storage_mod/expander.h"
+#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_enclosure.h"
 #include "interface/storage_mod/storage_system.h"
 #include "interface/storage_mod/tape_drive.h"
@@ -57,9 +61,10 @@ const char* obdrMode(const PASS_THROUGH_SPECIAL_INQUIRY& inquiry)
     for (const char* name : OBDR_VENDORS)
         vendor = vendor || std::memcmp(inquiry.standardInquiryResponse.sVendorID, name, 8) == 0;
     if (!vendor || std::memcmp(bytes + OBDR_MARK_OFFSET, OBDR_MARK, 3) != 0)
-        return "ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED";
-    return (bytes[14] & PERIPHERAL_TYPE_MASK) == CD_DVD ? "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED"
-                                                        : "ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED";
+        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED;
+    return (bytes[14] & PERIPHERAL_TYPE_MASK) == CD_DVD
+               ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED
+               : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
 }
 
 Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
@@ -89,8 +94,9 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-        multiPath = controller && controller->hasPrivateAttributeWithValue("ATTR_NAME_MULTI_PATH_SUPPORTED",
-                                                                           "ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE");
+        multiPath = controller && controller->hasPrivateAttributeWithValue(
+                                      Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                                      Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
     }
     Common::map<std::uint32_t, void*> objects;
     if (auto* ownerAccess = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr) {
@@ -128,16 +134,20 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                                                                    static_cast<std::uint16_t>(index)));
         if (sas) {
             const Common::string port = printableText(drive.sPhysicalPort, sizeof(drive.sPhysicalPort));
-            publish(*tape, "ATTR_NAME_PORT",
-                    port.length() == 0 || port == "??" || port == "  " ? Common::string("ATTR_VALUE_PORT_UNKNOWN") : port);
+            publish(*tape, Interface::StorageMod::Expander::ATTR_NAME_PORT,
+                    port.length() == 0 || port == "??" || port == "  "
+                        ? Common::string(Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN)
+                        : port);
         }
         if (location) {
-            publish(*tape, "ATTR_NAME_BOX", positionText(drive.bPhysicalBox, "ATTR_VALUE_BOX_UNKNOWN"));
-            publish(*tape, "ATTR_NAME_BAY", positionText(drive.bPhysicalBay, "ATTR_VALUE_BAY_UNKNOWN"));
+            publish(*tape, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX,
+                    positionText(drive.bPhysicalBox, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN));
+            publish(*tape, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY,
+                    positionText(drive.bPhysicalBay, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN));
         }
         if (!sas) {
-            publish(*tape, "ATTR_NAME_SCSI_BUS", decimal(drive.bSCSIBus));
-            publish(*tape, "ATTR_NAME_SCSI_ID", decimal(drive.bSCSIID));
+            publish(*tape, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS, decimal(drive.bSCSIBus));
+            publish(*tape, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID, decimal(drive.bSCSIID));
         }
         const std::uint8_t listed = drive.bRedundantPathPresentMap | drive.bRedundantPathFailureMap;
         if (sas && multiPath) {
@@ -152,9 +162,12 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 if (!bit(listed, p))
                     continue;
                 Common::map<Common::string, Core::AttributeValue> entry;
-                entry[Common::string("ATTR_NAME_PORT")] = Core::AttributeValue(printableText(ports[p], 2));
-                entry[Common::string("ATTR_NAME_BOX")] = Core::AttributeValue(decimal(boxes[p]));
-                entry[Common::string("ATTR_NAME_BAY")] = Core::AttributeValue(decimal(drive.bPhysicalBay));
+                entry[Common::string(Interface::StorageMod::Expander::ATTR_NAME_PORT)] =
+                    Core::AttributeValue(printableText(ports[p], 2));
+                entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX)] =
+                    Core::AttributeValue(decimal(boxes[p]));
+                entry[Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY)] =
+                    Core::AttributeValue(decimal(drive.bPhysicalBay));
                 entry[Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
                     Core::AttributeValue(
                         bit(drive.bRedundantPathFailureMap, p)
@@ -172,23 +185,28 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                                            Core::AttributeValue(Common::Any(paths))));
         }
         const SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
-        publish(*tape, "ATTR_NAME_PRODUCT_ID", printableText(standard.sProductID, sizeof(standard.sProductID)));
-        publish(*tape, "ATTR_NAME_VENDOR_ID", printableText(standard.sVendorID, sizeof(standard.sVendorID)));
-        publish(*tape, "ATTR_NAME_REVISION_LEVEL",
+        publish(*tape, Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID,
+                printableText(standard.sProductID, sizeof(standard.sProductID)));
+        publish(*tape, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
+                printableText(standard.sVendorID, sizeof(standard.sVendorID)));
+        publish(*tape, Interface::StorageMod::TapeDrive::ATTR_NAME_REVISION_LEVEL,
                 printableText(standard.sProductRevisionLevel, sizeof(standard.sProductRevisionLevel)));
         const auto& korrin = reply.korrinInquiryResponse;
-        publish(*tape, "ATTR_NAME_KORRIN_PRODUCT_ID", printableText(korrin.sProductID, sizeof(korrin.sProductID)));
-        publish(*tape, "ATTR_NAME_KORRIN_VENDOR_ID", printableText(korrin.sVendorID, sizeof(korrin.sVendorID)));
-        publish(*tape, "ATTR_NAME_KORRIN_REVISION_LEVEL",
+        publish(*tape, Interface::StorageMod::TapeDrive::ATTR_NAME_KORRIN_PRODUCT_ID,
+                printableText(korrin.sProductID, sizeof(korrin.sProductID)));
+        publish(*tape, Interface::StorageMod::TapeDrive::ATTR_NAME_KORRIN_VENDOR_ID,
+                printableText(korrin.sVendorID, sizeof(korrin.sVendorID)));
+        publish(*tape, Interface::StorageMod::TapeDrive::ATTR_NAME_KORRIN_REVISION_LEVEL,
                 printableText(korrin.sProductRevisionLevel, sizeof(korrin.sProductRevisionLevel)));
-        publish(*tape, "ATTR_NAME_SERIAL_NUMBER",
+        publish(*tape, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
                 printableText(reply.deviceInformationResponse.sSerialNumber,
                               sizeof(reply.deviceInformationResponse.sSerialNumber)));
         const char* mode = obdrMode(reply);
-        publish(*tape, "ATTR_NAME_OBDR_MODE", mode);
-        publish(*tape, "ATTR_NAME_STATUS",
-                std::strcmp(mode, "ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED") == 0 ? "ATTR_VALUE_STATUS_OK_OBDR_MODE"
-                                                                                : "ATTR_VALUE_STATUS_OK");
+        publish(*tape, Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, mode);
+        publish(*tape, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                std::strcmp(mode, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED) == 0
+                    ? Interface::StorageMod::TapeDrive::ATTR_VALUE_STATUS_OK_OBDR_MODE
+                    : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         if (listed != 0)
             publish(*tape, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
                     drive.bRedundantPathFailureMap != 0

@@ -28,10 +28,13 @@ struct InterfaceRow {
 // In the order drives are tested; the instance order puts solid-state SAS
 // first, and so makes it the default.
 const InterfaceRow INTERFACES[] = {
-    {"ATTR_VALUE_INTERFACE_PARALLEL", 6, false},  {"ATTR_VALUE_INTERFACE_SATA", 3, false},
-    {"ATTR_VALUE_INTERFACE_SATA_SSD", 2, true},   {"ATTR_VALUE_INTERFACE_SAS", 1, false},
-    {"ATTR_VALUE_INTERFACE_SAS_SSD", 0, true},    {"ATTR_VALUE_INTERFACE_SATA_LOGICAL", 5, false},
-    {"ATTR_VALUE_INTERFACE_SAS_LOGICAL", 4, false},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_PARALLEL, 6, false},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA, 3, false},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD, 2, true},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS, 1, false},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD, 0, true},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL, 5, false},
+    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL, 4, false},
 };
 constexpr std::size_t INTERFACE_COUNT = sizeof INTERFACES / sizeof INTERFACES[0];
 

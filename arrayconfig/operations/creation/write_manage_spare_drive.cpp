@@ -46,9 +46,13 @@ using Creation::DevicePtr;
 // staged commit reports them.
 
 const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
-    "ATTR_VALUE_STATUS_NOT_SUPPORTED",   "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
-    "ATTR_VALUE_STATUS_ERASE_COMPLETED", "ATTR_VALUE_STATUS_ERASE_FAILED",     "ATTR_VALUE_STATUS_ERASE_ABORTED",
-    "ATTR_VALUE_STATUS_REBUILDING",
+    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING,
 };
 
 constexpr std::uint16_t MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES = 128;
@@ -260,8 +264,9 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
         if (size < minimumBlocks ||
             drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             continue;
-        const bool spare = drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                                                        "ATTR_VALUE_DRIVE_TYPE_SPARE");
+        const bool spare =
+            drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE);
         if (!dedicatedList && spare)
             continue;
         if (dedicatedList && roamingSupported && spare) {
@@ -301,8 +306,9 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
         finder.addCriterion(Core::AttributePair(
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
-        finder.addCriterion(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                                                Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
+        finder.addCriterion(Core::AttributePair(
+            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)));
         finder.findAll(candidates, Core::DeviceFinder::SEARCH_DOWN);
     }
     {
@@ -455,8 +461,9 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     // (or, before the array reaches it, the array) holds them.
     const auto markSpares = [&chosen]() {
         for (const DevicePtr& drive : chosen)
-            drive->publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                                                        Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE")));
+            drive->publishAttribute(Core::AttributePair(
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)));
     };
     if (spares.empty())
         mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;

@@ -22,8 +22,10 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
+#include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/host_bus_adapter.h"
 #include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "interface/storage_mod/storage_system.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "operations/flash/flash_sep_threads.h"
@@ -474,7 +476,9 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
             const bool byNumber = productId == Discovery::ProductTable::PRODUCT_ID_MORLAN ||
                                   productId == Discovery::ProductTable::PRODUCT_ID_VANTREL ||
                                   productId == Discovery::ProductTable::PRODUCT_ID_ISTRAN;
-            T::sortDevicesByAttribute(seps.begin(), seps.end(), byNumber ? "ATTR_NAME_DEVICE_NUMBER" : "ATTR_NAME_BOX",
+            T::sortDevicesByAttribute(seps.begin(), seps.end(),
+                                      byNumber ? Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER
+                                               : Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX,
                                       !byNumber);
         }
     }

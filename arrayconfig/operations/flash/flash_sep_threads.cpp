@@ -15,7 +15,9 @@
 #include "interface/flash_mod/operation_return.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/sep.h"
+#include "interface/storage_mod/storage_enclosure.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "schema/sep.h"
 
@@ -202,9 +204,10 @@ ModeEFSEPFlashThreadable::ModeEFSEPFlashThreadable(const Common::shared_ptr<Core
     if (processor == nullptr)
         return;
     if (!behindController) {
-        m_wwid = device->getValueString("ATTR_NAME_WWID");
-        m_port = device->getValueString("ATTR_NAME_PORT");
-        m_box = static_cast<std::uint8_t>(Common::parseNumber<unsigned short>(device->getValueString("ATTR_NAME_BOX")));
+        m_wwid = device->getValueString(Interface::StorageMod::SEP::ATTR_NAME_WWID);
+        m_port = device->getValueString(Interface::StorageMod::Expander::ATTR_NAME_PORT);
+        m_box = static_cast<std::uint8_t>(Common::parseNumber<unsigned short>(
+            device->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX)));
         m_firmwareRevision = Schema::SEP::revisionToNumber(
             device->getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION));
         return;

@@ -83,11 +83,13 @@ Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
     if (reply[0] < MODE_COUNT)
         device.publishAttribute(
             Core::AttributePair(Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE,
-                                Core::AttributeValue(modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", reply[0]))));
+                                Core::AttributeValue(modeValue(
+                                    Interface::StorageMod::SEP::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_, reply[0]))));
     if (reply[1] < MODE_COUNT)
         device.publishAttribute(
             Core::AttributePair(Interface::StorageMod::SEP::ATTR_NAME_CURRENT_CONFIGURATION_MODE,
-                                Core::AttributeValue(modeValue("ATTR_VALUE_CURRENT_CONFIGURATION_MODE_", reply[1]))));
+                                Core::AttributeValue(modeValue(
+                                    Interface::StorageMod::SEP::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_, reply[1]))));
     return result;
 }
 
@@ -112,15 +114,15 @@ Common::shared_ptr<Core::Filter> WriteSetSEPConfigurationMode::pFilterImpl() con
 
 Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    Common::string stored = modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", 0);
+    Common::string stored = modeValue(Interface::StorageMod::SEP::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_, 0);
     if (device && device->hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE))
         stored = device->getValueString(Interface::StorageMod::SEP::ATTR_NAME_NVRAM_CONFIGURATION_MODE);
     Settings::CapabilityPtr mode =
         Settings::argumentClass(Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (unsigned i = 0; i < MODE_COUNT; ++i)
-        Settings::addInstance(*mode, modeValue("ATTR_VALUE_CONFIGURATION_MODE_", i), i == 0,
-                              stored == modeValue("ATTR_VALUE_NVRAM_CONFIGURATION_MODE_", i));
+        Settings::addInstance(*mode, modeValue(Interface::ConfigMod::SEP::ATTR_VALUE_CONFIGURATION_MODE_, i), i == 0,
+                              stored == modeValue(Interface::StorageMod::SEP::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_, i));
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(mode);
     return root;
@@ -136,7 +138,7 @@ Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& device)
     }
     const Common::string wanted = getArgumentString(Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE);
     unsigned mode = 0;
-    while (mode < MODE_COUNT && wanted != modeValue("ATTR_VALUE_CONFIGURATION_MODE_", mode))
+    while (mode < MODE_COUNT && wanted != modeValue(Interface::ConfigMod::SEP::ATTR_VALUE_CONFIGURATION_MODE_, mode))
         ++mode;
     // An unknown text would otherwise set mode 0, a mode nobody asked for.
     if (mode == MODE_COUNT) {

@@ -78,13 +78,20 @@ struct Weekday {
 };
 
 const Weekday WEEKDAYS[] = {
-    {"ATTR_NAME_SUNDAY_SCHEDULE_START", "ATTR_NAME_SUNDAY_SCHEDULE_DURATION"},
-    {"ATTR_NAME_MONDAY_SCHEDULE_START", "ATTR_NAME_MONDAY_SCHEDULE_DURATION"},
-    {"ATTR_NAME_TUESDAY_SCHEDULE_START", "ATTR_NAME_TUESDAY_SCHEDULE_DURATION"},
-    {"ATTR_NAME_WEDNESDAY_SCHEDULE_START", "ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION"},
-    {"ATTR_NAME_THURSDAY_SCHEDULE_START", "ATTR_NAME_THURSDAY_SCHEDULE_DURATION"},
-    {"ATTR_NAME_FRIDAY_SCHEDULE_START", "ATTR_NAME_FRIDAY_SCHEDULE_DURATION"},
-    {"ATTR_NAME_SATURDAY_SCHEDULE_START", "ATTR_NAME_SATURDAY_SCHEDULE_DURATION"},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SUNDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_MONDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_TUESDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_WEDNESDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_THURSDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_FRIDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
+    {Interface::StorageMod::ArrayController::ATTR_NAME_SATURDAY_SCHEDULE_START,
+     Interface::StorageMod::ArrayController::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
 };
 // The argument tree lists the days Monday first and Sunday last.
 const std::size_t CAPABILITY_DAY_ORDER[] = {1, 2, 3, 4, 5, 6, 0};

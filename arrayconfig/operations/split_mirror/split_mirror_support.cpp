@@ -242,10 +242,10 @@ Common::string physicalDriveUniqueId(const DevicePtr& controller, std::uint16_t 
 
 Capability newClass(const char* name, const char* instanceType, const char* cardinality)
 {
-    return Capability(
-        new CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(instanceType),
-                            Core::AttributeValue(cardinality), Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Capability(new CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(instanceType), Core::AttributeValue(cardinality),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Capability newInstance(const Common::string& value, bool isDefault)

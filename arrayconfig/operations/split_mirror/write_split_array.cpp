@@ -319,7 +319,8 @@ bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::
     std::size_t offered = 0;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
         const Capability& cls = *child;
-        if (cls->getValueString("ATTR_NAME_ATTRIBUTE_NAME") != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
+        if (cls->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
+            Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
             continue;
         std::size_t chosen = 0;
         for (const Common::string& id : ids)
