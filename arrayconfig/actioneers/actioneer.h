@@ -104,10 +104,12 @@ public:
     Common::list<ActioneerDevice> selectDrives(ActioneerDevice start, const std::string& driveList,
                                                const std::string& interfaceType, bool unassignedOnly,
                                                std::vector<std::string>& errors);
+    // Nothing in the program calls it; it stays with the rest of the class's interface.
     std::string getDriveInterfaceById(ActioneerDevice controller, const std::string& driveId);
 
     // --- Arrays and logical drives. ---
     static ActioneerDevice findArrayByLabel(ActioneerDevice controller, const std::string& label);
+    // Nothing in the program calls it; it stays with the rest of the class's interface.
     static ActioneerDevice findArrayByNumber(ActioneerDevice controller, const std::string& number);
     static ActioneerDevice findLogicalDriveByNumber(ActioneerDevice array, const std::string& number);
     bool deleteArray(ActioneerDevice array);

@@ -1,7 +1,7 @@
 // Named attribute values (public, compared by their text form) and private
 // values (raw buffers and structures that operations leave on a device), the
 // stores that hold them and the subscriber interfaces producers fill them
-// through; and the attribute constants of the device-model module.
+// through.
 #ifndef ARRAYCONFIG_CORE_ATTRIBUTES_H
 #define ARRAYCONFIG_CORE_ATTRIBUTES_H
 

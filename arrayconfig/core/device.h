@@ -208,6 +208,7 @@ public:
     // --- Non-virtual (device_operations.cpp, reenumeration.cpp). ---
     void buildOperationLists(Common::list<OperationReturn>& results, ReenumeratePredicate& predicate);
     void buildPendingOperationLists();
+    // Nothing in the program calls it; it stays with the rest of the class's interface.
     void clearUnavailableOperations();
     void notifyBeforeReenumerate();
     static bool subscribeDeviceEvent(const Common::string& eventType,

@@ -1,5 +1,5 @@
 // What the operations that change an existing array or logical drive share:
-// the attribute names they read and publish, the availability tests they compose, the reading of their
+// the availability tests they compose, the reading of their
 // arguments, their results and capability trees, and the one run of the
 // staged array model (fetch, change, commit, release).
 #ifndef ARRAYCONFIG_OPERATIONS_TRANSFORMATION_SUPPORT_H

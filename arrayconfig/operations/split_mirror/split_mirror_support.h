@@ -1,7 +1,6 @@
-// What the split, join and split-mirror backup operations share: their names,
-// the order in which the halves of two arrays pair up, the test that two
-// logical drives are the halves of one former mirror, the drive map of a
-// joined pair and the fields a join request carries.
+// What the split, join and split-mirror backup operations share: the order in which the halves of two arrays pair up,
+// the test that two logical drives are the halves of one former mirror, the drive map of a joined pair and the fields a
+// join request carries.
 #ifndef ARRAYCONFIG_OPERATIONS_SPLIT_MIRROR_SUPPORT_H
 #define ARRAYCONFIG_OPERATIONS_SPLIT_MIRROR_SUPPORT_H
 
