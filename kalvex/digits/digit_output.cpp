@@ -17,9 +17,6 @@ namespace {
 // rest: room for the block's guard words and its table entry.
 constexpr km_u64 writer_buffer_reserve = 80;
 constexpr km_u64 hex_digits_per_word = 16;
-// A digit file that differs when read back is written once more; differing
-// again, the disk does not keep what it is given.
-constexpr int digit_file_writings = 2;
 
 void release_to_heap(std::uint64_t* buffer) {
     kmb_ALC_free_if(buffer);
@@ -83,7 +80,7 @@ std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles&
     for (int reading = 1;; reading++) {
         const std::wstring differing =
             kxr_differing_digit_file(files.held, mark, files.digits_per_file, folder, content);
-        if (differing.empty() || reading == digit_file_writings) return differing;
+        if (differing.empty() || reading == kxr_file_writings) return differing;
         files.held.discard_from(mark);
         kmb_CON_print("\n");
         kmb_CON_warning("A digit file read back from the disk does not hold the digits computed:\n");

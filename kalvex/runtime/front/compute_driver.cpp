@@ -297,7 +297,12 @@ double report(const kxr_ComputeParameters& settings, const kxr_Computation& comp
 
     kxr_ValidationFile validation;
     validation.build(computation, !resumed);
-    validation.write();
+    {
+        // A stop while the validation file is written leaves the digit files,
+        // checked and named before it.
+        const kmb_ERR_FatalNote kept(computation.files.held.kept_note());
+        validation.write();
+    }
     return wall;
 }
 

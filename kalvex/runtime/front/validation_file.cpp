@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "kalvex/checkpoint/swap_settings.h"
+#include "kalvex/digits/digit_file_check.h"
 #include "kalvex/runtime/base/build_level.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -337,18 +338,42 @@ void kxr_ValidationFile::build(const kxr_Computation& computation, bool uninterr
 void kxr_ValidationFile::write() {
     const std::wstring file_name =
         L"Validation - " + widen(name_short) + L" - " + commas(dec) + L".txt";
-    kmb_File file;
-    kmb_FIL_create(nullptr, file, file_name.c_str());
+    // The file is the user's proof of the run: it takes its name only once it
+    // has been read back from the disk and holds the text written, as the
+    // digit files do.
+    const std::wstring unfinished = file_name + L".unfinished";
     std::string bytes;
     bytes.reserve(2 * text.size());
     for (const char16_t unit : text) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
-        kmb_ERR_fatal("Unable to write to file.");
+    for (int writing = 1;; writing++) {
+        kmb_File file;
+        kmb_FIL_create(nullptr, file, unfinished.c_str());
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
+            kmb_FIL_close_delete(&file);
+            kmb_ERR_fatal("Unable to write to file.");
+        }
+        kmb_FIL_close(&file);
+        if (kxr_file_holds_bytes(unfinished, bytes.data(), bytes.size())) break;
+        kmb_FIL_remove(unfinished.c_str());
+        if (writing == kxr_file_writings) {
+            kmb_CON_print("\n\n");
+            kmb_CON_red(true);
+            kmb_CON_print("Written again, the validation file still does not hold the text written\n"
+                          "when it is read back from the disk:\n");
+            kmb_CON_wprint(file_name.c_str());
+            kmb_CON_print("\n");
+            kmb_CON_white();
+            kmb_ERR_fatal("Validation File Mismatch: the disk does not keep the validation file written to it.");
+        }
+        kmb_CON_print("\n");
+        kmb_CON_warning("The validation file read back from the disk does not hold the text written:\n");
+        kmb_CON_wprint(file_name.c_str());
+        kmb_CON_print("\nIt was deleted and is written again.\n");
     }
-    kmb_FIL_close(&file);
+    kmb_FIL_rename(unfinished.c_str(), file_name.c_str());
     kmb_CON_print("\n");
     kmb_CON_green();
     kmb_CON_print("Result File: ");

@@ -12,6 +12,8 @@
 
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/preload_settings.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace {
@@ -371,5 +373,96 @@ TEST_F(Validator, FileWithoutTheDashLineIsInvalid) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.shown.find("Invalid File"), std::string::npos) << run.shown;
 }
+
+// The write of the validation file changed on its way to the disk (the
+// preloaded front/tests/changed_write): one bit of it flipped, 28 bytes
+// inverted, only its first half stored or nothing stored, each reported as a
+// whole write. The file is read back before it takes its name: written once
+// more, it holds the run's text, which the validator accepts and whose last
+// digits are MPFR's; changed again, the run stops naming it, and no file
+// stands under its name. (It used to be named "Result File" with status 0,
+// and the validator then refused it.)
+struct ChangedWrite {
+    const char* label;
+    const char* kind;  // null: 28 bytes inverted
+    bool every;        // the second writing changed too
+};
+
+const ChangedWrite changed_writes[] = {
+    {"Bit", "bit", false},         {"Inverted", nullptr, false}, {"Short", "short", false},
+    {"Lost", "lost", false},       {"BitEvery", "bit", true},    {"LostEvery", "lost", true},
+};
+
+// The "Last Digits:" lines of Pi at 1,000 digits, from MPFR: positions 901 to
+// 1,000 in groups of ten, each line ending with the position of its last.
+std::string pi_last_digit_lines() {
+    const std::string pi = kalvex_test::oracle_digits(kalvex_test::Oracle::pi, 0, 10, 1000);
+    const std::string digits = pi.substr(pi.find('.') + 1);
+    std::string lines;
+    for (std::size_t line = 900; line < 1000; line += 50) {
+        for (std::size_t group = 0; group < 5; group++) lines += digits.substr(line + 10 * group, 10) + " ";
+        lines += " :  " + (line == 900 ? std::string("950") : std::string("1,000")) + "\r\n";
+    }
+    return lines;
+}
+
+std::string narrow_units(const std::string& utf16) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) text += utf16[i];
+    return text;
+}
+
+class ChangedValidationWrite : public ::testing::TestWithParam<ChangedWrite> {};
+
+TEST_P(ChangedValidationWrite, IsReadBackAndWrittenAgainOrStops) {
+    const ChangedWrite& row = GetParam();
+    ScratchDirectory work;
+    const std::string name = "Validation - Pi - 1,000.txt";
+    ProgramRun run;
+    {
+        std::vector<std::pair<const char*, std::string>> settings{{"KALVEX_CHANGED_WRITE", "1"},
+                                                                  {"KALVEX_CHANGED_WRITE_STEM", name}};
+        if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
+        if (row.every) settings.emplace_back("KALVEX_CHANGED_WRITE_EVERY", "1");
+        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "3\n3\n1000\n0\n"),
+                          work.path());
+    }
+    const std::string rewritten = "The validation file read back from the disk does not hold the text written:\n" +
+                                  name + "\nIt was deleted and is written again.\n";
+    const std::size_t said = run.shown.find(rewritten);
+    EXPECT_NE(said, std::string::npos) << run.shown;
+    EXPECT_FALSE(std::filesystem::exists(work.path() / (name + ".unfinished")));
+    if (!row.every) {
+        EXPECT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_GT(run.shown.find("Result File: " + name), said) << run.shown;
+        ASSERT_TRUE(std::filesystem::exists(work.path() / name)) << run.shown;
+        EXPECT_NE(narrow_units(read_file(work.path() / name)).find("Last Digits:\r\n" + pi_last_digit_lines()),
+                  std::string::npos);
+        const ProgramRun check = run_program(
+            kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "4\n" + name + "\n"), work.path());
+        EXPECT_EQ(check.exit_status, 0) << check.shown;
+        EXPECT_NE(check.shown.find("Validation Passed!"), std::string::npos) << check.shown;
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("Written again, the validation file still does not hold the text written\n"
+                             "when it is read back from the disk:\n" +
+                             name + "\n"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find("Validation File Mismatch: the disk does not keep the validation file written to it."),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("Result File: "), std::string::npos) << run.shown;
+    EXPECT_FALSE(std::filesystem::exists(work.path() / name));
+    // The digit files, checked before, stay, and the stop says so.
+    EXPECT_NE(run.shown.find("These digit files, whose digits were checked before, stay:\n"), std::string::npos)
+        << run.shown;
+    EXPECT_TRUE(std::filesystem::exists(work.path() / "Pi - Dec - Chudnovsky.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ValidationFile, ChangedValidationWrite, ::testing::ValuesIn(changed_writes),
+                         [](const ::testing::TestParamInfo<ChangedWrite>& info) { return info.param.label; });
 
 }  // namespace

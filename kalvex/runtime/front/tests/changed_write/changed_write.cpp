@@ -2,14 +2,18 @@
 // program and pwrite() and fwrite() and changes one chosen write into a swap
 // file or a digit file on its way to the disk, as a failing drive, a
 // controller or a stray write could leave it: 28 bytes a third into the
-// buffer stored inverted, one bit there flipped, or the whole write zeros.
+// buffer stored inverted, one bit there flipped, the whole write zeros, only
+// its first half stored, or nothing stored; each reported as a whole write.
 // The program's own buffer is left as it was.
 //   KALVEX_CHANGED_WRITE=n          the n-th write (from 1) that counts is changed
 //   KALVEX_CHANGED_WRITE_EVERY=1    and every counted write after it
-//   KALVEX_CHANGED_WRITE_KIND=k     "bit" or "zeros"; without it, 28 bytes inverted
+//   KALVEX_CHANGED_WRITE_KIND=k     "bit", "zeros", "short" or "lost"; without it,
+//                                   28 bytes inverted
 //   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count
 //   KALVEX_CHANGED_WRITE_NAME=s     only writes into member files named s count
 //                                   (without it: every "kxr_*.sf")
+//   KALVEX_CHANGED_WRITE_STEM=s     only writes into files whose name begins with s
+//                                   count (a file under its own name or a longer one)
 //   KALVEX_CHANGED_WRITE_REPORT=r   the changed write appends "<file> <offset> <bytes>"
 //                                   and a newline to the file r
 // Writes of one folder come from one I/O thread at a time, so with a folder
@@ -48,6 +52,8 @@ bool counts(const std::string& path) {
     const std::string name = path.substr(slash + 1);
     const char* wanted_folder = std::getenv("KALVEX_CHANGED_WRITE_FOLDER");
     if (wanted_folder != nullptr && folder != wanted_folder) return false;
+    const char* wanted_stem = std::getenv("KALVEX_CHANGED_WRITE_STEM");
+    if (wanted_stem != nullptr) return name.rfind(wanted_stem, 0) == 0;
     const char* wanted_name = std::getenv("KALVEX_CHANGED_WRITE_NAME");
     if (wanted_name != nullptr) return name == wanted_name;
     return name.rfind("kxr_", 0) == 0 && name.size() > 7 && name.compare(name.size() - 3, 3, ".sf") == 0;
@@ -67,12 +73,23 @@ void change(unsigned char* bytes, std::size_t count) {
         std::memset(bytes, 0, count);
         return;
     }
+    // What reaches the disk of a short or lost write is as it was given.
+    if (kind != nullptr && (std::strcmp(kind, "short") == 0 || std::strcmp(kind, "lost") == 0)) return;
     unsigned char* changed = bytes + count / 3;
     if (kind != nullptr && std::strcmp(kind, "bit") == 0) {
         changed[0] ^= 0x10;
         return;
     }
     for (std::size_t i = 0; i < changed_bytes; i++) changed[i] = static_cast<unsigned char>(~changed[i]);
+}
+
+// The part of a changed write that reaches the disk: none of a lost write,
+// the first half of a short one.
+std::size_t stored(std::size_t count) {
+    const char* kind = std::getenv("KALVEX_CHANGED_WRITE_KIND");
+    if (kind != nullptr && std::strcmp(kind, "lost") == 0) return 0;
+    if (kind != nullptr && std::strcmp(kind, "short") == 0) return count / 2;
+    return count;
 }
 
 void report(const std::string& path, std::size_t bytes, off_t offset) {
@@ -100,9 +117,10 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset
     std::memcpy(copy, buffer, bytes);
     change(static_cast<unsigned char*>(copy), bytes);
     report(path, bytes, offset);
-    const ssize_t result = real(fd, copy, bytes, offset);
+    const std::size_t kept = stored(bytes);
+    const ssize_t result = kept == 0 ? 0 : real(fd, copy, kept, offset);
     std::free(copy);
-    return result;
+    return result < 0 ? result : static_cast<ssize_t>(bytes);
 }
 extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offset) {
     return pwrite(fd, buffer, bytes, offset);
@@ -123,7 +141,8 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, FILE* st
     std::memcpy(copy, buffer, bytes);
     change(static_cast<unsigned char*>(copy), bytes);
     report(path, bytes, ftello(stream));
-    const size_t result = real(copy, size, count, stream);
+    const std::size_t kept = stored(count);
+    const size_t result = kept == 0 ? 0 : real(copy, size, kept, stream);
     std::free(copy);
-    return result;
+    return result == kept ? count : result;
 }
