@@ -110,6 +110,9 @@ bool parity_mismatch(const km_R03_group_part& part) {
 
 // The failure menu without taking the lock (the caller holds it).
 int failure_menu_locked(const std::wstring& member, std::int32_t tolerance) {
+    if (kmd_rf2_menu_seam != nullptr) {
+        kmd_rf2_menu_seam(kmd_rf2_menu_event::opening);
+    }
     kmb_CON_red(true);
     kmb_CON_print("\nA Raid-File operation has failed.\n\n");
     kmb_CON_white();
@@ -162,7 +165,12 @@ int failure_menu_locked(const std::wstring& member, std::int32_t tolerance) {
 
 }  // namespace
 
+kmd_rf2_menu_seam_function kmd_rf2_menu_seam = nullptr;
+
 std::recursive_mutex& kmd_rf2_menu_lock() {
+    if (kmd_rf2_menu_seam != nullptr) {
+        kmd_rf2_menu_seam(kmd_rf2_menu_event::arriving);
+    }
     // Never destroyed: "Quit" ends the program while a menu holds the lock.
     static std::recursive_mutex* const lock = new std::recursive_mutex;
     return *lock;

@@ -55,3 +55,12 @@ bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& pa
 // the report of a failed batch through the menu that answers it: recursive,
 // so that the menus take it again inside.
 std::recursive_mutex& kmd_rf2_menu_lock();
+
+// A seam for tests, null in the program: told when a thread comes for the
+// menu lock, before it takes it, and when a failure menu opens, the lock held,
+// before anything of it is printed. A test can hold one group's menu there
+// until another group's task has come for the lock, so that two groups fail
+// together in every run.
+enum class kmd_rf2_menu_event { arriving, opening };
+using kmd_rf2_menu_seam_function = void (*)(kmd_rf2_menu_event event);
+extern kmd_rf2_menu_seam_function kmd_rf2_menu_seam;

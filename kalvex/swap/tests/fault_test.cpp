@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "kalvex/swap/fault_handling.h"
 #include "kalvex/swap/raid_file.h"
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/fault_io.h"
@@ -320,9 +325,41 @@ TEST_P(Faults, PartialWriteOverAFlaggedDataPathKeepsItsNeighbours) {
     EXPECT_EQ(run.result, "ok");
 }
 
+// Holds the first failure menu to open, its lock taken, until a thread other
+// than the one opening it has come for the menu lock: by then the other group
+// has failed and its report, wherever it is printed, is out. Left to chance,
+// the two groups failed close enough together to tear a screen about one run
+// in a hundred; held, they do in every run.
+class FirstMenuHeld {
+public:
+    static void seam(kmd_rf2_menu_event event) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (event == kmd_rf2_menu_event::arriving) {
+            arrived_.insert(std::this_thread::get_id());
+            changed_.notify_all();
+            return;
+        }
+        if (opened_) {
+            return;
+        }
+        opened_ = true;
+        changed_.wait(hold, [] {
+            return std::any_of(arrived_.begin(), arrived_.end(),
+                               [](std::thread::id id) { return id != std::this_thread::get_id(); });
+        });
+    }
+
+private:
+    static inline std::mutex lock_;
+    static inline std::condition_variable changed_;
+    static inline std::set<std::thread::id> arrived_;
+    static inline bool opened_ = false;
+};
+
 TEST_P(Faults, MenusOfTwoGroupsDoNotInterleave) {
     Folders folders(GetParam(), 2);
     const auto run = run_in_child("0\n0\n", [&] {
+        kmd_rf2_menu_seam = FirstMenuHeld::seam;
         FaultIO io;
         io.add({Call::pwrite, "drive0/"});
         io.add({Call::pwrite, "drive1/"});
