@@ -336,6 +336,18 @@ std::wstring kxr_Checkpoint::stopped_run_note(bool member_deleted) const {
     return note;
 }
 
+std::wstring kxr_Checkpoint::saved_result_note() const {
+    std::error_code error;
+    if (!std::filesystem::exists(narrow_path(path_of(kxr_checkpoint_file_name)), error)) return {};
+    std::wstring note = L"The computed result stays saved with the computation's checkpoint:\n    ";
+    note += kxr_checkpoint_file_name;
+    note += L"\nin the folder\n    ";
+    note += shown_folder();
+    note += L"\n\nThe next start of kalvex in that folder resumes the computation from it and\n"
+            L"writes its digit files and its validation file again.";
+    return note;
+}
+
 std::wstring kxr_Checkpoint::refusal_note() const {
     const std::wstring shown = shown_folder();
     std::wstring note = L"The checkpoint of the unfinished computation cannot be used:\n    ";

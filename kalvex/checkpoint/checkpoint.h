@@ -141,6 +141,11 @@ public:
     // starts over. member_deleted: the exception named a swap file that was
     // deleted while the run used it, which is then the cause.
     std::wstring stopped_run_note(bool member_deleted = false) const;
+    // For a stop of a swap-mode run after its result was saved (its digit
+    // files or its validation file not kept by the disk): that the checkpoint
+    // with the result stays and that the next start in the folder resumes and
+    // writes the files again; empty when no checkpoint file is there.
+    std::wstring saved_result_note() const;
     // The residue of a saved number's words, recomputed from its file.
     std::uint64_t residue_of(const kof_cdi_GFP& number) const;
     // The fatal stop when it differs from the recorded one.

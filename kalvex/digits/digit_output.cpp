@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/digits/digit_kernels.h"
 #include "kalvex/digits/text_writer.h"
 #include "kalvex/runtime/base/console.h"
@@ -100,14 +101,18 @@ void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files,
     kmb_CON_wprint(differing.c_str());
     kmb_CON_print("\n");
     kmb_CON_white();
-    kxr_stop_digit_output(files, "Digit File Mismatch: the disk does not keep the digits written to it.");
+    // A swap-mode run saved its result before the output: the stop leaves
+    // it, and the next start writes the files from it again.
+    kxr_stop_digit_output(files, "Digit File Mismatch: the disk does not keep the digits written to it.",
+                          computation.saved != nullptr ? computation.saved->saved_result_note() : std::wstring());
 }
 
-void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message) {
+void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message, const std::wstring& after) {
     const bool deleted = !files.held.files.empty();
     files.held.discard_all();
     const std::wstring kept = files.held.kept_note();
-    const kmb_ERR_FatalNote note(deleted ? L"The digit files written by this output were deleted.\n" + kept : kept);
+    const kmb_ERR_FatalNote note((deleted ? L"The digit files written by this output were deleted.\n" + kept : kept) +
+                                 (after.empty() ? L"" : L"\n\n" + after));
     kmb_ERR_fatal(message);
 }
 

@@ -51,8 +51,10 @@ std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles&
                                          const std::wstring& differing);
 
 // For a stop of a digit output: the held files (unchecked or refused) are
-// deleted; the note of the stop says which files named before stay.
-[[noreturn]] void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message);
+// deleted; the note of the stop says which files named before stay, then
+// after, when given.
+[[noreturn]] void kxr_stop_digit_output(kxr_DigitFiles& files, const char* message,
+                                        const std::wstring& after = {});
 
 // Names the held files unless the caller names them (files.caller_names).
 void kxr_name_digit_files(kxr_DigitFiles& files);

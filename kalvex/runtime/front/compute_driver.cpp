@@ -299,8 +299,9 @@ double report(const kxr_ComputeParameters& settings, const kxr_Computation& comp
     validation.build(computation, !resumed);
     {
         // A stop while the validation file is written leaves the digit files,
-        // checked and named before it.
-        const kmb_ERR_FatalNote kept(computation.files.held.kept_note());
+        // checked and named before it, and in swap mode the saved result.
+        const std::wstring saved = computation.saved != nullptr ? computation.saved->saved_result_note() : L"";
+        const kmb_ERR_FatalNote kept(computation.files.held.kept_note() + (saved.empty() ? L"" : L"\n\n" + saved));
         validation.write();
     }
     return wall;

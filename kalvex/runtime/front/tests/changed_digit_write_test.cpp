@@ -238,6 +238,64 @@ TEST_P(ChangedDigitWrite, IsReadBackAndWrittenAgainOrStops) {
 INSTANTIATE_TEST_SUITE_P(DigitFiles, ChangedDigitWrite, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.label; });
 
+// Every write into a digit file of a swap-mode run changed: the run stops,
+// and the stop says that the result stays saved with the checkpoint and that
+// the next start writes the files again; a plain restart then resumes and
+// writes MPFR's digits and the validation file. (The stop said nothing of
+// the checkpoint, which stayed all the same.)
+class ChangedDigitWriteInSwapMode : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ChangedDigitWriteInSwapMode, StopKeepsTheSavedResultForTheNextStart) {
+    const Row& row = GetParam();
+    const std::uint64_t dec = row.constant->digits;
+    kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, dec, hex_digits_for(dec));
+    ScratchDirectory work;
+    const fs::path swap_folder = work.path() / "swap";
+    fs::create_directory(swap_folder);
+    const std::string changed_name = fs::path(file_name(row, row.radix, row.file_id)).filename().string();
+    ProgramRun run;
+    {
+        std::vector<std::pair<const char*, std::string>> settings{
+            {"KALVEX_CHANGED_WRITE", std::to_string(row.write)},
+            {"KALVEX_CHANGED_WRITE_NAME", changed_name + ".unfinished"},
+            {"KALVEX_CHANGED_WRITE_EVERY", "1"}};
+        if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
+        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
+        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work.path(), {}, run_limit);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    const std::string kept = "The computed result stays saved with the computation's checkpoint:\n"
+                             "    kalvex Checkpoint File.txt\nin the folder\n    " +
+                             work.path().lexically_normal().string() +
+                             "\n\nThe next start of kalvex in that folder resumes the computation from it and\n"
+                             "writes its digit files and its validation file again.";
+    const std::size_t stop = run.shown.find(stopped);
+    ASSERT_NE(stop, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find(kept, stop), std::string::npos) << run.shown;
+    ASSERT_TRUE(fs::exists(work.path() / "kalvex Checkpoint File.txt"));
+
+    const ProgramRun restart = kalvex_test::run_program(
+        kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"), work.path(), {}, run_limit);
+    EXPECT_EQ(restart.exit_status, 0) << restart.shown;
+    EXPECT_NE(restart.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << restart.shown;
+    const kalvex_test::OracleTexts expected = oracle.texts();
+    EXPECT_TRUE(holds(row, work.path(), "Dec", expected.dec)) << "decimal file differs";
+    EXPECT_TRUE(holds(row, work.path(), "Hex", expected.hex)) << "hexadecimal file differs";
+    EXPECT_FALSE(fs::exists(work.path() / "kalvex Checkpoint File.txt"));
+    std::size_t validation = 0;
+    for (const std::string& name : files_below(work.path())) validation += name.rfind("Validation", 0) == 0;
+    EXPECT_EQ(validation, 1u) << restart.shown;
+}
+
+const Row swap_every_rows[] = {
+    {"SwapDecText", Mode::swap, Format::text, &golden_swap, "Dec", 0, 1, "bit", true},
+    {"SwapHexOneFile", Mode::swap, Format::one_file, &golden, "Hex", 0, 2, "zeros", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(DigitFiles, ChangedDigitWriteInSwapMode, ::testing::ValuesIn(swap_every_rows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.label; });
+
 // Every write into the radix words of the swap-mode conversion changed: the
 // run stops in the decimal output, and the hexadecimal file written and
 // checked before stays under its name, which the stop says. (It used to stay
