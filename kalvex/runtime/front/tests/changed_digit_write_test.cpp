@@ -296,6 +296,48 @@ const Row swap_every_rows[] = {
 INSTANTIATE_TEST_SUITE_P(DigitFiles, ChangedDigitWriteInSwapMode, ::testing::ValuesIn(swap_every_rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.label; });
 
+// Every write of the validation file of a swap-mode run changed: the stop
+// names it and says that the result stays saved with the checkpoint; a plain
+// restart resumes and writes the files again, the validation file now kept.
+TEST(ChangedValidationWriteInSwapMode, StopKeepsTheSavedResultForTheNextStart) {
+    const Row row{"SwapValidation", Mode::swap, Format::text, &golden_swap, "Dec", 0, 1, "bit", true};
+    const std::uint64_t dec = row.constant->digits;
+    kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, dec, hex_digits_for(dec));
+    ScratchDirectory work;
+    const fs::path swap_folder = work.path() / "swap";
+    fs::create_directory(swap_folder);
+    ProgramRun run;
+    {
+        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, {{"KALVEX_CHANGED_WRITE", "1"},
+                                                                          {"KALVEX_CHANGED_WRITE_STEM", "Validation - "},
+                                                                          {"KALVEX_CHANGED_WRITE_KIND", "bit"},
+                                                                          {"KALVEX_CHANGED_WRITE_EVERY", "1"}});
+        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work.path(), {}, run_limit);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    const std::size_t stop =
+        run.shown.find("Validation File Mismatch: the disk does not keep the validation file written to it.");
+    ASSERT_NE(stop, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("The computed result stays saved with the computation's checkpoint:\n"
+                             "    kalvex Checkpoint File.txt\nin the folder\n    " +
+                                 work.path().lexically_normal().string() + "\n",
+                             stop),
+              std::string::npos)
+        << run.shown;
+    for (const std::string& name : files_below(work.path())) EXPECT_NE(name.rfind("Validation", 0), 0u) << name;
+
+    const ProgramRun restart = kalvex_test::run_program(
+        kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"), work.path(), {}, run_limit);
+    EXPECT_EQ(restart.exit_status, 0) << restart.shown;
+    EXPECT_NE(restart.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << restart.shown;
+    EXPECT_TRUE(holds(row, work.path(), "Dec", oracle.texts().dec)) << "decimal file differs";
+    std::size_t validation = 0;
+    for (const std::string& name : files_below(work.path())) validation += name.rfind("Validation", 0) == 0;
+    EXPECT_EQ(validation, 1u) << restart.shown;
+    EXPECT_FALSE(fs::exists(work.path() / "kalvex Checkpoint File.txt"));
+}
+
 // Every write into the radix words of the swap-mode conversion changed: the
 // run stops in the decimal output, and the hexadecimal file written and
 // checked before stays under its name, which the stop says. (It used to stay
