@@ -1,6 +1,7 @@
 #include "kalvex/runtime/front/validation_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint64_t low60 = (std::uint64_t{1} << 60) - 1;
 constexpr std::uint64_t top4 = ~low60;
 constexpr char16_t byte_order_mark = 0xFEFF;
+// The mark read as little-endian from a big-endian file.
+constexpr char16_t swapped_byte_order_mark = 0xFFFE;
 // A user name this long is not one.
 constexpr std::size_t longest_user_name = 1000;
 // The timer check: allowed gap between wall clock and tick counter, and the
@@ -395,14 +398,31 @@ void kxr_ValidationFile::menu_validate() {
     if (!(name.size() > 4 && name.ends_with(L"txt"))) name += L".txt";
 
     kmb_File file;
-    kmb_FIL_open(nullptr, file, name.c_str());
+    if (kmb_FIL_try_open(nullptr, file, name.c_str()) != 0) {
+        // A path that names no file is an answer to correct, not a disk to
+        // wait for: waiting and trying again would find nothing either.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            kmb_ERR_fatal_w((L"No file exists at this path:\n" + name).c_str());
+        }
+        kmb_FIL_open(nullptr, file, name.c_str());
+    }
     unsigned char pair[2];
     if (kmb_FIL_read(file, pair, 2) != 2) kmb_ERR_fatal_w(L"Invalid File");
     kmb_FIL_seek(file, 0);
-    if ((pair[0] | pair[1] << 8) != byte_order_mark) kmb_ERR_fatal("Please re-save this validation file in UTF-16.");
+    const char16_t first = static_cast<char16_t>(pair[0] | pair[1] << 8);
+    if (first == swapped_byte_order_mark) {
+        kmb_ERR_fatal("This validation file is UTF-16 big-endian. Please re-save it in UTF-16 little-endian.");
+    }
+    if (first != byte_order_mark) kmb_ERR_fatal("Please re-save this validation file in UTF-16.");
     std::u16string units;
     while (kmb_FIL_read(file, pair, 2) == 2) units.push_back(static_cast<char16_t>(pair[0] | pair[1] << 8));
     kmb_FIL_close(&file);
+    // The seal covers the line ends: a file whose CR LF all became LF, as a
+    // transfer in text mode leaves it, cannot match, whatever else it holds.
+    if (units.find(u'\r') == std::u16string::npos && units.find(u'\n') != std::u16string::npos) {
+        kmb_ERR_fatal("The lines of this validation file end in LF alone, where the program ends them in CR LF\n"
+                      "(as a transfer in text mode leaves them). Please copy the file as it was written.");
+    }
 
     std::size_t i = find_label(units, 0, "Validation Version", true, ":");
     if (i >= units.size()) kmb_ERR_fatal_w(L"Invalid File");

@@ -367,6 +367,45 @@ TEST_F(Validator, NotUtf16IsRefused) {
     EXPECT_NE(run.shown.find("Please re-save this validation file in UTF-16."), std::string::npos) << run.shown;
 }
 
+// A file the validator cannot check is refused with what is wrong with it:
+// UTF-16 in the other byte order, line ends turned into LF, no file at the
+// path. (They were asked to be re-saved in UTF-16, called invalid, and
+// re-attempted after ENTER as a file that could not be opened or created.)
+TEST_F(Validator, SaysWhatIsWrongWithAFileItCannotCheck) {
+    std::string big_endian = original_;
+    for (std::size_t i = 0; i + 1 < big_endian.size(); i += 2) std::swap(big_endian[i], big_endian[i + 1]);
+    std::string line_feeds;
+    for (std::size_t i = 0; i + 1 < original_.size(); i += 2) {
+        if (original_[i] != '\r' || original_[i + 1] != '\0') line_feeds += original_.substr(i, 2);
+    }
+    const struct {
+        const char* name;
+        const std::string* file;  // null: no file at the path
+        const char* answer;
+        std::string message;
+    } rows[] = {
+        {"big-endian", &big_endian, "Validation - Pi - 1,000",
+         "This validation file is UTF-16 big-endian. Please re-save it in UTF-16 little-endian."},
+        {"line feeds", &line_feeds, "Validation - Pi - 1,000",
+         "The lines of this validation file end in LF alone, where the program ends them in CR LF\n"
+         "(as a transfer in text mode leaves them). Please copy the file as it was written."},
+        {"no file", nullptr, "Validation - Pi - 2,000",
+         "No file exists at this path:\nValidation - Pi - 2,000.txt\n"},
+        {"no folder", nullptr, "missing/Validation - Pi - 1,000.txt",
+         "No file exists at this path:\nmissing/Validation - Pi - 1,000.txt\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file(path(), row.file != nullptr ? *row.file : original_);
+        const ProgramRun run = validate(row.answer);
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        EXPECT_NE(run.shown.find(row.message), std::string::npos) << run.shown;
+        for (const char* other : {"Please re-save this validation file in UTF-16.", "Invalid File", "Re-attempting"}) {
+            EXPECT_EQ(run.shown.find(other), std::string::npos) << run.shown;
+        }
+    }
+}
+
 TEST_F(Validator, FileWithoutTheDashLineIsInvalid) {
     write_file(path(), original_.substr(0, original_.find(std::string("-\0-\0-\0-\0", 8))));
     const ProgramRun run = validate("Validation - Pi - 1,000");
