@@ -370,9 +370,11 @@ std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
     return kof_hash_c64(number.reader, number.T, number.L, 0, buffer.data(), buffer.size(), nullptr);
 }
 
-bool kxr_Checkpoint::matches(const kxr_SavedObject& number) const {
+kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) const {
     km_SFP_sf* file = number.reader;
-    if (file == nullptr || number.L == 0) return residue_of(number) == number.residue;
+    if (file == nullptr || number.L == 0) {
+        return residue_of(number) == number.residue ? Check::right : Check::changed;
+    }
     // A RAID-3 group whose parity is at odds with the words read cannot
     // tell by itself which member changed; the residue saved with the
     // number can: the member whose rebuild from the others gives it back.
@@ -383,8 +385,11 @@ bool kxr_Checkpoint::matches(const kxr_SavedObject& number) const {
     file->hold_parity_mismatches(true);
     const std::uint64_t as_read = residue_of(number);
     const std::size_t suspects = file->parity_suspects();
-    std::size_t found = suspects;
-    std::size_t matching = 0;
+    if (suspects == 0) {
+        // Parity agrees: the words are as they lie on disk.
+        return as_read == number.residue ? Check::right : Check::changed;
+    }
+    std::vector<std::size_t> matching;
     for (std::size_t k = 0; k < suspects; ++k) {
         // The last suspect, the parity member, leaves the words as read.
         std::uint64_t residue = as_read;
@@ -392,29 +397,37 @@ bool kxr_Checkpoint::matches(const kxr_SavedObject& number) const {
             file->suspect(k);
             residue = residue_of(number);
         }
-        if (residue == number.residue) {
-            found = k;
-            ++matching;
-        }
+        if (residue == number.residue) matching.push_back(k);
     }
-    if (matching == 1) {
-        file->blame(found);
-        return true;
+    // No one member's rebuild gives the words back: more than one changed.
+    if (matching.empty()) return Check::several_members;
+    // Several give them back only where the words as read are right and
+    // the change lies where none of them does (the parity member, or a data
+    // member's bytes past the words): the zeros there may still tell which.
+    if (matching.size() > 1) {
+        if (matching.back() + 1 != suspects) return Check::changed;
+        matching = file->tell_apart(matching, number.T + number.L * word_bytes);
     }
-    file->hold_parity_mismatches(false);
-    if (suspects == 0 && as_read == number.residue) return true;
-    // Not told apart, or nothing to tell apart: a read that is not held asks
-    // as for any parity mismatch, or gives the words again.
-    return residue_of(number) == number.residue;
+    if (matching.size() == 1) {
+        file->blame(matching.front());
+    } else {
+        file->blame_one_of(matching);
+    }
+    return Check::right;
 }
 
 void kxr_Checkpoint::verify(const kxr_SavedObject& number) const {
-    if (matches(number)) return;
+    const Check check = matches(number);
+    if (check == Check::right) return;
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
     kmb_CON_print("A saved number of the checkpoint is damaged: its words no longer match\n"
                   "the residue recorded when it was saved.\n\n");
     kmb_CON_wprint(number.name.c_str());
+    if (check == Check::several_members) {
+        kmb_CON_print("\n\nMore than one of its member files holds other words than were saved: the\n"
+                      "parity of its RAID-3 group stands in for one member only.");
+    }
     kmb_CON_print("\n\nIts swap files (one in every swap path) were changed on disk. The digits\n"
                   "would be wrong, so the computation stops here.");
     const kmb_ERR_FatalNote note(refusal_note());

@@ -150,10 +150,12 @@ public:
     std::uint64_t residue_of(const kof_cdi_GFP& number) const;
     // The fatal stop when it differs from the recorded one.
     void verify(const kxr_SavedObject& number) const;
-    // The recomputed residue equals the recorded one, once a member of a
-    // RAID-3 group that holds other words than were saved is found by it and
-    // mended from parity.
-    bool matches(const kxr_SavedObject& number) const;
+    // right: the recomputed residue equals the recorded one, once a member of
+    // a RAID-3 group that holds other words than were saved is found by it
+    // and mended from parity. several_members: parity is at odds with the
+    // words and no one member's rebuild gives the residue.
+    enum class Check { right, changed, several_members };
+    Check matches(const kxr_SavedObject& number) const;
 
     // The program's version text; a file of another version, or of another
     // form of this file (kxr_checkpoint_format), is refused.

@@ -328,6 +328,21 @@ void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part
     announce_recovery(group, part, p, changed_found);
 }
 
+void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& suspects) {
+    std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
+    kmb_CON_warning("A parity mismatch has been detected where the words read are known to be right.\n"
+                    "They are taken as read. One of these files holds other bytes than were\n"
+                    "written, in a place that holds none of the words:\n\n");
+    kmb_CON_print("Files:\n");
+    kmb_CON_yellow(true);
+    for (const std::size_t p : suspects) {
+        kmb_CON_wprint(member_name(part, p).c_str());
+        kmb_CON_print("\n");
+    }
+    kmb_CON_white();
+    kmb_CON_print("\n");
+}
+
 bool kmd_rf2_repair_changed_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
                                std::uint64_t failed, std::uint64_t changed) {
     if (!repairs_changed(group, failed, changed)) {

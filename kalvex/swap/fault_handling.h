@@ -48,6 +48,9 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
 // The warning for path p of the group, found holding other words than were
 // written where parity stands in for it.
 void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part, std::size_t p);
+// The warning for a mismatch between a group's parity and words that are
+// known to be right, where any of the paths of suspects may have changed.
+void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& suspects);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
 

@@ -219,6 +219,110 @@ void km_R03_rf::blame(std::size_t k) {
     part->mended_rows.insert(part->noted_rows.begin(), part->noted_rows.end());
 }
 
+namespace {
+
+// What the zeros of one data member say of it, over the rows noted.
+enum class ZeroVerdict { none, cleared, changed, contradicted };
+
+ZeroVerdict combined(ZeroVerdict so_far, ZeroVerdict row) {
+    if (row == ZeroVerdict::none || so_far == row) {
+        return so_far;
+    }
+    return so_far == ZeroVerdict::none ? row : ZeroVerdict::contradicted;
+}
+
+}  // namespace
+
+std::vector<std::size_t> km_R03_rf::tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) {
+    km_R03_group_part* part = noted_part();
+    if (part == nullptr || suspects.size() < 2) {
+        return suspects;
+    }
+    const km_R03_group& group = *part->group;
+    const std::size_t paths = part->members.size();
+    const std::size_t parity = paths - 1;
+    std::size_t g = 0;
+    while (parts[g].get() != part) {
+        ++g;
+    }
+    const std::uint64_t block = group.block;
+    const std::uint64_t stripe = group.data_paths() * block;
+    const std::uint64_t row_width = stripe * parts.size();
+    std::vector<ZeroVerdict> verdicts(paths, ZeroVerdict::none);
+    std::vector<unsigned char> odd(block);
+    for (const std::uint64_t row : part->noted_rows) {
+        try {
+            for (std::size_t p = 0; p < paths; ++p) {
+                part->members[p]->read_at(row, 1, group.paths[p]->buffer);
+            }
+        } catch (const km_exception&) {
+            return suspects;
+        }
+        // Where parity is at odds with the words: the bits the member that
+        // changed differs by.
+        std::fill(odd.begin(), odd.end(), static_cast<unsigned char>(0xff));
+        for (std::size_t p = 0; p < paths; ++p) {
+            const auto* bytes = static_cast<const unsigned char*>(group.paths[p]->buffer);
+            for (std::uint64_t x = 0; x < block; ++x) {
+                odd[x] ^= bytes[x];
+            }
+        }
+        for (const std::size_t k : suspects) {
+            if (k == parity) {
+                continue;
+            }
+            const std::uint64_t block_start = row * row_width + g * stripe + k * block;
+            const auto* bytes = static_cast<const unsigned char*>(group.paths[k]->buffer);
+            bool zeros = true;
+            bool as_odd = true;
+            bool seen = false;
+            for (std::uint64_t x = 0; x < block; ++x) {
+                if (odd[x] == 0 || block_start + x < zero_from) {
+                    continue;
+                }
+                seen = true;
+                zeros = zeros && bytes[x] == 0;
+                as_odd = as_odd && bytes[x] == odd[x];
+            }
+            const ZeroVerdict verdict = !seen    ? ZeroVerdict::none
+                                        : zeros  ? ZeroVerdict::cleared
+                                        : as_odd ? ZeroVerdict::changed
+                                                 : ZeroVerdict::contradicted;
+            verdicts[k] = combined(verdicts[k], verdict);
+        }
+    }
+    std::vector<std::size_t> changed;
+    std::vector<std::size_t> left;
+    for (const std::size_t k : suspects) {
+        if (verdicts[k] == ZeroVerdict::changed) {
+            changed.push_back(k);
+        }
+        if (verdicts[k] != ZeroVerdict::cleared) {
+            left.push_back(k);
+        }
+    }
+    // Zeros that say two members changed, or contradict themselves, are not
+    // what one changed member leaves: nothing is told apart.
+    const bool contradicted = std::any_of(suspects.begin(), suspects.end(),
+                                          [&](std::size_t k) { return verdicts[k] == ZeroVerdict::contradicted; });
+    if (contradicted || changed.size() > 1) {
+        return suspects;
+    }
+    return changed.empty() ? left : changed;
+}
+
+void km_R03_rf::blame_one_of(const std::vector<std::size_t>& suspects) {
+    km_R03_group_part* part = noted_part();
+    if (part == nullptr || suspects.empty()) {
+        return;
+    }
+    kmd_rf2_announce_unblamed(*part, suspects);
+    // Each suspect's rebuild gives the same words; the parity member's
+    // leaves them as read.
+    part->mended = part->members.size() - 1;
+    part->mended_rows.insert(part->noted_rows.begin(), part->noted_rows.end());
+}
+
 void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
     if (descriptor == nullptr) {
         throw km_exception(misuse_code, detached_file, "", name);

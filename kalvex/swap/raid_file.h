@@ -162,6 +162,8 @@ public:
     std::size_t parity_suspects() const override;
     void suspect(std::size_t k) override;
     void blame(std::size_t k) override;
+    std::vector<std::size_t> tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) override;
+    void blame_one_of(const std::vector<std::size_t>& suspects) override;
 
     // The descriptor is being destroyed: the file keeps its open members but
     // can no longer transfer (km_exception) and no longer unregisters.

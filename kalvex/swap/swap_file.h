@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class km_SFP_sf;
 struct kmb_Heap;
@@ -101,6 +102,20 @@ public:
     // warning names its file, and every later read rebuilds it in the rows
     // noted.
     virtual void blame(std::size_t /*k*/) {}
+    // Of suspects that each leave the words as the residue wants them, those
+    // the file's zeros do not clear. No word lies from logical byte zero_from
+    // on, so there a data member reads zeros where parity is at odds with it,
+    // unless it is the member that changed: then it reads just what parity
+    // finds at odds. The suspects as given when the rows noted cannot be read
+    // again.
+    virtual std::vector<std::size_t> tell_apart(const std::vector<std::size_t>& suspects,
+                                                std::uint64_t /*zero_from*/) {
+        return suspects;
+    }
+    // Suspects of which no one can be blamed, each leaving the words as read:
+    // a warning lists their files, and every later read passes the rows noted
+    // on as read.
+    virtual void blame_one_of(const std::vector<std::size_t>& /*suspects*/) {}
 
     // rename, nothing for a null name.
     void rename_w(const wchar_t* name, bool keep) {

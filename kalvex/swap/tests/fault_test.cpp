@@ -224,6 +224,61 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     EXPECT_NE(shown.find("File: " + member_path(folders, 1, "kxr_f.sf") + "\n"), std::string::npos) << shown;
 }
 
+// A held file whose words fill only its first 1,000 bytes, zeros after
+// them, one byte changed on disk. Where the change lies past the words, the
+// rebuild of several members leaves the words alone, so a residue cannot
+// tell them apart; the zeros past the words can: a data member there reads
+// zeros unless it is the one changed. Without zeros to go by, nothing is
+// cleared.
+TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
+    struct Row {
+        const char* label;
+        int path;             // member changed
+        bool at_block_end;    // its last byte of the first block, else byte 10 (or 2,000 for parity)
+        std::vector<std::size_t> suspects;
+        bool zeros_known;     // zero_from at the words' end, else at the file's
+        std::string told;     // the suspects left
+    };
+    const Row rows[] = {
+        {"first member past its words", 0, true, {0, 1, 2}, true, "0"},
+        {"second member", 1, false, {1, 2}, true, "1"},
+        {"parity beside the second member's zeros", 2, false, {1, 2}, true, "2"},
+        {"parity beside both members' zeros", 2, true, {0, 1, 2}, true, "2"},
+        {"parity, no zeros known", 2, true, {0, 1, 2}, false, "0 1 2"},
+    };
+    constexpr std::uint64_t bytes = 600'000;
+    constexpr std::uint64_t words = 1000;
+    for (const Row& row : rows) {
+        Folders folders(GetParam(), 3);
+        const auto run = run_in_child("", [&] {
+            auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+            const std::uint64_t block = descriptor->groups[0]->block;
+            std::vector<unsigned char> data(bytes, 0);
+            const auto head = pattern(words, 5);
+            std::copy(head.begin(), head.end(), data.begin());
+            {
+                std::unique_ptr<km_SFP_sf> file(descriptor->create_file(bytes, L"kxr_z.sf"));
+                file->write(0, bytes, bytes, 1, data.data());
+                file->set_delete_on_close(false);
+            }
+            const std::uint64_t at = row.at_block_end ? block - 1 : row.path == 2 ? 2000 : 10;
+            flip_byte(member_path(folders, row.path, "kxr_z.sf"), at);
+            std::unique_ptr<km_SFP_sf> file(descriptor->open_file(bytes, L"kxr_z.sf"));
+            file->set_delete_on_close(true);
+            file->hold_parity_mismatches(true);
+            std::vector<unsigned char> back(bytes);
+            file->read(0, bytes, bytes, 1, back.data());
+            std::string told;
+            for (const std::size_t k : file->tell_apart(row.suspects, row.zeros_known ? words : bytes)) {
+                told += (told.empty() ? "" : " ") + std::to_string(k);
+            }
+            return told;
+        });
+        EXPECT_EQ(run.exit_status, 0) << row.label << strip_colours(run.output);
+        EXPECT_EQ(run.result, row.told) << row.label;
+    }
+}
+
 TEST_P(Faults, Raid0WriteFaultOffersOnlyReattemptAndQuit) {
     Folders folders(GetParam(), 2);
     // 1 and 2 are not offered and are asked again; 3 quits after ENTER.

@@ -1055,6 +1055,90 @@ INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapBitFlip, ::testing::Values(std::size_
                              return std::string(info.param == 2 ? "ParityMember" : "DataMember");
                          });
 
+// The first checkpoint's P1 of Pi, a number smaller than one block of a data
+// member (its 7,315 words lie in the first of a block of 262,144 bytes; its
+// file's room reaches into the second). One bit of it changed on disk
+// between a run killed at that checkpoint and its resume, where the number
+// has words (first member) or has none (the first member past its words,
+// the second member, the parity member beside words of the first only).
+// Rebuilding a member that holds none of the changed words gives the residue
+// back as well as leaving them as read, so the residue alone cannot tell
+// which member changed; the zeros past the words can. The resume once
+// stopped at the parity-mismatch menu for every change but the first; it
+// must take the words, name the member that changed and end with MPFR's
+// digits. Two members changed at once stop the resume, saying so.
+struct SmallNumberFlip {
+    const char* label;
+    std::size_t folder;  // the member changed
+    long at;             // its byte changed
+    long also_at;        // a second change in the parity member (-1: none)
+};
+const SmallNumberFlip small_number_flips[] = {
+    {"FirstMemberWords", 0, 4096, -1},
+    {"FirstMemberPastItsWords", 0, 200'000, -1},
+    {"SecondMember", 1, 131'072, -1},
+    {"ParityMember", 2, 4096, -1},
+    {"FirstMemberWordsAndParity", 0, 4096, 8192},
+};
+constexpr const char* small_number = "_P1.ksf";
+void PrintTo(const SmallNumberFlip& flip, std::ostream* out) { *out << flip.label; }
+
+class SmallNumberBitFlip : public SwapResume, public ::testing::WithParamInterface<SmallNumberFlip> {};
+
+TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMember) {
+    const SmallNumberFlip& flip = GetParam();
+    const SwapCase c{"Raid3SmallNumberBitFlip", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    const fs::path& changed_folder = folders.paths()[flip.folder];
+    ProgramRun run;
+    {
+        std::vector<std::pair<const char*, std::string>> settings = {
+            {"KALVEX_DAMAGE_FOLDER", changed_folder.string()},
+            {"KALVEX_DAMAGE_SUFFIX", small_number},
+            {"KALVEX_DAMAGE_MODE", "bit"},
+            {"KALVEX_DAMAGE_AT", std::to_string(flip.at)},
+            {"KALVEX_KILL_AFTER_DAMAGE", "1"}};
+        if (flip.also_at >= 0) {
+            settings.emplace_back("KALVEX_DAMAGE_ALSO_FOLDER", folders.paths()[2].string());
+            settings.emplace_back("KALVEX_DAMAGE_ALSO_AT", std::to_string(flip.also_at));
+        }
+        const PreloadSettings damage(std::move(settings));
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("cannot determine"), std::string::npos) << run.shown;
+    if (flip.also_at >= 0) {
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_NE(run.shown.find("More than one of its member files holds other words than were saved"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
+        EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+        return;
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    const std::size_t mended =
+        run.shown.find("A swap file holds other words than were written to it. Recovering from parity.");
+    ASSERT_NE(mended, std::string::npos) << run.shown;
+    const std::size_t file = run.shown.find("File: ", mended);
+    ASSERT_NE(file, std::string::npos) << run.shown;
+    const std::string named = run.shown.substr(file + 6, run.shown.find('\n', file) - file - 6);
+    EXPECT_EQ(fs::path(named).parent_path(), changed_folder) << run.shown;
+    EXPECT_TRUE(named.ends_with(small_number)) << named;
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, SmallNumberBitFlip, ::testing::ValuesIn(small_number_flips),
+                         [](const ::testing::TestParamInfo<SmallNumberFlip>& info) { return info.param.label; });
+
 // The result itself damaged right after the checkpoint that saves it, before
 // the digit output reads it (the output reads it back from its swap files,
 // which hold it alone). The residue check after each output catches it, and

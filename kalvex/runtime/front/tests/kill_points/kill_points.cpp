@@ -13,6 +13,9 @@
 //                                    name ends in s
 //   KALVEX_DAMAGE_MODE=flip          28 bytes a third into the file inverted (default)
 //   KALVEX_DAMAGE_MODE=bit           one bit a third into the file inverted
+//   KALVEX_DAMAGE_AT=n               at byte n instead of a third into the file
+//   KALVEX_DAMAGE_ALSO_FOLDER=f2,    the file of the same name in folder f2 as well, at
+//   KALVEX_DAMAGE_ALSO_AT=n2         byte n2: two members changed at once
 //   KALVEX_DAMAGE_MODE=truncate      the file cut to nothing
 //   KALVEX_DAMAGE_MODE=remove        the file deleted, as by hand
 //   KALVEX_KILL_AFTER_DAMAGE=1       SIGKILL right after the damage
@@ -84,7 +87,7 @@ std::string damage_target() {
 }
 
 // True once the file has been damaged.
-bool damage(const std::string& path) {
+bool damage(const std::string& path, const char* at_setting = "KALVEX_DAMAGE_AT") {
     const char* mode = std::getenv("KALVEX_DAMAGE_MODE");
     if (mode != nullptr && std::strcmp(mode, "truncate") == 0) return truncate(path.c_str(), 0) == 0;
     if (mode != nullptr && std::strcmp(mode, "remove") == 0) return unlink(path.c_str()) == 0;
@@ -96,7 +99,8 @@ bool damage(const std::string& path) {
         const bool bit = mode != nullptr && std::strcmp(mode, "bit") == 0;
         unsigned char bytes[damaged_bytes];
         const std::size_t count = bit ? 1 : sizeof bytes;
-        const off_t at = about.st_size / 3;
+        const char* chosen = std::getenv(at_setting);
+        const off_t at = chosen != nullptr ? static_cast<off_t>(std::strtol(chosen, nullptr, 10)) : about.st_size / 3;
         if (pread(fd, bytes, count, at) == static_cast<ssize_t>(count)) {
             for (std::size_t i = 0; i < count; i++) {
                 bytes[i] = static_cast<unsigned char>(bit ? bytes[i] ^ 0x10 : ~bytes[i]);
@@ -114,6 +118,9 @@ void damage_once() {
     const std::string target = damage_target();
     if (target.empty() || !damage(target)) return;
     damaged = true;
+    if (const char* also = std::getenv("KALVEX_DAMAGE_ALSO_FOLDER")) {
+        damage(std::string(also) + target.substr(target.rfind('/')), "KALVEX_DAMAGE_ALSO_AT");
+    }
     if (setting("KALVEX_KILL_AFTER_DAMAGE") != 0) raise(SIGKILL);
 }
 
