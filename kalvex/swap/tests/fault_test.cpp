@@ -279,6 +279,36 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
     }
 }
 
+// Members that nothing tells apart, each of whose rebuilds leaves the words
+// as read (the parity member changed where the data members hold words that
+// are not known to be zeros): a warning lists every one, and the reads after
+// the check pass the words on as read, without a menu.
+TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 2);
+        file->hold_parity_mismatches(true);
+        std::string result = read_back(*file, 600'000);
+        const std::vector<std::size_t> suspects = file->tell_apart({0, 1, 2}, 600'000);
+        result += " " + std::to_string(suspects.size());
+        file->blame_one_of(suspects);
+        file->hold_parity_mismatches(false);
+        for (int reads = 0; reads < 2; ++reads) {
+            result += " " + read_back(*file, 600'000);
+        }
+        return result;
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.exit_status, 0) << shown;
+    EXPECT_EQ(run.result, "ok 3 ok ok");
+    EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
+    EXPECT_EQ(count_of(shown, "They are taken as read."), 1u) << shown;
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_NE(shown.find(member_path(folders, p, "kxr_f.sf") + "\n"), std::string::npos) << p;
+    }
+}
+
 TEST_P(Faults, Raid0WriteFaultOffersOnlyReattemptAndQuit) {
     Folders folders(GetParam(), 2);
     // 1 and 2 are not offered and are asked again; 3 quits after ENTER.
