@@ -58,8 +58,7 @@ std::uint32_t piece_residue(const unsigned char* bytes, std::uint64_t piece_byte
 }  // namespace
 
 kmf_R03_transfer_fault::kmf_R03_transfer_fault(int32_t code, const char* warning, std::wstring path)
-    : km_exception(code, kmb_ERR_code_message(code),
-                   kmb_ERR_code_reason(code) != nullptr ? kmb_ERR_code_reason(code) : "", std::move(path)),
+    : km_exception(code, kmb_ERR_code_report(code), "", std::move(path)),
       warning(warning) {}
 
 kmf_R03_missing_member::kmf_R03_missing_member(std::wstring path)

@@ -51,11 +51,15 @@ const char* kmb_ERR_code_reason(int32_t code) {
     return nullptr;
 }
 
+const char* kmb_ERR_code_report(int32_t code) {
+    const char* reason = kmb_ERR_code_reason(code);
+    return reason != nullptr ? reason : kmb_ERR_code_message(code);
+}
+
 void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text) {
     std::wstring taken;
     taken.swap(wide_text);
-    const char* reason = kmb_ERR_code_reason(code);
-    throw km_exception(code, kmb_ERR_code_message(code), reason != nullptr ? reason : "", std::move(taken));
+    throw km_exception(code, kmb_ERR_code_report(code), "", std::move(taken));
 }
 
 void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text) {

@@ -40,18 +40,22 @@ public:
     const char* note;
 };
 
-// Throws km_exception(code, message by code, "", wide_text). The wide text is
-// taken over: the caller's string is left empty. Messages: 2 "File Does Not
-// Exist", 5 "Hardware Error", 12 "Not Enough Memory", 13 "Access Denied",
-// 28 "Disk is Full", any other "Unknown C/C++ Error".
+// Throws km_exception(code, kmb_ERR_code_report(code), "", wide_text). The
+// wide text is taken over: the caller's string is left empty. Messages: 2
+// "File Does Not Exist", 5 "Hardware Error", 12 "Not Enough Memory", 13
+// "Access Denied", 28 "Disk is Full", any other "Unknown C/C++ Error".
 [[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring& wide_text);
 // The message kmb_ERR_throw_code gives the code.
 const char* kmb_ERR_code_message(int32_t code);
 // Why a file could not be written, where the code's message does not say it
 // (EFBIG, a file that may not grow: "Unknown C/C++ Error" alone would leave
-// the user guessing); null for every other code. kmb_ERR_throw_code gives it
-// as the exception's narrow text.
+// the user guessing); null for every other code.
 const char* kmb_ERR_code_reason(int32_t code);
+// What an exception of the code shows as its message: the reason where there
+// is one, standing in for the code's message (an "Unknown C/C++ Error" above
+// the reason that says what happened would contradict it), else the code's
+// message. kmb_ERR_throw_code gives this.
+const char* kmb_ERR_code_report(int32_t code);
 [[noreturn]] void kmb_ERR_throw_code(int32_t code, std::wstring&& wide_text);
 
 // Fatal stops, all exit status 1 unless a status is given.

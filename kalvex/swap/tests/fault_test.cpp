@@ -487,7 +487,6 @@ TEST_P(Faults, WriteThatCannotGrowTheFileGivesTheReasonBeforeItsMenu) {
     EXPECT_EQ(run.result, "ok");
     const std::string path = member_path(folders, 0, "kxr_g.sf");
     EXPECT_EQ(count_of(shown, "\nWrite Fault\n\n\nException Encountered: Generic Exception\nError Code: 27\n"
-                              "Unknown C/C++ Error\n"
                               "The file cannot grow: it has reached the largest file size that this process\n"
                               "may write (the limit set by \"ulimit -f\") or that its file system can hold.\n" +
                                   path + "\n\n\n" + failure_menu + "\n\nPath: " + path + "\n"),

@@ -38,6 +38,21 @@ TEST(ThrowCode, MessageByErrorNumberAndTheWideTextTakenOver) {
     }
 }
 
+// A code with a reason of its own (EFBIG) shows the reason as its message,
+// with no "Unknown C/C++ Error" above it.
+TEST(ThrowCode, CodeWithAReasonShowsTheReasonAsItsMessage) {
+    std::wstring path = L"swap/kxr_T.sf";
+    try {
+        kmb_ERR_throw_code(27, path);
+        FAIL() << "did not throw";
+    } catch (const km_exception& e) {
+        EXPECT_EQ(e.code, 27);
+        EXPECT_STREQ(e.message, kmb_ERR_code_reason(27));
+        EXPECT_EQ(e.text, "");
+        EXPECT_EQ(e.wtext, L"swap/kxr_T.sf");
+    }
+}
+
 TEST(ExceptionPrint, ShowsNameCodeMessageAndTexts) {
     const struct {
         const char* name;

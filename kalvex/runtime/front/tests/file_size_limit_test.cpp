@@ -72,10 +72,13 @@ TEST(FileSizeLimit, SwapFileThatCannotGrowIsNamedWithTheReasonAndItsMenu) {
                                 folders[1].string() + "\n13\n1\n0\n3\n";
     const ProgramRun run = run_limited(answers, work.path(), 1000 * 1024);
     EXPECT_EQ(run.exit_status, 1) << run.shown;
-    const std::size_t report = run.shown.find(std::string("Error Code: 27\nUnknown C/C++ Error\n") + reason);
+    // The reason is the message: no "Unknown C/C++ Error" above it.
+    const std::string header = std::string("Error Code: 27\n") + reason;
+    const std::size_t report = run.shown.find(header);
     ASSERT_NE(report, std::string::npos) << run.shown;
-    const std::size_t name_end = run.shown.find('\n', report + 40 + std::string(reason).size());
-    const std::size_t name_start = run.shown.rfind('\n', name_end - 1) + 1;
+    EXPECT_EQ(run.shown.find("Unknown C/C++ Error"), std::string::npos) << run.shown;
+    const std::size_t name_start = report + header.size();
+    const std::size_t name_end = run.shown.find('\n', name_start);
     const std::string member = run.shown.substr(name_start, name_end - name_start);
     EXPECT_TRUE(member.rfind(folders[0].string() + "/", 0) == 0 || member.rfind(folders[1].string() + "/", 0) == 0)
         << member;
